@@ -1,8 +1,74 @@
+#include "platform/command_line.h"
+#include "platform/ftdi_backend.h"
+#include "platform/program_folder.h"
+
 #include <QApplication>
 #include <QWidget>
 
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace farnolia;
+
+constexpr int exitBadUsage = 2;
+constexpr int exitNoProgramFolder = 1;
+
+// The machine link is installed before any window opens; only "none" exists so far.
+bool installMachineBackend(MachineChoice machine) {
+  switch (machine) {
+    case MachineChoice::none:
+      setFtdiBackend(std::make_unique<NoneFtdiBackend>());
+      return true;
+    case MachineChoice::usb:
+      std::cerr << "farnolia: --machine usb is not available yet; start with --machine none\n";
+      return false;
+    case MachineChoice::sim:
+      std::cerr << "farnolia: --machine sim is not available yet; start with --machine none\n";
+      return false;
+  }
+  return false;
+}
+
+bool prepareProgramFolder(const CommandLineOptions& options) {
+  setProgramFolder(resolveProgramFolder(options.home));
+  // Seed only on first start: files the user removed on purpose must not come back.
+  if (std::filesystem::exists(programFolder() / "supt")) {
+    return true;
+  }
+  std::string error;
+  if (!seedProgramFolder(programFolder(), installedSuptTemplate(), &error)) {
+    std::cerr << "farnolia: cannot prepare the program folder " << programFolder() << ": "
+              << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Our options are read before Qt starts, so --help and usage errors need no display.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const CommandLineOptions options = parseCommandLine(args, &error);
+  if (!error.empty()) {
+    std::cerr << "farnolia: " << error << "\n" << commandLineUsage();
+    return exitBadUsage;
+  }
+  if (options.help) {
+    std::cout << commandLineUsage();
+    return 0;
+  }
+  if (!installMachineBackend(options.machine)) return exitBadUsage;
+  if (!prepareProgramFolder(options)) return exitNoProgramFolder;
+
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QWidget window;
   window.setWindowTitle("Farnolia");
   window.resize(800, 600);

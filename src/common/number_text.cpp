@@ -1,0 +1,192 @@
+#include "common/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "common/rounding.h"
+
+namespace farnolia {
+
+namespace {
+
+// A finite non-zero value rounded to a number of significant digits: its digits without
+// trailing zeros, and the power of ten of the first digit.
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+DecimalDigits roundToSignificant(double value, int significantDigits) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                                 significantDigits - 1)
+                       .ptr;
+  std::string_view written(text, static_cast<size_t>(end - text));
+  DecimalDigits result;
+  if (written.front() == '-') {
+    result.negative = true;
+    written.remove_prefix(1);
+  }
+  const auto ePos = written.find('e');
+  for (char c : written.substr(0, ePos)) {
+    if (c != '.') result.digits += c;
+  }
+  result.digits.erase(result.digits.find_last_not_of('0') + 1);
+  const char* exponentStart = written.data() + ePos + 1;
+  if (*exponentStart == '+') ++exponentStart;
+  std::from_chars(exponentStart, written.data() + written.size(), result.exponent);
+  return result;
+}
+
+void appendExponentForm(std::string& out, const DecimalDigits& number) {
+  out += number.digits[0];
+  if (number.digits.size() > 1) {
+    out += '.';
+    out.append(number.digits, 1);
+  }
+  out += 'E';
+  out += number.exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(number.exponent);
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+}
+
+void appendPlainForm(std::string& out, const DecimalDigits& number, bool zeroBeforePoint) {
+  const auto& digits = number.digits;
+  if (number.exponent < 0) {
+    if (zeroBeforePoint) out += '0';
+    out += '.';
+    out.append(static_cast<size_t>(-number.exponent - 1), '0');
+    out += digits;
+    return;
+  }
+  const auto wholeDigits = static_cast<size_t>(number.exponent) + 1;
+  if (digits.size() <= wholeDigits) {
+    out += digits;
+    out.append(wholeDigits - digits.size(), '0');
+    return;
+  }
+  out.append(digits, 0, wholeDigits);
+  out += '.';
+  out.append(digits, wholeDigits);
+}
+
+struct WrittenForm {
+  int significantDigits;
+  int largestPlainExponent;  // from 10^(this + 1) up the exponent form is used
+  bool zeroBeforePoint;
+};
+
+std::string formatNumber(double value, const WrittenForm& form) {
+  if (!std::isfinite(value)) throw NumberOverflow("a number that is not finite cannot be written");
+  if (value == 0.0) return "0";
+  const DecimalDigits number = roundToSignificant(value, form.significantDigits);
+  std::string out;
+  if (number.negative) out += '-';
+  if (number.exponent < -4 || number.exponent > form.largestPlainExponent) {
+    appendExponentForm(out, number);
+  } else {
+    appendPlainForm(out, number, form.zeroBeforePoint);
+  }
+  return out;
+}
+
+constexpr WrittenForm kGeneralForm{15, 14, true};
+constexpr WrittenForm kSingleForm{7, 6, false};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t skipDigits(std::string_view text, size_t pos) {
+  while (pos < text.size() && isDigit(text[pos])) ++pos;
+  return pos;
+}
+
+// Power of ten of the first non-zero mantissa digit, ignoring the written exponent.
+long mantissaOrder(std::string_view mantissa) {
+  const auto point = mantissa.find('.');
+  const auto integerPart = mantissa.substr(0, point);
+  const auto firstNonZero = integerPart.find_first_not_of('0');
+  if (firstNonZero != std::string_view::npos) {
+    return static_cast<long>(integerPart.size() - firstNonZero) - 1;
+  }
+  if (point == std::string_view::npos) return 0;
+  const auto fraction = mantissa.substr(point + 1);
+  const auto fractionNonZero = fraction.find_first_not_of('0');
+  return fractionNonZero == std::string_view::npos ? 0 : -static_cast<long>(fractionNonZero) - 1;
+}
+
+// Exponents far beyond the double range all act alike; cap them so the sum stays small.
+long saturatedExponent(std::string_view digits) {
+  constexpr long kCap = 100000;
+  long value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > kCap) return kCap;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string formatGeneral(double value) { return formatNumber(value, kGeneralForm); }
+
+std::string formatSingle(float value) { return formatNumber(static_cast<double>(value), kSingleForm); }
+
+std::string formatInteger(long long value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+double leadingNumber(std::string_view text) {
+  size_t pos = text.find_first_not_of(" \t");
+  if (pos == std::string_view::npos) return 0.0;
+
+  bool negative = false;
+  if (text[pos] == '+' || text[pos] == '-') {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  const size_t mantissaStart = pos;
+  pos = skipDigits(text, pos);
+  size_t digitCount = pos - mantissaStart;
+  if (pos < text.size() && text[pos] == '.') {
+    const size_t fractionStart = pos + 1;
+    pos = skipDigits(text, fractionStart);
+    digitCount += pos - fractionStart;
+  }
+  if (digitCount == 0) return 0.0;
+  const std::string_view mantissa = text.substr(mantissaStart, pos - mantissaStart);
+
+  // The exponent counts only when digits follow the 'E' (and its sign).
+  long exponent = 0;
+  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
+    size_t exponentDigits = pos + 1;
+    bool exponentNegative = false;
+    if (exponentDigits < text.size() && (text[exponentDigits] == '+' || text[exponentDigits] == '-')) {
+      exponentNegative = text[exponentDigits] == '-';
+      ++exponentDigits;
+    }
+    const size_t exponentEnd = skipDigits(text, exponentDigits);
+    if (exponentEnd > exponentDigits) {
+      exponent = saturatedExponent(text.substr(exponentDigits, exponentEnd - exponentDigits));
+      if (exponentNegative) exponent = -exponent;
+      pos = exponentEnd;
+    }
+  }
+
+  const std::string_view number = text.substr(mantissaStart, pos - mantissaStart);
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    const bool overflow = mantissaOrder(mantissa) + exponent > 0;
+    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace farnolia

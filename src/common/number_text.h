@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace farnolia {
+
+// The written forms of numbers in the program's files. All of them use '.' as the decimal
+// separator whatever the locale, no thousands separators, '-' for negatives and no blanks.
+// Non-finite values have no written form: the formatters throw NumberOverflow for them.
+
+// General form of a 64-bit value: up to 15 significant digits, no trailing zeros, "0" for
+// zero, a 0 before the point below 1 (0.5, -0.25). Magnitudes below 0.0001 and from 1E+15 up
+// (after rounding to 15 digits) take the exponent form: mantissa, 'E', sign, at least two
+// exponent digits (1E-05, -2.5E+15, 1E+100).
+std::string formatGeneral(double value);
+
+// Form of a 32-bit float: up to 7 significant digits, no trailing zeros, no point for whole
+// values, no 0 before the point (8, 11.4, .5, -.25, .7071068). Magnitudes below 0.0001 and
+// from 1E+07 up (after rounding to 7 digits) take the exponent form (1E-05, 1.234568E+07).
+std::string formatSingle(float value);
+
+// Plain decimal integer: 0, 270, -1.
+std::string formatInteger(long long value);
+
+// The value of the number the text begins with: blanks and tabs skipped, an optional sign,
+// digits with at most one point (at least one digit), an optional exponent (E or e, optional
+// sign, digits). Reading stops at the first character that does not fit; a text that does not
+// begin with a number reads as 0 ("12abc" -> 12, "abc" -> 0, " -.5" -> -0.5, "" -> 0).
+// Magnitudes beyond the double range read as +/-infinity, those below it as 0.
+double leadingNumber(std::string_view text);
+
+}  // namespace farnolia

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace farnolia {
+
+// Text files are single-byte Windows-1252 on disk and UTF-8 in memory.
+
+// Every byte maps to one character; the five bytes 1252 leaves unassigned (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the control characters of the same code, so any file survives a round
+// trip.
+std::string cp1252ToUtf8(std::string_view bytes);
+
+// Characters 1252 cannot hold, and bytes that are not valid UTF-8, become '?'.
+std::string utf8ToCp1252(std::string_view text);
+
+// Splits bytes into lines at CR LF, LF or CR. A line end closes a line: it does not open a new
+// one, so "a\r\nb\r\n" and "a\r\nb" both give two lines and an empty text gives none;
+// "a\r\n\r\n" gives "a" and one empty line.
+std::vector<std::string> splitTextLines(std::string_view bytes);
+
+// Reads a whole text file into UTF-8 lines (split as splitTextLines does). On failure returns
+// false, leaves `lines` unchanged and sets *error.
+bool readTextLines(const std::filesystem::path& path, std::vector<std::string>& lines,
+                   std::string* error = nullptr);
+
+// Writes the lines in Windows-1252, each followed by CR LF, through writeFileSafely. A line's
+// text is written as it is, including any line break inside it. On failure returns false, sets
+// *error and leaves the old file as it was.
+bool writeTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                    std::string* error = nullptr);
+
+}  // namespace farnolia

@@ -1,0 +1,32 @@
+#pragma once
+
+// The weight and angle tables that the pattern code shares, and the drawing of one segment and
+// of one mirror line. Drawing goes through workSegment: copy the segment there first.
+
+#include <array>
+#include <cstdint>
+
+namespace farnolia {
+
+class DrawSurface;
+
+// bernsteinTable[i][k] for t = i / 100: k = 0..3 the cubic weights (1-t)^3, 3t(1-t)^2,
+// 3t^2(1-t), t^3; k = 4..6 the quadratic weights (1-t)^2, 2t(1-t), t^2.
+using BernsteinTable = std::array<std::array<float, 7>, 101>;
+extern BernsteinTable bernsteinTable;
+// Cosine and sine of each whole degree 0..360, taken with the pattern code's degree factor.
+extern std::array<float, 361> cosTable;
+extern std::array<float, 361> sinTable;
+
+void initPlotTables();
+
+// Draws workSegment by its line type in its colour chosen by drawColorIndex, with the line
+// width setting; leaves the picture's line width at 1. Node markers go to the editor's drawing
+// picture when "Show Nodes" is checked and hideNodes is 0. The plot mode is not used.
+void drawSegment(DrawSurface& picture, int plotMode);
+// Draws mirror line `index` as a straight line; mirror 0 wider and in the first-mirror colour.
+void drawMirrorLine(DrawSurface& picture, std::int32_t index, int unused = 0);
+void drawSplineSegment(DrawSurface& picture, int unused = 0);
+void drawArcSegment(DrawSurface& picture, int unused = 1);
+
+}  // namespace farnolia

@@ -1,0 +1,7 @@
+#include "patterneditor/tools/optimize_view.h"
+
+namespace farnolia {
+
+std::int32_t highlightedMarkerSection = 0;
+
+}  // namespace farnolia

@@ -1,0 +1,7 @@
+#include "patterneditor/window/editor_state.h"
+
+namespace farnolia {
+
+PatternEditorState editorState;
+
+}  // namespace farnolia

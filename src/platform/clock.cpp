@@ -1,0 +1,194 @@
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace farnolia {
+
+struct Timer::Impl {
+  std::int64_t interval = 0;
+  bool enabled = false;
+  bool singleShot = false;
+  std::function<void()> handler;
+
+  // Set when the timer was started while the fake clock was in use.
+  bool armedOnFakeClock = false;
+  std::int64_t dueAt = 0;
+  std::uint64_t armOrder = 0;
+
+  std::unique_ptr<QTimer> qtTimer;
+
+  void arm();
+  void disarm();
+  void fire();
+};
+
+namespace {
+
+constexpr std::int64_t kFakeClockStart = 100000;
+
+struct ClockState {
+  bool fake = false;
+  std::int64_t fakeNow = kFakeClockStart;
+  std::int64_t pumpStep = 1;
+  std::uint64_t nextArmOrder = 0;
+  std::vector<Timer::Impl*> timers;
+};
+
+ClockState& state() {
+  static ClockState s;
+  return s;
+}
+
+std::chrono::steady_clock::time_point processStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+// Taken at load time so that real ticks count from the start of the program.
+const auto kProcessStartAtLoad = processStart();
+
+void runHandler(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "timer handler failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "timer handler failed\n");
+  }
+}
+
+Timer::Impl* nextDueFakeTimer(std::int64_t until) {
+  Timer::Impl* next = nullptr;
+  for (Timer::Impl* t : state().timers) {
+    if (!t->enabled || !t->armedOnFakeClock || t->interval <= 0 || t->dueAt > until) continue;
+    if (!next || t->dueAt < next->dueAt ||
+        (t->dueAt == next->dueAt && t->armOrder < next->armOrder)) {
+      next = t;
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
+void Timer::Impl::arm() {
+  if (!enabled || interval <= 0) {
+    disarm();
+    return;
+  }
+  armedOnFakeClock = state().fake;
+  if (armedOnFakeClock) {
+    if (qtTimer) qtTimer->stop();
+    dueAt = state().fakeNow + interval;
+    armOrder = state().nextArmOrder++;
+    return;
+  }
+  if (!qtTimer) {
+    qtTimer = std::make_unique<QTimer>();
+    QObject::connect(qtTimer.get(), &QTimer::timeout, [this] { fire(); });
+  }
+  qtTimer->setSingleShot(singleShot);
+  qtTimer->start(static_cast<int>(std::min<std::int64_t>(interval, 0x7FFFFFFF)));
+}
+
+void Timer::Impl::disarm() {
+  armedOnFakeClock = false;
+  if (qtTimer) qtTimer->stop();
+}
+
+void Timer::Impl::fire() {
+  if (singleShot) {
+    enabled = false;
+    disarm();
+  } else if (armedOnFakeClock) {
+    dueAt += interval;
+  }
+  // The handler may replace itself or destroy this timer: call a copy.
+  const std::function<void()> handlerCopy = handler;
+  runHandler(handlerCopy);
+}
+
+Timer::Timer() : impl_(std::make_unique<Impl>()) { state().timers.push_back(impl_.get()); }
+
+Timer::~Timer() {
+  auto& timers = state().timers;
+  timers.erase(std::remove(timers.begin(), timers.end(), impl_.get()), timers.end());
+}
+
+void Timer::setInterval(std::int64_t ms) {
+  impl_->interval = std::max<std::int64_t>(ms, 0);
+  impl_->arm();
+}
+
+std::int64_t Timer::interval() const { return impl_->interval; }
+
+void Timer::setEnabled(bool enabled) {
+  if (enabled == impl_->enabled) return;
+  impl_->enabled = enabled;
+  impl_->arm();
+}
+
+bool Timer::isEnabled() const { return impl_->enabled; }
+
+void Timer::setSingleShot(bool singleShot) {
+  impl_->singleShot = singleShot;
+  if (impl_->qtTimer) impl_->qtTimer->setSingleShot(singleShot);
+}
+
+bool Timer::isSingleShot() const { return impl_->singleShot; }
+
+void Timer::onTick(std::function<void()> handler) { impl_->handler = std::move(handler); }
+
+std::int64_t tickCount() {
+  if (state().fake) return state().fakeNow;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               processStart())
+      .count();
+}
+
+void sleepMs(std::int64_t ms) {
+  if (ms <= 0) return;
+  if (state().fake) {
+    state().fakeNow += ms;
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void pumpEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (state().fake) advanceFakeClock(state().pumpStep);
+}
+
+void advanceFakeClock(std::int64_t ms) {
+  ClockState& s = state();
+  if (!s.fake) return;
+  const std::int64_t until = s.fakeNow + std::max<std::int64_t>(ms, 0);
+  while (Timer::Impl* due = nextDueFakeTimer(until)) {
+    s.fakeNow = std::max(s.fakeNow, due->dueAt);
+    due->fire();
+    if (!s.fake) return;
+  }
+  s.fakeNow = until;
+}
+
+void useFakeClock(bool on) {
+  ClockState& s = state();
+  s.fake = on;
+  s.fakeNow = kFakeClockStart;
+  s.pumpStep = 1;
+}
+
+bool fakeClockInUse() { return state().fake; }
+
+void setFakePumpStepMs(std::int64_t ms) { state().pumpStep = std::max<std::int64_t>(ms, 0); }
+
+}  // namespace farnolia

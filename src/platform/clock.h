@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace farnolia {
+
+// Milliseconds on a monotonic clock (virtual time while the fake clock is in use).
+std::int64_t tickCount();
+
+// A fixed pause that holds the thread: no window events, no timer ticks run meanwhile
+// (timers that fell due fire at the next pumpEvents). With the fake clock it only moves
+// virtual time forward. Waits that must keep the windows responsive loop on pumpEvents.
+void sleepMs(std::int64_t ms);
+
+// Processes pending window events and runs the timers that are due. With the fake clock,
+// every call also moves virtual time forward by the pump step (1 ms unless changed), so a
+// loop that pumps until a tick count is reached always ends.
+void pumpEvents();
+
+// A timer on the program's clock; its handler runs from the event loop (pumpEvents, a modal
+// window, a message box). Repeating by default; a one-shot timer disables itself before its
+// handler runs. An interval of 0 never ticks, as with an idle timer control.
+class Timer {
+ public:
+  Timer();
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void setInterval(std::int64_t ms);   // restarts the count when enabled
+  std::int64_t interval() const;
+  void setEnabled(bool enabled);       // enabling a stopped timer starts a fresh interval
+  bool isEnabled() const;
+  void setSingleShot(bool singleShot);
+  bool isSingleShot() const;
+  void onTick(std::function<void()> handler);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Virtual time for tests: sleeping and pumping move it at once, and pumping fires the fake
+// timers that fall due, in order of their due time. Turn it on before creating timers.
+void useFakeClock(bool on);
+bool fakeClockInUse();
+// How far one pumpEvents moves virtual time (fake clock only).
+void setFakePumpStepMs(std::int64_t ms);
+// Moves virtual time forward by ms, firing due timers on the way (fake clock only).
+// Timer handlers run without window events being processed in between.
+void advanceFakeClock(std::int64_t ms);
+
+}  // namespace farnolia

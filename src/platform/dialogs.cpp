@@ -1,0 +1,167 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+namespace farnolia {
+
+namespace {
+
+std::vector<QMessageBox::StandardButton> buttonsForStyle(int style) {
+  switch (msgbox::buttonsOf(style)) {
+    case msgbox::kOkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case msgbox::kAbortRetryIgnore:
+      return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case msgbox::kYesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case msgbox::kYesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case msgbox::kRetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    default: return {QMessageBox::Ok};
+  }
+}
+
+int answerOf(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return msgbox::kOk;
+    case QMessageBox::Cancel: return msgbox::kCancel;
+    case QMessageBox::Abort: return msgbox::kAbort;
+    case QMessageBox::Retry: return msgbox::kRetry;
+    case QMessageBox::Ignore: return msgbox::kIgnore;
+    case QMessageBox::Yes: return msgbox::kYes;
+    case QMessageBox::No: return msgbox::kNo;
+    default: return 0;
+  }
+}
+
+// A box closed without a button press answers Cancel when it has one, else its first button.
+int answerWhenClosed(const std::vector<QMessageBox::StandardButton>& buttons) {
+  for (QMessageBox::StandardButton button : buttons) {
+    if (button == QMessageBox::Cancel) return msgbox::kCancel;
+  }
+  return answerOf(buttons.front());
+}
+
+QMessageBox::Icon iconForStyle(int style) {
+  switch (msgbox::iconOf(style)) {
+    case msgbox::kCritical: return QMessageBox::Critical;
+    case msgbox::kQuestion: return QMessageBox::Question;
+    case msgbox::kExclamation: return QMessageBox::Warning;
+    case msgbox::kInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+QStringList nameFilterList(const std::string& filter) {
+  QString text = fromUtf8(filter);
+  if (text.startsWith('|')) text.remove(0, 1);
+  const QStringList parts = text.split('|');
+  static const QRegularExpression trailingMasks(R"(\s*\([^()]*\)\s*$)");
+  QStringList filters;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    QString description = parts[i];
+    description.remove(trailingMasks);
+    QStringList masks;
+    if (i + 1 < parts.size()) {
+      for (const QString& mask : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+        if (!mask.trimmed().isEmpty()) masks << mask.trimmed();
+      }
+    }
+    if (masks.isEmpty()) masks << "*";
+    filters << QStringLiteral("%1 (%2)").arg(description.trimmed(), masks.join(' '));
+  }
+  return filters;
+}
+
+std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title),
+                     fromUtf8(request.initialFolder));
+  dialog.setAcceptMode(mode);
+  if (mode == QFileDialog::AcceptOpen) {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  if (!request.filter.empty()) dialog.setNameFilters(nameFilterList(request.filter));
+  if (!request.defaultName.empty()) dialog.selectFile(fromUtf8(request.defaultName));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return {};
+  return chosen.front().toStdString();
+}
+
+class QtDialogBackend : public DialogBackend {
+ public:
+  int messageBox(const std::string& prompt, int style, const std::string& title) override {
+    QMessageBox box(iconForStyle(style), fromUtf8(title), fromUtf8(prompt),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    const auto buttons = buttonsForStyle(style);
+    for (QMessageBox::StandardButton button : buttons) box.addButton(button);
+    const std::size_t defaultIndex = static_cast<std::size_t>(msgbox::defaultButtonOf(style) >> 8);
+    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    box.exec();
+    const int answer = answerOf(box.standardButton(box.clickedButton()));
+    return answer != 0 ? answer : answerWhenClosed(buttons);
+  }
+
+  std::string openFile(const FileDialogRequest& request) override {
+    return runFileDialog(request, QFileDialog::AcceptOpen);
+  }
+
+  std::string saveFile(const FileDialogRequest& request) override {
+    return runFileDialog(request, QFileDialog::AcceptSave);
+  }
+
+  std::optional<RgbColor> chooseColor(RgbColor initial) override {
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+  }
+};
+
+DialogBackend* installedBackend = nullptr;
+
+}  // namespace
+
+int msgbox::firstAnswerOf(int style) { return answerOf(buttonsForStyle(style).front()); }
+
+DialogBackend& qtDialogBackend() {
+  static QtDialogBackend backend;
+  return backend;
+}
+
+DialogBackend& dialogBackend() {
+  return installedBackend ? *installedBackend : qtDialogBackend();
+}
+
+void setDialogBackend(DialogBackend* backend) { installedBackend = backend; }
+
+int showMessageBox(const std::string& prompt, int style, const std::string& title) {
+  return dialogBackend().messageBox(prompt, style, title);
+}
+
+std::string openFileDialog(const FileDialogRequest& request) {
+  return dialogBackend().openFile(request);
+}
+
+std::string saveFileDialog(const FileDialogRequest& request) {
+  return dialogBackend().saveFile(request);
+}
+
+std::optional<RgbColor> chooseColor(RgbColor initial) {
+  return dialogBackend().chooseColor(initial);
+}
+
+std::string toQtNameFilters(const std::string& filter) {
+  return nameFilterList(filter).join(";;").toStdString();
+}
+
+}  // namespace farnolia

@@ -1,0 +1,519 @@
+#include "platform/picture.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace farnolia {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Coordinates beyond this many pixels are clipped before they reach the rasteriser.
+constexpr double kFarPixels = 1.0e5;
+
+QColor toQColor(RgbColor color) { return QColor(redOf(color), greenOf(color), blueOf(color)); }
+
+RgbColor fromQRgb(QRgb pixel) { return rgb(qRed(pixel), qGreen(pixel), qBlue(pixel)); }
+
+bool allFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+int pixelIndex(double p) { return static_cast<int>(std::floor(std::clamp(p, -kFarPixels, kFarPixels))); }
+
+QPen linePen(RgbColor color, int drawWidth) {
+  QPen pen(toQColor(color), drawWidth > 1 ? drawWidth : 0);  // 0: one-pixel cosmetic pen
+  pen.setCapStyle(drawWidth > 1 ? Qt::RoundCap : Qt::FlatCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+// Clips the segment to a box far around the device, so that huge coordinates stay exact enough.
+bool clipToFarBox(double& x1, double& y1, double& x2, double& y2, int width, int height) {
+  const double lo = -kFarPixels / 10, hiX = width + kFarPixels / 10, hiY = height + kFarPixels / 10;
+  double t0 = 0, t1 = 1;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - lo, hiX - x1, y1 - lo, hiY - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double sx = x1, sy = y1;
+  x1 = sx + t0 * dx;
+  y1 = sy + t0 * dy;
+  x2 = sx + t1 * dx;
+  y2 = sy + t1 * dy;
+  return true;
+}
+
+QString toQString(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// Angle in (0, 2 pi]: the counter-clockwise sweep from start to end; equal angles give a full turn.
+double sweepOf(double startAngle, double endAngle) {
+  double sweep = std::fmod(endAngle - startAngle, kTwoPi);
+  if (sweep <= 0) sweep += kTwoPi;
+  return sweep;
+}
+
+// The pixels of a one-pixel line from a to b, b itself left out (so joined lines meet once).
+QPolygon linePixels(QPoint a, QPoint b) {
+  QPolygon pixels;
+  const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
+  const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+  pixels.reserve(std::max(dx, -dy));
+  int error = dx + dy;
+  QPoint at = a;
+  while (at != b) {
+    pixels.append(at);
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      at.rx() += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      at.ry() += sy;
+    }
+  }
+  return pixels;
+}
+
+int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
+
+}  // namespace
+
+RgbColor rgb(int r, int g, int b) {
+  return static_cast<RgbColor>((std::clamp(r, 0, 255)) | (std::clamp(g, 0, 255) << 8) | (std::clamp(b, 0, 255) << 16));
+}
+int redOf(RgbColor color) { return color & 0xFF; }
+int greenOf(RgbColor color) { return (color >> 8) & 0xFF; }
+int blueOf(RgbColor color) { return (color >> 16) & 0xFF; }
+
+// ---------------------------------------------------------------------------------------------
+// DrawSurface
+
+DrawSurface::~DrawSurface() = default;
+
+void DrawSurface::Scale(double x1, double y1, double x2, double y2) {
+  ScaleLeft = x1;
+  ScaleTop = y1;
+  ScaleWidth = x2 - x1;
+  ScaleHeight = y2 - y1;
+}
+
+void DrawSurface::resetScale() {
+  ScaleLeft = 0;
+  ScaleTop = 0;
+  ScaleWidth = pixelWidth();
+  ScaleHeight = pixelHeight();
+}
+
+double DrawSurface::toPixelX(double x) const {
+  if (ScaleWidth == 0) return std::nan("");
+  return (x - ScaleLeft) * pixelWidth() / ScaleWidth;
+}
+double DrawSurface::toPixelY(double y) const {
+  if (ScaleHeight == 0) return std::nan("");
+  return (y - ScaleTop) * pixelHeight() / ScaleHeight;
+}
+double DrawSurface::toUserX(double px) const { return ScaleLeft + px * ScaleWidth / std::max(1, pixelWidth()); }
+double DrawSurface::toUserY(double py) const { return ScaleTop + py * ScaleHeight / std::max(1, pixelHeight()); }
+
+double DrawSurface::twipsToUserX(double twips) const { return twips / twipsPerPixel() * ScaleWidth / std::max(1, pixelWidth()); }
+double DrawSurface::twipsToUserY(double twips) const { return twips / twipsPerPixel() * ScaleHeight / std::max(1, pixelHeight()); }
+double DrawSurface::userToTwipsX(double user) const {
+  return ScaleWidth == 0 ? 0.0 : user * pixelWidth() / ScaleWidth * twipsPerPixel();
+}
+double DrawSurface::userToTwipsY(double user) const {
+  return ScaleHeight == 0 ? 0.0 : user * pixelHeight() / ScaleHeight * twipsPerPixel();
+}
+
+void DrawSurface::startRecording() { recording_ = true; }
+void DrawSurface::stopRecording() { recording_ = false; }
+
+int DrawSurface::countCalls(const std::string& op) const {
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const DrawCall& c) { return c.op == op; }));
+}
+
+const DrawCall* DrawSurface::lastCall(const std::string& op) const {
+  for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+    if (it->op == op) return &*it;
+  return nullptr;
+}
+
+void DrawSurface::record(DrawCall call) {
+  if (recording_) calls_.push_back(std::move(call));
+}
+
+DrawCall DrawSurface::makeCall(const char* op, std::vector<double> args, RgbColor color) const {
+  DrawCall call;
+  call.op = op;
+  call.args = std::move(args);
+  call.color = color;
+  call.drawWidth = DrawWidth;
+  call.drawMode = DrawMode;
+  return call;
+}
+
+double DrawSurface::fontPixelSize() const { return FontSize * (kTwipsPerInch / 72.0) / twipsPerPixel(); }
+
+void DrawSurface::Line(double x1, double y1, double x2, double y2, RgbColor color) {
+  record(makeCall("Line", {x1, y1, x2, y2}, color));
+  CurrentX = x2;
+  CurrentY = y2;
+  double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+  if (!allFinite({px1, py1, px2, py2})) return;
+  if (!clipToFarBox(px1, py1, px2, py2, pixelWidth(), pixelHeight())) return;
+  const QPoint a(pixelIndex(px1), pixelIndex(py1)), b(pixelIndex(px2), pixelIndex(py2));
+  const int width = DrawWidth;
+  const QRect bounds = QRect(a, b).normalized().adjusted(-width - 1, -width - 1, width + 1, width + 1);
+  paint(bounds, [&](QPainter& p) {
+    p.setPen(linePen(color, width));
+    if (width > 1)
+      p.drawLine(QPointF(a) + QPointF(0.5, 0.5), QPointF(b) + QPointF(0.5, 0.5));
+    else if (pixelExact())
+      p.drawPoints(linePixels(a, b));
+    else
+      p.drawLine(a, b);
+  });
+}
+
+void DrawSurface::LineTo(double x2, double y2, RgbColor color) { Line(CurrentX, CurrentY, x2, y2, color); }
+
+void DrawSurface::Box(double x1, double y1, double x2, double y2, RgbColor color) {
+  record(makeCall("Box", {x1, y1, x2, y2}, color));
+  CurrentX = x2;
+  CurrentY = y2;
+  const double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+  if (!allFinite({px1, py1, px2, py2})) return;
+  const QRect rect = QRect(QPoint(pixelIndex(px1), pixelIndex(py1)), QPoint(pixelIndex(px2), pixelIndex(py2))).normalized();
+  const int width = DrawWidth;
+  const bool filled = FillStyle == 0;
+  const RgbColor fill = FillColor;
+  paint(rect.adjusted(-width - 1, -width - 1, width + 1, width + 1), [&](QPainter& p) {
+    if (filled) p.fillRect(rect, toQColor(fill));
+    QPen pen = linePen(color, width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (width > 1)
+      p.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    else
+      p.drawRect(rect.adjusted(0, 0, -1, -1));
+  });
+}
+
+void DrawSurface::FilledBox(double x1, double y1, double x2, double y2, RgbColor color) {
+  record(makeCall("FilledBox", {x1, y1, x2, y2}, color));
+  CurrentX = x2;
+  CurrentY = y2;
+  const double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+  if (!allFinite({px1, py1, px2, py2})) return;
+  const QRect rect = QRect(QPoint(pixelIndex(px1), pixelIndex(py1)), QPoint(pixelIndex(px2), pixelIndex(py2))).normalized();
+  paint(rect, [&](QPainter& p) { p.fillRect(rect, toQColor(color)); });
+}
+
+void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color) {
+  record(makeCall("Circle", {cx, cy, radius}, color));
+  CurrentX = cx;
+  CurrentY = cy;
+  const double pcx = toPixelX(cx), pcy = toPixelY(cy), pr = std::abs(toPixelX(ScaleLeft + radius));
+  if (!allFinite({pcx, pcy, pr})) return;
+  const QPoint centre(pixelIndex(pcx), pixelIndex(pcy));
+  const int r = pixelIndex(std::round(pr));
+  const int width = DrawWidth;
+  const bool filled = FillStyle == 0;
+  const RgbColor fill = FillColor;
+  const QRect bounds(centre.x() - r - width - 1, centre.y() - r - width - 1, 2 * (r + width + 1) + 1, 2 * (r + width + 1) + 1);
+  paint(bounds, [&](QPainter& p) {
+    p.setPen(linePen(color, width));
+    p.setBrush(filled ? QBrush(toQColor(fill)) : QBrush(Qt::NoBrush));
+    p.drawEllipse(centre, r, r);
+  });
+}
+
+void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color, double startAngle, double endAngle,
+                         double aspect) {
+  record(makeCall("Arc", {cx, cy, radius, startAngle, endAngle, aspect}, color));
+  CurrentX = cx;
+  CurrentY = cy;
+  const double pcx = toPixelX(cx), pcy = toPixelY(cy), pr = std::abs(toPixelX(ScaleLeft + radius));
+  if (!allFinite({pcx, pcy, pr, startAngle, endAngle, aspect}) || aspect <= 0) return;
+  const double rx = aspect > 1 ? pr / aspect : pr;
+  const double ry = aspect > 1 ? pr : pr * aspect;
+  const QPoint centre(pixelIndex(pcx), pixelIndex(pcy));
+  const int irx = pixelIndex(std::round(rx)), iry = pixelIndex(std::round(ry));
+  const int start = sixteenthsOfDegree(std::fmod(startAngle, kTwoPi));
+  const int span = sixteenthsOfDegree(sweepOf(startAngle, endAngle));
+  const int width = DrawWidth;
+  const QRect bounds(centre.x() - irx - width - 1, centre.y() - iry - width - 1, 2 * (irx + width + 1) + 1,
+                     2 * (iry + width + 1) + 1);
+  // Qt's arc angles already count counter-clockwise as seen on the screen.
+  paint(bounds, [&](QPainter& p) {
+    p.setPen(linePen(color, width));
+    p.drawArc(QRect(centre.x() - irx, centre.y() - iry, 2 * irx, 2 * iry), start, span);
+  });
+}
+
+void DrawSurface::PSet(double x, double y, RgbColor color) {
+  record(makeCall("PSet", {x, y}, color));
+  CurrentX = x;
+  CurrentY = y;
+  const double px = toPixelX(x), py = toPixelY(y);
+  if (!allFinite({px, py})) return;
+  const QPoint at(pixelIndex(px), pixelIndex(py));
+  const int width = DrawWidth;
+  paint(QRect(at, at).adjusted(-width, -width, width, width), [&](QPainter& p) {
+    if (width <= 1) {
+      p.fillRect(QRect(at, at), toQColor(color));
+      return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(toQColor(color));
+    p.drawEllipse(QPointF(at) + QPointF(0.5, 0.5), width / 2.0, width / 2.0);
+  });
+}
+
+namespace {
+QFont fontOf(double pixelSize, bool bold) {
+  QFont font;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+  font.setBold(bold);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+}  // namespace
+
+void DrawSurface::Print(const std::string& text) {
+  DrawCall call = makeCall("Print", {CurrentX, CurrentY}, ForeColor);
+  call.text = text;
+  record(std::move(call));
+  const double px = toPixelX(CurrentX), py = toPixelY(CurrentY);
+  const double lineHeight = TextHeight(text);
+  CurrentX = ScaleLeft;
+  CurrentY += lineHeight;
+  if (!allFinite({px, py})) return;
+  const QFont font = fontOf(fontPixelSize(), FontBold);
+  const QFontMetricsF metrics(font);
+  const QString qtext = QString::fromStdString(text);
+  const QPoint topLeft(pixelIndex(px), pixelIndex(py));
+  const QRect bounds(topLeft.x() - 2, topLeft.y() - 2, static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))) + 4 + font.pixelSize(),
+                     static_cast<int>(std::ceil(metrics.height())) + 4);
+  const RgbColor color = ForeColor;
+  paint(bounds, [&](QPainter& p) {
+    p.setFont(font);
+    p.setPen(toQColor(color));
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), qtext);
+  });
+}
+
+double DrawSurface::TextWidth(const std::string& text) const {
+  const QFontMetricsF metrics(fontOf(fontPixelSize(), FontBold));
+  return metrics.horizontalAdvance(QString::fromStdString(text)) * ScaleWidth / std::max(1, pixelWidth());
+}
+
+double DrawSurface::TextHeight(const std::string&) const {
+  const QFontMetricsF metrics(fontOf(fontPixelSize(), FontBold));
+  return metrics.height() * ScaleHeight / std::max(1, pixelHeight());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture
+
+Picture::Picture() : Picture(1, 1) {}
+
+Picture::Picture(int widthPixels, int heightPixels)
+    : image_(std::max(1, widthPixels), std::max(1, heightPixels), QImage::Format_RGB32) {
+  image_.fill(toQColor(BackColor));
+  resetScale();
+}
+
+void Picture::resize(int widthPixels, int heightPixels) {
+  widthPixels = std::max(1, widthPixels);
+  heightPixels = std::max(1, heightPixels);
+  if (widthPixels == image_.width() && heightPixels == image_.height()) return;
+  const bool pixelScale = ScaleLeft == 0 && ScaleTop == 0 && ScaleWidth == image_.width() && ScaleHeight == image_.height();
+  QImage resized(widthPixels, heightPixels, QImage::Format_RGB32);
+  resized.fill(toQColor(BackColor));
+  {
+    QPainter p(&resized);
+    p.drawImage(0, 0, image_);
+  }
+  image_ = std::move(resized);
+  screen_ = QImage();
+  if (pixelScale) resetScale();
+  changed();
+}
+
+void Picture::Cls() {
+  record(makeCall("Cls", {}, BackColor));
+  CurrentX = 0;
+  CurrentY = 0;
+  screen_ = QImage();
+  if (AutoRedraw) {
+    image_.fill(toQColor(BackColor));
+    if (!background_.isNull()) {
+      QPainter p(&image_);
+      p.drawImage(0, 0, background_);
+    }
+  }
+  changed();
+}
+
+void Picture::setBackground(const QImage& background) {
+  background_ = background.isNull() ? QImage() : background.convertToFormat(QImage::Format_RGB32);
+}
+
+void Picture::keepAsBackground() { background_ = image_.copy(); }
+
+void Picture::clearBackground() { background_ = QImage(); }
+
+namespace {
+
+// `piece` over `dst` at `at`, pixel by pixel: copied or ANDed.
+void combine(QImage& dst, const QImage& piece, QPoint at, CopyMode mode) {
+  const QRect area = QRect(at, piece.size()).intersected(dst.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
+    const auto* in = reinterpret_cast<const QRgb*>(piece.constScanLine(y - at.y()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb source = in[x - at.x()] | 0xFF000000u;
+      out[x] = mode == CopyMode::And ? (out[x] & source) : source;
+    }
+  }
+}
+
+}  // namespace
+
+void Picture::copyFrom(const Picture& source, CopyMode mode) {
+  record(makeCall("Copy", {ScaleLeft, ScaleTop, source.pixelWidth() * ScaleWidth / pixelWidth(),
+                           source.pixelHeight() * ScaleHeight / pixelHeight()}, 0));
+  combine(target(), source.image(), QPoint(0, 0), mode);
+  changed();
+}
+
+void Picture::copyFrom(const Picture& source, const UserRect& destination, const UserRect& sourceRect, CopyMode mode) {
+  record(makeCall("Copy", {destination.x, destination.y, destination.width, destination.height}, 0));
+  const double dx1 = toPixelX(destination.x), dy1 = toPixelY(destination.y);
+  const double dx2 = toPixelX(destination.x + destination.width), dy2 = toPixelY(destination.y + destination.height);
+  const double sx1 = source.toPixelX(sourceRect.x), sy1 = source.toPixelY(sourceRect.y);
+  const double sx2 = source.toPixelX(sourceRect.x + sourceRect.width), sy2 = source.toPixelY(sourceRect.y + sourceRect.height);
+  if (!allFinite({dx1, dy1, dx2, dy2, sx1, sy1, sx2, sy2})) return;
+  const QRect dest = QRect(QPoint(pixelIndex(std::min(dx1, dx2)), pixelIndex(std::min(dy1, dy2))),
+                           QPoint(pixelIndex(std::max(dx1, dx2)) - 1, pixelIndex(std::max(dy1, dy2)) - 1));
+  const QRect from = QRect(QPoint(pixelIndex(std::min(sx1, sx2)), pixelIndex(std::min(sy1, sy2))),
+                           QPoint(pixelIndex(std::max(sx1, sx2)) - 1, pixelIndex(std::max(sy1, sy2)) - 1));
+  if (dest.isEmpty() || from.isEmpty() || !dest.intersects(image_.rect())) return;
+  // Pieces larger than the picture would only be clipped away; keep the work bounded.
+  if (dest.width() > 4 * kFarPixels || dest.height() > 4 * kFarPixels) return;
+  QImage piece = source.image().copy(from).convertToFormat(QImage::Format_RGB32);
+  piece = piece.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const bool flipX = (dx2 < dx1) != (sx2 < sx1);
+  const bool flipY = (dy2 < dy1) != (sy2 < sy1);
+  if (flipX || flipY) piece = piece.mirrored(flipX, flipY);
+  combine(target(), piece, dest.topLeft(), mode);
+  changed();
+}
+
+void Picture::PaintPicture(const Picture& source, double x, double y, CopyMode mode) {
+  record(makeCall("Copy", {x, y, source.pixelWidth() * ScaleWidth / pixelWidth(),
+                           source.pixelHeight() * ScaleHeight / pixelHeight()}, 0));
+  const double px = toPixelX(x), py = toPixelY(y);
+  if (!allFinite({px, py})) return;
+  combine(target(), source.image(), QPoint(pixelIndex(px), pixelIndex(py)), mode);
+  changed();
+}
+
+RgbColor Picture::Point(double x, double y) const {
+  const double px = toPixelX(x), py = toPixelY(y);
+  if (!allFinite({px, py})) return -1;
+  const QImage& shown = AutoRedraw ? image_ : displayImage();
+  const int ix = pixelIndex(px), iy = pixelIndex(py);
+  if (!shown.rect().contains(ix, iy)) return -1;
+  return fromQRgb(shown.pixel(ix, iy));
+}
+
+bool Picture::saveBmp(const std::filesystem::path& path) const {
+  QSaveFile file(toQString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image_.save(&file, "BMP")) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool Picture::loadFile(const std::filesystem::path& path) {
+  QImage loaded;
+  if (!loaded.load(toQString(path)) || loaded.isNull()) return false;
+  setImage(loaded);
+  return true;
+}
+
+void Picture::setImage(const QImage& image) {
+  if (image.isNull()) return;
+  const bool pixelScale = ScaleLeft == 0 && ScaleTop == 0 && ScaleWidth == image_.width() && ScaleHeight == image_.height();
+  image_ = image.convertToFormat(QImage::Format_RGB32);
+  screen_ = QImage();
+  if (pixelScale) resetScale();
+  changed();
+}
+
+QImage& Picture::target() {
+  if (AutoRedraw) {
+    screen_ = QImage();
+    return image_;
+  }
+  if (screen_.isNull()) screen_ = image_.copy();
+  return screen_;
+}
+
+void Picture::changed() {
+  if (changeHandler_.call) changeHandler_.call();
+}
+
+void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) {
+  QImage& dst = target();
+  const QRect area = bounds.intersected(dst.rect());
+  if (area.isEmpty()) return;
+  if (DrawMode == DrawModeKind::Copy) {
+    QPainter p(&dst);
+    p.setClipRect(area);
+    draw(p);
+  } else {
+    // Each pixel of the shape is XORed exactly once, however the rasteriser overlaps its parts.
+    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter p(&mask);
+      p.translate(-area.topLeft());
+      draw(p);
+    }
+    for (int y = 0; y < mask.height(); ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+      auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y + area.top())) + area.left();
+      for (int x = 0; x < mask.width(); ++x)
+        if (qAlpha(in[x]) != 0) out[x] ^= (in[x] & 0x00FFFFFFu);
+    }
+  }
+  changed();
+}
+
+}  // namespace farnolia

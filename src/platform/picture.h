@@ -1,0 +1,215 @@
+#pragma once
+
+// Drawing surfaces of the program: a user coordinate system over a pixel device, with the
+// line, box, circle, point and text calls that the model code draws with. `Picture` is the
+// in-memory surface (a QImage); the printer surface shares the same calls.
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QRect;
+
+namespace farnolia {
+
+// Windows RGB integer: red in the low byte, then green, then blue.
+using RgbColor = std::int32_t;
+RgbColor rgb(int r, int g, int b);
+int redOf(RgbColor color);
+int greenOf(RgbColor color);
+int blueOf(RgbColor color);
+inline constexpr RgbColor kWhite = 0xFFFFFF;
+inline constexpr RgbColor kBlack = 0;
+
+// Copy: the pen colour replaces the pixel. Xor: the pixel is XORed with the pen colour, so
+// drawing the same thing twice restores every pixel.
+enum class DrawModeKind { Copy, Xor };
+
+inline constexpr double kTwipsPerPixel = 15.0;
+inline constexpr double kTwipsPerInch = 1440.0;
+
+// One drawing call as the model made it, in user units.
+struct DrawCall {
+  // "Line", "Box", "FilledBox", "Circle", "Arc", "PSet", "Print", "Cls", "Copy"; on a printer
+  // also "PaintPicture", "NewPage", "EndDoc".
+  std::string op;
+  // Line/Box/FilledBox: x1 y1 x2 y2; Circle: cx cy r; Arc: cx cy r start end aspect; PSet: x y;
+  // Print: x y; Copy and PaintPicture: destination x y width height.
+  std::vector<double> args;
+  RgbColor color = 0;
+  int drawWidth = 1;
+  DrawModeKind drawMode = DrawModeKind::Copy;
+  std::string text;            // Print only
+
+  double startAngle() const { return args.size() > 3 ? args[3] : 0.0; }
+  double endAngle() const { return args.size() > 4 ? args[4] : 0.0; }
+};
+
+// Rectangle in a surface's user units (width and height may be negative, as the scale may be).
+struct UserRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+class DrawSurface {
+ public:
+  virtual ~DrawSurface();
+
+  // User scale: (ScaleLeft, ScaleTop) is the top-left corner of the device, (ScaleLeft +
+  // ScaleWidth, ScaleTop + ScaleHeight) its bottom-right corner. A negative ScaleHeight puts
+  // y up. Set by default to the device's own units (pixels for a picture).
+  double ScaleLeft = 0, ScaleTop = 0, ScaleWidth = 1, ScaleHeight = 1;
+  void Scale(double x1, double y1, double x2, double y2);
+  virtual void resetScale();  // back to the device's own units (pixels; inches on a printer)
+
+  double CurrentX = 0, CurrentY = 0;
+  int DrawWidth = 1;  // pixels
+  DrawModeKind DrawMode = DrawModeKind::Copy;
+  RgbColor ForeColor = 0, FillColor = 0;
+  int FillStyle = 1;  // 0 solid, 1 transparent
+  double FontSize = 8.25;  // points
+  bool FontBold = false;
+
+  void Line(double x1, double y1, double x2, double y2, RgbColor color);
+  void Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, ForeColor); }
+  void LineTo(double x2, double y2, RgbColor color);
+  void LineTo(double x2, double y2) { LineTo(x2, y2, ForeColor); }
+  // Outline in `color`, filled with FillColor when FillStyle is solid.
+  void Box(double x1, double y1, double x2, double y2, RgbColor color);
+  void FilledBox(double x1, double y1, double x2, double y2, RgbColor color);
+  // The radius is measured in x user units; the circle is round in pixels.
+  void Circle(double cx, double cy, double radius, RgbColor color);
+  void Circle(double cx, double cy, double radius) { Circle(cx, cy, radius, ForeColor); }
+  // Arc from startAngle to endAngle, radians, counter-clockwise as seen with y up on screen.
+  // aspect = height / width of the ellipse; above 1 the radius is the vertical one.
+  void Circle(double cx, double cy, double radius, RgbColor color, double startAngle,
+              double endAngle, double aspect = 1.0);
+  void PSet(double x, double y, RgbColor color);
+  void PSet(double x, double y) { PSet(x, y, ForeColor); }
+  // Text in ForeColor with its top-left at the current point; moves to the next line.
+  void Print(const std::string& text);
+  double TextWidth(const std::string& text) const;   // user units
+  double TextHeight(const std::string& text) const;  // user units
+
+  // Lengths, not positions: a negative scale gives a negative result.
+  double twipsToUserX(double twips) const;
+  double twipsToUserY(double twips) const;
+  double userToTwipsX(double user) const;
+  double userToTwipsY(double user) const;
+
+  // User point <-> device pixel (fractional; pixel (i, j) covers [i, i+1) x [j, j+1)).
+  double toPixelX(double x) const;
+  double toPixelY(double y) const;
+  double toUserX(double px) const;
+  double toUserY(double py) const;
+
+  // Device size in its own units (pixels for a picture).
+  virtual int pixelWidth() const = 0;
+  virtual int pixelHeight() const = 0;
+  // Twips per device unit (15 for a picture at 96 dpi).
+  virtual double twipsPerPixel() const { return kTwipsPerPixel; }
+  // True where single pixels matter (a picture); one-pixel lines are then rasterised here.
+  virtual bool pixelExact() const { return true; }
+
+  // Recording: tests assert on what was drawn.
+  void startRecording();
+  void stopRecording();
+  bool isRecording() const { return recording_; }
+  const std::vector<DrawCall>& recordedCalls() const { return calls_; }
+  void clearRecording() { calls_.clear(); }
+  int countCalls(const std::string& op) const;
+  const DrawCall* lastCall(const std::string& op) const;  // null when none
+
+ protected:
+  DrawSurface() = default;
+  DrawSurface(const DrawSurface&) = default;
+  DrawSurface& operator=(const DrawSurface&) = default;
+
+  // Runs `draw` with a painter on the device in pixel coordinates, honouring DrawMode.
+  // `bounds` holds every pixel that `draw` may touch.
+  virtual void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) = 0;
+  void record(DrawCall call);
+  DrawCall makeCall(const char* op, std::vector<double> args, RgbColor color) const;
+  double fontPixelSize() const;
+
+ private:
+  bool recording_ = false;
+  std::vector<DrawCall> calls_;
+};
+
+enum class CopyMode { Copy, And };
+
+class Picture : public DrawSurface {
+ public:
+  Picture();
+  Picture(int widthPixels, int heightPixels);
+
+  int pixelWidth() const override { return image_.width(); }
+  int pixelHeight() const override { return image_.height(); }
+
+  // New size in pixels; what fits is kept, new area is BackColor. A scale still in pixels
+  // follows the new size; a user scale is kept.
+  void resize(int widthPixels, int heightPixels);
+
+  RgbColor BackColor = kWhite;
+  // Clears to BackColor, or to the kept background when there is one; current point to (0, 0).
+  void Cls();
+  void setBackground(const QImage& background);
+  void keepAsBackground();  // the current image becomes the kept background
+  void clearBackground();
+  bool hasBackground() const { return !background_.isNull(); }
+
+  // Whole source at pixel (0, 0), 1:1.
+  void copyFrom(const Picture& source, CopyMode mode = CopyMode::Copy);
+  // Source rectangle (source user units) stretched onto the destination rectangle (own user units).
+  void copyFrom(const Picture& source, const UserRect& destination, const UserRect& sourceRect,
+                CopyMode mode = CopyMode::Copy);
+
+  // Whole source, 1:1 in pixels, its top-left corner at a point in own user units.
+  void PaintPicture(const Picture& source, double x, double y, CopyMode mode = CopyMode::Copy);
+
+  // Pixel colour at a user point; -1 outside the picture.
+  RgbColor Point(double x, double y) const;
+
+  bool saveBmp(const std::filesystem::path& path) const;
+  // Any image Qt reads; the picture takes its size. On failure nothing changes.
+  bool loadFile(const std::filesystem::path& path);
+  // Takes the image and its size (as loadFile does).
+  void setImage(const QImage& image);
+
+  const QImage& image() const { return image_; }
+
+  // Off: drawings go to the screen only (`displayImage`) and leave the kept image alone; they
+  // vanish at the next drawing with AutoRedraw on, or at Cls.
+  bool AutoRedraw = true;
+  const QImage& displayImage() const { return screen_.isNull() ? image_ : screen_; }
+
+  // Called after every change of what is shown (a picture box repaints on it). A copy of the
+  // picture does not take the handler along.
+  void setChangeHandler(std::function<void()> handler) { changeHandler_.call = std::move(handler); }
+
+ protected:
+  void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
+
+ private:
+  QImage& target();
+  void changed();
+
+  struct ChangeHandler {
+    std::function<void()> call;
+    ChangeHandler() = default;
+    ChangeHandler(const ChangeHandler&) {}
+    ChangeHandler& operator=(const ChangeHandler&) { return *this; }
+  };
+
+  QImage image_;
+  QImage background_;
+  QImage screen_;  // valid while drawings go to the screen only
+  ChangeHandler changeHandler_;
+};
+
+}  // namespace farnolia

@@ -1,0 +1,7 @@
+#include "quilt/quilt.h"
+
+namespace farnolia {
+
+Quilt theQuilt;
+
+}  // namespace farnolia

@@ -1,0 +1,7 @@
+#include "quiltedit/block_reset.h"
+
+namespace farnolia {
+
+void clearBlock(int, int) {}
+
+}  // namespace farnolia

@@ -1,0 +1,42 @@
+#pragma once
+
+// Whether machine control is on, the one-time check that the boards' USB access is installed,
+// and the display bitmap of the sewing model named by the installer manifest.
+
+#include <cstdint>
+#include <string>
+
+namespace farnolia {
+
+// True when machine control is on; re-reads the main preferences file on every call.
+bool motionControlEnabled();
+
+// Set by installUsbDriver when the installer ran and ended successfully.
+extern bool driverInstallRan;
+
+// What checkUsbDriver answers.
+enum class DriverCheckResult {
+  Continue,    // no driver step needed: start-up goes on
+  EndProgram,  // the driver window was shown: the program must end now
+};
+
+// Returns Continue when supt/ftdi/DriverLoaded.txt exists or machine control is off. Otherwise
+// shows frmDriverLoad modally, writes the marker when the installer ran, and returns EndProgram.
+DriverCheckResult checkUsbDriver();
+
+// Runs the installer named by the FILENAME tag of supt/ftdi/driverFileName.txt and waits for it.
+// Sets driverInstallRan only when it ran and exited with 0. Returns false with the reason in
+// `message` otherwise.
+bool installUsbDriver(std::string* message = nullptr);
+
+// Runs the program (a full path, no arguments, no shell; through pkexec when not root), pumping
+// window events until it ends or the time-out passes. True when it ended in time; exitCode
+// receives its exit code. False with the reason in `message` when it could not start or timed out.
+bool runAndWait(const std::string& program, std::string& message, std::int64_t timeoutMs,
+                int* exitCode = nullptr);
+
+// The program folder followed directly by the SEWMODEL entry of the installer manifest's plain
+// text for the sewing model code, or by its DEFAULT entry when the model has none.
+std::string sewModelBitmapPath(const std::string& manifestText, const std::string& modelCode);
+
+}  // namespace farnolia

@@ -1,0 +1,57 @@
+#include "stitchpath/stitch_geometry.h"
+
+#include <cmath>
+
+namespace farnolia {
+
+double getLineLength(double x1, double y1, double x2, double y2) {
+  const double dx = x1 - x2;
+  const double dy = y1 - y2;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+float getLineDirection(double x1, double y1, double x2, double y2) {
+  const float dx = static_cast<float>(x2 - x1);
+  const float dy = static_cast<float>(y2 - y1);
+  if (dx == 0.0f) {
+    if (dy > 0.0f) return 90.0f;
+    if (dy < 0.0f) return 270.0f;
+    return 0.0f;
+  }
+  const double a = std::atan(std::fabs(static_cast<double>(dy / dx))) * 180.0 / kStitchPi;
+  double direction = 180.0;  // dx < 0 and dy = 0
+  if (dx > 0.0f && dy >= 0.0f) {
+    direction = a;
+  } else if (dx < 0.0f && dy > 0.0f) {
+    direction = 180.0 - a;
+  } else if (dx > 0.0f && dy < 0.0f) {
+    direction = 360.0 - a;
+  } else if (dx < 0.0f && dy < 0.0f) {
+    direction = 180.0 + a;
+  }
+  return static_cast<float>(direction);
+}
+
+double turnAngle(double d1, double d2) {
+  const double turn = std::fabs(d1 - d2);
+  return turn > 180.0 ? std::fabs(360.0 - turn) : turn;
+}
+
+double signedTurnAngle(double d1, double d2) {
+  double turn = d1 - d2;
+  if (turn > 180.0) {
+    turn -= 360.0;
+  } else if (turn < -180.0) {
+    turn += 360.0;
+  }
+  return turn;
+}
+
+void widenRange(double p, double q, double& minimum, double& maximum) {
+  if (p < minimum) minimum = p;
+  if (q < minimum) minimum = q;
+  if (p > maximum) maximum = p;
+  if (q > maximum) maximum = q;
+}
+
+}  // namespace farnolia

@@ -1,0 +1,55 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+struct Row {
+  std::vector<std::string> args;
+  std::optional<std::string> home;
+  MachineChoice machine;
+  bool help;
+  const char* errorNames;  // a word the error must contain; null when there is no error
+};
+
+TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
+  using enum MachineChoice;
+  const Row rows[] = {
+      {{}, std::nullopt, usb, false, nullptr},
+      {{"--home", "/tmp/q r"}, "/tmp/q r", usb, false, nullptr},
+      {{"--machine", "sim", "--home", "h"}, "h", sim, false, nullptr},
+      {{"--machine", "none"}, std::nullopt, none, false, nullptr},
+      {{"--machine", "usb"}, std::nullopt, usb, false, nullptr},
+      {{"--machine", "none", "--machine", "sim"}, std::nullopt, sim, false, nullptr},
+      {{"--help"}, std::nullopt, usb, true, nullptr},
+      {{"--machine", "serial"}, std::nullopt, usb, false, "serial"},
+      {{"--machine", "NONE"}, std::nullopt, usb, false, "NONE"},
+      {{"--machine"}, std::nullopt, usb, false, "--machine"},
+      {{"--home"}, std::nullopt, usb, false, "--home"},
+      {{"--home", ""}, std::nullopt, usb, false, "--home"},
+      {{"--home", "--help"}, std::nullopt, usb, false, "--home"},
+      {{"--verbose"}, std::nullopt, usb, false, "--verbose"},
+      {{"--machine", "none", "extra"}, std::nullopt, usb, false, "extra"},
+      {{"-home", "h"}, std::nullopt, usb, false, "-home"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    std::string error = "stale";
+    const CommandLineOptions options = parseCommandLine(row.args, &error);
+    if (row.errorNames) {
+      EXPECT_NE(error.find(row.errorNames), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
+    EXPECT_EQ(options.home, row.home);
+    EXPECT_EQ(options.machine, row.machine);
+    EXPECT_EQ(options.help, row.help);
+  }
+}
+
+}  // namespace
+}  // namespace farnolia

@@ -1,0 +1,456 @@
+#include "platform/picture.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace farnolia {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Every pixel a different colour, so that a wrong pixel cannot hide among equal ones.
+void fillWithNoise(Picture& picture) {
+  QImage noise(picture.pixelWidth(), picture.pixelHeight(), QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xFF, (x * 31 + y * 3) & 0xFF, (x ^ y) & 0xFF));
+  picture.setBackground(noise);
+  picture.Cls();
+  picture.clearBackground();
+}
+
+struct ChangedPixels {
+  int count = 0;
+  int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
+};
+
+ChangedPixels changedPixels(const QImage& before, const QImage& after) {
+  ChangedPixels changed;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) {
+        ++changed.count;
+        changed.minX = std::min(changed.minX, x);
+        changed.maxX = std::max(changed.maxX, x);
+        changed.minY = std::min(changed.minY, y);
+        changed.maxY = std::max(changed.maxY, y);
+      }
+  return changed;
+}
+
+struct XorCase {
+  const char* name;
+  int drawWidth;
+  std::function<void(Picture&)> draw;
+};
+
+void PrintTo(const XorCase& c, std::ostream* out) { *out << c.name; }
+
+class XorDrawing : public testing::TestWithParam<XorCase> {};
+
+TEST_P(XorDrawing, DrawingTwiceRestoresEveryPixel) {
+  Picture picture(120, 90);
+  picture.Scale(-10, 50, 50, 5);  // y up, non-square units
+  fillWithNoise(picture);
+  picture.FillColor = rgb(0, 200, 90);
+  picture.DrawMode = DrawModeKind::Xor;
+  picture.DrawWidth = GetParam().drawWidth;
+  const QImage before = picture.image().copy();
+
+  GetParam().draw(picture);
+  EXPECT_GT(changedPixels(before, picture.image()).count, 0) << "the first pass drew nothing";
+  GetParam().draw(picture);
+
+  EXPECT_EQ(changedPixels(before, picture.image()).count, 0);
+}
+
+const RgbColor kPen = rgb(255, 128, 7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, XorDrawing,
+    testing::Values(
+        XorCase{"Line", 1, [](Picture& p) { p.Line(-8, 10, 45, 40, kPen); }},
+        XorCase{"WideLine", 5, [](Picture& p) { p.Line(-8, 10, 45, 40, kPen); }},
+        XorCase{"Polyline", 3,
+                [](Picture& p) {
+                  p.CurrentX = 0;
+                  p.CurrentY = 10;
+                  p.LineTo(20, 40, kPen);
+                  p.LineTo(40, 12, kPen);
+                  p.LineTo(0, 10, kPen);
+                }},
+        XorCase{"Box", 1, [](Picture& p) { p.Box(0, 40, 30, 12, kPen); }},
+        XorCase{"FilledBoxOutline", 3,
+                [](Picture& p) {
+                  p.FillStyle = 0;
+                  p.Box(0, 40, 30, 12, kPen);
+                }},
+        XorCase{"FilledBox", 1, [](Picture& p) { p.FilledBox(0, 40, 30, 12, kPen); }},
+        XorCase{"Circle", 1, [](Picture& p) { p.Circle(20, 27, 15, kPen); }},
+        XorCase{"FilledWideCircle", 4,
+                [](Picture& p) {
+                  p.FillStyle = 0;
+                  p.Circle(20, 27, 15, kPen);
+                }},
+        XorCase{"Arc", 1, [](Picture& p) { p.Circle(20, 27, 15, kPen, 0.3, 4.0); }},
+        XorCase{"WideArc", 6, [](Picture& p) { p.Circle(20, 27, 15, kPen, 5.0, 1.0, 0.5); }},
+        XorCase{"WidePoint", 7, [](Picture& p) { p.PSet(20, 27, kPen); }},
+        XorCase{"Text", 1,
+                [](Picture& p) {
+                  p.CurrentX = 0;
+                  p.CurrentY = 40;
+                  p.ForeColor = kPen;
+                  p.Print("Sheet 12");
+                }}),
+    [](const testing::TestParamInfo<XorCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureXor, JoinedLinesCoverTheirJointOnce) {
+  // A joint XORed twice would vanish from a rubber-band outline.
+  Picture picture(40, 40);
+  picture.DrawMode = DrawModeKind::Xor;
+  picture.CurrentX = 5;
+  picture.CurrentY = 5;
+  picture.LineTo(30, 5, kBlack + 0xFFFFFF);
+  picture.LineTo(30, 30, 0xFFFFFF);
+  picture.LineTo(5, 30, 0xFFFFFF);
+  picture.LineTo(5, 5, 0xFFFFFF);
+
+  for (const auto& [x, y] : {std::pair{5, 5}, {30, 5}, {30, 30}, {5, 30}, {17, 5}, {30, 17}})
+    EXPECT_EQ(picture.Point(x + 0.5, y + 0.5), kBlack) << x << "," << y;
+}
+
+TEST(PictureXor, XorOfBlackChangesNothingAndWhiteInverts) {
+  Picture picture(20, 20);
+  picture.DrawMode = DrawModeKind::Xor;
+  picture.FilledBox(2, 2, 10, 10, kBlack);
+  EXPECT_EQ(picture.Point(5, 5), kWhite);
+  picture.FilledBox(2, 2, 10, 10, rgb(255, 0, 0));
+  EXPECT_EQ(picture.Point(5, 5), rgb(0, 255, 255));
+}
+
+// ----- arcs and circles -----
+
+struct ArcCase {
+  const char* name;
+  double scaleTop, scaleHeight;
+  double start, end;
+  bool right, up;  // the quadrant on screen where the arc must lie
+};
+
+void PrintTo(const ArcCase& c, std::ostream* out) { *out << c.name; }
+
+class ArcQuadrant : public testing::TestWithParam<ArcCase> {};
+
+TEST_P(ArcQuadrant, LiesInItsQuadrantAsSeenOnScreen) {
+  const ArcCase& c = GetParam();
+  Picture picture(200, 200);
+  picture.Scale(0, c.scaleTop, 100, c.scaleTop + c.scaleHeight);
+  const QImage before = picture.image().copy();
+  picture.Circle(50, c.scaleTop + c.scaleHeight / 2, 30, kBlack, c.start, c.end);
+
+  // Centre at pixel (100, 100), radius 60 pixels.
+  const ChangedPixels drawn = changedPixels(before, picture.image());
+  ASSERT_GT(drawn.count, 60);
+  if (c.right) {
+    EXPECT_GE(drawn.minX, 99);
+    EXPECT_GE(drawn.maxX, 159);
+  } else {
+    EXPECT_LE(drawn.maxX, 101);
+    EXPECT_LE(drawn.minX, 41);
+  }
+  if (c.up) {
+    EXPECT_LE(drawn.maxY, 101);
+    EXPECT_LE(drawn.minY, 41);
+  } else {
+    EXPECT_GE(drawn.minY, 99);
+    EXPECT_GE(drawn.maxY, 159);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ArcQuadrant,
+    testing::Values(ArcCase{"YDown", 0, 100, 0, kPi / 2, true, true},
+                    ArcCase{"YUp", 100, -100, 0, kPi / 2, true, true},
+                    ArcCase{"YUpSecondQuadrant", 100, -100, kPi / 2, kPi, false, true},
+                    ArcCase{"YDownThirdQuadrant", 0, 100, kPi, 3 * kPi / 2, false, false},
+                    ArcCase{"YUpFourthQuadrant", 100, -100, 3 * kPi / 2, 2 * kPi, true, false}),
+    [](const testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureArc, StartAfterEndSweepsThroughZero) {
+  Picture picture(200, 200);
+  const QImage before = picture.image().copy();
+  picture.Circle(100, 100, 60, kBlack, 3 * kPi / 2, kPi / 2);  // the right half
+  const ChangedPixels drawn = changedPixels(before, picture.image());
+  EXPECT_GE(drawn.minX, 99);
+  EXPECT_LE(drawn.minY, 41);
+  EXPECT_GE(drawn.maxY, 159);
+}
+
+TEST(PictureCircle, IsRoundInPixelsWithRadiusInXUnits) {
+  Picture picture(200, 200);
+  picture.Scale(0, 50, 100, 0);  // 2 pixels per x unit, 4 per y unit, y up
+  const QImage before = picture.image().copy();
+  picture.Circle(50, 25, 20, kBlack);  // 40 pixels each way around pixel (100, 100)
+  const ChangedPixels drawn = changedPixels(before, picture.image());
+  EXPECT_NEAR(drawn.maxX - drawn.minX, 80, 1);
+  EXPECT_NEAR(drawn.maxY - drawn.minY, 80, 1);
+  EXPECT_NEAR((drawn.maxX + drawn.minX) / 2.0, 100, 1);
+  EXPECT_NEAR((drawn.maxY + drawn.minY) / 2.0, 100, 1);
+}
+
+TEST(PictureCircle, FillsWithFillColorOnlyWhenSolid) {
+  Picture picture(100, 100);
+  picture.FillColor = rgb(0, 0, 255);
+  picture.Circle(50, 50, 20, kBlack);
+  EXPECT_EQ(picture.Point(50, 50), kWhite);
+  picture.FillStyle = 0;
+  picture.Circle(50, 50, 20, kBlack);
+  EXPECT_EQ(picture.Point(50, 50), rgb(0, 0, 255));
+  EXPECT_EQ(picture.Point(50, 30), kBlack);
+}
+
+// ----- user scale -----
+
+struct ScaleCase {
+  const char* name;
+  double left, top, width, height;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class UserScale : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(UserScale, MapsCornersExactly) {
+  const ScaleCase& c = GetParam();
+  Picture picture(160, 120);
+  picture.Scale(c.left, c.top, c.left + c.width, c.top + c.height);
+
+  EXPECT_EQ(picture.toPixelX(c.left), 0.0);
+  EXPECT_EQ(picture.toPixelY(c.top), 0.0);
+  EXPECT_EQ(picture.toPixelX(c.left + c.width), 160.0);
+  EXPECT_EQ(picture.toPixelY(c.top + c.height), 120.0);
+  EXPECT_EQ(picture.toUserX(160), c.left + c.width);
+  EXPECT_EQ(picture.toUserY(120), c.top + c.height);
+
+  // The first and last pixels answer for the points just inside the corners.
+  const double insideX = c.width / 320, insideY = c.height / 240;
+  picture.PSet(c.left + insideX, c.top + insideY, rgb(1, 2, 3));
+  picture.PSet(c.left + c.width - insideX, c.top + c.height - insideY, rgb(4, 5, 6));
+  EXPECT_EQ(picture.image().pixel(0, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(picture.image().pixel(159, 119), qRgb(4, 5, 6));
+  EXPECT_EQ(picture.Point(c.left + c.width - insideX, c.top + c.height - insideY), rgb(4, 5, 6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, UserScale,
+                         testing::Values(ScaleCase{"Pixels", 0, 0, 160, 120},
+                                         ScaleCase{"Inches", -0.2, -0.2, 7.4, 5.3},
+                                         ScaleCase{"YUp", -3.5, 3.5, 7, -7},
+                                         ScaleCase{"BothFlipped", 10, 20, -10, -20}),
+                         [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+TEST(UserScale, PointOutsideThePictureIsMinusOne) {
+  Picture picture(10, 10);
+  picture.Scale(0, 1, 1, 0);
+  EXPECT_EQ(picture.Point(0.5, 0.5), kWhite);
+  EXPECT_EQ(picture.Point(-0.01, 0.5), -1);
+  EXPECT_EQ(picture.Point(0.5, 1.01), -1);
+  EXPECT_EQ(picture.Point(1.0, 0.5), -1);
+}
+
+TEST(UserScale, DegenerateScaleDrawsNothingAndDoesNotCrash) {
+  Picture picture(10, 10);
+  picture.ScaleWidth = 0;
+  const QImage before = picture.image().copy();
+  picture.Line(0, 0, 5, 5, kBlack);
+  picture.Circle(1, 1, 1e300, kBlack);
+  EXPECT_EQ(picture.image(), before);
+  EXPECT_EQ(picture.Point(1, 1), -1);
+}
+
+TEST(UserScale, HugeCoordinatesStillDrawTheVisiblePart) {
+  Picture picture(100, 100);
+  picture.Line(-1e12, 50, 1e12, 50, kBlack);
+  EXPECT_EQ(picture.Point(0, 50), kBlack);
+  EXPECT_EQ(picture.Point(99, 50), kBlack);
+}
+
+TEST(UserScale, ResizeKeepsAUserScaleAndFollowsAPixelScale) {
+  Picture pixels(100, 50);
+  pixels.resize(200, 80);
+  EXPECT_EQ(pixels.ScaleWidth, 200);
+  EXPECT_EQ(pixels.ScaleHeight, 80);
+
+  Picture user(100, 50);
+  user.Scale(0, 10, 10, 0);
+  user.FilledBox(0, 10, 1, 9, kBlack);
+  user.resize(200, 80);
+  EXPECT_EQ(user.ScaleWidth, 10);
+  EXPECT_EQ(user.ScaleHeight, -10);
+  EXPECT_EQ(user.image().pixel(5, 2), qRgb(0, 0, 0)) << "content is kept";
+  EXPECT_EQ(user.image().pixel(150, 70), qRgb(255, 255, 255)) << "new area is the back colour";
+}
+
+// ----- twips -----
+
+TEST(Twips, ConvertAtFifteenPerPixel) {
+  Picture picture(200, 100);
+  EXPECT_DOUBLE_EQ(picture.twipsToUserX(165), 11);
+  picture.Scale(0, 10, 20, 0);  // 10 pixels per unit, y up
+  EXPECT_DOUBLE_EQ(picture.twipsToUserX(150), 1);
+  EXPECT_DOUBLE_EQ(picture.twipsToUserY(150), -1);
+  EXPECT_DOUBLE_EQ(picture.userToTwipsX(2.5), 375);
+  EXPECT_DOUBLE_EQ(picture.userToTwipsY(picture.twipsToUserY(1440)), 1440);
+}
+
+// ----- copies -----
+
+TEST(PictureCopy, AndKeepsTheBitsSetInBoth) {
+  Picture destination(4, 4), source(4, 4);
+  destination.FilledBox(0, 0, 4, 4, rgb(0xF0, 0x0F, 0xAA));
+  source.FilledBox(0, 0, 4, 4, rgb(0x3C, 0xFF, 0x55));
+  source.PSet(1, 1, kWhite);
+  destination.copyFrom(source, CopyMode::And);
+  EXPECT_EQ(destination.Point(0, 0), rgb(0x30, 0x0F, 0x00));
+  EXPECT_EQ(destination.Point(1, 1), rgb(0xF0, 0x0F, 0xAA));
+}
+
+TEST(PictureCopy, StretchesASourceRectangleOntoADestinationRectangle) {
+  Picture source(10, 10);
+  source.Scale(0, 1, 1, 0);
+  source.FilledBox(0, 1, 0.5, 0.5, rgb(255, 0, 0));  // top-left quarter red
+
+  Picture destination(100, 100);
+  destination.copyFrom(source, UserRect{20, 20, 40, 40}, UserRect{0, 1, 0.5, -0.5});
+  EXPECT_EQ(destination.Point(19, 30), kWhite);
+  EXPECT_EQ(destination.Point(20, 20), rgb(255, 0, 0));
+  EXPECT_EQ(destination.Point(59, 59), rgb(255, 0, 0));
+  EXPECT_EQ(destination.Point(60, 40), kWhite);
+}
+
+TEST(PictureCopy, PaintPicturePlacesTheWholeSourceOneToOneAtAUserPoint) {
+  Picture backup(10, 10);
+  backup.FilledBox(0, 0, 10, 10, rgb(0, 0, 200));
+  Picture preview(100, 100);
+  preview.Scale(-1, 9, 9, -1);  // 10 pixels per unit, y up
+  preview.PaintPicture(backup, 0, 8);  // pixel (10, 10)
+  EXPECT_EQ(preview.image().pixel(9, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(preview.image().pixel(10, 10), qRgb(0, 0, 200));
+  EXPECT_EQ(preview.image().pixel(19, 19), qRgb(0, 0, 200));
+  EXPECT_EQ(preview.image().pixel(20, 19), qRgb(255, 255, 255));
+}
+
+// ----- clearing, background, screen-only drawing -----
+
+TEST(PictureClear, ClearsToWhiteOrToTheKeptBackground) {
+  Picture picture(20, 20);
+  picture.FilledBox(0, 0, 10, 10, rgb(9, 9, 9));
+  picture.CurrentX = 7;
+  picture.Cls();
+  EXPECT_EQ(picture.Point(5, 5), kWhite);
+  EXPECT_EQ(picture.CurrentX, 0);
+
+  picture.FilledBox(0, 0, 10, 10, rgb(9, 9, 9));
+  picture.keepAsBackground();
+  picture.Line(0, 15, 20, 15, kBlack);
+  picture.Cls();
+  EXPECT_EQ(picture.Point(5, 5), rgb(9, 9, 9));
+  EXPECT_EQ(picture.Point(5, 15), kWhite);
+}
+
+TEST(PictureClear, DrawingWithoutAutoRedrawIsShownButNotKept) {
+  Picture picture(20, 20);
+  picture.AutoRedraw = false;
+  picture.Line(0, 5, 20, 5, kBlack);
+  EXPECT_EQ(picture.displayImage().pixel(10, 5), qRgb(0, 0, 0));
+  EXPECT_EQ(picture.image().pixel(10, 5), qRgb(255, 255, 255));
+
+  picture.AutoRedraw = true;
+  picture.Line(0, 10, 20, 10, kBlack);
+  EXPECT_EQ(picture.displayImage().pixel(10, 5), qRgb(255, 255, 255)) << "screen-only drawing is gone";
+  EXPECT_EQ(picture.displayImage().pixel(10, 10), qRgb(0, 0, 0));
+}
+
+// ----- recording -----
+
+TEST(PictureRecording, RecordsCallsInUserUnitsWithTheirState) {
+  Picture picture(100, 100);
+  picture.Scale(0, 10, 10, 0);
+  picture.Line(1, 1, 2, 2, kBlack);  // before recording: not recorded
+  picture.startRecording();
+  picture.DrawWidth = 3;
+  picture.CurrentX = 1;
+  picture.CurrentY = 2;
+  picture.LineTo(3, 4, rgb(1, 2, 3));
+  picture.DrawMode = DrawModeKind::Xor;
+  picture.Circle(5, 5, 2, kBlack, 0.25, 1.5);
+  picture.Line(0, 0, 1, 1, kBlack);
+
+  EXPECT_EQ(picture.countCalls("Line"), 2);
+  const DrawCall& first = picture.recordedCalls().front();
+  EXPECT_EQ(first.op, "Line");
+  EXPECT_EQ(first.args, (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(first.color, rgb(1, 2, 3));
+  EXPECT_EQ(first.drawWidth, 3);
+  EXPECT_EQ(first.drawMode, DrawModeKind::Copy);
+  const DrawCall* arc = picture.lastCall("Arc");
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->startAngle(), 0.25);
+  EXPECT_EQ(arc->endAngle(), 1.5);
+  EXPECT_EQ(arc->drawMode, DrawModeKind::Xor);
+  EXPECT_EQ(picture.lastCall("Box"), nullptr);
+
+  picture.clearRecording();
+  EXPECT_TRUE(picture.recordedCalls().empty());
+}
+
+// ----- text -----
+
+TEST(PictureText, PrintDrawsAtTheCurrentPointAndMovesDownALine) {
+  Picture picture(200, 100);
+  picture.Scale(0, 0, 20, 10);
+  picture.CurrentX = 2;
+  picture.CurrentY = 3;
+  const QImage before = picture.image().copy();
+  picture.Print("Sheet 1");
+  const ChangedPixels drawn = changedPixels(before, picture.image());
+  ASSERT_GT(drawn.count, 0);
+  EXPECT_GE(drawn.minX, 20);
+  EXPECT_GE(drawn.minY, 30);
+  EXPECT_LE(drawn.maxX, 20 + picture.TextWidth("Sheet 1") * 10 + 1);
+  EXPECT_DOUBLE_EQ(picture.CurrentY, 3 + picture.TextHeight("Sheet 1"));
+  EXPECT_GT(picture.TextWidth("Sheet 12"), picture.TextWidth("Sheet 1"));
+}
+
+// ----- files -----
+
+TEST(PictureFile, BmpSaveAndLoadRoundTrip) {
+  TempFolder folder;
+  Picture picture(37, 21);
+  fillWithNoise(picture);
+  ASSERT_TRUE(picture.saveBmp(folder / "thumb.tpf.bmp"));
+
+  Picture loaded(5, 5);
+  ASSERT_TRUE(loaded.loadFile(folder / "thumb.tpf.bmp"));
+  EXPECT_EQ(loaded.pixelWidth(), 37);
+  EXPECT_EQ(loaded.ScaleWidth, 37);
+  EXPECT_EQ(loaded.image(), picture.image());
+}
+
+TEST(PictureFile, UnreadableFileFailsAndChangesNothing) {
+  TempFolder folder;
+  Picture picture(8, 6);
+  picture.PSet(1, 1, kBlack);
+  const QImage before = picture.image().copy();
+  EXPECT_FALSE(picture.loadFile(folder.write("bad.bmp", "BM this is not a bitmap")));
+  EXPECT_FALSE(picture.loadFile(folder / "missing.png"));
+  EXPECT_EQ(picture.image(), before);
+  EXPECT_FALSE(picture.saveBmp(folder / "no such folder" / "x.bmp"));
+}
+
+}  // namespace
+}  // namespace farnolia

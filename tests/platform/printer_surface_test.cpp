@@ -1,0 +1,77 @@
+#include "platform/printer_surface.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace farnolia {
+namespace {
+
+TEST(PrinterSurface, WritesAPdfPerDocument) {
+  TempFolder folder;
+  PrinterSurface printer(folder / "sheets.pdf");
+  Picture map(80, 40);
+  map.Circle(40, 20, 15, rgb(255, 0, 0));
+
+  printer.DrawWidth = 10;
+  printer.Line(0.25, 0.5, 0.75, 0.5, rgb(0, 0, 255));
+  printer.PaintPicture(map, 0.75, 3.75, 7, 3.5);
+  printer.CurrentX = 0.75;
+  printer.CurrentY = 10.25;
+  printer.Print("Sheet 1:    caption");
+  ASSERT_TRUE(printer.EndDoc());
+  printer.Line(1, 1, 2, 2, kBlack);
+  ASSERT_TRUE(printer.EndDoc());
+
+  EXPECT_EQ(printer.documentsSent(), 2);
+  for (const char* name : {"sheets.pdf", "sheets-2.pdf"}) {
+    const std::string content = readWholeFileForTest(folder / name);
+    EXPECT_GT(content.size(), 500u) << name;
+    EXPECT_EQ(content.substr(0, 5), "%PDF-") << name;
+  }
+}
+
+TEST(PrinterSurface, EndDocWithNothingDrawnSendsNothing) {
+  TempFolder folder;
+  PrinterSurface printer(folder / "empty.pdf");
+  EXPECT_TRUE(printer.EndDoc());
+  EXPECT_EQ(printer.documentsSent(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "empty.pdf"));
+}
+
+TEST(PrinterSurface, ScaleIsInInchesAndFollowsTheOrientation) {
+  TempFolder folder;
+  PrinterSurface printer(folder / "page.pdf");
+  EXPECT_DOUBLE_EQ(printer.pageWidthInches(), 8.5);
+  EXPECT_DOUBLE_EQ(printer.pageHeightInches(), 11);
+  EXPECT_GT(printer.ScaleWidth, 7.5);
+  EXPECT_LE(printer.ScaleWidth, 8.5);
+  EXPECT_NEAR(printer.twipsToUserX(1440), 1.0, 1e-9);
+
+  printer.setOrientation(2);
+  printer.resetScale();
+  EXPECT_EQ(printer.Orientation(), 2);
+  EXPECT_DOUBLE_EQ(printer.pageWidthInches(), 11);
+  EXPECT_GT(printer.ScaleWidth, printer.ScaleHeight);
+}
+
+TEST(PrinterSurface, UnknownPrinterNameChangesNothing) {
+  TempFolder folder;
+  PrinterSurface printer(folder / "page.pdf");
+  PrinterSettings wanted = printer.settings();
+  wanted.deviceName = "No Such Printer On This Desk";
+  wanted.copies = 3;
+  EXPECT_FALSE(printer.applySettings(wanted));
+  EXPECT_EQ(printer.settings().copies, 1);
+
+  wanted.deviceName = printer.settings().deviceName;
+  wanted.paperSize = 5;
+  ASSERT_TRUE(printer.applySettings(wanted));
+  EXPECT_EQ(printer.settings().copies, 3);
+  EXPECT_DOUBLE_EQ(printer.pageHeightInches(), 14);
+}
+
+}  // namespace
+}  // namespace farnolia
