@@ -1,9 +1,13 @@
+#include "pattern/arc_flattener.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
+#include "quilt/frm_farnolia.h"
+#include "quilt/quilt_setup.h"
+#include "shell/file_dialog.h"
+#include "shell/preferences.h"
 
 #include <QApplication>
-#include <QWidget>
 
 #include <filesystem>
 #include <iostream>
@@ -49,6 +53,19 @@ bool prepareProgramFolder(const CommandLineOptions& options) {
   return true;
 }
 
+// The quilt window with the default quilt of 5 x 5 blocks of 8 x 8 in.
+int runQuiltWindow(QApplication& app) {
+  initPreferences();
+  fileDialog.fileDialogInit();
+  frmFarnolia window;
+  theArcFlattener.initFlattener();
+  defaultQuiltRows = 5;
+  initQuiltEditor();
+  setupQuilt(0);
+  window.show();
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +86,5 @@ int main(int argc, char** argv) {
 
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  QWidget window;
-  window.setWindowTitle("Farnolia");
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+  return runQuiltWindow(app);
 }

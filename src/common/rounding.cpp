@@ -9,12 +9,20 @@
 namespace farnolia {
 
 double roundHalfEven(double value) {
-  if (!std::isfinite(value)) return value;
-  const double nearest = std::round(value);  // halves away from zero
-  if (std::fabs(value - std::trunc(value)) == 0.5 && std::fmod(nearest, 2.0) != 0.0) {
-    return nearest - std::copysign(1.0, value);
+  // The processor's default rounding mode (round to nearest, ties to even) is the rule we want;
+  // nothing in the program changes that mode.
+  return std::nearbyint(value);
+}
+
+bool roundInto(double value, std::int32_t& result) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max())) {
+    result = 0;
+    return false;
   }
-  return nearest;
+  result = static_cast<std::int32_t>(rounded);
+  return true;
 }
 
 namespace {

@@ -16,6 +16,9 @@ class NumberOverflow : public std::overflow_error {
 // NaN and infinities come back unchanged.
 double roundHalfEven(double value);
 
+// Rounds half-even into 32 bits; false (and 0) when the value does not fit or is not a number.
+bool roundInto(double value, std::int32_t& result);
+
 // roundHalfEven, then the 16-/32-bit value; throws NumberOverflow when the rounded value is
 // outside the type's range or the value is NaN.
 int16_t toInt16(double value);

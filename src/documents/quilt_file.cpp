@@ -1,7 +1,681 @@
 #include "documents/quilt_file.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/number_text.h"
+#include "common/paths.h"
+#include "common/rounding.h"
+#include "common/safe_write.h"
+#include "common/text_file.h"
+#include "documents/document_lines.h"
+#include "documents/file_access.h"
+#include "documents/pattern_file.h"
+#include "documents/undo_snapshots.h"
+#include "documents/work_folders.h"
+#include "pattern/helpers.h"
+#include "quilt/block_grid.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt_layout.h"
+#include "quilt/quilt_redraw.h"
+#include "quilt/quilt_window.h"
+#include "shell/branding.h"
+#include "shell/file_dialog.h"
+#include "shell/file_helpers.h"
+
 namespace farnolia {
 
-bool saveQuilt(std::int32_t /*selectionValue*/) { return false; }
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxQuiltSide = kMaxQuiltLines;  // rows or columns of a quilt
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// ---- Names ----
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isFolderSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A name that can stand on a text line and name a file in tmp.
+std::string sanitizedName(std::string name) {
+  for (char& c : name) {
+    if (c == '"' || isFolderSeparator(c) || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "pattern.tpf";
+  return name;
+}
+
+bool isPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > kMaxFileNameBytes) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return isFolderSeparator(c) || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+// The name, or the name with "_2", "_3", ... before its extension, that no used name equals in
+// any letter case. The result is added to the used names.
+std::string distinctName(const std::string& name, std::set<std::string>& usedLowerCase) {
+  const std::string::size_type dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
+  std::string candidate = name;
+  for (int n = 2; usedLowerCase.count(lowerCase(candidate)) != 0; ++n) {
+    candidate = stem + "_" + std::to_string(n) + extension;
+  }
+  usedLowerCase.insert(lowerCase(candidate));
+  return candidate;
+}
+
+bool isHeaderPattern(const std::string& path) { return extensionIs(nativePath(path), ".tpx"); }
+
+std::string embeddedNameFor(const std::string& path) {
+  std::string name = sanitizedName(fileNameOf(path));
+  if (isHeaderPattern(path)) {
+    const std::string::size_type dot = name.rfind('.');
+    name = name.substr(0, dot) + ".tpf";
+  }
+  return name;
+}
+
+// ---- Writing ----
+
+void appendLine(std::string& out, std::string_view cp1252Text) {
+  out.append(cp1252Text);
+  out += "\r\n";
+}
+
+void appendText(std::string& out, const std::string& text) {
+  appendLine(out, quotedLine(utf8ToCp1252(text)));
+}
+
+void appendSingle(std::string& out, float value) { appendLine(out, formatSingle(value)); }
+void appendWhole(std::string& out, long long value) { appendLine(out, formatInteger(value)); }
+
+const std::string& nameInPlan(const std::vector<EmbeddedName>& plan, const std::string& path) {
+  for (const EmbeddedName& entry : plan) {
+    if (entry.path == path) return entry.name;
+  }
+  static const std::string none;
+  return none;
+}
+
+bool isFramingLine(std::string_view bare) {
+  return bare == kPatternSectionStart || bare == kPatternSectionEnd || bare == kQuiltEndLine;
+}
+
+// The line with its double quotes blanked out and its blanks trimmed (blankOutChar's rule),
+// appended to `out`.
+void appendBareLine(std::string& out, std::string_view line) {
+  const std::size_t at = out.size();
+  out.append(bareView(line));
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '"', ' ');
+  out += "\r\n";
+}
+
+// A .tpx pattern is read into the pattern store and embedded as pattern text.
+bool headerPatternLines(const std::string& path, std::string& out, std::string& error) {
+  if (!patternFileReaders.tpx) {
+    error = "The pattern " + fileNameOf(path) + " has a header (.tpx); such patterns cannot be "
+            "embedded yet.";
+    return false;
+  }
+  if (patternFileReaders.tpx(path) != 1) {
+    error = "The pattern file " + path + " cannot be read.";
+    return false;
+  }
+  for (const std::string& line : patternFileLines(std::string(kPatternFormatLine) + " " +
+                                                  versionText)) {
+    appendBareLine(out, utf8ToCp1252(line));
+  }
+  return true;
+}
+
+// Room for the whole file, so that it is built without moving it.
+std::size_t expectedFileSize(const std::vector<EmbeddedName>& plan) {
+  constexpr std::size_t kBytesPerRecordLine = 12;
+  std::size_t size = 1024 + static_cast<std::size_t>(theQuilt.Columns * theQuilt.Rows) *
+                                kBlockRecordLines * kBytesPerRecordLine;
+  for (const EmbeddedName& entry : plan) {
+    std::error_code unknown;
+    const auto bytes = fs::file_size(nativePath(entry.path), unknown);
+    if (!unknown) size += static_cast<std::size_t>(bytes) + 256;
+  }
+  return size;
+}
+
+void setEmbeddedMarks() {
+  for (int column = 0; column < theQuilt.Columns; ++column) {
+    for (int row = 0; row < theQuilt.Rows; ++row) {
+      Block& block = blockGrid(column, row);
+      block.Flags = block.hasPattern() ? 1 : 0;
+    }
+  }
+}
+
+// ---- Reading ----
+
+class QuiltFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The lines of a quilt file, read one after the other.
+class QuiltLines {
+ public:
+  explicit QuiltLines(std::string_view bytes) : rest_(bytes) {}
+
+  // The next line with its quotes blanked out and its blanks trimmed (still Windows-1252). The
+  // view lies in the file's bytes or in `scratch`.
+  std::string_view nextBare(const char* what, std::string& scratch) {
+    const std::string_view bare = bareView(next(what));
+    if (bare.find('"') == std::string_view::npos) return bare;
+    scratch.assign(bare);
+    std::replace(scratch.begin(), scratch.end(), '"', ' ');
+    return scratch;
+  }
+  std::size_t lineNumber() const { return lineNumber_; }  // of the line read last
+
+  [[noreturn]] void fail(const std::string& problem) const {
+    throw QuiltFormatError("Line " + std::to_string(lineNumber()) + ": " + problem);
+  }
+
+  double number(const char* what) {
+    const auto value = numberOfText(bareView(next(what)));
+    if (!value) fail("a number was expected (" + std::string(what) + ").");
+    return *value;
+  }
+
+  float single(const char* what) {
+    float value = 0;
+    if (!toSingle(number(what), value)) {
+      fail("the number is out of range (" + std::string(what) + ").");
+    }
+    return value;
+  }
+
+  long long whole(const char* what, long long minimum, long long maximum) {
+    const double value = roundHalfEven(number(what));
+    if (!(value >= static_cast<double>(minimum) && value <= static_cast<double>(maximum))) {
+      fail("the value is outside " + std::to_string(minimum) + " .. " + std::to_string(maximum) +
+           " (" + what + ").");
+    }
+    return static_cast<long long>(value);
+  }
+
+  std::int16_t int16(const char* what) {
+    return static_cast<std::int16_t>(whole(what, -32768, 32767));
+  }
+  std::uint8_t uint8(const char* what, long long maximum = 255) {
+    return static_cast<std::uint8_t>(whole(what, 0, maximum));
+  }
+
+  std::string text(const char* what) {
+    std::string scratch;
+    return cp1252ToUtf8(nextBare(what, scratch));
+  }
+
+  void skip(const char* what) { next(what); }
+
+ private:
+  // Lines end at CR LF, LF or CR; a line end does not open a further line.
+  std::string_view next(const char* what) {
+    if (rest_.empty()) throw QuiltFormatError("The file ends before " + std::string(what) + ".");
+    std::size_t end = 0;
+    while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n') ++end;
+    const std::string_view line = rest_.substr(0, end);
+    const bool crlf = end + 1 < rest_.size() && rest_[end] == '\r' && rest_[end + 1] == '\n';
+    rest_.remove_prefix(std::min(rest_.size(), end + (crlf ? 2 : 1)));
+    ++lineNumber_;
+    return line;
+  }
+
+  std::string_view rest_;
+  std::size_t lineNumber_ = 0;
+};
+
+void readQuiltHeader(QuiltLines& lines, Quilt& quilt) {
+  auto positiveSize = [&](const char* what) {
+    const float size = lines.single(what);
+    if (!(size > 0)) lines.fail("the size must be above 0 (" + std::string(what) + ").");
+    return size;
+  };
+  quilt.Width = positiveSize("the quilt width");
+  quilt.Height = positiveSize("the quilt height");
+  quilt.Columns = static_cast<std::int16_t>(lines.whole("the columns", 1, kMaxQuiltSide));
+  quilt.Rows = static_cast<std::int16_t>(lines.whole("the rows", 1, kMaxQuiltSide));
+  quilt.BlockWidth = positiveSize("the block width");
+  quilt.BlockHeight = positiveSize("the block height");
+  lines.skip("the version line");
+  quilt.MaxRowHeight = lines.single("the largest row height");
+  quilt.BorderSide = 0;
+  quilt.BorderTop = 0;
+}
+
+void readBlockRecord(QuiltLines& lines, Block& block) {
+  lines.skip("a block record");
+  block.Width = lines.single("Width");
+  block.Height = lines.single("Height");
+  block.xOffset = lines.single("xOffset");
+  block.yOffset = lines.single("yOffset");
+  block.Pattern = lines.text("Pattern");
+  if (!block.Pattern.empty() && !isPlainFileName(block.Pattern)) {
+    lines.fail("the pattern name \"" + block.Pattern + "\" is not a plain file name.");
+  }
+  block.ScootH = lines.single("ScootH");
+  block.ScootV = lines.single("ScootV");
+  block.ScaleH = lines.single("ScaleH");
+  block.ScaleV = lines.single("ScaleV");
+  block.PermaScaleH = lines.single("PermaScaleH");
+  block.PermaScaleV = lines.single("PermaScaleV");
+  block.PatWidth = lines.single("PatWidth");
+  block.PatHeight = lines.single("PatHeight");
+  block.EndToEnd = lines.single("EndToEnd");
+  block.LengthH = lines.single("LengthH");
+  block.LengthV = lines.single("LengthV");
+  block.FlipH = lines.int16("FlipH");
+  block.FlipV = lines.int16("FlipV");
+  block.setRotate(lines.int16("Rotate"));
+  block.Qty = static_cast<std::int16_t>(lines.whole("Qty", 0, 32767));
+  block.NestMode = lines.uint8("NestMode");
+  block.ENVT = lines.uint8("ENVT");
+  block.setRepT(lines.single("RepT"));
+  block.ENVB = lines.uint8("ENVB");
+  block.setRepB(lines.single("RepB"));
+  block.InvT = lines.int16("InvT");
+  block.InvB = lines.int16("InvB");
+  block.Selected = lines.uint8("Selected");
+  block.Merged = lines.uint8("Merged", msCovered);
+  block.row = lines.uint8("row");
+  block.col = lines.uint8("col");
+  block.MergeCol = lines.uint8("MergeCol");
+  block.MergeRow = lines.uint8("MergeRow");
+  block.TriangleMode = lines.uint8("TriangleMode");
+  block.NumPoints = static_cast<std::int32_t>(lines.whole("NumPoints", INT32_MIN, INT32_MAX));
+  block.StitchLength = lines.single("StitchLength");
+  block.TrimMode = lines.int16("TrimMode");
+  block.Flags = lines.int16("Flags");
+  block.Future = lines.int16("Future");
+  block.Top = lines.single("Top");
+  block.Left = lines.single("Left");
+  block.Right = lines.single("Right");
+  block.Bottom = lines.single("Bottom");
+  block.FirstX = block.FirstY = block.LastX = block.LastY = 0;
+  block.minX = block.minY = 999999;
+  block.maxX = block.maxY = -999999;
+  block.setSelFlag(0);
+  block.setPatFlag(block.hasPattern() ? 1 : 0);
+}
+
+void readEmbeddedPatterns(QuiltLines& lines, std::vector<EmbeddedPattern>& patterns) {
+  std::map<std::string, std::size_t> byName;
+  EmbeddedPattern* open = nullptr;
+  std::string scratch;
+  for (;;) {
+    const std::string_view bare = lines.nextBare("its end line", scratch);
+    if (open != nullptr) {
+      if (bare == kPatternSectionEnd) {
+        open = nullptr;
+      } else if (bare == kPatternSectionStart || bare == kQuiltEndLine) {
+        lines.fail("the pattern " + open->name + " has no end line.");
+      } else {
+        open->bytes += bare;
+        open->bytes += "\r\n";
+      }
+    } else if (bare == kPatternSectionStart) {
+      const std::string name = lines.text("a pattern name");
+      if (!isPlainFileName(name)) {
+        lines.fail("the pattern name \"" + name + "\" is not a plain file name.");
+      }
+      // A name that comes again replaces the earlier pattern of that name.
+      const auto [at, added] = byName.try_emplace(name, patterns.size());
+      if (added) patterns.push_back(EmbeddedPattern{name, {}});
+      open = &patterns[at->second];
+      open->bytes.clear();
+    } else if (bare == kQuiltEndLine) {
+      return;
+    } else {
+      lines.fail("a pattern section or the end line was expected.");
+    }
+  }
+}
+
+void checkMergedRanges(QuiltDocument& document) {
+  const Quilt& quilt = document.quilt;
+  for (int column = 0; column < quilt.Columns; ++column) {
+    for (int row = 0; row < quilt.Rows; ++row) {
+      const Block& block = document.block(column, row);
+      const bool anchor = block.Merged == msAnchor;
+      if (!anchor && block.Merged != msCovered) continue;
+      const bool inside = block.MergeCol < quilt.Columns && block.MergeRow < quilt.Rows;
+      const bool ordered = anchor ? block.MergeCol >= column && block.MergeRow >= row
+                                  : block.MergeCol <= column && block.MergeRow <= row;
+      if (!inside || !ordered) {
+        throw QuiltFormatError("The merged range of block " + std::to_string(column + 1) + ", " +
+                               std::to_string(row + 1) + " does not lie inside the quilt.");
+      }
+    }
+  }
+}
+
+void checkPatternNames(QuiltDocument& document) {
+  std::set<std::string> embedded;
+  for (const EmbeddedPattern& pattern : document.patterns) embedded.insert(pattern.name);
+  for (const Block& block : document.blocks) {
+    if (block.hasPattern() && embedded.count(block.Pattern) == 0) {
+      throw QuiltFormatError("The file does not hold the pattern " + block.Pattern + ".");
+    }
+  }
+}
+
+// ---- The tmp folder ----
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const bool same = fs::equivalent(a, b, error);
+  return !error && same;
+}
+
+// Names of the files in tmp that the pattern-selection and clipboard cells name: Place and
+// Paste need them after the quilt is read.
+std::set<std::string> keptTmpFiles(const fs::path& tmp) {
+  std::set<std::string> kept;
+  for (const Block* cell : {&patternSelectionCell(), &clipboardCell()}) {
+    if (!cell->hasPattern()) continue;
+    const fs::path path = nativePath(cell->Pattern);
+    if (sameFolder(path.parent_path(), tmp)) kept.insert(path.filename().string());
+  }
+  return kept;
+}
+
+bool writePlainFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+std::string incomingName(std::size_t index) { return ".incoming-" + std::to_string(index); }
+
+void removeIncoming(const fs::path& tmp, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::error_code ignored;
+    fs::remove(tmp / incomingName(i), ignored);
+  }
+}
+
+void emptyTmpExcept(const fs::path& tmp, const std::set<std::string>& kept) {
+  std::error_code error;
+  for (fs::directory_iterator it(tmp, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (kept.count(name) != 0 || name.rfind(".incoming-", 0) == 0) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
+
+// Writes the embedded patterns into tmp under their names; a name that a kept file has is
+// changed (and the blocks with it). tmp's other files go. False when a file cannot be written.
+bool extractPatterns(QuiltDocument& document, std::string& error) {
+  const fs::path tmp = nativePath(workFolderPath("tmp"));
+  std::error_code made;
+  fs::create_directories(tmp, made);
+  for (std::size_t i = 0; i < document.patterns.size(); ++i) {
+    if (!writePlainFile(tmp / incomingName(i), document.patterns[i].bytes)) {
+      removeIncoming(tmp, i + 1);
+      error = "The pattern " + document.patterns[i].name + " cannot be written into " +
+              tmp.string() + ".";
+      return false;
+    }
+  }
+  const std::set<std::string> kept = keptTmpFiles(tmp);
+  std::set<std::string> used;
+  for (const std::string& name : kept) used.insert(lowerCase(name));
+  std::map<std::string, std::string> renamed;
+  for (EmbeddedPattern& pattern : document.patterns) {
+    const std::string name = distinctName(pattern.name, used);
+    if (name != pattern.name) renamed[pattern.name] = name;
+    pattern.name = name;
+  }
+  emptyTmpExcept(tmp, kept);
+  for (std::size_t i = 0; i < document.patterns.size(); ++i) {
+    std::error_code failed;
+    fs::rename(tmp / incomingName(i), tmp / nativePath(document.patterns[i].name), failed);
+    if (failed) {
+      removeIncoming(tmp, document.patterns.size());
+      error = "The pattern " + document.patterns[i].name + " cannot be placed in " +
+              tmp.string() + ": " + failed.message();
+      return false;
+    }
+  }
+  for (Block& block : document.blocks) {
+    const auto it = renamed.find(block.Pattern);
+    if (it != renamed.end()) block.Pattern = it->second;
+  }
+  // Another pattern may now have the path of the one whose points the renderer holds.
+  loadedPatternPath.clear();
+  return true;
+}
+
+}  // namespace
+
+// ---- Writing ----
+
+std::vector<EmbeddedName> planEmbeddedPatterns() {
+  std::vector<EmbeddedName> plan;
+  std::set<std::string> usedNames;
+  std::set<std::string> plannedPaths;
+  for (int column = 0; column < theQuilt.Columns; ++column) {
+    for (int row = 0; row < theQuilt.Rows; ++row) {
+      const std::string& path = blockGrid(column, row).Pattern;
+      if (path.empty() || !plannedPaths.insert(path).second) continue;
+      plan.push_back(EmbeddedName{path, distinctName(embeddedNameFor(path), usedNames)});
+    }
+  }
+  return plan;
+}
+
+void writeQuiltHeader(std::string& out) {
+  appendSingle(out, theQuilt.Width);
+  appendSingle(out, theQuilt.Height);
+  appendWhole(out, theQuilt.Columns);
+  appendWhole(out, theQuilt.Rows);
+  appendSingle(out, theQuilt.BlockWidth);
+  appendSingle(out, theQuilt.BlockHeight);
+  appendText(out, "Version " + versionText);
+  appendSingle(out, theQuilt.MaxRowHeight);
+}
+
+void writeBlockRecord(int column, int row, std::int32_t selectionFactor,
+                      const std::vector<EmbeddedName>& plan, std::string& out) {
+  const Block& b = blockGrid(column, row);
+  appendText(out, "BLOCK " + std::to_string(column) + std::to_string(row));
+  appendSingle(out, b.Width);
+  appendSingle(out, b.Height);
+  appendSingle(out, b.xOffset);
+  appendSingle(out, b.yOffset);
+  appendText(out, b.hasPattern() ? nameInPlan(plan, b.Pattern) : "");
+  for (const float value : {b.ScootH, b.ScootV, b.ScaleH, b.ScaleV, b.PermaScaleH, b.PermaScaleV,
+                            b.PatWidth, b.PatHeight, b.EndToEnd, b.LengthH, b.LengthV}) {
+    appendSingle(out, value);
+  }
+  appendWhole(out, b.FlipH);
+  appendWhole(out, b.FlipV);
+  appendWhole(out, b.Rotate());
+  appendWhole(out, b.Qty);
+  appendWhole(out, b.NestMode);
+  appendWhole(out, b.ENVT);
+  appendSingle(out, b.RepT());
+  appendWhole(out, b.ENVB);
+  appendSingle(out, b.RepB());
+  appendWhole(out, b.InvT);
+  appendWhole(out, b.InvB);
+  appendWhole(out, static_cast<long long>(b.Selected) * selectionFactor);
+  for (const std::uint8_t value : {b.Merged, b.row, b.col, b.MergeCol, b.MergeRow, b.TriangleMode}) {
+    appendWhole(out, value);
+  }
+  appendWhole(out, b.NumPoints);
+  appendSingle(out, b.StitchLength);
+  appendWhole(out, b.TrimMode);
+  appendWhole(out, b.Flags);
+  appendWhole(out, b.Future);
+  for (const float value : {b.Top, b.Left, b.Right, b.Bottom}) appendSingle(out, value);
+}
+
+bool copyPatternLines(const std::string& path, std::string& out, std::string& error) {
+  if (isHeaderPattern(path)) return headerPatternLines(path, out, error);
+  std::string bytes;
+  if (!readFileBytes(path, bytes, error)) {
+    error = "The pattern file " + path + " cannot be read.";
+    return false;
+  }
+  bool framing = false;
+  for (const std::string_view line : lineViews(bytes)) {
+    const std::size_t at = out.size();
+    appendBareLine(out, line);
+    framing = framing || isFramingLine(std::string_view(out).substr(at, out.size() - at - 2));
+  }
+  if (framing) {
+    error = "The pattern file " + path + " holds a line that would end its section.";
+    return false;
+  }
+  return true;
+}
+
+bool writeEmbeddedPatterns(const std::vector<EmbeddedName>& plan, std::string& out,
+                           std::string& error) {
+  for (const EmbeddedName& entry : plan) {
+    appendText(out, kPatternSectionStart);
+    appendText(out, entry.name);
+    if (!copyPatternLines(entry.path, out, error)) return false;
+    appendText(out, kPatternSectionEnd);
+  }
+  return true;
+}
+
+bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::string& error) {
+  const std::vector<EmbeddedName> plan = planEmbeddedPatterns();
+  std::string out;
+  out.reserve(expectedFileSize(plan));
+  try {
+    writeQuiltHeader(out);
+    for (int column = 0; column < theQuilt.Columns; ++column) {
+      for (int row = 0; row < theQuilt.Rows; ++row) {
+        writeBlockRecord(column, row, selectionFactor, plan, out);
+      }
+    }
+  } catch (const NumberOverflow&) {
+    error = "The quilt holds a value that is not a number.";
+    return false;
+  }
+  if (!writeEmbeddedPatterns(plan, out, error)) return false;
+  appendText(out, kQuiltEndLine);
+  if (!writeFileSafely(nativePath(path), out, &error)) return false;
+  setEmbeddedMarks();
+  return true;
+}
+
+bool saveQuilt(std::int32_t selectionValue) {
+  std::string path = fileDialog.getSaveQuiltName();
+  // A cancelled dialog must not become a file named after the cancel answer.
+  if (checkDialogResult(path) == dialogCancelAnswer) return false;
+  const std::string extension = ".qlt";
+  if (path.size() < extension.size() ||
+      path.compare(path.size() - extension.size(), extension.size(), extension) != 0) {
+    path += extension;
+  }
+  if (checkFileAccess(path, 1) != 1) return false;
+  std::string error;
+  if (!writeQuiltFile(path, selectionValue, error)) {
+    askUser("Save Quilt", "The quilt was not saved. " + error, "", "OK", "");
+    return false;
+  }
+  return true;
+}
+
+// ---- Reading ----
+
+bool parseQuiltFile(const std::string& path, QuiltDocument& document, std::string& error) {
+  std::string bytes;
+  if (!readFileBytes(path, bytes, error)) {
+    error = "The file cannot be read.";
+    return false;
+  }
+  QuiltDocument parsed;
+  try {
+    QuiltLines lines(bytes);
+    readQuiltHeader(lines, parsed.quilt);
+    parsed.blocks.resize(static_cast<std::size_t>(parsed.quilt.Columns * parsed.quilt.Rows));
+    for (int column = 0; column < parsed.quilt.Columns; ++column) {
+      for (int row = 0; row < parsed.quilt.Rows; ++row) {
+        readBlockRecord(lines, parsed.block(column, row));
+      }
+    }
+    readEmbeddedPatterns(lines, parsed.patterns);
+    checkMergedRanges(parsed);
+    checkPatternNames(parsed);
+  } catch (const QuiltFormatError& fault) {
+    error = fault.what();
+    return false;
+  }
+  document = std::move(parsed);
+  return true;
+}
+
+bool applyQuiltDocument(QuiltDocument& document, std::string& error) {
+  if (!extractPatterns(document, error)) return false;
+  theQuilt = document.quilt;
+  arrangeQuiltFrames();
+  arrangeQuiltGrid();
+  const std::string tmp = workFolderPath("tmp");
+  for (int column = 0; column < theQuilt.Columns; ++column) {
+    for (int row = 0; row < theQuilt.Rows; ++row) {
+      Block& block = blockGrid(column, row);
+      block = document.block(column, row);
+      if (block.hasPattern()) block.Pattern = tmp + block.Pattern;
+    }
+  }
+  enterWorkFolder("tmp");
+  return true;
+}
+
+bool readQuiltFile(const std::string& path, const std::string& title) {
+  QuiltDocument document;
+  std::string error;
+  if (!parseQuiltFile(path, document, error) || !applyQuiltDocument(document, error)) {
+    askUser(title, "The quilt file " + fileNameOf(path) + " cannot be read. " + error, "", "OK",
+            "");
+    return false;
+  }
+  redrawQuilt();
+  return true;
+}
+
+bool openQuilt() {
+  const std::string path = fileDialog.getOpenQuiltName();
+  if (checkFileAccess(path, 0) != 1) return false;
+  if (!readQuiltFile(path, "Open Quilt")) return false;
+  quiltWindow.txtQuiltName = fileNameOf(path);
+  quiltWindowChanged();
+  return true;
+}
+
+void openQuiltCommand() {
+  if (saveQuiltReminder() == -1) return;
+  openQuilt();
+  writeQuiltUndo();
+}
 
 }  // namespace farnolia

@@ -1,8 +1,217 @@
 #include "documents/undo_snapshots.h"
 
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/rounding.h"
+#include "common/text_file.h"
+#include "documents/document_lines.h"
+#include "documents/pattern_file.h"
+#include "documents/quilt_file.h"
+#include "documents/work_folders.h"
+#include "pattern/helpers.h"
+#include "pattern/pattern_redraw.h"
+#include "pattern/segment_store.h"
+#include "patterneditor/window/editor_state.h"
+#include "quilt/quilt.h"
+#include "shell/file_helpers.h"
+
 namespace farnolia {
 
-bool writeQuiltUndo() { return false; }
-bool writePatternUndo() { return false; }
+std::function<void(int index)> selectQuickLayoutButton;
+OptimizeUndoSteps optimizeUndoSteps;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kUndoSlots = 100;
+
+std::string slotPath(std::int32_t slot, const char* extension) {
+  return workFolderPath("Undo") + "Undo" + std::to_string(slot) + extension;
+}
+
+void reportSnapshotFailure(const std::string& problem) {
+  askUser("Undo", "The undo step could not be stored. " + problem, "", "OK", "");
+}
+
+// Writes both files beside their slot files first, then puts them in place, so that a slot
+// never holds a pattern of one state with the mirror lines of another.
+bool writeFilePair(const std::string& firstPath, const std::vector<std::string>& firstLines,
+                   const std::string& secondPath, const std::vector<std::string>& secondLines,
+                   std::string& error) {
+  const fs::path first = nativePath(firstPath);
+  const fs::path second = nativePath(secondPath);
+  const fs::path firstNew = first.string() + ".new";
+  const fs::path secondNew = second.string() + ".new";
+  std::error_code failed;
+  if (writeTextLines(firstNew, firstLines, &error) &&
+      writeTextLines(secondNew, secondLines, &error)) {
+    fs::rename(firstNew, first, failed);
+    if (!failed) fs::rename(secondNew, second, failed);
+    if (!failed) return true;
+    error = failed.message();
+  }
+  std::error_code ignored;
+  fs::remove(firstNew, ignored);
+  fs::remove(secondNew, ignored);
+  return false;
+}
+
+// One record of a snapshot: coordinates as 32-bit floats, the line type whole.
+struct SnapshotRecord {
+  float v[8] = {};
+  std::int32_t linetype = 0;
+};
+
+bool readSnapshot(const std::string& path, int valuesPerRecord, std::int32_t mostRecords,
+                  std::vector<SnapshotRecord>& records, std::string& error) {
+  std::string bytes;
+  double countLine = 0;
+  if (!readFileBytes(path, bytes, error)) return false;
+  const std::vector<std::string_view> lines = lineViews(bytes);
+  if (!readCountLine(lines, countLine, error)) return false;
+  if (std::floor(countLine) > mostRecords) {
+    error = "It holds more than " + std::to_string(mostRecords) + " records.";
+    return false;
+  }
+  const auto count = static_cast<std::size_t>(std::floor(countLine));
+  std::vector<double> values;
+  if (!readScrambledValues(lines, count * static_cast<std::size_t>(valuesPerRecord), values,
+                           error)) {
+    return false;
+  }
+  records.assign(count, SnapshotRecord{});
+  for (std::size_t r = 0; r < count; ++r) {
+    const double* record = &values[r * static_cast<std::size_t>(valuesPerRecord)];
+    for (int k = 0; k + 1 < valuesPerRecord; ++k) {
+      if (!toSingle(record[k], records[r].v[k])) {
+        error = "A coordinate is out of range.";
+        return false;
+      }
+    }
+    const double linetype = roundHalfEven(record[valuesPerRecord - 1]);
+    if (!(std::fabs(linetype) <= 2147483647.0)) {
+      error = "A line type is out of range.";
+      return false;
+    }
+    records[r].linetype = static_cast<std::int32_t>(linetype);
+  }
+  return true;
+}
+
+// Reads slot n's pattern and mirror lines over the current layer and the mirror lines; both
+// files are read before anything changes.
+bool restorePatternSnapshot(std::int32_t slot, std::string& error) {
+  std::vector<SnapshotRecord> segments;
+  std::vector<SnapshotRecord> mirrors;
+  if (!readSnapshot(patternUndoPath(slot), kValuesPerSegment, kMaxPatternSegments, segments,
+                    error) ||
+      !readSnapshot(mirrorUndoPath(slot), kValuesPerMirror, kMirrorSlots, mirrors, error)) {
+    return false;
+  }
+  adjustSegmentCount(0);
+  adjustSegmentCount(static_cast<std::int32_t>(segments.size()));
+  for (std::int32_t i = 0; i < segmentCount(); ++i) {
+    const SnapshotRecord& from = segments[static_cast<std::size_t>(i)];
+    Segment& s = patternSegment(i);
+    s.Vx1 = from.v[0], s.Vy1 = from.v[1], s.Vx2 = from.v[2], s.Vy2 = from.v[3];
+    s.Hx1 = from.v[4], s.Hy1 = from.v[5], s.Hx2 = from.v[6], s.Hy2 = from.v[7];
+    s.linetype = from.linetype;
+  }
+  mirrorCount = static_cast<std::int32_t>(mirrors.size());
+  for (std::int32_t i = 0; i < mirrorCount; ++i) {
+    const SnapshotRecord& from = mirrors[static_cast<std::size_t>(i)];
+    Segment& s = mirrorSegments(i);
+    s.Vx1 = from.v[0], s.Vy1 = from.v[1], s.Vx2 = from.v[2], s.Vy2 = from.v[3];
+    s.linetype = from.linetype;
+  }
+  return true;
+}
+
+// Restores the slot the ring step gave; when it cannot, the ring goes back to where it was.
+bool restoreQuiltSlot(Stacker& ringBefore, std::int32_t slot, const char* title) {
+  if (slot == 0) return false;
+  if (readQuiltFile(quiltUndoPath(slot), title)) return true;
+  quiltUndoStack = ringBefore;
+  return false;
+}
+
+bool restorePatternSlot(Stacker& ringBefore, std::int32_t slot, const char* title) {
+  if (slot == 0) return false;
+  std::string error;
+  if (restorePatternSnapshot(slot, error)) return true;
+  patternUndoStack = ringBefore;
+  askUser(title, "The pattern could not be restored. " + error, "", "OK", "");
+  return false;
+}
+
+}  // namespace
+
+std::string quiltUndoPath(std::int32_t slot) { return slotPath(slot, ".qlt"); }
+std::string patternUndoPath(std::int32_t slot) { return slotPath(slot, ".tpf"); }
+std::string mirrorUndoPath(std::int32_t slot) { return slotPath(slot, ".tmf"); }
+
+void initUndoStacks() {
+  quiltUndoStack.stackInit(kUndoSlots);
+  patternUndoStack.stackInit(kUndoSlots);
+}
+
+bool writeQuiltUndo() {
+  const Stacker before = quiltUndoStack;
+  const std::int32_t slot = quiltUndoStack.Push();
+  std::string error;
+  if (writeQuiltFile(quiltUndoPath(slot), 1, error)) return true;
+  quiltUndoStack = before;
+  reportSnapshotFailure(error);
+  return false;
+}
+
+void undoQuiltStep() {
+  Stacker before = quiltUndoStack;
+  restoreQuiltSlot(before, quiltUndoStack.Pop(), "Undo");
+  if (selectQuickLayoutButton) selectQuickLayoutButton(theQuilt.Rows == 1 ? 0 : 1);
+}
+
+void redoQuiltStep() {
+  Stacker before = quiltUndoStack;
+  restoreQuiltSlot(before, quiltUndoStack.UnPop(), "Redo");
+}
+
+bool writePatternUndo() {
+  const Stacker before = patternUndoStack;
+  const std::int32_t slot = patternUndoStack.Push();
+  // The pattern's numbers take their seed before the mirror lines take theirs.
+  const std::vector<std::string> patternLines = patternFileLines(kPatternFormatLine);
+  const std::vector<std::string> mirrorLines = mirrorFileLines(kMirrorFormatLine);
+  std::string error;
+  if (writeFilePair(patternUndoPath(slot), patternLines, mirrorUndoPath(slot), mirrorLines,
+                    error)) {
+    return true;
+  }
+  patternUndoStack = before;
+  reportSnapshotFailure(error);
+  return false;
+}
+
+void undoPatternStep() {
+  Stacker before = patternUndoStack;
+  if (!restorePatternSlot(before, patternUndoStack.Pop(), "Undo")) return;
+  if (editorState.EditMode == emOptimize) {
+    if (optimizeUndoSteps.reorderSegmentsBySequence) optimizeUndoSteps.reorderSegmentsBySequence();
+    if (optimizeUndoSteps.reflattenPattern) optimizeUndoSteps.reflattenPattern();
+    writePatternUndo();
+  }
+  redrawPattern(kCommonPlotMode);
+}
+
+void redoPatternStep() {
+  Stacker before = patternUndoStack;
+  if (!restorePatternSlot(before, patternUndoStack.UnPop(), "Redo")) return;
+  redrawPattern(kCommonPlotMode);
+}
 
 }  // namespace farnolia

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace farnolia {
@@ -37,6 +38,8 @@ QPen linePen(RgbColor color, int drawWidth) {
 // Clips the segment to a box far around the device, so that huge coordinates stay exact enough.
 bool clipToFarBox(double& x1, double& y1, double& x2, double& y2, int width, int height) {
   const double lo = -kFarPixels / 10, hiX = width + kFarPixels / 10, hiY = height + kFarPixels / 10;
+  const auto inBox = [&](double x, double y) { return x >= lo && x <= hiX && y >= lo && y <= hiY; };
+  if (inBox(x1, y1) && inBox(x2, y2)) return true;
   double t0 = 0, t1 = 1;
   const double dx = x2 - x1, dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -71,27 +74,59 @@ double sweepOf(double startAngle, double endAngle) {
   return sweep;
 }
 
-// The pixels of a one-pixel line from a to b, b itself left out (so joined lines meet once).
-QPolygon linePixels(QPoint a, QPoint b) {
-  QPolygon pixels;
-  const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
-  const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
-  pixels.reserve(std::max(dx, -dy));
-  int error = dx + dy;
-  QPoint at = a;
-  while (at != b) {
-    pixels.append(at);
-    const int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      at.rx() += sx;
+std::int64_t ceilDiv(std::int64_t num, std::int64_t den) { return num >= 0 ? (num + den - 1) / den : -(-num / den); }
+
+// Calls plot(x, y) for the pixels of the one-pixel line from a to b that lie in [0, width) x
+// [0, height); b itself is left out (so joined lines meet once). The line takes one pixel per
+// step along its longer axis; the other coordinate is the exact one rounded half up. The steps
+// outside the area are skipped arithmetically, so a long line costs only its visible pixels.
+template <class Plot>
+void forEachLinePixel(QPoint a, QPoint b, int width, int height, Plot&& plot) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
+  const std::int64_t rise = std::min(std::abs(dx), std::abs(dy));
+  if (steps == 0) return;
+  const int u0 = xMajor ? a.x() : a.y(), v0 = xMajor ? a.y() : a.x();
+  const int su = (xMajor ? dx : dy) < 0 ? -1 : 1, sv = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int uSize = xMajor ? width : height, vSize = xMajor ? height : width;
+
+  // Step i lies at u = u0 + su * i and v = v0 + sv * k(i), k(i) = floor((2 i rise + steps) / (2 steps)).
+  std::int64_t first = 0, last = steps - 1;
+  const auto inArea = [&](QPoint p) { return p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height; };
+  if (!inArea(a) || !inArea(b)) {
+    first = std::max<std::int64_t>(first, su > 0 ? -u0 : u0 - (uSize - 1));
+    last = std::min<std::int64_t>(last, su > 0 ? uSize - 1 - u0 : u0);
+    const std::int64_t kLow = sv > 0 ? -v0 : v0 - (vSize - 1), kHigh = sv > 0 ? vSize - 1 - v0 : v0;
+    if (kHigh < 0) return;
+    if (rise == 0) {
+      if (kLow > 0) return;
+    } else {
+      if (kLow > 0) first = std::max(first, ceilDiv(2 * steps * kLow - steps, 2 * rise));
+      last = std::min(last, ceilDiv(2 * steps * (kHigh + 1) - steps, 2 * rise) - 1);
     }
-    if (twice <= dx) {
-      error += dx;
-      at.ry() += sy;
+    if (first > last) return;
+  }
+
+  int k = 0;
+  std::int64_t remainder = steps;
+  if (first > 0) {
+    const std::int64_t numerator = 2 * first * rise + steps;
+    k = static_cast<int>(numerator / (2 * steps));
+    remainder = numerator % (2 * steps);
+  }
+  int u = u0 + su * static_cast<int>(first);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const int v = v0 + sv * k;
+    if (xMajor) plot(u, v);
+    else plot(v, u);
+    u += su;
+    remainder += 2 * rise;
+    if (remainder >= 2 * steps) {
+      remainder -= 2 * steps;
+      ++k;
     }
   }
-  return pixels;
 }
 
 int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
@@ -161,6 +196,10 @@ void DrawSurface::record(DrawCall call) {
   if (recording_) calls_.push_back(std::move(call));
 }
 
+void DrawSurface::recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
+  if (recording_) calls_.push_back(makeCall(op, args, color));
+}
+
 DrawCall DrawSurface::makeCall(const char* op, std::vector<double> args, RgbColor color) const {
   DrawCall call;
   call.op = op;
@@ -174,30 +213,44 @@ DrawCall DrawSurface::makeCall(const char* op, std::vector<double> args, RgbColo
 double DrawSurface::fontPixelSize() const { return FontSize * (kTwipsPerInch / 72.0) / twipsPerPixel(); }
 
 void DrawSurface::Line(double x1, double y1, double x2, double y2, RgbColor color) {
-  record(makeCall("Line", {x1, y1, x2, y2}, color));
+  recordCall("Line", {x1, y1, x2, y2}, color);
   CurrentX = x2;
   CurrentY = y2;
-  double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
+  if (ScaleWidth == 0 || ScaleHeight == 0) return;
+  // As toPixelX and toPixelY, with the device size asked once.
+  const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
+  double px1 = (x1 - ScaleLeft) * deviceWidth / ScaleWidth, px2 = (x2 - ScaleLeft) * deviceWidth / ScaleWidth;
+  double py1 = (y1 - ScaleTop) * deviceHeight / ScaleHeight, py2 = (y2 - ScaleTop) * deviceHeight / ScaleHeight;
   if (!allFinite({px1, py1, px2, py2})) return;
-  if (!clipToFarBox(px1, py1, px2, py2, pixelWidth(), pixelHeight())) return;
+  if (!clipToFarBox(px1, py1, px2, py2, deviceWidth, deviceHeight)) return;
   const QPoint a(pixelIndex(px1), pixelIndex(py1)), b(pixelIndex(px2), pixelIndex(py2));
   const int width = DrawWidth;
+  if (width <= 1) {
+    drawThinLine(a, b, color);
+    return;
+  }
   const QRect bounds = QRect(a, b).normalized().adjusted(-width - 1, -width - 1, width + 1, width + 1);
   paint(bounds, [&](QPainter& p) {
     p.setPen(linePen(color, width));
-    if (width > 1)
-      p.drawLine(QPointF(a) + QPointF(0.5, 0.5), QPointF(b) + QPointF(0.5, 0.5));
-    else if (pixelExact())
-      p.drawPoints(linePixels(a, b));
-    else
-      p.drawLine(a, b);
+    p.drawLine(QPointF(a) + QPointF(0.5, 0.5), QPointF(b) + QPointF(0.5, 0.5));
+  });
+}
+
+void DrawSurface::drawThinLine(QPoint from, QPoint to, RgbColor color) {
+  paint(QRect(from, to).normalized().adjusted(-2, -2, 2, 2), [&](QPainter& p) {
+    p.setPen(linePen(color, 1));
+    if (!pixelExact()) {
+      p.drawLine(from, to);
+      return;
+    }
+    forEachLinePixel(from, to, pixelWidth(), pixelHeight(), [&](int x, int y) { p.drawPoint(x, y); });
   });
 }
 
 void DrawSurface::LineTo(double x2, double y2, RgbColor color) { Line(CurrentX, CurrentY, x2, y2, color); }
 
 void DrawSurface::Box(double x1, double y1, double x2, double y2, RgbColor color) {
-  record(makeCall("Box", {x1, y1, x2, y2}, color));
+  recordCall("Box", {x1, y1, x2, y2}, color);
   CurrentX = x2;
   CurrentY = y2;
   const double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
@@ -221,7 +274,7 @@ void DrawSurface::Box(double x1, double y1, double x2, double y2, RgbColor color
 }
 
 void DrawSurface::FilledBox(double x1, double y1, double x2, double y2, RgbColor color) {
-  record(makeCall("FilledBox", {x1, y1, x2, y2}, color));
+  recordCall("FilledBox", {x1, y1, x2, y2}, color);
   CurrentX = x2;
   CurrentY = y2;
   const double px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
@@ -231,7 +284,7 @@ void DrawSurface::FilledBox(double x1, double y1, double x2, double y2, RgbColor
 }
 
 void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color) {
-  record(makeCall("Circle", {cx, cy, radius}, color));
+  recordCall("Circle", {cx, cy, radius}, color);
   CurrentX = cx;
   CurrentY = cy;
   const double pcx = toPixelX(cx), pcy = toPixelY(cy), pr = std::abs(toPixelX(ScaleLeft + radius));
@@ -251,7 +304,7 @@ void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color) {
 
 void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color, double startAngle, double endAngle,
                          double aspect) {
-  record(makeCall("Arc", {cx, cy, radius, startAngle, endAngle, aspect}, color));
+  recordCall("Arc", {cx, cy, radius, startAngle, endAngle, aspect}, color);
   CurrentX = cx;
   CurrentY = cy;
   const double pcx = toPixelX(cx), pcy = toPixelY(cy), pr = std::abs(toPixelX(ScaleLeft + radius));
@@ -273,7 +326,7 @@ void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color, do
 }
 
 void DrawSurface::PSet(double x, double y, RgbColor color) {
-  record(makeCall("PSet", {x, y}, color));
+  recordCall("PSet", {x, y}, color);
   CurrentX = x;
   CurrentY = y;
   const double px = toPixelX(x), py = toPixelY(y);
@@ -363,7 +416,7 @@ void Picture::resize(int widthPixels, int heightPixels) {
 }
 
 void Picture::Cls() {
-  record(makeCall("Cls", {}, BackColor));
+  recordCall("Cls", {}, BackColor);
   CurrentX = 0;
   CurrentY = 0;
   screen_ = QImage();
@@ -478,7 +531,7 @@ void Picture::setImage(const QImage& image) {
 
 QImage& Picture::target() {
   if (AutoRedraw) {
-    screen_ = QImage();
+    if (!screen_.isNull()) screen_ = QImage();
     return image_;
   }
   if (screen_.isNull()) screen_ = image_.copy();
@@ -513,6 +566,19 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
         if (qAlpha(in[x]) != 0) out[x] ^= (in[x] & 0x00FFFFFFu);
     }
   }
+  changed();
+}
+
+void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
+  QImage& dst = target();
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const QRgb pen = qRgb(redOf(color), greenOf(color), blueOf(color));
+  const auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * stride)[x]; };
+  if (DrawMode == DrawModeKind::Copy)
+    forEachLinePixel(from, to, dst.width(), dst.height(), [&](int x, int y) { pixel(x, y) = pen; });
+  else
+    forEachLinePixel(from, to, dst.width(), dst.height(), [&](int x, int y) { pixel(x, y) ^= pen & 0x00FFFFFFu; });
   changed();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,11 @@ class DrawSurface {
   // Runs `draw` with a painter on the device in pixel coordinates, honouring DrawMode.
   // `bounds` holds every pixel that `draw` may touch.
   virtual void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) = 0;
+  // A one-pixel line between pixels, `to` left out (so joined lines meet once).
+  virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
   void record(DrawCall call);
+  // Builds the call only while recording.
+  void recordCall(const char* op, std::initializer_list<double> args, RgbColor color);
   DrawCall makeCall(const char* op, std::vector<double> args, RgbColor color) const;
   double fontPixelSize() const;
 
@@ -194,6 +199,7 @@ class Picture : public DrawSurface {
 
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
+  void drawThinLine(QPoint from, QPoint to, RgbColor color) override;
 
  private:
   QImage& target();
@@ -206,7 +212,7 @@ class Picture : public DrawSurface {
     ChangeHandler& operator=(const ChangeHandler&) { return *this; }
   };
 
-  QImage image_;
+  QImage image_;  // always Format_RGB32, as is screen_
   QImage background_;
   QImage screen_;  // valid while drawings go to the screen only
   ChangeHandler changeHandler_;

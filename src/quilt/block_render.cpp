@@ -16,6 +16,14 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.0174533f;
 
+// Where the copies of a block's pattern go along x: a placed x value lands at
+// squeeze x placed x + startX for the first copy; every further copy moves right by step.
+struct CopyLayout {
+  float squeeze = 1;
+  float startX = 0;
+  float step = 0;
+};
+
 struct PlacedPoint {
   float x;
   float y;
@@ -95,8 +103,10 @@ CopyLayout nested(float width, float left, int copies, float xa, float xb, float
   return {squeeze, left - squeeze * minX, squeeze * (xb - xa)};
 }
 
-}  // namespace
-
+// The layout of `copies` copies of a placed pattern whose x extents are minX..maxX and whose
+// first and last points have the x values xa <= xb, by the block's NestMode: Evenly Spaced
+// (also 3, 4 and any other ordinary code), To Block Edges, or Nested (the chain of copies
+// stretched in x to the block's width; a chain without width keeps its size).
 CopyLayout copyLayout(const Block& block, int copies, float xa, float xb, float minX,
                       float maxX) {
   const float xBase = block.xOffset + block.ScootH;
@@ -110,8 +120,6 @@ CopyLayout copyLayout(const Block& block, int copies, float xa, float xb, float 
       return evenlySpaced(xBase, block.Width, block.Left, copies, minX, copyWidth);
   }
 }
-
-namespace {
 
 // Maps a placed y at final quilt x to the quilt's y: through the row ripple when the block
 // ripples, else straight from the block's centre moved by its vertical scoot.

@@ -10,23 +10,6 @@
 
 namespace farnolia {
 
-class Block;
-
-// Where the copies of a block's pattern go along x: a placed x value lands at
-// squeeze x placed x + startX for the first copy; every further copy moves right by step.
-struct CopyLayout {
-  float squeeze = 1;
-  float startX = 0;
-  float step = 0;
-};
-
-// The layout of `copies` copies of a placed pattern whose x extents are minX..maxX and whose
-// first and last points have the x values xa <= xb, by the block's NestMode: Evenly Spaced
-// (also 3, 4 and any other ordinary code), To Block Edges, or Nested (the chain of copies
-// stretched in x to the block's width; a chain without width keeps its size).
-CopyLayout copyLayout(const Block& block, int copies, float xa, float xb, float minX,
-                      float maxX);
-
 // Renders the pattern of cell (col, row) with render mode `mode` and records the first point of
 // its last copy and its last drawn point in FirstX .. LastY. A block without a pattern, or
 // whose pattern gives no points, draws and records nothing. A Qty of 0 becomes 1.

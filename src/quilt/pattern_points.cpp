@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"

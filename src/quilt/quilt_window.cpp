@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+
+#include "quilt/block_grid.h"
+#include "quilt/quilt.h"
+#include "quilt/quilt_layout.h"
+#include "quilt/quilt_redraw.h"
 
 namespace farnolia {
 
@@ -22,6 +28,21 @@ int pixelsOf(double twips) {
 }
 }  // namespace
 
+QuiltWindowControls::QuiltWindowControls() {
+  fraAll = {.Left = 9840, .Top = 120, .Width = 2650, .Height = 7400};
+  fraQuiltCtls = {.Left = 120, .Top = 8620, .Width = 9600, .Height = 1200};
+  fraEnvelopes.Visible = fraBlockMerger.Visible = fraTriangles.Visible = false;
+  picZoom.Visible = false;
+  for (ControlPlace& button : btnCol) button.Height = kGridControlThickness;
+  for (ControlPlace& button : btnRow) button.Width = kGridControlThickness;
+  for (ControlPlace& corner : btnCorner) {
+    corner.Width = kGridControlThickness;
+    corner.Height = kGridControlThickness;
+  }
+  scrVQlt.Width = kGridControlThickness;
+  scrHQlt.Height = kGridControlThickness;
+}
+
 PictureControl::PictureControl() : picture_(&own_) {}
 
 void PictureControl::setSize(double widthTwips, double heightTwips) {
@@ -36,7 +57,12 @@ void PictureControl::setPlace(double left, double top, double widthTwips, double
   setSize(widthTwips, heightTwips);
 }
 
-void PictureControl::bind(Picture* shown) { picture_ = shown ? shown : &own_; }
+void PictureControl::bind(Picture* shown) {
+  Picture* next = shown ? shown : &own_;
+  if (next == picture_) return;
+  *next = *picture_;  // image, scale and drawing state carry over
+  picture_ = next;
+}
 
 void ProgressBarControl::setValue(int value) {
   value_ = value;
@@ -51,10 +77,45 @@ void setQuiltWindowChangeHandler(std::function<void()> handler) {
   changeHandler() = std::move(handler);
 }
 
-void chkZoomClick() {}
+void chkZoomClick() {
+  QuiltWindowControls& window = quiltWindow;
+  if (window.chkZoom == 1) {
+    zoomOffFlag = 0;
+    window.picZoom.picture().Cls();
+    window.fraQuiltPic.Visible = false;
+    window.picZoom.Visible = true;
+    showGridControls(false);
+  } else {
+    zoomOffFlag = 1;
+    window.picZoom.Visible = false;
+    window.fraQuiltPic.Visible = true;
+    showGridControls(true);
+  }
+  quiltWindowChanged();
+  redrawQuilt();
+}
+
 void setZoomBox(int value) {
   quiltWindow.chkZoom = value;
   chkZoomClick();
+}
+
+namespace {
+std::string rippleName(int type) {
+  return type < static_cast<int>(kRippleTypeNames.size()) ? kRippleTypeNames[type] : "";
+}
+}  // namespace
+
+void showBlockSettings(int column, int row) {
+  controlEventsOn = 0;
+  if (column >= 0 && column < theQuilt.Columns && row >= 0 && row < theQuilt.Rows) {
+    const Block& block = blockGrid(column, row);
+    const bool patterned = block.hasPattern();
+    quiltWindow.cmbEnvTop.Text = rippleName(patterned ? block.ENVT : int{rtNormal});
+    quiltWindow.cmbEnvBtm.Text = rippleName(patterned ? block.ENVB : int{rtNormal});
+    quiltWindowChanged();
+  }
+  controlEventsOn = 1;
 }
 
 }  // namespace farnolia

@@ -42,6 +42,7 @@ class PictureControl : public ControlPlace {
   void setPlace(double left, double top, double widthTwips, double heightTwips);
 
   // The window shows its own picture box's picture; null goes back to the off-screen one.
+  // What the picture held so far carries over.
   void bind(Picture* shown);
 
  private:
@@ -66,11 +67,21 @@ class ProgressBarControl {
   int value_ = 0;
 };
 
+// The items of the two ripple lists, by RippleType.
+inline constexpr std::array<const char*, 5> kRippleTypeNames = {"Normal", "ZigZags", "Hills",
+                                                                "Valleys", "Arches"};
+
 // Design size of the main window, twips.
 inline constexpr double kMainWindowDesignWidth = 12720;
 inline constexpr double kMainWindowDesignHeight = 10770;
 
+// Thickness of the select buttons, corner buttons and scroll bars around the quilt picture.
+inline constexpr double kGridControlThickness = 240;
+
 struct QuiltWindowControls {
+  // Design places; the layout moves them from there.
+  QuiltWindowControls();
+
   // The window's own size, twips.
   double Width = kMainWindowDesignWidth;
   double Height = kMainWindowDesignHeight;
@@ -128,5 +139,9 @@ void setQuiltWindowChangeHandler(std::function<void()> handler);
 void chkZoomClick();
 // Sets the Zoom box's Value and runs its click handler, as a change of the box by code does.
 void setZoomBox(int value);
+
+// Shows the settings of block (column, row) in the window's block controls when it lies in the
+// quilt (a block without a pattern shows the start values); controlEventsOn ends at 1.
+void showBlockSettings(int column, int row);
 
 }  // namespace farnolia

@@ -1,142 +1,173 @@
 #include "stitchpath/plot_object.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "pattern/flat_lines.h"
+#include "common/rounding.h"
+#include "stitchpath/stitch_geometry.h"
+
 namespace farnolia {
 
 plotObject thePlotObject;
 
-int plotObject::clipSeg(int edge, double edgeValue, double x1, double y1, double x2, double y2,
-                        double& crossX, double& crossY) {
-  int code = 0;
-  switch (edge) {
-    case 0:
-      code = (x1 >= edgeValue ? 1 : 0) | (x2 >= edgeValue ? 2 : 0);
-      break;
-    case 1:
-      code = (x1 > edgeValue ? 1 : 0) | (x2 > edgeValue ? 2 : 0);
-      break;
-    case 2:
-      code = (y1 >= edgeValue ? 1 : 0) | (y2 >= edgeValue ? 2 : 0);
-      break;
-    default:
-      code = (y1 > edgeValue ? 1 : 0) | (y2 > edgeValue ? 2 : 0);
-      break;
+namespace {
+
+constexpr std::size_t kFixedEntries = static_cast<std::size_t>(kStitchArrayLastEntry) + 1;
+
+std::string lowerCase(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+bool fitsThousandths(double inches) {
+  std::int32_t stored = 0;
+  return roundInto(inches * 1000.0, stored);
+}
+
+}  // namespace
+
+void plotObject::EntriesDeleter::operator()(singleSegment* entries) const { std::free(entries); }
+
+// Zeroed storage: the pages of a large array are only touched as its entries are written.
+plotObject::EntryStorage plotObject::allocateEntries() {
+  void* memory = std::calloc(kFixedEntries, sizeof(singleSegment));
+  if (memory == nullptr) throw std::bad_alloc();
+  return EntryStorage(static_cast<singleSegment*>(memory));
+}
+
+plotObject::plotObject()
+    : entriesA_(allocateEntries()),
+      entriesB_(allocateEntries()),
+      entriesStitches_(allocateEntries()),
+      a_(std::span<singleSegment>(entriesA_.get(), kFixedEntries)),
+      b_(std::span<singleSegment>(entriesB_.get(), kFixedEntries)),
+      stitches_(std::span<singleSegment>(entriesStitches_.get(), kFixedEntries)) {}
+
+double plotObject::stitchesPerInch() {
+  if (stitchesPerInch_ < 6) stitchesPerInch_ = 8;
+  return stitchesPerInch_;
+}
+
+void plotObject::setStitchesPerInch(double value) {
+  stitchesPerInch_ = value;
+  if (stitchesPerInch_ < 6) stitchesPerInch_ = 8;
+}
+
+void plotObject::Init() {
+  border1_.resize(1);
+  border2_.resize(1);
+  for (plotArray* array : {&a_, &b_, &stitches_, &border1_, &border2_}) {
+    array->entry(1) = singleSegment{};
   }
-  if (code == 1 || code == 2) {
-    if (edge <= 1) {
-      crossX = edgeValue;
-      crossY = y1 + (edgeValue - x1) * (y2 - y1) / (x2 - x1);
-    } else {
-      crossY = edgeValue;
-      crossX = x1 + (edgeValue - y1) * (x2 - x1) / (y2 - y1);
+  a_.count = 0;
+  b_.count = 0;
+  stitches_.count = 0;
+  drawingWidth = 1;
+}
+
+plotArray* plotObject::findArray(std::string_view name) {
+  const std::string lowered = lowerCase(name);
+  if (lowered == "a") return &a_;
+  if (lowered == "b") return &b_;
+  if (lowered == "stitches") return &stitches_;
+  if (lowered == "border1") return &border1_;
+  if (lowered == "border2") return &border2_;
+  return nullptr;
+}
+
+StitchResult plotObject::loadArray(const FlatLineTable& table, std::int32_t n, double /*flag*/) {
+  if (n > kStitchArrayLastEntry) return tooManyStitchesResult();
+  for (std::int32_t row = 1; row <= n; ++row) {
+    const FlatLine& line = table(row);
+    if (!fitsThousandths(line.x1) || !fitsThousandths(line.y1) || !fitsThousandths(line.x2) ||
+        !fitsThousandths(line.y2)) {
+      return stitchProblem(StitchOutcome::badCoordinates, "Cannot Load Lines",
+                           "Line " + std::to_string(row) +
+                               " lies too far out to be stitched. Nothing was loaded.");
     }
   }
-  return code;
+  a_.count = 0;
+  for (std::int32_t row = 1; row <= n; ++row) {
+    const FlatLine& line = table(row);
+    ++a_.count;
+    a_.entry(row).setSegment(line.x1, line.y1, line.x2, line.y2, line.colour);
+  }
+  buildStitchSections(a_, a_.count);
+  return stitchSuccess();
 }
 
-int plotObject::clipBox(double x1, double y1, double x2, double y2, double left, double top,
-                        double right, double bottom, ClipPieces& pieces, int wrapFactor,
-                        int& present1, int& present2, int& present3) {
-  present1 = 0;
-  present2 = 0;
-  present3 = 0;
-  const int direction = x2 < x1 ? -1 : 1;
-  const double shift = wrapFactor * (right - left);
-  double crossX = 0;
-  double crossY = 0;
-
-  switch (clipSeg(2, top, x1, y1, x2, y2, crossX, crossY)) {
-    case 0:
-      clipFlags_ |= kClipTop;
-      return 0;
-    case 1:
-      clipFlags_ |= kClipTop;
-      x2 = crossX;
-      y2 = crossY;
-      break;
-    case 2:
-      clipFlags_ |= kClipTop;
-      x1 = crossX;
-      y1 = crossY;
-      break;
-    default:
-      break;
+void plotObject::copyArray(const std::string& source, const std::string& target) {
+  const std::string pair = lowerCase(source) + lowerCase(target);
+  plotArray* from = nullptr;
+  plotArray* to = nullptr;
+  if (pair == "ab") {
+    from = &a_;
+    to = &b_;
+  } else if (pair == "ba") {
+    from = &b_;
+    to = &a_;
+  } else {
+    return;
   }
-
-  switch (clipSeg(3, bottom, x1, y1, x2, y2, crossX, crossY)) {
-    case 3:
-      clipFlags_ |= kClipBottom;
-      return 0;
-    case 1:
-      clipFlags_ |= kClipBottom;
-      x1 = crossX;
-      y1 = crossY;
-      break;
-    case 2:
-      clipFlags_ |= kClipBottom;
-      x2 = crossX;
-      y2 = crossY;
-      break;
-    default:
-      break;
+  for (std::int32_t i = 1; i <= from->count; ++i) {
+    const singleSegment& entry = from->entry(i);
+    to->entry(i).setSegment(entry.x1(), entry.y1(), entry.x2(), entry.y2(), entry.kolor());
   }
-
-  switch (clipSeg(0, left, x1, y1, x2, y2, crossX, crossY)) {
-    case 0:
-      clipFlags_ |= kClipLeft;
-      if (wrapFactor == 0) return 0;
-      pieces[0] = {x1 + shift, y1, x2 + shift, y2};
-      present1 = 1;
-      return 0;
-    case 1:
-      pieces[0] = {crossX + shift, crossY, x2 + shift, y2};
-      present1 = 1;
-      x2 = crossX;
-      y2 = crossY;
-      clipFlags_ |= kClipLeft;
-      break;
-    case 2:
-      pieces[0] = {x1 + shift, y1, crossX + shift, crossY};
-      present1 = 1;
-      x1 = crossX;
-      y1 = crossY;
-      clipFlags_ |= kClipLeft;
-      break;
-    default:
-      break;
-  }
-
-  switch (clipSeg(1, right, x1, y1, x2, y2, crossX, crossY)) {
-    case 0:
-      pieces[1] = {x1, y1, x2, y2};
-      present2 = 1;
-      break;
-    case 1:
-      pieces[1] = {crossX, crossY, x2, y2};
-      pieces[2] = {x1 - shift, y1, crossX - shift, crossY};
-      present2 = 1;
-      present3 = 1;
-      clipFlags_ |= kClipRight;
-      break;
-    case 2:
-      pieces[1] = {x1, y1, crossX, crossY};
-      pieces[2] = {crossX - shift, crossY, x2 - shift, y2};
-      present2 = 1;
-      present3 = 1;
-      clipFlags_ |= kClipRight;
-      break;
-    default:
-      pieces[2] = {x1 - shift, y1, x2 - shift, y2};
-      present3 = 1;
-      clipFlags_ |= kClipRight;
-      break;
-  }
-  return direction;
+  to->count = from->count;
 }
 
-std::int16_t plotObject::clipOK() {
-  const int flags = clipFlags_;
-  clipFlags_ = 0;
-  return static_cast<std::int16_t>(flags);
+void plotObject::resetTransform() { placement_.resetTransform(); }
+
+void plotObject::SetTranslateMatrix(double dx, double dy) { placement_.SetTranslateMatrix(dx, dy); }
+
+void plotObject::SetScaleMatrix(double sx, double sy) { placement_.SetScaleMatrix(sx, sy); }
+
+void plotObject::setRotateMatrixDeg(double degrees) {
+  placement_.SetRotateMatrix(degrees * kStitchPi / 180.0);
+}
+
+void plotObject::setRotateMatrixRad(double radians) { placement_.SetRotateMatrix(radians); }
+
+namespace {
+
+void transformEntry(const Transform& transform, const singleSegment& from, singleSegment& to) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  transform.transformToNewPoint(from.x1(), from.y1(), x1, y1);
+  transform.transformToNewPoint(from.x2(), from.y2(), x2, y2);
+  to.setSegment(x1, y1, x2, y2, from.kolor());
+}
+
+}  // namespace
+
+void plotObject::doTransform(const std::string& source, const std::string& target) {
+  const std::string pair = lowerCase(source) + lowerCase(target);
+  if (pair == "ab" || pair == "bb") {
+    plotArray& from = pair == "ab" ? a_ : b_;
+    b_.count = from.count;
+    for (std::int32_t i = 1; i <= b_.count; ++i) {
+      transformEntry(placement_, from.entry(i), b_.entry(i));
+    }
+    buildStitchSections(b_, b_.count);
+  } else if (pair == "border1border2") {
+    border2_.resize(border1_.count);
+    border2_.count = border1_.count;
+    for (std::int32_t i = 1; i <= border1_.count; ++i) {
+      transformEntry(placement_, border1_.entry(i), border2_.entry(i));
+    }
+  }
+}
+
+void plotObject::Move(const std::string& /*from*/, const std::string& /*to*/) {
+  border2_.resize(stitches_.count);
+  for (std::int32_t i = 1; i <= stitches_.count; ++i) {
+    border2_.entry(i) = stitches_.entry(i);
+  }
+  border2_.count = stitches_.count;
+  buildStitchSections(border2_, border2_.count);
 }
 
 }  // namespace farnolia

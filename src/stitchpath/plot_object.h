@@ -1,13 +1,32 @@
 #pragma once
 
-// The stitch path of one pattern, quilt output or border: five named stitch arrays, the
-// settings of stitch generation, drawing and the speed profile, the placement transform,
-// clipping to the sewable area and the hand-over of stitches to the sewing run and exporters.
+// The stitch path of one pattern, quilt output or border as the machine window, the sewing run
+// and the import/export window see it: five named stitch arrays ("a", "b", "stitches",
+// "border1", "border2"; names compare in lower case), the settings of stitch generation,
+// drawing and the speed profile, the placement transform, clipping to the sewable area and the
+// hand-over of stitches to the sewing run and to the exporters.
+//
+// Coordinates are inches with y growing downwards; the arrays store them in thousandths.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pattern/transform.h"
+#include "stitchpath/plot_array.h"
+#include "stitchpath/single_segment.h"
+#include "stitchpath/stitch_result.h"
 
 namespace farnolia {
+
+class FlatLineTable;
+class PatternBuffers;
+class Picture;
+class SewStitchTable;
 
 // One piece of a clipped line, in the orientation of the line as passed.
 struct ClipPiece {
@@ -22,22 +41,141 @@ struct ClipPiece {
 // it produces; the others keep what an earlier call left.
 using ClipPieces = std::array<ClipPiece, 3>;
 
-// Edges a clip cut, ORed into clipFlags.
+// Edges a clip cut, ORed into the clip flags.
 inline constexpr int kClipTop = 1;
 inline constexpr int kClipRight = 2;
 inline constexpr int kClipBottom = 4;
 inline constexpr int kClipLeft = 8;
 
+// Colours of the start and end markers of a drawn path.
+inline constexpr std::int32_t kStartMarkerColour = 65280;
+inline constexpr std::int32_t kEndMarkerColour = 255;
+
 class plotObject {
  public:
-  // Clips the line (x1, y1)-(x2, y2) to the rectangle left..right, top..bottom (y grows
-  // downwards; requires left <= right and top <= bottom). Parts above the top or below the
-  // bottom are dropped; the part left of the rectangle goes to piece 1 shifted right by
-  // wrapFactor widths (a line wholly left of it only when wrapFactor is not 0), the part inside
-  // to piece 2, the part right of it to piece 3 shifted left by wrapFactor widths. The presence
-  // flags say which pieces were written (0 or 1). Returns -1 when x2 < x1, +1 otherwise, and 0
-  // when the line lies wholly above, below or left of the rectangle. ORs the edges that cut the
-  // line into clipFlags.
+  plotObject();
+  plotObject(const plotObject&) = delete;
+  plotObject& operator=(const plotObject&) = delete;
+
+  // ---- Settings -------------------------------------------------------------------------
+  std::int32_t multiFlag = 0;
+  double drawingWidth = 0;  // line width of drawn sections; 0 draws with 1
+  // Whole speed steps the machine speed runs below the sew speed while slowing down, and
+  // above it while speeding up.
+  std::int32_t machVsSewOffsetRampIn = 0;
+  std::int32_t machVsSewOffsetRampOut = 0;
+  // Names of the placement and fill methods, kept for the machine placement.
+  std::string PLACESINGLE, PLACETWO, PLACERECT, PLACETILTED, PLACEQUAD, PLACEMULTI;
+  std::string FILCENTER, FILFIT, FILSTRETCH, FILSKEW, FILSTARTPOINT, FILENDPOINT, FILBORDERONLY,
+      FILBLOCKCORNER;
+  std::int32_t border1Color = 0;
+  std::int32_t border2Color = 0;
+  // Drawn stitches alternate between these two colours.
+  std::int32_t setStitchColor1 = 0;
+  std::int32_t setStitchColor2 = 0;
+  // Keep-angle of stitch generation: a corner is kept when the lines turn by more than
+  // 180 - PreserveAngle degrees, else it is cut.
+  double PreserveAngle = 0;
+  double patternMargin = 0;
+  double ditchMargin = 0;
+  // Speed profile inputs: speeds in steps, angles in degrees, ramp lengths in inches.
+  double maxSpeed = 0;
+  double minSpeed = 0;
+  double angleMax = 0;
+  double angleMin = 0;
+  double rampLengthIn = 0;
+  double rampLengthOut = 0;
+  // The speed mode chosen on the machine window ("Fast", "Med", "Slow"); only kept.
+  std::string speedSelect;
+
+  // Stitch density. Reading and setting both replace a stored value below 6 by 8.
+  double stitchesPerInch();
+  void setStitchesPerInch(double value);
+
+  // The picture all drawing of the object goes to.
+  void setDestObj(Picture& picture) { destObj_ = &picture; }
+  Picture* destObj() const { return destObj_; }
+
+  // ---- Arrays, loading, copying, transforming -------------------------------------------
+  // Sizes the border arrays to entries 0 .. 1, writes a zero stitch into entry 1 of all five
+  // arrays, empties "a", "b" and "stitches" and sets drawingWidth to 1.
+  void Init();
+
+  // The array of that name (compared in lower case), or null.
+  plotArray* findArray(std::string_view name);
+
+  // Loads "a" from rows 1 .. n of a flat line table, then builds its sections and extents.
+  // n below 1 empties "a" and keeps its sections. Refused, with nothing changed, when n is
+  // above 500,000 or a coordinate cannot be stored. `flag` is not read.
+  StitchResult loadArray(const FlatLineTable& table, std::int32_t n, double flag);
+
+  // "a" to "b" or "b" to "a" (end points and colour); any other pair does nothing. The
+  // target's sections are not rebuilt.
+  void copyArray(const std::string& source, const std::string& target);
+
+  // The placement transform; operations apply to a point in the order they were set.
+  void resetTransform();
+  void SetTranslateMatrix(double dx, double dy);
+  void SetScaleMatrix(double sx, double sy);
+  void setRotateMatrixDeg(double degrees);
+  void setRotateMatrixRad(double radians);
+
+  // "a" into "b", "b" in place, or "border1" into "border2", through the placement transform;
+  // the sections of "b" are rebuilt. Any other pair does nothing.
+  void doTransform(const std::string& source, const std::string& target);
+
+  // Copies "stitches" into "border2" and builds its sections.
+  void Move(const std::string& from, const std::string& to);
+
+  // ---- Drawing on destObj ----------------------------------------------------------------
+  void clearDisplay();
+  // Draws "stitches" section by section in sequence order, clipped to the sewable area, then
+  // the start and end markers. A section that cannot be drawn is skipped.
+  void plotStitches();
+  void plotA();
+  void plotB();
+  // Builds the sections of entries 1 .. n, then draws them in sequence order (throws
+  // std::logic_error when no picture is set). n below 1 draws nothing.
+  void plotSectionsInOrder(plotArray& array, std::int32_t n);
+  // Draws one section, its stitches alternating between the two stitch colours.
+  void plotOneSection(plotArray& array, std::int32_t s);
+  // A marker circle of scale x 50 twips around (x, y).
+  void plotSingleEndPoint(double x, double y, std::int32_t colour, double scale);
+  // drawOrder[k], k = 1 .. sections: the section drawn k-th by the last drawing.
+  const std::vector<std::int32_t>& drawOrder() const { return drawOrder_; }
+
+  // ---- Stitch generation and sections ---------------------------------------------------
+  // Generates "stitches" from "a", "b", "border1" or "border2" (any other name generates
+  // nothing), clipped to the sewable area, then builds their sections. Clears the clip flags
+  // first. An empty source gives no stitches. Past 500,000 stitches the generation stops,
+  // "stitches" is left empty and the result says so.
+  StitchResult stitcheTate(const std::string& name);
+  // Builds the sections and extents of the named array.
+  void evaluateAry(const std::string& name);
+  // The extents of "a", "b", "border1" or "stitches" as last built; other names leave the
+  // outputs untouched.
+  void GetExtents(const std::string& name, double& firstX, double& firstY, double& lastX,
+                  double& lastY, double& minX, double& minY, double& maxX, double& maxY,
+                  double& centreX, double& centreY, double& width, double& height);
+  // Sections are the runs of entries 1 .. n whose first point is the previous entry's second
+  // point. n below 1 changes nothing.
+  static void buildStitchSections(plotArray& array, std::int32_t n);
+  // Stitch length of the last generation, inches.
+  double stitchLength() const { return stitchLength_; }
+
+  // ---- Clipping to the sewable area -------------------------------------------------------
+  // The clip rectangle: (x1, y1) left-top, (x2, y2) right-bottom, inches.
+  void loadArea(double x1, double y1, double x2, double y2);
+  const singleSegment& sewableArea() const { return sewableArea_; }
+
+  // Clips the line (x1, y1)-(x2, y2) to the rectangle left..right, top..bottom (requires
+  // left <= right and top <= bottom). Parts above the top or below the bottom are dropped; the
+  // part left of the rectangle goes to piece 1 shifted right by wrapFactor widths (a line
+  // wholly left of it only when wrapFactor is not 0), the part inside to piece 2, the part
+  // right of it to piece 3 shifted left by wrapFactor widths. The presence flags say which
+  // pieces were written (0 or 1). Returns -1 when x2 < x1, +1 otherwise, and 0 when the line
+  // lies wholly above, below or left of the rectangle. ORs the edges that cut into the clip
+  // flags.
   int clipBox(double x1, double y1, double x2, double y2, double left, double top, double right,
               double bottom, ClipPieces& pieces, int wrapFactor, int& present1, int& present2,
               int& present3);
@@ -49,11 +187,92 @@ class plotObject {
   int clipSeg(int edge, double edgeValue, double x1, double y1, double x2, double y2,
               double& crossX, double& crossY);
 
+  // Appends the part of the stitch inside the sewable area to "stitches".
+  void clipThenAddToStitches(double x1, double y1, double x2, double y2, std::int32_t colour);
+
   // The edges cut since the last stitch generation or clipOK; clears them.
   std::int16_t clipOK();
 
+  // ---- Speed profile and hand-over ----------------------------------------------------------
+  // Fills columns 5 (sew speed) and 6 (machine speed) of rows 1 .. count from the stitches'
+  // corner angles and section ends, with ramps and trim signs. Refused when count is below 1
+  // or the settings would give a speed below 1 or no number; the table is then not to be used
+  // (settings that are plainly wrong are refused before any row is written).
+  StitchResult setSpeedNew(SewStitchTable& table, const plotArray& stitches, std::int32_t count);
+
+  // Speed profile, then the stitches in motor counts (scale x inches, rounded) and their
+  // lengths into rows 1 .. n of the table; count receives n. Refused (count 0, table
+  // unchanged) when there are no stitches or the speeds or counts would not be valid.
+  StitchResult exportForSew(SewStitchTable& table, std::int32_t& count, float& xScale,
+                            float& yScale);
+
+  // Rebuilds the sections of "stitches" and writes x1, y1, x2, y2 and colour of each stitch
+  // into rows 1 .. n of the table; count receives n.
+  void exportStitches(FlatLineTable& table, std::int32_t& count);
+
+  // The count of "a", "b" or "stitches" (exact lower-case names); nothing for other names.
+  std::optional<std::int32_t> getArraySize(const std::string& name) const;
+
+  // texts[1..3]: the stitch count, the number of sections and the total length in inches
+  // (two decimals) of "stitches".
+  void stitchReport(std::array<std::string, 4>& texts);
+
+  // ---- Flat lines to pattern segments --------------------------------------------------------
+  // Turns rows 1 .. rowCount of a flat line table into line and arc segments of the given
+  // buffer, written from slot 0. segmentCount is the capacity on entry and the number written
+  // on return, which is also the result. Works in "a", "b" and "stitches" and changes the
+  // sewable area, PreserveAngle and stitchesPerInch.
+  std::int32_t convertFlatToTpf(const FlatLineTable& rows, std::int32_t rowCount,
+                                PatternBuffers& segments, std::int32_t& segmentCount,
+                                std::int32_t selection);
+
  private:
+  struct StitchLine {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  struct EntriesDeleter {
+    void operator()(singleSegment* entries) const;
+  };
+  using EntryStorage = std::unique_ptr<singleSegment[], EntriesDeleter>;
+  static EntryStorage allocateEntries();
+
+  void stitchArray(plotArray& source);
+  void stitchLinePair(StitchLine& a, StitchLine& b);
+  void stitchAlongLine(StitchLine& line);
+  void beginStitching();
+  void addStitch(double x1, double y1, double x2, double y2, std::int32_t colour);
+
+  void buildDrawOrder(const plotArray& array);
+  void plotClippedSection(std::int32_t s);
+  void plotClipPieces(int present2, std::int32_t colour, Picture& picture);
+  void plotEndMarkers();
+  int sectionDrawWidth();
+  Picture& requirePicture() const;
+
+  double speedForAngle(double angle) const;
+  StitchResult checkSpeedSettings() const;
+
+  EntryStorage entriesA_;
+  EntryStorage entriesB_;
+  EntryStorage entriesStitches_;
+  plotArray a_;
+  plotArray b_;
+  plotArray stitches_;
+  plotArray border1_;
+  plotArray border2_;
+
+  double stitchesPerInch_ = 0;
+  Picture* destObj_ = nullptr;
+  Transform placement_;
+  std::vector<std::int32_t> drawOrder_;
+
+  singleSegment sewableArea_;
   int clipFlags_ = 0;
+  ClipPieces clipPieces_;
+
+  double stitchLength_ = 0;
+  std::int32_t stitchesAdded_ = 0;
+  bool stitchOverflow_ = false;
 };
 
 extern plotObject thePlotObject;

@@ -3,5 +3,6 @@
 namespace farnolia {
 
 std::int32_t highlightedMarkerSection = 0;
+std::function<void()> drawOptimizeView;
 
 }  // namespace farnolia

@@ -1,7 +1,30 @@
 #include "patterneditor/window/editor_state.h"
 
+#include "pattern/bottom_layer.h"
+#include "platform/picture.h"
+
 namespace farnolia {
 
 PatternEditorState editorState;
+std::function<void(Picture&)> paintEditorBackground;
+
+std::int32_t nodeSpacingThresholdFor(std::int32_t spacing, bool spacingOn) {
+  const std::int32_t s = spacingOn ? spacing : kNodeSpacingOff;
+  return 100 * s * s;
+}
+
+void redrawBackground() {
+  Picture* picture = editorState.PatPic;
+  if (picture == nullptr) return;
+  picture->clearBackground();
+  picture->Cls();
+  if (paintEditorBackground) paintEditorBackground(*picture);
+  drawBottomLayer();
+  picture->keepAsBackground();
+}
+
+void clearPatternPicture() {
+  if (editorState.PatPic != nullptr) editorState.PatPic->Cls();
+}
 
 }  // namespace farnolia

@@ -1,14 +1,53 @@
 #pragma once
 
 // The pattern editor window's state that the pattern model reads: its drawing picture, the
-// handle size and the checked menu items. The window fills these in when it loads and whenever
-// the user changes them; until the window exists they hold the editor's start values.
+// handle size, the edit mode, the mouse state and points, the checked menu items and check
+// boxes, and the few controls the pattern edits read or step. The window fills these in when it
+// loads and whenever the user changes them; until the window exists they hold the editor's start
+// values.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace farnolia {
 
 class Picture;
+
+// The editor's modes.
+enum EditModeCode : std::int32_t {
+  emSketch = 0,
+  emHang = 1,
+  emEdit = 2,
+  emAdjust = 3,
+  emRididaZO = 4,
+  emOptimize = 5,
+};
+
+// Values of MouseState.
+enum MouseStateCode : std::int32_t {
+  msCancelled = -1,
+  msDown = 4,
+  msMove = 5,
+  msUp = 6,
+};
+
+// A mouse point on the drawing picture in pattern units, snapped to the grid step.
+struct EditorPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// The window's progress bar, 0 to 100.
+struct EditorProgressBar {
+  int Value = 0;
+  void setValue(int value) { Value = value; }
+};
+
+// The node spacing scroll bar's value is s (1 to 40); a stroke lays down a segment once the mouse
+// is more than s x 10 units from the last node. Switched off, s counts as 3200.
+inline constexpr std::int32_t kNodeSpacingOff = 3200;
+std::int32_t nodeSpacingThresholdFor(std::int32_t spacing, bool spacingOn);
 
 struct PatternEditorState {
   // The drawing picture; node markers always go here. Null while no editor window exists.
@@ -18,8 +57,49 @@ struct PatternEditorState {
   std::int32_t handleSize = 0;
   // "Show Nodes", checked at start.
   bool mnuShowVertices = true;
+  // "Show Trim Lines".
+  bool mnuShowTrimLines = false;
+  // "Disable Mirrors": checked means no mirror images are drawn.
+  bool chkDisableMirrors = false;
+  // Checked: a box selection takes the whole connected run.
+  bool chkGroupSelect = false;
+  // -1 while Options > "Point Snap" is checked, else 0.
+  std::int16_t pointSnapOn = 0;
+  // The draw-type items of the Options menu; exactly one is checked.
+  bool mnuSegments = true;
+  bool mnuSplines = false;
+  bool mnuArcs = false;
+  bool mnuDrawParabolas = false;
+
+  std::int32_t EditMode = emSketch;
+  std::int32_t MouseState = 0;
+  EditorPoint mouseDownPoint;
+  EditorPoint mouseMovePoint;
+  EditorPoint mouseUpPoint;
+  EditorPoint lastMousePoint;
+  // Hit code of the Edit-mode mouse-down: 3 or 4 make a drag move vertices, others handles.
+  std::int32_t grabCode = 0;
+  // Squared distance a stroke must exceed to lay down a segment (node spacing 4 at start).
+  std::int32_t nodeSpacingThreshold = 1600;
+  // Height part of the view base in pattern units: picture height x 0.17987, rounded.
+  std::int32_t viewBaseHeight = 0;
+  // The Flakes count scroll bar, 1 to 16.
+  std::int32_t scrFlakes = 6;
+  // The pattern's file name label.
+  std::string lblPatFileName;
+  EditorProgressBar ProgressBar;
 };
 
 extern PatternEditorState editorState;
+
+// Paints the editor's background (clear, grid or background picture) on the drawing picture.
+// The window installs it; while none is installed the background is plain white.
+extern std::function<void(Picture&)> paintEditorBackground;
+
+// Paints the background, draws the bottom layer on it and keeps the result as the picture's
+// cached background.
+void redrawBackground();
+// Clears the drawing picture to the cached background.
+void clearPatternPicture();
 
 }  // namespace farnolia

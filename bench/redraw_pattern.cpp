@@ -1,0 +1,90 @@
+// Repainting the pattern editor's drawing picture: a full pattern of 49,999 segments with one
+// mirror, and a pattern of 1,000 segments carried onto 1,024 double-sided mirrors, on a picture
+// the size of a full-screen editor, with node markers shown.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "pattern/arc_flattener.h"
+#include "pattern/pattern_redraw.h"
+#include "pattern/plot_ctl.h"
+#include "pattern/segment_store.h"
+#include "patterneditor/window/editor_state.h"
+#include "platform/picture.h"
+#include "shell/preferences.h"
+
+namespace {
+
+using namespace farnolia;
+
+constexpr int kEditorWidth = 1600;
+constexpr int kEditorHeight = 1000;
+
+void setUpEditor(Picture& picture) {
+  initPlotTables();
+  theArcFlattener.initFlattener();
+  setDefaultPreferences(true, true, true);
+  picture.Scale(-4000, -2500, 4000, 2500);
+  editorState.PatPic = &picture;
+  editorState.handleSize = 8;
+  editorState.mnuShowVertices = true;
+}
+
+// A zigzag stroke of straight segments, as the Sketch mode lays them down.
+void buildStroke(std::int32_t segments, float step, float amplitude) {
+  adjustSegmentCount(0);
+  for (std::int32_t i = 0; i < segments; ++i) {
+    const float x = -0.5f * step * segments + step * i;
+    Segment s;
+    s.makeSeg(ltLine, x, (i % 2) * amplitude, 0, 0, 0, 0, x + step, ((i + 1) % 2) * amplitude,
+              ltvoLINECOLOR);
+    appendSegment(s);
+  }
+}
+
+void addMirror(float x1, float y1, float x2, float y2, std::int32_t type) {
+  Segment mirror;
+  mirror.makeSeg(type, x1, y1, 0, 0, 0, 0, x2, y2, 0);
+  mirrorSegments(mirrorCount++) = mirror;
+}
+
+void BM_RedrawFullPatternOneMirror(benchmark::State& state) {
+  Picture picture(kEditorWidth, kEditorHeight);
+  setUpEditor(picture);
+  buildStroke(kMaxPatternSegments, 0.15f, 300);
+  mirrorCount = 0;
+  addMirror(-3800, 0, 3800, 0, ltSingleMirror);
+  for (auto _ : state) {
+    redrawPattern(kCommonPlotMode);
+    benchmark::DoNotOptimize(picture.image().constBits());
+  }
+  state.SetItemsProcessed(state.iterations() * segmentCount());
+  editorState.PatPic = nullptr;
+}
+BENCHMARK(BM_RedrawFullPatternOneMirror)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawPatternOn1024DoubleMirrors(benchmark::State& state) {
+  Picture picture(kEditorWidth, kEditorHeight);
+  setUpEditor(picture);
+  buildStroke(1000, 0.2f, 10);
+  mirrorCount = 0;
+  addMirror(-100, 0, 100, 0, ltDoubleMirror);
+  for (int k = 1; k < kMaxMirrors; ++k) {
+    const double angle = k * 6.28318530717958 / kMaxMirrors;
+    const double radius = 300 + 2 * k;
+    const float x = static_cast<float>(radius * std::cos(angle));
+    const float y = static_cast<float>(radius * std::sin(angle));
+    addMirror(x, y, x + static_cast<float>(40 * std::cos(3 * angle)),
+              y + static_cast<float>(40 * std::sin(3 * angle)), ltDoubleMirror);
+  }
+  for (auto _ : state) {
+    redrawPattern(kCommonPlotMode);
+    benchmark::DoNotOptimize(picture.image().constBits());
+  }
+  state.SetItemsProcessed(state.iterations() * segmentCount() * mirrorCount * 2);
+  editorState.PatPic = nullptr;
+}
+BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "documents/document_lines.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "common/number_text.h"
+#include "pattern/helpers.h"
+#include "shell/file_helpers.h"
+
+namespace farnolia {
+
+namespace {
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::size_t skipDigits(std::string_view text, std::size_t at) {
+  while (at < text.size() && isDigit(text[at])) ++at;
+  return at;
+}
+
+bool spellsNumber(std::string_view text) {
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  const std::size_t wholeStart = at;
+  at = skipDigits(text, at);
+  std::size_t digits = at - wholeStart;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fractionStart = ++at;
+    at = skipDigits(text, at);
+    digits += at - fractionStart;
+  }
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const std::size_t exponentStart = at;
+    at = skipDigits(text, at);
+    if (at == exponentStart) return false;
+  }
+  return at == text.size();
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string quotedLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line += '"';
+  line += text;
+  line += '"';
+  return line;
+}
+
+std::string bareLine(const std::string& line) { return blankOutChar(line, "\""); }
+
+std::string_view bareView(std::string_view line) {
+  const auto first = line.find_first_not_of(" \"");
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(" \"") - first + 1);
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes, std::string& error) {
+  std::ifstream in(nativePath(path), std::ios::binary);
+  bytes.clear();
+  std::error_code unknown;
+  const auto size = std::filesystem::file_size(nativePath(path), unknown);
+  if (!unknown) bytes.reserve(static_cast<std::size_t>(size));
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in.eof() || in.bad()) {
+    error = "Cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> lineViews(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  const char* const end = bytes.data() + bytes.size();
+  const char* start = bytes.data();
+  while (start < end) {
+    const char* stop = start;
+    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+    if (stop == end) break;
+    const bool crlf = *stop == '\r' && stop + 1 < end && stop[1] == '\n';
+    start = stop + (crlf ? 2 : 1);
+  }
+  return lines;
+}
+
+std::optional<double> numberOfText(std::string_view text) {
+  const std::string_view trimmed = trimBlanks(text);
+  if (!spellsNumber(trimmed)) return std::nullopt;
+  const double value = leadingNumber(trimmed);
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace farnolia

@@ -1,0 +1,280 @@
+#include "documents/pattern_file.h"
+
+#include <cmath>
+#include <array>
+#include <limits>
+
+#include "common/number_text.h"
+#include "common/paths.h"
+#include "common/rounding.h"
+#include "common/text_file.h"
+#include "documents/document_lines.h"
+#include "documents/file_access.h"
+#include "documents/number_scrambler.h"
+#include "pattern/helpers.h"
+#include "pattern/segment_store.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt_setup.h"
+#include "quilt/quilt_window.h"
+#include "shell/branding.h"
+#include "shell/file_dialog.h"
+#include "shell/file_helpers.h"
+#include "shell/preferences.h"
+
+namespace farnolia {
+
+namespace {
+
+constexpr std::size_t kFirstValueLine = 2;  // index of line 3
+
+std::string generalLine(double value) { return quotedLine(formatGeneral(value)); }
+
+// Count line and scrambled values of `count` records, each given by `valuesOf`.
+template <class Values>
+std::vector<std::string> scrambledFileLines(const std::string& firstLine, std::int32_t count,
+                                            Values valuesOf) {
+  std::vector<std::string> lines;
+  lines.reserve(2 + static_cast<std::size_t>(count) * kValuesPerSegment);
+  lines.push_back(quotedLine(firstLine));
+  lines.push_back(generalLine(count + newScrambleSeed()));
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (const double value : valuesOf(i)) lines.push_back(generalLine(scrambleNumber(value)));
+  }
+  return lines;
+}
+
+bool writeLines(const std::string& path, const std::vector<std::string>& lines,
+                const std::string& title) {
+  std::string error;
+  if (writeTextLines(nativePath(path), lines, &error)) return true;
+  askUser(title, "The file " + path + " could not be written: " + error, "", "OK", "");
+  return false;
+}
+
+// The file's bytes and its lines as views into them.
+struct FileLines {
+  std::string bytes;
+  std::vector<std::string_view> lines;
+};
+
+bool readLines(const std::string& path, FileLines& file, std::string& error) {
+  if (!readFileBytes(path, file.bytes, error)) return false;
+  file.lines = lineViews(file.bytes);
+  return true;
+}
+
+// Pattern segment values as the file holds them, parsed before the layer changes.
+struct StagedSegment {
+  float v[8] = {};  // Vx1, Vy1, Vx2, Vy2, Hx1, Hy1, Hx2, Hy2
+  std::int32_t linetype = 0;
+};
+
+bool toLineType(double value, std::int32_t& linetype) {
+  try {
+    linetype = toInt32(value);
+    return true;
+  } catch (const NumberOverflow&) {
+    return false;
+  }
+}
+
+// Values to staged records: `places` coordinates each (rounded to `decimals` when >= 0), then
+// the line type.
+bool stageRecords(const std::vector<double>& values, int valuesPerRecord, int decimals,
+                  std::vector<StagedSegment>& staged, std::string& error) {
+  const std::size_t records = values.size() / static_cast<std::size_t>(valuesPerRecord);
+  staged.assign(records, StagedSegment{});
+  for (std::size_t r = 0; r < records; ++r) {
+    const double* record = &values[r * static_cast<std::size_t>(valuesPerRecord)];
+    const int coordinates = valuesPerRecord - 1;
+    for (int k = 0; k < coordinates; ++k) {
+      const double value = decimals >= 0 ? roundToDecimals(record[k], decimals) : record[k];
+      if (!toSingle(value, staged[r].v[k])) {
+        error = "A coordinate of record " + std::to_string(r + 1) + " is out of range.";
+        return false;
+      }
+    }
+    if (!toLineType(record[coordinates], staged[r].linetype)) {
+      error = "The line type of record " + std::to_string(r + 1) + " is out of range.";
+      return false;
+    }
+  }
+  return true;
+}
+
+void reportInvalidPattern(const std::string& description) {
+  askUser(description, "The Pattern file is not valid.  (It must be .tpf)", "", "OK", "");
+  quiltWindow.picPattern.picture().Cls();
+  quiltWindowChanged();
+}
+
+void reportInvalidMirrors(const std::string& description) {
+  askUser(description, "The Mirror file is not valid.  (It must be .tmf)", "", "OK", "");
+}
+
+}  // namespace
+
+bool toSingle(double value, float& single) {
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return false;
+  single = static_cast<float>(value);
+  return true;
+}
+
+std::vector<std::string> patternFileLines(const std::string& firstLine) {
+  return scrambledFileLines(firstLine, segmentCount(), [](std::int32_t i) {
+    const Segment& s = patternSegment(i);
+    return std::array<double, kValuesPerSegment>{s.Vx1, s.Vy1, s.Vx2, s.Vy2, s.Hx1,
+                                                 s.Hy1, s.Hx2, s.Hy2, double(s.linetype)};
+  });
+}
+
+std::vector<std::string> mirrorFileLines(const std::string& firstLine) {
+  return scrambledFileLines(firstLine, mirrorCount, [](std::int32_t i) {
+    const Segment& s = mirrorSegments(i);
+    return std::array<double, kValuesPerMirror>{s.Vx1, s.Vy1, s.Vx2, s.Vy2, double(s.linetype)};
+  });
+}
+
+bool writePatternText(const std::string& path, const std::vector<std::string>& trailerLines) {
+  std::vector<std::string> lines =
+      patternFileLines(std::string(kPatternFormatLine) + " " + versionText);
+  lines.insert(lines.end(), trailerLines.begin(), trailerLines.end());
+  if (!writeLines(path, lines, "Save Pattern")) return false;
+  selectedPatternPath = path;
+  return true;
+}
+
+bool writePatternFile(const std::string& path) {
+  if (segmentCount() == 0) return false;
+  if (checkFileAccess(path, 1) != 1) return false;
+  if (extensionIs(nativePath(path), ".tpx")) {
+    askUser("Save Pattern", "Patterns with a header (.tpx) cannot be written yet.", "", "OK", "");
+    return false;
+  }
+  return writePatternText(path);
+}
+
+bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
+                   std::string& error) {
+  if (lines.size() < 2) {
+    error = "The file ends before its count line.";
+    return false;
+  }
+  const auto value = numberOfText(bareView(lines[1]));
+  if (!value || *value < 0) {
+    error = "The count line is not a count.";
+    return false;
+  }
+  countLine = *value;
+  setScrambleSeed(countLine);
+  return true;
+}
+
+bool readScrambledValues(const std::vector<std::string_view>& lines, std::size_t count,
+                         std::vector<double>& values, std::string& error) {
+  if (lines.size() < kFirstValueLine + count) {
+    error = "The file ends before the last of its " + std::to_string(count) + " values.";
+    return false;
+  }
+  values.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto value = numberOfText(bareView(lines[kFirstValueLine + i]));
+    if (!value) {
+      error = "Line " + std::to_string(kFirstValueLine + i + 1) + " is not a number.";
+      return false;
+    }
+    values[i] = unscrambleNumber(*value);
+  }
+  return true;
+}
+
+std::int16_t readPatternFile(const std::string& path) {
+  if (checkFileAccess(path, 0) != 1) return 0;
+  FileLines file;
+  std::string error;
+  double countLine = 0;
+  if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
+    reportInvalidPattern(error);
+    return 0;
+  }
+  std::int32_t count = kPatternFileCountLimit;
+  if (std::floor(countLine) > kPatternFileCountLimit) {
+    askUser("Pattern Overflow",
+            "This pattern has been clipped to the maximum segment count of " +
+                std::to_string(kPatternFileCountLimit),
+            "", "OK", "");
+  } else {
+    count = static_cast<std::int32_t>(std::floor(countLine));
+  }
+  // The store keeps at most kMaxPatternSegments; the rest of the file is not read.
+  const std::int32_t kept = std::min(count, kMaxPatternSegments);
+  std::vector<double> values;
+  std::vector<StagedSegment> staged;
+  if (!readScrambledValues(file.lines, static_cast<std::size_t>(kept) * kValuesPerSegment, values,
+                           error) ||
+      !stageRecords(values, kValuesPerSegment, 4, staged, error)) {
+    reportInvalidPattern(error);
+    return 0;
+  }
+  adjustSegmentCount(0);
+  adjustSegmentCount(count);
+  for (std::int32_t i = 0; i < segmentCount(); ++i) {
+    const StagedSegment& from = staged[static_cast<std::size_t>(i)];
+    Segment& s = patternSegment(i);
+    s.Vx1 = from.v[0], s.Vy1 = from.v[1], s.Vx2 = from.v[2], s.Vy2 = from.v[3];
+    s.Hx1 = from.v[4], s.Hy1 = from.v[5], s.Hx2 = from.v[6], s.Hy2 = from.v[7];
+    s.linetype = from.linetype;
+    s.setColor(ltvoLINECOLOR);
+    if (s.linetype == ltArc || s.linetype == ltParabola) {
+      s.Hx2 = s.Hx1;
+      s.Hy2 = s.Hy1;
+    }
+    s.UnSelectSeg();
+  }
+  return 1;
+}
+
+bool saveMirrorFile() {
+  if (mirrorCount <= 0) return false;
+  const std::string path = fileDialog.getSaveTmfName();
+  if (checkFileAccess(path, 1) != 1) return false;
+  return writeLines(path, mirrorFileLines(std::string(kMirrorFormatLine) + " " + versionText),
+                    "Save Mirror");
+}
+
+bool openMirrorFile() {
+  const std::string path = fileDialog.getOpenTmfName();
+  if (checkFileAccess(path, 0) != 1) return false;
+  FileLines file;
+  std::string error;
+  double countLine = 0;
+  if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
+    reportInvalidMirrors(error);
+    return false;
+  }
+  if (std::floor(countLine) > kMaxMirrors) {
+    reportInvalidMirrors("It holds more than " + std::to_string(kMaxMirrors) + " mirror lines.");
+    return false;
+  }
+  const auto count = static_cast<std::int32_t>(std::floor(countLine));
+  std::vector<double> values;
+  std::vector<StagedSegment> staged;
+  if (!readScrambledValues(file.lines, static_cast<std::size_t>(count) * kValuesPerMirror, values,
+                           error) ||
+      !stageRecords(values, kValuesPerMirror, -1, staged, error)) {
+    reportInvalidMirrors(error);
+    return false;
+  }
+  mirrorCount = count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const StagedSegment& from = staged[static_cast<std::size_t>(i)];
+    Segment& s = mirrorSegments(i);
+    s.Vx1 = from.v[0], s.Vy1 = from.v[1], s.Vx2 = from.v[2], s.Vy2 = from.v[3];
+    s.linetype = from.linetype;
+  }
+  return true;
+}
+
+void installPatternFileReaders() { patternFileReaders.tpf = readPatternFile; }
+
+}  // namespace farnolia

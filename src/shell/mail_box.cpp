@@ -1,0 +1,120 @@
+#include "shell/mail_box.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/rounding.h"
+#include "common/text_file.h"
+#include "pattern/flat_lines.h"
+#include "pattern/helpers.h"
+#include "platform/program_folder.h"
+
+namespace farnolia {
+
+MailBox mailBox;
+
+namespace {
+
+constexpr const char* kRefusedTitle = "Invalid Mail File";
+
+struct MailRow {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::int32_t colour = 0;
+};
+
+// A finite number written in the C form, the whole text consumed.
+std::optional<double> parseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::int32_t> parseColour(std::string_view text) {
+  const std::optional<double> value = parseNumber(text);
+  if (!value) return std::nullopt;
+  const double whole = roundHalfEven(*value);
+  if (whole < std::numeric_limits<std::int32_t>::min() ||
+      whole > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(whole);
+}
+
+// Splits at every single blank.
+std::vector<std::string_view> splitAtBlanks(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t blank = line.find(' ', start);
+    tokens.push_back(line.substr(start, blank == std::string_view::npos ? blank : blank - start));
+    if (blank == std::string_view::npos) return tokens;
+    start = blank + 1;
+  }
+}
+
+std::optional<MailRow> parseRow(std::string_view line) {
+  const std::vector<std::string_view> tokens = splitAtBlanks(line);
+  if (tokens.size() != 5) return std::nullopt;
+  double coordinates[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<double> value = parseNumber(tokens[i]);
+    if (!value) return std::nullopt;
+    coordinates[i] = *value;
+  }
+  const std::optional<std::int32_t> colour = parseColour(tokens[4]);
+  if (!colour) return std::nullopt;
+  return MailRow{coordinates[0], coordinates[1], coordinates[2], coordinates[3], *colour};
+}
+
+std::int32_t refuse(const std::string& prompt) {
+  askUser(kRefusedTitle, prompt, "OK", "", "");
+  return kMailFileRefused;
+}
+
+}  // namespace
+
+std::filesystem::path mailSegFilePath() { return programFolder() / "supt" / "mailBoxData"; }
+
+std::int32_t MailBox::readMailSegFile(FlatLineTable& table) {
+  const std::filesystem::path path = mailSegFilePath();
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(path, missing)) return 0;
+  std::vector<std::string> lines;
+  std::string error;
+  if (!readTextLines(path, lines, &error)) {
+    return refuse("The mail segment file could not be read: " + error);
+  }
+  if (lines.size() > static_cast<std::size_t>(kMaxFlatLineCount) + 1) {
+    return refuse("The mail segment file holds more than " + std::to_string(kMaxFlatLineCount) +
+                  " lines. Nothing was read.");
+  }
+  std::vector<MailRow> rows;
+  rows.reserve(lines.empty() ? 0 : lines.size() - 1);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::optional<MailRow> row = parseRow(lines[i]);
+    if (!row) {
+      return refuse("Line " + std::to_string(i + 1) +
+                    " of the mail segment file is not five numbers. Nothing was read.");
+    }
+    rows.push_back(*row);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    FlatLine& line = table(static_cast<std::int32_t>(i + 1));
+    line.x1 = rows[i].x1;
+    line.y1 = rows[i].y1;
+    line.x2 = rows[i].x2;
+    line.y2 = rows[i].y2;
+    line.colour = rows[i].colour;
+  }
+  return static_cast<std::int32_t>(rows.size());
+}
+
+}  // namespace farnolia
