@@ -1,11 +1,9 @@
-#include "pattern/arc_flattener.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
 #include "quilt/frm_farnolia.h"
-#include "quilt/quilt_setup.h"
-#include "shell/file_dialog.h"
-#include "shell/preferences.h"
+#include "shell/frm_number_entry.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 
@@ -53,16 +51,18 @@ bool prepareProgramFolder(const CommandLineOptions& options) {
   return true;
 }
 
-// The quilt window with the default quilt of 5 x 5 blocks of 8 x 8 in.
-int runQuiltWindow(QApplication& app) {
-  initPreferences();
-  fileDialog.fileDialogInit();
-  frmFarnolia window;
-  theArcFlattener.initFlattener();
-  defaultQuiltRows = 5;
-  initQuiltEditor();
-  setupQuilt(0);
-  window.show();
+// Start-up runs first; the main window is made when start-up sets it up.
+int runProgram(QApplication& app) {
+  installNumberEntryWindow();
+  std::unique_ptr<frmFarnolia> window;
+  StartupSteps steps;
+  steps.initMainWindow = [&window] {
+    window = std::make_unique<frmFarnolia>();
+    window->initMainWindow();
+  };
+  if (startProgram(steps) == StartResult::EndProgram) return 0;
+  mainWindowQuitRequest = quitProgram;
+  window->show();
   return app.exec();
 }
 
@@ -86,5 +86,5 @@ int main(int argc, char** argv) {
 
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  return runQuiltWindow(app);
+  return runProgram(app);
 }

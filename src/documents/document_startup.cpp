@@ -2,6 +2,7 @@
 
 #include "documents/number_scrambler.h"
 #include "documents/pattern_file.h"
+#include "documents/rotor_cipher.h"
 #include "documents/work_folders.h"
 
 namespace farnolia {
@@ -9,6 +10,7 @@ namespace farnolia {
 void initDocumentFiles() {
   initWorkFolders();
   loadScramblerSettings();
+  loadRotorSettings();
   installPatternFileReaders();
 }
 

@@ -3,8 +3,9 @@
 namespace farnolia {
 
 // The documents' part of start-up, before the default quilt: the work folders, the scrambler
-// key from its settings file, and the .tpf reader of the quilt side. The undo rings and the
-// first quilt snapshot follow once the default quilt is set up (initUndoStacks, writeQuiltUndo).
+// and cipher keys from their settings file, and the pattern readers of the quilt side. The undo
+// rings and the first quilt snapshot follow once the default quilt is set up (initUndoStacks,
+// writeQuiltUndo).
 void initDocumentFiles();
 
 }  // namespace farnolia

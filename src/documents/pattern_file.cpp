@@ -11,6 +11,8 @@
 #include "documents/document_lines.h"
 #include "documents/file_access.h"
 #include "documents/number_scrambler.h"
+#include "documents/thumbnails.h"
+#include "documents/tpx_file.h"
 #include "pattern/helpers.h"
 #include "pattern/segment_store.h"
 #include "quilt/pattern_points.h"
@@ -26,6 +28,8 @@ namespace farnolia {
 namespace {
 
 constexpr std::size_t kFirstValueLine = 2;  // index of line 3
+constexpr const char* kNotANumber =
+    "The file was not written: a coordinate of the pattern is not a number.";
 
 std::string generalLine(double value) { return quotedLine(formatGeneral(value)); }
 
@@ -136,8 +140,13 @@ std::vector<std::string> mirrorFileLines(const std::string& firstLine) {
 }
 
 bool writePatternText(const std::string& path, const std::vector<std::string>& trailerLines) {
-  std::vector<std::string> lines =
-      patternFileLines(std::string(kPatternFormatLine) + " " + versionText);
+  std::vector<std::string> lines;
+  try {
+    lines = patternFileLines(std::string(kPatternFormatLine) + " " + versionText);
+  } catch (const NumberOverflow&) {
+    askUser("Save Pattern", kNotANumber, "", "OK", "");
+    return false;
+  }
   lines.insert(lines.end(), trailerLines.begin(), trailerLines.end());
   if (!writeLines(path, lines, "Save Pattern")) return false;
   selectedPatternPath = path;
@@ -145,13 +154,13 @@ bool writePatternText(const std::string& path, const std::vector<std::string>& t
 }
 
 bool writePatternFile(const std::string& path) {
-  if (segmentCount() == 0) return false;
-  if (checkFileAccess(path, 1) != 1) return false;
-  if (extensionIs(nativePath(path), ".tpx")) {
-    askUser("Save Pattern", "Patterns with a header (.tpx) cannot be written yet.", "", "OK", "");
-    return false;
+  bool written = false;
+  if (segmentCount() > 0 && checkFileAccess(path, 1) == 1) {
+    written = extensionOf(path) == "tpx" ? writeTpxFile(path) : writePatternText(path);
+    if (written) makePatternThumbnail(path);
   }
-  return writePatternText(path);
+  cleanPatternThumbs();
+  return written;
 }
 
 bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
@@ -238,8 +247,14 @@ bool saveMirrorFile() {
   if (mirrorCount <= 0) return false;
   const std::string path = fileDialog.getSaveTmfName();
   if (checkFileAccess(path, 1) != 1) return false;
-  return writeLines(path, mirrorFileLines(std::string(kMirrorFormatLine) + " " + versionText),
-                    "Save Mirror");
+  std::vector<std::string> lines;
+  try {
+    lines = mirrorFileLines(std::string(kMirrorFormatLine) + " " + versionText);
+  } catch (const NumberOverflow&) {
+    askUser("Save Mirror", kNotANumber, "", "OK", "");
+    return false;
+  }
+  return writeLines(path, lines, "Save Mirror");
 }
 
 bool openMirrorFile() {
@@ -275,6 +290,9 @@ bool openMirrorFile() {
   return true;
 }
 
-void installPatternFileReaders() { patternFileReaders.tpf = readPatternFile; }
+void installPatternFileReaders() {
+  patternFileReaders.tpf = readPatternFile;
+  patternFileReaders.tpx = [](const std::string& path) { return readTpxFile(path); };
+}
 
 }  // namespace farnolia

@@ -21,7 +21,7 @@ inline constexpr int kValuesPerMirror = 5;
 inline constexpr std::int32_t kPatternFileCountLimit = 50000;
 
 // The lines of a pattern file of the current layer (a fresh seed each time), line 1 being
-// firstLine; every line quoted.
+// firstLine; every line quoted. Throws NumberOverflow when a value is not a finite number.
 std::vector<std::string> patternFileLines(const std::string& firstLine);
 // The same for the mirror lines.
 std::vector<std::string> mirrorFileLines(const std::string& firstLine);

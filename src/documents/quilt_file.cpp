@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -407,38 +406,48 @@ bool writePlainFile(const fs::path& path, const std::string& bytes) {
   return !out.fail();
 }
 
-std::string incomingName(std::size_t index) { return ".incoming-" + std::to_string(index); }
+// The embedded patterns are written into this folder inside tmp first; no plain file name can
+// collide with it, and tmp loses nothing until they are all written.
+constexpr const char* kIncomingFolder = ".incoming";
 
-void removeIncoming(const fs::path& tmp, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::error_code ignored;
-    fs::remove(tmp / incomingName(i), ignored);
-  }
+fs::path incomingPath(const fs::path& tmp, std::size_t index) {
+  return tmp / kIncomingFolder / std::to_string(index);
 }
 
 void emptyTmpExcept(const fs::path& tmp, const std::set<std::string>& kept) {
   std::error_code error;
   for (fs::directory_iterator it(tmp, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (kept.count(name) != 0 || name.rfind(".incoming-", 0) == 0) continue;
     std::error_code ignored;
-    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    if (kept.count(it->path().filename().string()) == 0 && it->is_regular_file(ignored)) {
+      fs::remove(it->path(), ignored);
+    }
   }
+}
+
+bool writeIncoming(const fs::path& tmp, const QuiltDocument& document, std::string& error) {
+  std::error_code failed;
+  fs::remove_all(tmp / kIncomingFolder, failed);
+  fs::create_directories(tmp / kIncomingFolder, failed);
+  for (std::size_t i = 0; !failed && i < document.patterns.size(); ++i) {
+    if (!writePlainFile(incomingPath(tmp, i), document.patterns[i].bytes)) {
+      error = "The pattern " + document.patterns[i].name + " cannot be written into " +
+              tmp.string() + ".";
+      return false;
+    }
+  }
+  if (failed) error = "The folder " + tmp.string() + " cannot be written: " + failed.message();
+  return !failed;
 }
 
 // Writes the embedded patterns into tmp under their names; a name that a kept file has is
 // changed (and the blocks with it). tmp's other files go. False when a file cannot be written.
 bool extractPatterns(QuiltDocument& document, std::string& error) {
   const fs::path tmp = nativePath(workFolderPath("tmp"));
-  std::error_code made;
-  fs::create_directories(tmp, made);
-  for (std::size_t i = 0; i < document.patterns.size(); ++i) {
-    if (!writePlainFile(tmp / incomingName(i), document.patterns[i].bytes)) {
-      removeIncoming(tmp, i + 1);
-      error = "The pattern " + document.patterns[i].name + " cannot be written into " +
-              tmp.string() + ".";
-      return false;
-    }
+  std::error_code ignored;
+  fs::create_directories(tmp, ignored);
+  if (!writeIncoming(tmp, document, error)) {
+    fs::remove_all(tmp / kIncomingFolder, ignored);
+    return false;
   }
   const std::set<std::string> kept = keptTmpFiles(tmp);
   std::set<std::string> used;
@@ -452,14 +461,15 @@ bool extractPatterns(QuiltDocument& document, std::string& error) {
   emptyTmpExcept(tmp, kept);
   for (std::size_t i = 0; i < document.patterns.size(); ++i) {
     std::error_code failed;
-    fs::rename(tmp / incomingName(i), tmp / nativePath(document.patterns[i].name), failed);
+    fs::rename(incomingPath(tmp, i), tmp / nativePath(document.patterns[i].name), failed);
     if (failed) {
-      removeIncoming(tmp, document.patterns.size());
+      fs::remove_all(tmp / kIncomingFolder, ignored);
       error = "The pattern " + document.patterns[i].name + " cannot be placed in " +
               tmp.string() + ": " + failed.message();
       return false;
     }
   }
+  fs::remove_all(tmp / kIncomingFolder, ignored);
   for (Block& block : document.blocks) {
     const auto it = renamed.find(block.Pattern);
     if (it != renamed.end()) block.Pattern = it->second;
@@ -576,11 +586,11 @@ bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::
         writeBlockRecord(column, row, selectionFactor, plan, out);
       }
     }
+    if (!writeEmbeddedPatterns(plan, out, error)) return false;
   } catch (const NumberOverflow&) {
     error = "The quilt holds a value that is not a number.";
     return false;
   }
-  if (!writeEmbeddedPatterns(plan, out, error)) return false;
   appendText(out, kQuiltEndLine);
   if (!writeFileSafely(nativePath(path), out, &error)) return false;
   setEmbeddedMarks();

@@ -184,12 +184,18 @@ void redoQuiltStep() {
 bool writePatternUndo() {
   const Stacker before = patternUndoStack;
   const std::int32_t slot = patternUndoStack.Push();
-  // The pattern's numbers take their seed before the mirror lines take theirs.
-  const std::vector<std::string> patternLines = patternFileLines(kPatternFormatLine);
-  const std::vector<std::string> mirrorLines = mirrorFileLines(kMirrorFormatLine);
-  std::string error;
-  if (writeFilePair(patternUndoPath(slot), patternLines, mirrorUndoPath(slot), mirrorLines,
-                    error)) {
+  std::vector<std::string> patternLines;
+  std::vector<std::string> mirrorLines;
+  std::string error = "A coordinate of the pattern is not a number.";
+  try {
+    // The pattern's numbers take their seed before the mirror lines take theirs.
+    patternLines = patternFileLines(kPatternFormatLine);
+    mirrorLines = mirrorFileLines(kMirrorFormatLine);
+  } catch (const NumberOverflow&) {
+    patternLines.clear();
+  }
+  if (!patternLines.empty() && writeFilePair(patternUndoPath(slot), patternLines,
+                                             mirrorUndoPath(slot), mirrorLines, error)) {
     return true;
   }
   patternUndoStack = before;

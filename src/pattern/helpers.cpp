@@ -78,8 +78,9 @@ std::int32_t saveQuiltReminder() {
                                      "Do you wish to save your existing Quilt Design first?",
                                      "Yes", "No", "Cancel");
   if (answer == "yes") {
-    saveQuilt(0);
-    return 0;
+    // A quilt the user wanted saved is never discarded unsaved: a save that wrote nothing
+    // (cancelled dialog, refused overwrite, failed write) cancels the caller's operation.
+    return saveQuilt(0) ? 0 : -1;
   }
   return answer == "cancel" ? -1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 namespace farnolia {
 
@@ -76,55 +77,62 @@ double sweepOf(double startAngle, double endAngle) {
 
 std::int64_t ceilDiv(std::int64_t num, std::int64_t den) { return num >= 0 ? (num + den - 1) / den : -(-num / den); }
 
-// Calls plot(x, y) for the pixels of the one-pixel line from a to b that lie in [0, width) x
-// [0, height); b itself is left out (so joined lines meet once). The line takes one pixel per
-// step along its longer axis; the other coordinate is the exact one rounded half up. The steps
-// outside the area are skipped arithmetically, so a long line costs only its visible pixels.
-template <class Plot>
-void forEachLinePixel(QPoint a, QPoint b, int width, int height, Plot&& plot) {
+// The part of a one-pixel line from a to b that lies in [0, width) x [0, height); b itself is
+// left out (so joined lines meet once). The line takes one pixel per step along its longer axis
+// (u); the other coordinate (v) is the exact one rounded half up: at step i from a it has moved
+// floor((2 i rise + run) / (2 run)) pixels. The steps outside the area are skipped
+// arithmetically, so a long line costs only its visible pixels.
+struct LineWalk {
+  bool xMajor;
+  int u, v, uStep, vStep;
+  std::int64_t count;      // visible steps
+  std::int64_t rise, run;  // pixels along the shorter and the longer axis
+  std::int64_t remainder;  // of 2 i rise + run over 2 run at the first visible step
+};
+
+std::optional<LineWalk> visibleLine(QPoint a, QPoint b, int width, int height) {
   const int dx = b.x() - a.x(), dy = b.y() - a.y();
   const bool xMajor = std::abs(dx) >= std::abs(dy);
-  const std::int64_t steps = std::max(std::abs(dx), std::abs(dy));
+  const std::int64_t run = std::max(std::abs(dx), std::abs(dy));
   const std::int64_t rise = std::min(std::abs(dx), std::abs(dy));
-  if (steps == 0) return;
+  if (run == 0) return std::nullopt;
   const int u0 = xMajor ? a.x() : a.y(), v0 = xMajor ? a.y() : a.x();
   const int su = (xMajor ? dx : dy) < 0 ? -1 : 1, sv = (xMajor ? dy : dx) < 0 ? -1 : 1;
   const int uSize = xMajor ? width : height, vSize = xMajor ? height : width;
 
-  // Step i lies at u = u0 + su * i and v = v0 + sv * k(i), k(i) = floor((2 i rise + steps) / (2 steps)).
-  std::int64_t first = 0, last = steps - 1;
+  std::int64_t first = 0, last = run - 1;
   const auto inArea = [&](QPoint p) { return p.x() >= 0 && p.x() < width && p.y() >= 0 && p.y() < height; };
   if (!inArea(a) || !inArea(b)) {
     first = std::max<std::int64_t>(first, su > 0 ? -u0 : u0 - (uSize - 1));
     last = std::min<std::int64_t>(last, su > 0 ? uSize - 1 - u0 : u0);
-    const std::int64_t kLow = sv > 0 ? -v0 : v0 - (vSize - 1), kHigh = sv > 0 ? vSize - 1 - v0 : v0;
-    if (kHigh < 0) return;
+    // The moves of v that keep it inside.
+    const std::int64_t lowMove = sv > 0 ? -v0 : v0 - (vSize - 1), highMove = sv > 0 ? vSize - 1 - v0 : v0;
+    if (highMove < 0) return std::nullopt;
     if (rise == 0) {
-      if (kLow > 0) return;
+      if (lowMove > 0) return std::nullopt;
     } else {
-      if (kLow > 0) first = std::max(first, ceilDiv(2 * steps * kLow - steps, 2 * rise));
-      last = std::min(last, ceilDiv(2 * steps * (kHigh + 1) - steps, 2 * rise) - 1);
+      if (lowMove > 0) first = std::max(first, ceilDiv(2 * run * lowMove - run, 2 * rise));
+      last = std::min(last, ceilDiv(2 * run * (highMove + 1) - run, 2 * rise) - 1);
     }
-    if (first > last) return;
+    if (first > last) return std::nullopt;
   }
+  const std::int64_t numerator = 2 * first * rise + run;
+  const int moved = first == 0 ? 0 : static_cast<int>(numerator / (2 * run));
+  return LineWalk{xMajor, u0 + su * static_cast<int>(first), v0 + sv * moved, su, sv, last - first + 1, rise, run,
+                  first == 0 ? run : numerator % (2 * run)};
+}
 
-  int k = 0;
-  std::int64_t remainder = steps;
-  if (first > 0) {
-    const std::int64_t numerator = 2 * first * rise + steps;
-    k = static_cast<int>(numerator / (2 * steps));
-    remainder = numerator % (2 * steps);
-  }
-  int u = u0 + su * static_cast<int>(first);
-  for (std::int64_t i = first; i <= last; ++i) {
-    const int v = v0 + sv * k;
-    if (xMajor) plot(u, v);
-    else plot(v, u);
-    u += su;
-    remainder += 2 * rise;
-    if (remainder >= 2 * steps) {
-      remainder -= 2 * steps;
-      ++k;
+// Calls plot(x, y) for each pixel of the walk.
+template <class Plot>
+void walkLine(LineWalk line, Plot&& plot) {
+  for (std::int64_t i = 0; i < line.count; ++i) {
+    if (line.xMajor) plot(line.u, line.v);
+    else plot(line.v, line.u);
+    line.u += line.uStep;
+    line.remainder += 2 * line.rise;
+    if (line.remainder >= 2 * line.run) {
+      line.remainder -= 2 * line.run;
+      line.v += line.vStep;
     }
   }
 }
@@ -243,7 +251,8 @@ void DrawSurface::drawThinLine(QPoint from, QPoint to, RgbColor color) {
       p.drawLine(from, to);
       return;
     }
-    forEachLinePixel(from, to, pixelWidth(), pixelHeight(), [&](int x, int y) { p.drawPoint(x, y); });
+    if (const auto line = visibleLine(from, to, pixelWidth(), pixelHeight()))
+      walkLine(*line, [&](int x, int y) { p.drawPoint(x, y); });
   });
 }
 
@@ -539,7 +548,9 @@ QImage& Picture::target() {
 }
 
 void Picture::changed() {
-  if (changeHandler_.call) changeHandler_.call();
+  if (!changeHandler_.call || changeHandler_.reported) return;
+  changeHandler_.reported = true;  // before the call: a handler that looks at once clears it
+  changeHandler_.call();
 }
 
 void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) {
@@ -571,14 +582,16 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
 
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   QImage& dst = target();
+  const auto line = visibleLine(from, to, dst.width(), dst.height());
+  if (!line) return;
   uchar* const bits = dst.bits();
   const qsizetype stride = dst.bytesPerLine();
   const QRgb pen = qRgb(redOf(color), greenOf(color), blueOf(color));
   const auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * stride)[x]; };
   if (DrawMode == DrawModeKind::Copy)
-    forEachLinePixel(from, to, dst.width(), dst.height(), [&](int x, int y) { pixel(x, y) = pen; });
+    walkLine(*line, [&](int x, int y) { pixel(x, y) = pen; });
   else
-    forEachLinePixel(from, to, dst.width(), dst.height(), [&](int x, int y) { pixel(x, y) ^= pen & 0x00FFFFFFu; });
+    walkLine(*line, [&](int x, int y) { pixel(x, y) ^= pen & 0x00FFFFFFu; });
   changed();
 }
 

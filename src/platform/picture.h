@@ -186,16 +186,27 @@ class Picture : public DrawSurface {
   // Takes the image and its size (as loadFile does).
   void setImage(const QImage& image);
 
-  const QImage& image() const { return image_; }
+  const QImage& image() const {
+    changeHandler_.reported = false;
+    return image_;
+  }
 
   // Off: drawings go to the screen only (`displayImage`) and leave the kept image alone; they
   // vanish at the next drawing with AutoRedraw on, or at Cls.
   bool AutoRedraw = true;
-  const QImage& displayImage() const { return screen_.isNull() ? image_ : screen_; }
+  const QImage& displayImage() const {
+    changeHandler_.reported = false;
+    return screen_.isNull() ? image_ : screen_;
+  }
 
-  // Called after every change of what is shown (a picture box repaints on it). A copy of the
-  // picture does not take the handler along.
-  void setChangeHandler(std::function<void()> handler) { changeHandler_.call = std::move(handler); }
+  // Called after a change of what is shown (a picture box repaints on it). Later changes are
+  // reported again only once the picture has been looked at (image or displayImage), as until
+  // then the one who looks finds them all at once; so a drawing of many lines costs one report.
+  // A copy of the picture does not take the handler along.
+  void setChangeHandler(std::function<void()> handler) {
+    changeHandler_.call = std::move(handler);
+    changeHandler_.reported = false;
+  }
 
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
@@ -207,6 +218,7 @@ class Picture : public DrawSurface {
 
   struct ChangeHandler {
     std::function<void()> call;
+    mutable bool reported = false;  // reported since the picture was last looked at
     ChangeHandler() = default;
     ChangeHandler(const ChangeHandler&) {}
     ChangeHandler& operator=(const ChangeHandler&) { return *this; }

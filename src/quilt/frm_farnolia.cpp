@@ -2,24 +2,61 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSlider>
 
+#include "common/number_text.h"
+#include "documents/copyright_notes.h"
+#include "documents/quilt_file.h"
+#include "documents/stacker.h"
+#include "documents/undo_snapshots.h"
+#include "pattern/arc_flattener.h"
+#include "pattern/helpers.h"
 #include "platform/picture_box.h"
+#include "platform/program_folder.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
+#include "quilt/quilt_output.h"
+#include "quilt/quilt_redraw.h"
+#include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 #include "quilt/row_ripple.h"
+#include "quiltedit/block_operation.h"
+#include "quiltedit/block_reset.h"
+#include "quiltedit/block_selection.h"
+#include "quiltedit/block_triangles.h"
+#include "quiltedit/borders.h"
+#include "quiltedit/edit_controls.h"
+#include "quiltedit/mouse_selection.h"
+#include "quiltedit/quick_border.h"
+#include "quiltedit/quick_pantograph.h"
+#include "quiltedit/quilt_commands.h"
+#include "shell/branding.h"
+#include "shell/preferences.h"
+#include "shell/usb_driver_check.h"
 
 namespace farnolia {
 
@@ -86,13 +123,121 @@ constexpr const char* kCornerTips[4] = {"Select/Unselect All", "Sselect/unelect 
 
 }  // namespace
 
+std::string windowTitleBase;
+std::int32_t layoutSwitchBusy = 0;
+std::function<bool()> mainWindowQuitRequest;
+
+std::string mainWindowCaption(bool machineControlOn, const std::string& usbStatus) {
+  return machineControlOn ? windowTitleBase + usbStatus
+                          : windowTitleBase + " - Motion Control Bypassed";
+}
+
+// The square of the triangle panel with its two diagonals as trianglePanel shows them.
+class TriangleSquare : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect square = rect().adjusted(0, 0, -1, -1);
+    painter.drawRect(square);
+    if (trianglePanel.lnTriTlBrVisible) painter.drawLine(square.topLeft(), square.bottomRight());
+    if (trianglePanel.lnTriBrTlVisible) painter.drawLine(square.bottomLeft(), square.topRight());
+  }
+};
+
+namespace {
+
+// Says that a command's window is not part of this build yet; nothing else happens.
+void showNotAvailable(const std::string& what) {
+  askUser(what, what + " is not available yet.", "OK", "", "");
+}
+
+// The Read button and the Read Pattern menu entry: a chosen pattern goes into the pattern
+// selection cell, then auto fill; mouse releases on the quilt stay ignored for a few moves.
+void readPatternCommand() {
+  mouseUpGate = 0;
+  readPatternForQuilt("");
+  if (patternSelectionCell().hasPattern()) autoFillQuilt();
+  mouseUpGate = -3;
+}
+
+// Right button with Shift on the machine button: the sample pantograph in every selected
+// block and block (0, 0), then the hand-over to the machine.
+void machineTestRun() {
+  blockGrid(0, 0).Selected = 1;
+  const std::filesystem::path sample =
+      programFolder() / "supt" / "resources" / "HeartPantograph.tpf";
+  readPatternForQuilt(sample.string());
+  if (patternSelectionCell().hasPattern()) autoFillQuilt();
+  applyToSelected(opPlace, 0);
+  showNotAvailable("Machine Window");
+}
+
+void clearWholeGrid() {
+  for (int column = 0; column <= 84; ++column) {
+    for (int row = 0; row <= 84; ++row) clearBlock(column, row);
+  }
+  redrawQuilt();
+  writeQuiltUndo();
+}
+
+// The new-quilt dialog's entries as the dialog shows them when it loads: the quilt's own.
+void takeQuiltIntoSetupEntries() {
+  QuiltSetupEntries& entries = quiltSetupEntries;
+  entries.txtRows = formatInteger(theQuilt.Rows);
+  entries.txtColumns = formatInteger(theQuilt.Columns);
+  entries.txtQuiltHeight = formatGeneral(theQuilt.Height);
+  entries.txtQuiltWidth = formatGeneral(theQuilt.Width);
+  entries.txtBlockHeight = formatGeneral(theQuilt.BlockHeight);
+  entries.txtBlockWidth = formatGeneral(theQuilt.BlockWidth);
+}
+
+void setChecked(QAbstractButton* box, bool ticked) {
+  const QSignalBlocker quiet(box);
+  box->setChecked(ticked);
+}
+
+// An arrow control at rest: value 0 between presses, range -reach..reach.
+QScrollBar* arrowControl(Qt::Orientation orientation, QWidget* parent, const QString& name,
+                         int reach = 1, const char* toolTip = nullptr) {
+  auto* bar = named(new QScrollBar(orientation, parent), name, toolTip);
+  bar->setRange(-reach, reach);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setValue(0);
+  return bar;
+}
+
+QPushButton* button(QWidget* parent, const char* caption, const QString& name,
+                    const char* toolTip, double left, double top, double width,
+                    double height = 300) {
+  auto* pushButton = named(new QPushButton(QString::fromUtf8(caption), parent), name, toolTip);
+  placeTwips(pushButton, left, top, width, height);
+  return pushButton;
+}
+
+QGroupBox* group(QWidget* parent, const char* caption, const char* toolTip, double left,
+                 double width) {
+  auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
+  if (toolTip) box->setToolTip(QString::fromUtf8(toolTip));
+  placeTwips(box, left, 0, width, 1150);
+  return box;
+}
+
+}  // namespace
+
 frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmFarnolia"));
   setWindowTitle(QStringLiteral("Farnolia"));
+  menuBar = named(new QMenuBar(this), QStringLiteral("menuBar"));
+  clientArea = new QWidget(this);
   createToolColumn();
   createQuiltFrame();
   createBlockControls();
-  picZoom = named(new PictureBox(this), QStringLiteral("picZoom"));
+  picZoom = named(new PictureBox(clientArea), QStringLiteral("picZoom"));
+  createMenus();
 
   fillFeatureList();
   quiltWindow.picQuilt.bind(&picQuilt->picture());
@@ -100,77 +245,154 @@ frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   quiltWindow.picPattern.bind(&picPattern->picture());
   connectHandlers();
   setQuiltWindowChangeHandler([this] { showQuiltWindowState(); });
+  selectQuickLayoutButton = [this](int index) {
+    if (index >= 0 && index < 2) setChecked(OptQuickLayout[index], true);
+  };
 
   resize(twipsToPixels(kMainWindowDesignWidth - kWindowFrameTwipsX),
-         twipsToPixels(kMainWindowDesignHeight - kWindowFrameTwipsY));
+         twipsToPixels(kMainWindowDesignHeight - kWindowFrameTwipsY) +
+             menuBar->sizeHint().height());
   showQuiltWindowState();
 }
 
 frmFarnolia::~frmFarnolia() {
+  selectQuickLayoutButton = nullptr;
   setQuiltWindowChangeHandler(nullptr);
   quiltWindow.picQuilt.bind(nullptr);
   quiltWindow.picZoom.bind(nullptr);
   quiltWindow.picPattern.bind(nullptr);
 }
 
+void frmFarnolia::initMainWindow() {
+  quiltWindow.picQuilt.picture().Cls();
+  zoomOffFlag = 1;
+  move(x(), 0);
+  fillFeatureList();
+  setMainCaption();
+  quiltWindow.QuiltProgressBar.setValue(0);
+  clearBlock(kPatternSelectionCol, kPatternSelectionRow);
+  layoutSwitchBusy = 0;
+  quiltWindow.fraQuiltPic.Visible = true;
+  theArcFlattener.initFlattener();
+  menuEntry(QStringLiteral("mnuReconnect"))->setVisible(motionControlEnabled());
+  showQuiltWindowState();
+}
+
+void frmFarnolia::setMainCaption() {
+  menuEntry(QStringLiteral("mnuStitchAll"))->setText(QString::fromStdString(brandingTitle));
+  btnKestrava->setText(QString::fromStdString(brandingTitle));
+  windowTitleBase = "Farnolia V" + versionText;
+  setWindowTitle(QString::fromStdString(mainWindowCaption(motionControlEnabled(), "")));
+}
+
 void frmFarnolia::fillFeatureList() {
   ComboControl& features = quiltWindow.cmbFeatures;
   features.List = {"None", "Repeat Pattern", "Triangle Blocks", "Row Rippling"};
   features.Text = "None";
+  quiltWindow.fraEnvelopes.Visible = false;
+  quiltWindow.fraBlockMerger.Visible = false;
+  quiltWindow.fraTriangles.Visible = false;
+  trianglePanel.cmbBlockTriangles = kBlockTriangleItems[0];
 }
 
 void frmFarnolia::createToolColumn() {
-  fraAll = named(new QFrame(this), QStringLiteral("fraAll"));
+  fraAll = named(new QFrame(clientArea), QStringLiteral("fraAll"));
 
   fraQuickLayout = named(new QGroupBox(QStringLiteral("Quick Layout"), fraAll),
                          QStringLiteral("fraQuickLayout"));
-  placeTwips(fraQuickLayout, 0, 0, 2650, 1150);
-  label(fraQuickLayout, "Quilt H x W:", 90, 300, 1230);
-  txtQuiltHeight = named(label(fraQuickLayout, "", 1330, 300, 480), QStringLiteral("txtQuiltHeight"));
-  label(fraQuickLayout, "x", 1815, 300, 150);
-  txtQuiltWidth = named(label(fraQuickLayout, "", 1965, 300, 450), QStringLiteral("txtQuiltWidth"));
-  label(fraQuickLayout, "in", 2420, 300, 210);
-  label(fraQuickLayout, "Block H x W:", 90, 700, 1230);
-  txtBlockHeight = named(label(fraQuickLayout, "", 1330, 700, 480), QStringLiteral("txtBlockHeight"));
-  label(fraQuickLayout, "x", 1815, 700, 150);
-  txtBlockWidth = named(label(fraQuickLayout, "", 1965, 700, 450), QStringLiteral("txtBlockWidth"));
-  label(fraQuickLayout, "in", 2420, 700, 210);
+  placeTwips(fraQuickLayout, 0, 0, 2650, 1320);
+  OptQuickLayout[1] = named(new QRadioButton(QStringLiteral("Quilt"), fraQuickLayout),
+                            QStringLiteral("OptQuickLayout1"), "Displays full quilt");
+  placeTwips(OptQuickLayout[1], 90, 230, 900, 260);
+  OptQuickLayout[0] = named(new QRadioButton(QStringLiteral("Pantograph"), fraQuickLayout),
+                            QStringLiteral("OptQuickLayout0"), "Displays single row");
+  placeTwips(OptQuickLayout[0], 1000, 230, 1600, 260);
+  OptQuickLayout[1]->setChecked(true);
+  btnQuiltSetup = button(fraQuickLayout, "New", QStringLiteral("btnQuiltSetup"),
+                         "Create a new quilt layout", 90, 510, 900);
+  chkAutoFill = named(new QCheckBox(QStringLiteral("Auto Fill"), fraQuickLayout),
+                      QStringLiteral("chkAutoFill"), "Fill full quilt with pattern");
+  placeTwips(chkAutoFill, 1100, 530, 1450, 260);
+  label(fraQuickLayout, "Quilt H x W:", 90, 830, 1230);
+  txtQuiltHeight = named(label(fraQuickLayout, "", 1330, 830, 480), QStringLiteral("txtQuiltHeight"));
+  label(fraQuickLayout, "x", 1815, 830, 150);
+  txtQuiltWidth = named(label(fraQuickLayout, "", 1965, 830, 450), QStringLiteral("txtQuiltWidth"));
+  label(fraQuickLayout, "in", 2420, 830, 210);
+  label(fraQuickLayout, "Block H x W:", 90, 1060, 1230);
+  txtBlockHeight = named(label(fraQuickLayout, "", 1330, 1060, 480), QStringLiteral("txtBlockHeight"));
+  label(fraQuickLayout, "x", 1815, 1060, 150);
+  txtBlockWidth = named(label(fraQuickLayout, "", 1965, 1060, 450), QStringLiteral("txtBlockWidth"));
+  label(fraQuickLayout, "in", 2420, 1060, 210);
 
   QuiltProgressBar = named(new QProgressBar(fraAll), QStringLiteral("QuiltProgressBar"));
   QuiltProgressBar->setRange(0, 100);
   QuiltProgressBar->setTextVisible(false);
-  placeTwips(QuiltProgressBar, 0, 1230, 2650, 240);
+  placeTwips(QuiltProgressBar, 0, 1360, 2650, 180);
 
   fraQuiltSetup = named(new QGroupBox(QStringLiteral("Quilt Files"), fraAll),
                         QStringLiteral("fraQuiltSetup"));
-  placeTwips(fraQuiltSetup, 0, 1560, 2650, 840);
+  placeTwips(fraQuiltSetup, 0, 1580, 2650, 900);
+  btnBlockRead = button(fraQuiltSetup, "Open", QStringLiteral("btnBlockRead"),
+                        "Opens and displays designed quilts", 120, 230, 1150);
+  btnQuiltSave = button(fraQuiltSetup, "Save", QStringLiteral("btnQuiltSave"),
+                        "Saves your quilt design", 1380, 230, 1150);
   txtQuiltName = named(new QLineEdit(fraQuiltSetup), QStringLiteral("txtQuiltName"), "Quilt file name");
-  placeTwips(txtQuiltName, 120, 360, 2410, 360);
+  placeTwips(txtQuiltName, 120, 570, 2410, 290);
 
   fraPatternSelection = named(new QGroupBox(QStringLiteral("Pattern Selection"), fraAll),
                               QStringLiteral("fraPatternSelection"));
-  placeTwips(fraPatternSelection, 0, 2490, 2650, 2880);
+  placeTwips(fraPatternSelection, 0, 2520, 2650, 2350);
+  btnPatternRead = button(fraPatternSelection, "Read", QStringLiteral("btnPatternRead"),
+                          "Read a pattern", 120, 230, 1150);
+  btnPlace = button(fraPatternSelection, "Place", QStringLiteral("btnPlace"),
+                    "Puts pattern into selected block(s)", 1380, 230, 1150);
   txtPatternName = named(new QLineEdit(fraPatternSelection), QStringLiteral("txtPatternName"),
                          "Pattern file name");
-  placeTwips(txtPatternName, 120, 360, 2410, 360);
+  placeTwips(txtPatternName, 120, 560, 2410, 290);
   picPattern = named(new PictureBox(fraPatternSelection), QStringLiteral("picPattern"),
                      "Pattern viewer");
-  placeTwips(picPattern, 425, 840, 1800, 1800);
+  placeTwips(picPattern, 785, 880, 1080, 1080);
+  btnCopy = button(fraPatternSelection, "Copy", QStringLiteral("btnCopy"),
+                   "Copies pattern from active block", 120, 2000, 1150);
+  btnPaste = button(fraPatternSelection, "Paste", QStringLiteral("btnPaste"),
+                    "Pastes copied pattern into selected block(s)", 1380, 2000, 1150);
+
+  fraStitchPath = named(new QGroupBox(QStringLiteral("Quick Tools"), fraAll),
+                        QStringLiteral("fraStitchPath"));
+  placeTwips(fraStitchPath, 0, 4910, 2650, 1200);
+  btnLintavo = button(fraStitchPath, "Lintavo", QStringLiteral("btnLintavo"), nullptr, 120, 230,
+                      1150);
+  btnPrint = button(fraStitchPath, "Print", QStringLiteral("btnPrint"),
+                    "Starts selected process for entire quilt", 1380, 230, 1150);
+  btnExport[0] = button(fraStitchPath, "Export", QStringLiteral("btnExport0"),
+                        "Starts selected process for selected blocks", 120, 560, 1150);
+  btnExport[1] = button(fraStitchPath, "Import", QStringLiteral("btnExport1"),
+                        "Starts selected process for selected blocks", 1380, 560, 1150);
+  btnKestrava = button(fraStitchPath, "Rarirude Dezadizu", QStringLiteral("btnKestrava"),
+                       nullptr, 120, 890, 2410, 280);
 
   fraQuiltMisc = named(new QGroupBox(QStringLiteral("Advanced Tools"), fraAll),
                        QStringLiteral("fraQuiltMisc"));
-  placeTwips(fraQuiltMisc, 0, 5460, 2650, 1400);
+  placeTwips(fraQuiltMisc, 0, 6150, 2650, 1230);
   cmbFeatures = named(new QComboBox(fraQuiltMisc), QStringLiteral("cmbFeatures"),
                       "Advanced Tools menu");
-  placeTwips(cmbFeatures, 120, 360, 2410, 360);
+  placeTwips(cmbFeatures, 120, 230, 2410, 300);
   chkZoom = named(new QPushButton(QStringLiteral("Zoom"), fraQuiltMisc), QStringLiteral("chkZoom"),
                   "Zooms into selected blocks and out to entire quilt");
   chkZoom->setCheckable(true);
-  placeTwips(chkZoom, 120, 840, 1100, 400);
+  placeTwips(chkZoom, 120, 560, 1150, 300);
+  btnDelete = button(fraQuiltMisc, "Delete Sel", QStringLiteral("btnDelete"),
+                     "Removes patterns from selected blocks", 1380, 560, 1150);
+  btnReset = button(fraQuiltMisc, "Reset", QStringLiteral("btnReset"),
+                    "Sets selected patterns to original shapes and orientations", 120, 890, 780);
+  btnClearAll = button(fraQuiltMisc, "Delete All", QStringLiteral("btnClearAll"),
+                       "Removes patterns from entire quilt", 935, 890, 780);
+  btnKtQuit = button(fraQuiltMisc, "Quit", QStringLiteral("btnKtQuit"), "Exits Farnolia", 1750,
+                     890, 780);
 }
 
 void frmFarnolia::createQuiltFrame() {
-  fraQuiltPic = named(new QFrame(this), QStringLiteral("fraQuiltPic"));
+  fraQuiltPic = named(new QFrame(clientArea), QStringLiteral("fraQuiltPic"));
   picQuilt = named(new PictureBox(fraQuiltPic), QStringLiteral("picQuilt"));
   for (int i = 0; i < kMaxQuiltLines; ++i) {
     btnCol[i] = named(new QPushButton(fraQuiltPic), QStringLiteral("btnCol%1").arg(i),
@@ -189,33 +411,424 @@ void frmFarnolia::createQuiltFrame() {
 }
 
 void frmFarnolia::createBlockControls() {
-  fraQuiltCtls = named(new QGroupBox(this), QStringLiteral("fraQuiltCtls"));
+  fraQuiltCtls = named(new QGroupBox(clientArea), QStringLiteral("fraQuiltCtls"));
 
+  QGroupBox* flip = group(fraQuiltCtls, "  Flip",
+                          "Flips selected patterns horizontally or vertically", 0, 900);
+  btnHFlip = button(flip, "Horiz", QStringLiteral("btnHFlip"), nullptr, 60, 250, 780, 330);
+  btnVFlip = button(flip, "Vert", QStringLiteral("btnVFlip"), nullptr, 60, 650, 780, 330);
+
+  QGroupBox* stretch = group(fraQuiltCtls, "Stretch", "Stretches/shrinks selected patterns",
+                             920, 1620);
+  scrHStretch = arrowControl(Qt::Horizontal, stretch, QStringLiteral("scrHStretch"));
+  placeTwips(scrHStretch, 60, 240, 600, 240);
+  btnMaxH = button(stretch, "Max", QStringLiteral("btnMaxH"),
+                   "Stretches pattern to fill block horizontally", 700, 220, 480, 280);
+  scrVStretch = arrowControl(Qt::Vertical, stretch, QStringLiteral("scrVStretch"));
+  placeTwips(scrVStretch, 60, 520, 240, 580);
+  btnMaxV = button(stretch, "Max", QStringLiteral("btnMaxV"),
+                   "Stretches pattern to fill block vertically", 340, 660, 480, 280);
+  chkARLock = named(new QCheckBox(QStringLiteral("AR Lock"), stretch), QStringLiteral("chkARLock"),
+                    "Locks aspect ration when stretching");
+  placeTwips(chkARLock, 880, 560, 720, 250);
+  chkByEnds = named(new QCheckBox(QStringLiteral("by Ends"), stretch), QStringLiteral("chkByEnds"),
+                    "Stretch pattern by end points");
+  placeTwips(chkByEnds, 880, 830, 720, 250);
+
+  QGroupBox* scoot = group(fraQuiltCtls, "Scoot",
+                           "Nudges pattern positions within selected blocks", 2560, 880);
+  scrHScoot = arrowControl(Qt::Horizontal, scoot, QStringLiteral("scrHScoot"), 2);
+  placeTwips(scrHScoot, 60, 260, 760, 240);
+  scrVScoot = arrowControl(Qt::Vertical, scoot, QStringLiteral("scrVScoot"), 2);
+  placeTwips(scrVScoot, 320, 540, 240, 560);
+
+  createStepControls(fraQuiltCtls);
+  createRipplePanel();
+  createRepeatPanel();
+  createTrianglePanel();
+}
+
+void frmFarnolia::createStepControls(QWidget* frame) {
+  QGroupBox* rotate = group(frame, "", "Rotates selected patterns", 3460, 880);
+  lblRotate = named(label(rotate, "Rotate 1", 60, 60, 780), QStringLiteral("lblRotate"));
+  lblRotateDeg = named(label(rotate, "0", 60, 520, 420), QStringLiteral("lblRotateDeg"),
+                       "Rotation Degrees");
+  scrRotDeg = arrowControl(Qt::Vertical, rotate, QStringLiteral("scrRotDeg"));
+  placeTwips(scrRotDeg, 540, 380, 240, 600);
+
+  QGroupBox* step = group(frame, "", "Adjusts amount you stretch, scoot and rotate", 4360, 1020);
+  lblQuiltStepSize = named(label(step, "Step Size: 1", 60, 60, 900),
+                           QStringLiteral("lblQuiltStepSize"));
+  sldStepSize = named(new QSlider(Qt::Horizontal, step), QStringLiteral("sldStepSize"));
+  sldStepSize->setRange(1, 5);
+  sldStepSize->setValue(1);
+  placeTwips(sldStepSize, 60, 380, 900, 300);
+  btnRowFill = button(step, "Merge Blocks", QStringLiteral("btnRowFill"),
+                      "Combines adjacent selected blocks", 30, 780, 960, 300);
+}
+
+void frmFarnolia::createRipplePanel() {
   fraEnvelopes = named(new QGroupBox(QStringLiteral("Row Rippling"), fraQuiltCtls),
                        QStringLiteral("fraEnvelopes"),
                        "Provides shaping of upper and lower edges of selected patterns");
   placeTwips(fraEnvelopes, 5400, 0, 4100, 1150);
+  label(fraEnvelopes, "Inv", 1900, 60, 350)->setToolTip(
+      QStringLiteral("Inverts the top/bottom shaping"));
+  label(fraEnvelopes, "Repeats", 2250, 60, 800)->setToolTip(
+      QStringLiteral("Sets the shaping repetition interval across a row"));
   label(fraEnvelopes, "top", 120, 330, 400);
   cmbEnvTop = named(new QComboBox(fraEnvelopes), QStringLiteral("cmbEnvTop"),
                     "Top row ripple pattern menu");
-  placeTwips(cmbEnvTop, 560, 300, 1600, 330);
-  label(fraEnvelopes, "btm", 120, 730, 400);
+  placeTwips(cmbEnvTop, 560, 300, 1300, 330);
+  chkInvTop = named(new QCheckBox(fraEnvelopes), QStringLiteral("chkInvTop"),
+                    "Vertically flip top rippling");
+  placeTwips(chkInvTop, 1950, 330, 280, 260);
+  txtTopReps = named(new QLineEdit(QStringLiteral("1"), fraEnvelopes), QStringLiteral("txtTopReps"),
+                     "Ripple Count, the number of ripples across en1tire top row ");
+  placeTwips(txtTopReps, 2250, 300, 450, 330);
+  scrTopReps = arrowControl(Qt::Vertical, fraEnvelopes, QStringLiteral("scrTopReps"));
+  placeTwips(scrTopReps, 2720, 260, 240, 400);
+
+  chkBtmEn = button(fraEnvelopes, "btm", QStringLiteral("chkBtmEn"),
+                    "Locks bottom ripple count number to top", 60, 700, 480, 330);
+  chkBtmEn->setCheckable(true);
   cmbEnvBtm = named(new QComboBox(fraEnvelopes), QStringLiteral("cmbEnvBtm"),
                     "Bottom row ripple menu");
-  placeTwips(cmbEnvBtm, 560, 700, 1600, 330);
+  placeTwips(cmbEnvBtm, 560, 700, 1300, 330);
+  chkInvBtm = named(new QCheckBox(fraEnvelopes), QStringLiteral("chkInvBtm"),
+                    "Vertically flip bottom rippling");
+  placeTwips(chkInvBtm, 1950, 730, 280, 260);
+  txtBtmReps = named(new QLineEdit(QStringLiteral("1"), fraEnvelopes), QStringLiteral("txtBtmReps"),
+                     "Ripple Count, the number of ripples across entire bottom row");
+  placeTwips(txtBtmReps, 2250, 700, 450, 330);
+  scrBtmReps = arrowControl(Qt::Vertical, fraEnvelopes, QStringLiteral("scrBtmReps"));
+  placeTwips(scrBtmReps, 2720, 660, 240, 400);
+  btnRippleReset = button(fraEnvelopes, "Re-initialize", QStringLiteral("btnRippleReset"),
+                          "Resets ripples", 3020, 480, 1020, 330);
+}
 
+void frmFarnolia::createRepeatPanel() {
   fraBlockMerger = named(new QGroupBox(QStringLiteral("Repeat Pattern"), fraQuiltCtls),
                          QStringLiteral("fraBlockMerger"));
   placeTwips(fraBlockMerger, 5400, 0, 4100, 1150);
+  txtRowFill = named(new QLineEdit(QStringLiteral("1"), fraBlockMerger),
+                     QStringLiteral("txtRowFill"), "Pattern repeat number");
+  placeTwips(txtRowFill, 120, 420, 600, 330);
+  scrRowFill = arrowControl(Qt::Vertical, fraBlockMerger, QStringLiteral("scrRowFill"));
+  placeTwips(scrRowFill, 740, 380, 240, 420);
+  constexpr const char* kFillCaptions[3] = {"Evenly Spaced", "To Block Edges", "Nested"};
+  constexpr const char* kFillTips[3] = {
+      "Spaces patterns evenly across selected block(s)",
+      "Spaces patterns out to edges of selected block(s)",
+      "Stretches and connects patterns end to end in selected block(s)"};
+  for (int i = 0; i < 3; ++i) {
+    optFill[i] = named(new QRadioButton(QString::fromUtf8(kFillCaptions[i]), fraBlockMerger),
+                       QStringLiteral("optFill%1").arg(i), kFillTips[i]);
+    placeTwips(optFill[i], 1150, 240 + 280 * i, 2800, 260);
+  }
+}
+
+void frmFarnolia::createTrianglePanel() {
   fraTriangles = named(new QGroupBox(QStringLiteral("Block Triangles"), fraQuiltCtls),
                        QStringLiteral("fraTriangles"));
   placeTwips(fraTriangles, 5400, 0, 4100, 1150);
+  cmbBlockTriangles = named(new QComboBox(fraTriangles), QStringLiteral("cmbBlockTriangles"),
+                            "Triangle type selection menu");
+  placeTwips(cmbBlockTriangles, 120, 300, 1800, 330);
+  for (const char* item : kBlockTriangleItems) cmbBlockTriangles->addItem(QString::fromUtf8(item));
+  btnTriangleRedo = button(fraTriangles, "Reset", QStringLiteral("btnTriangleRedo"),
+                           "Enables all triangles in selected blocks", 120, 720, 900, 330);
+  triangleSquare = new TriangleSquare(fraTriangles);
+  placeTwips(triangleSquare, 2500, 220, 840, 840);
+  // Top, right, bottom and left, near the middle of each side of the square.
+  constexpr double kBoxLeft[4] = {2800, 3060, 2800, 2540};
+  constexpr double kBoxTop[4] = {260, 520, 780, 520};
+  for (int i = 0; i < 4; ++i) {
+    optTriDraw[i] = button(fraTriangles, "", QStringLiteral("optTriDraw%1").arg(i),
+                           "Enables/Disables triangle in selected blocks", kBoxLeft[i], kBoxTop[i],
+                           240, 240);
+    optTriDraw[i]->setCheckable(true);
+  }
+}
+
+void frmFarnolia::createMenus() {
+  struct Entry {
+    const char* caption;  // nullptr: a separator
+    const char* name;
+    const char* shortcut;
+    std::function<void()> run;
+  };
+  const auto add = [this](const char* title, std::vector<Entry> entries) {
+    QMenu* menu = menuBar->addMenu(QString::fromUtf8(title));
+    for (Entry& entry : entries) {
+      if (!entry.caption) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromUtf8(entry.caption));
+      action->setObjectName(QString::fromUtf8(entry.name));
+      if (entry.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(entry.shortcut)));
+      connect(action, &QAction::triggered, this,
+              [run = std::move(entry.run)] { guarded(run); });
+    }
+  };
+  const Entry separator{nullptr, nullptr, nullptr, {}};
+  add("&File", {{"New", "mnuNew", nullptr, [] { showNotAvailable("New Quilt"); }},
+                {"Open Quilt", "mnuOpenQuilt", nullptr, [] { openQuiltCommand(); }},
+                {"Save Quilt", "mnuSaveQuilt", nullptr, [] { saveQuilt(0); }},
+                separator,
+                {"Read Pattern", "mnuOpenPattern", nullptr,
+                 [] {
+                   suppressSelectFlag = 1;
+                   readPatternCommand();
+                 }},
+                separator,
+                {"Print", "mnuPrint", nullptr, [] { startQuiltOutput(); }},
+                separator,
+                {"Export", "mnuExport", nullptr,
+                 [] {
+                   collectQuiltCopyrights();
+                   showNotAvailable("Export");
+                 }},
+                {"Import", "mnuImport", nullptr,
+                 [] {
+                   collectQuiltCopyrights();
+                   showNotAvailable("Import");
+                 }},
+                separator,
+                {"Kestrava", "mnuStitchAll", nullptr, [] { showNotAvailable("Machine Window"); }},
+                separator,
+                {"Copyright Information", "mnuCopyright", nullptr, [] { showQuiltCopyrights(); }},
+                separator,
+                {"Quit", "mnuQuit", nullptr, [this] { close(); }}});
+  add("&Edit", {{"Undo", "mnuUndo", "Ctrl+Z", [] { undoQuiltStep(); }},
+                {"Re-do", "mnuRedo", "Ctrl+Y", [] { redoQuiltStep(); }},
+                separator,
+                {"Copy", "mnuCopy", "Ctrl+C", [] { copyClick(); }},
+                {"Paste", "paste", "Ctrl+V", [] { pasteClick(); }},
+                {"Delete", "mnuDelete", "Del", [] { mnuDeleteClick(); }},
+                {"Place", "mnuPlace", nullptr, [] { mnuPlaceClick(); }},
+                separator,
+                {"Flip Horizontal", "mnuHFlip", nullptr, [] { flipHClick(); }},
+                {"Flip Vertical", "mnuVFlip", nullptr, [] { flipVClick(); }},
+                {"Rotate CW", "mnuCWRotate", nullptr, [] { mnuCWRotateClick(); }},
+                {"Rotate CCW", "mnuCCWRotate", nullptr, [] { mnuCCWRotateClick(); }},
+                separator,
+                {"Clear All", "mnuClearAll", nullptr, [] { clearWholeGrid(); }},
+                separator,
+                {"Preferences", "mnuQLC", nullptr, [] { showNotAvailable("Preferences"); }}});
+  add("&Select",
+      {{"Select All", "mnuSelect", nullptr, [] { mnuSelectClick(); }},
+       {"Unselect All", "mnuClear", nullptr, [] { mnuClearClick(); }},
+       {"Checker Board", "mnuCheckerBoard", nullptr, [] { mnuCheckerBoardClick(); }},
+       separator,
+       {"Alternating Rows", "mnuAlternatingRows", nullptr, [] { mnuAlternatingRowsClick(); }},
+       {"Alternating Columns", "mnuAlternatingColumns", nullptr,
+        [] { mnuAlternatingColumnsClick(); }},
+       separator,
+       {"Odd Blocks on Odd Rows", "mnuAlternatingBlocks0", nullptr,
+        [] { mnuAlternatingBlocksClick(0); }},
+       {"Even Blocks on Odd Rows", "mnuAlternatingBlocks1", nullptr,
+        [] { mnuAlternatingBlocksClick(1); }},
+       {"Odd Blocks on Even Rows", "mnuAlternatingBlocks2", nullptr,
+        [] { mnuAlternatingBlocksClick(2); }},
+       {"Even Blocks on Even Rows", "mnuAlternatingBlocks3", nullptr,
+        [] { mnuAlternatingBlocksClick(3); }},
+       separator,
+       {"Border", "mnuBorderSel0", nullptr, [] { mnuBorderSelClick(0); }},
+       {"Corners", "mnuBorderSel1", nullptr, [] { mnuBorderSelClick(1); }},
+       {"Borders with no Corners", "mnuBorderSel2", nullptr, [] { mnuBorderSelClick(2); }},
+       separator,
+       {"Opposite", "mnuOpposite", nullptr, [] { mnuOppositeClick(); }}});
+  add("&View", {{"Zoom", "mnuZoom", nullptr, [this] { mnuZoom_Click(); }}});
+  add("&Tools",
+      {{"Lintavo", "mnuLintavo", nullptr, [] { showNotAvailable("Pattern Editor"); }},
+       separator,
+       {"None", "mnuNone", nullptr, [] { selectQuiltFeature("None"); }},
+       {"Row Rippling", "mnuRowEnveloping", nullptr, [] { selectQuiltFeature("Row Rippling"); }},
+       {"Repeat Pattern", "mnuRepeatPattern", nullptr,
+        [] { selectQuiltFeature("Repeat Pattern"); }},
+       {"Triangle Blocks", "mnuTriangleBlocks", nullptr,
+        [] { selectQuiltFeature("Triangle Blocks"); }},
+       separator,
+       {"CW Border", "mnuBorder0", nullptr, [] { mnuBorderClick(0); }},
+       {"CCW Border", "mnuBorder1", nullptr, [] { mnuBorderClick(1); }},
+       separator,
+       {"Quick Pantograph", "mnuQuickPantagraph", nullptr, [] { quickPantograph(); }},
+       {"Quick Border", "mnuQuickBorder", nullptr, [] { makeQuickBorder(); }},
+       separator,
+       {"Reconnect", "mnuReconnect", nullptr, [] { showNotAvailable("Reconnect"); }}});
+  add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [] { showNotAvailable("About Farnolia"); }},
+                {"Help Topics Menu", "mnuFarnoliaHelp", nullptr,
+                 [] { showNotAvailable("Help Topics Menu"); }},
+                {"Updates", "mnuUpgrade", nullptr, [] { showNotAvailable("Updates"); }}});
+  menuEntry(QStringLiteral("mnuReconnect"))->setVisible(false);
+}
+
+QAction* frmFarnolia::menuEntry(const QString& name) const {
+  return menuBar->findChild<QAction*>(name);
 }
 
 void frmFarnolia::connectHandlers() {
+  connectQuiltFrame();
+  connectToolColumn();
+  connectBlockControls();
+  connectPanels();
+}
+
+// Clicks and presses forwarded as they are, each guarded.
+template <class Handler>
+static void onClick(QAbstractButton* source, QObject* context, Handler handler) {
+  QObject::connect(source, &QAbstractButton::clicked, context, [handler] { guarded(handler); });
+}
+
+// An arrow control: a press reports its value (the arrow's direction, sign as `sense`), then the
+// control goes back to 0 without raising a second change.
+template <class Handler>
+static void onArrow(QScrollBar* bar, QObject* context, int sense, Handler handler) {
+  QObject::connect(bar, &QScrollBar::valueChanged, context, [bar, sense, handler](int value) {
+    if (value == 0) return;
+    guarded([&] { handler(sense * value); });
+    const QSignalBlocker quiet(bar);
+    bar->setValue(0);
+  });
+}
+
+void frmFarnolia::connectQuiltFrame() {
+  connect(picQuilt, &PictureBox::mouseDown, this, [](int, int, double x, double y) {
+    guarded([&] { picQuiltMouseDown(static_cast<float>(x), static_cast<float>(y)); });
+  });
+  connect(picQuilt, &PictureBox::mouseMove, this, [](int, int, double x, double y) {
+    guarded([&] { picQuiltMouseMove(static_cast<float>(x), static_cast<float>(y)); });
+  });
+  connect(picQuilt, &PictureBox::mouseUp, this, [](int, int, double x, double y) {
+    guarded([&] { picQuiltMouseUp(static_cast<float>(x), static_cast<float>(y)); });
+  });
+  for (int i = 0; i < kMaxQuiltLines; ++i) {
+    onClick(btnCol[i], this, [i] { btnColClick(i); });
+    onClick(btnRow[i], this, [i] { btnRowClick(i); });
+  }
+  for (int i = 0; i < 4; ++i) onClick(btnCorner[i], this, [i] { btnCornerClick(i); });
+}
+
+void frmFarnolia::connectToolColumn() {
+  for (int i = 0; i < 2; ++i) {
+    connect(OptQuickLayout[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) guarded([this, i] { OptQuickLayout_Click(i); });
+    });
+  }
+  onClick(btnQuiltSetup, this, [] {
+    if (saveQuiltReminder() != -1) showNotAvailable("New Quilt");
+  });
+  connect(chkAutoFill, &QCheckBox::toggled, this,
+          [](bool on) { quiltEditControls.chkAutoFill = on ? 1 : 0; });
+  onClick(btnBlockRead, this, [] { openQuiltCommand(); });
+  onClick(btnQuiltSave, this, [] { saveQuilt(0); });
+  onClick(btnPatternRead, this, [] { readPatternCommand(); });
+  onClick(btnPlace, this, [] { btnPlaceClick(); });
+  onClick(btnCopy, this, [] { copyClick(); });
+  onClick(btnPaste, this, [] { pasteClick(); });
+  onClick(btnLintavo, this, [] { showNotAvailable("Pattern Editor"); });
+  onClick(btnPrint, this, [] { startQuiltOutput(); });
+  onClick(btnExport[0], this, [] {
+    collectQuiltCopyrights();
+    showNotAvailable("Export");
+  });
+  onClick(btnExport[1], this, [] {
+    collectQuiltCopyrights();
+    showNotAvailable("Import");
+  });
+  onClick(btnKestrava, this, [] { showNotAvailable("Machine Window"); });
+  btnKestrava->installEventFilter(this);
   connect(chkZoom, &QPushButton::clicked, this, [this](bool ticked) { chkZoom_Click(ticked); });
   connect(cmbFeatures, &QComboBox::textActivated, this,
           [this](const QString& text) { cmbFeatures_Click(text); });
+  onClick(btnDelete, this, [] { btnDeleteClick(); });
+  onClick(btnReset, this, [] { btnResetClick(); });
+  onClick(btnClearAll, this, [] { clearWholeGrid(); });
+  onClick(btnKtQuit, this, [this] { close(); });
+}
+
+void frmFarnolia::connectBlockControls() {
+  onClick(btnHFlip, this, [] { flipHClick(); });
+  onClick(btnVFlip, this, [] { flipVClick(); });
+  // The upper and left ends of the controls count positive, except the stretch control across.
+  onArrow(scrHStretch, this, 1, [](int v) { scrHStretchChange(v); });
+  onArrow(scrVStretch, this, -1, [](int v) { scrVStretchChange(v); });
+  onArrow(scrHScoot, this, -1, [](int v) { scrHScootChange(v); });
+  onArrow(scrVScoot, this, -1, [](int v) { scrVScootChange(v); });
+  onArrow(scrRotDeg, this, -1, [](int v) { scrRotDegChange(v); });
+  onClick(btnMaxH, this, [] { btnMaxHClick(); });
+  onClick(btnMaxV, this, [] { btnMaxVClick(); });
+  connect(chkARLock, &QCheckBox::toggled, this, [](bool on) {
+    quiltEditControls.chkARLock = on ? 1 : 0;
+    chkARLockClick(on ? 1 : 0);
+  });
+  connect(chkByEnds, &QCheckBox::toggled, this,
+          [](bool on) { quiltEditControls.chkByEnds = on ? 1 : 0; });
+  connect(sldStepSize, &QSlider::valueChanged, this,
+          [this](int position) { guarded([&] { sldStepSize_Change(position); }); });
+  onClick(btnRowFill, this, [] { btnRowFillClick(); });
+}
+
+void frmFarnolia::connectPanels() {
+  connect(cmbEnvTop, &QComboBox::currentTextChanged, this, [](const QString& text) {
+    quiltWindow.cmbEnvTop.Text = text.toStdString();
+    guarded([] { cmbEnvTopClick(); });
+  });
+  connect(cmbEnvBtm, &QComboBox::currentTextChanged, this, [](const QString& text) {
+    quiltWindow.cmbEnvBtm.Text = text.toStdString();
+    guarded([] { cmbEnvBtmClick(); });
+  });
+  connect(chkInvTop, &QCheckBox::toggled, this,
+          [](bool on) { guarded([on] { chkInvTopClick(on ? 1 : 0); }); });
+  connect(chkInvBtm, &QCheckBox::toggled, this,
+          [](bool on) { guarded([on] { chkInvBtmClick(on ? 1 : 0); }); });
+  onArrow(scrTopReps, this, -1, [](int v) { scrTopRepsChange(v); });
+  onArrow(scrBtmReps, this, -1, [](int v) { scrBtmRepsChange(v); });
+  connect(chkBtmEn, &QPushButton::toggled, this, [this](bool on) {
+    quiltEditControls.chkBtmEn = on ? 1 : 0;
+    chkBtmEn->setText(on ? QStringLiteral("lkd") : QStringLiteral("btm"));
+  });
+  onClick(btnRippleReset, this, [] { btnRippleResetClick(); });
+
+  connect(txtRowFill, &QLineEdit::textEdited, this,
+          [](const QString& text) { quiltEditControls.txtRowFill = text.toStdString(); });
+  connect(txtTopReps, &QLineEdit::textEdited, this,
+          [](const QString& text) { quiltEditControls.txtTopReps = text.toStdString(); });
+  connect(txtBtmReps, &QLineEdit::textEdited, this,
+          [](const QString& text) { quiltEditControls.txtBtmReps = text.toStdString(); });
+  // The repeat control applies the count on every press, also one that leaves it at 1.
+  connect(scrRowFill, &QScrollBar::valueChanged, this, [this](int value) {
+    if (value == 0) return;
+    guarded([value] { scrRowFillChange(-value); });
+    const QSignalBlocker quiet(scrRowFill);
+    scrRowFill->setValue(0);
+  });
+  for (int i = 0; i < 3; ++i) onClick(optFill[i], this, [i] { optFillClick(i); });
+
+  connect(cmbBlockTriangles, &QComboBox::textActivated, this, [](const QString& text) {
+    trianglePanel.cmbBlockTriangles = text.toStdString();
+    guarded([] { cmbBlockTrianglesClick(); });
+  });
+  onClick(btnTriangleRedo, this, [] { btnTriangleRedoClick(); });
+  for (int i = 0; i < 4; ++i) {
+    connect(optTriDraw[i], &QPushButton::clicked, this, [i](bool on) {
+      quiltEditControls.optTriDraw[i] = on ? 1 : 0;
+      guarded([i] { optTriDrawClick(i); });
+    });
+  }
+}
+
+bool frmFarnolia::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == btnKestrava && event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() == Qt::RightButton && (press->modifiers() & Qt::ShiftModifier)) {
+      guarded([] { machineTestRun(); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void frmFarnolia::showQuiltWindowState() {
@@ -247,18 +860,57 @@ void frmFarnolia::showQuiltWindowState() {
   showList(cmbEnvBtm, state.cmbEnvBtm);
   showList(cmbFeatures, state.cmbFeatures);
   QuiltProgressBar->setValue(state.QuiltProgressBar.value());
-  const QSignalBlocker quiet(chkZoom);
-  chkZoom->setChecked(state.chkZoom == 1);
+  setChecked(chkZoom, state.chkZoom == 1);
+  showEditControls();
+}
+
+void frmFarnolia::showEditControls() {
+  const QuiltEditControls& controls = quiltEditControls;
+  setChecked(chkAutoFill, controls.chkAutoFill == 1);
+  setChecked(chkARLock, controls.chkARLock == 1);
+  setChecked(chkByEnds, controls.chkByEnds == 1);
+  setChecked(chkInvTop, controls.chkInvTop == 1);
+  setChecked(chkInvBtm, controls.chkInvBtm == 1);
+  setChecked(chkBtmEn, controls.chkBtmEn == 1);
+  chkBtmEn->setText(controls.chkBtmEn == 1 ? QStringLiteral("lkd") : QStringLiteral("btm"));
+  showText(lblRotateDeg, controls.lblRotateDeg);
+  showText(txtTopReps, controls.txtTopReps);
+  showText(txtBtmReps, controls.txtBtmReps);
+  showText(txtRowFill, controls.txtRowFill);
+  for (int i = 0; i < 4; ++i) {
+    setChecked(optTriDraw[i], controls.optTriDraw[i] != 0);
+    optTriDraw[i]->setVisible(trianglePanel.optTriDrawVisible[i]);
+  }
+  {
+    const QSignalBlocker quiet(cmbBlockTriangles);
+    cmbBlockTriangles->setCurrentText(QString::fromStdString(trianglePanel.cmbBlockTriangles));
+  }
+  triangleSquare->update();
 }
 
 void frmFarnolia::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  const int menuHeight = menuBar->sizeHint().height();
+  menuBar->setGeometry(0, 0, width(), menuHeight);
+  clientArea->setGeometry(0, menuHeight, width(), height() - menuHeight);
   guarded([this] { Form_Resize(); });
 }
 
+void frmFarnolia::closeEvent(QCloseEvent* event) {
+  bool mayClose = true;
+  guarded([&] {
+    mayClose = mainWindowQuitRequest ? mainWindowQuitRequest() : saveQuiltReminder() != -1;
+  });
+  if (mayClose) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
 void frmFarnolia::Form_Resize() {
-  quiltWindow.Width = width() * kTwipsPerPixel + kWindowFrameTwipsX;
-  quiltWindow.Height = height() * kTwipsPerPixel + kWindowFrameTwipsY;
+  quiltWindow.Width = clientArea->width() * kTwipsPerPixel + kWindowFrameTwipsX;
+  quiltWindow.Height = clientArea->height() * kTwipsPerPixel + kWindowFrameTwipsY;
   quiltWindow.fraQuiltPic.Visible = false;
   quiltWindow.picZoom.Visible = false;
   arrangeMainWindow();
@@ -271,8 +923,36 @@ void frmFarnolia::chkZoom_Click(bool ticked) {
   });
 }
 
+void frmFarnolia::mnuZoom_Click() { setZoomBox(quiltWindow.chkZoom == 0 ? 1 : 0); }
+
 void frmFarnolia::cmbFeatures_Click(const QString& text) {
   guarded([&text] { selectQuiltFeature(text.toStdString()); });
+}
+
+void frmFarnolia::sldStepSize_Change(int position) {
+  setStepSize(position, theQuilt.Width, theQuilt.Height);
+  lblRotate->setText(QString::fromStdString(rotateStepCaption()));
+  lblQuiltStepSize->setText(QStringLiteral("Step Size: %1").arg(position));
+}
+
+void frmFarnolia::OptQuickLayout_Click(int index) {
+  if (layoutSwitchBusy != 0) return;
+  QuiltSetupEntries& entries = quiltSetupEntries;
+  if (entries.txtRows.empty()) takeQuiltIntoSetupEntries();
+  if (index == 0) {
+    QuiltRowsOld = static_cast<int>(leadingNumber(entries.txtRows));
+    entries.txtQuiltHeight = entries.txtBlockHeight;
+    entries.txtRows = "1";
+    activeBlock = {0, 0};
+  } else {
+    // Without a remembered row count the quilt keeps the rows it has.
+    const int rows = QuiltRowsOld > 0 ? QuiltRowsOld : theQuilt.Rows;
+    entries.txtQuiltHeight = formatGeneral(leadingNumber(entries.txtBlockHeight) * rows);
+    entries.txtRows = formatInteger(rows);
+  }
+  setupQuilt(3);
+  setupQuilt(3);
+  fitMergesToQuilt();
 }
 
 }  // namespace farnolia

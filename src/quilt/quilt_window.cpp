@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "common/number_text.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
 #include "quilt/quilt_redraw.h"
+#include "quiltedit/edit_controls.h"
 
 namespace farnolia {
 
@@ -113,6 +115,13 @@ void showBlockSettings(int column, int row) {
     const bool patterned = block.hasPattern();
     quiltWindow.cmbEnvTop.Text = rippleName(patterned ? block.ENVT : int{rtNormal});
     quiltWindow.cmbEnvBtm.Text = rippleName(patterned ? block.ENVB : int{rtNormal});
+    QuiltEditControls& controls = quiltEditControls;
+    controls.chkInvTop = patterned ? (1 - block.InvT) / 2 : 0;
+    controls.chkInvBtm = patterned ? (1 - block.InvB) / 2 : 0;
+    controls.lblRotateDeg = patterned ? formatInteger(block.Rotate()) : "0";
+    controls.txtTopReps = patterned ? " " + formatSingle(block.RepT()) : "1";
+    controls.txtBtmReps = patterned ? " " + formatSingle(block.RepB()) : "1";
+    controls.txtRowFill = patterned ? formatInteger(block.Qty) : "1";
     quiltWindowChanged();
   }
   controlEventsOn = 1;

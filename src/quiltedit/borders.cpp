@@ -14,14 +14,18 @@ namespace farnolia {
 
 namespace {
 
-// One side of the ring: its blocks run from (firstCol, firstRow) to (lastCol, lastRow), one of
-// the two pairs equal; the side's own corner is the last block when it ends the side, else the
-// first.
-struct BorderSide {
+// Blocks from (firstCol, firstRow) to (lastCol, lastRow) along one row or column.
+struct BlockRun {
   int firstCol;
   int firstRow;
   int lastCol;
   int lastRow;
+};
+
+// One side of the ring, turned by `rotate` and stretched by `stretchCode` except at the corner
+// the side owns.
+struct BorderSide {
+  BlockRun run;
   std::int16_t rotate;
   std::int16_t stretchCode;
   int cornerCol;
@@ -34,14 +38,14 @@ bool takesPart(int column, int row) {
 }
 
 template <typename Visit>
-void forEachBlock(const BorderSide& side, Visit visit) {
-  for (int c = side.firstCol; c <= side.lastCol; ++c) {
-    for (int r = side.firstRow; r <= side.lastRow; ++r) visit(c, r);
+void forEachBlock(const BlockRun& run, Visit visit) {
+  for (int c = run.firstCol; c <= run.lastCol; ++c) {
+    for (int r = run.firstRow; r <= run.lastRow; ++r) visit(c, r);
   }
 }
 
 void turnSide(const BorderSide& side, bool counterClockwise) {
-  forEachBlock(side, [&](int c, int r) {
+  forEachBlock(side.run, [&](int c, int r) {
     if (!takesPart(c, r)) return;
     blockOperation(opReset, c, r, 0);
     Block& block = blockGrid(c, r);
@@ -52,11 +56,10 @@ void turnSide(const BorderSide& side, bool counterClockwise) {
   });
 }
 
-void alignRun(int firstCol, int firstRow, int lastCol, int lastRow, std::int16_t code) {
-  forEachBlock(BorderSide{firstCol, firstRow, lastCol, lastRow, 0, 0, -1, -1},
-               [&](int c, int r) {
-                 if (takesPart(c, r)) blockOperation(code, c, r, 0);
-               });
+void alignRun(const BlockRun& run, std::int16_t code) {
+  forEachBlock(run, [&](int c, int r) {
+    if (takesPart(c, r)) blockOperation(code, c, r, 0);
+  });
 }
 
 }  // namespace
@@ -86,16 +89,16 @@ void makeBorder(std::int16_t direction) {
   const bool counterClockwise = direction != bdClockwise;
   // Top, right, bottom, left; each side owns the corner at which it ends walking its way.
   const BorderSide clockwise[] = {
-      {c0 + 1, r0, c1, r0, 0, opMaxH, c1, r0},
-      {c1, r0 + 1, c1, r1, -90, opMaxTurnedSide, c1, r1},
-      {c0, r1, c1 - 1, r1, 180, opMaxH, c0, r1},
-      {c0, r0, c0, r1 - 1, 90, opMaxTurnedSide, c0, r0},
+      {{c0 + 1, r0, c1, r0}, 0, opMaxH, c1, r0},
+      {{c1, r0 + 1, c1, r1}, -90, opMaxTurnedSide, c1, r1},
+      {{c0, r1, c1 - 1, r1}, 180, opMaxH, c0, r1},
+      {{c0, r0, c0, r1 - 1}, 90, opMaxTurnedSide, c0, r0},
   };
   const BorderSide anticlockwise[] = {
-      {c0, r0, c1 - 1, r0, 0, opMaxH, c0, r0},
-      {c1, r0, c1, r1 - 1, 90, opMaxTurnedSide, c1, r0},
-      {c0 + 1, r1, c1, r1, 180, opMaxH, c1, r1},
-      {c0, r0 + 1, c0, r1, -90, opMaxTurnedSide, c0, r1},
+      {{c0, r0, c1 - 1, r0}, 0, opMaxH, c0, r0},
+      {{c1, r0, c1, r1 - 1}, 90, opMaxTurnedSide, c1, r0},
+      {{c0 + 1, r1, c1, r1}, 180, opMaxH, c1, r1},
+      {{c0, r0 + 1, c0, r1}, -90, opMaxTurnedSide, c0, r1},
   };
   for (const BorderSide& side : counterClockwise ? anticlockwise : clockwise) {
     turnSide(side, counterClockwise);
@@ -103,10 +106,12 @@ void makeBorder(std::int16_t direction) {
   // The alignment reads the first and last drawn points, which only a redraw brings up to date.
   redrawQuilt();
 
-  alignRun(c0 + 1, r0, c1, r0, opAlignEndsH);
-  alignRun(c1, r0 + 1, c1, r1, opAlignEndsV);
-  alignRun(c0, r1, c1 - 1, r1, opAlignEndsH);
-  alignRun(c0, r0, c0, r1 - 1, opAlignEndsV);
+  // Each ring block once: the corners take top-right 50, bottom-right 51, bottom-left 50 and
+  // top-left 51.
+  alignRun({c0 + 1, r0, c1, r0}, opAlignEndsH);
+  alignRun({c1, r0 + 1, c1, r1}, opAlignEndsV);
+  alignRun({c0, r1, c1 - 1, r1}, opAlignEndsH);
+  alignRun({c0, r0, c0, r1 - 1}, opAlignEndsV);
   redrawQuilt();
 
   fitBorderCorners(direction);

@@ -7,15 +7,21 @@
 #include <string_view>
 #include <vector>
 
+#include "common/number_text.h"
 #include "common/rounding.h"
 #include "common/text_file.h"
+#include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
 #include "platform/program_folder.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt_output.h"
+#include "shell/file_helpers.h"
 
 namespace farnolia {
 
 MailBox mailBox;
+HandOverWindows handOverWindows;
 
 namespace {
 
@@ -79,6 +85,21 @@ std::int32_t refuse(const std::string& prompt) {
   return kMailFileRefused;
 }
 
+std::string mailRowText(const FlatLine& row) {
+  return formatGeneral(row.x1) + " " + formatGeneral(row.y1) + " " + formatGeneral(row.x2) + " " +
+         formatGeneral(row.y2) + " " + formatInteger(row.colour);
+}
+
+void showHandOverWindow(const std::function<void()>& show, const std::string& windowName) {
+  if (show) {
+    show();
+    return;
+  }
+  askUser("Not Available", "The " + windowName + " window is not available yet.", "OK", "", "");
+}
+
+void showImportExportWindow() { showHandOverWindow(handOverWindows.showImportExport, "import/export"); }
+
 }  // namespace
 
 std::filesystem::path mailSegFilePath() { return programFolder() / "supt" / "mailBoxData"; }
@@ -115,6 +136,75 @@ std::int32_t MailBox::readMailSegFile(FlatLineTable& table) {
     line.colour = rows[i].colour;
   }
   return static_cast<std::int32_t>(rows.size());
+}
+
+std::string MailBox::writeMailSegFile(const FlatLineTable& table, std::int32_t count) {
+  deleteMailSegFile();
+  if (count < 0 || count > kMaxFlatLineCount) {
+    askUser(kRefusedTitle,
+            "The mail segment file cannot hold " + std::to_string(count) + " lines. Nothing was written.",
+            "OK", "", "");
+    return "";
+  }
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(count) + 1);
+  lines.push_back(formatInteger(count));
+  for (std::int32_t row = 1; row <= count; ++row) lines.push_back(mailRowText(table(row)));
+  const std::filesystem::path path = mailSegFilePath();
+  std::string error;
+  if (!writeTextLines(path, lines, &error)) {
+    askUser(kRefusedTitle, "The mail segment file could not be written: " + error, "OK", "", "");
+    return "";
+  }
+  return path.string();
+}
+
+void MailBox::deleteMailSegFile() {
+  std::error_code ignored;
+  std::filesystem::remove(mailSegFilePath(), ignored);
+}
+
+void exportPatterns() {
+  buildQuiltSegments();
+  if (flatLineCount > 0) {
+    if (!mailBox.writeMailSegFile(flatLines, flatLineCount).empty()) {
+      mailBox.tu = "EXPORT";
+      mailBox.from = "FARNOLIA";
+      mailBox.attachment = "MAIL SEG FILE";
+      showImportExportWindow();
+    }
+  } else {
+    askUser("Select a Pattern", "You must select at least one pattern to export", "OK", "", "");
+  }
+  mailBox.deleteMailSegFile();
+}
+
+void importPattern() {
+  mailBox.tu = "IMPORT";
+  mailBox.from = "FARNOLIA";
+  showImportExportWindow();
+  if (mailBox.message != "CANCEL" && flatLineCount > 0) {
+    const std::string written = convertMailSegToPattern();
+    if (checkDialogResult(written) != "CANCEL") {
+      readPatternForQuilt(written);
+    }
+  }
+  mailBox.deleteMailSegFile();
+}
+
+void sendToMachine() {
+  buildQuiltSegments();
+  if (mailBox.writeMailSegFile(flatLines, flatLineCount).empty()) return;
+  mailBox.tu = "KESTRAVA";
+  mailBox.from = "FARNOLIA";
+  mailBox.attachment = flatLineCount > 0 ? "MAIL SEG FILE" : "NO FILE";
+  showHandOverWindow(handOverWindows.showMachine, "machine");
+  mailBox.deleteMailSegFile();
+}
+
+void openPatternEditor(std::int32_t code) {
+  if (code != 5) return;
+  showHandOverWindow(handOverWindows.showPatternEditor, "pattern editor");
 }
 
 }  // namespace farnolia

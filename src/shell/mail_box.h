@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace farnolia {
@@ -27,9 +28,35 @@ class MailBox {
   // with a row that is not five numbers, or with more rows than the table may hold, is refused
   // with a message: the table is left as it was and the answer is kMailFileRefused.
   std::int32_t readMailSegFile(FlatLineTable& table);
+
+  // Replaces the mail segment file with the count line and rows 1..count (x1 y1 x2 y2 colour)
+  // and returns its path. A count outside 0..499,999 or a file that cannot be written is
+  // reported and answers "" with no file left behind.
+  std::string writeMailSegFile(const FlatLineTable& table, std::int32_t count);
+
+  // Deletes the mail segment file when there is one.
+  void deleteMailSegFile();
 };
 
 extern MailBox mailBox;
+
+// The windows that receive a hand-over, each shown modally by its owner's function. A window
+// that is not installed is reported as not available.
+struct HandOverWindows {
+  std::function<void()> showImportExport;
+  std::function<void()> showMachine;
+  std::function<void()> showPatternEditor;
+};
+extern HandOverWindows handOverWindows;
+
+// The quilt window's hand-overs: its output blocks to the import/export window, an import from
+// it, and its output blocks to the machine window.
+void exportPatterns();
+void importPattern();
+void sendToMachine();
+
+// Shows the pattern editor for code 5; any other code does nothing.
+void openPatternEditor(std::int32_t code);
 
 std::filesystem::path mailSegFilePath();
 

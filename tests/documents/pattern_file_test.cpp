@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "common/text_file.h"
 #include "documents/number_scrambler.h"
 #include "pattern/segment_store.h"
+#include "platform/modal.h"
 #include "quilt/quilt_setup.h"
 #include "shell/branding.h"
 #include "shell/preferences.h"
@@ -213,6 +217,7 @@ TEST_F(PatternFileTest, MissingOrCancelledFilesAreNotReadAndNotReported) {
 }
 
 TEST_F(PatternFileTest, WritePatternFileChecksBeforeItWrites) {
+  installPatternFileReaders();  // the thumbnail reads the written file back
   const std::string path = folder.write("old.tpf", "old").string();
   setPattern({});
   EXPECT_FALSE(writePatternFile(path)) << "an empty pattern writes nothing";
@@ -220,8 +225,11 @@ TEST_F(PatternFileTest, WritePatternFileChecksBeforeItWrites) {
   dialogs().expectMessage("File Exists", msgbox::kNo);
   EXPECT_FALSE(writePatternFile(path));
   EXPECT_EQ(readWholeFileForTest(path), "old");
-  dialogs().expectMessage("Save Pattern", msgbox::kOk);
-  EXPECT_FALSE(writePatternFile((folder / "new.tpx").string()));
+  onModalShown("frmPatternHeader", [](QWidget& window) {
+    window.findChild<QPushButton*>("cmdCancel")->click();
+  });
+  EXPECT_FALSE(writePatternFile((folder / "new.tpx").string())) << "header dialog cancelled";
+  EXPECT_FALSE(std::filesystem::exists(folder / "new.tpx"));
   dialogs().expectMessage("File Exists", msgbox::kYes);
   EXPECT_TRUE(writePatternFile(path));
   EXPECT_EQ(readPatternFile(path), 1);
@@ -233,6 +241,11 @@ TEST_F(PatternFileTest, AFailedWriteIsReportedAndChangesNothing) {
   dialogs().expectMessage("Save Pattern", msgbox::kOk);
   EXPECT_FALSE(writePatternText((folder / "no such folder" / "x.tpf").string()));
   EXPECT_EQ(selectedPatternPath, "before");
+
+  patternSegment(0).Hx2 = std::nanf("");
+  dialogs().expectMessage("Save Pattern", msgbox::kOk);
+  EXPECT_FALSE(writePatternText((folder / "nan.tpf").string()));
+  EXPECT_FALSE(fs::exists(folder / "nan.tpf"));
 }
 
 TEST_F(PatternFileTest, MirrorFilesWriteAndReadTheEndPointsAndLineType) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,6 +236,13 @@ TEST_F(QuiltFileTest, SavingOverAFileAsksAndAFailedSaveKeepsTheOldFile) {
   dialogs().expectSaveFile((scratch / "missing folder" / "q.qlt").string());
   dialogs().expectMessage("Save Quilt", msgbox::kOk);
   EXPECT_FALSE(saveQuilt(0));
+
+  makeQuilt(1, 1, 8, 8);
+  blockGrid(0, 0).ScootH = std::nanf("");
+  dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
+  dialogs().expectMessage("Save Quilt", msgbox::kOk);
+  EXPECT_FALSE(saveQuilt(0));
+  EXPECT_EQ(readWholeFileForTest(path), "old");
 }
 
 TEST_F(QuiltFileTest, APatternWithAHeaderIsEmbeddedAsPatternText) {
@@ -337,6 +345,16 @@ TEST_F(QuiltFileTest, MalformedAndHostileFilesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(fs::exists(programFolder() / "x.tpf"));
     EXPECT_FALSE(fs::exists(programFolder().parent_path() / "x.tpf"));
   }
+}
+
+TEST_F(QuiltFileTest, ATmpFolderThatCannotBeWrittenLeavesTheQuiltAsItWas) {
+  makeQuilt(3, 2, 4, 4);
+  fs::remove_all(workFolderPath("tmp"));
+  scratch.write("not a folder", "");
+  fs::copy_file(scratch / "not a folder", fs::path(workFolderPath("tmp")).parent_path());
+  dialogs().expectMessage("Open Quilt", msgbox::kOk);
+  EXPECT_FALSE(openQuiltFile((kDocumentFixtures / "one_block.qlt").string()));
+  EXPECT_EQ(theQuilt.Columns, 3);
 }
 
 TEST_F(QuiltFileTest, ReadingKeepsTheFilesOfThePatternSelectionAndTheClipboard) {

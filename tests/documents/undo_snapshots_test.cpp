@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +230,13 @@ TEST_F(PatternUndoTest, ASnapshotThatCannotBeWrittenOrReadLeavesEverythingAsItWa
   fs::copy_file(scratch / "blocker", fs::path(workFolderPath("Undo")).parent_path());
   dialogs().expectMessage("Undo", msgbox::kOk);
   EXPECT_FALSE(writePatternUndo());
+  EXPECT_EQ(patternUndoStack.stackPointer(), 2);
+
+  fs::remove(fs::path(workFolderPath("Undo")).parent_path());
+  fs::rename(scratch / "away", workFolderPath("Undo"));
+  patternSegment(0).Vx1 = std::nanf("");
+  dialogs().expectMessage("Undo", msgbox::kOk);
+  EXPECT_FALSE(writePatternUndo()) << "a coordinate that is no number";
   EXPECT_EQ(patternUndoStack.stackPointer(), 2);
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pattern/frm_progress_splash.h"
+#include "quilt/block_grid.h"
+#include "quilt/quilt.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -49,6 +51,26 @@ TEST(AskUser, AnAnswerNoneOfTheFourWordsGivesEmptyText) {
 TEST(SaveQuiltReminder, EmptyQuiltReturnsZeroWithoutAsking) {
   EXPECT_EQ(saveQuiltReminder(), 0);
   EXPECT_TRUE(dialogs().asked().empty());
+}
+
+TEST(SaveQuiltReminder, AnswersDecideWhetherTheCallerGoesOn) {
+  theQuilt.Columns = 2;
+  theQuilt.Rows = 2;
+  blockGrid(1, 1).Pattern = "placed.tpf";
+  struct Row {
+    int answer;
+    bool saveDialogCancelled;
+    std::int32_t expected;
+  };
+  // "Yes" with a save that writes nothing (here: its dialog cancelled) must not let the caller
+  // discard the quilt.
+  const Row rows[] = {{msgbox::kYes, true, -1}, {msgbox::kNo, false, 0}, {msgbox::kCancel, false, -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.answer);
+    dialogs().expectMessage("Save Quilt Reminder", row.answer);
+    if (row.saveDialogCancelled) dialogs().expectSaveFile("");
+    EXPECT_EQ(saveQuiltReminder(), row.expected);
+  }
 }
 
 struct RecordingBar {

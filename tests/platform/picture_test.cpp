@@ -133,6 +133,50 @@ TEST(PictureXor, XorOfBlackChangesNothingAndWhiteInverts) {
   EXPECT_EQ(picture.Point(5, 5), rgb(0, 255, 255));
 }
 
+// ----- one-pixel lines -----
+
+struct LineCase {
+  const char* name;
+  int x1, y1, x2, y2;  // pixels of a 60 x 40 picture
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+class OnePixelLine : public testing::TestWithParam<LineCase> {};
+
+// Drawn whole on a larger picture, the line takes one pixel per step along its longer axis, from
+// its start up to but not including its end; on the small picture, clipped, it must leave exactly
+// the same pixels inside.
+TEST_P(OnePixelLine, ClippedLineKeepsThePixelsOfTheWholeLine) {
+  const LineCase& c = GetParam();
+  constexpr int kWidth = 60, kHeight = 40, kMargin = 100;
+  Picture whole(kWidth + 2 * kMargin, kHeight + 2 * kMargin);
+  whole.Scale(-kMargin, -kMargin, kWidth + kMargin, kHeight + kMargin);
+  Picture clipped(kWidth, kHeight);
+  const QImage blank = whole.image().copy();
+
+  whole.Line(c.x1 + 0.5, c.y1 + 0.5, c.x2 + 0.5, c.y2 + 0.5, kBlack);
+  clipped.Line(c.x1 + 0.5, c.y1 + 0.5, c.x2 + 0.5, c.y2 + 0.5, kBlack);
+
+  EXPECT_EQ(changedPixels(blank, whole.image()).count, std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)));
+  EXPECT_EQ(whole.Point(c.x1 + 0.5, c.y1 + 0.5), kBlack) << "the start is drawn";
+  EXPECT_EQ(whole.Point(c.x2 + 0.5, c.y2 + 0.5), kWhite) << "the end is left out";
+  EXPECT_EQ(clipped.image(), whole.image().copy(kMargin, kMargin, kWidth, kHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OnePixelLine,
+    testing::Values(LineCase{"Inside", 3, 4, 50, 30}, LineCase{"InsideSteepBackwards", 40, 35, 31, 2},
+                    LineCase{"AcrossShallow", -70, 5, 120, 33}, LineCase{"AcrossSteep", 20, -90, 41, 130},
+                    LineCase{"InFromTheLeftUp", -30, 39, 25, 2}, LineCase{"OutThroughTheBottomRight", 50, 30, 90, 139},
+                    LineCase{"OutThroughTheTopLeft", 10, 10, -40, -90}, LineCase{"OutToTheRight", 5, 20, 150, 21},
+                    LineCase{"InFromAboveShallow", -20, -10, 100, 30}, LineCase{"InFromTheLeftSteep", -10, -20, 20, 60},
+                    LineCase{"NearlyUpright", 20, -11, 19, 74},
+                    LineCase{"Diagonal", -10, -10, 70, 70}, LineCase{"AlongTheTopEdge", -20, 0, 80, 0},
+                    LineCase{"AlongTheRightEdge", 59, 60, 59, -60}, LineCase{"JustMissingACorner", 58, -3, 63, 2},
+                    LineCase{"Outside", -90, 45, 150, 48}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
 // ----- arcs and circles -----
 
 struct ArcCase {
@@ -373,6 +417,42 @@ TEST(PictureClear, DrawingWithoutAutoRedrawIsShownButNotKept) {
   picture.Line(0, 10, 20, 10, kBlack);
   EXPECT_EQ(picture.displayImage().pixel(10, 5), qRgb(255, 255, 255)) << "screen-only drawing is gone";
   EXPECT_EQ(picture.displayImage().pixel(10, 10), qRgb(0, 0, 0));
+}
+
+// ----- change reports -----
+
+TEST(PictureChanges, ReportsAgainOnlyOnceThePictureWasLookedAt) {
+  Picture picture(20, 20);
+  int reports = 0;
+  picture.setChangeHandler([&] { ++reports; });
+  picture.Line(0, 5, 20, 5, kBlack);
+  picture.Line(0, 6, 20, 6, kBlack);
+  picture.FilledBox(1, 1, 3, 3, kBlack);
+  EXPECT_EQ(reports, 1);
+
+  (void)picture.displayImage();
+  picture.Line(0, 7, 20, 7, kBlack);
+  EXPECT_EQ(reports, 2);
+  (void)picture.image();
+  picture.Cls();
+  EXPECT_EQ(reports, 3);
+
+  // A handler that looks at once hears of every change.
+  picture.setChangeHandler([&] {
+    ++reports;
+    (void)picture.displayImage();
+  });
+  picture.Line(0, 8, 20, 8, kBlack);
+  picture.PSet(2, 2, kBlack);
+  EXPECT_EQ(reports, 5);
+}
+
+TEST(PictureChanges, DrawingLeavesAnEarlierCopyOfTheImageAlone) {
+  Picture picture(20, 20);
+  const QImage earlier = picture.image();  // shares the pixels until the picture changes
+  picture.Line(0, 5, 20, 5, kBlack);
+  EXPECT_EQ(earlier.pixel(10, 5), qRgb(255, 255, 255));
+  EXPECT_EQ(picture.image().pixel(10, 5), qRgb(0, 0, 0));
 }
 
 // ----- recording -----

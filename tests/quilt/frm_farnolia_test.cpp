@@ -2,18 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 
+#include "documents/pattern_file.h"
+#include "documents/undo_snapshots.h"
+#include "documents/work_folders.h"
 #include "platform/picture_box.h"
 #include "quilt/block_grid.h"
+#include "quilt/pattern_points.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
+#include "quiltedit/block_operation.h"
+#include "quiltedit/block_triangles.h"
+#include "quiltedit/edit_controls.h"
+#include "quiltedit/mouse_selection.h"
+#include "quiltedit/quilt_commands.h"
 #include "shell/preferences.h"
+#include "support/test_support.h"
 
 namespace farnolia {
 namespace {
@@ -77,6 +98,284 @@ TEST_F(FrmFarnoliaTest, ResizeLaysTheQuiltOutAgain) {
   EXPECT_GT(window.picQuilt->height(), before);
   EXPECT_TRUE(window.fraQuiltPic->isVisible());
   EXPECT_EQ(window.fraAll->x(), twipsToPixels(quiltWindow.fraAll.Left));
+}
+
+
+// The window over the default quilt with the undo ring started and a real pattern read, and
+// the controls' arrow steps at their start values.
+class FrmFarnoliaCommandsTest : public FrmFarnoliaTest {
+ protected:
+  void SetUp() override {
+    FrmFarnoliaTest::SetUp();
+    initWorkFolders();
+    initUndoStacks();
+    installPatternFileReaders();
+    controlEventsOn = 1;
+    arLockFlag = 0;
+    quiltEditControls = QuiltEditControls{};
+    rotateStep = 1;
+    scootStep = 0.05f;
+    stretchStep = 0.025f;
+    for (int c = 0; c < theQuilt.Columns; ++c) {
+      for (int r = 0; r < theQuilt.Rows; ++r) blockGrid(c, r).Selected = 0;
+    }
+    readPatternForQuilt(kPattern);
+    ASSERT_TRUE(patternSelectionCell().hasPattern());
+  }
+
+  // Block (1, 1) alone selected and holding the pattern, with one undo snapshot.
+  void placeIntoSelectedBlock() {
+    blockGrid(1, 1).Selected = 1;
+    applyToSelected(opPlace, 0);
+    ASSERT_TRUE(blockGrid(1, 1).hasPattern());
+  }
+
+  QAction* menu(const char* name) {
+    QAction* entry = window.menuEntry(QString::fromUtf8(name));
+    EXPECT_NE(entry, nullptr) << name;
+    return entry;
+  }
+  template <class Widget>
+  Widget* control(const char* name) {
+    auto* widget = window.findChild<Widget*>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // The block selection as one line per row, rows joined by '/'.
+  static std::string selection() {
+    std::string grid;
+    for (int r = 0; r < theQuilt.Rows; ++r) {
+      if (r > 0) grid += '/';
+      for (int c = 0; c < theQuilt.Columns; ++c) grid += blockGrid(c, r).Selected ? '1' : '0';
+    }
+    return grid;
+  }
+
+  const std::string kPattern = std::string(FARNOLIA_FIXTURES_DIR) + "/quiltedit/placed.tpf";
+};
+
+TEST_F(FrmFarnoliaCommandsTest, PlaceButtonAsksForASelectionFirst) {
+  dialogs().expectMessage("No Selected Blocks", msgbox::kOk);
+  QTest::mouseClick(window.btnPlace, Qt::LeftButton);
+  EXPECT_FALSE(blockGrid(2, 3).hasPattern());
+
+  blockGrid(2, 3).Selected = 1;
+  QTest::mouseClick(window.btnPlace, Qt::LeftButton);
+  EXPECT_TRUE(blockGrid(2, 3).hasPattern());
+  EXPECT_FALSE(blockGrid(1, 1).hasPattern());
+}
+
+// How a control is worked: a click, a menu entry, or an arrow press (the left or upper arrow
+// lowers a Qt scroll bar by one step, the right or lower arrow raises it).
+enum class Press { Click, Menu, UpperOrLeftArrow, LowerOrRightArrow };
+
+struct ControlRow {
+  const char* name;
+  Press press;
+  std::function<double(const Block&)> read;
+  double change;
+};
+
+TEST_F(FrmFarnoliaCommandsTest, EveryBlockControlChangesTheSelectedBlocks) {
+  const auto flipH = [](const Block& b) { return double{b.FlipH}; };
+  const auto flipV = [](const Block& b) { return double{b.FlipV}; };
+  const auto rotation = [](const Block& b) { return double{b.Rotate()}; };
+  const auto patterned = [](const Block& b) { return b.hasPattern() ? 1.0 : 0.0; };
+  const std::vector<ControlRow> rows = {
+      {"btnHFlip", Press::Click, flipH, -2},
+      {"mnuHFlip", Press::Menu, flipH, -2},
+      {"btnVFlip", Press::Click, flipV, -2},
+      {"mnuVFlip", Press::Menu, flipV, -2},
+      {"mnuCWRotate", Press::Menu, rotation, -90},
+      {"mnuCCWRotate", Press::Menu, rotation, 90},
+      {"scrRotDeg", Press::UpperOrLeftArrow, rotation, 1},
+      {"scrHStretch", Press::LowerOrRightArrow, [](const Block& b) { return b.ScaleH; }, 0.025},
+      {"scrVStretch", Press::UpperOrLeftArrow, [](const Block& b) { return b.ScaleV; }, 0.025},
+      {"scrHScoot", Press::UpperOrLeftArrow, [](const Block& b) { return b.ScootH; }, -0.05},
+      {"scrVScoot", Press::UpperOrLeftArrow, [](const Block& b) { return b.ScootV; }, -0.05},
+      {"scrTopReps", Press::UpperOrLeftArrow, [](const Block& b) { return b.RepT(); }, 0.5},
+      {"scrBtmReps", Press::UpperOrLeftArrow, [](const Block& b) { return b.RepB(); }, 0.5},
+      {"chkInvTop", Press::Click, [](const Block& b) { return double{b.InvT}; }, -2},
+      {"chkInvBtm", Press::Click, [](const Block& b) { return double{b.InvB}; }, -2},
+      {"optFill2", Press::Click, [](const Block& b) { return double{b.NestMode}; }, nmNested},
+      {"btnDelete", Press::Click, patterned, -1},
+      {"mnuDelete", Press::Menu, patterned, -1},
+  };
+  for (const ControlRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    placeIntoSelectedBlock();
+    const double before = row.read(blockGrid(1, 1));
+    switch (row.press) {
+      case Press::Click:
+        QTest::mouseClick(control<QAbstractButton>(row.name), Qt::LeftButton);
+        break;
+      case Press::Menu:
+        menu(row.name)->trigger();
+        break;
+      case Press::UpperOrLeftArrow:
+      case Press::LowerOrRightArrow: {
+        QScrollBar* bar = control<QScrollBar>(row.name);
+        bar->triggerAction(row.press == Press::UpperOrLeftArrow
+                               ? QAbstractSlider::SliderSingleStepSub
+                               : QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(bar->value(), 0);  // at rest again
+        break;
+      }
+    }
+    EXPECT_NEAR(row.read(blockGrid(1, 1)) - before, row.change, 1e-5);
+    EXPECT_FALSE(blockGrid(2, 2).hasPattern());  // unselected blocks stay as they were
+    applyToSelected(opDelete, 0);
+  }
+}
+
+TEST_F(FrmFarnoliaCommandsTest, StepSizeSliderSetsTheArrowSteps) {
+  placeIntoSelectedBlock();
+  window.sldStepSize->setValue(5);
+  EXPECT_EQ(window.lblQuiltStepSize->text(), "Step Size: 5");
+  EXPECT_EQ(window.lblRotate->text(), "Rotate 90");
+  window.scrRotDeg->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(blockGrid(1, 1).Rotate(), 90);
+  EXPECT_EQ(window.lblRotateDeg->text(), "90");
+}
+
+TEST_F(FrmFarnoliaCommandsTest, DeleteAllIsUndone) {
+  placeIntoSelectedBlock();
+  QTest::mouseClick(window.btnClearAll, Qt::LeftButton);
+  EXPECT_FALSE(blockGrid(1, 1).hasPattern());
+  EXPECT_TRUE(patternSelectionCell().hasPattern());
+  menu("mnuUndo")->trigger();
+  EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+}
+
+TEST_F(FrmFarnoliaCommandsTest, SelectionControlsSelectTheirBlocks) {
+  struct Row {
+    const char* name;
+    bool isMenu;
+    const char* selected;
+  };
+  const Row rows[] = {
+      {"mnuSelect", true, "11111/11111/11111/11111/11111"},
+      {"mnuClear", true, "00000/00000/00000/00000/00000"},
+      {"btnCorner0", false, "11111/11111/11111/11111/11111"},
+      {"btnCol2", false, "00100/00100/00100/00100/00100"},
+      {"btnRow1", false, "00000/11111/00000/00000/00000"},
+      {"mnuBorderSel0", true, "11111/10001/10001/10001/11111"},
+      {"mnuBorderSel1", true, "10001/00000/00000/00000/10001"},
+      {"mnuBorderSel2", true, "01110/10001/10001/10001/01110"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int c = 0; c < theQuilt.Columns; ++c) {
+      for (int r = 0; r < theQuilt.Rows; ++r) blockGrid(c, r).Selected = 0;
+    }
+    if (row.isMenu) {
+      menu(row.name)->trigger();
+    } else {
+      QTest::mouseClick(control<QPushButton>(row.name), Qt::LeftButton);
+    }
+    EXPECT_EQ(selection(), row.selected);
+  }
+}
+
+TEST_F(FrmFarnoliaCommandsTest, ClickOnTheQuiltSelectsUnlessAPatternWasJustRead) {
+  const QPoint block22 = window.picQuilt->rect().center();
+  dialogs().expectOpenFile(kPattern);
+  QTest::mouseClick(window.btnPatternRead, Qt::LeftButton);
+  EXPECT_EQ(window.txtPatternName->text(), "placed.tpf");
+  QTest::mouseClick(window.picQuilt, Qt::LeftButton, {}, block22);
+  EXPECT_EQ(blockGrid(2, 2).Selected, 0);
+
+  mouseUpGate = 1;
+  QTest::mouseClick(window.picQuilt, Qt::LeftButton, {}, block22);
+  EXPECT_EQ(blockGrid(2, 2).Selected, 1);
+}
+
+TEST_F(FrmFarnoliaCommandsTest, ActiveBlockSettingsFillTheControlsWithoutActing) {
+  Block& block = blockGrid(1, 1);
+  placeIntoSelectedBlock();
+  block.InvT = -1;
+  block.InvB = 1;
+  block.ENVT = rtHills;
+  block.setRotate(45);
+  setActiveBlock(1, 1);
+  EXPECT_TRUE(window.chkInvTop->isChecked());
+  EXPECT_FALSE(window.chkInvBtm->isChecked());
+  EXPECT_EQ(window.cmbEnvTop->currentText(), "Hills");
+  EXPECT_EQ(window.lblRotateDeg->text(), "45");
+  EXPECT_EQ(block.InvT, -1);  // filling the boxes applied nothing
+  EXPECT_EQ(controlEventsOn, 1);
+
+  setActiveBlock(2, 2);  // no pattern: the start values
+  EXPECT_FALSE(window.chkInvTop->isChecked());
+  EXPECT_EQ(window.cmbEnvTop->currentText(), "Normal");
+  EXPECT_EQ(window.txtRowFill->text(), "1");
+}
+
+TEST_F(FrmFarnoliaCommandsTest, FeatureMenuShowsItsPanel) {
+  struct Row {
+    const char* name;
+    QGroupBox* shown;
+  };
+  const Row rows[] = {{"mnuRowEnveloping", window.fraEnvelopes},
+                      {"mnuRepeatPattern", window.fraBlockMerger},
+                      {"mnuTriangleBlocks", window.fraTriangles},
+                      {"mnuNone", nullptr}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    menu(row.name)->trigger();
+    EXPECT_EQ(window.cmbFeatures->currentText(), menu(row.name)->text());
+    for (QGroupBox* panel : {window.fraEnvelopes, window.fraBlockMerger, window.fraTriangles}) {
+      EXPECT_EQ(panel->isVisible(), panel == row.shown);
+    }
+  }
+  menu("mnuTriangleBlocks")->trigger();
+  EXPECT_EQ(triangleType, nmDiagonal1);
+}
+
+TEST_F(FrmFarnoliaCommandsTest, PantographAndBackRestoresTheRows) {
+  QTest::mouseClick(window.OptQuickLayout[0], Qt::LeftButton);
+  EXPECT_EQ(theQuilt.Rows, 1);
+  EXPECT_FLOAT_EQ(theQuilt.Height, theQuilt.BlockHeight);
+  QTest::mouseClick(window.OptQuickLayout[1], Qt::LeftButton);
+  EXPECT_EQ(theQuilt.Rows, 5);
+  EXPECT_FLOAT_EQ(theQuilt.Height, 5 * theQuilt.BlockHeight);
+}
+
+TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
+  placeIntoSelectedBlock();
+  struct Row {
+    const char* name;
+    bool isMenu;
+    const char* title;
+  };
+  const Row rows[] = {{"btnLintavo", false, "Pattern Editor"},
+                      {"btnKestrava", false, "Machine Window"},
+                      {"mnuStitchAll", true, "Machine Window"},
+                      {"btnExport0", false, "Export"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dialogs().expectMessage(row.title, msgbox::kOk);
+    if (row.isMenu) {
+      menu(row.name)->trigger();
+    } else {
+      QTest::mouseClick(control<QPushButton>(row.name), Qt::LeftButton);
+    }
+    EXPECT_EQ(dialogs().pendingExpectations(), 0u);
+  }
+  EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+}
+
+TEST_F(FrmFarnoliaCommandsTest, QuitAsksToSaveAPatternedQuiltAndCancelKeepsTheWindow) {
+  mainWindowQuitRequest = nullptr;
+  placeIntoSelectedBlock();
+  dialogs().expectMessage("Save Quilt Reminder", msgbox::kCancel);
+  QTest::mouseClick(window.btnKtQuit, Qt::LeftButton);
+  EXPECT_TRUE(window.isVisible());
+
+  dialogs().expectMessage("Save Quilt Reminder", msgbox::kNo);
+  menu("mnuQuit")->trigger();
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block_op_fixture.h"
+#include "quiltedit/block_reset.h"
 
 namespace farnolia::edit_test {
 namespace {
@@ -50,45 +51,46 @@ const GuardCase kGuardCases[] = {
     {-1, 1, Guard::NoEffect},            {201, 1, Guard::NoEffect},
 };
 
-class GuardMatrixTest : public QuiltEditTest,
-                        public ::testing::WithParamInterface<std::tuple<GuardCase, bool, int>> {};
+class GuardMatrixTest : public QuiltEditTest, public ::testing::WithParamInterface<GuardCase> {};
 
+// One block, with or without a pattern, with the controls' events on or off.
 TEST_P(GuardMatrixTest, ActsExactlyWhenTheGuardPasses) {
-  const auto [row, withPattern, events] = GetParam();
-  Block& b = blockGrid(1, 1);
-  if (withPattern) patterned(1, 1);
-  // Settings off their reset values, so that every code with an effect shows it.
-  b.ScootH = b.ScootV = 0.5f;
-  b.ScaleH = b.ScaleV = 2;
-  b.ENVT = b.ENVB = rtHills;
-  b.setRepT(2);
-  b.setRepB(2);
-  b.InvT = b.InvB = -1;
-  b.NestMode = nmNested;
-  b.FirstX = b.FirstY = 9;
-  b.LastX = b.LastY = 15;
-  triangleType = nmDiagonal1;
-  controlEventsOn = static_cast<std::int16_t>(events);
-  const auto before = settingsOf(b);
+  const GuardCase& row = GetParam();
+  for (const bool withPattern : {false, true}) {
+    for (const int events : {0, 1}) {
+      clearBlock(1, 1);
+      Block& b = blockGrid(1, 1);
+      if (withPattern) patterned(1, 1);
+      // Settings off their reset values, so that every code with an effect shows it.
+      b.ScootH = b.ScootV = 0.5f;
+      b.ScaleH = b.ScaleV = 2;
+      b.ENVT = b.ENVB = rtHills;
+      b.setRepT(2);
+      b.setRepB(2);
+      b.InvT = b.InvB = -1;
+      b.NestMode = nmNested;
+      b.FirstX = b.FirstY = 9;
+      b.LastX = b.LastY = 15;
+      triangleType = nmDiagonal1;
+      controlEventsOn = static_cast<std::int16_t>(events);
+      const auto before = settingsOf(b);
 
-  blockOperation(row.code, 1, 1, row.value);
+      blockOperation(row.code, 1, 1, row.value);
 
-  const bool acts = row.guard == Guard::None ||
-                    (withPattern && (row.guard == Guard::P || (row.guard == Guard::PE && events)));
-  EXPECT_EQ(settingsOf(b) != before, acts);
+      const bool acts =
+          row.guard == Guard::None ||
+          (withPattern && (row.guard == Guard::P || (row.guard == Guard::PE && events)));
+      EXPECT_EQ(settingsOf(b) != before, acts)
+          << (withPattern ? "pattern" : "empty") << ", events " << events;
+    }
+  }
 }
 
-std::string guardCaseName(const ::testing::TestParamInfo<GuardMatrixTest::ParamType>& info) {
-  const GuardCase& row = std::get<0>(info.param);
-  return "code" + std::to_string(row.code < 0 ? 1000 : row.code) +
-         (std::get<1>(info.param) ? "_pattern" : "_empty") +
-         (std::get<2>(info.param) ? "_eventsOn" : "_eventsOff");
+std::string guardCaseName(const ::testing::TestParamInfo<GuardCase>& info) {
+  return "code" + std::to_string(info.param.code < 0 ? 1000 : info.param.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, GuardMatrixTest,
-                         ::testing::Combine(::testing::ValuesIn(kGuardCases), ::testing::Bool(),
-                                            ::testing::Values(0, 1)),
-                         guardCaseName);
+INSTANTIATE_TEST_SUITE_P(Codes, GuardMatrixTest, ::testing::ValuesIn(kGuardCases), guardCaseName);
 
 TEST_F(QuiltEditTest, ApplyVisitsSelectedBlocksAndAnchorsButNotCoveredCellsThenTakesOneStep) {
   mergeRange(1, 1, 2, 2);

@@ -110,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
     Directions, BorderTurnTest,
     ::testing::Values(TurnCase{bdClockwise, {{90, 0, 0}, {90, 0, -90}, {180, 180, -90}}, 1},
                       TurnCase{bdCounterClockwise, {{0, 0, 90}, {-90, 0, 90}, {-90, 180, 180}},
-                               -1}));
+                               -1}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) {
+      return std::string(info.param.direction == bdClockwise ? "Clockwise" : "CounterClockwise");
+    });
 
 TEST_F(BorderTest, BoxSmallerThanThreeByThreeIsRefusedButTheMenuStillTakesAStep) {
   struct Case {

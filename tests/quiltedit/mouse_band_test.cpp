@@ -3,6 +3,7 @@
 #include "block_op_fixture.h"
 #include "quilt/quilt_redraw.h"
 #include "quiltedit/quilt_commands.h"
+#include "shell/preferences.h"
 
 namespace farnolia::edit_test {
 namespace {
@@ -73,6 +74,7 @@ TEST_F(QuiltEditTest, ABandOverPartOfAMergedRangeTakesTheWholeRange) {
 }
 
 TEST_F(QuiltEditTest, TheBandIsDrawnInXorAndTakenOffPixelForPixel) {
+  rubberBandColor = rgb(0, 255, 0);
   setSelectionGrid("0110/0010/0000");
   redrawOutlines();
   const QImage before = quiltWindow.picQuilt.picture().image().copy();

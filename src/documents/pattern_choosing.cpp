@@ -1,0 +1,87 @@
+#include "documents/pattern_choosing.h"
+
+#include <cctype>
+
+#include "documents/copyright_notes.h"
+#include "documents/file_access.h"
+#include "documents/pattern_file.h"
+#include "documents/pattern_save_load.h"
+#include "documents/thumbnails.h"
+#include "pattern/segment_store.h"
+#include "platform/program_folder.h"
+#include "quilt/block_grid.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt_setup.h"
+#include "quiltedit/quick_pantograph.h"
+#include "shell/file_dialog.h"
+#include "shell/file_helpers.h"
+#include "shell/preferences.h"
+
+namespace farnolia {
+
+std::string importResultPath = dialogCancelAnswer;
+
+namespace {
+
+constexpr const char* kTestPattern = "supt/resources/HeartPantograph.tpf";
+
+bool isBitmapName(const std::string& path) {
+  std::string ext = extensionOf(path);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "bmp";
+}
+
+// The chooser's answer becomes the selected pattern; the orphan thumbnails are removed. False
+// when nothing that stands for a pattern file was chosen.
+bool choosePattern() {
+  selectedPatternPath = fileDialog.readPatternThumb();
+  cleanPatternThumbs();
+  if (selectedPatternPath.empty()) return false;
+  if (selectedPatternPath.find("thumb.db") != std::string::npos) return false;
+  return !isBitmapName(selectedPatternPath);
+}
+
+void readForQuilt() {
+  readPatternForQuilt(selectedPatternPath);
+  // Filling the quilt with a pattern that could not be read would empty its blocks.
+  const bool read = patternSelectionCell().Pattern == selectedPatternPath;
+  if (read && checkFileAccess(selectedPatternPath, 0) == 1) autoFillQuilt();
+}
+
+void loadIntoEditor(const std::string& path) {
+  gatherCopyright(path);
+  loadPatternFile(path);
+}
+
+}  // namespace
+
+std::string selectPattern(const std::string& mode) {
+  fileDialog.setPatternFilter(PATTERNFILEOPTIONS);
+  if (mode == "Farnolia") {
+    if (choosePattern()) readForQuilt();
+  } else if (mode == "KTTestMode") {
+    selectedPatternPath = addBackslash(programFolder().string()) + kTestPattern;
+    readForQuilt();
+  } else if (mode == "Lintavo") {
+    if (!choosePattern()) return {};
+    if (bottomLayerCount == 0) copyrightText.clear();
+    loadIntoEditor(selectedPatternPath);
+  } else if (mode == "IMPORTTOLINTAVO") {
+    if (importResultPath == dialogCancelAnswer) return {};
+    loadIntoEditor(importResultPath);
+    selectedPatternPath = importResultPath;
+  } else if (mode == "import") {
+    selectedPatternPath = fileDialog.readPatternThumb();
+    if (selectedPatternPath.empty()) return {};
+    cleanPatternThumbs();
+    if (selectedPatternPath.find("thumb.db") != std::string::npos ||
+        isBitmapName(selectedPatternPath)) {
+      return {};
+    }
+    readPatternFile(selectedPatternPath);
+    return selectedPatternPath;
+  }
+  return {};
+}
+
+}  // namespace farnolia

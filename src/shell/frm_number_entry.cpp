@@ -1,0 +1,89 @@
+#include "shell/frm_number_entry.h"
+
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/number_text.h"
+#include "pattern/helpers.h"
+#include "platform/modal.h"
+
+namespace farnolia {
+
+namespace {
+
+constexpr const char* kInvalidTitle = "Invalid Entry";
+
+bool refuse(const std::string& prompt) {
+  askUser(kInvalidTitle, prompt, "OK", "", "");
+  return false;
+}
+
+QString limitText(const char* label, double value) {
+  return QString::fromStdString(std::string(label) + formatGeneral(value));
+}
+
+}  // namespace
+
+bool validateNumberEntry(const std::string& text) {
+  const double value = leadingNumber(text);
+  if (!std::isfinite(value)) {
+    return refuse("This is an invalid entry. Please re-enter the number");
+  }
+  if (value < numberEntryRequest.minimum) {
+    return refuse("This is lower than the minimum limit. Please re-enter the number");
+  }
+  if (value > numberEntryRequest.maximum) {
+    return refuse("This is higher than the maximum limit. Please re-enter the number");
+  }
+  if (numberEntryRequest.integerOnly != 0 && value != std::trunc(value)) {
+    return refuse("This number must be an integer. Please re-enter the number");
+  }
+  return true;
+}
+
+frmNumberEntry::frmNumberEntry() {
+  setObjectName("frmNumberEntry");
+  setWindowTitle("Enter Number");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Enter a number within the following limits:", this));
+  lblMax = new QLabel(limitText("Maximum: ", numberEntryRequest.maximum), this);
+  lblMin = new QLabel(limitText("Minimum: ", numberEntryRequest.minimum), this);
+  txtNumber = new QLineEdit(QString::fromStdString(formatGeneral(numberEntryRequest.defaultValue)), this);
+  txtNumber->setObjectName("txtNumber");
+  txtNumber->setAlignment(Qt::AlignRight);
+  layout->addWidget(lblMax);
+  layout->addWidget(lblMin);
+  layout->addWidget(txtNumber);
+  auto* buttons = new QHBoxLayout;
+  btnOK = new QPushButton("OK", this);
+  btnCancel = new QPushButton("Cancel", this);
+  btnOK->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
+  connect(txtNumber, &QLineEdit::returnPressed, this, [this] { btnOK_Click(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmNumberEntry::btnOK_Click() {
+  const std::string text = txtNumber->text().toStdString();
+  if (!validateNumberEntry(text)) return;
+  numberEntryRequest.enteredValue = leadingNumber(text);
+  accept();
+}
+
+void installNumberEntryWindow() {
+  showNumberEntryWindow = [] {
+    frmNumberEntry window;
+    showModal(window);
+  };
+}
+
+}  // namespace farnolia

@@ -1,0 +1,131 @@
+#include "shell/startup.h"
+
+#include <iterator>
+
+#include "documents/document_startup.h"
+#include "documents/undo_snapshots.h"
+#include "pattern/arc_flattener.h"
+#include "pattern/helpers.h"
+#include "pattern/plot_ctl.h"
+#include "platform/dialogs.h"
+#include "platform/ftd2xx.h"
+#include "quilt/quilt_setup.h"
+#include "quiltedit/quilt_commands.h"
+#include "shell/branding.h"
+#include "shell/file_dialog.h"
+#include "shell/frm_new_quilt.h"
+#include "shell/frm_splash.h"
+#include "shell/preferences.h"
+#include "shell/update_package.h"
+#include "shell/usb_driver_check.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+
+std::string sewModelCode = "0";
+bool berninaStartPending = false;
+float sewingAreaWidth = 0;
+float sewingAreaHeight = 0;
+std::int32_t plotModeEditorMouse = 0;
+std::int32_t plotModeOther = 0;
+StitchPrepSettings stitchPrepSettings;
+std::string serialBuffer;
+std::int32_t ftStatus = -1;
+MachineLinkSteps machineLinkSteps;
+
+namespace {
+
+constexpr const char* kProgramTitle = "Farnolia";
+constexpr std::size_t kSerialBufferLength = 50;
+
+void runStep(const std::function<void()>& step) {
+  if (step) step();
+}
+
+std::int32_t openBoards() {
+  if (machineLinkSteps.openDevice) return machineLinkSteps.openDevice();
+  // Without the machine link no board can be identified, whatever is attached.
+  std::uint32_t attached = 0;
+  FT_ListDevices(&attached, FT_LIST_NUMBER_ONLY);
+  return -1;
+}
+
+// Opens the boards; after a failure the user may try once more or end the program.
+StartResult connectBoards() {
+  sewModelCode = "-999";
+  serialBuffer.assign(kSerialBufferLength, ' ');
+  ftStatus = openBoards();
+  if (ftStatus != 0) {
+    runStep(machineLinkSteps.closeOpenedBoards);
+    const int answer = showMessageBox(connectFailureText(), msgbox::kOkCancel, kProgramTitle);
+    if (answer == msgbox::kCancel) return StartResult::EndProgram;
+    ftStatus = openBoards();
+  }
+  closeSplash();
+  if (ftStatus == 0) runStep(machineLinkSteps.runFirmwareLoader);
+  return StartResult::Running;
+}
+
+}  // namespace
+
+std::string connectFailureText() {
+  static const char* const lines[] = {
+      "Unable to Connect to Kestrava", "", "To Connect...", "  1. Power cycle the carriage",
+      "  2. Click Cancel", "  3. Re-start Farnolia", "", "Or, click OK to continue to Farnolia."};
+  std::string text = lines[0];
+  for (std::size_t i = 1; i < std::size(lines); ++i) text += std::string("\r\n") + lines[i];
+  return text;
+}
+
+void initProgram() {
+  initDocumentFiles();
+  initPreferences();
+  mouseUpGate = 1;
+  fileDialog.fileDialogInit();
+  defaultQuiltRows = 5;
+  maxQuiltRows = 40;
+  maxQuiltColumns = 40;
+  initQuiltEditor();
+  setupQuilt(0);
+  thePlotObject.Init();
+  initPlotTables();
+  theArcFlattener.initFlattener();
+  initUndoStacks();
+  plotModeEditorMouse = 8;
+  plotModeOther = 2;
+  stitchPrepSettings.smallestGapKept = 0.005f;
+  stitchPrepSettings.gapOption = 0;
+  sewingAreaWidth = 0;
+  sewingAreaHeight = 0;
+  writeQuiltUndo();
+}
+
+StartResult startProgram(const StartupSteps& steps) {
+  sewModelCode = "0";
+  berninaStartPending = true;
+  applyUpdatePackage();
+  initProgram();
+  readBrandingAndVersion();
+  if (checkUsbDriver() == DriverCheckResult::EndProgram) return StartResult::EndProgram;
+  if (transferRequested && transferOldInstallation()) return StartResult::EndProgram;
+  showSplash();
+  if (motionControlEnabled() && connectBoards() == StartResult::EndProgram) {
+    closeSplash();
+    return StartResult::EndProgram;
+  }
+  showSplash();
+  runStep(steps.loadPanelScreens);
+  runStep(steps.initMainWindow);
+  runStep(steps.createMissingPatternThumbs);
+  closeSplash();
+  return StartResult::Running;
+}
+
+bool quitProgram() {
+  // The question comes first, so that Cancel leaves the link to the boards as it was.
+  if (saveQuiltReminder() == -1) return false;
+  if (motionControlEnabled()) runStep(machineLinkSteps.closeDevices);
+  return true;
+}
+
+}  // namespace farnolia
