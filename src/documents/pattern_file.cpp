@@ -157,7 +157,8 @@ bool writePatternFile(const std::string& path) {
   bool written = false;
   if (segmentCount() > 0 && checkFileAccess(path, 1) == 1) {
     written = extensionOf(path) == "tpx" ? writeTpxFile(path) : writePatternText(path);
-    if (written) makePatternThumbnail(path);
+    // The thumbnail is drawn through the quilt side's readers, installed at start-up.
+    if (written && patternFileReaders.tpf) makePatternThumbnail(path);
   }
   cleanPatternThumbs();
   return written;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,20 +22,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 
 #include "common/number_text.h"
 #include "documents/copyright_notes.h"
+#include "documents/pattern_choosing.h"
 #include "documents/quilt_file.h"
 #include "documents/stacker.h"
+#include "documents/thumbnails.h"
 #include "documents/undo_snapshots.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
 #include "platform/picture_box.h"
-#include "platform/program_folder.h"
-#include "quilt/pattern_points.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
 #include "quilt/quilt_output.h"
@@ -55,6 +55,7 @@
 #include "quiltedit/quick_pantograph.h"
 #include "quiltedit/quilt_commands.h"
 #include "shell/branding.h"
+#include "shell/frm_new_quilt.h"
 #include "shell/preferences.h"
 #include "shell/usb_driver_check.h"
 
@@ -118,6 +119,8 @@ void guarded(Handler&& handler) {
   }
 }
 
+constexpr double kControlFontPoints = 8;
+
 constexpr const char* kCornerTips[4] = {"Select/Unselect All", "Sselect/unelect border blocks",
                                        "Checkerboard Select", "Invert Select"};
 
@@ -158,8 +161,8 @@ void showNotAvailable(const std::string& what) {
 // selection cell, then auto fill; mouse releases on the quilt stay ignored for a few moves.
 void readPatternCommand() {
   mouseUpGate = 0;
-  readPatternForQuilt("");
-  if (patternSelectionCell().hasPattern()) autoFillQuilt();
+  selectPattern("Farnolia");
+  cleanPatternThumbs();
   mouseUpGate = -3;
 }
 
@@ -167,12 +170,14 @@ void readPatternCommand() {
 // block and block (0, 0), then the hand-over to the machine.
 void machineTestRun() {
   blockGrid(0, 0).Selected = 1;
-  const std::filesystem::path sample =
-      programFolder() / "supt" / "resources" / "HeartPantograph.tpf";
-  readPatternForQuilt(sample.string());
-  if (patternSelectionCell().hasPattern()) autoFillQuilt();
+  selectPattern("KTTestMode");
   applyToSelected(opPlace, 0);
   showNotAvailable("Machine Window");
+}
+
+// With nothing selected the margin corner's unselect would turn into selecting every block.
+void unselectAll() {
+  if (anyBlockSelected()) mnuClearClick();
 }
 
 void clearWholeGrid() {
@@ -231,6 +236,10 @@ QGroupBox* group(QWidget* parent, const char* caption, const char* toolTip, doub
 frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmFarnolia"));
   setWindowTitle(QStringLiteral("Farnolia"));
+  // The twips layout is drawn for a small dialog font.
+  QFont small = font();
+  small.setPointSizeF(kControlFontPoints);
+  setFont(small);
   menuBar = named(new QMenuBar(this), QStringLiteral("menuBar"));
   clientArea = new QWidget(this);
   createToolColumn();
@@ -266,7 +275,7 @@ frmFarnolia::~frmFarnolia() {
 void frmFarnolia::initMainWindow() {
   quiltWindow.picQuilt.picture().Cls();
   zoomOffFlag = 1;
-  move(x(), 0);
+  if (const QScreen* shown = screen()) move((shown->geometry().width() - width()) / 2, 0);
   fillFeatureList();
   setMainCaption();
   quiltWindow.QuiltProgressBar.setValue(0);
@@ -414,33 +423,33 @@ void frmFarnolia::createBlockControls() {
   fraQuiltCtls = named(new QGroupBox(clientArea), QStringLiteral("fraQuiltCtls"));
 
   QGroupBox* flip = group(fraQuiltCtls, "  Flip",
-                          "Flips selected patterns horizontally or vertically", 0, 900);
-  btnHFlip = button(flip, "Horiz", QStringLiteral("btnHFlip"), nullptr, 60, 250, 780, 330);
-  btnVFlip = button(flip, "Vert", QStringLiteral("btnVFlip"), nullptr, 60, 650, 780, 330);
+                          "Flips selected patterns horizontally or vertically", 0, 780);
+  btnHFlip = button(flip, "Horiz", QStringLiteral("btnHFlip"), nullptr, 60, 250, 660, 330);
+  btnVFlip = button(flip, "Vert", QStringLiteral("btnVFlip"), nullptr, 60, 650, 660, 330);
 
   QGroupBox* stretch = group(fraQuiltCtls, "Stretch", "Stretches/shrinks selected patterns",
-                             920, 1620);
+                             790, 2000);
   scrHStretch = arrowControl(Qt::Horizontal, stretch, QStringLiteral("scrHStretch"));
-  placeTwips(scrHStretch, 60, 240, 600, 240);
+  placeTwips(scrHStretch, 60, 240, 560, 240);
   btnMaxH = button(stretch, "Max", QStringLiteral("btnMaxH"),
-                   "Stretches pattern to fill block horizontally", 700, 220, 480, 280);
+                   "Stretches pattern to fill block horizontally", 660, 220, 480, 280);
   scrVStretch = arrowControl(Qt::Vertical, stretch, QStringLiteral("scrVStretch"));
   placeTwips(scrVStretch, 60, 520, 240, 580);
   btnMaxV = button(stretch, "Max", QStringLiteral("btnMaxV"),
                    "Stretches pattern to fill block vertically", 340, 660, 480, 280);
   chkARLock = named(new QCheckBox(QStringLiteral("AR Lock"), stretch), QStringLiteral("chkARLock"),
                     "Locks aspect ration when stretching");
-  placeTwips(chkARLock, 880, 560, 720, 250);
+  placeTwips(chkARLock, 880, 560, 1080, 250);
   chkByEnds = named(new QCheckBox(QStringLiteral("by Ends"), stretch), QStringLiteral("chkByEnds"),
                     "Stretch pattern by end points");
-  placeTwips(chkByEnds, 880, 830, 720, 250);
+  placeTwips(chkByEnds, 880, 830, 1080, 250);
 
   QGroupBox* scoot = group(fraQuiltCtls, "Scoot",
-                           "Nudges pattern positions within selected blocks", 2560, 880);
+                           "Nudges pattern positions within selected blocks", 2800, 700);
   scrHScoot = arrowControl(Qt::Horizontal, scoot, QStringLiteral("scrHScoot"), 2);
-  placeTwips(scrHScoot, 60, 260, 760, 240);
+  placeTwips(scrHScoot, 60, 260, 580, 240);
   scrVScoot = arrowControl(Qt::Vertical, scoot, QStringLiteral("scrVScoot"), 2);
-  placeTwips(scrVScoot, 320, 540, 240, 560);
+  placeTwips(scrVScoot, 230, 540, 240, 560);
 
   createStepControls(fraQuiltCtls);
   createRipplePanel();
@@ -449,22 +458,22 @@ void frmFarnolia::createBlockControls() {
 }
 
 void frmFarnolia::createStepControls(QWidget* frame) {
-  QGroupBox* rotate = group(frame, "", "Rotates selected patterns", 3460, 880);
-  lblRotate = named(label(rotate, "Rotate 1", 60, 60, 780), QStringLiteral("lblRotate"));
+  QGroupBox* rotate = group(frame, "", "Rotates selected patterns", 3510, 780);
+  lblRotate = named(label(rotate, "Rotate 1", 60, 60, 700), QStringLiteral("lblRotate"));
   lblRotateDeg = named(label(rotate, "0", 60, 520, 420), QStringLiteral("lblRotateDeg"),
                        "Rotation Degrees");
   scrRotDeg = arrowControl(Qt::Vertical, rotate, QStringLiteral("scrRotDeg"));
-  placeTwips(scrRotDeg, 540, 380, 240, 600);
+  placeTwips(scrRotDeg, 480, 380, 240, 600);
 
-  QGroupBox* step = group(frame, "", "Adjusts amount you stretch, scoot and rotate", 4360, 1020);
-  lblQuiltStepSize = named(label(step, "Step Size: 1", 60, 60, 900),
+  QGroupBox* step = group(frame, "", "Adjusts amount you stretch, scoot and rotate", 4300, 1090);
+  lblQuiltStepSize = named(label(step, "Step Size: 1", 60, 60, 1000),
                            QStringLiteral("lblQuiltStepSize"));
   sldStepSize = named(new QSlider(Qt::Horizontal, step), QStringLiteral("sldStepSize"));
   sldStepSize->setRange(1, 5);
   sldStepSize->setValue(1);
-  placeTwips(sldStepSize, 60, 380, 900, 300);
+  placeTwips(sldStepSize, 60, 380, 960, 300);
   btnRowFill = button(step, "Merge Blocks", QStringLiteral("btnRowFill"),
-                      "Combines adjacent selected blocks", 30, 780, 960, 300);
+                      "Combines adjacent selected blocks", 15, 780, 1060, 300);
 }
 
 void frmFarnolia::createRipplePanel() {
@@ -573,7 +582,11 @@ void frmFarnolia::createMenus() {
     }
   };
   const Entry separator{nullptr, nullptr, nullptr, {}};
-  add("&File", {{"New", "mnuNew", nullptr, [] { showNotAvailable("New Quilt"); }},
+  add("&File", {{"New", "mnuNew", nullptr,
+                 [] {
+                   showNewQuiltDialogModeless();
+                   quiltUndoStack.stackInit(100);
+                 }},
                 {"Open Quilt", "mnuOpenQuilt", nullptr, [] { openQuiltCommand(); }},
                 {"Save Quilt", "mnuSaveQuilt", nullptr, [] { saveQuilt(0); }},
                 separator,
@@ -619,7 +632,7 @@ void frmFarnolia::createMenus() {
                 {"Preferences", "mnuQLC", nullptr, [] { showNotAvailable("Preferences"); }}});
   add("&Select",
       {{"Select All", "mnuSelect", nullptr, [] { mnuSelectClick(); }},
-       {"Unselect All", "mnuClear", nullptr, [] { mnuClearClick(); }},
+       {"Unselect All", "mnuClear", nullptr, [] { unselectAll(); }},
        {"Checker Board", "mnuCheckerBoard", nullptr, [] { mnuCheckerBoardClick(); }},
        separator,
        {"Alternating Rows", "mnuAlternatingRows", nullptr, [] { mnuAlternatingRowsClick(); }},
@@ -718,7 +731,7 @@ void frmFarnolia::connectToolColumn() {
     });
   }
   onClick(btnQuiltSetup, this, [] {
-    if (saveQuiltReminder() != -1) showNotAvailable("New Quilt");
+    if (saveQuiltReminder() != -1) showNewQuiltDialog();
   });
   connect(chkAutoFill, &QCheckBox::toggled, this,
           [](bool on) { quiltEditControls.chkAutoFill = on ? 1 : 0; });

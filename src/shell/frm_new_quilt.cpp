@@ -358,6 +358,9 @@ void frmQuiltSetup::btnBlockSetupOK_Click() {
   if (theQuilt.Rows > 1) selectLayoutButton(1);
   setupQuiltFromFields(*this);
   fitMergesToQuilt();
+  // The undo ring's newest state is the quilt as it stands: without this step a later step
+  // back (or a later dialog's Cancel) would skip the accepted layout.
+  writeQuiltUndo();
   layoutSwitchBusy = -1;
   selectLayoutButton(theQuilt.Rows < 2 ? 0 : 1);
   layoutSwitchBusy = 0;

@@ -20,7 +20,6 @@ QPointer<frmSplash> theSplash;
 frmSplash::frmSplash() {
   setObjectName("frmSplash");
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-  setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
@@ -51,7 +50,8 @@ void showSplash() {
 }
 
 void closeSplash() {
-  if (theSplash) theSplash->close();
+  // Called from start-up, never from the splash's own events, so it can go at once.
+  delete theSplash.data();
 }
 
 frmSplash* splashWindow() { return theSplash.data(); }

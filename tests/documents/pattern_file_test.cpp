@@ -217,7 +217,6 @@ TEST_F(PatternFileTest, MissingOrCancelledFilesAreNotReadAndNotReported) {
 }
 
 TEST_F(PatternFileTest, WritePatternFileChecksBeforeItWrites) {
-  installPatternFileReaders();  // the thumbnail reads the written file back
   const std::string path = folder.write("old.tpf", "old").string();
   setPattern({});
   EXPECT_FALSE(writePatternFile(path)) << "an empty pattern writes nothing";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 #include "documents/pattern_file.h"
+#include "documents/stacker.h"
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
 #include "platform/picture_box.h"
@@ -178,9 +180,9 @@ struct ControlRow {
 };
 
 TEST_F(FrmFarnoliaCommandsTest, EveryBlockControlChangesTheSelectedBlocks) {
-  const auto flipH = [](const Block& b) { return double{b.FlipH}; };
-  const auto flipV = [](const Block& b) { return double{b.FlipV}; };
-  const auto rotation = [](const Block& b) { return double{b.Rotate()}; };
+  const auto flipH = [](const Block& b) { return static_cast<double>(b.FlipH); };
+  const auto flipV = [](const Block& b) { return static_cast<double>(b.FlipV); };
+  const auto rotation = [](const Block& b) { return static_cast<double>(b.Rotate()); };
   const auto patterned = [](const Block& b) { return b.hasPattern() ? 1.0 : 0.0; };
   const std::vector<ControlRow> rows = {
       {"btnHFlip", Press::Click, flipH, -2},
@@ -196,9 +198,9 @@ TEST_F(FrmFarnoliaCommandsTest, EveryBlockControlChangesTheSelectedBlocks) {
       {"scrVScoot", Press::UpperOrLeftArrow, [](const Block& b) { return b.ScootV; }, -0.05},
       {"scrTopReps", Press::UpperOrLeftArrow, [](const Block& b) { return b.RepT(); }, 0.5},
       {"scrBtmReps", Press::UpperOrLeftArrow, [](const Block& b) { return b.RepB(); }, 0.5},
-      {"chkInvTop", Press::Click, [](const Block& b) { return double{b.InvT}; }, -2},
-      {"chkInvBtm", Press::Click, [](const Block& b) { return double{b.InvB}; }, -2},
-      {"optFill2", Press::Click, [](const Block& b) { return double{b.NestMode}; }, nmNested},
+      {"chkInvTop", Press::Click, [](const Block& b) { return static_cast<double>(b.InvT); }, -2},
+      {"chkInvBtm", Press::Click, [](const Block& b) { return static_cast<double>(b.InvB); }, -2},
+      {"optFill2", Press::Click, [](const Block& b) { return static_cast<double>(b.NestMode); }, nmNested},
       {"btnDelete", Press::Click, patterned, -1},
       {"mnuDelete", Press::Menu, patterned, -1},
   };
@@ -207,8 +209,8 @@ TEST_F(FrmFarnoliaCommandsTest, EveryBlockControlChangesTheSelectedBlocks) {
     placeIntoSelectedBlock();
     const double before = row.read(blockGrid(1, 1));
     switch (row.press) {
-      case Press::Click:
-        QTest::mouseClick(control<QAbstractButton>(row.name), Qt::LeftButton);
+      case Press::Click:  // also for the buttons of hidden panels
+        control<QAbstractButton>(row.name)->click();
         break;
       case Press::Menu:
         menu(row.name)->trigger();
@@ -364,6 +366,19 @@ TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
     EXPECT_EQ(dialogs().pendingExpectations(), 0u);
   }
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+}
+
+TEST_F(FrmFarnoliaCommandsTest, FileNewOpensTheQuiltSetupWithoutWaitingAndEmptiesTheUndoRing) {
+  placeIntoSelectedBlock();
+  ASSERT_GT(quiltUndoStack.stackPointer(), 0);
+  menu("mnuNew")->trigger();
+  EXPECT_EQ(quiltUndoStack.stackPointer(), 0);
+  QWidget* setup = nullptr;
+  for (QWidget* shown : QApplication::topLevelWidgets()) {
+    if (shown->inherits("farnolia::frmQuiltSetup") && shown->isVisible()) setup = shown;
+  }
+  ASSERT_NE(setup, nullptr);
+  setup->close();
 }
 
 TEST_F(FrmFarnoliaCommandsTest, QuitAsksToSaveAPatternedQuiltAndCancelKeepsTheWindow) {

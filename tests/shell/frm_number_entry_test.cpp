@@ -1,0 +1,81 @@
+#include "shell/frm_number_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <optional>
+#include <string>
+
+#include "pattern/helpers.h"
+#include "platform/modal.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+TEST(NumberEntryTest, WholeNumbersFromOneToTen) {
+  struct Row {
+    const char* text;
+    const char* refusal;  // null: accepted
+  };
+  const Row rows[] = {
+      {"0", "This is lower than the minimum limit. Please re-enter the number"},
+      {"11", "This is higher than the maximum limit. Please re-enter the number"},
+      {"2.5", "This number must be an integer. Please re-enter the number"},
+      {"abc", "This is lower than the minimum limit. Please re-enter the number"},
+      {"1e999", "This is an invalid entry. Please re-enter the number"},
+      {"7", nullptr},
+      {" 10xyz", nullptr},
+  };
+  numberEntryRequest = {std::nullopt, 1, 10, 5, 1};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    if (row.refusal) dialogs().expectMessage("Invalid Entry", msgbox::kOk, row.refusal);
+    EXPECT_EQ(validateNumberEntry(row.text), row.refusal == nullptr);
+    dialogs().verifyAndReset();
+  }
+}
+
+TEST(NumberEntryTest, AskNumberGetsTheAcceptedNumberOrTheDefaultAfterCancel) {
+  installNumberEntryWindow();
+  struct Row {
+    std::optional<const char*> typed;  // none: Cancel
+    double result;
+  };
+  for (const Row& row : {Row{"3.25", 3.25}, Row{std::nullopt, 4}}) {
+    onModalShown("frmNumberEntry", [&row](QWidget& window) {
+      auto& entry = static_cast<frmNumberEntry&>(window);
+      EXPECT_EQ(entry.txtNumber->text().toStdString(), "4");
+      if (row.typed) {
+        entry.txtNumber->setText(*row.typed);
+        QTest::keyClick(entry.txtNumber, Qt::Key_Return);
+      } else {
+        entry.btnCancel->click();
+      }
+    });
+    EXPECT_EQ(askNumber(4, 1, 10, 0), row.result);
+    clearModalHooks();
+  }
+  showNumberEntryWindow = nullptr;
+}
+
+TEST(NumberEntryTest, ARefusedEntryKeepsTheWindowOpen) {
+  installNumberEntryWindow();
+  onModalShown("frmNumberEntry", [](QWidget& window) {
+    auto& entry = static_cast<frmNumberEntry&>(window);
+    entry.txtNumber->setText("99");
+    entry.btnOK->click();
+    EXPECT_TRUE(entry.isVisible());
+    entry.txtNumber->setText("9");
+    entry.btnOK->click();
+  });
+  dialogs().expectMessage("Invalid Entry", msgbox::kOk);
+  EXPECT_EQ(askNumber(4, 1, 10, 1), 9);
+  showNumberEntryWindow = nullptr;
+}
+
+}  // namespace
+}  // namespace farnolia
