@@ -1,9 +1,12 @@
+#include "documents/frm_add_copyright.h"
+#include "documents/thumbnails.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
+#include "shell/usb_driver_check.h"
 
 #include <QApplication>
 
@@ -25,6 +28,7 @@ bool installMachineBackend(MachineChoice machine) {
   switch (machine) {
     case MachineChoice::none:
       setFtdiBackend(std::make_unique<NoneFtdiBackend>());
+      machineBoardsPresent = false;
       return true;
     case MachineChoice::usb:
       std::cerr << "farnolia: --machine usb is not available yet; start with --machine none\n";
@@ -54,12 +58,14 @@ bool prepareProgramFolder(const CommandLineOptions& options) {
 // Start-up runs first; the main window is made when start-up sets it up.
 int runProgram(QApplication& app) {
   installNumberEntryWindow();
+  installCopyrightDialog();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
     window = std::make_unique<frmFarnolia>();
     window->initMainWindow();
   };
+  steps.createMissingPatternThumbs = createAllPatternThumbs;
   if (startProgram(steps) == StartResult::EndProgram) return 0;
   mainWindowQuitRequest = quitProgram;
   window->show();

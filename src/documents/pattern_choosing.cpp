@@ -7,6 +7,10 @@
 #include "documents/pattern_file.h"
 #include "documents/pattern_save_load.h"
 #include "documents/thumbnails.h"
+#include "patterneditor/window/editor_state.h"
+#include "pattern/helpers.h"
+#include "platform/dialogs.h"
+#include "platform/picture.h"
 #include "pattern/segment_store.h"
 #include "platform/program_folder.h"
 #include "quilt/block_grid.h"
@@ -82,6 +86,26 @@ std::string selectPattern(const std::string& mode) {
     return selectedPatternPath;
   }
   return {};
+}
+
+void loadBackgroundPicture() {
+  constexpr std::int16_t backgroundClear = 0;
+  constexpr std::int16_t backgroundImage = 2;
+  FileDialogRequest request;
+  request.title = "Load Background";
+  request.filter = "Pictures (*.bmp;*.jpg;*.jpeg)|*.bmp;*.jpg;*.jpeg";
+  const std::string name = openFileDialog(request);
+  if (checkFileAccess(name, 0) != 1) {
+    editorState.BackgroundMode = backgroundClear;
+    return;
+  }
+  if (editorState.picTemp == nullptr || !editorState.picTemp->loadFile(name)) {
+    askUser("Picture Not Loaded", "The Picture file is not valid.  (It must be .jpeg, .bmp, .gif)",
+            "", "OK", "");
+    editorState.BackgroundMode = backgroundClear;
+    return;
+  }
+  editorState.BackgroundMode = backgroundImage;
 }
 
 }  // namespace farnolia

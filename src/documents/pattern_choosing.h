@@ -16,4 +16,9 @@ extern std::string importResultPath;
 // chooser's filter. The result is the chosen path in mode "import", otherwise empty.
 std::string selectPattern(const std::string& mode);
 
+// The pattern editor's Load Image: asks for a picture file and loads it into the editor's
+// hidden background picture. The background becomes Image, or Clear when nothing usable was
+// chosen (with a message when the file is no picture). The caller repaints afterwards.
+void loadBackgroundPicture();
+
 }  // namespace farnolia

@@ -56,6 +56,7 @@
 #include "quiltedit/quilt_commands.h"
 #include "shell/branding.h"
 #include "shell/frm_new_quilt.h"
+#include "shell/frm_preferences.h"
 #include "shell/preferences.h"
 #include "shell/usb_driver_check.h"
 
@@ -629,7 +630,11 @@ void frmFarnolia::createMenus() {
                 separator,
                 {"Clear All", "mnuClearAll", nullptr, [] { clearWholeGrid(); }},
                 separator,
-                {"Preferences", "mnuQLC", nullptr, [] { showNotAvailable("Preferences"); }}});
+                {"Preferences", "mnuQLC", nullptr,
+                 [this] {
+                   showPreferencesWindow(this);
+                   redrawQuilt();
+                 }}});
   add("&Select",
       {{"Select All", "mnuSelect", nullptr, [] { mnuSelectClick(); }},
        {"Unselect All", "mnuClear", nullptr, [] { unselectAll(); }},

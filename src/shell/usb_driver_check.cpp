@@ -49,9 +49,11 @@ QString qtText(const std::string& text) {
 
 }  // namespace
 
+bool machineBoardsPresent = true;
+
 bool motionControlEnabled() {
   readPreferences("Preferences");
-  return MOTIONCONTROLBYPASS != 1;
+  return machineBoardsPresent && MOTIONCONTROLBYPASS != 1;
 }
 
 DriverCheckResult checkUsbDriver() {

@@ -8,6 +8,10 @@
 
 namespace farnolia {
 
+// False when the program runs without boards (--machine none): machine control is then off
+// whatever the preferences say, so no driver check and no board connection are attempted.
+extern bool machineBoardsPresent;
+
 // True when machine control is on; re-reads the main preferences file on every call.
 bool motionControlEnabled();
 

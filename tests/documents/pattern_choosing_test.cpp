@@ -8,6 +8,9 @@
 #include "documents/copyright_notes.h"
 #include "documents/document_fixture.h"
 #include "pattern/segment_store.h"
+#include "patterneditor/window/editor_state.h"
+#include "platform/picture.h"
+#include "support/test_support.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt_setup.h"
 #include "quiltedit/edit_controls.h"
@@ -100,6 +103,39 @@ TEST_F(ChoosingTest, ImportsReadTheirPattern) {
   EXPECT_EQ(segmentCount(), 2);
   EXPECT_EQ(copyrightText, "Earlier\r\nImported");
   EXPECT_EQ(selectedPatternPath, p);
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST(LoadBackgroundPicture, ImageOnlyForAReadablePictureElseClear) {
+  TempFolder folder;
+  Picture sample(7, 5);
+  const std::string picturePath = (folder.path() / "cloth.bmp").string();
+  ASSERT_TRUE(sample.saveBmp(picturePath));
+  const std::string notAPicture = folder.write("notes.bmp", "plain text").string();
+
+  Picture background(1, 1);
+  editorState.picTemp = &background;
+  struct Row {
+    std::string chosen;  // "" is a cancelled dialog
+    bool expectRefusal;
+    std::int16_t expectedMode;
+  };
+  const Row rows[] = {{picturePath, false, 2}, {"", false, 0}, {notAPicture, true, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chosen);
+    editorState.BackgroundMode = 1;
+    dialogs().expectOpenFile(row.chosen, "Load Background");
+    if (row.expectRefusal) dialogs().expectMessage("Picture Not Loaded", msgbox::kOk);
+    loadBackgroundPicture();
+    EXPECT_EQ(editorState.BackgroundMode, row.expectedMode);
+  }
+  EXPECT_EQ(background.image().width(), 7);  // the refused file left the loaded picture alone
+  editorState.picTemp = nullptr;
 }
 
 }  // namespace

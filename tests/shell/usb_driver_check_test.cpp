@@ -81,6 +81,14 @@ TEST_F(DriverCheckTest, MotionControlFollowsTheBypassInThePreferencesFile) {
   }
 }
 
+TEST_F(DriverCheckTest, RunningWithoutBoardsTurnsMachineControlOffAndSkipsTheDriverWindow) {
+  setBypass(0);
+  machineBoardsPresent = false;
+  EXPECT_FALSE(motionControlEnabled());
+  EXPECT_EQ(checkUsbDriver(), DriverCheckResult::Continue);
+  machineBoardsPresent = true;
+}
+
 TEST_F(DriverCheckTest, NoWindowWhenMachineControlIsOffOrTheMarkerExists) {
   struct Row {
     int bypass;

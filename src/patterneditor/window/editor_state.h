@@ -88,6 +88,10 @@ struct PatternEditorState {
   // The pattern's file name label.
   std::string lblPatFileName;
   EditorProgressBar ProgressBar;
+  // What the background shows: 0 Clear, 1 Grid, 2 Image (the picture held in picTemp).
+  std::int16_t BackgroundMode = 0;
+  // The hidden picture box that holds the background image; null while no editor window exists.
+  Picture* picTemp = nullptr;
 };
 
 extern PatternEditorState editorState;

@@ -1,0 +1,71 @@
+#pragma once
+
+// The preferences window: the colours of the quilt window, the pattern editor and printing, the
+// pattern editor's switches, the pattern file option and the machine-control bypass. Opening it
+// keeps a copy of the settings in "tempPreferences"; OK saves the window's settings to
+// "Preferences"; Cancel puts the settings back as they were when it opened.
+
+#include <array>
+#include <string>
+
+#include <QDialog>
+
+#include "platform/dialogs.h"
+#include "shell/preferences.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace farnolia {
+
+class frmPreferences : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit frmPreferences(QWidget* owner = nullptr);
+
+  // Colour buttons: 0-2 quilt window, 3-9 pattern editor, 10-11 print and export.
+  std::array<QPushButton*, 12> btnColorSelect{};
+  QCheckBox* chkRowWrap;
+  QPushButton* btnFarnRestore;
+  QPushButton* btnLTVORestore;
+  QCheckBox* chkAutoContinuous;
+  QCheckBox* chkBoost;
+  QComboBox* cmbLineWidth;
+  QComboBox* cmbHandleSize;
+  QPushButton* btnPREXRestore;
+  std::array<QRadioButton*, 3> radFileOptions{};
+  QCheckBox* chkMotionControl;
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
+  QFrame* fraStatus;
+  QLabel* lblStatus;
+
+  // The face colour of colour button i: the window's working copy of that colour until OK.
+  RgbColor buttonColor(int index) const { return colors_.at(static_cast<std::size_t>(index)); }
+  // What the controls show now.
+  PreferenceControls controls() const;
+  // Shows the text in the status frame; "Show" makes the frame visible, "Close" hides it.
+  void showStatus(const std::string& text, const std::string& status);
+
+ private:
+  void load();
+  void showControls(const PreferenceControls& shown);
+  void setButtonColor(int index, RgbColor color);
+  void btnColorSelect_Click(int index);
+  void restoreDefaults(bool farnolia, bool lintavo, bool printExport);
+  void chkMotionControl_Click();
+  void btnOK_Click();
+  void btnCancel_Click();
+
+  std::array<RgbColor, 12> colors_{};
+};
+
+// Shows the preferences window modally, centred on the owner when one is given.
+void showPreferencesWindow(QWidget* owner = nullptr);
+
+}  // namespace farnolia

@@ -1,0 +1,168 @@
+#include "shell/frm_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "pattern/segment_store.h"
+#include "platform/modal.h"
+#include "shell/file_helpers.h"
+#include "shell/preferences.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+constexpr std::int32_t kUserLineColor = 1 + 256 * 2 + 65536 * 3;
+constexpr std::int32_t kUserNodeColor = 10 + 256 * 20 + 65536 * 30;
+constexpr std::int32_t kUserQuiltLineColor = 50 + 256 * 60 + 65536 * 70;
+
+std::vector<std::string> fileLines(const std::string& name) {
+  std::vector<std::string> lines;
+  readTextLines(nativePath(preferencesFolder() + name), lines);
+  return lines;
+}
+
+bool hasLine(const std::string& name, const std::string& line) {
+  const auto lines = fileLines(name);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A user who has saved colours of their own; no window has been opened yet.
+class PreferencesWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    initPreferences();
+    ltvoLINECOLOR = kUserLineColor;
+    ltvoNODECOLOR = kUserNodeColor;
+    farnPATTERNLINECOLOR = kUserQuiltLineColor;
+    ASSERT_TRUE(writePreferences("Preferences"));
+    ASSERT_TRUE(readPreferences("Preferences"));
+    savedFile_ = fileLines("Preferences");
+    ASSERT_FALSE(fileExists(preferencesFolder() + "tempPreferences"));
+  }
+
+  static void openWith(std::function<void(frmPreferences&)> steps) {
+    onModalShown("frmPreferences", [steps](QWidget& window) {
+      steps(static_cast<frmPreferences&>(window));
+    });
+    showPreferencesWindow();
+  }
+
+  std::vector<std::string> savedFile_;
+};
+
+TEST_F(PreferencesWindowTest, ShowsTheSavedSettings) {
+  openWith([](frmPreferences& window) {
+    EXPECT_EQ(window.buttonColor(0), kUserQuiltLineColor);
+    EXPECT_EQ(window.buttonColor(3), kUserLineColor);
+    EXPECT_EQ(window.buttonColor(4), kUserNodeColor);
+    EXPECT_TRUE(window.radFileOptions[0]->isChecked());
+    EXPECT_TRUE(window.chkAutoContinuous->isChecked());
+    EXPECT_TRUE(window.chkBoost->isChecked());
+    EXPECT_EQ(window.cmbHandleSize->currentText().toStdString(), "Medium");
+    EXPECT_FALSE(window.fraStatus->isVisibleTo(&window));
+    window.btnCancel->click();
+  });
+}
+
+// Cancel gives back the user's colours, also on the very first opening and after a group was
+// set to its defaults; the saved file is left alone.
+TEST_F(PreferencesWindowTest, CancelGivesBackTheColoursFromBeforeTheWindowOpened) {
+  for (bool restoreLintavo : {false, true}) {
+    SCOPED_TRACE(restoreLintavo);
+    openWith([restoreLintavo](frmPreferences& window) {
+      if (restoreLintavo) {
+        window.btnLTVORestore->click();
+        EXPECT_NE(window.buttonColor(3), kUserLineColor);
+        EXPECT_NE(ltvoLINECOLOR, kUserLineColor);
+      }
+      window.btnCancel->click();
+    });
+    EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+    EXPECT_EQ(ltvoNODECOLOR, kUserNodeColor);
+    EXPECT_EQ(farnPATTERNLINECOLOR, kUserQuiltLineColor);
+    EXPECT_EQ(fileLines("Preferences"), savedFile_);
+  }
+}
+
+TEST_F(PreferencesWindowTest, CloseBoxAfterRestoreKeepsDefaultsInMemoryOnly) {
+  openWith([](frmPreferences& window) {
+    window.btnFarnRestore->click();
+    window.close();
+  });
+  EXPECT_EQ(farnPATTERNLINECOLOR, 100 + 256 * 100 + 65536 * 100);
+  EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+  EXPECT_EQ(fileLines("Preferences"), savedFile_);
+}
+
+TEST_F(PreferencesWindowTest, OkSavesWhatTheWindowShows) {
+  constexpr std::int32_t kChosen = 200 + 256 * 100 + 65536 * 50;
+  segmentCounts[currentBuffer] = 1;
+  patternSegment(0).setColor(kChosen);
+  dialogs().expectColor(kChosen).expectColor(std::nullopt);
+  openWith([](frmPreferences& window) {
+    window.btnColorSelect[3]->click();  // chosen
+    window.btnColorSelect[4]->click();  // cancelled: keeps its colour
+    window.radFileOptions[1]->click();
+    window.chkRowWrap->click();
+    window.chkBoost->click();
+    window.cmbLineWidth->setCurrentText("7");
+    window.cmbHandleSize->setCurrentText("Large");
+    window.btnOK->click();
+  });
+  EXPECT_EQ(ltvoLINECOLOR, kChosen);
+  EXPECT_EQ(ltvoNODECOLOR, kUserNodeColor);
+  EXPECT_EQ(patternSegment(0).getColor(0), kChosen);
+  for (const char* line : {"PATTERNFILEOPTIONS NAMES", "ltvoLINEWIDTH 1", "ltvoHANDLESCALE 0.5",
+                           "wrapFLAG 1", "ltvoBOOST True", "ltvoLINECOLOR 200 100 50",
+                           "ltvoNODECOLOR 10 20 30"}) {
+    EXPECT_TRUE(hasLine("Preferences", line)) << line;
+  }
+}
+
+TEST_F(PreferencesWindowTest, OkWithRestoredDefaultsSavesThem) {
+  openWith([](frmPreferences& window) {
+    window.btnPREXRestore->click();
+    window.btnOK->click();
+  });
+  EXPECT_TRUE(hasLine("Preferences", "prexLINECOLOR 64 64 64"));
+  EXPECT_TRUE(hasLine("Preferences", "ltvoLINECOLOR 1 2 3"));
+}
+
+TEST_F(PreferencesWindowTest, BypassMessageOnlyWhenTheBoxDiffersFromTheSetting) {
+  dialogs().expectMessage("Farnolia", msgbox::kOk,
+                          "Complete setting your preferences, then re-start Farnolia");
+  openWith([](frmPreferences& window) {
+    window.chkMotionControl->click();  // ticked: differs
+    window.chkMotionControl->click();  // back to the saved state: no message
+    window.btnOK->click();
+  });
+  EXPECT_EQ(dialogs().messageTitles().size(), 1u);
+  EXPECT_TRUE(hasLine("Preferences", "MOTIONCONTROLBYPASS 0"));
+}
+
+TEST_F(PreferencesWindowTest, StatusFrameShowsAndHides) {
+  openWith([](frmPreferences& window) {
+    window.showStatus("Working", "Show");
+    EXPECT_TRUE(window.fraStatus->isVisible());
+    EXPECT_EQ(window.lblStatus->text().toStdString(), "Working");
+    window.showStatus("Working", "Close");
+    EXPECT_FALSE(window.fraStatus->isVisible());
+    window.btnCancel->click();
+  });
+}
+
+}  // namespace
+}  // namespace farnolia
