@@ -6,12 +6,9 @@
 #include <cmath>
 
 #include "pattern/flat_lines.h"
+#include "support/bench_quilt.h"
 #include "platform/dialogs.h"
-#include "quilt/block_grid.h"
-#include "quilt/pattern_points.h"
-#include "quilt/quilt.h"
 #include "quilt/quilt_output.h"
-#include "quiltedit/block_reset.h"
 #include "shell/preferences.h"
 
 namespace {
@@ -31,40 +28,15 @@ class AnswerOk : public DialogBackend {
   std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
 };
 
-void holdWave() {
-  for (int i = 0; i < kPatternPoints; ++i) {
-    const float t = static_cast<float>(i) / (kPatternPoints - 1);
-    patternPoints(i) = {t - 0.5f, 0.2f * std::sin(t * 12.0f), 0};
-  }
-  patternPointCount = kPatternPoints;
-  loadedPatternPath = kPatternPath;
-}
-
-void makeQuilt() {
-  theQuilt.Columns = kSide;
-  theQuilt.Rows = kSide;
-  theQuilt.BlockWidth = 8;
-  theQuilt.BlockHeight = 8;
-  theQuilt.Width = kSide * 8;
-  theQuilt.Height = kSide * 8;
-  for (int c = 0; c < kSide; ++c) {
-    for (int r = 0; r < kSide; ++r) {
-      clearBlock(c, r);
-      Block& block = blockGrid(c, r);
-      block.Pattern = kPatternPath;
-      block.PermaScaleH = block.PermaScaleV = 7.6f;
-      block.Qty = 4;
-    }
-  }
-}
 
 void BM_BuildQuiltSegments(benchmark::State& state) {
   static AnswerOk answerOk;
   setDialogBackend(&answerOk);
   wrapFLAG = 1;
   farnPATTERNLINECOLOR = 0x646464;
-  makeQuilt();
-  holdWave();
+  bench::fillQuilt(kSide, kPatternPath, 4);
+  bench::holdPattern(kPatternPoints, kPatternPath,
+                     [](float t) { return std::pair{t - 0.5f, 0.2f * std::sin(t * 12.0f)}; });
   for (auto _ : state) {
     buildQuiltSegments();
     benchmark::DoNotOptimize(flatLines(flatLineCount).x2);

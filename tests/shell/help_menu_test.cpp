@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
