@@ -55,8 +55,10 @@
 #include "quiltedit/quick_pantograph.h"
 #include "quiltedit/quilt_commands.h"
 #include "shell/branding.h"
+#include "shell/frm_about.h"
 #include "shell/frm_new_quilt.h"
 #include "shell/frm_preferences.h"
+#include "shell/help_menu.h"
 #include "shell/preferences.h"
 #include "shell/usb_driver_check.h"
 
@@ -676,9 +678,8 @@ void frmFarnolia::createMenus() {
        {"Quick Border", "mnuQuickBorder", nullptr, [] { makeQuickBorder(); }},
        separator,
        {"Reconnect", "mnuReconnect", nullptr, [] { showNotAvailable("Reconnect"); }}});
-  add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [] { showNotAvailable("About Farnolia"); }},
-                {"Help Topics Menu", "mnuFarnoliaHelp", nullptr,
-                 [] { showNotAvailable("Help Topics Menu"); }},
+  add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [this] { showAboutBox(this); }},
+                {"Help Topics Menu", "mnuFarnoliaHelp", nullptr, [this] { showHelpMenu(this); }},
                 {"Updates", "mnuUpgrade", nullptr, [] { showNotAvailable("Updates"); }}});
   menuEntry(QStringLiteral("mnuReconnect"))->setVisible(false);
 }

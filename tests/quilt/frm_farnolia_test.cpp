@@ -24,6 +24,7 @@
 #include "documents/stacker.h"
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
+#include "platform/modal.h"
 #include "platform/picture_box.h"
 #include "quilt/block_grid.h"
 #include "quilt/pattern_points.h"
@@ -391,6 +392,29 @@ TEST_F(FrmFarnoliaCommandsTest, QuitAsksToSaveAPatternedQuiltAndCancelKeepsTheWi
   dialogs().expectMessage("Save Quilt Reminder", msgbox::kNo);
   menu("mnuQuit")->trigger();
   EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(FrmFarnoliaCommandsTest, HelpMenuEntriesOpenTheirWindows) {
+  const char* const shownWindows[][2] = {{"mnuAbout", "frmAbout"},
+                                         {"mnuFarnoliaHelp", "frmHelpMenu"}};
+  for (const auto& [entry, windowName] : shownWindows) {
+    SCOPED_TRACE(entry);
+    bool shown = false;
+    clearModalHooks();
+    onModalShown(windowName, [&shown](QWidget& opened) {
+      shown = true;
+      opened.close();
+    });
+    menu(entry)->trigger();
+    EXPECT_TRUE(shown);
+  }
+  clearModalHooks();
 }
 
 }  // namespace
