@@ -1,5 +1,7 @@
 #include "common/text_file.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 #include <cerrno>
@@ -92,36 +94,6 @@ std::string describeFailure(const char* action, const std::filesystem::path& pat
   return std::string(action) + " " + path.string() + ": " + std::error_code(code, std::generic_category()).message();
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = describeFailure("Cannot open", path, errno);
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    if (error) *error = describeFailure("Cannot read", path, EISDIR);
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      bytes.append(buffer, static_cast<size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int code = errno;
-      ::close(fd);
-      if (error) *error = describeFailure("Cannot read", path, code);
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::string cp1252ToUtf8(std::string_view bytes) {
@@ -141,26 +113,65 @@ std::string utf8ToCp1252(std::string_view text) {
   return bytes;
 }
 
-std::vector<std::string> splitTextLines(std::string_view bytes) {
-  std::vector<std::string> lines;
+bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = describeFailure("Cannot open", path, errno);
+    return false;
+  }
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    if (error) *error = describeFailure("Cannot read", path, EISDIR);
+    return false;
+  }
+  bytes.clear();
+  if (known && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      bytes.append(buffer, static_cast<size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int code = errno;
+      ::close(fd);
+      if (error) *error = describeFailure("Cannot read", path, code);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+std::vector<std::string_view> splitTextLineViews(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t start = 0;
   while (start < bytes.size()) {
     const size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
+      lines.push_back(bytes.substr(start));
       break;
     }
-    lines.emplace_back(bytes.substr(start, end - start));
+    lines.push_back(bytes.substr(start, end - start));
     const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
     start = end + (crlf ? 2 : 1);
   }
   return lines;
 }
 
+std::vector<std::string> splitTextLines(std::string_view bytes) {
+  const std::vector<std::string_view> views = splitTextLineViews(bytes);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
 bool readTextLines(const std::filesystem::path& path, std::vector<std::string>& lines,
                    std::string* error) {
   std::string bytes;
-  if (!readWholeFile(path, bytes, error)) return false;
+  if (!readFileBytes(path, bytes, error)) return false;
   std::vector<std::string> read = splitTextLines(bytes);
   for (auto& line : read) line = cp1252ToUtf8(line);
   lines = std::move(read);

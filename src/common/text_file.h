@@ -20,7 +20,13 @@ std::string utf8ToCp1252(std::string_view text);
 // Splits bytes into lines at CR LF, LF or CR. A line end closes a line: it does not open a new
 // one, so "a\r\nb\r\n" and "a\r\nb" both give two lines and an empty text gives none;
 // "a\r\n\r\n" gives "a" and one empty line.
+// The whole file as it is on disk, replacing `bytes`. On failure returns false and sets *error.
+bool readFileBytes(const std::filesystem::path& path, std::string& bytes,
+                   std::string* error = nullptr);
+
 std::vector<std::string> splitTextLines(std::string_view bytes);
+// The same lines as views into `bytes`, without copying (for large files read whole).
+std::vector<std::string_view> splitTextLineViews(std::string_view bytes);
 
 // Reads a whole text file into UTF-8 lines (split as splitTextLines does). On failure returns
 // false, leaves `lines` unchanged and sets *error.

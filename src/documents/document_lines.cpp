@@ -70,39 +70,6 @@ std::string_view bareView(std::string_view line) {
   return line.substr(first, line.find_last_not_of(" \"") - first + 1);
 }
 
-bool readFileBytes(const std::string& path, std::string& bytes, std::string& error) {
-  std::ifstream in(nativePath(path), std::ios::binary);
-  bytes.clear();
-  std::error_code unknown;
-  const auto size = std::filesystem::file_size(nativePath(path), unknown);
-  if (!unknown) bytes.reserve(static_cast<std::size_t>(size));
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-  }
-  if (!in.eof() || in.bad()) {
-    error = "Cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-std::vector<std::string_view> lineViews(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  const char* const end = bytes.data() + bytes.size();
-  const char* start = bytes.data();
-  while (start < end) {
-    const char* stop = start;
-    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
-    if (stop == end) break;
-    const bool crlf = *stop == '\r' && stop + 1 < end && stop[1] == '\n';
-    start = stop + (crlf ? 2 : 1);
-  }
-  return lines;
-}
-
 std::optional<double> numberOfText(std::string_view text) {
   const std::string_view trimmed = trimBlanks(text);
   if (!spellsNumber(trimmed)) return std::nullopt;

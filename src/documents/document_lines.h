@@ -21,12 +21,6 @@ std::string bareLine(const std::string& line);
 // line that holds a number this is what bareLine gives.
 std::string_view bareView(std::string_view line);
 
-// The whole file as it is on disk. False with a description when it cannot be read.
-bool readFileBytes(const std::string& path, std::string& bytes, std::string& error);
-
-// The lines of the bytes as views into them, split at CR LF, LF or CR as the text files are.
-std::vector<std::string_view> lineViews(std::string_view bytes);
-
 // The number the whole text spells (blanks around it allowed): an optional sign, digits with at
 // most one point, an optional exponent. nullopt when the text is something else or the number
 // lies beyond the 64-bit range.

@@ -62,8 +62,8 @@ struct FileLines {
 };
 
 bool readLines(const std::string& path, FileLines& file, std::string& error) {
-  if (!readFileBytes(path, file.bytes, error)) return false;
-  file.lines = lineViews(file.bytes);
+  if (!readFileBytes(nativePath(path), file.bytes, &error)) return false;
+  file.lines = splitTextLineViews(file.bytes);
   return true;
 }
 

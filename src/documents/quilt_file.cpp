@@ -547,12 +547,12 @@ void writeBlockRecord(int column, int row, std::int32_t selectionFactor,
 bool copyPatternLines(const std::string& path, std::string& out, std::string& error) {
   if (isHeaderPattern(path)) return headerPatternLines(path, out, error);
   std::string bytes;
-  if (!readFileBytes(path, bytes, error)) {
+  if (!readFileBytes(nativePath(path), bytes, &error)) {
     error = "The pattern file " + path + " cannot be read.";
     return false;
   }
   bool framing = false;
-  for (const std::string_view line : lineViews(bytes)) {
+  for (const std::string_view line : splitTextLineViews(bytes)) {
     const std::size_t at = out.size();
     appendBareLine(out, line);
     framing = framing || isFramingLine(std::string_view(out).substr(at, out.size() - at - 2));
@@ -619,7 +619,7 @@ bool saveQuilt(std::int32_t selectionValue) {
 
 bool parseQuiltFile(const std::string& path, QuiltDocument& document, std::string& error) {
   std::string bytes;
-  if (!readFileBytes(path, bytes, error)) {
+  if (!readFileBytes(nativePath(path), bytes, &error)) {
     error = "The file cannot be read.";
     return false;
   }

@@ -71,8 +71,8 @@ bool readSnapshot(const std::string& path, int valuesPerRecord, std::int32_t mos
                   std::vector<SnapshotRecord>& records, std::string& error) {
   std::string bytes;
   double countLine = 0;
-  if (!readFileBytes(path, bytes, error)) return false;
-  const std::vector<std::string_view> lines = lineViews(bytes);
+  if (!readFileBytes(nativePath(path), bytes, &error)) return false;
+  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
   if (!readCountLine(lines, countLine, error)) return false;
   if (std::floor(countLine) > mostRecords) {
     error = "It holds more than " + std::to_string(mostRecords) + " records.";

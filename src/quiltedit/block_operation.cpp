@@ -78,19 +78,8 @@ void place(int column, int row) {
   block.PatWidth = source.PatWidth;
   block.EndToEnd = source.EndToEnd;
   fitPatternToBlock(column, row);
-  block.ScaleH = 1;
-  block.ScaleV = 1;
-  block.ScootH = 0;
-  block.ScootV = 0;
-  block.FlipH = 1;
-  block.FlipV = 1;
-  block.setRotate(0);
-  block.ENVT = rtNormal;
-  block.ENVB = rtNormal;
-  block.setRepT(1);
-  block.setRepB(1);
-  block.InvT = 1;
-  block.InvB = 1;
+  resetShaping(block);
+  resetRipples(block);
 }
 
 void copyActiveBlock() {
@@ -235,15 +224,6 @@ void alignEndsH(Block& block) {
 void alignEndsV(Block& block) {
   const float edge = block.FirstY < block.LastY ? block.Top : block.Bottom;
   storeFinite(block.ScootV, edge - block.FirstY);
-}
-
-void resetRipples(Block& block) {
-  block.ENVT = rtNormal;
-  block.ENVB = rtNormal;
-  block.setRepT(1);
-  block.setRepB(1);
-  block.InvT = 1;
-  block.InvB = 1;
 }
 
 enum class Guard { None, Pattern, PatternAndEvents };

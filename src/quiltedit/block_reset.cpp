@@ -7,9 +7,7 @@
 
 namespace farnolia {
 
-void clearBlock(int column, int row) {
-  Block& block = blockGrid(column, row);
-  block.Pattern.clear();
+void resetShaping(Block& block) {
   block.ScootH = 0;
   block.ScootV = 0;
   block.FlipH = 1;
@@ -17,14 +15,24 @@ void clearBlock(int column, int row) {
   block.ScaleH = 1;
   block.ScaleV = 1;
   block.setRotate(0);
-  block.Qty = 1;
-  block.NestMode = nmEvenlySpaced;
+}
+
+void resetRipples(Block& block) {
   block.ENVT = rtNormal;
   block.ENVB = rtNormal;
   block.setRepT(1);
   block.setRepB(1);
   block.InvT = 1;
   block.InvB = 1;
+}
+
+void clearBlock(int column, int row) {
+  Block& block = blockGrid(column, row);
+  block.Pattern.clear();
+  resetShaping(block);
+  block.Qty = 1;
+  block.NestMode = nmEvenlySpaced;
+  resetRipples(block);
   block.Selected = 0;
   block.Merged = msNormal;
   block.TriangleMode = 0;
