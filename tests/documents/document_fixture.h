@@ -18,6 +18,7 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
 #include "shell/branding.h"
+#include "support/quilt_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -33,21 +34,7 @@ inline void drawSeeds(std::vector<double> draws) {
 
 // A quilt of empty blocks laid out as the window lays out a new one.
 inline void makeQuilt(int columns, int rows, float blockWidth, float blockHeight) {
-  for (int c = 0; c < kGridCells; ++c) {
-    for (int r = 0; r < kGridCells; ++r) {
-      if (!isPatternSelectionCell(c, r) && !isClipboardCell(c, r)) blockGrid(c, r) = Block{};
-    }
-  }
-  theQuilt = Quilt{};
-  theQuilt.Columns = static_cast<std::int16_t>(columns);
-  theQuilt.Rows = static_cast<std::int16_t>(rows);
-  theQuilt.BlockWidth = blockWidth;
-  theQuilt.BlockHeight = blockHeight;
-  theQuilt.Width = columns * blockWidth;
-  theQuilt.Height = rows * blockHeight;
-  theQuilt.MaxRowHeight = 8;
-  arrangeQuiltFrames();
-  arrangeQuiltGrid();
+  makeTestQuilt(columns, rows, blockWidth, blockHeight, ReservedQuiltCells::Keep);
 }
 
 // The values a block record carries, in record order, Pattern left out.

@@ -22,24 +22,13 @@
 #include "quiltedit/block_triangles.h"
 #include "quiltedit/edit_controls.h"
 #include "quiltedit/mouse_selection.h"
+#include "support/quilt_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia::edit_test {
 
 inline void makeQuilt(int columns, int rows, float blockWidth = 8, float blockHeight = 8) {
-  for (int c = 0; c < kGridCells; ++c) {
-    for (int r = 0; r < kGridCells; ++r) blockGrid(c, r) = Block{};
-  }
-  theQuilt = Quilt{};
-  theQuilt.Columns = static_cast<std::int16_t>(columns);
-  theQuilt.Rows = static_cast<std::int16_t>(rows);
-  theQuilt.BlockWidth = blockWidth;
-  theQuilt.BlockHeight = blockHeight;
-  theQuilt.Width = columns * blockWidth;
-  theQuilt.Height = rows * blockHeight;
-  theQuilt.MaxRowHeight = 8;
-  arrangeQuiltFrames();
-  arrangeQuiltGrid();
+  makeTestQuilt(columns, rows, blockWidth, blockHeight, ReservedQuiltCells::Reset);
 }
 
 // A small pattern file that the undo snapshots can embed.
