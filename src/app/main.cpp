@@ -42,12 +42,8 @@ bool installMachineBackend(MachineChoice machine) {
 
 bool prepareProgramFolder(const CommandLineOptions& options) {
   setProgramFolder(resolveProgramFolder(options.home));
-  // Seed only on first start: files the user removed on purpose must not come back.
-  if (std::filesystem::exists(programFolder() / "supt")) {
-    return true;
-  }
   std::string error;
-  if (!seedProgramFolder(programFolder(), installedSuptTemplate(), &error)) {
+  if (!seedProgramFolder(programFolder(), installedProgramTemplate(), &error)) {
     std::cerr << "farnolia: cannot prepare the program folder " << programFolder() << ": "
               << error << "\n";
     return false;

@@ -27,7 +27,7 @@ std::string importResultPath = dialogCancelAnswer;
 
 namespace {
 
-constexpr const char* kTestPattern = "supt/resources/HeartPantograph.tpf";
+constexpr const char* kTestPattern = "supt/Resources/HeartPantograph.tpf";
 
 bool isBitmapName(const std::string& path) {
   std::string ext = extensionOf(path);

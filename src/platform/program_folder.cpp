@@ -40,19 +40,19 @@ bool isFolder(const fs::path& path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
-// Copies through a temporary name, so that an interrupted copy never leaves a partial
-// file that a later seeding would keep.
-bool copyMissingFile(const fs::path& from, const fs::path& to, std::string* error) {
+// Copies the template tree into target through a staging folder beside it, so that an
+// interrupted seeding never leaves a partial tree that a later start would take as complete.
+bool seedTree(const fs::path& from, const fs::path& target, std::string* error) {
+  fs::path staging = target;
+  staging += ".seeding";
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(to, ec))) return true;
-  fs::path partial = to;
-  partial += ".seeding";
-  fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(partial, to, ec);
+  fs::remove_all(staging, ec);
+  if (!ec) fs::copy(from, staging, fs::copy_options::recursive, ec);
+  if (!ec) fs::rename(staging, target, ec);
   if (ec) {
     std::error_code ignored;
-    fs::remove(partial, ignored);
-    if (error) *error = "Cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+    fs::remove_all(staging, ignored);
+    if (error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
     return false;
   }
   return true;
@@ -75,41 +75,38 @@ fs::path resolveProgramFolder(const std::optional<std::string>& homeOption) {
   return homeFolder() / ".local" / "share" / "farnolia";
 }
 
-bool seedProgramFolder(const fs::path& folder, const fs::path& templateSupt, std::string* error) {
-  if (!isFolder(templateSupt)) {
-    if (error) *error = "The support template " + templateSupt.string() + " is missing.";
+bool seedProgramFolder(const fs::path& folder, const fs::path& templateRoot, std::string* error) {
+  if (!isFolder(templateRoot)) {
+    if (error) *error = "The program folder template " + templateRoot.string() + " is missing.";
     return false;
   }
-  const fs::path target = folder / "supt";
   std::error_code ec;
-  fs::create_directories(target, ec);
+  fs::create_directories(folder, ec);
   if (ec) {
-    if (error) *error = "Cannot create " + target.string() + ": " + ec.message();
+    if (error) *error = "Cannot create " + folder.string() + ": " + ec.message();
     return false;
   }
-  fs::recursive_directory_iterator walk(templateSupt, ec);
-  for (; !ec && walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
-    const fs::path destination = target / fs::relative(walk->path(), templateSupt);
-    if (walk->is_directory(ec)) {
-      if (!isFolder(destination)) fs::create_directories(destination, ec);
-      if (ec) break;
-    } else if (walk->is_regular_file(ec)) {
-      if (!copyMissingFile(walk->path(), destination, error)) return false;
-    }
+  for (fs::directory_iterator walk(templateRoot, ec); !ec && walk != fs::directory_iterator();
+       walk.increment(ec)) {
+    if (!walk->is_directory(ec)) continue;
+    const fs::path target = folder / walk->path().filename();
+    // A tree the folder already has is the user's: it is never topped up again.
+    std::error_code absent;
+    if (fs::exists(fs::symlink_status(target, absent))) continue;
+    if (!seedTree(walk->path(), target, error)) return false;
   }
   if (ec) {
-    if (error)
-      *error = "Cannot copy the support template into " + target.string() + ": " + ec.message();
+    if (error) *error = "Cannot read the program folder template " + templateRoot.string() + ": " + ec.message();
     return false;
   }
   return true;
 }
 
-fs::path installedSuptTemplate() {
+fs::path installedProgramTemplate() {
   const fs::path besideBinary = executableFolder();
   for (const fs::path& candidate :
-       {fs::path(FARNOLIA_SOURCE_DIR) / "supt", besideBinary / "supt",
-        besideBinary / ".." / "share" / "farnolia" / "supt"}) {
+       {fs::path(FARNOLIA_SOURCE_DIR) / "share", besideBinary / "share",
+        besideBinary / ".." / "share" / "farnolia"}) {
     if (isFolder(candidate)) return candidate.lexically_normal();
   }
   return {};

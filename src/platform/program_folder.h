@@ -14,13 +14,14 @@ void setProgramFolder(const std::filesystem::path& folder);
 // ~/.local/share/farnolia. Empty values count as unset.
 std::filesystem::path resolveProgramFolder(const std::optional<std::string>& homeOption);
 
-// Copies the support template into folder/supt, creating folders as needed. Files that
-// already exist are kept as they are. On failure returns false and says why in *error.
+// Copies each top-level folder of the program folder template (supt, help, Patterns) that the
+// program folder does not have yet; a folder it has is left exactly as it is, so files the user
+// removed on purpose never come back. On failure returns false and says why in *error.
 bool seedProgramFolder(const std::filesystem::path& folder,
-                       const std::filesystem::path& templateSupt, std::string* error);
+                       const std::filesystem::path& templateRoot, std::string* error);
 
-// The supt/ template that ships with the program: the source tree's supt/ when present,
-// else supt/ beside the binary, else ../share/farnolia/supt; empty when none is there.
-std::filesystem::path installedSuptTemplate();
+// The program folder template that ships with the program: the source tree's share/ when
+// present, else share/ beside the binary, else ../share/farnolia; empty when none is there.
+std::filesystem::path installedProgramTemplate();
 
 }  // namespace farnolia

@@ -680,7 +680,7 @@ void frmFarnolia::createMenus() {
        {"Reconnect", "mnuReconnect", nullptr, [] { showNotAvailable("Reconnect"); }}});
   add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [this] { showAboutBox(this); }},
                 {"Help Topics Menu", "mnuFarnoliaHelp", nullptr, [this] { showHelpMenu(this); }},
-                {"Updates", "mnuUpgrade", nullptr, [] { showNotAvailable("Updates"); }}});
+                {"Updates", "mnuUpgrade", nullptr, [] { showWebPage(updatesPageAddress); }}});
   menuEntry(QStringLiteral("mnuReconnect"))->setVisible(false);
 }
 

@@ -16,6 +16,7 @@
 namespace farnolia {
 
 std::string brandingTitle;
+std::string updatesPageAddress = kDefaultUpdatesPage;
 std::string versionText;
 std::string oldInstallFolder;
 bool transferRequested = false;
@@ -29,10 +30,14 @@ const std::string kRestart = "Please re-start Farnolia and try again.";
 
 std::string programFolderText() { return addBackslash(programFolder().string()); }
 
+std::string supportFilePath(const std::string& fileName) {
+  return programFolderText() + "supt/auxfiles/" + fileName;
+}
+
 // The tag's value of an existing support file; the default, written to a new file, otherwise.
 std::string readSupportValue(const std::string& fileName, const std::string& tag,
                              const std::string& defaultValue, const std::string& newFileText) {
-  const std::string path = programFolderText() + "supt/auxfiles/" + fileName;
+  const std::string path = supportFilePath(fileName);
   try {
     if (fileExists(path)) return extractTag(readTextFile(path), tag);
     std::error_code ignored;
@@ -42,6 +47,19 @@ std::string readSupportValue(const std::string& fileName, const std::string& tag
     // An unreadable or unwritable support file leaves the default in use.
   }
   return defaultValue;
+}
+
+// The tag of branding.xml that is optional: an older file without it keeps the default.
+std::string readUpdatesPage() {
+  const std::string path = supportFilePath("branding.xml");
+  try {
+    if (fileExists(path)) {
+      std::string address = extractTag(readTextFile(path), "UpdatesPage");
+      if (!address.empty()) return address;
+    }
+  } catch (const FileError&) {
+  }
+  return kDefaultUpdatesPage;
 }
 
 // Closes the update status window however the transfer of a tree ends.
@@ -78,6 +96,7 @@ void tellUser(const std::string& title, const std::string& prompt) {
 void readBrandingAndVersion() {
   brandingTitle = readSupportValue("branding.xml", "Title", "Future Use",
                                    makeTag("Future Use", "Title", "inline"));
+  updatesPageAddress = readUpdatesPage();
   versionText = readSupportValue(
       "Version.xml", "ReleaseVersion", "--",
       makeTag("--", "BuildDate", "inline") + "\n" + makeTag("--", "ReleaseVersion", "inline"));

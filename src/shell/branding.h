@@ -10,6 +10,10 @@ namespace farnolia {
 
 // The Title of branding.xml; "Future Use" when the file was missing.
 extern std::string brandingTitle;
+// The page of the maker that lists updates: the UpdatesPage of branding.xml, or
+// kDefaultUpdatesPage when the file or the tag is missing.
+inline constexpr const char* kDefaultUpdatesPage = "https://farnolia.example/updates";
+extern std::string updatesPageAddress;
 // The ReleaseVersion of Version.xml; "--" when the file was missing.
 extern std::string versionText;
 // The folder chosen in the transfer's folder window, or "CANCEL".
@@ -18,6 +22,7 @@ extern std::string oldInstallFolder;
 extern bool transferRequested;
 
 // Reads supt/auxfiles/branding.xml and Version.xml, creating each with its default when missing.
+// Sets brandingTitle, updatesPageAddress and versionText.
 void readBrandingAndVersion();
 
 // Asks for the folder of an old installation and copies its Patterns and Quilts trees into the

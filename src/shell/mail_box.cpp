@@ -10,9 +10,17 @@
 #include "common/number_text.h"
 #include "common/rounding.h"
 #include "common/text_file.h"
+#include "documents/pattern_choosing.h"
+#include "documents/pattern_file.h"
+#include "documents/pattern_save_load.h"
+#include "documents/work_folders.h"
+#include "pattern/flat_sections.h"
+#include "pattern/segment_store.h"
+#include "patterneditor/window/editor_state.h"
 #include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
+#include "platform/picture.h"
 #include "platform/program_folder.h"
 #include "quilt/pattern_points.h"
 #include "quilt/quilt_output.h"
@@ -90,15 +98,34 @@ std::string mailRowText(const FlatLine& row) {
          formatGeneral(row.y2) + " " + formatInteger(row.colour);
 }
 
-void showHandOverWindow(const std::function<void()>& show, const std::string& windowName) {
+// False when the window does not exist yet: nothing was shown and nothing answered.
+bool showHandOverWindow(const std::function<void()>& show, const std::string& windowName) {
   if (show) {
     show();
-    return;
+    return true;
   }
   askUser("Not Available", "The " + windowName + " window is not available yet.", "OK", "", "");
+  return false;
 }
 
-void showImportExportWindow() { showHandOverWindow(handOverWindows.showImportExport, "import/export"); }
+bool showImportExportWindow() {
+  return showHandOverWindow(handOverWindows.showImportExport, "import/export");
+}
+
+void showMachineWindow() { showHandOverWindow(handOverWindows.showMachine, "machine"); }
+
+// The pattern editor works in hundredths of an inch; the other areas take inches.
+constexpr double kEditorUnitsToInches = 0.01;
+// The section display's hit radius on the editor's picture.
+constexpr double kEditorPickRadiusTwips = 165;
+
+// Keeps the editor's pattern in the temporary pattern file while the import window may read
+// another pattern over it. False when the editor has a pattern that could not be kept.
+bool keepEditorPatternForImport() {
+  deleteFile(tempPatternPath);
+  if (segmentCount() == 0) return true;
+  return writePatternFile(tempPatternPath);
+}
 
 }  // namespace
 
@@ -182,8 +209,8 @@ void exportPatterns() {
 void importPattern() {
   mailBox.tu = "IMPORT";
   mailBox.from = "FARNOLIA";
-  showImportExportWindow();
-  if (mailBox.message != "CANCEL" && flatLineCount > 0) {
+  const bool answered = showImportExportWindow();
+  if (answered && mailBox.message != "CANCEL" && flatLineCount > 0) {
     const std::string written = convertMailSegToPattern();
     if (checkDialogResult(written) != "CANCEL") {
       readPatternForQuilt(written);
@@ -198,8 +225,60 @@ void sendToMachine() {
   mailBox.tu = "KESTRAVA";
   mailBox.from = "FARNOLIA";
   mailBox.attachment = flatLineCount > 0 ? "MAIL SEG FILE" : "NO FILE";
-  showHandOverWindow(handOverWindows.showMachine, "machine");
+  showMachineWindow();
   mailBox.deleteMailSegFile();
+}
+
+void exportEditorPattern() {
+  flattenPattern();
+  buildFlatSections();
+  if (flatLineCount == 0) {
+    askUser("Nothing to Export", "There is currently no pattern to export.", "OK", "", "");
+    return;
+  }
+  scaleFlatLines(kEditorUnitsToInches);
+  if (mailBox.writeMailSegFile(flatLines, flatLineCount).empty()) return;
+  mailBox.tu = "EXPORT";
+  mailBox.from = "LINTAVO";
+  mailBox.attachment = "MAIL SEG FILE";
+  showImportExportWindow();
+}
+
+void importEditorPattern() {
+  mailBox.tu = "IMPORT";
+  mailBox.from = "LINTAVO";
+  // Decided before the window opens: its preview reads patterns into the editor's buffer.
+  const bool editorHadPattern = segmentCount() > 0;
+  if (!keepEditorPatternForImport()) return;
+  if (showImportExportWindow()) {
+    if (importResultPath != dialogCancelAnswer && flatLineCount > 0) {
+      selectPattern("IMPORTTOLINTAVO");
+    } else if (editorHadPattern) {
+      openPatternAsIs = 1;
+      importResultPath = tempPatternPath;
+      selectPattern("IMPORTTOLINTAVO");
+    } else {
+      adjustSegmentCount(0);
+    }
+  }
+  mailBox.deleteMailSegFile();
+}
+
+void sendPatternToMachine() {
+  flattenPattern();
+  scaleFlatLines(kEditorUnitsToInches);
+  if (mailBox.writeMailSegFile(flatLines, flatLineCount).empty()) return;
+  mailBox.tu = "KESTRAVA";
+  mailBox.from = "LINTAVO";
+  if (flatLineCount > 0) {
+    measureFlatLines();
+    mailBox.attachment = "MAIL SEG FILE";
+  } else {
+    mailBox.attachment = "NO FILE";
+  }
+  showMachineWindow();
+  mailBox.deleteMailSegFile();
+  if (editorState.PatPic) setFlattenDisplay(*editorState.PatPic, 0, kEditorPickRadiusTwips);
 }
 
 void openPatternEditor(std::int32_t code) {

@@ -55,6 +55,14 @@ void exportPatterns();
 void importPattern();
 void sendToMachine();
 
+// The pattern editor's hand-overs, in inches (the editor's units times 0.01): its pattern to the
+// import/export window, an import into the editor (the editor's own pattern comes back, where it
+// was, when the import is cancelled), and its pattern to the machine window. A pattern that
+// cannot be kept in the temporary pattern file is never put at risk: the import does not start.
+void exportEditorPattern();
+void importEditorPattern();
+void sendPatternToMachine();
+
 // Shows the pattern editor for code 5; any other code does nothing.
 void openPatternEditor(std::int32_t code);
 

@@ -149,7 +149,7 @@ TEST(NumberScrambler, TextsWithoutAUsableSeedOrWithBadFieldsAreRefused) {
 
 TEST(ScramblerSettings, TheShippedFileHoldsTheBuiltInKey) {
   const std::filesystem::path shipped =
-      std::filesystem::path(FARNOLIA_SOURCE_DIR) / "supt/auxfiles/scrambler.xml";
+      std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/supt/auxfiles/scrambler.xml";
   const std::filesystem::path target = scramblerSettingsPath();
   std::filesystem::create_directories(target.parent_path());
   std::filesystem::copy_file(shipped, target);

@@ -156,7 +156,7 @@ class RotorSettingsTest : public ::testing::Test {
 
 TEST_F(RotorSettingsTest, TheShippedFileHoldsTheBuiltInKey) {
   std::filesystem::copy_file(
-      std::filesystem::path(FARNOLIA_SOURCE_DIR) / "supt/auxfiles/scrambler.xml", target);
+      std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/supt/auxfiles/scrambler.xml", target);
   rotorKey.tpx.startValue = 1;
   rotorKey.keyTable[3] ^= 0xFF;
   EXPECT_TRUE(loadRotorSettings());

@@ -59,26 +59,32 @@ TEST(ProgramFolderTest, ResolvesHomeOptionThenEnvironmentThenUserDataFolder) {
   }
 }
 
-TEST(ProgramFolderTest, SeedingCopiesMissingFilesAndKeepsTheUsersOwn) {
+TEST(ProgramFolderTest, SeedingCopiesTheMissingTreesAndLeavesTheUsersOwnAlone) {
   TempFolder templ;
-  templ.write("Preferences/Preferences", "shipped preferences");
-  templ.write("auxfiles/Machines.xml", "<machines/>");
-  templ.write("auxfiles/deep/more/x.txt", "x");
-  fs::create_directories(templ / "Patterns");
+  templ.write("supt/Preferences/Preferences", "shipped preferences");
+  templ.write("supt/auxfiles/Machines.xml", "<machines/>");
+  templ.write("help/helpResources/Basics.html", "<p>help</p>");
+  templ.write("Patterns/deep/star.tpf", "star");
+  fs::create_directories(templ / "Patterns/empty");
+  templ.write("README", "a loose file of the template is not copied");
   TempFolder home;
   home.write("supt/Preferences/Preferences", "the user's preferences");
+  home.write("help.seeding/stale.html", "left by an interrupted start");
 
   std::string error;
   ASSERT_TRUE(seedProgramFolder(home.path(), templ.path(), &error)) << error;
   EXPECT_EQ(readWholeFileForTest(home / "supt/Preferences/Preferences"), "the user's preferences");
-  EXPECT_EQ(readWholeFileForTest(home / "supt/auxfiles/Machines.xml"), "<machines/>");
-  EXPECT_EQ(readWholeFileForTest(home / "supt/auxfiles/deep/more/x.txt"), "x");
-  EXPECT_TRUE(fs::is_directory(home / "supt/Patterns"));
+  EXPECT_FALSE(fs::exists(home / "supt/auxfiles")) << "a tree the user has is never topped up";
+  EXPECT_EQ(readWholeFileForTest(home / "help/helpResources/Basics.html"), "<p>help</p>");
+  EXPECT_FALSE(fs::exists(home / "help/stale.html"));
+  EXPECT_EQ(readWholeFileForTest(home / "Patterns/deep/star.tpf"), "star");
+  EXPECT_TRUE(fs::is_directory(home / "Patterns/empty"));
+  EXPECT_FALSE(fs::exists(home / "README"));
 
-  home.write("supt/auxfiles/Machines.xml", "edited");
+  fs::remove(home / "Patterns/deep/star.tpf");
   ASSERT_TRUE(seedProgramFolder(home.path(), templ.path(), &error)) << error;
-  EXPECT_EQ(readWholeFileForTest(home / "supt/auxfiles/Machines.xml"), "edited");
-  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+  EXPECT_FALSE(fs::exists(home / "Patterns/deep/star.tpf")) << "a removed file came back";
+  for (const auto& entry : fs::directory_iterator(home.path())) {
     EXPECT_NE(entry.path().extension(), ".seeding") << entry.path();
   }
 }
@@ -91,16 +97,20 @@ TEST(ProgramFolderTest, SeedingFailsClearlyAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(home / "supt"));
 
   TempFolder templ;
-  templ.write("auxfiles/Machines.xml", "<machines/>");
-  home.write("supt/auxfiles", "a file where the template has a folder");
+  templ.write("supt/auxfiles/Machines.xml", "<machines/>");
+  home.write("taken", "a file where the program folder should be");
   error.clear();
-  EXPECT_FALSE(seedProgramFolder(home.path(), templ.path(), &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(readWholeFileForTest(home / "supt/auxfiles"), "a file where the template has a folder");
+  EXPECT_FALSE(seedProgramFolder(home / "taken", templ.path(), &error));
+  EXPECT_NE(error.find("taken"), std::string::npos) << error;
+  EXPECT_EQ(readWholeFileForTest(home / "taken"), "a file where the program folder should be");
 }
 
 TEST(ProgramFolderTest, TheShippedTemplateIsFoundAndEachTestProcessHasItsOwnFolder) {
-  EXPECT_EQ(installedSuptTemplate(), (fs::path(FARNOLIA_SOURCE_DIR) / "supt").lexically_normal());
+  const fs::path shipped = installedProgramTemplate();
+  EXPECT_EQ(shipped, (fs::path(FARNOLIA_SOURCE_DIR) / "share").lexically_normal());
+  for (const char* tree : {"supt/auxfiles", "help/helpResources"}) {
+    EXPECT_TRUE(fs::is_directory(shipped / tree)) << tree;
+  }
   EXPECT_TRUE(fs::is_directory(programFolder()));
   EXPECT_EQ(programFolder().parent_path(), fs::temp_directory_path());
 }

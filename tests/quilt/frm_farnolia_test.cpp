@@ -32,6 +32,8 @@
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_operation.h"
+#include "shell/branding.h"
+#include "support/desktop_recorder.h"
 #include "quiltedit/block_triangles.h"
 #include "quiltedit/edit_controls.h"
 #include "quiltedit/mouse_selection.h"
@@ -415,6 +417,11 @@ TEST_F(FrmFarnoliaCommandsTest, HelpMenuEntriesOpenTheirWindows) {
     EXPECT_TRUE(shown);
   }
   clearModalHooks();
+
+  updatesPageAddress = "https://maker.example/updates";
+  openedUrls().clear();
+  menu("mnuUpgrade")->trigger();
+  EXPECT_EQ(openedUrls(), std::vector<std::string>{"https://maker.example/updates"});
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class PrepareStitchArrayTest : public ::testing::Test {
 };
 
 TEST_F(PrepareStitchArrayTest, ShippedProfilesSewEveryHeadModelAtEverySpeed) {
-  const fs::path shipped = installedSuptTemplate() / "auxfiles" / "Machines.xml";
+  const fs::path shipped = installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml";
   ASSERT_TRUE(fs::exists(shipped));
   fs::create_directories((programFolder() / kMachinesFile).parent_path());
   fs::copy_file(shipped, programFolder() / kMachinesFile, fs::copy_options::overwrite_existing);

@@ -43,21 +43,33 @@ TEST(Branding, MissingFilesAreCreatedWithTheirDefaultsAndReadBack) {
 TEST(Branding, ExistingFilesAreReadAsTheyAre) {
   fs::create_directories(auxFile(""));
   // The files the program ships.
-  const fs::path shipped = fs::path(FARNOLIA_SOURCE_DIR) / "supt/auxfiles";
+  const fs::path shipped = fs::path(FARNOLIA_SOURCE_DIR) / "share/supt/auxfiles";
   fs::copy_file(shipped / "branding.xml", auxFile("branding.xml"),
                 fs::copy_options::overwrite_existing);
   fs::copy_file(shipped / "Version.xml", auxFile("Version.xml"),
                 fs::copy_options::overwrite_existing);
   readBrandingAndVersion();
   EXPECT_EQ(brandingTitle, "Kestrava");
+  EXPECT_EQ(updatesPageAddress, kDefaultUpdatesPage);
   EXPECT_EQ(versionText, "1.0.0");
 
   // A file without the tag gives an empty text and stays as it is.
   const std::string noTag = "<Name> x </Name>\r\n";
   std::ofstream(auxFile("branding.xml"), std::ios::binary | std::ios::trunc) << noTag;
+  updatesPageAddress.clear();
   readBrandingAndVersion();
   EXPECT_EQ(brandingTitle, "");
+  EXPECT_EQ(updatesPageAddress, kDefaultUpdatesPage);
   EXPECT_EQ(readWholeFileForTest(auxFile("branding.xml")), noTag);
+}
+
+TEST(Branding, TheUpdatesPageComesFromTheBrandingFile) {
+  fs::create_directories(auxFile(""));
+  std::ofstream(auxFile("branding.xml"), std::ios::binary | std::ios::trunc)
+      << "<Title> Kestrava </Title>\r\n<UpdatesPage> https://maker.example/news </UpdatesPage>\r\n";
+  readBrandingAndVersion();
+  EXPECT_EQ(brandingTitle, "Kestrava");
+  EXPECT_EQ(updatesPageAddress, "https://maker.example/news");
 }
 
 TEST(OldInstallation, CheckOldFolderCutsAfterTheInstallationFolder) {

@@ -4,9 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "documents/pattern_choosing.h"
+#include "documents/pattern_file.h"
+#include "documents/pattern_save_load.h"
+#include "documents/work_folders.h"
+#include "machinewindow/output_extents.h"
 #include "pattern/flat_lines.h"
+#include "pattern/flat_sections.h"
+#include "pattern/pattern_edit_fixture.h"
+#include "quilt/pattern_points.h"
+#include "shell/file_helpers.h"
 #include "quilt/quilt_setup.h"
 #include "support/test_support.h"
 
@@ -107,17 +117,17 @@ TEST_F(MailBoxTest, ACountBeyondTheTableIsRefusedAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(mailSegFilePath()));
 }
 
-// What a receiving window saw while it was open.
+// What a receiving window saw while it was open; `answer` runs last, as the window's own work.
 struct SeenByWindow {
   std::string tu, from, attachment, file;
   int shown = 0;
+  std::function<void()> answer = [] { mailBox.message = "CANCEL"; };
 };
 
-class MailHandOverTest : public MailBoxTest {
- protected:
-  MailHandOverTest() {
-    initQuiltEditor();
-    setupQuilt(0);
+// The three receiving windows, recording what they see.
+class RecordingWindows {
+ public:
+  RecordingWindows() {
     mailBox = {};
     auto recorder = [](SeenByWindow& seen) {
       return [&seen] {
@@ -126,14 +136,22 @@ class MailHandOverTest : public MailBoxTest {
         seen.from = mailBox.from;
         seen.attachment = mailBox.attachment;
         seen.file = std::filesystem::exists(mailSegFilePath()) ? mailFileText() : "(none)";
-        mailBox.message = "CANCEL";
+        seen.answer();
       };
     };
     handOverWindows = {recorder(importExport), recorder(machine), recorder(editor)};
   }
-  ~MailHandOverTest() override { handOverWindows = {}; }
+  ~RecordingWindows() { handOverWindows = {}; }
 
   SeenByWindow importExport, machine, editor;
+};
+
+class MailHandOverTest : public MailBoxTest, public RecordingWindows {
+ protected:
+  MailHandOverTest() {
+    initQuiltEditor();
+    setupQuilt(0);
+  }
 };
 
 TEST_F(MailHandOverTest, TheQuiltWindowsHandOversOfAQuiltWithoutPatterns) {
@@ -173,6 +191,107 @@ TEST_F(MailHandOverTest, AWindowNotBuiltSaysSoInsteadOfPretending) {
                           "The machine window is not available yet.");
   sendToMachine();
   EXPECT_FALSE(std::filesystem::exists(mailSegFilePath()));
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+class EditorHandOverTest : public PatternEditFixture, public RecordingWindows {
+ protected:
+  EditorHandOverTest() { std::filesystem::create_directories(mailSegFilePath().parent_path()); }
+
+  // A square of 200 x 200 editor units drawn as four lines from (100, 200).
+  static void drawSquare() {
+    setPattern(pathThrough({{100, 200}, {300, 200}, {300, 400}, {100, 400}, {100, 200}}));
+  }
+};
+
+TEST_F(EditorHandOverTest, ExportHandsThePatternOverInInches) {
+  dialogs().expectMessage("Nothing to Export", msgbox::kOk,
+                          "There is currently no pattern to export.");
+  exportEditorPattern();
+  EXPECT_EQ(importExport.shown, 0);
+  EXPECT_FALSE(std::filesystem::exists(mailSegFilePath()));
+
+  drawSquare();
+  exportEditorPattern();
+  EXPECT_EQ(importExport.shown, 1);
+  EXPECT_EQ(importExport.tu, "EXPORT");
+  EXPECT_EQ(importExport.from, "LINTAVO");
+  EXPECT_EQ(importExport.attachment, "MAIL SEG FILE");
+  const std::string colour = std::to_string(kPatternColour);
+  EXPECT_EQ(importExport.file, "4\r\n1 2 3 2 " + colour + "\r\n3 2 3 4 " + colour +
+                                   "\r\n3 4 1 4 " + colour + "\r\n1 4 1 2 " + colour + "\r\n");
+}
+
+TEST_F(EditorHandOverTest, SendToMachineMeasuresThePatternAndPointsTheDisplayBack) {
+  drawSquare();
+  Picture elsewhere(10, 10);
+  setFlattenDisplay(elsewhere, 0, 165);
+  sendPatternToMachine();
+  EXPECT_EQ(machine.shown, 1);
+  EXPECT_EQ(machine.tu, "KESTRAVA");
+  EXPECT_EQ(machine.from, "LINTAVO");
+  EXPECT_EQ(machine.attachment, "MAIL SEG FILE");
+  EXPECT_DOUBLE_EQ(outputAreaWidth, 2);
+  EXPECT_DOUBLE_EQ(outputCentreX, 1);
+  EXPECT_EQ(sectionCount, 1);
+  EXPECT_FALSE(std::filesystem::exists(mailSegFilePath()));
+  EXPECT_EQ(flattenPicture, &picture);
+
+  setPattern({});
+  sendPatternToMachine();
+  EXPECT_EQ(machine.attachment, "NO FILE");
+  EXPECT_EQ(machine.file, "0\r\n");
+}
+
+TEST_F(EditorHandOverTest, ACancelledImportBringsTheEditorsPatternBackUnmoved) {
+  drawSquare();
+  const std::vector<PlainLine> before = patternLines();
+  importExport.answer = [] {
+    setPattern(pathThrough({{0, 0}, {5, 5}}));  // the import window read a pattern over it
+    importResultPath = dialogCancelAnswer;
+  };
+  importEditorPattern();
+  EXPECT_EQ(importExport.tu, "IMPORT");
+  EXPECT_EQ(importExport.from, "LINTAVO");
+  EXPECT_EQ(patternLines(), before);
+  EXPECT_EQ(openPatternAsIs, 0);
+
+  setPattern({});
+  importEditorPattern();
+  EXPECT_EQ(segmentCount(), 0) << "an empty editor stays empty, whatever the window previewed";
+  EXPECT_FALSE(std::filesystem::exists(tempPatternPath));
+}
+
+TEST_F(EditorHandOverTest, AnAcceptedImportLoadsTheImportedPattern) {
+  setPattern(pathThrough({{10, 10}, {60, 10}, {60, 90}}));
+  const std::string imported = workFolderPath("Patterns") + "imported.tpf";
+  ASSERT_TRUE(writePatternFile(imported));
+  const std::vector<PlainLine> importedLines = patternLines();
+  drawSquare();
+  importExport.answer = [imported] {
+    importResultPath = imported;
+    flatLineCount = 2;
+  };
+  importEditorPattern();
+  EXPECT_EQ(patternLines(), importedLines);
+  EXPECT_EQ(selectedPatternPath, imported);
+}
+
+TEST_F(EditorHandOverTest, AnImportThatCannotKeepTheEditorsPatternDoesNotStart) {
+  drawSquare();
+  const std::vector<PlainLine> before = patternLines();
+  const std::string kept = tempPatternPath;
+  tempPatternPath = workFolderPath("no-such-folder") + "TempLintavo.tpf";
+  dialogs().expectMessage("Save Pattern", msgbox::kOk);
+  importEditorPattern();
+  tempPatternPath = kept;
+  EXPECT_EQ(importExport.shown, 0);
+  EXPECT_EQ(patternLines(), before);
 }
 
 }  // namespace
