@@ -59,6 +59,7 @@
 #include "shell/frm_new_quilt.h"
 #include "shell/frm_preferences.h"
 #include "shell/help_menu.h"
+#include "shell/mail_box.h"
 #include "shell/preferences.h"
 #include "shell/usb_driver_check.h"
 
@@ -155,6 +156,8 @@ class TriangleSquare : public QWidget {
 
 namespace {
 
+constexpr double kPatternPreviewTwips = 1080;
+
 // Says that a command's window is not part of this build yet; nothing else happens.
 void showNotAvailable(const std::string& what) {
   askUser(what, what + " is not available yet.", "OK", "", "");
@@ -175,8 +178,20 @@ void machineTestRun() {
   blockGrid(0, 0).Selected = 1;
   selectPattern("KTTestMode");
   applyToSelected(opPlace, 0);
-  showNotAvailable("Machine Window");
+  sendToMachine();
 }
+
+void exportCommand() {
+  collectQuiltCopyrights();
+  exportPatterns();
+}
+
+void importCommand() {
+  collectQuiltCopyrights();
+  importPattern();
+}
+
+constexpr std::int32_t kPatternEditorCode = 5;
 
 // With nothing selected the margin corner's unselect would turn into selecting every block.
 void unselectAll() {
@@ -255,6 +270,9 @@ frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   quiltWindow.picQuilt.bind(&picQuilt->picture());
   quiltWindow.picZoom.bind(&picZoom->picture());
   quiltWindow.picPattern.bind(&picPattern->picture());
+  // Start-up makes pattern thumbnails from the preview before the window is first shown and
+  // its boxes get their sizes.
+  quiltWindow.picPattern.setSize(kPatternPreviewTwips, kPatternPreviewTwips);
   connectHandlers();
   setQuiltWindowChangeHandler([this] { showQuiltWindowState(); });
   selectQuickLayoutButton = [this](int index) {
@@ -363,7 +381,7 @@ void frmFarnolia::createToolColumn() {
   placeTwips(txtPatternName, 120, 560, 2410, 290);
   picPattern = named(new PictureBox(fraPatternSelection), QStringLiteral("picPattern"),
                      "Pattern viewer");
-  placeTwips(picPattern, 785, 880, 1080, 1080);
+  placeTwips(picPattern, 785, 880, kPatternPreviewTwips, kPatternPreviewTwips);
   btnCopy = button(fraPatternSelection, "Copy", QStringLiteral("btnCopy"),
                    "Copies pattern from active block", 120, 2000, 1150);
   btnPaste = button(fraPatternSelection, "Paste", QStringLiteral("btnPaste"),
@@ -601,18 +619,10 @@ void frmFarnolia::createMenus() {
                 separator,
                 {"Print", "mnuPrint", nullptr, [] { startQuiltOutput(); }},
                 separator,
-                {"Export", "mnuExport", nullptr,
-                 [] {
-                   collectQuiltCopyrights();
-                   showNotAvailable("Export");
-                 }},
-                {"Import", "mnuImport", nullptr,
-                 [] {
-                   collectQuiltCopyrights();
-                   showNotAvailable("Import");
-                 }},
+                {"Export", "mnuExport", nullptr, [] { exportCommand(); }},
+                {"Import", "mnuImport", nullptr, [] { importCommand(); }},
                 separator,
-                {"Kestrava", "mnuStitchAll", nullptr, [] { showNotAvailable("Machine Window"); }},
+                {"Kestrava", "mnuStitchAll", nullptr, [] { sendToMachine(); }},
                 separator,
                 {"Copyright Information", "mnuCopyright", nullptr, [] { showQuiltCopyrights(); }},
                 separator,
@@ -662,7 +672,7 @@ void frmFarnolia::createMenus() {
        {"Opposite", "mnuOpposite", nullptr, [] { mnuOppositeClick(); }}});
   add("&View", {{"Zoom", "mnuZoom", nullptr, [this] { mnuZoom_Click(); }}});
   add("&Tools",
-      {{"Lintavo", "mnuLintavo", nullptr, [] { showNotAvailable("Pattern Editor"); }},
+      {{"Lintavo", "mnuLintavo", nullptr, [] { openPatternEditor(kPatternEditorCode); }},
        separator,
        {"None", "mnuNone", nullptr, [] { selectQuiltFeature("None"); }},
        {"Row Rippling", "mnuRowEnveloping", nullptr, [] { selectQuiltFeature("Row Rippling"); }},
@@ -747,17 +757,11 @@ void frmFarnolia::connectToolColumn() {
   onClick(btnPlace, this, [] { btnPlaceClick(); });
   onClick(btnCopy, this, [] { copyClick(); });
   onClick(btnPaste, this, [] { pasteClick(); });
-  onClick(btnLintavo, this, [] { showNotAvailable("Pattern Editor"); });
+  onClick(btnLintavo, this, [] { openPatternEditor(kPatternEditorCode); });
   onClick(btnPrint, this, [] { startQuiltOutput(); });
-  onClick(btnExport[0], this, [] {
-    collectQuiltCopyrights();
-    showNotAvailable("Export");
-  });
-  onClick(btnExport[1], this, [] {
-    collectQuiltCopyrights();
-    showNotAvailable("Import");
-  });
-  onClick(btnKestrava, this, [] { showNotAvailable("Machine Window"); });
+  onClick(btnExport[0], this, [] { exportCommand(); });
+  onClick(btnExport[1], this, [] { importCommand(); });
+  onClick(btnKestrava, this, [] { sendToMachine(); });
   btnKestrava->installEventFilter(this);
   connect(chkZoom, &QPushButton::clicked, this, [this](bool ticked) { chkZoom_Click(ticked); });
   connect(cmbFeatures, &QComboBox::textActivated, this,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@
 #include <QSlider>
 #include <QTest>
 
+#include "documents/document_startup.h"
 #include "documents/pattern_file.h"
 #include "documents/stacker.h"
+#include "documents/thumbnails.h"
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
 #include "platform/modal.h"
@@ -33,6 +36,7 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_operation.h"
 #include "shell/branding.h"
+#include "shell/mail_box.h"
 #include "support/desktop_recorder.h"
 #include "quiltedit/block_triangles.h"
 #include "quiltedit/edit_controls.h"
@@ -80,6 +84,31 @@ TEST_F(FrmFarnoliaTest, ShowsTheDefaultQuiltDrawnAndLaidOut) {
   EXPECT_EQ(drawn.Point(4, 4), rgb(240, 240, 255));
   EXPECT_EQ(drawn.Point(12, 12), kWhite);
   EXPECT_EQ(drawn.Point(8, 12), kBlack);
+}
+
+// Start-up makes the missing thumbnails after the window is set up but before it is shown.
+TEST(FrmFarnoliaStartTest, ThumbnailsMadeBeforeTheWindowIsShownHoldThePattern) {
+  setDefaultPreferences(true, true, true);
+  initQuiltEditor();
+  setupQuilt(0);
+  initDocumentFiles();
+  frmFarnolia window;
+  const std::string pattern = workFolderPath("Patterns") + "Star.tpf";
+  std::filesystem::copy_file(std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/Patterns/Star.tpf",
+                             pattern);
+  createAllPatternThumbs();
+
+  Picture thumbnail(1, 1);
+  ASSERT_TRUE(thumbnail.loadFile(pattern + ".bmp"));
+  const int side = twipsToPixels(1080);
+  ASSERT_EQ(thumbnail.pixelWidth(), side);
+  ASSERT_EQ(thumbnail.pixelHeight(), side);
+  thumbnail.Scale(0, 0, side, side);
+  int inked = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) inked += thumbnail.Point(x + 0.5, y + 0.5) != kWhite;
+  }
+  EXPECT_GT(inked, side) << "the star's outline is drawn";
 }
 
 TEST_F(FrmFarnoliaTest, ZoomBoxSwapsTheQuiltFrameForTheZoomPicture) {
@@ -348,25 +377,29 @@ TEST_F(FrmFarnoliaCommandsTest, PantographAndBackRestoresTheRows) {
 }
 
 TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
+  std::filesystem::create_directories(mailSegFilePath().parent_path());
   placeIntoSelectedBlock();
   struct Row {
     const char* name;
     bool isMenu;
-    const char* title;
+    const char* prompt;
   };
-  const Row rows[] = {{"btnLintavo", false, "Pattern Editor"},
-                      {"btnKestrava", false, "Machine Window"},
-                      {"mnuStitchAll", true, "Machine Window"},
-                      {"btnExport0", false, "Export"}};
+  const Row rows[] = {{"btnLintavo", false, "The pattern editor window is not available yet."},
+                      {"mnuLintavo", true, "The pattern editor window is not available yet."},
+                      {"btnKestrava", false, "The machine window is not available yet."},
+                      {"mnuStitchAll", true, "The machine window is not available yet."},
+                      {"btnExport0", false, "The import/export window is not available yet."},
+                      {"mnuImport", true, "The import/export window is not available yet."}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    dialogs().expectMessage(row.title, msgbox::kOk);
+    dialogs().expectMessage("Not Available", msgbox::kOk, row.prompt);
     if (row.isMenu) {
       menu(row.name)->trigger();
     } else {
       QTest::mouseClick(control<QPushButton>(row.name), Qt::LeftButton);
     }
     EXPECT_EQ(dialogs().pendingExpectations(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
   }
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
 }
