@@ -960,8 +960,10 @@ void frmFarnolia::sldStepSize_Change(int position) {
 
 void frmFarnolia::OptQuickLayout_Click(int index) {
   if (layoutSwitchBusy != 0) return;
+  // The quilt as it stands is switched, also when it was opened from a file after the setup
+  // entries were last used.
+  takeQuiltIntoSetupEntries();
   QuiltSetupEntries& entries = quiltSetupEntries;
-  if (entries.txtRows.empty()) takeQuiltIntoSetupEntries();
   if (index == 0) {
     QuiltRowsOld = static_cast<int>(leadingNumber(entries.txtRows));
     entries.txtQuiltHeight = entries.txtBlockHeight;

@@ -28,7 +28,13 @@ constexpr int kMostRepeats = 32767;
 
 bool eventsOn() { return controlEventsOn == 1; }
 
+// Hides the zoom picture. While zoomed in, the quilt's frame is hidden too, so zoom is switched
+// off instead: hiding the zoom picture alone would leave the picture area blank.
 void hideZoomPicture() {
+  if (zoomOffFlag == 0) {
+    setZoomBox(0);
+    return;
+  }
   quiltWindow.picZoom.Visible = false;
   quiltWindowChanged();
 }
@@ -122,9 +128,10 @@ void mnuPlaceClick() { applyToSelected(opPlace, 0); }
 void copyClick() { blockOperation(opCopy, 0, 0, 0); }
 void pasteClick() { applyToSelected(opPaste, 0); }
 
+// Zoom ends first: the delete's redraw would otherwise zoom in on a selection that is gone.
 void btnDeleteClick() {
-  applyToSelected(opDelete, 0);
   hideZoomPicture();
+  applyToSelected(opDelete, 0);
 }
 
 void mnuDeleteClick() { applyToSelected(opDelete, 0); }

@@ -273,6 +273,19 @@ TEST_F(FrmFarnoliaCommandsTest, StepSizeSliderSetsTheArrowSteps) {
   EXPECT_EQ(window.lblRotateDeg->text(), "90");
 }
 
+TEST_F(FrmFarnoliaCommandsTest, DeleteSelWhileZoomedInGoesBackToTheWholeQuilt) {
+  placeIntoSelectedBlock();
+  blockGrid(1, 1).Selected = 1;
+  QTest::mouseClick(window.chkZoom, Qt::LeftButton);
+  ASSERT_FALSE(window.fraQuiltPic->isVisible());
+  QTest::mouseClick(control<QPushButton>("btnDelete"), Qt::LeftButton);
+  EXPECT_FALSE(blockGrid(1, 1).hasPattern());
+  EXPECT_EQ(zoomOffFlag, 1);
+  EXPECT_TRUE(window.fraQuiltPic->isVisible());
+  EXPECT_FALSE(window.picZoom->isVisible());
+  EXPECT_FALSE(window.chkZoom->isChecked());
+}
+
 TEST_F(FrmFarnoliaCommandsTest, DeleteAllIsUndone) {
   placeIntoSelectedBlock();
   QTest::mouseClick(window.btnClearAll, Qt::LeftButton);
@@ -374,6 +387,21 @@ TEST_F(FrmFarnoliaCommandsTest, PantographAndBackRestoresTheRows) {
   QTest::mouseClick(window.OptQuickLayout[1], Qt::LeftButton);
   EXPECT_EQ(theQuilt.Rows, 5);
   EXPECT_FLOAT_EQ(theQuilt.Height, 5 * theQuilt.BlockHeight);
+
+  // A quilt laid out by other means (an opened file) is the one the switch works on, not the
+  // sizes last entered in the quilt setup.
+  const QuiltSetupEntries stale = quiltSetupEntries;
+  quiltSetupEntries = {"4", "3", "40", "30", "10", "10"};
+  setupQuilt(3);
+  quiltSetupEntries = stale;
+  QTest::mouseClick(window.OptQuickLayout[0], Qt::LeftButton);
+  EXPECT_EQ(theQuilt.Rows, 1);
+  EXPECT_EQ(theQuilt.Columns, 3);
+  EXPECT_FLOAT_EQ(theQuilt.BlockWidth, 10);
+  EXPECT_FLOAT_EQ(theQuilt.Height, 10);
+  QTest::mouseClick(window.OptQuickLayout[1], Qt::LeftButton);
+  EXPECT_EQ(theQuilt.Rows, 4);
+  EXPECT_EQ(theQuilt.Columns, 3);
 }
 
 TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
