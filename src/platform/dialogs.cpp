@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -79,9 +84,85 @@ QStringList nameFilterList(const std::string& filter) {
   return filters;
 }
 
+constexpr int kPictureIconPixels = 72;
+
+bool isPictureFileSuffix(const QString& suffix) {
+  static const QStringList pictures{"bmp", "jpg", "jpeg", "png", "gif"};
+  return pictures.contains(suffix.toLower());
+}
+
+// Draws a picture file as its icon. The file is read when the icon is first painted, on the
+// window thread: the file dialog asks for icons from its folder-reading thread.
+class PictureFileIconEngine : public QIconEngine {
+ public:
+  explicit PictureFileIconEngine(QString path) : path_(std::move(path)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    if (!loaded_) {
+      QImageReader reader(path_);
+      image_ = reader.read();
+      loaded_ = true;
+    }
+    if (image_.isNull()) return;
+    const QImage fitted = image_.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter->drawImage(rect.x() + (rect.width() - fitted.width()) / 2,
+                       rect.y() + (rect.height() - fitted.height()) / 2, fitted);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap canvas(size);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return canvas;
+  }
+
+  QIconEngine* clone() const override { return new PictureFileIconEngine(path_); }
+
+ private:
+  QString path_;
+  QImage image_;
+  bool loaded_ = false;
+};
+
+class PictureIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isFile() && isPictureFileSuffix(info.suffix())) {
+      return QIcon(new PictureFileIconEngine(info.filePath()));
+    }
+    return QFileIconProvider::icon(info);
+  }
+};
+
+// True when the filter offers picture files: pattern thumbnails and backgrounds are chosen by
+// what they show.
+bool offersPictures(const std::string& filter) {
+  static const QRegularExpression pictureMask(R"(\*\.(bmp|jpe?g|png|gif)\b)",
+                                              QRegularExpression::CaseInsensitiveOption);
+  return pictureMask.match(fromUtf8(filter)).hasMatch();
+}
+
+// Shows the folder's files as large icons, pictures as what they show. The dialog draws its
+// own widgets for this, since a desktop's dialog would not use our icons.
+void showFilesAsPictures(QFileDialog& dialog, PictureIconProvider& icons) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&icons);
+  dialog.setViewMode(QFileDialog::List);
+  if (auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"))) {
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize(QSize(kPictureIconPixels, kPictureIconPixels));
+    list->setGridSize(QSize(kPictureIconPixels * 2, kPictureIconPixels + 40));
+    list->setResizeMode(QListView::Adjust);
+    list->setWordWrap(true);
+  }
+}
+
 std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+  PictureIconProvider pictureIcons;  // outlives the dialog that uses it
   QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title),
                      fromUtf8(request.initialFolder));
+  if (offersPictures(request.filter)) showFilesAsPictures(dialog, pictureIcons);
   dialog.setAcceptMode(mode);
   if (mode == QFileDialog::AcceptOpen) {
     dialog.setFileMode(QFileDialog::ExistingFile);

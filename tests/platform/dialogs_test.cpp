@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QImage>
+#include <QListView>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -176,6 +180,43 @@ TEST(QtDialogsTest, FileDialogsReturnTheChosenPathOrEmptyWhenCancelled) {
 
   whenModalIsUp<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(qtDialogBackend().openFile(request), "");
+}
+
+// Waits for the dialog's folder model, which reads the folder on a thread of its own.
+QModelIndex waitForFile(QListView& list, const QString& path) {
+  auto* model = qobject_cast<QFileSystemModel*>(list.model());
+  if (model == nullptr) return {};
+  for (int tries = 0; tries < 500; ++tries) {
+    const QModelIndex index = model->index(path);
+    if (index.isValid() && model->rowCount(index.parent()) > 0) return index;
+    QTest::qWait(10);
+  }
+  return {};
+}
+
+TEST(QtDialogsTest, ADialogForPicturesShowsThemAsLargeIcons) {
+  TempFolder folder;
+  QImage red(90, 90, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString thumbnail = QString::fromStdString((folder / "Rose.tpf.bmp").string());
+  ASSERT_TRUE(red.save(thumbnail, "BMP"));
+
+  QColor centre;
+  bool iconView = false;
+  whenModalIsUp<QFileDialog>([&](QFileDialog& dialog) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    iconView = list->viewMode() == QListView::IconMode;
+    const QModelIndex index = waitForFile(*list, thumbnail);
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    centre = icon.pixmap(72, 72).toImage().pixelColor(36, 36);
+    dialog.reject();
+  });
+  EXPECT_EQ(qtDialogBackend().openFile({"Read Pattern", folder.path().string(),
+                                        "Pattern Files|*.bmp", ""}),
+            "");
+  EXPECT_TRUE(iconView);
+  EXPECT_EQ(centre, QColor(Qt::red));
 }
 
 TEST(QtDialogsTest, ColourDialogStartsFromTheGivenColourAndReturnsTheChosenOne) {

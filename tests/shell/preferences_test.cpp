@@ -59,7 +59,7 @@ struct ReadRow {
 };
 
 TEST_F(PreferencesTest, ReaderAppliesEachKnownLine) {
-  const std::int32_t before = ltvoGRIDCOLOR;
+  const double before = ltvoGRIDCOLOR;
   const ReadRow rows[] = {
       {"ltvoBOOST true\r\n", [] { return ltvoBOOST; }, 1},
       {"ltvoBOOST TRUE\r\n", [] { return ltvoBOOST; }, 1},
