@@ -138,9 +138,15 @@ class PictureIconProvider : public QFileIconProvider {
 // True when the filter offers picture files: pattern thumbnails and backgrounds are chosen by
 // what they show.
 bool offersPictures(const std::string& filter) {
-  static const QRegularExpression pictureMask(R"(\*\.(bmp|jpe?g|png|gif)\b)",
-                                              QRegularExpression::CaseInsensitiveOption);
-  return pictureMask.match(fromUtf8(filter)).hasMatch();
+  for (const QString& part : fromUtf8(filter).split('|')) {
+    for (const QString& mask : part.split(';')) {
+      const QString trimmed = mask.trimmed();
+      if (trimmed.startsWith(QStringLiteral("*.")) && isPictureFileSuffix(trimmed.mid(2))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Shows the folder's files as large icons, pictures as what they show. The dialog draws its
