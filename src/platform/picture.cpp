@@ -169,11 +169,11 @@ void DrawSurface::resetScale() {
 
 double DrawSurface::toPixelX(double x) const {
   if (ScaleWidth == 0) return std::nan("");
-  return (x - ScaleLeft) * pixelWidth() / ScaleWidth;
+  return (x - ScaleLeft) * (pixelWidth() / ScaleWidth);
 }
 double DrawSurface::toPixelY(double y) const {
   if (ScaleHeight == 0) return std::nan("");
-  return (y - ScaleTop) * pixelHeight() / ScaleHeight;
+  return (y - ScaleTop) * (pixelHeight() / ScaleHeight);
 }
 double DrawSurface::toUserX(double px) const { return ScaleLeft + px * ScaleWidth / std::max(1, pixelWidth()); }
 double DrawSurface::toUserY(double py) const { return ScaleTop + py * ScaleHeight / std::max(1, pixelHeight()); }
@@ -204,10 +204,6 @@ void DrawSurface::record(DrawCall call) {
   if (recording_) calls_.push_back(std::move(call));
 }
 
-void DrawSurface::recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
-  if (recording_) calls_.push_back(makeCall(op, args, color));
-}
-
 DrawCall DrawSurface::makeCall(const char* op, std::vector<double> args, RgbColor color) const {
   DrawCall call;
   call.op = op;
@@ -225,10 +221,11 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, RgbColor colo
   CurrentX = x2;
   CurrentY = y2;
   if (ScaleWidth == 0 || ScaleHeight == 0) return;
-  // As toPixelX and toPixelY, with the device size asked once.
+  // As toPixelX and toPixelY, with the device size and the scale factors worked out once.
   const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
-  double px1 = (x1 - ScaleLeft) * deviceWidth / ScaleWidth, px2 = (x2 - ScaleLeft) * deviceWidth / ScaleWidth;
-  double py1 = (y1 - ScaleTop) * deviceHeight / ScaleHeight, py2 = (y2 - ScaleTop) * deviceHeight / ScaleHeight;
+  const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
+  double px1 = (x1 - ScaleLeft) * sx, px2 = (x2 - ScaleLeft) * sx;
+  double py1 = (y1 - ScaleTop) * sy, py2 = (y2 - ScaleTop) * sy;
   if (!allFinite({px1, py1, px2, py2})) return;
   if (!clipToFarBox(px1, py1, px2, py2, deviceWidth, deviceHeight)) return;
   const QPoint a(pixelIndex(px1), pixelIndex(py1)), b(pixelIndex(px2), pixelIndex(py2));

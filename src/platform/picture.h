@@ -136,8 +136,10 @@ class DrawSurface {
   // A one-pixel line between pixels, `to` left out (so joined lines meet once).
   virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
   void record(DrawCall call);
-  // Builds the call only while recording.
-  void recordCall(const char* op, std::initializer_list<double> args, RgbColor color);
+  // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
+  void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
+    if (recording_) calls_.push_back(makeCall(op, args, color));
+  }
   DrawCall makeCall(const char* op, std::vector<double> args, RgbColor color) const;
   double fontPixelSize() const;
 
