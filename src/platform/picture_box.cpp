@@ -27,6 +27,8 @@ int shiftCode(Qt::KeyboardModifiers modifiers) {
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The window code follows the mouse across a picture with no button held, as in a drag.
+  setMouseTracking(true);
   picture_.resize(std::max(1, width()), std::max(1, height()));
   picture_.setChangeHandler([this] { update(); });
 }

@@ -860,9 +860,10 @@ void frmFarnolia::showQuiltWindowState() {
   placeTwips(fraAll, tools.Left, tools.Top, tools.Width, tools.Height);
   showAt(fraQuiltCtls, state.fraQuiltCtls);
   showAt(fraQuiltPic, state.fraQuiltPic);
-  showAt(fraEnvelopes, state.fraEnvelopes);
-  showAt(fraBlockMerger, state.fraBlockMerger);
-  showAt(fraTriangles, state.fraTriangles);
+  // The feature panels keep the places they were built at; only whether they show changes.
+  fraEnvelopes->setVisible(state.fraEnvelopes.Visible);
+  fraBlockMerger->setVisible(state.fraBlockMerger.Visible);
+  fraTriangles->setVisible(state.fraTriangles.Visible);
   showAt(picQuilt, state.picQuilt);
   showAt(picZoom, state.picZoom);
   for (int i = 0; i < kMaxQuiltLines; ++i) {

@@ -333,7 +333,10 @@ TEST_F(FrmFarnoliaCommandsTest, ClickOnTheQuiltSelectsUnlessAPatternWasJustRead)
   QTest::mouseClick(window.picQuilt, Qt::LeftButton, {}, block22);
   EXPECT_EQ(blockGrid(2, 2).Selected, 0);
 
-  mouseUpGate = 1;
+  // The mouse passing over the quilt, no button held, opens the way for the next click.
+  for (int step = 1; step <= 3; ++step) {
+    QTest::mouseMove(window.picQuilt, block22 + QPoint(step, step));
+  }
   QTest::mouseClick(window.picQuilt, Qt::LeftButton, {}, block22);
   EXPECT_EQ(blockGrid(2, 2).Selected, 1);
 }
@@ -374,6 +377,11 @@ TEST_F(FrmFarnoliaCommandsTest, FeatureMenuShowsItsPanel) {
     EXPECT_EQ(window.cmbFeatures->currentText(), menu(row.name)->text());
     for (QGroupBox* panel : {window.fraEnvelopes, window.fraBlockMerger, window.fraTriangles}) {
       EXPECT_EQ(panel->isVisible(), panel == row.shown);
+    }
+    if (row.shown != nullptr) {
+      // Where it was built, beside the block controls, and not shrunk to nothing.
+      EXPECT_EQ(row.shown->x(), twipsToPixels(5400));
+      EXPECT_EQ(row.shown->width(), twipsToPixels(4100));
     }
   }
   menu("mnuTriangleBlocks")->trigger();
