@@ -130,4 +130,23 @@ class Segment {
   static std::int32_t inverseColor(std::int32_t colour);
 };
 
+// Inline: the mirror images of a redraw run it twice per segment and image.
+inline void Segment::RotateMove(float x0, float y0, float xOff, float yOff, float cosine, float sine,
+                         std::int32_t flipX, std::int32_t flipY, float scaleX, float scaleY) {
+  const float xc = static_cast<float>(static_cast<double>(scaleX) * flipX * cosine);
+  const float xs = static_cast<float>(static_cast<double>(scaleX) * flipY * sine);
+  const float yc = static_cast<float>(static_cast<double>(scaleY) * flipY * cosine);
+  const float ys = static_cast<float>(static_cast<double>(scaleY) * flipX * sine);
+  auto place = [&](float& x, float& y) {
+    const float dx = x - x0;
+    const float dy = y - y0;
+    x = static_cast<float>(static_cast<double>(xc) * dx - static_cast<double>(xs) * dy + xOff);
+    y = static_cast<float>(static_cast<double>(ys) * dx + static_cast<double>(yc) * dy + yOff);
+  };
+  place(Vx1, Vy1);
+  place(Vx2, Vy2);
+  place(Hx1, Hy1);
+  place(Hx2, Hy2);
+}
+
 }  // namespace farnolia

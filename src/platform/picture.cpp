@@ -398,10 +398,17 @@ double DrawSurface::TextHeight(const std::string&) const {
 
 Picture::Picture() : Picture(1, 1) {}
 
-Picture::Picture(int widthPixels, int heightPixels)
-    : image_(std::max(1, widthPixels), std::max(1, heightPixels), QImage::Format_RGB32) {
-  image_.fill(toQColor(BackColor));
+Picture::Picture(int widthPixels, int heightPixels) {
+  QImage blank(std::max(1, widthPixels), std::max(1, heightPixels), QImage::Format_RGB32);
+  blank.fill(toQColor(BackColor));
+  adoptImage(std::move(blank));
   resetScale();
+}
+
+void Picture::adoptImage(QImage image) {
+  image_ = std::move(image);
+  width_ = image_.width();
+  height_ = image_.height();
 }
 
 void Picture::resize(int widthPixels, int heightPixels) {
@@ -415,7 +422,7 @@ void Picture::resize(int widthPixels, int heightPixels) {
     QPainter p(&resized);
     p.drawImage(0, 0, image_);
   }
-  image_ = std::move(resized);
+  adoptImage(std::move(resized));
   screen_ = QImage();
   if (pixelScale) resetScale();
   changed();
@@ -529,7 +536,7 @@ bool Picture::loadFile(const std::filesystem::path& path) {
 void Picture::setImage(const QImage& image) {
   if (image.isNull()) return;
   const bool pixelScale = ScaleLeft == 0 && ScaleTop == 0 && ScaleWidth == image_.width() && ScaleHeight == image_.height();
-  image_ = image.convertToFormat(QImage::Format_RGB32);
+  adoptImage(image.convertToFormat(QImage::Format_RGB32));
   screen_ = QImage();
   if (pixelScale) resetScale();
   changed();
@@ -579,7 +586,7 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
 
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   QImage& dst = target();
-  const auto line = visibleLine(from, to, dst.width(), dst.height());
+  const auto line = visibleLine(from, to, width_, height_);
   if (!line) return;
   uchar* const bits = dst.bits();
   const qsizetype stride = dst.bytesPerLine();

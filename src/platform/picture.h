@@ -155,8 +155,9 @@ class Picture : public DrawSurface {
   Picture();
   Picture(int widthPixels, int heightPixels);
 
-  int pixelWidth() const override { return image_.width(); }
-  int pixelHeight() const override { return image_.height(); }
+  // Kept beside the image: every line drawn asks for them.
+  int pixelWidth() const override { return width_; }
+  int pixelHeight() const override { return height_; }
 
   // New size in pixels; what fits is kept, new area is BackColor. A scale still in pixels
   // follows the new size; a user scale is kept.
@@ -216,6 +217,8 @@ class Picture : public DrawSurface {
 
  private:
   QImage& target();
+  // Replaces the image and the size kept beside it.
+  void adoptImage(QImage image);
   void changed();
 
   struct ChangeHandler {
@@ -227,6 +230,8 @@ class Picture : public DrawSurface {
   };
 
   QImage image_;  // always Format_RGB32, as is screen_
+  int width_ = 1;
+  int height_ = 1;
   QImage background_;
   QImage screen_;  // valid while drawings go to the screen only
   ChangeHandler changeHandler_;
