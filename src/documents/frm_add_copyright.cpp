@@ -7,17 +7,11 @@
 
 #include "documents/copyright_notes.h"
 #include "platform/modal.h"
-#include "platform/picture.h"
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
 namespace {
-
-int px(double twips) { return static_cast<int>(twips / kTwipsPerPixel); }
-
-void place(QWidget& widget, double left, double top, double width, double height) {
-  widget.setGeometry(px(left), px(top), px(width), px(height));
-}
 
 QPlainTextEdit* noteBox(QWidget* parent, const char* name) {
   auto* box = new QPlainTextEdit(parent);
@@ -53,7 +47,7 @@ frmAddCopyright::frmAddCopyright(QWidget* parent)
   lblMessage->setObjectName("lblMessage");
   cmdOK->setObjectName("cmdOK");
   cmdCancel->setObjectName("cmdCancel");
-  setFixedSize(px(7290), px(7800));
+  setFixedSize(twipsToPixels(7290), twipsToPixels(7800));
   Label1->setAlignment(Qt::AlignCenter);
   lblMessage->setAlignment(Qt::AlignCenter);
   lblMessage->setWordWrap(true);
@@ -62,12 +56,12 @@ frmAddCopyright::frmAddCopyright(QWidget* parent)
 
   const CopyrightDialogState& d = copyrightDialog;
   setWindowTitle(QString::fromStdString(d.Caption));
-  place(*Label1, 120, 240, 6975, 255);
-  place(*txtNewPatternCopyright, 0, 480, 7215, 3135);
-  place(*txtCopyrightInfo, 0, d.infoTop, 7215, d.infoHeight);
-  place(*lblMessage, 240, 6120, 6615, 975);
-  place(*cmdOK, 2160, 7320, 1455, 375);
-  place(*cmdCancel, 3720, 7320, 1455, 375);
+  placeTwips(Label1, 120, 240, 6975, 255);
+  placeTwips(txtNewPatternCopyright, 0, 480, 7215, 3135);
+  placeTwips(txtCopyrightInfo, 0, d.infoTop, 7215, d.infoHeight);
+  placeTwips(lblMessage, 240, 6120, 6615, 975);
+  placeTwips(cmdOK, 2160, 7320, 1455, 375);
+  placeTwips(cmdCancel, 3720, 7320, 1455, 375);
   txtNewPatternCopyright->setPlainText(shown(d.txtNewPatternCopyright));
   txtCopyrightInfo->setPlainText(shown(d.txtCopyrightInfo));
   txtCopyrightInfo->raise();

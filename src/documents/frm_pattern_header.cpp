@@ -9,17 +9,11 @@
 
 #include "documents/pattern_header.h"
 #include "platform/modal.h"
-#include "platform/picture.h"
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
 namespace {
-
-int px(double twips) { return static_cast<int>(twips / kTwipsPerPixel); }
-
-void place(QWidget& widget, double left, double top, double width, double height) {
-  widget.setGeometry(px(left), px(top), px(width), px(height));
-}
 
 template <class Widget, class... Args>
 Widget* named(const char* name, Args&&... args) {
@@ -49,19 +43,19 @@ frmPatternHeader::frmPatternHeader(const std::string& copyrightPrefill, QWidget*
       cmdCancel(named<QPushButton>("cmdCancel", "Cancel", this)) {
   setObjectName("frmPatternHeader");
   setWindowTitle("Pattern Header");
-  setFixedSize(px(4635), px(5835));
-  place(*lblPatternName, 120, 120, 1335, 255);
-  place(*txtPatternName, 240, 360, 4215, 375);
-  place(*lblArtistName, 120, 840, 1455, 255);
-  place(*txtArtistName, 240, 1080, 4215, 375);
-  place(*lblCopyrightInfo, 120, 1560, 1575, 255);
-  place(*txtCopyrightInformation, 240, 1800, 4215, 1575);
-  place(*chkPasswordProtection, 240, 3600, 2295, 255);
-  place(*fraPwControls, 240, 3840, 4215, 1215);
-  place(*lblPassword, 240, 240, 1695, 375);
-  place(*txtEditPassword, 240, 480, 3735, 375);
-  place(*cmdOK, 240, 5280, 1335, 375);
-  place(*cmdCancel, 3120, 5280, 1335, 375);
+  setFixedSize(twipsToPixels(4635), twipsToPixels(5835));
+  placeTwips(lblPatternName, 120, 120, 1335, 255);
+  placeTwips(txtPatternName, 240, 360, 4215, 375);
+  placeTwips(lblArtistName, 120, 840, 1455, 255);
+  placeTwips(txtArtistName, 240, 1080, 4215, 375);
+  placeTwips(lblCopyrightInfo, 120, 1560, 1575, 255);
+  placeTwips(txtCopyrightInformation, 240, 1800, 4215, 1575);
+  placeTwips(chkPasswordProtection, 240, 3600, 2295, 255);
+  placeTwips(fraPwControls, 240, 3840, 4215, 1215);
+  placeTwips(lblPassword, 240, 240, 1695, 375);
+  placeTwips(txtEditPassword, 240, 480, 3735, 375);
+  placeTwips(cmdOK, 240, 5280, 1335, 375);
+  placeTwips(cmdCancel, 3120, 5280, 1335, 375);
   txtCopyrightInformation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtCopyrightInformation->setPlainText(
       QString::fromStdString(copyrightPrefill).replace("\r\n", "\n"));

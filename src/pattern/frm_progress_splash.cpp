@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 
 #include "pattern/helpers.h"
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kWidthTwips = 4800;
 constexpr int kHeightTwips = 1200;
 
@@ -40,7 +40,7 @@ frmProgressSplash::frmProgressSplash()
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblMessage);
   layout->addWidget(prgBar);
-  setFixedSize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
+  setFixedSize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
 }
 
 frmProgressSplash* progressSplash() { return openSplash; }

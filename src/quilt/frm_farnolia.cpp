@@ -37,6 +37,7 @@
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
 #include "platform/picture_box.h"
+#include "platform/twips_layout.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
 #include "quilt/quilt_output.h"
@@ -65,14 +66,8 @@
 
 namespace farnolia {
 
-int twipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 namespace {
-
-void placeTwips(QWidget* widget, double left, double top, double width, double height) {
-  widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                      twipsToPixels(height));
-}
 
 void showAt(QWidget* widget, const ControlPlace& place) {
   placeTwips(widget, place.Left, place.Top, place.Width, place.Height);

@@ -192,7 +192,5 @@ class frmFarnolia : public QWidget {
 inline constexpr double kWindowFrameTwipsX = 120;
 inline constexpr double kWindowFrameTwipsY = 690;
 
-// Widget geometry in pixels from twips (15 twips per pixel, rounded).
-int twipsToPixels(double twips);
 
 }  // namespace farnolia

@@ -1,7 +1,6 @@
 #include "quilt/quilt_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "quilt/quilt_layout.h"
 #include "quilt/quilt_redraw.h"
 #include "quiltedit/edit_controls.h"
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
@@ -25,9 +25,7 @@ std::function<void()>& changeHandler() {
   return handler;
 }
 
-int pixelsOf(double twips) {
-  return std::max(1, static_cast<int>(std::lround(twips / kTwipsPerPixel)));
-}
+int pixelsOf(double twips) { return std::max(1, twipsToPixels(twips)); }
 }  // namespace
 
 QuiltWindowControls::QuiltWindowControls() {

@@ -1,6 +1,5 @@
 #include "shell/help_menu.h"
 
-#include <cmath>
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,8 +7,8 @@
 #include "pattern/helpers.h"
 #include "platform/desktop.h"
 #include "platform/modal.h"
-#include "platform/picture.h"
 #include "platform/program_folder.h"
+#include "platform/twips_layout.h"
 #include "shell/file_helpers.h"
 
 namespace farnolia {
@@ -25,12 +24,6 @@ constexpr int kFirstButtonTop = 600;
 constexpr int kButtonPitch = 480;
 constexpr int kButtonHeight = 400;
 constexpr int kBottomMargin = 500;
-
-int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-void place(QWidget& widget, int left, int top, int width, int height) {
-  widget.setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
-}
 
 bool endsWithHelpExtension(const std::string& name) {
   const std::string extension = kHelpFileExtension;
@@ -65,7 +58,7 @@ frmHelpMenu::frmHelpMenu(QWidget* owner) : QDialog(owner) {
   setWindowTitle("Help Menu");
   lblTitle = new QLabel("Select Help Topic", this);
   lblTitle->setAlignment(Qt::AlignCenter);
-  place(*lblTitle, kLeft, kTitleTop, kWidth - 2 * kLeft, kTitleHeight);
+  placeTwips(lblTitle, kLeft, kTitleTop, kWidth - 2 * kLeft, kTitleHeight);
   heightTwips_ = kTitleTop + kTitleHeight + kBottomMargin;
 
   const std::vector<std::string> topics = helpTopics(helpButton.size());
@@ -74,7 +67,7 @@ frmHelpMenu::frmHelpMenu(QWidget* owner) : QDialog(owner) {
     button->setObjectName(QString("helpButton%1").arg(i));
     button->setAutoDefault(false);
     const int top = kFirstButtonTop + static_cast<int>(i) * kButtonPitch;
-    place(*button, kLeft, top, kWidth - 2 * kLeft, kButtonHeight);
+    placeTwips(button, kLeft, top, kWidth - 2 * kLeft, kButtonHeight);
     button->hide();
     helpButton[i] = button;
     if (i < topics.size()) {
@@ -85,7 +78,7 @@ frmHelpMenu::frmHelpMenu(QWidget* owner) : QDialog(owner) {
     const int index = static_cast<int>(i);
     connect(button, &QPushButton::clicked, this, [this, index] { helpButton_Click(index); });
   }
-  setFixedSize(pixels(kWidth), pixels(heightTwips_));
+  setFixedSize(twipsToPixels(kWidth), twipsToPixels(heightTwips_));
 }
 
 void frmHelpMenu::helpButton_Click(int index) {

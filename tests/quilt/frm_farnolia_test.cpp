@@ -29,6 +29,7 @@
 #include "documents/work_folders.h"
 #include "platform/modal.h"
 #include "platform/picture_box.h"
+#include "platform/twips_layout.h"
 #include "quilt/block_grid.h"
 #include "quilt/pattern_points.h"
 #include "quilt/quilt.h"
