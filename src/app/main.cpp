@@ -3,6 +3,7 @@
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
+#include "platform/safe_application.h"
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
@@ -87,6 +88,6 @@ int main(int argc, char** argv) {
   if (!prepareProgramFolder(options)) return exitNoProgramFolder;
 
   int qtArgc = 1;
-  QApplication app(qtArgc, argv);
+  SafeApplication app(qtArgc, argv);
   return runProgram(app);
 }

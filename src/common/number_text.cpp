@@ -141,9 +141,21 @@ std::string formatInteger(long long value) {
   return std::string(text, end);
 }
 
-double leadingNumber(std::string_view text) {
-  size_t pos = text.find_first_not_of(" \t");
-  if (pos == std::string_view::npos) return 0.0;
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+// The number the text begins with and where it ends; found is false when the text does not
+// begin with a number.
+struct LeadingNumber {
+  bool found = false;
+  double value = 0.0;
+  size_t end = 0;
+};
+
+LeadingNumber readLeadingNumber(std::string_view text) {
+  size_t pos = text.find_first_not_of(kBlanks);
+  if (pos == std::string_view::npos) return {};
 
   bool negative = false;
   if (text[pos] == '+' || text[pos] == '-') {
@@ -158,7 +170,7 @@ double leadingNumber(std::string_view text) {
     pos = skipDigits(text, fractionStart);
     digitCount += pos - fractionStart;
   }
-  if (digitCount == 0) return 0.0;
+  if (digitCount == 0) return {};
   const std::string_view mantissa = text.substr(mantissaStart, pos - mantissaStart);
 
   // The exponent counts only when digits follow the 'E' (and its sign).
@@ -186,7 +198,18 @@ double leadingNumber(std::string_view text) {
     const bool overflow = mantissaOrder(mantissa) + exponent > 0;
     value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return negative ? -value : value;
+  return {true, negative ? -value : value, pos};
+}
+
+}  // namespace
+
+double leadingNumber(std::string_view text) { return readLeadingNumber(text).value; }
+
+std::optional<double> wholeNumber(std::string_view text) {
+  const LeadingNumber number = readLeadingNumber(text);
+  if (!number.found) return std::nullopt;
+  if (text.find_first_not_of(kBlanks, number.end) != std::string_view::npos) return std::nullopt;
+  return number.value;
 }
 
 }  // namespace farnolia

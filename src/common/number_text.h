@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,10 @@ std::string formatInteger(long long value);
 // begin with a number reads as 0 ("12abc" -> 12, "abc" -> 0, " -.5" -> -0.5, "" -> 0).
 // Magnitudes beyond the double range read as +/-infinity, those below it as 0.
 double leadingNumber(std::string_view text);
+
+// The value of a text that is wholly one number in the form leadingNumber reads, with nothing
+// but blanks and tabs around it ("3.5", ".5", "1e-3", " 7 "); nullopt for anything else
+// ("3,5", "12abc", "abc", "", "1e"). Magnitudes beyond the double range read as +/-infinity.
+std::optional<double> wholeNumber(std::string_view text);
 
 }  // namespace farnolia

@@ -64,6 +64,17 @@ bool isPlainFileName(const std::string& name) {
   });
 }
 
+// The embedded patterns are written into this folder inside tmp first, and tmp's old files are
+// moved aside into the second one until every new file is in place: tmp loses nothing unless
+// the whole quilt's patterns arrive. No pattern may take either name.
+constexpr const char* kIncomingFolder = ".incoming";
+constexpr const char* kOutgoingFolder = ".outgoing";
+
+bool isReservedName(const std::string& name) {
+  const std::string lower = lowerCase(name);
+  return lower == kIncomingFolder || lower == kOutgoingFolder;
+}
+
 // The name, or the name with "_2", "_3", ... before its extension, that no used name equals in
 // any letter case. The result is added to the used names.
 std::string distinctName(const std::string& name, std::set<std::string>& usedLowerCase) {
@@ -338,6 +349,7 @@ void readEmbeddedPatterns(QuiltLines& lines, std::vector<EmbeddedPattern>& patte
       if (!isPlainFileName(name)) {
         lines.fail("the pattern name \"" + name + "\" is not a plain file name.");
       }
+      if (isReservedName(name)) lines.fail("the pattern name \"" + name + "\" is reserved.");
       // A name that comes again replaces the earlier pattern of that name.
       const auto [at, added] = byName.try_emplace(name, patterns.size());
       if (added) patterns.push_back(EmbeddedPattern{name, {}});
@@ -406,22 +418,8 @@ bool writePlainFile(const fs::path& path, const std::string& bytes) {
   return !out.fail();
 }
 
-// The embedded patterns are written into this folder inside tmp first; no plain file name can
-// collide with it, and tmp loses nothing until they are all written.
-constexpr const char* kIncomingFolder = ".incoming";
-
 fs::path incomingPath(const fs::path& tmp, std::size_t index) {
   return tmp / kIncomingFolder / std::to_string(index);
-}
-
-void emptyTmpExcept(const fs::path& tmp, const std::set<std::string>& kept) {
-  std::error_code error;
-  for (fs::directory_iterator it(tmp, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    if (kept.count(it->path().filename().string()) == 0 && it->is_regular_file(ignored)) {
-      fs::remove(it->path(), ignored);
-    }
-  }
 }
 
 bool writeIncoming(const fs::path& tmp, const QuiltDocument& document, std::string& error) {
@@ -439,37 +437,109 @@ bool writeIncoming(const fs::path& tmp, const QuiltDocument& document, std::stri
   return !failed;
 }
 
-// Writes the embedded patterns into tmp under their names; a name that a kept file has is
-// changed (and the blocks with it). tmp's other files go. False when a file cannot be written.
+// The names the patterns take in tmp: a name that a kept file or an earlier pattern has (in any
+// letter case) gets a "_2", "_3", ... suffix. False when a name, suffix included, cannot name a
+// file there.
+bool planTmpNames(const fs::path& tmp, const QuiltDocument& document,
+                  std::vector<std::string>& names, std::string& error) {
+  std::set<std::string> used;
+  for (const std::string& name : keptTmpFiles(tmp)) used.insert(lowerCase(name));
+  for (const EmbeddedPattern& pattern : document.patterns) {
+    const std::string name = distinctName(pattern.name, used);
+    if (!isPlainFileName(name) || isReservedName(name)) {
+      error = "The pattern name \"" + name + "\" cannot be used in " + tmp.string() + ".";
+      return false;
+    }
+    names.push_back(name);
+  }
+  return true;
+}
+
+// Moves each file back from `from` to `to` by name; best effort, as it runs after a failure.
+void moveBack(const fs::path& from, const fs::path& to, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::error_code ignored;
+    fs::rename(from / name, to / name, ignored);
+  }
+}
+
+// tmp's files other than the kept ones go into the outgoing folder. On failure those moved so
+// far come back.
+bool moveOldFilesAside(const fs::path& tmp, const std::set<std::string>& kept,
+                       std::vector<std::string>& moved, std::string& error) {
+  const fs::path outgoing = tmp / kOutgoingFolder;
+  std::error_code failed;
+  fs::remove_all(outgoing, failed);
+  if (!failed) fs::create_directory(outgoing, failed);
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(tmp, failed), end; !failed && it != end; it.increment(failed)) {
+    std::error_code ignored;
+    const std::string name = it->path().filename().string();
+    if (kept.count(name) == 0 && it->is_regular_file(ignored)) names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (failed) break;
+    fs::rename(tmp / name, outgoing / name, failed);
+    if (!failed) moved.push_back(name);
+  }
+  if (!failed) return true;
+  moveBack(outgoing, tmp, moved);
+  moved.clear();
+  error = "The files in " + tmp.string() + " cannot be replaced: " + failed.message();
+  return false;
+}
+
+// Renames the staged patterns to their names in tmp; on failure the ones placed are removed.
+bool placeIncoming(const fs::path& tmp, const std::vector<std::string>& names,
+                   std::string& error) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::error_code failed;
+    fs::rename(incomingPath(tmp, i), tmp / nativePath(names[i]), failed);
+    if (failed) {
+      for (std::size_t placed = 0; placed < i; ++placed) {
+        std::error_code ignored;
+        fs::remove(tmp / nativePath(names[placed]), ignored);
+      }
+      error = "The pattern " + names[i] + " cannot be placed in " + tmp.string() + ": " +
+              failed.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Puts the embedded patterns into tmp under their names in place of tmp's old files; a name that
+// a kept file has is changed (and the blocks with it). When anything fails, tmp is left as it
+// was and the answer is false.
 bool extractPatterns(QuiltDocument& document, std::string& error) {
   const fs::path tmp = nativePath(workFolderPath("tmp"));
   std::error_code ignored;
   fs::create_directories(tmp, ignored);
+  std::vector<std::string> names;
+  if (!planTmpNames(tmp, document, names, error)) return false;
   if (!writeIncoming(tmp, document, error)) {
     fs::remove_all(tmp / kIncomingFolder, ignored);
     return false;
   }
-  const std::set<std::string> kept = keptTmpFiles(tmp);
-  std::set<std::string> used;
-  for (const std::string& name : kept) used.insert(lowerCase(name));
-  std::map<std::string, std::string> renamed;
-  for (EmbeddedPattern& pattern : document.patterns) {
-    const std::string name = distinctName(pattern.name, used);
-    if (name != pattern.name) renamed[pattern.name] = name;
-    pattern.name = name;
-  }
-  emptyTmpExcept(tmp, kept);
-  for (std::size_t i = 0; i < document.patterns.size(); ++i) {
-    std::error_code failed;
-    fs::rename(incomingPath(tmp, i), tmp / nativePath(document.patterns[i].name), failed);
-    if (failed) {
-      fs::remove_all(tmp / kIncomingFolder, ignored);
-      error = "The pattern " + document.patterns[i].name + " cannot be placed in " +
-              tmp.string() + ": " + failed.message();
-      return false;
-    }
+  std::vector<std::string> movedAside;
+  bool placed = moveOldFilesAside(tmp, keptTmpFiles(tmp), movedAside, error);
+  if (placed && !placeIncoming(tmp, names, error)) {
+    moveBack(tmp / kOutgoingFolder, tmp, movedAside);
+    placed = false;
   }
   fs::remove_all(tmp / kIncomingFolder, ignored);
+  if (!placed) {
+    // Only when everything came back: a file that could not return is not thrown away.
+    fs::remove(tmp / kOutgoingFolder, ignored);
+    return false;
+  }
+  fs::remove_all(tmp / kOutgoingFolder, ignored);
+  std::map<std::string, std::string> renamed;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EmbeddedPattern& pattern = document.patterns[i];
+    if (names[i] != pattern.name) renamed[pattern.name] = names[i];
+    pattern.name = names[i];
+  }
   for (Block& block : document.blocks) {
     const auto it = renamed.find(block.Pattern);
     if (it != renamed.end()) block.Pattern = it->second;

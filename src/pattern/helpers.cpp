@@ -101,8 +101,10 @@ std::optional<float> progressBarStep(double value, double maximum) {
   return 0.0f;
 }
 
-double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly) {
+double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly,
+                 const std::string& fieldName) {
   numberEntryRequest.enteredValue.reset();
+  numberEntryRequest.fieldName = fieldName;
   numberEntryRequest.minimum = minimum;
   numberEntryRequest.maximum = maximum;
   numberEntryRequest.defaultValue = defaultValue;

@@ -46,6 +46,7 @@ struct NumberEntryRequest {
   double maximum = 0;
   double defaultValue = 0;
   std::int16_t integerOnly = 0;
+  std::string fieldName;  // the field the number is for, shown by the window; may be empty
 };
 extern NumberEntryRequest numberEntryRequest;
 
@@ -53,8 +54,10 @@ extern NumberEntryRequest numberEntryRequest;
 // installed, askNumber gets no entry and returns its default.
 extern std::function<void()> showNumberEntryWindow;
 
-// The number the user accepted in the number-entry window, or the default when none was.
-double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly);
+// The number the user accepted in the number-entry window, or the default when none was. The
+// window names the field when a name is given.
+double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly,
+                 const std::string& fieldName = {});
 
 // The progress splash window: a message above a bar of 0 to 20, shown without waiting.
 void showProgressSplash(const std::string& message);

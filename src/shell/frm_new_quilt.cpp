@@ -1,10 +1,13 @@
 #include "shell/frm_new_quilt.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "documents/undo_snapshots.h"
 #include "pattern/helpers.h"
 #include "platform/modal.h"
+#include "quilt/block_grid.h"
 #include "quilt/frm_farnolia.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
@@ -49,30 +53,55 @@ float largestSpinOf(int field) {
   return quiltSetupLimits.QMAX;
 }
 
-float roundedToThousandths(float value) {
-  return static_cast<float>(roundToDecimals(static_cast<double>(value), 3));
-}
-
 std::string fieldText(float value) {
   return formatGeneral(roundToDecimals(static_cast<double>(value), 3));
 }
 
-// The value of a field's text when it is acceptable: at least one row or column, sizes above 0.
+float roundedToThousandths(double value) {
+  return static_cast<float>(roundToDecimals(value, 3));
+}
+
+// A value the form can hold: rows and columns 1..50, sizes above 0 as shown (3 decimals) and
+// within the single-precision range, so nothing divides by zero and every value has a text.
+bool isAcceptable(int field, double value) {
+  if (!std::isfinite(value)) return false;
+  if (isLineField(field)) return value >= kMinQuiltLines && value <= kMaxQuiltLines;
+  if (value > std::numeric_limits<float>::max()) return false;
+  return roundedToThousandths(value) > 0;
+}
+
+// The value of a field's text when it is wholly an acceptable number.
 bool readField(const std::string& text, int field, float& value) {
-  if (text.empty()) return false;
-  const double read = leadingNumber(text);
-  if (!std::isfinite(read)) return false;
-  if (isLineField(field) ? read < 1 : read <= 0) return false;
-  value = static_cast<float>(read);
+  const std::optional<double> read = wholeNumber(text);
+  if (!read || !isAcceptable(field, *read)) return false;
+  value = static_cast<float>(*read);
   return true;
+}
+
+bool allAcceptable(QuiltSetupValues values) {
+  for (int field = kFieldRows; field <= kFieldQuiltWidth; ++field) {
+    if (!isAcceptable(field, values.byField(field))) return false;
+  }
+  return true;
+}
+
+const char* fieldNameOf(int field) {
+  switch (field) {
+    case kFieldRows: return "Rows";
+    case kFieldColumns: return "Columns";
+    case kFieldBlockHeight: return "Block Height";
+    case kFieldBlockWidth: return "Block Width";
+    case kFieldQuiltHeight: return "Quilt Height";
+    default: return "Quilt Width";
+  }
 }
 
 void askForField(QuiltSetupValues& values, int field) {
   float& value = values.byField(field);
   if (isLineField(field)) {
-    value = static_cast<float>(askNumber(value, 1, kNumberEntryMaxLines, 1));
+    value = static_cast<float>(askNumber(value, 1, kNumberEntryMaxLines, 1, fieldNameOf(field)));
   } else {
-    value = static_cast<float>(askNumber(value, 1, quiltSetupLimits.QMAX, 0));
+    value = static_cast<float>(askNumber(value, 1, quiltSetupLimits.QMAX, 0, fieldNameOf(field)));
   }
 }
 
@@ -101,7 +130,7 @@ void showValues(QuiltSetupForm& form, const QuiltSetupValues& values) {
   QuiltSetupValues shown = values;
   for (int field = kFieldRows; field <= kFieldQuiltWidth; ++field) {
     float& value = shown.byField(field);
-    value = roundedToThousandths(value);
+    value = roundedToThousandths(static_cast<double>(value));
     form.fields[field] = fieldText(value);
   }
   form.lastAccepted = shown;
@@ -150,6 +179,8 @@ void recalculateQuiltSetup(QuiltSetupForm& form, int kind, int field) {
   } else {
     recalculateQuiltSizing(values, last, kind);
   }
+  // A quotient too small to show (a tiny quilt over many rows) makes no quilt either.
+  if (!allAcceptable(values)) values = last;
   showValues(form, values);
 }
 
@@ -270,9 +301,35 @@ QLineEdit* frmQuiltSetup::fieldEdit(int field) const {
   }
 }
 
+namespace {
+
+// Keys that move between controls or leave the window: they keep their usual meaning in a field
+// instead of asking for its number, so the keyboard alone can get out of the dialog (Escape
+// closes the number entry, and a second Escape closes this window).
+bool isNavigationKey(const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  switch (static_cast<const QKeyEvent&>(event).key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool frmQuiltSetup::eventFilter(QObject* watched, QEvent* event) {
   const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-  if (!press || updatingFields_) return QDialog::eventFilter(watched, event);
+  if (!press || updatingFields_ || isNavigationKey(*event)) {
+    return QDialog::eventFilter(watched, event);
+  }
   for (int field = kFieldRows; field <= kFieldQuiltWidth; ++field) {
     QLineEdit* edit = fieldEdit(field);
     if (watched != edit) continue;

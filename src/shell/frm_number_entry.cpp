@@ -1,6 +1,7 @@
 #include "shell/frm_number_entry.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@ namespace farnolia {
 namespace {
 
 constexpr const char* kInvalidTitle = "Invalid Entry";
+constexpr const char* kTitle = "Enter Number";
 
 bool refuse(const std::string& prompt) {
   askUser(kInvalidTitle, prompt, "OK", "", "");
@@ -30,7 +32,10 @@ QString limitText(const char* label, double value) {
 }  // namespace
 
 bool validateNumberEntry(const std::string& text) {
-  const double value = leadingNumber(text);
+  // "3,5" or "12abc" would otherwise be taken as 3 or 12 without the user noticing.
+  const std::optional<double> number = wholeNumber(text);
+  if (!number) return refuse("This is not a number. Please re-enter the number");
+  const double value = *number;
   if (!std::isfinite(value)) {
     return refuse("This is an invalid entry. Please re-enter the number");
   }
@@ -48,8 +53,14 @@ bool validateNumberEntry(const std::string& text) {
 
 frmNumberEntry::frmNumberEntry() {
   setObjectName("frmNumberEntry");
-  setWindowTitle("Enter Number");
+  const std::string& fieldName = numberEntryRequest.fieldName;
+  setWindowTitle(QString::fromStdString(fieldName.empty() ? std::string(kTitle)
+                                                          : std::string(kTitle) + " - " + fieldName));
   auto* layout = new QVBoxLayout(this);
+  lblField = new QLabel(QString::fromStdString(fieldName), this);
+  lblField->setObjectName("lblField");
+  lblField->setVisible(!fieldName.empty());
+  layout->addWidget(lblField);
   layout->addWidget(new QLabel("Enter a number within the following limits:", this));
   lblMax = new QLabel(limitText("Maximum: ", numberEntryRequest.maximum), this);
   lblMin = new QLabel(limitText("Minimum: ", numberEntryRequest.minimum), this);
@@ -75,7 +86,7 @@ frmNumberEntry::frmNumberEntry() {
 void frmNumberEntry::btnOK_Click() {
   const std::string text = txtNumber->text().toStdString();
   if (!validateNumberEntry(text)) return;
-  numberEntryRequest.enteredValue = leadingNumber(text);
+  numberEntryRequest.enteredValue = wholeNumber(text);
   accept();
 }
 

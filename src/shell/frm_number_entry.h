@@ -1,8 +1,8 @@
 #pragma once
 
-// The number-entry window that askNumber shows: the limits of numberEntryRequest above a text
-// box preset to its default; OK (or Enter) stores an acceptable number and closes, Cancel closes
-// and stores nothing.
+// The number-entry window that askNumber shows: the name of the field it is for, the limits of
+// numberEntryRequest above a text box preset to its default; OK (or Enter) stores an acceptable
+// number and closes, Cancel (or Escape) closes and stores nothing.
 
 #include <string>
 
@@ -14,8 +14,8 @@ class QPushButton;
 
 namespace farnolia {
 
-// Reads the number the text begins with and checks it against numberEntryRequest's limits. An
-// unacceptable entry is explained in an "Invalid Entry" message and answers false.
+// Reads the text, which must be wholly one number, and checks it against numberEntryRequest's
+// limits. An unacceptable entry is explained in an "Invalid Entry" message and answers false.
 bool validateNumberEntry(const std::string& text);
 
 class frmNumberEntry : public QDialog {
@@ -24,6 +24,7 @@ class frmNumberEntry : public QDialog {
  public:
   frmNumberEntry();
 
+  QLabel* lblField;  // the field the number is for; hidden when the request names none
   QLabel* lblMax;
   QLabel* lblMin;
   QLineEdit* txtNumber;

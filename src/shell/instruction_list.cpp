@@ -6,7 +6,9 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace farnolia {
 
@@ -44,6 +46,32 @@ std::string tempNameBeside(const std::string& target) {
   return target + ".new~";
 }
 
+std::string duplicatesFolderOf(const std::string& target) {
+  return addBackslash(parentFolderOf(target)) + "Duplicate/";
+}
+
+bool isLink(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(nativePath(path), ec));
+}
+
+std::vector<std::string> derivedPaths(const std::string& operation, const std::string& target) {
+  if (operation == "OVWR" || operation == "COPY" || operation == "IFPR") {
+    return {tempNameBeside(target)};
+  }
+  if (operation == "DUPL") {
+    const std::string duplicates = duplicatesFolderOf(target);
+    return {duplicates.substr(0, duplicates.size() - 1), duplicates + fileNameOf(target)};
+  }
+  return {};
+}
+
+// A path the instruction writes besides its target must not be a link: writing through it would
+// land wherever the link points.
+void requireNoLink(const std::string& path) {
+  if (isLink(path)) throw FileError("The update will not write through the link " + path + ".");
+}
+
 // Puts the source in the target's place in one rename, so the old target stays whole until
 // the new one is complete. A copy (or a move across file systems) goes to a temp name first.
 void replaceFile(const std::string& source, const std::string& target, bool keepSource) {
@@ -59,8 +87,13 @@ void replaceFile(const std::string& source, const std::string& target, bool keep
     }
     ec.clear();
   }
+  requireNoLink(tempNameBeside(target));
   const auto temp = nativePath(tempNameBeside(target));
-  fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+  // A temp file left by an earlier try goes first; the copy then creates a new file and fails
+  // rather than follow anything that appeared at the name meanwhile.
+  fs::remove(temp, ec);
+  ec.clear();
+  fs::copy_file(from, temp, fs::copy_options::none, ec);
   if (!ec) fs::rename(temp, to, ec);
   if (ec) {
     std::error_code ignored;
@@ -117,10 +150,20 @@ void executeFileInstruction(const std::string& operation, const std::string& tex
       return;
     }
     setUpdateHeading("Adding new / preserving old files ..");
-    const std::string duplicates = addBackslash(parentFolderOf(target)) + "Duplicate/";
+    const std::string duplicates = duplicatesFolderOf(target);
+    requireNoLink(duplicates.substr(0, duplicates.size() - 1));
     executeFileInstruction("DIR", text, source, duplicates);
+    requireNoLink(duplicates + fileNameOf(target));
     executeFileInstruction("DUPL", text, source, duplicates + fileNameOf(target));
   }
+}
+
+std::optional<std::string> linkAmongDerivedPaths(const std::string& operation,
+                                                 const std::string& target) {
+  for (const std::string& path : derivedPaths(operation, target)) {
+    if (isLink(path)) return path;
+  }
+  return std::nullopt;
 }
 
 void buildInstructionList(const std::string& root, const std::string& subFolder,

@@ -7,6 +7,7 @@
 // (frm_update_utility.h) shows it while it is open.
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace farnolia {
@@ -17,6 +18,13 @@ namespace farnolia {
 // before its target is touched. Throws FileError when the instruction cannot be carried out.
 void executeFileInstruction(const std::string& operation, const std::string& text,
                             const std::string& source, const std::string& target);
+
+// The paths an instruction writes besides its target are the temp name of a replaced file, DUPL's
+// Duplicate folder and the file in it. executeFileInstruction refuses (FileError) to write
+// through any of them that is a link; this answers the first such link, so that a whole list
+// can be checked before anything is touched.
+std::optional<std::string> linkAmongDerivedPaths(const std::string& operation,
+                                                 const std::string& target);
 
 // Appends one line "operation::relative path" per file of the tree root + subFolder to the
 // status list (sub-folders' files before a folder's own files) and notes each folder met.

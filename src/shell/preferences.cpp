@@ -350,8 +350,11 @@ void setStepSize(int sliderPosition, float quiltWidth, float quiltHeight) {
 std::string rotateStepCaption() { return "Rotate " + singleText(rotateStep); }
 
 std::int32_t scaleColor(std::int32_t color, double factor) {
+  // A factor that is not a number or below 0 leaves no light: the channel is 0.
   const auto scaled = [factor](int channel) {
-    return static_cast<int>(std::min(roundHalfEven(channel * factor), 255.0));
+    const double value = roundHalfEven(channel * factor);
+    if (!(value > 0)) return 0;
+    return static_cast<int>(std::min(value, 255.0));
   };
   return rgb(scaled(redOf(color)), scaled(greenOf(color)), scaled(blueOf(color)));
 }

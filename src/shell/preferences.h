@@ -85,7 +85,8 @@ void setStepSize(int sliderPosition, float quiltWidth, float quiltHeight);
 // The caption of the quilt window's rotate label for the current step.
 std::string rotateStepCaption();
 
-// Each channel times the factor, rounded (halves to even), at most 255.
+// Each channel times the factor, rounded (halves to even), kept within 0..255 (a factor that
+// is not a number gives 0).
 std::int32_t scaleColor(std::int32_t color, double factor);
 // Each channel plus the amount, at most 255; white becomes 240 240 240.
 std::int32_t lightenColor(std::int32_t color, int amount);

@@ -70,6 +70,19 @@ std::optional<std::string> refusalOf(const std::string& relativePath) {
   return std::nullopt;
 }
 
+// The first link anywhere in the package: a link there could make a copy or a move land
+// outside the program folder, so a package holding one is refused outright.
+std::optional<std::string> linkInPackage() {
+  std::error_code ec;
+  const fs::path root = nativePath(packageFolder());
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_symlink(ignored)) return it->path().lexically_relative(root).generic_string();
+  }
+  if (ec) return "(the package folder cannot be read: " + ec.message() + ")";
+  return std::nullopt;
+}
+
 std::string displayPath(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -78,6 +91,10 @@ std::string displayPath(std::string path) {
 // Checks every line before anything is touched: each path stays inside the program folder
 // and the package, and each file the package must bring is there.
 bool checkInstructionList(std::string& error) {
+  if (const auto link = linkInPackage()) {
+    error = "The update holds a link, which is not allowed: " + *link + ".";
+    return false;
+  }
   for (std::size_t i = readingPosition - 1; i < instructionLines.size(); ++i) {
     std::string operation, path;
     splitInstruction(instructionLines[i], "::", operation, path);
@@ -90,6 +107,11 @@ bool checkInstructionList(std::string& error) {
     }
     if (usesSource(operation) && !fileExists(addBackslash(packageFolder()) + displayPath(path))) {
       error = lineText + ": the update does not hold the file " + displayPath(path) + ".";
+      return false;
+    }
+    const std::string target = addBackslash(programFolder().string()) + displayPath(path);
+    if (const auto link = linkAmongDerivedPaths(operation, target)) {
+      error = lineText + " would write through the link " + *link + ".";
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/rounding.h"
 
@@ -105,6 +106,22 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
       {"1E99999999999999999999", inf},           {"0000000000000000000000012.5", 12.5},
   };
   for (const auto& row : rows) EXPECT_EQ(leadingNumber(row.text), row.expected) << '"' << row.text << '"';
+}
+
+TEST(WholeNumber, AcceptsOnlyATextThatIsOneNumber) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* text;
+    std::optional<double> expected;
+  };
+  const Row rows[] = {
+      {"3.5", 3.5},       {".5", 0.5},          {" -7 ", -7},        {"1e-3", 0.001},
+      {"2.5E+2", 250},    {"5.", 5},            {"\t12\t", 12},       {"1E400", inf},
+      {"3,5", {}},        {"12abc", {}},        {"abc", {}},         {"", {}},
+      {"  ", {}},         {"1e", {}},           {"1.2.3", {}},       {"12 34", {}},
+      {".", {}},          {"- 5", {}},          {"0x10", {}},        {"nan", {}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(wholeNumber(row.text), row.expected) << '"' << row.text << '"';
 }
 
 TEST(LeadingNumber, ReadsBackWhatTheFormattersWrite) {

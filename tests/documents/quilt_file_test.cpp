@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,78 @@ TEST_F(QuiltFileTest, MalformedAndHostileFilesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(fs::exists(programFolder() / "x.tpf"));
     EXPECT_FALSE(fs::exists(programFolder().parent_path() / "x.tpf"));
   }
+}
+
+// Every entry of tmp (sub-folders too) with its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    contents[name] = entry.is_regular_file() ? readWholeFileForTest(entry.path().string()) : "/";
+  }
+  return contents;
+}
+
+// Names the staging folder takes, and names that are too long once a suffix makes them
+// distinct, are refused before tmp is touched.
+TEST_F(QuiltFileTest, ARefusedPatternNameLeavesTmpByteIdentical) {
+  const std::vector<std::string> good = fixtureLines("one_block.qlt");
+  const std::size_t record = 8;
+  const std::size_t section = record + 44;
+  const std::vector<std::string> sectionLines(good.begin() + section, good.end() - 1);
+  auto quiltWith = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> lines(good.begin(), good.begin() + section);
+    lines[record + 5] = "\"" + names.front() + "\"";
+    for (const std::string& name : names) {
+      lines.insert(lines.end(), sectionLines.begin(), sectionLines.end());
+      lines[lines.size() - sectionLines.size() + 1] = "\"" + name + "\"";
+    }
+    lines.push_back(good.back());
+    return lines;
+  };
+  const std::string longLower = std::string(251, 'a') + ".tpf";
+  const std::string longUpper = std::string(251, 'A') + ".tpf";
+  const std::vector<std::vector<std::string>> refused = {
+      quiltWith({".incoming"}),
+      quiltWith({".Outgoing"}),
+      quiltWith({longLower, longUpper}),
+  };
+  makeQuilt(1, 1, 4, 4);
+  for (const char* name : {"star.tpf", "a.tpf"}) {
+    scratch.write(name, std::string("old ") + name);
+  }
+  fs::copy_file(scratch / "star.tpf", tmpFile("star.tpf"));
+  fs::copy_file(scratch / "a.tpf", tmpFile(longLower));
+  blockGrid(0, 0).Pattern = tmpFile("star.tpf");
+  const auto before = folderContents(workFolderPath("tmp"));
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    dialogs().expectMessage("Open Quilt", msgbox::kOk);
+    EXPECT_FALSE(openQuiltFile(writeQuiltLines(refused[i])));
+    EXPECT_EQ(folderContents(workFolderPath("tmp")), before);
+    EXPECT_EQ(blockGrid(0, 0).Pattern, tmpFile("star.tpf"));
+  }
+  // Two long names that differ only in case fit when the suffix still leaves a file name.
+  const std::string shorterLower = std::string(240, 'b') + ".tpf";
+  const std::string shorterUpper = std::string(240, 'B') + ".tpf";
+  ASSERT_TRUE(openQuiltFile(writeQuiltLines(quiltWith({shorterLower, shorterUpper}))));
+  EXPECT_TRUE(fs::exists(tmpFile(std::string(240, 'B') + "_2.tpf")));
+  EXPECT_FALSE(fs::exists(tmpFile("star.tpf")));
+  EXPECT_FALSE(fs::exists(tmpFile(".incoming")));
+  EXPECT_FALSE(fs::exists(tmpFile(".outgoing")));
+}
+
+// A pattern that cannot be placed (a folder in tmp has its name) refuses the file after the old
+// files were moved aside: they all come back.
+TEST_F(QuiltFileTest, APatternThatCannotBePlacedBringsTheOldFilesBack) {
+  makeQuilt(1, 1, 4, 4);
+  scratch.write("old", "old bytes");
+  fs::copy_file(scratch / "old", tmpFile("old.tpf"));
+  fs::create_directories(tmpFile("star.tpf") + "/inside");
+  const auto before = folderContents(workFolderPath("tmp"));
+  dialogs().expectMessage("Open Quilt", msgbox::kOk);
+  EXPECT_FALSE(openQuiltFile((kDocumentFixtures / "one_block.qlt").string()));
+  EXPECT_EQ(folderContents(workFolderPath("tmp")), before);
 }
 
 TEST_F(QuiltFileTest, ATmpFolderThatCannotBeWrittenLeavesTheQuiltAsItWas) {

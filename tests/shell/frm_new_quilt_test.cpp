@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <string>
 
 #include "documents/document_startup.h"
 #include "documents/undo_snapshots.h"
+#include "pattern/helpers.h"
+#include "platform/modal.h"
+#include "shell/frm_number_entry.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
 #include "support/test_support.h"
@@ -58,6 +63,18 @@ TEST_F(NewQuiltTest, RecalculationKeepsTheSixValuesConsistent) {
       {false, kFieldQuiltHeight, "0", kFieldBlockHeight, "8"},
       {true, kFieldBlockHeight, "0", kFieldQuiltHeight, "40"},
       {false, kFieldRows, "", kFieldRows, "5"},
+      // Values beyond what the form holds: rows and columns 1..50, sizes above 0 as shown.
+      {false, kFieldRows, "1e40", kFieldRows, "5"},
+      {false, kFieldRows, "99999999999", kFieldRows, "5"},
+      {false, kFieldColumns, "51", kFieldColumns, "5"},
+      {false, kFieldColumns, "50", kFieldBlockWidth, "0.8"},
+      {false, kFieldColumns, "3,5", kFieldColumns, "5"},
+      {false, kFieldQuiltWidth, "1e40", kFieldQuiltWidth, "40"},
+      {false, kFieldQuiltWidth, "1e-40", kFieldBlockWidth, "8"},
+      {false, kFieldQuiltWidth, "0.002", kFieldQuiltWidth, "40"},  // 0.0004 per block shows 0
+      {true, kFieldBlockWidth, "1e-40", kFieldBlockWidth, "8"},
+      {true, kFieldBlockHeight, "1e40", kFieldQuiltHeight, "40"},
+      {true, kFieldBlockHeight, "2.5e1", kFieldQuiltHeight, "125"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.changedField) + " <- \"" + row.typed + "\"");
@@ -67,6 +84,45 @@ TEST_F(NewQuiltTest, RecalculationKeepsTheSixValuesConsistent) {
     recalculateQuiltSetup(form, quiltSetupKindOf(row.changedField), 0);
     EXPECT_EQ(field(row.shownField), row.shown);
   }
+}
+
+TEST_F(NewQuiltTest, PastedValuesTheFormCannotHoldGoBackInTheWindow) {
+  initDocumentFiles();
+  initUndoStacks();
+  frmQuiltSetup window;
+  window.txtRows->setText("1e40");
+  window.txtQuiltWidth->setText("1e-40");
+  EXPECT_EQ(window.txtRows->text().toStdString(), "5");
+  EXPECT_EQ(window.txtQuiltWidth->text().toStdString(), "40");
+  EXPECT_EQ(window.txtBlockWidth->text().toStdString(), "8");
+}
+
+// The keyboard alone gets out: Escape closes the number entry, focus comes back to the field
+// without asking again, and a second Escape closes the dialog.
+TEST_F(NewQuiltTest, EscapeLeavesTheNumberEntryAndTheDialog) {
+  initDocumentFiles();
+  initUndoStacks();
+  installNumberEntryWindow();
+  int shown = 0;
+  onModalShown("frmNumberEntry", [&shown](QWidget& window) {
+    ++shown;
+    auto& entry = static_cast<frmNumberEntry&>(window);
+    EXPECT_EQ(entry.windowTitle().toStdString(), "Enter Number - Columns");
+    EXPECT_EQ(entry.lblField->text().toStdString(), "Columns");
+    QTest::keyClick(entry.txtNumber, Qt::Key_Escape);
+  });
+  frmQuiltSetup window;
+  window.show();
+  window.txtColumns->setFocus();
+  QTest::keyClick(window.txtColumns, Qt::Key_7);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(window.txtColumns->text().toStdString(), "5");
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Shift, Qt::Key_Escape}) {
+    QTest::keyClick(window.txtColumns, key);
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(window.isVisible());
+  showNumberEntryWindow = nullptr;
 }
 
 TEST_F(NewQuiltTest, SpinArrowsStayWithinTheirLimits) {

@@ -25,18 +25,32 @@ TEST(NumberEntryTest, WholeNumbersFromOneToTen) {
       {"0", "This is lower than the minimum limit. Please re-enter the number"},
       {"11", "This is higher than the maximum limit. Please re-enter the number"},
       {"2.5", "This number must be an integer. Please re-enter the number"},
-      {"abc", "This is lower than the minimum limit. Please re-enter the number"},
       {"1e999", "This is an invalid entry. Please re-enter the number"},
       {"7", nullptr},
-      {" 10xyz", nullptr},
+      {" 10 ", nullptr},
+      {"1e1", nullptr},
   };
-  numberEntryRequest = {std::nullopt, 1, 10, 5, 1};
+  numberEntryRequest = {std::nullopt, 1, 10, 5, 1, ""};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     if (row.refusal) dialogs().expectMessage("Invalid Entry", msgbox::kOk, row.refusal);
     EXPECT_EQ(validateNumberEntry(row.text), row.refusal == nullptr);
     dialogs().verifyAndReset();
   }
+}
+
+TEST(NumberEntryTest, OnlyATextThatIsWhollyANumberIsTaken) {
+  const char* const notNumbers[] = {"3,5", "12abc", "abc", "", "1e", "2 3"};
+  const char* const numbers[] = {"3.5", ".5", "0.25", "2.5E+1", "1e-1", "-.5"};
+  numberEntryRequest = {std::nullopt, -1, 100, 5, 0, ""};
+  for (const char* text : notNumbers) {
+    SCOPED_TRACE(text);
+    dialogs().expectMessage("Invalid Entry", msgbox::kOk,
+                            "This is not a number. Please re-enter the number");
+    EXPECT_FALSE(validateNumberEntry(text));
+    dialogs().verifyAndReset();
+  }
+  for (const char* text : numbers) EXPECT_TRUE(validateNumberEntry(text)) << text;
 }
 
 TEST(NumberEntryTest, AskNumberGetsTheAcceptedNumberOrTheDefaultAfterCancel) {

@@ -111,6 +111,36 @@ TEST_F(InstructionTest, DuplKeepsEveryExistingFileAndGoesOneDuplicateLevelDeeper
   EXPECT_FALSE(fs::exists(tree / "pkg/Rose.tpf"));
 }
 
+TEST_F(InstructionTest, NothingIsWrittenThroughALinkAtATempNameOrTheDuplicateFolder) {
+  const TempFolder outside;
+  tree.write("pkg/Rose.tpf", "new");
+  tree.write("Patterns/Rose.tpf", "old");
+  writeFile(outside / "victim.txt", "outside");
+  fs::create_directories(outside / "folder");
+  struct Row {
+    const char* operation;
+    const char* link;
+    fs::path pointsAt;
+  };
+  const Row rows[] = {
+      {"COPY", "Patterns/Rose.tpf.new~", outside / "victim.txt"},
+      {"COPY", "Patterns/Rose.tpf.new~", outside / "none"},
+      {"DUPL", "Patterns/Duplicate", outside / "folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.operation) + " " + row.pointsAt.string());
+    fs::create_symlink(row.pointsAt, tree / row.link);
+    EXPECT_THROW(executeFileInstruction(row.operation, "", at("pkg/Rose.tpf"),
+                                        at("Patterns/Rose.tpf")),
+                 FileError);
+    EXPECT_EQ(content("Patterns/Rose.tpf"), "old");
+    fs::remove(tree / row.link);
+    EXPECT_EQ(readWholeFileForTest(outside / "victim.txt"), "outside");
+    EXPECT_FALSE(fs::exists(outside / "none"));
+    EXPECT_TRUE(fs::is_empty(outside / "folder"));
+  }
+}
+
 TEST_F(InstructionTest, DirEmptiesOnlyTheDriverFolder) {
   const fs::path home = programFolder();
   writeFile(home / "supt/ftdi/DriverLoaded.txt", "Drivers Loaded");

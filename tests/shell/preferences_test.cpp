@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,6 +153,9 @@ TEST(ColorArithmetic, ChannelsAreScaledLightenedAndInverted) {
       {scaleColor(rgb(200, 100, 5), 0.5), rgb(100, 50, 2)},  // 2.5 goes to the even 2
       {scaleColor(rgb(200, 100, 7), 0.5), rgb(100, 50, 4)},  // 3.5 goes to the even 4
       {scaleColor(rgb(200, 100, 50), 2.0), rgb(255, 200, 100)},
+      {scaleColor(rgb(200, 100, 50), -1.5), rgb(0, 0, 0)},
+      {scaleColor(rgb(200, 100, 50), std::nan("")), rgb(0, 0, 0)},
+      {scaleColor(rgb(200, 100, 50), 1e300), rgb(255, 255, 255)},
       {lightenColor(rgb(10, 100, 250), 20), rgb(30, 120, 255)},
       {lightenColor(rgb(250, 250, 250), 10), rgb(240, 240, 240)},
       {invertColor(rgb(0, 255, 40)), rgb(255, 0, 215)},

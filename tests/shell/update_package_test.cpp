@@ -184,6 +184,56 @@ TEST_F(UpdatePackageTest, HostilePackagesAreRefusedWithNothingChangedAndKeptForR
   }
 }
 
+// Paths the package code derives from a listed one (the temp name of a copied file, DUPL's
+// Duplicate folder) and links carried in the package must not take a write outside.
+TEST_F(UpdatePackageTest, LinksOnDerivedPathsOrInThePackageAreRefusedWithNothingOutsideChanged) {
+  const TempFolder outside;
+  const fs::path outsideFile = outside.path() / "victim.txt";
+  const fs::path outsideFolder = outside.path() / "folder";
+  struct Row {
+    const char* name;
+    fs::path link;    // made a link before the run
+    fs::path target;  // what it points at
+    const char* list;
+  };
+  const Row rows[] = {
+      {"temp name links to a file", home / "Patterns/Rose.tpf.new~", outsideFile,
+       "COPY::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+      {"temp name links to nothing", home / "Patterns/Rose.tpf.new~", outside.path() / "none",
+       "COPY::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+      {"Duplicate links to a folder", home / "Patterns/Duplicate", outsideFolder,
+       "DUPL::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+      {"package temp name links to a file", package / "Patterns/Rose.tpf.new~", outsideFile,
+       "COPY::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+      {"package temp name links to nothing", package / "Patterns/Rose.tpf.new~",
+       outside.path() / "none", "COPY::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+      {"package Duplicate links to a folder", package / "Patterns/Duplicate", outsideFolder,
+       "DUPL::Patterns\\Rose.tpf\r\nENDOFFILE\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const fs::path& path : {package, home / "Patterns"}) fs::remove_all(path);
+    fs::remove_all(outsideFolder);
+    writeFile(outsideFile, "outside");
+    fs::create_directories(outsideFolder);
+    writeFile(home / "Patterns/Rose.tpf", "old rose");
+    writeFile(package / "Patterns/Rose.tpf", "new rose");
+    writePackage(row.list);
+    fs::create_symlink(row.target, row.link);
+    dialogs().expectMessage("Farnolia Update", msgbox::kOk);
+
+    applyUpdatePackage();
+
+    EXPECT_EQ(contentOf(outsideFile), "outside");
+    EXPECT_TRUE(fs::is_empty(outsideFolder));
+    EXPECT_FALSE(fs::exists(outside.path() / "none"));
+    EXPECT_EQ(contentOf(home / "Patterns/Rose.tpf"), "old rose");
+    EXPECT_EQ(contentOf(package / "Patterns/Rose.tpf"), "new rose");
+    EXPECT_NE(updateListText().find("link"), std::string::npos) << updateListText();
+    dialogs().verifyAndReset();
+  }
+}
+
 TEST_F(UpdatePackageTest, AFailureHalfwayStopsThePackageAndKeepsIt) {
   writeFile(package / "Patterns/Rose.tpf", "new rose");
   writeFile(package / "NoFolder/Lily.tpf", "lily");
