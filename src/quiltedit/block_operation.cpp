@@ -170,7 +170,7 @@ void setRepeatCount(Block& block, float value) {
 // The pattern's horizontal size that a fill stretches to the block: its width, or with
 // "by Ends" the distance between its first and last points when they are apart.
 float fillSpan(const Block& block) {
-  if (quiltEditControls.chkByEnds != 0 && block.EndToEnd != 0) return block.EndToEnd;
+  if (quiltEditControls.chkByEnds != 0 && !endsMeetAlongRun(block)) return block.EndToEnd;
   return block.PatWidth;
 }
 
@@ -215,13 +215,16 @@ void dissolveIntoSelection(int column, int row) {
 }
 
 // The first drawn point goes onto the block's leading edge: the left (top) edge when the
-// pattern runs rightwards (downwards), else the right (bottom) one.
+// pattern runs rightwards (downwards), else the right (bottom) one. A pattern whose ends meet
+// runs nowhere: it keeps its place in the block instead of hanging half out of it.
 void alignEndsH(Block& block) {
+  if (endsMeetAlongRun(block)) return;
   const float edge = block.FirstX < block.LastX ? block.Left : block.Right;
   storeFinite(block.ScootH, edge - block.FirstX);
 }
 
 void alignEndsV(Block& block) {
+  if (endsMeetAlongRun(block)) return;
   const float edge = block.FirstY < block.LastY ? block.Top : block.Bottom;
   storeFinite(block.ScootV, edge - block.FirstY);
 }
@@ -312,6 +315,10 @@ void runEffect(std::int16_t code, int column, int row, float value) {
 }
 
 }  // namespace
+
+bool endsMeetAlongRun(const Block& block) {
+  return !(block.EndToEnd >= kLeastEndSpanShare * block.PatWidth);
+}
 
 void applyToSelected(std::int16_t code, float value) {
   for (int column = 0; column < theQuilt.Columns; ++column) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "quilt/block.h"
+
 namespace farnolia {
 
 enum BlockOpCode : std::int16_t {
@@ -39,6 +41,16 @@ enum BlockOpCode : std::int16_t {
   opAlignEndsV = 51,
   opRippleReset = 200,
 };
+
+// A pattern's first and last points that lie closer together than this share of its size are
+// taken to meet: the pattern is closed (or nearly), so stretching it by its ends, aligning its
+// ends with the block's edges or fitting it as a border corner would divide by a length close
+// to 0 and throw it far out of its block.
+inline constexpr float kLeastEndSpanShare = 0.25f;
+
+// The ends of the block's pattern meet along its own horizontal (the direction a border side
+// runs): |x first - x last| below kLeastEndSpanShare of the pattern's width.
+bool endsMeetAlongRun(const Block& block);
 
 // Runs `code` on every selected block of the quilt that is not a covered cell of a merged range
 // (columns outer, rows inner), then redraws the quilt and writes one quilt undo snapshot, also

@@ -1,6 +1,9 @@
 #include "quiltedit/border_corners.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "pattern/helpers.h"
 #include "quilt/block_grid.h"
@@ -65,6 +68,42 @@ Cell cornerCell(std::int16_t corner, const SelectionBox& box) {
 float smallerEnd(float first, float last) { return last < first ? last : first; }
 float largerEnd(float first, float last) { return last > first ? last : first; }
 
+// The pattern's drawn size along the quilt's x and y: its own width and height at the block's
+// scales, swapped in a block turned a quarter.
+struct Extent {
+  float x;
+  float y;
+};
+
+Extent drawnExtent(const Block& block) {
+  const float ownWidth = std::fabs(block.PatWidth * block.PermaScaleH * block.ScaleH);
+  const float ownHeight = std::fabs(block.PatHeight * block.PermaScaleV * block.ScaleV);
+  const bool quarterTurn = std::abs(block.Rotate()) % 180 == 90;
+  return quarterTurn ? Extent{ownHeight, ownWidth} : Extent{ownWidth, ownHeight};
+}
+
+// A corner pattern whose ends (nearly) meet is a closed motif: it has nothing to lead from one
+// side into the next, so it keeps its own fit in its block.
+bool endsMeet(const Block& block) {
+  const Extent extent = drawnExtent(block);
+  const float apart = std::hypot(block.FirstX - block.LastX, block.FirstY - block.LastY);
+  return !(apart >= kLeastEndSpanShare * std::max(extent.x, extent.y));
+}
+
+// The ends must lie apart on both axes, by more than the tolerance and by a fair share of the
+// pattern's size on that axis: the fit divides the gap between the neighbours by that span.
+bool spansBothAxes(const Block& block, float spanX, float spanY) {
+  const Extent extent = drawnExtent(block);
+  const auto spans = [](float span, float size) {
+    return std::fabs(span) > kCornerTolerance && std::fabs(span) >= kLeastEndSpanShare * size;
+  };
+  return spans(spanX, extent.x) && spans(spanY, extent.y);
+}
+
+bool isClosedCorner(int column, int row) {
+  return !hasOpenEnds(column, row) || endsMeet(blockGrid(column, row));
+}
+
 }  // namespace
 
 bool hasOpenEnds(int column, int row) {
@@ -85,8 +124,8 @@ EndPoint findFacingEnd(int column, int row, const std::string& side, EndPoint un
   return unchanged;
 }
 
-void fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t direction) {
-  if (!hasOpenEnds(column, row)) return;
+bool fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t direction) {
+  if (isClosedCorner(column, row)) return false;
   const Neighbours n = neighboursOf(corner, column, row);
   const EndPoint h = findFacingEnd(n.horizontal.col, n.horizontal.row, n.horizontalSide);
   const EndPoint v = findFacingEnd(n.vertical.col, n.vertical.row, n.verticalSide);
@@ -94,9 +133,7 @@ void fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t dir
   const float spanX = block.FirstX - block.LastX;
   const float spanY = block.FirstY - block.LastY;
 
-  const bool joinable = h.y >= 0 && v.y >= 0 && h.y != v.y &&
-                        std::fabs(spanX) > kCornerTolerance &&
-                        std::fabs(spanY) > kCornerTolerance;
+  const bool joinable = h.y >= 0 && v.y >= 0 && h.y != v.y && spansBothAxes(block, spanX, spanY);
   if (!joinable) {
     activeBlock = {static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
     redrawQuilt();
@@ -104,7 +141,7 @@ void fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t dir
             "The pattern in the highlighted corner is not valid corner pattern, so it cannot be "
             "properly set in the border.",
             "", "OK", "");
-    return;
+    return false;
   }
   const float ratioX = std::fabs((v.x - h.x) / spanX);
   const float ratioY = std::fabs((v.y - h.y) / spanY);
@@ -113,6 +150,7 @@ void fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t dir
   const bool turned = quarterTurned(corner, direction);
   block.ScaleH = turned ? ratioY : ratioX;
   block.ScaleV = turned ? ratioX : ratioY;
+  return true;
 }
 
 CornerShift matchCornerEnds(std::int16_t corner, int column, int row) {
@@ -132,12 +170,16 @@ CornerShift matchCornerEnds(std::int16_t corner, int column, int row) {
 
 void fitBorderCorners(std::int16_t direction) {
   const SelectionBox box = findSelectionBox();
+  std::array<bool, 4> fitted{};
   for (std::int16_t corner = bcTopLeft; corner <= bcBottomLeft; ++corner) {
     const Cell cell = cornerCell(corner, box);
-    fitCornerPattern(corner, cell.col, cell.row, direction);
+    fitted[static_cast<std::size_t>(corner)] = fitCornerPattern(corner, cell.col, cell.row, direction);
   }
   redrawQuilt();
   for (std::int16_t corner = bcTopLeft; corner <= bcBottomLeft; ++corner) {
+    // A corner that was not fitted keeps its own fit: shifting it by ends that do not join its
+    // neighbours would push it into the blocks around it.
+    if (!fitted[static_cast<std::size_t>(corner)]) continue;
     const Cell cell = cornerCell(corner, box);
     const CornerShift shift = matchCornerEnds(corner, cell.col, cell.row);
     blockOperation(opScootV, cell.col, cell.row, shift.vertical);

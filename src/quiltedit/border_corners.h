@@ -33,9 +33,12 @@ EndPoint findFacingEnd(int column, int row, const std::string& side,
                        EndPoint unchanged = EndPoint{});
 
 // Scales the corner block between its neighbours' facing ends, or makes it the active block,
-// redraws and shows the "Corner Pattern" message when it cannot be joined; does nothing for a
-// corner without open ends.
-void fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t direction);
+// redraws and shows the "Corner Pattern" message when it cannot be joined (a neighbour without
+// open ends, or corner ends that lie apart on an axis by no more than the tolerance or a
+// quarter of the pattern's size there). Does nothing for a corner whose ends meet or come
+// within a quarter of its size of each other: a closed motif keeps its own fit. True when the
+// corner was scaled.
+bool fitCornerPattern(std::int16_t corner, int column, int row, std::int16_t direction);
 
 // The shifts that move the corner's ends onto its neighbours' facing ends.
 struct CornerShift {
@@ -44,7 +47,8 @@ struct CornerShift {
 };
 CornerShift matchCornerEnds(std::int16_t corner, int column, int row);
 
-// Fits all four corners of the selection box: scale, redraw, shift, redraw.
+// Fits all four corners of the selection box: scale, redraw, shift the corners that were
+// scaled, redraw. The others keep their own fit in their blocks.
 void fitBorderCorners(std::int16_t direction);
 
 }  // namespace farnolia

@@ -169,7 +169,7 @@ TEST_F(BorderTest, InnerBlocksAndGapsInTheRingAreLeftAlone) {
   EXPECT_NE(blockGrid(1, 0).ScaleH, 1);
 }
 
-TEST_F(BorderTest, CornersThatCannotBeJoinedAreReportedInOrderAndStillShifted) {
+TEST_F(BorderTest, CornersThatCannotBeJoinedAreReportedInOrderAndKeepTheirOwnFit) {
   makeRingQuilt(3, 3);
   clearBlock(2, 0);                  // empty top-right corner: silently left alone
   clearBlock(0, 0);
@@ -189,9 +189,53 @@ TEST_F(BorderTest, CornersThatCannotBeJoinedAreReportedInOrderAndStillShifted) {
   const Block& topLeft = blockGrid(0, 0);
   EXPECT_EQ(topLeft.ScaleH, 1);
   EXPECT_EQ(topLeft.ScaleV, 1);
-  EXPECT_NE(topLeft.ScootH, 0);
+  EXPECT_EQ(topLeft.ScootH, 0) << "not shifted by ends that join nothing";
   EXPECT_FALSE(blockGrid(2, 0).hasPattern());
   EXPECT_EQ(blockGrid(2, 0).ScootH, 0);
+}
+
+// Corner patterns that lead nowhere: a closed motif (ends on one point) stays silently in its
+// block, a stroke whose ends lie on one vertical is refused; neither is stretched or shifted out
+// of its block, and the sides are still joined edge to edge.
+TEST_F(BorderTest, ClosedAndStrokeCornersKeepTheirOwnFitInAClockwiseBorder) {
+  using pattern_files::lineSegment;
+  const std::string diamond =
+      files.add("diamond.tpf", {lineSegment(0, 5, 5, 10), lineSegment(5, 10, 10, 5),
+                                lineSegment(10, 5, 5, 0), lineSegment(5, 0, 0, 5)});
+  const std::string stroke =
+      files.add("stroke.tpf", {lineSegment(5, 0, 0, 5), lineSegment(0, 5, 5, 10)});
+  struct Row {
+    const std::string* corner;
+    int messages;
+  };
+  for (const Row& row : {Row{&diamond, 0}, Row{&stroke, 4}}) {
+    SCOPED_TRACE(*row.corner);
+    makeRingQuilt(4, 4);
+    for (const auto& [c, r] : {std::pair{0, 0}, {3, 0}, {3, 3}, {0, 3}}) {
+      placeInto(*row.corner, c, r);
+      blockGrid(c, r).Selected = 1;
+    }
+    for (int i = 0; i < row.messages; ++i) {
+      dialogs().expectMessage("Corner Pattern", msgbox::kOk, kCornerPrompt);
+    }
+
+    makeBorder(bdClockwise);
+
+    for (const auto& [c, r] : {std::pair{0, 0}, {3, 0}, {3, 3}, {0, 3}}) {
+      SCOPED_TRACE(::testing::Message() << "corner " << c << ", " << r);
+      const Block& b = blockGrid(c, r);
+      EXPECT_EQ(b.ScaleH, 1);
+      EXPECT_EQ(b.ScaleV, 1);
+      EXPECT_EQ(b.ScootH, 0);
+      EXPECT_EQ(b.ScootV, 0);
+      for (float x : {b.FirstX, b.LastX}) EXPECT_TRUE(x >= b.Left && x <= b.Right) << x;
+      for (float y : {b.FirstY, b.LastY}) EXPECT_TRUE(y >= b.Top && y <= b.Bottom) << y;
+    }
+    const Block& top = blockGrid(1, 0);
+    EXPECT_NEAR(std::min(top.FirstX, top.LastX), top.Left, kNear);
+    EXPECT_NEAR(std::max(top.FirstX, top.LastX), top.Right, kNear);
+    dialogs().verifyAndReset();
+  }
 }
 
 }  // namespace

@@ -108,5 +108,46 @@ TEST_F(QuickBorderTest, QuiltTooSmallForABorderIsRefusedAfterTheCornersAreCopied
   EXPECT_EQ(selectionGrid(), "00000/00000");
 }
 
+// The whole quilt holds a pattern whose ends meet (a diamond drawn round to its start, or one
+// that stops just short of it), as after Select All and Place: every ring block keeps its pattern
+// inside itself. Sides fill their blocks by width even "by Ends", where the distance between the
+// ends is next to nothing, and are not pushed half out to put an end on an edge.
+TEST_F(QuickBorderTest, PatternsWhoseEndsMeetStayInsideTheirBlocks) {
+  using pattern_files::lineSegment;
+  const std::string closed =
+      files.add("closed.tpf", {lineSegment(0, 5, 5, 10), lineSegment(5, 10, 10, 5),
+                               lineSegment(10, 5, 5, 0), lineSegment(5, 0, 0, 5)});
+  const std::string nearlyClosed =
+      files.add("nearly.tpf", {lineSegment(0, 5, 5, 10), lineSegment(5, 10, 10, 5),
+                               lineSegment(10, 5, 5, 0), lineSegment(5, 0, 0.2f, 4.8f)});
+  quiltEditControls.chkByEnds = 1;
+  for (const std::string* pattern : {&closed, &nearlyClosed}) {
+    SCOPED_TRACE(*pattern);
+    makeQuilt(5, 5);
+    for (int c = 0; c < 5; ++c) {
+      for (int r = 0; r < 5; ++r) placeInto(*pattern, c, r);
+    }
+
+    makeQuickBorder();
+
+    for (int c = 0; c < 5; ++c) {
+      for (int r = 0; r < 5; ++r) {
+        if (c != 0 && r != 0 && c != 4 && r != 4) continue;
+        SCOPED_TRACE(::testing::Message() << "block " << c << ", " << r);
+        const Block& b = blockGrid(c, r);
+        const bool corner = (c == 0 || c == 4) && (r == 0 || r == 4);
+        const float widthFill = b.Width / b.PatWidth / b.PermaScaleH;
+        EXPECT_FLOAT_EQ(b.ScaleH, corner ? 1 : widthFill);
+        EXPECT_EQ(b.ScootH, 0);
+        EXPECT_EQ(b.ScootV, 0);
+        for (float x : {b.FirstX, b.LastX}) EXPECT_TRUE(x >= b.Left && x <= b.Right) << x;
+        for (float y : {b.FirstY, b.LastY}) EXPECT_TRUE(y >= b.Top && y <= b.Bottom) << y;
+      }
+    }
+    EXPECT_TRUE(dialogs().asked().empty());
+  }
+  quiltEditControls.chkByEnds = 0;
+}
+
 }  // namespace
 }  // namespace farnolia::edit_test
