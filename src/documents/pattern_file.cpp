@@ -156,7 +156,7 @@ bool writePatternText(const std::string& path, const std::vector<std::string>& t
 bool writePatternFile(const std::string& path) {
   bool written = false;
   if (segmentCount() > 0 && checkFileAccess(path, 1) == 1) {
-    written = extensionOf(path) == "tpx" ? writeTpxFile(path) : writePatternText(path);
+    written = extensionIs(nativePath(path), ".tpx") ? writeTpxFile(path) : writePatternText(path);
     // The thumbnail is drawn through the quilt side's readers, installed at start-up.
     if (written && patternFileReaders.tpf) makePatternThumbnail(path);
   }

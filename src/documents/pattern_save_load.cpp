@@ -8,6 +8,7 @@
 #include "documents/thumbnails.h"
 #include "documents/tpx_file.h"
 #include "documents/undo_snapshots.h"
+#include "common/paths.h"
 #include "documents/work_folders.h"
 #include "pattern/helpers.h"
 #include "pattern/mirror_baking.h"
@@ -61,7 +62,7 @@ std::vector<std::string> copyrightBlock() {
 }
 
 bool writeChosenKind(const std::string& name, bool isTempPattern) {
-  if (extensionOf(name) == "tpx") return writeTpxFile(name);
+  if (extensionIs(nativePath(name), ".tpx")) return writeTpxFile(name);
   return writePatternText(name, isTempPattern ? std::vector<std::string>{} : copyrightBlock());
 }
 

@@ -38,6 +38,8 @@ int messageBoxStyleFor(const std::string& joinedWords) {
   if (joinedWords == "ok") return msgbox::kOkOnly | msgbox::kInformation;
   if (joinedWords == "yesno") return msgbox::kYesNo | msgbox::kQuestion;
   if (joinedWords == "yesnocancel") return msgbox::kYesNoCancel | msgbox::kQuestion;
+  // A caller that offers Cancel must get it: an OK-only box would take the user's way back.
+  if (joinedWords == "okcancel") return msgbox::kOkCancel | msgbox::kExclamation;
   return msgbox::kOkOnly;
 }
 

@@ -14,7 +14,7 @@
 namespace farnolia {
 
 // Shows a message box. The trimmed, joined, lower-cased button words choose the buttons: "ok",
-// "yesno", "yesnocancel", anything else a plain OK box. Returns "ok", "yes", "no", "cancel" or "".
+// "okcancel", "yesno", "yesnocancel", anything else a plain OK box. Returns "ok", "yes", "no", "cancel" or "".
 std::string askUser(const std::string& title, const std::string& prompt,
                     const std::string& word1, const std::string& word2, const std::string& word3);
 

@@ -105,7 +105,8 @@ void plotTriangleBlock(int col, int row, std::int32_t mode) {
   const float chord = std::sqrt(dx * dx + dy * dy);
 
   PictureControl& zoom = quiltWindow.picZoom;
-  if (zoom.Visible && col == Zcol && row == Zrow) zoom.picture().Cls();
+  // Only drawing on the screen redraws the zoom picture; printing or exporting must not wipe it.
+  if (mode == rmStage && zoom.Visible && col == Zcol && row == Zrow) zoom.picture().Cls();
 
   const float left = block.Left, top = block.Top, right = block.Right, bottom = block.Bottom;
   if (right == left) return;

@@ -102,6 +102,11 @@ void readBrandingAndVersion() {
       makeTag("--", "BuildDate", "inline") + "\n" + makeTag("--", "ReleaseVersion", "inline"));
 }
 
+// The installation folder's name is matched in any letter case: program folders made on this
+// system are named "farnolia" (the data-folder convention), so an exact "Farnolia" would refuse
+// the very folders this program creates. The program folder is recognised by identity, not by
+// its text, because one folder can be reached under several texts (links, separators) and a
+// folder must never be copied onto itself.
 std::string checkOldFolder(std::string& folder) {
   const std::string name = "farnolia";
   const std::string lower = lowerCase(folder);

@@ -1,5 +1,6 @@
 #include "shell/usb_driver_check.h"
 
+#include "common/paths.h"
 #include "documents/tagged_text.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
@@ -148,7 +149,7 @@ std::string sewModelBitmapPath(const std::string& manifestText, const std::strin
   const std::string section = extractTag(manifestText, "SEWMODEL");
   std::string entry = modelCode.empty() ? std::string() : extractTag(section, modelCode);
   if (entry.empty()) entry = extractTag(section, "DEFAULT");
-  return programFolder().string() + entry;
+  return joinPath(programFolder(), entry).string();
 }
 
 }  // namespace farnolia

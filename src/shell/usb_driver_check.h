@@ -39,8 +39,9 @@ bool installUsbDriver(std::string* message = nullptr);
 bool runAndWait(const std::string& program, std::string& message, std::int64_t timeoutMs,
                 int* exitCode = nullptr);
 
-// The program folder followed directly by the SEWMODEL entry of the installer manifest's plain
-// text for the sewing model code, or by its DEFAULT entry when the model has none.
+// The SEWMODEL entry of the installer manifest's plain text for the sewing model code, or its
+// DEFAULT entry when the model has none, as a path inside the program folder (its parts separated by
+// backslashes or slashes).
 std::string sewModelBitmapPath(const std::string& manifestText, const std::string& modelCode);
 
 }  // namespace farnolia

@@ -227,6 +227,25 @@ TEST_F(AddCopyrightTest, SavingTakesANewNameAndCarriesTheNoteInTheFile) {
   EXPECT_EQ(patternSegment(0).Vx2, 100);
 }
 
+TEST_F(AddCopyrightTest, CancelOnTheNewNameMessageSavesNothing) {
+  adjustSegmentCount(0);
+  adjustSegmentCount(1);
+  patternSegment(0).linetype = ltLine;
+  patternSegment(0).Vx2 = 10;
+  const std::string taken = scratch.write("taken.tpf", "keep").string();
+  editorState.lblPatFileName = "before.tpf";
+  answerDialog("Mine", "cmdOK");
+  dialogs()
+      .expectMessage(brandingTitle, msgbox::kYes, "Do you wish to save this pattern now?")
+      .expectSaveFile(taken)
+      .expectMessage(brandingTitle, msgbox::kCancel);
+  addCopyright();
+  ASSERT_EQ(dialogs().asked().size(), 3u);
+  EXPECT_EQ(msgbox::buttonsOf(dialogs().asked().back().style), msgbox::kOkCancel);
+  EXPECT_EQ(readWholeFileForTest(taken), "keep");
+  EXPECT_EQ(editorState.lblPatFileName, "before.tpf");
+}
+
 TEST(CopyrightDialogModes, DisplayModesShowTheNotesWithoutCancel) {
   struct Row {
     const char* mode;

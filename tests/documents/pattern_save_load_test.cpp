@@ -161,6 +161,21 @@ TEST_F(PatternSaveLoadTest, APatternWithAHeaderOpensAgainWithItsHeader) {
   EXPECT_EQ(patternHeaderText, header);
 }
 
+// The kind of file follows the extension in any letter case, on saving as on loading.
+TEST_F(PatternSaveLoadTest, AnUpperCaseHeaderExtensionIsWrittenWithItsHeaderAndOpensAgain) {
+  answerHeaderDialog({"W", "Ann", "", false, ""}, nullptr);
+  const std::string path = patternPath("w.TPX");
+  dialogs().expectSaveFile(path);
+  ASSERT_TRUE(saveUnnamed());
+  const std::string header = patternHeaderText;
+  EXPECT_EQ(readWholeFileForTest(path).size(), 17 + header.size() + 2 * 38);
+  setLayer({});
+  patternHeaderText.clear();
+  ASSERT_TRUE(loadPatternFile(path));
+  EXPECT_EQ(segmentCount(), 2);
+  EXPECT_EQ(patternHeaderText, header);
+}
+
 TEST_F(PatternSaveLoadTest, AProtectedPatternOpensForEditingOnlyWithItsPassword) {
   setHeaderSaltSource([] { return 42; });
   patternHeaderText = buildPatternHeader({"", "", "", true, "pw"});

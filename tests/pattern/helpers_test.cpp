@@ -30,7 +30,8 @@ TEST(AskUser, ButtonWordsChooseTheStyleAndTheAnswerComesBackAsAWord) {
       {" Yes", "", "NO ", msgbox::kYesNo | msgbox::kQuestion, msgbox::kNo, "no"},
       {"Yes", "No", "Cancel", msgbox::kYesNoCancel | msgbox::kQuestion, msgbox::kCancel, "cancel"},
       {"", "OK", "", msgbox::kOkOnly | msgbox::kInformation, msgbox::kOk, "ok"},
-      {"OK", "Cancel", "", msgbox::kOkOnly, msgbox::kOk, "ok"},
+      {"OK", "Cancel", "", msgbox::kOkCancel | msgbox::kExclamation, msgbox::kCancel, "cancel"},
+      {" ok", "", "CANCEL", msgbox::kOkCancel | msgbox::kExclamation, msgbox::kOk, "ok"},
       {"No", "Yes", "", msgbox::kOkOnly, msgbox::kOk, "ok"},
       {"Yes", "", "No", msgbox::kYesNo | msgbox::kQuestion, msgbox::kYes, "yes"},
   };

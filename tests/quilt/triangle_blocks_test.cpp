@@ -185,7 +185,7 @@ TEST_F(TriangleBlocksTest, NothingForOtherCodesZeroWidthOrNoPoints) {
   EXPECT_TRUE(render().empty());
 }
 
-TEST_F(TriangleBlocksTest, TheZoomBlockClearsTheZoomPicture) {
+TEST_F(TriangleBlocksTest, OnlyDrawingTheZoomBlockOnScreenClearsTheZoomPicture) {
   holdPattern(kBump);
   Picture& zoom = quiltWindow.picZoom.picture();
   zoom.startRecording();
@@ -195,6 +195,9 @@ TEST_F(TriangleBlocksTest, TheZoomBlockClearsTheZoomPicture) {
   plotTriangleBlock(1, 0, rmStage);
   EXPECT_EQ(zoom.countCalls("Cls"), 0);
   plotTriangleBlock(0, 0, rmStage);
+  EXPECT_EQ(zoom.countCalls("Cls"), 1);
+  // Printing or exporting the block leaves the picture on the screen alone.
+  for (std::int32_t mode : {rmPrint, rmFlatLines}) plotTriangleBlock(0, 0, mode);
   EXPECT_EQ(zoom.countCalls("Cls"), 1);
   quiltWindow.picZoom.Visible = false;
   plotTriangleBlock(0, 0, rmStage);

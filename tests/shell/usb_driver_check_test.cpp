@@ -189,14 +189,18 @@ TEST_F(DriverCheckTest, WaitingForAnInstallerEndsAtTheTimeOut) {
   EXPECT_EQ(message, "The process has timed out.");
 }
 
-TEST(SewModelBitmap, ModelEntryOrDefaultAfterTheProgramFolder) {
+// The entry is joined to the program folder with a separator, its backslashes turned round.
+TEST(SewModelBitmap, ModelEntryOrDefaultInsideTheProgramFolder) {
   const std::string manifest =
-      "<MANIFEST><SEWMODEL><DEFAULT>supt/Resources/head.bmp</DEFAULT>"
+      "<MANIFEST><SEWMODEL><DEFAULT>supt\\Resources\\head.bmp</DEFAULT>"
       "<22>supt/Resources/head22.bmp</22></SEWMODEL></MANIFEST>";
-  const std::string home = programFolder().string();
-  EXPECT_EQ(sewModelBitmapPath(manifest, "22"), home + "supt/Resources/head22.bmp");
-  EXPECT_EQ(sewModelBitmapPath(manifest, "16"), home + "supt/Resources/head.bmp");
-  EXPECT_EQ(sewModelBitmapPath(manifest, "-999"), home + "supt/Resources/head.bmp");
+  const fs::path saved = programFolder();
+  const fs::path home = "/opt/farnolia-home";  // as the program keeps it: no trailing separator
+  setProgramFolder(home);
+  EXPECT_EQ(sewModelBitmapPath(manifest, "22"), "/opt/farnolia-home/supt/Resources/head22.bmp");
+  EXPECT_EQ(sewModelBitmapPath(manifest, "16"), "/opt/farnolia-home/supt/Resources/head.bmp");
+  EXPECT_EQ(sewModelBitmapPath(manifest, "-999"), "/opt/farnolia-home/supt/Resources/head.bmp");
+  setProgramFolder(saved);
 }
 
 }  // namespace
