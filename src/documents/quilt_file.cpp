@@ -75,15 +75,35 @@ bool isReservedName(const std::string& name) {
   return lower == kIncomingFolder || lower == kOutgoingFolder;
 }
 
+bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The stem cut (at a character boundary) so that stem + suffix + extension fits a file name.
+std::string stemThatFits(std::string stem, std::size_t suffixBytes) {
+  const std::size_t room = kMaxFileNameBytes > suffixBytes ? kMaxFileNameBytes - suffixBytes : 0;
+  if (stem.size() <= room) return stem;
+  std::size_t cut = room;
+  while (cut > 0 && isUtf8Continuation(stem[cut])) --cut;
+  stem.resize(cut);
+  return stem;
+}
+
+enum class LongNames { Keep, Shorten };
+
 // The name, or the name with "_2", "_3", ... before its extension, that no used name equals in
-// any letter case. The result is added to the used names.
-std::string distinctName(const std::string& name, std::set<std::string>& usedLowerCase) {
+// any letter case. The result is added to the used names. With Shorten, the stem gives way so
+// that the suffixed name still fits a file name; with Keep, the caller checks the length.
+std::string distinctName(const std::string& name, std::set<std::string>& usedLowerCase,
+                         LongNames longNames = LongNames::Keep) {
   const std::string::size_type dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
   std::string candidate = name;
   for (int n = 2; usedLowerCase.count(lowerCase(candidate)) != 0; ++n) {
-    candidate = stem + "_" + std::to_string(n) + extension;
+    const std::string suffix = "_" + std::to_string(n);
+    const std::string kept = longNames == LongNames::Shorten
+                                 ? stemThatFits(stem, suffix.size() + extension.size())
+                                 : stem;
+    candidate = kept + suffix + extension;
   }
   usedLowerCase.insert(lowerCase(candidate));
   return candidate;
@@ -555,13 +575,15 @@ bool extractPatterns(QuiltDocument& document, std::string& error) {
 
 std::vector<EmbeddedName> planEmbeddedPatterns() {
   std::vector<EmbeddedName> plan;
-  std::set<std::string> usedNames;
+  // Names the reader keeps for itself are never given to a pattern.
+  std::set<std::string> usedNames = {kIncomingFolder, kOutgoingFolder};
   std::set<std::string> plannedPaths;
   for (int column = 0; column < theQuilt.Columns; ++column) {
     for (int row = 0; row < theQuilt.Rows; ++row) {
       const std::string& path = blockGrid(column, row).Pattern;
       if (path.empty() || !plannedPaths.insert(path).second) continue;
-      plan.push_back(EmbeddedName{path, distinctName(embeddedNameFor(path), usedNames)});
+      plan.push_back(
+          EmbeddedName{path, distinctName(embeddedNameFor(path), usedNames, LongNames::Shorten)});
     }
   }
   return plan;

@@ -407,6 +407,27 @@ TEST_F(QuiltFileTest, ARefusedPatternNameLeavesTmpByteIdentical) {
   EXPECT_FALSE(fs::exists(tmpFile(".outgoing")));
 }
 
+// Saving gives every pattern a name the reader takes: a suffixed long name is shortened to fit,
+// and a name the reader keeps for itself gets a suffix.
+TEST_F(QuiltFileTest, LongAndReservedPatternNamesAreSavedAsNamesTheReaderTakes) {
+  const std::string longName = std::string(251, 'a') + ".tpf";
+  makeQuilt(3, 1, 4, 4);
+  blockGrid(0, 0).Pattern = fixtureCopy("two_segments.tpf", "a/" + longName);
+  blockGrid(1, 0).Pattern = fixtureCopy("undo_snapshot.tpf", "b/" + longName);
+  blockGrid(2, 0).Pattern = fixtureCopy("two_segments.tpf", "c/.incoming");
+  std::string error;
+  const std::string path = (scratch / "long.qlt").string();
+  ASSERT_TRUE(writeQuiltFile(path, 0, error)) << error;
+
+  ASSERT_TRUE(openQuiltFile(path));
+  EXPECT_EQ(blockGrid(0, 0).Pattern, tmpFile(longName));
+  EXPECT_EQ(blockGrid(1, 0).Pattern, tmpFile(std::string(249, 'a') + "_2.tpf"));
+  EXPECT_EQ(blockGrid(2, 0).Pattern, tmpFile(".incoming_2"));
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_TRUE(fs::is_regular_file(blockGrid(column, 0).Pattern)) << column;
+  }
+}
+
 // A pattern that cannot be placed (a folder in tmp has its name) refuses the file after the old
 // files were moved aside: they all come back.
 TEST_F(QuiltFileTest, APatternThatCannotBePlacedBringsTheOldFilesBack) {
