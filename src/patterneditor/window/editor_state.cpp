@@ -27,4 +27,16 @@ void clearPatternPicture() {
   if (editorState.PatPic != nullptr) editorState.PatPic->Cls();
 }
 
+void setMirrorNodeSpacing(std::int32_t spacing, bool spacingOn) {
+  editorState.scrMirrorNodeSpacing = spacing;
+  editorState.chkMirrorNodeSpacing = spacingOn;
+  editorState.mirrorNodeSpacingThreshold = nodeSpacingThresholdFor(spacing, spacingOn);
+}
+
+void setShowNodes(bool shown) {
+  editorState.mnuShowVertices = shown;
+  editorState.chkShowVertices = shown;
+  editorState.chkShowVerticesCaption = shown ? "Hide Nodes" : "Show Nodes";
+}
+
 }  // namespace farnolia
