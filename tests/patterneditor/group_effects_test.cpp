@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_mouse.h"
 #include "pattern/pattern_edit_fixture.h"
 #include "patterneditor/tools/selection_transforms.h"
 #include "support/test_support.h"
@@ -23,18 +24,15 @@ class GroupEffectTest : public PatternEditFixture {
     for (std::int32_t i = 0; i < segmentCount(); ++i) patternSegment(i).selectSeg();
   }
   void press(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msDown;
-    editorState.mouseDownPoint = {x, y};
+    mouseAt(msDown, x, y);
     groupEffectMouseDown();
   }
   void drag(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msMove;
-    editorState.mouseMovePoint = {x, y};
+    mouseAt(msMove, x, y);
     groupEffectMouseMove();
   }
   void release(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msUp;
-    editorState.mouseUpPoint = {x, y};
+    mouseAt(msUp, x, y);
     groupEffectMouseUp();
   }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pattern/node_edit.h"
+#include "editor_mouse.h"
 #include "pattern/pattern_edit_fixture.h"
 #include "support/test_support.h"
 
@@ -129,18 +130,15 @@ TEST_F(MirrorToolsTest, QuickMirrorPresetsAreDoubleSidedAndUnselected) {
 class HangTest : public PatternEditFixture {
  protected:
   void press(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msDown;
-    editorState.mouseDownPoint = {x, y};
+    mouseAt(msDown, x, y);
     beginMirrorLine();
   }
   void move(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msMove;
-    editorState.mouseMovePoint = {x, y};
+    mouseAt(msMove, x, y);
     dragMirrorLine();
   }
   void release(std::int32_t x, std::int32_t y) {
-    editorState.MouseState = msUp;
-    editorState.mouseUpPoint = {x, y};
+    mouseAt(msUp, x, y);
     hangMirrorLine();
   }
   std::vector<PlainLine> mirrors() const {
