@@ -42,12 +42,6 @@ void placeSide(Segment& side, float x1, float y1, float x2, float y2) {
 
 float plusStep(float value, double step) { return static_cast<float>(value + step); }
 
-float wrappedAngle(float angle) {
-  if (angle >= 360) return angle - 360;
-  if (angle <= -360) return angle + 360;
-  return angle;
-}
-
 // Steps transformState by one command code and the panel's step.
 void stepTransformState(std::int32_t code, double step) {
   const double signedStep = code < 0 ? -step : step;
@@ -65,7 +59,7 @@ void stepTransformState(std::int32_t code, double step) {
       t.scaleX = plusStep(t.scaleX, -step / 100);
       t.scaleY = plusStep(t.scaleY, -step / 100);
       break;
-    case tcRotate: t.angle = wrappedAngle(plusStep(t.angle, signedStep)); break;
+    case tcRotate: t.angle = wrappedStepAngle(plusStep(t.angle, signedStep)); break;
     case tcFlipX: t.flipX = t.flipX == 1 ? -1 : 1; break;
     case tcFlipY: t.flipY = t.flipY == 1 ? -1 : 1; break;
     default: break;
@@ -82,6 +76,12 @@ std::int32_t countSelected() {
 }
 
 }  // namespace
+
+float wrappedStepAngle(float degrees) {
+  if (degrees >= 360) return degrees - 360;
+  if (degrees <= -360) return degrees + 360;
+  return degrees;
+}
 
 double stepLabelValue(std::int32_t index) {
   return leadingNumber(editorState.lblScootValue.at(static_cast<std::size_t>(index)));

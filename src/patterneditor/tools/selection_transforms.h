@@ -95,6 +95,8 @@ void copySelection(std::int32_t reserve);
 // redraws nor takes a snapshot: the caller does.
 void fitPatternToView();
 
+// A stepped angle of 360 or more loses 360; one of -360 or less gains 360.
+float wrappedStepAngle(float degrees);
 // The step label's number; a caption that does not read as a number counts as 0.
 double stepLabelValue(std::int32_t index);
 
