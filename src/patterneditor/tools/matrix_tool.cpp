@@ -9,6 +9,7 @@
 #include "pattern/pattern_redraw.h"
 #include "pattern/plot_ctl.h"
 #include "pattern/segment_store.h"
+#include "patterneditor/tools/generator_support.h"
 #include "patterneditor/tools/mirror_tools.h"
 #include "patterneditor/tools/selection_transforms.h"
 #include "patterneditor/window/editor_state.h"
@@ -44,13 +45,9 @@ void makeMatrix(std::int32_t resetSpacing) {
     for (std::int32_t j = 1; j <= editorState.scrColumns; ++j) {
       const double columnSpacing = leadingNumber(editorState.lblColumnSpacing);
       const double rowSpacing = leadingNumber(editorState.lblRowSpacing);
-      Segment& mirror = mirrorSegments(mirrorCount);
-      mirror.Vx1 = static_cast<float>(minX + (j - 1) * columnSpacing);
-      mirror.Vy1 = static_cast<float>(minY + (i - 1) * rowSpacing);
-      mirror.Vx2 = mirror.Vx1;
-      mirror.Vy2 = mirror.Vy1 + height;
-      mirror.linetype = ltSingleMirror;
-      mirror.UnSelectSeg();
+      const float x = static_cast<float>(minX + (j - 1) * columnSpacing);
+      const float y = static_cast<float>(minY + (i - 1) * rowSpacing);
+      placeMirror(mirrorCount, x, y, x, y + height, ltSingleMirror);
       addMirror();
     }
   }

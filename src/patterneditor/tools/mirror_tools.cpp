@@ -6,6 +6,7 @@
 #include "pattern/plot_ctl.h"
 #include "pattern/segment_store.h"
 #include "pattern/sketch_strokes.h"
+#include "patterneditor/tools/generator_support.h"
 #include "patterneditor/window/editor_state.h"
 #include "platform/picture.h"
 #include "shell/preferences.h"
@@ -274,11 +275,8 @@ void placeQuickMirrors(std::int32_t preset) {
 
 void addQuickMirror(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                     std::int32_t type) {
-  Segment& pending = mirrorSegments(mirrorCount);
-  setStartPoint(pending, {x1, y1});
-  setEndPoint(pending, {x2, y2});
-  pending.linetype = type;
-  pending.UnSelectSeg();
+  placeMirror(mirrorCount, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+              static_cast<float>(y2), type);
   addMirror();
 }
 

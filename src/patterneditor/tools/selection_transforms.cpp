@@ -83,6 +83,13 @@ float wrappedStepAngle(float degrees) {
   return degrees;
 }
 
+void showPatternSizeLimit() {
+  askUser("Pattern Size Limit",
+          "This operation cannot be performed, it will make the pattern size over the limit of "
+          "50000 segments.",
+          "OK", "", "");
+}
+
 double stepLabelValue(std::int32_t index) {
   return leadingNumber(editorState.lblScootValue.at(static_cast<std::size_t>(index)));
 }
@@ -211,10 +218,7 @@ void copySelection(std::int32_t reserve) {
   const std::int32_t selected = countSelected();
   if (static_cast<std::int64_t>(std::max(count, reserve)) + selected > kMaxPatternSegments ||
       reserve < 0) {
-    askUser("Pattern Size Limit",
-            "This operation cannot be performed, it will make the pattern size over the limit of "
-            "50000 segments.",
-            "OK", "", "");
+    showPatternSizeLimit();
     return;
   }
   std::int32_t copies = 0;

@@ -91,6 +91,8 @@ void flipSelectionHorizontal();
 // one, moved by (+50, -50); only the copies stay selected. Refuses ("Pattern Size Limit") when
 // the pattern would pass 49,999 segments. Redraws. No snapshot.
 void copySelection(std::int32_t reserve);
+// The message of an operation refused because the pattern would pass the size limit.
+void showPatternSizeLimit();
 // Centres the whole pattern on the origin and scales its larger extent to 1440 units. Neither
 // redraws nor takes a snapshot: the caller does.
 void fitPatternToView();

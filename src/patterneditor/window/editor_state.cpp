@@ -33,6 +33,16 @@ void setMirrorNodeSpacing(std::int32_t spacing, bool spacingOn) {
   editorState.mirrorNodeSpacingThreshold = nodeSpacingThresholdFor(spacing, spacingOn);
 }
 
+std::function<void(std::int32_t mode)> setEditModeHandler;
+
+void setEditMode(std::int32_t mode) {
+  if (setEditModeHandler) {
+    setEditModeHandler(mode);
+  } else {
+    editorState.EditMode = mode;
+  }
+}
+
 void setShowNodes(bool shown) {
   editorState.mnuShowVertices = shown;
   editorState.chkShowVertices = shown;

@@ -131,6 +131,11 @@ struct PatternEditorState {
   // ---- end of the tools' block ----
 };
 
+// Switches the editor to an edit mode (buttons, panels, selection, redraw); the window installs
+// it. While none is installed, setEditMode only sets EditMode.
+extern std::function<void(std::int32_t mode)> setEditModeHandler;
+void setEditMode(std::int32_t mode);
+
 extern PatternEditorState editorState;
 
 // Paints the editor's background (clear, grid or background picture) on the drawing picture.
