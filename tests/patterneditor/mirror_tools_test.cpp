@@ -177,6 +177,23 @@ TEST_F(HangTest, WithSpacingOffADragLaysOneMirror) {
   EXPECT_EQ(mirrors(), (std::vector<PlainLine>{{-100, -50, 1000, 500}}));
 }
 
+TEST_F(HangTest, ADragPastTheLimitSaysSoOnce) {
+  editorState.PatPic = nullptr;
+  mirrorCount = kMaxMirrors - 1;
+  setMirrorNodeSpacing(2, true);  // a mirror every 20 units
+  dialogs().expectMessage("Mirror Overflow", msgbox::kOk, "You have reached your mirror limit");
+  press(0, 0);
+  for (std::int32_t x = 30; x <= 300; x += 30) move(x, 0);
+  release(310, 0);
+  EXPECT_EQ(mirrorCount, kMaxMirrors);
+  EXPECT_EQ(plainLineOf(mirrorSegments(kMaxMirrors - 1)), (PlainLine{0, 0, 30, 0}))
+      << "the last mirror that fitted";
+
+  dialogs().expectMessage("Mirror Overflow", msgbox::kOk);
+  press(310, 0);
+  release(320, 0);  // the next drag says so again
+}
+
 TEST_F(HangTest, TheRubberLineIsErasedPixelForPixel) {
   setMirrorNodeSpacing(20, true);
   press(-200, -100);
