@@ -117,21 +117,19 @@ void hangMirrorLine() {
 }
 
 void drawRubberMirrorLine() {
-  inXorMode([](Picture& picture) {
-    xorRubberLine(picture);
-    rubberLine.x2 = editorState.mouseMovePoint.x;
-    rubberLine.y2 = editorState.mouseMovePoint.y;
-    xorRubberLine(picture);
-  });
+  inXorMode(xorRubberLine);
+  rubberLine.x2 = editorState.mouseMovePoint.x;
+  rubberLine.y2 = editorState.mouseMovePoint.y;
+  inXorMode(xorRubberLine);
 }
 
 std::int32_t hitTestMirrors() {
+  // Each end point hit moves the down point onto it; later mirrors are tested there.
   EditorPoint& down = editorState.mouseDownPoint;
-  const EditorPoint pressed = down;
   std::int32_t result = hitNothing;
   for (std::int32_t i = 0; i < mirrorCount; ++i) {
     Segment& mirror = mirrorSegments(i);
-    const std::int32_t code = mirror.PointSelected(pressed.x, pressed.y, editorState.handleSize);
+    const std::int32_t code = mirror.PointSelected(down.x, down.y, editorState.handleSize);
     if (code == hitNothing) continue;
     result = code;
     if (code == hitStartVertex) {
