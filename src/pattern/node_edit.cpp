@@ -233,13 +233,31 @@ void deleteSelectedNodes() {
   redrawPattern(kCommonPlotMode);
 }
 
+namespace {
+
+bool userClearsCopyright() {
+  return !copyrightText.empty() &&
+         showMessageBox(kCopyrightClearPrompt, msgbox::kYesNo, "") == msgbox::kYes;
+}
+
+}  // namespace
+
 void resetPattern() {
-  if (!copyrightText.empty() &&
-      showMessageBox(kCopyrightClearPrompt, msgbox::kYesNo, "") == msgbox::kYes) {
+  if (userClearsCopyright()) {
     clearAllLayersAndHistory();
     return;
   }
   clearOneStage();
+}
+
+void emptyPatternForGenerator() {
+  if (userClearsCopyright()) {
+    copyrightText.clear();
+    patternUndoStack.stackInit(kPatternUndoSlots);
+  }
+  unselectAllNodes();
+  adjustSegmentCount(0);
+  editorState.lblPatFileName.clear();
 }
 
 }  // namespace farnolia

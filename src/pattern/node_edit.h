@@ -34,5 +34,8 @@ void deleteSelectedNodes();
 // New/Clear. With copyright notes it offers to clear everything, undo history included;
 // otherwise each call clears one stage: the pattern, else the mirrors, else the bottom layer.
 void resetPattern();
+// Empties the pattern for a generator that replaces it. With copyright notes it first offers to
+// clear them with the undo history; the mirrors and the bottom layer stay. No redraw.
+void emptyPatternForGenerator();
 
 }  // namespace farnolia

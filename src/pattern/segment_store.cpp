@@ -22,7 +22,7 @@ std::int32_t mirrorHighMark = 0;
 
 Segment workSegment;
 
-std::int32_t newMirrorType = 0;
+std::int32_t newMirrorType = ltSingleMirror;
 std::int32_t hideNodes = 0;
 std::int32_t drawSelectedOnly = 0;
 std::int32_t drawColorIndex = 0;

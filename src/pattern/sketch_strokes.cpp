@@ -22,22 +22,6 @@ constexpr double kJoinDistanceSquared = 200;
 
 Segment& pendingSegment() { return patternSegment(segmentCount()); }
 
-double squaredWholeDistance(double dx, double dy) {
-  const double rx = roundHalfEven(dx);
-  const double ry = roundHalfEven(dy);
-  return rx * rx + ry * ry;
-}
-
-void setStart(Segment& segment, const EditorPoint& point) {
-  segment.Vx1 = static_cast<float>(point.x);
-  segment.Vy1 = static_cast<float>(point.y);
-}
-
-void setEnd(Segment& segment, const EditorPoint& point) {
-  segment.Vx2 = static_cast<float>(point.x);
-  segment.Vy2 = static_cast<float>(point.y);
-}
-
 void drawRubberLine(Picture& picture) {
   picture.Line(strokeLineStart.x, strokeLineStart.y, strokeLineEnd.x, strokeLineEnd.y,
                workSegment.getColor(drawColorIndex));
@@ -58,18 +42,18 @@ void commitPendingSegment(const EditorPoint& end) {
   patternSegment(index).UnSelectSeg();
   drawNewSegment(index);
   adjustSegmentCount(+1);
-  setStart(pendingSegment(), end);
+  setStartPoint(pendingSegment(), end);
 }
 
 void addSegmentToMovePoint() {
   if (segmentCount() >= kMaxPatternSegments) return;
-  setEnd(pendingSegment(), editorState.mouseMovePoint);
+  setEndPoint(pendingSegment(), editorState.mouseMovePoint);
   commitPendingSegment(editorState.mouseMovePoint);
 }
 
 void addSegmentToReleasePoint() {
   Segment& pending = pendingSegment();
-  setEnd(pending, editorState.mouseUpPoint);
+  setEndPoint(pending, editorState.mouseUpPoint);
   if (pending.Vx1 != pending.Vx2 || pending.Vy1 != pending.Vy2) {
     commitPendingSegment(editorState.mouseUpPoint);
   } else if (segmentCount() == 0) {
@@ -83,20 +67,36 @@ void addSegmentToReleasePoint() {
 
 }  // namespace
 
+double squaredWholeDistance(double dx, double dy) {
+  const double rx = roundHalfEven(dx);
+  const double ry = roundHalfEven(dy);
+  return rx * rx + ry * ry;
+}
+
+void setStartPoint(Segment& segment, const EditorPoint& point) {
+  segment.Vx1 = static_cast<float>(point.x);
+  segment.Vy1 = static_cast<float>(point.y);
+}
+
+void setEndPoint(Segment& segment, const EditorPoint& point) {
+  segment.Vx2 = static_cast<float>(point.x);
+  segment.Vy2 = static_cast<float>(point.y);
+}
+
 void beginStroke() {
   const EditorPoint& down = editorState.mouseDownPoint;
   strokeLineStart = down;
   strokeLineEnd = down;
   Segment& pending = pendingSegment();
   if (segmentCount() == 0) {
-    setStart(pending, down);
+    setStartPoint(pending, down);
     return;
   }
   const double distance = squaredWholeDistance(static_cast<double>(pending.Vx1) - down.x,
                                                static_cast<double>(pending.Vy1) - down.y);
   if (distance > kJoinDistanceSquared) {
-    setStart(pending, down);
-    setEnd(pending, down);
+    setStartPoint(pending, down);
+    setEndPoint(pending, down);
   }
 }
 

@@ -8,6 +8,14 @@
 
 namespace farnolia {
 
+class Segment;
+
+// What strokes and hung mirrors share: the squared distance of a step with each difference
+// rounded to whole units first, and placing a segment's start or end on a mouse point.
+double squaredWholeDistance(double dx, double dy);
+void setStartPoint(Segment& segment, const EditorPoint& point);
+void setEndPoint(Segment& segment, const EditorPoint& point);
+
 // The rubber line from the last node to the mouse, drawn in exclusive-or.
 extern EditorPoint strokeLineStart;
 extern EditorPoint strokeLineEnd;

@@ -27,4 +27,26 @@ void clearPatternPicture() {
   if (editorState.PatPic != nullptr) editorState.PatPic->Cls();
 }
 
+void setMirrorNodeSpacing(std::int32_t spacing, bool spacingOn) {
+  editorState.scrMirrorNodeSpacing = spacing;
+  editorState.chkMirrorNodeSpacing = spacingOn;
+  editorState.mirrorNodeSpacingThreshold = nodeSpacingThresholdFor(spacing, spacingOn);
+}
+
+std::function<void(std::int32_t mode)> setEditModeHandler;
+
+void setEditMode(std::int32_t mode) {
+  if (setEditModeHandler) {
+    setEditModeHandler(mode);
+  } else {
+    editorState.EditMode = mode;
+  }
+}
+
+void setShowNodes(bool shown) {
+  editorState.mnuShowVertices = shown;
+  editorState.chkShowVertices = shown;
+  editorState.chkShowVerticesCaption = shown ? "Hide Nodes" : "Show Nodes";
+}
+
 }  // namespace farnolia

@@ -6,6 +6,7 @@
 // loads and whenever the user changes them; until the window exists they hold the editor's start
 // values.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,7 +93,48 @@ struct PatternEditorState {
   std::int16_t BackgroundMode = 0;
   // The hidden picture box that holds the background image; null while no editor window exists.
   Picture* picTemp = nullptr;
+
+  // ---- What the mirror, transform, Matrix and Ridid a ZO tools read of the window ----
+  // Mirror spacing: the scroll bar scrMirrorNodeSpacing (2..40) while chkMirrorNodeSpacing is
+  // checked, else 3200; Hang mode lays a mirror down once the mouse is farther than the
+  // threshold (spacing x spacing x 100) from the mirror's start. Set both through
+  // setMirrorNodeSpacing.
+  std::int32_t scrMirrorNodeSpacing = 20;
+  bool chkMirrorNodeSpacing = true;
+  std::int32_t mirrorNodeSpacingThreshold = 40000;
+  // The step labels of the Edit Pattern (0) and Adjust Mirrors (1) panels: whole numbers 1..180.
+  std::array<std::string, 2> lblScootValue{"10", "10"};
+  // The Matrix frame: columns and rows (1..10) and the spacing labels in pattern units.
+  std::int32_t scrColumns = 1;
+  std::int32_t scrRows = 1;
+  std::string lblColumnSpacing = "10";
+  std::string lblRowSpacing = "10";
+  // The Ridid a ZO generators' scroll bars.
+  std::int32_t scrSpirals = 5;       // 2..25
+  std::int32_t scrSpiralRadius = 10; // 1..75
+  std::int32_t scrBowditch1 = 3;     // 1..16
+  std::int32_t scrBowditch2 = 4;     // 1..16
+  std::int32_t scrBowditch3 = 4;     // 1..16
+  std::int32_t scrPolygons = 3;      // 3..50
+  std::int32_t scrPolySplines = 3;   // 3..50
+  std::int32_t scrStippler = 1;      // 1..5, shown in lblStippler
+  std::string lblStippler = "1";
+  std::int32_t scrHilbert = 0;       // 0..10
+  // Width part of the view base in pattern units (the height part is viewBaseHeight).
+  std::int32_t viewBaseWidth = 0;
+  // The "Show Nodes" check box beside mnuShowVertices, and its caption ("Hide Nodes" while
+  // checked). Set all three through setShowNodes.
+  bool chkShowVertices = true;
+  std::string chkShowVerticesCaption = "Hide Nodes";
+  // Group-effect box hit code of the last button-down in Ridid a ZO mode.
+  std::int32_t boxHitCode = 0;
+  // ---- end of the tools' block ----
 };
+
+// Switches the editor to an edit mode (buttons, panels, selection, redraw); the window installs
+// it. While none is installed, setEditMode only sets EditMode.
+extern std::function<void(std::int32_t mode)> setEditModeHandler;
+void setEditMode(std::int32_t mode);
 
 extern PatternEditorState editorState;
 
@@ -105,5 +147,10 @@ extern std::function<void(Picture&)> paintEditorBackground;
 void redrawBackground();
 // Clears the drawing picture to the cached background.
 void clearPatternPicture();
+
+// The mirror spacing scroll bar's value and check box, with the threshold they give.
+void setMirrorNodeSpacing(std::int32_t spacing, bool spacingOn);
+// Checks or clears "Show Nodes" in the menu and the check box, with the box's caption.
+void setShowNodes(bool shown);
 
 }  // namespace farnolia
