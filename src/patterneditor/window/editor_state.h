@@ -92,6 +92,15 @@ struct PatternEditorState {
   std::int16_t BackgroundMode = 0;
   // The hidden picture box that holds the background image; null while no editor window exists.
   Picture* picTemp = nullptr;
+
+  // --- Optimize mode (section order and direction, joins, Show Plot Order) ---
+  // The Optimize panel's target-number label: the text of a whole number, the number that the
+  // next clicked section marker receives. "1" whenever the mode is entered.
+  std::string lblSectNumber = "1";
+  // 1 while Show Plot Order runs: the Optimize buttons and the mode's mouse handling then do
+  // nothing.
+  std::int32_t plotOrderBusy = 0;
+  // --- end of Optimize mode ---
 };
 
 extern PatternEditorState editorState;
