@@ -127,6 +127,10 @@ TEST_F(OptimizeViewTest, PointerMovesHighlightAndRestoreMarkersAndSections) {
 
   mouseMoveTo(30, 100);  // junction between sections 2 and 3
   EXPECT_EQ(countCircles(rgb(255, 0, 0), 5), 1);
+  picture.clearRecording();
+  mouseMoveTo(200, 200);
+  EXPECT_EQ(circleCentres(ltvoTRIMLINECOLOR), (std::vector<std::array<double, 2>>{{30, 100}}))
+      << "the junction left behind is outlined plain again, the others are untouched";
 }
 
 TEST_F(OptimizeViewTest, OneSectionHasNoJunctionAndNoTrimLine) {

@@ -6,7 +6,6 @@
 #include "documents/undo_snapshots.h"
 #include "pattern/flat_sections.h"
 #include "pattern/helpers.h"
-#include "pattern/pattern_redraw.h"
 #include "patterneditor/tools/optimize_view.h"
 #include "patterneditor/tools/section_order.h"
 #include "patterneditor/tools/sequence_numbers.h"
@@ -65,7 +64,8 @@ void numberSection(std::int32_t s) {
   applySectionOrder();
   rebuildSequenceOrder();
   stepSectionNumber(1);
-  redrawPattern(kCommonPlotMode);
+  // applySectionOrder has redrawn the view with the new numbers already; the target number is
+  // shown on the panel's label, not in the view, so no second repaint is needed.
 }
 
 void reverseSection(std::int32_t s) {

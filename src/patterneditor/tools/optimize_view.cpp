@@ -1,7 +1,9 @@
 #include "patterneditor/tools/optimize_view.h"
 
 #include <cmath>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/number_text.h"
 #include "documents/undo_snapshots.h"
@@ -83,19 +85,33 @@ ViewPoint junctionBefore(std::int32_t p) {
   return middleOf(stitchEndOf(sectionOrder[p - 1]), stitchStartOf(sectionOrder[p]));
 }
 
-}  // namespace
+// Junction outlines: the positions drawn red by the last call of hitJunction, and the areas
+// drawn over since then (section lines, number markers, their outlines), where an outline in
+// the trim-line colour must be drawn again. A full repaint leaves every outline plain.
+struct DirtyBox {
+  double minX, minY, maxX, maxY;
+};
+std::vector<std::int32_t> redJunctions;
+std::vector<DirtyBox> drawnOverJunctions;
 
-void paintOptimizeView() {
-  DrawSurface* view = flattenPicture;
-  if (view == nullptr) return;
-  clearToBackColour(*view);
-  for (std::int32_t i = 1; i <= sectionCount; ++i) drawSectionLines(i);
-  drawOptimizeNumbers(sectionCount);
-  drawSectionEnds();
-  drawTrimLineMarks();
+void markDrawnOver(double minX, double minY, double maxX, double maxY) {
+  drawnOverJunctions.push_back({minX, minY, maxX, maxY});
 }
 
-void drawSectionLines(std::int32_t i) {
+bool outlineDrawnOver(ViewPoint middle) {
+  const double reach = pickRadius / 2;
+  for (const DirtyBox& box : drawnOverJunctions) {
+    if (middle.x + reach >= box.minX && middle.x - reach <= box.maxX &&
+        middle.y + reach >= box.minY && middle.y - reach <= box.maxY) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rows of section i: red and 2 wide when highlighted, else black over a white line of
+// width 2 that erases an earlier highlight (not needed on a freshly cleared picture).
+void drawSectionRows(std::int32_t i, bool eraseFirst) {
   DrawSurface* view = flattenPicture;
   if (view == nullptr) return;
   const PatternExtents& section = patternSections(i);
@@ -105,33 +121,121 @@ void drawSectionLines(std::int32_t i) {
     view->DrawWidth = 2;
     if (highlighted) {
       view->Line(row.x1, row.y1, row.x2, row.y2, kHighlightRed);
-    } else {
-      view->Line(row.x1, row.y1, row.x2, row.y2, kWhite);
-      view->DrawWidth = 1;
-      view->Line(row.x1, row.y1, row.x2, row.y2, kBlack);
+      continue;
     }
+    if (eraseFirst) view->Line(row.x1, row.y1, row.x2, row.y2, kWhite);
+    view->DrawWidth = 1;
+    view->Line(row.x1, row.y1, row.x2, row.y2, kBlack);
   }
   view->DrawWidth = 1;
+  markDrawnOver(section.minX, section.minY, section.maxX, section.maxY);
 }
 
+// The size of number texts on the view, measured once per drawing of many markers: the
+// height of a line and the width of each digit and of the minus sign.
+class NumberMeasure {
+ public:
+  explicit NumberMeasure(const DrawSurface& view) : height_(view.TextHeight("0")) {
+    for (int d = 0; d < 10; ++d) widths_[d] = view.TextWidth(std::string(1, static_cast<char>('0' + d)));
+    widths_[10] = view.TextWidth("-");
+  }
+  double height() const { return height_; }
+  double width(const std::string& text) const {
+    double sum = 0;
+    for (const char c : text) sum += c == '-' ? widths_[10] : widths_[c - '0'];
+    return sum;
+  }
+
+ private:
+  double height_;
+  double widths_[11] = {};
+};
+
+// A filled yellow disc of radius R with the section's number centred on it in the number
+// colour; the text colour is restored.
+void drawNumberLabel(DrawSurface& view, std::int32_t i, const NumberMeasure& measure) {
+  const PatternExtents& section = patternSections(i);
+  drawDisc(view, {section.cx, section.cy}, pickRadius, kMarkerYellow);
+  const std::string number = formatInteger(section.SequenceNum);
+  const RgbColor textColour = view.ForeColor;
+  view.CurrentX = section.cx - measure.width(number) / 2;
+  view.CurrentY = section.cy - measure.height() / 2;
+  view.ForeColor = markerRed;
+  view.Print(number);
+  view.ForeColor = textColour;
+  markDrawnOver(section.cx - pickRadius, section.cy - pickRadius, section.cx + pickRadius,
+                section.cy + pickRadius);
+}
+
+void drawMarkerOutline(DrawSurface& view, const PatternExtents& section, RgbColor colour) {
+  view.Circle(section.cx, section.cy, pickRadius, colour);
+  markDrawnOver(section.cx - pickRadius, section.cy - pickRadius, section.cx + pickRadius,
+                section.cy + pickRadius);
+}
+
+// Every junction outline as it must now be seen: those in `under` red, the others in the
+// trim-line colour. Outlines that are already right and were not drawn over are left alone,
+// so that a pointer move over a large pattern draws only what changed.
+void outlineJunctions(const std::vector<std::int32_t>& under) {
+  DrawSurface* view = flattenPicture;
+  if (view != nullptr) {
+    const double radius = pickRadius / 2;
+    auto isUnder = [&](std::int32_t p) {
+      return std::find(under.begin(), under.end(), p) != under.end();
+    };
+    for (const std::int32_t p : redJunctions) {
+      if (p <= sectionCount && !isUnder(p)) {
+        const ViewPoint middle = junctionBefore(p);
+        view->Circle(middle.x, middle.y, radius, ltvoTRIMLINECOLOR);
+      }
+    }
+    if (!drawnOverJunctions.empty()) {
+      for (std::int32_t p = 2; p <= sectionCount; ++p) {
+        const ViewPoint middle = junctionBefore(p);
+        if (!isUnder(p) && outlineDrawnOver(middle)) {
+          view->Circle(middle.x, middle.y, radius, ltvoTRIMLINECOLOR);
+        }
+      }
+    }
+    for (const std::int32_t p : under) {
+      const ViewPoint middle = junctionBefore(p);
+      view->Circle(middle.x, middle.y, radius, kHighlightRed);
+    }
+  }
+  redJunctions = under;
+  drawnOverJunctions.clear();
+}
+
+}  // namespace
+
+void paintOptimizeView() {
+  DrawSurface* view = flattenPicture;
+  if (view == nullptr) return;
+  clearToBackColour(*view);
+  for (std::int32_t i = 1; i <= sectionCount; ++i) drawSectionRows(i, false);
+  drawOptimizeNumbers(sectionCount);
+  drawSectionEnds();
+  drawTrimLineMarks();
+  // The trim-line discs lie on top of everything, their edges in the trim-line colour.
+  redJunctions.clear();
+  drawnOverJunctions.clear();
+}
+
+void drawSectionLines(std::int32_t i) { drawSectionRows(i, true); }
+
 void drawOptimizeNumbers(std::int32_t n) {
+  DrawSurface* view = flattenPicture;
+  if (view == nullptr) return;
+  const NumberMeasure measure(*view);
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (patternSections(i).selectFLAG == 1) drawSectionNumberLabel(i);
+    if (patternSections(i).selectFLAG == 1) drawNumberLabel(*view, i, measure);
   }
 }
 
 void drawSectionNumberLabel(std::int32_t i) {
   DrawSurface* view = flattenPicture;
   if (view == nullptr) return;
-  const PatternExtents& section = patternSections(i);
-  drawDisc(*view, {section.cx, section.cy}, pickRadius, kMarkerYellow);
-  const std::string number = formatInteger(section.SequenceNum);
-  const RgbColor textColour = view->ForeColor;
-  view->CurrentX = section.cx - view->TextWidth(number) / 2;
-  view->CurrentY = section.cy - view->TextHeight(number) / 2;
-  view->ForeColor = markerRed;
-  view->Print(number);
-  view->ForeColor = textColour;
+  drawNumberLabel(*view, i, NumberMeasure(*view));
 }
 
 void drawSectionEnds() {
@@ -158,14 +262,10 @@ void highlightSectionNumber(std::int32_t i) {
   if (i == highlightedMarkerSection) return;
   DrawSurface* view = flattenPicture;
   if (view != nullptr) {
-    if (i != 0) {
-      const PatternExtents& section = patternSections(i);
-      view->Circle(section.cx, section.cy, pickRadius, kHighlightRed);
-    }
+    if (i != 0) drawMarkerOutline(*view, patternSections(i), kHighlightRed);
     const std::int32_t previous = highlightedMarkerSection;
     if (previous > 0 && previous <= sectionCount) {
-      const PatternExtents& section = patternSections(previous);
-      view->Circle(section.cx, section.cy, pickRadius, kMarkerYellow);
+      drawMarkerOutline(*view, patternSections(previous), kMarkerYellow);
     }
   }
   highlightedMarkerSection = i;
@@ -226,26 +326,20 @@ std::int32_t distanceToSection(std::int32_t i, double x, double y) {
 }
 
 bool hitJunction(double x, double y, bool join) {
-  DrawSurface* view = flattenPicture;
-  bool hit = false;
+  std::vector<std::int32_t> under;
   for (std::int32_t p = 2; p <= sectionCount; ++p) {
     const ViewPoint middle = junctionBefore(p);
-    const bool under = getDistance(x, y, middle.x, middle.y) <= pickRadius / 2;
-    if (view != nullptr) {
-      view->Circle(middle.x, middle.y, pickRadius / 2, under ? kHighlightRed : ltvoTRIMLINECOLOR);
-    }
-    if (!under) continue;
-    hit = true;
-    if (join) {
-      // One join per click: the rest of the loop would read the sections of the old pattern.
-      joinSectionBreak(sectionOrder[p], sectionOrder[p - 1]);
-      reorderSegmentsBySequence();
-      reflattenPattern();
-      writePatternUndo();
-      return true;
-    }
+    if (getDistance(x, y, middle.x, middle.y) <= pickRadius / 2) under.push_back(p);
   }
-  return hit;
+  outlineJunctions(under);
+  if (under.empty() || !join) return !under.empty();
+  // One join per click: the rest of the junctions belong to the sections of the old pattern.
+  const std::int32_t p = under.front();
+  joinSectionBreak(sectionOrder[p], sectionOrder[p - 1]);
+  reorderSegmentsBySequence();
+  reflattenPattern();
+  writePatternUndo();
+  return true;
 }
 
 std::int32_t hitTestOptimize(double x, double y, std::int32_t& section) {

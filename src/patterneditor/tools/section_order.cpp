@@ -85,7 +85,7 @@ void toggleSectionReverse(std::int32_t i) {
 
 void reverseSectionOrder() {
   const std::int32_t n = sectionCount;
-  for (std::int32_t i = 1; i <= n / 2; ++i) swapSequenceNumbers(i, n + 1 - i, n);
+  reverseSequenceNumbers(n);
   for (std::int32_t i = 1; i <= n; ++i) toggleSectionReverse(i);
   rebuildSequenceOrder();
   applySectionOrder();
@@ -147,7 +147,7 @@ OptimizeEntry enterOptimizeMode() {
     return OptimizeEntry::TooManyRows;
   }
   editorState.EditMode = emOptimize;
-  editorState.lblSectNumber = "1";
+  editorState.lblSectNumber = std::string("1");
   reflattenPattern();
   return OptimizeEntry::Entered;
 }

@@ -16,6 +16,11 @@ void swapSequenceNumbers(double a, double b, std::int32_t n);
 // The same with a given as the text of a number (read as the leading number of the text).
 void swapSequenceNumbers(const std::string& a, double b, std::int32_t n);
 
+// Swaps the numbers i and n + 1 - i of records 1..n for every i up to n / 2, so that the
+// stitch order runs backwards. Numbers that are a permutation of 1..n (the usual case) are
+// mapped in one pass instead of n / 2 passes of swapSequenceNumbers.
+void reverseSequenceNumbers(std::int32_t n);
+
 // sectionOrder(SequenceNum of section i) = i for i = 1..sectionCount. A number outside the
 // order table is skipped.
 void rebuildSequenceOrder();
