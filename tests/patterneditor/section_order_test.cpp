@@ -46,6 +46,20 @@ TEST_F(SectionOrderTest, ClickingMarkersInTurnSetsTheStitchOrderAndAdvancesTheTa
   for (std::int32_t i = 1; i <= sectionCount; ++i) EXPECT_EQ(patternSections(i).SequenceNum, i);
 }
 
+TEST_F(SectionOrderTest, MoveNumbersPlacesTheMarkersAlongTheSectionsAndKeepsThePattern) {
+  startWith(fourSections());
+  const std::vector<PlainLine> before = patternLines();
+  const std::int32_t slot = patternUndoStack.stackPointer();
+  const std::vector<std::pair<std::int32_t, float>> positions{{0, 12}, {2, 30}, {4, 48}};
+  for (const auto& [value, x] : positions) {
+    moveSectionNumbers(value);
+    EXPECT_FLOAT_EQ(patternSections(1).cx, x) << value;
+  }
+  EXPECT_FLOAT_EQ(markerFraction, 0.8f);
+  EXPECT_EQ(patternLines(), before);
+  EXPECT_EQ(patternUndoStack.stackPointer(), slot + 3);
+}
+
 TEST_F(SectionOrderTest, SwapExchangesTwoNumbersAndHandlesEqualAndMissingNumbers) {
   struct Case {
     double a, b;

@@ -105,6 +105,20 @@ TEST_F(ShowPlotOrderTest, AReversedSectionIsAnimatedFromItsLastRow) {
   EXPECT_EQ(circles[0], (std::array<double, 2>{10, 10}));
 }
 
+TEST_F(ShowPlotOrderTest, MarkedBreaksAreNotJoinedIntoAPatternChangedWhileTheAnimationRan) {
+  startWith({lineSegment(0, 0, 10, 0), lineSegment(30, 10, 40, 10)});
+  Timer otherControl;  // another control of the window, run while the animation waits
+  otherControl.setSingleShot(true);
+  otherControl.setInterval(100);
+  otherControl.onTick([] { patternSegment(1).Move(0, 50); });
+  otherControl.setEnabled(true);
+  dialogs().expectMessage("Break Found", msgbox::kYes).expectMessage("Show Plot Order", msgbox::kOk);
+  const std::int32_t slot = patternUndoStack.stackPointer();
+  optimizeButton(2);
+  EXPECT_EQ(patternLines(), (std::vector<PlainLine>{{0, 0, 10, 0}, {30, 60, 40, 60}}));
+  EXPECT_EQ(patternUndoStack.stackPointer(), slot);
+}
+
 TEST_F(ShowPlotOrderTest, OneSectionAsksNothingAndWritesOneSnapshot) {
   startWith(pathThrough({{0, 0}, {10, 0}}));
   const std::int32_t slot = patternUndoStack.stackPointer();

@@ -106,6 +106,10 @@ void showPlotOrder() {
   // pattern that was shown and are joined only if it is still the pattern.
   if (editorState.EditMode == emOptimize && sectionCount == sections && patternIs(shown)) {
     joinFlaggedBreaks();
+  } else {
+    askUser("Show Plot Order",
+            "The pattern was changed while its plot order was shown; no trim line was removed.",
+            "OK", "", "");
   }
   redrawPattern(kCommonPlotMode);
 }

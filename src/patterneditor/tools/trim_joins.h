@@ -19,7 +19,8 @@ void joinEndPoints();
 
 // "Show Plot Order": draws the sections one after another in stitch order, asking before each
 // break whether to remove it, then joins the breaks answered Yes (one undo snapshot). When the
-// pattern was changed meanwhile (by another control while the animation ran), nothing is joined.
+// pattern was changed meanwhile (by another control while the animation ran), nothing is
+// joined and the user is told so.
 void showPlotOrder();
 
 // Draws section i row by row in stitch direction, waiting Int(2000 / flatLineCount) ms a row.
