@@ -1,7 +1,7 @@
 #include "patterneditor/tools/optimize_view.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "patterneditor/tools/trim_joins.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
