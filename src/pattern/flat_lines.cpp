@@ -1,5 +1,6 @@
 #include "pattern/flat_lines.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace farnolia {
 FlatLineTable flatLines;
 std::int32_t flatLineCount = 0;
 bool flatLinesDropped = false;
+std::vector<std::int32_t> flatLineSegments;
 DrawSurface* flattenPicture = nullptr;
 double pickRadius = 0;
 
@@ -117,8 +119,9 @@ void flattenSegment(const Segment& segment) {
   }
 }
 
-void flattenPattern() {
+void flattenPattern(bool reportDropped) {
   clearFlatLines();
+  flatLineSegments.resize(kFlatLineRows + 1);
   std::int32_t section = 1;
   patternSections(1).FirstPrimitive = 0;
   const std::int32_t count = segmentCount();
@@ -134,11 +137,13 @@ void flattenPattern() {
       flatLinesDropped = true;
       continue;
     }
+    const std::int32_t firstRow = flatLineCount + 1;
     flattenSegment(segment);
+    std::fill(flatLineSegments.begin() + firstRow, flatLineSegments.begin() + flatLineCount + 1, i);
   }
   patternSections(section).LastPrimitive = static_cast<float>(count - 1);
   highlightedMarkerSection = 0;
-  reportDroppedFlatLines();
+  if (reportDropped) reportDroppedFlatLines();
 }
 
 void setFlattenDisplay(DrawSurface& surface, int scaleMode, double sizeTwips) {

@@ -5,6 +5,7 @@
 // mail segment file reader, the importers and the print road.
 
 #include <cstdint>
+#include <vector>
 
 #include "pattern/segment.h"
 
@@ -62,8 +63,14 @@ void flattenArc(const Segment& segment);     // 50 steps
 void flattenSegment(const Segment& segment);
 
 // Empties the table and flattens the current pattern into it; records the first and last
-// segment of each connected run in patternSections (FirstPrimitive, LastPrimitive).
-void flattenPattern();
+// segment of each connected run in patternSections (FirstPrimitive, LastPrimitive) and the
+// segment of every row in flatLineSegments. Rows dropped at the table's limit are reported to
+// the user unless reportDropped is false (the caller then reads flatLinesDropped itself).
+void flattenPattern(bool reportDropped = true);
+
+// flatLineSegments[r], r = 1 .. flatLineCount: the index of the pattern segment that row r came
+// from. Written by flattenPattern only; after any other writer of the table it is stale.
+extern std::vector<std::int32_t> flatLineSegments;
 
 // Scale modes of setFlattenDisplay: 0 the surface's own user scale, else a fixed unit
 // (1 twips, 2 points, 3 pixels, 4 characters, 5 inches, 6 millimetres, 7 centimetres).

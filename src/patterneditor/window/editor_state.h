@@ -129,6 +129,14 @@ struct PatternEditorState {
   // Group-effect box hit code of the last button-down in Ridid a ZO mode.
   std::int32_t boxHitCode = 0;
   // ---- end of the tools' block ----
+  // --- Optimize mode (section order and direction, joins, Show Plot Order) ---
+  // The Optimize panel's target-number label: the text of a whole number, the number that the
+  // next clicked section marker receives. "1" whenever the mode is entered.
+  std::string lblSectNumber = "1";
+  // 1 while Show Plot Order runs: the Optimize buttons and the mode's mouse handling then do
+  // nothing.
+  std::int32_t plotOrderBusy = 0;
+  // --- end of Optimize mode ---
 };
 
 // Switches the editor to an edit mode (buttons, panels, selection, redraw); the window installs
