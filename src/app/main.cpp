@@ -1,5 +1,6 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "machinelink/machine_link.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
@@ -55,6 +56,7 @@ bool prepareProgramFolder(const CommandLineOptions& options) {
 int runProgram(QApplication& app) {
   installNumberEntryWindow();
   installCopyrightDialog();
+  installMachineLink();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {

@@ -1,0 +1,48 @@
+#include "machinelink/machine_link.h"
+
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "shell/frm_about.h"
+#include "shell/startup.h"
+
+namespace farnolia {
+
+namespace {
+
+std::string portText(std::int16_t port) { return port < 0 ? std::string() : std::to_string(port); }
+
+std::optional<AboutBoardTexts> askBoardsForAbout() {
+  if (connectionMask != 3) return std::nullopt;
+  queryMotorVersion();
+  AboutBoardTexts texts;
+  texts.motorModel = motorModelText;
+  texts.motorVersion = motorVersionText;
+  texts.motorDate = motorDateText;
+  texts.motorTime = motorTimeText;
+  texts.motorSerial = motorSerialText;
+  texts.motorComPort = portText(motorComPort);
+  texts.displayModel = displayModelText;
+  texts.displayVersion = displayVersionText;
+  texts.displayDate = displayFirmwareDate;
+  texts.displaySerial = displaySerialText;
+  texts.displayComPort = portText(displayComPort);
+  texts.loaderModel = displayLoaderModelText;
+  texts.loaderVersion = displayLoaderVersionText;
+  texts.loaderDate = displayLoaderDateText;
+  texts.loaderTime = displayLoaderTimeText;
+  return texts;
+}
+
+}  // namespace
+
+void installMachineLink() {
+  machineLinkSteps.openDevice = [] { return static_cast<std::int32_t>(FT_OpenDevice(0)); };
+  machineLinkSteps.closeOpenedBoards = closeOpenedBoards;
+  machineLinkSteps.closeDevices = closeDevices;
+  setAboutBoardQuery(askBoardsForAbout);
+}
+
+void reconnectFromMenu() { reconnectUSB(1); }
+
+}  // namespace farnolia
