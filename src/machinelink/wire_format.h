@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace farnolia {
 
@@ -33,6 +34,9 @@ inline constexpr int kDisplayCommandCount = 55;
 
 // The arguments of a command, unused ones empty.
 struct CommandArgs {
+  CommandArgs(std::string first = "", std::string second = "", std::string third = "",
+              std::string fourth = "")
+      : a1(std::move(first)), a2(std::move(second)), a3(std::move(third)), a4(std::move(fourth)) {}
   std::string a1, a2, a3, a4;
 };
 
