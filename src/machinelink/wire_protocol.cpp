@@ -128,15 +128,22 @@ void runDeferredWork() {
 }
 
 // Marks one frame or read under way; the deferred work runs when the last one ends.
+// A scope that holds the deferred work leaves it for its owner to run (after a key action,
+// so that keys are acted on in the order they came).
 class IoScope {
  public:
-  IoScope() { ++link().ioDepth; }
+  explicit IoScope(bool runDeferredAfter = true) : runDeferredAfter_(runDeferredAfter) {
+    ++link().ioDepth;
+  }
   ~IoScope() {
     --link().ioDepth;
-    runDeferredWork();
+    if (runDeferredAfter_) runDeferredWork();
   }
   IoScope(const IoScope&) = delete;
   IoScope& operator=(const IoScope&) = delete;
+
+ private:
+  bool runDeferredAfter_;
 };
 
 void defer(std::function<void()> work) { link().deferred.push_back(std::move(work)); }
@@ -562,7 +569,7 @@ std::int16_t ReadKey() {
   std::string taken;
   bool keyPressed = false;
   {
-    IoScope io;
+    IoScope io(false);
     const std::uint32_t wanted = expectDisplayRecord != 0 ? kReplyRecordLength : 2;
     waitOnTimer(4, kDisplayReadMs, [wanted] {
       return !displayConnected() || getQueueStatus(displayIndex) >= wanted;
@@ -584,7 +591,8 @@ std::int16_t ReadKey() {
     }
   }
   displayReplyDone = -1;
-  if (keyPressed) ktInputHandler1();
+  if (keyPressed) runSafely(ktInputHandler1);
+  runDeferredWork();
   return static_cast<std::int16_t>(taken.size());
 }
 
