@@ -38,6 +38,7 @@ void BM_QueueAndFlushMoves(benchmark::State& state) {
   sewModelCode = std::to_string(headModel);
   std::uint64_t frames = 0;
   double hostSeconds = 0;
+  const std::int64_t virtualStart = tickCount();
   for (auto _ : state) {
     const std::size_t framesBefore = machine->motor().frameLog().size();
     const auto started = std::chrono::steady_clock::now();
@@ -51,6 +52,8 @@ void BM_QueueAndFlushMoves(benchmark::State& state) {
     frames += machine->motor().frameLog().size() - framesBefore;
   }
   state.counters["frames"] = static_cast<double>(frames);
+  // Machine time the run took on the fake clock: handshake pauses and the carriage's pace.
+  state.counters["virtual_s"] = static_cast<double>(tickCount() - virtualStart) / 1000;
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["host_ms_per_frame"] = frames ? hostSeconds * 1000 / static_cast<double>(frames) : 0;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMoves);

@@ -3,6 +3,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "platform/ftd2xx.h"
 #include "shell/frm_about.h"
 #include "shell/startup.h"
 
@@ -10,7 +11,10 @@ namespace farnolia {
 
 namespace {
 
-std::string portText(std::int16_t port) { return port < 0 ? std::string() : std::to_string(port); }
+// The COM port number, or where the device sits on the USB bus when it has none.
+std::string portText(std::int16_t port, FT_HANDLE handle) {
+  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
+}
 
 std::optional<AboutBoardTexts> askBoardsForAbout() {
   if (connectionMask != 3) return std::nullopt;
@@ -21,12 +25,12 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
   texts.motorDate = motorDateText;
   texts.motorTime = motorTimeText;
   texts.motorSerial = motorSerialText;
-  texts.motorComPort = portText(motorComPort);
+  texts.motorComPort = portText(motorComPort, motorHandle);
   texts.displayModel = displayModelText;
   texts.displayVersion = displayVersionText;
   texts.displayDate = displayFirmwareDate;
   texts.displaySerial = displaySerialText;
-  texts.displayComPort = portText(displayComPort);
+  texts.displayComPort = portText(displayComPort, displayHandle);
   texts.loaderModel = displayLoaderModelText;
   texts.loaderVersion = displayLoaderVersionText;
   texts.loaderDate = displayLoaderDateText;
