@@ -364,6 +364,37 @@ TEST_F(LinkOnSim, LostDtrReconnectsOnceAndSendsTheFrame) {
   EXPECT_EQ(machine->motor().frameLog().back(), "SO162");
 }
 
+TEST_F(LinkOnSim, ThreeDtrFailuresGiveUpWithoutWriting) {
+  connect();
+  // DTR fails on the frame each time, while every reconnect finds the boards again.
+  machine->motor().faults().dtrFailures = 1;
+  setCaptionHandler([this](const std::string&) { machine->motor().faults().dtrFailures = 1; });
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  dialogs().expectMessage("Farnolia", 1, "USB Can not connect");
+  faultFlag = 0;
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+  EXPECT_EQ(faultFlag, 1);
+  for (const std::string& frame : machine->motor().frameLog()) EXPECT_NE(frame, "SO162");
+}
+
+TEST_F(LinkOnSim, FrameAskedForDuringAnotherRunsRightAfterIt) {
+  connect();
+  Timer midFrame;
+  midFrame.setSingleShot(true);
+  std::size_t displayFramesDuringTick = 99;
+  midFrame.onTick([&] {
+    sendDisplayCommand("BACKLIGHT RED");
+    displayFramesDuringTick = machine->display().frameLog().size();
+  });
+  midFrame.setInterval(20);
+  midFrame.setEnabled(true);
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 0);
+  EXPECT_EQ(displayFramesDuringTick, 0u);
+  EXPECT_EQ(machine->display().frameLog(), std::vector<std::string>{"BL1"});
+  EXPECT_EQ(machine->display().screen().backlight, 1);
+}
+
 TEST_F(LinkOnSim, UnpluggedMotorBoardEndsInOneReconnectAndNoStorm) {
   connect();
   machine->motor().unplug();
@@ -383,12 +414,23 @@ TEST_F(LinkOnSim, UnpluggedMotorBoardEndsInOneReconnectAndNoStorm) {
 }
 
 TEST_F(LinkOnSim, FailingQueueStatusReconnects) {
-  connect();
-  machine->motor().faults().queueFailures = 1;
-  dialogs().expectMessage("Farnolia", 1, kDisconnected);
-  EXPECT_EQ(getQueueStatus(motorIndex), 0u);
-  EXPECT_NE(ftErrorText.find("FT_GetQueueStatus"), std::string::npos);
-  EXPECT_EQ(connectionMask, 3);
+  for (const bool insideRead : {false, true}) {
+    connect();
+    setKeyPollEnabled(true);
+    machine->motor().faults().queueFailures = 1;
+    dialogs().expectMessage("Farnolia", 1, kDisconnected);
+    if (insideRead) {
+      // The reconnect waits until the read has ended.
+      EXPECT_EQ(ReadPos(), 0);
+    } else {
+      EXPECT_EQ(getQueueStatus(motorIndex), 0u);
+    }
+    EXPECT_NE(ftErrorText.find("FT_GetQueueStatus"), std::string::npos);
+    EXPECT_EQ(connectionMask, 3);
+    EXPECT_TRUE(keyPollEnabled());
+    dialogs().verifyAndReset();
+    closeDevices();
+  }
 }
 
 // ---- Heads ---------------------------------------------------------------------------------
