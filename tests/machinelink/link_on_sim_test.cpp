@@ -272,6 +272,30 @@ TEST_F(LinkOnSim, PartialOrSilentRepliesEndInBoundedTime) {
   }
 }
 
+TEST_F(LinkOnSim, RecordedPositionsReachTheTraceOnlyWithRecordModeOn) {
+  for (const std::int16_t recordMode : {std::int16_t{-1}, std::int16_t{0}}) {
+    connect();
+    std::vector<std::string> trace;
+    setFrontPanelHandlers({{},
+                           [&](int code, const std::string& x, const std::string& y) {
+                             trace.push_back(std::to_string(code) + ":" + x + "," + y);
+                           },
+                           {}});
+    recordModeOn = recordMode;
+    recordOn();
+    for (int i = 0; i < 3; ++i) machine->motor().pushCarriage(0.5, 0.0);
+    pollMotor();
+    EXPECT_EQ(trace.size(), recordMode != 0 ? 3u : 0u);
+    if (trace.size() == 3) {
+      EXPECT_EQ(trace[2].substr(0, 2), "1:");
+      EXPECT_EQ(trace[2].substr(2), encoderPosition.X + "," + encoderPosition.Y);
+      EXPECT_NE(trace[0], trace[2]);
+    }
+    recordOff();
+    closeDevices();
+  }
+}
+
 // ---- Keys ----------------------------------------------------------------------------------
 
 TEST_F(LinkOnSim, KeyPollHandsSingleKeysToThePanelAfterTheFrameUnderWay) {
