@@ -1,5 +1,6 @@
 #include "machinelink/usb_boards.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>

@@ -4,6 +4,8 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "frontpanel/front_panel_link.h"
