@@ -296,6 +296,32 @@ TEST_F(LinkOnSim, RecordedPositionsReachTheTraceOnlyWithRecordModeOn) {
   }
 }
 
+TEST_F(LinkOnSim, DisplayInformationRecordsFillTheirTexts) {
+  struct Case {
+    const char* command;
+    const std::string* text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"DISPLAY VERSION", &motorVersionText, "2.14   "},
+      {"DISPLAY DATE", &motorDateText, "05/12/23"},
+      {"BL DISPLAY VERSION", &displayLoaderModelText, "ZBL-D  "},
+      {"BL DISPLAY DATE", &displayLoaderDateText, "04/15/2022"},
+  };
+  connect();
+  for (const Case& c : cases) {
+    expectDisplayRecord = -1;
+    sendDisplayCommand(c.command);
+    waitDisplayReply();
+    EXPECT_EQ(*c.text, c.expected) << c.command;
+    EXPECT_EQ(expectDisplayRecord, 0) << c.command;
+  }
+  expectDisplayRecord = -1;
+  sendDisplayCommand("READ DISPLAY SERIAL NUMBER");
+  waitDisplayReply();
+  EXPECT_EQ(displaySerialText.substr(0, 8), "KD240203");
+}
+
 // ---- Keys ----------------------------------------------------------------------------------
 
 TEST_F(LinkOnSim, KeyPollHandsSingleKeysToThePanelAfterTheFrameUnderWay) {
