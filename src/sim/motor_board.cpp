@@ -91,19 +91,6 @@ constexpr int kDefaultSpeed = 10;
 constexpr double kCountsPerSecondPerStep = 200.0;
 constexpr std::size_t kMoveFieldWidth = 7;
 
-const SimCommandCode* longestCodeAt(const std::string& text, std::size_t at) {
-  const SimCommandCode* best = nullptr;
-  std::size_t bestLength = 0;
-  for (const auto& code : kMotorCodes) {
-    const std::string_view letters(code.code);
-    if (letters.size() > bestLength && text.compare(at, letters.size(), letters) == 0) {
-      best = &code;
-      bestLength = letters.size();
-    }
-  }
-  return best;
-}
-
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -206,7 +193,7 @@ bool SimMotorBoard::runCommands(const std::string& text) {
   if (startsWithMove(text)) return runMoves(text);
   std::size_t at = 0;
   while (at < text.size()) {
-    const SimCommandCode* code = longestCodeAt(text, at);
+    const SimCommandCode* code = longestCodeAt(kMotorCodes, std::string_view(text).substr(at));
     if (!code) return false;
     if (code->argument == SimArgument::move) return runMoves(text.substr(at));
     const std::size_t argumentFrom = at + std::string_view(code->code).size();

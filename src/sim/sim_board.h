@@ -30,8 +30,22 @@ struct SimFaults {
   int corruptSentByte = -1;     // index, within the next answer, of a byte that arrives damaged
   int corruptReceivedByte = -1; // index, within the next frame, of a byte the board gets damaged
   int partialAnswerBytes = -1;  // the next answer stops after this many bytes
+  int splitAnswerAt = -1;       // the next answer's bytes from this index on come later, ...
+  std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
   std::int64_t sendDelayMs = 0; // what the board sends becomes readable this much later
 };
+
+// One code of a board's command set: its wire letters, what follows them, and the name the
+// command log shows.
+enum class SimArgument { none, rest, move };
+struct SimCommandCode {
+  const char* code;
+  SimArgument argument;
+  const char* name;
+};
+
+// The code whose letters start the text, the longest one where several do; null for none.
+const SimCommandCode* longestCodeAt(std::span<const SimCommandCode> codes, std::string_view text);
 
 // Text of bytes for the logs: printable characters as they are, others as \xNN.
 std::string visibleBytes(std::string_view bytes);

@@ -151,6 +151,16 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          EXPECT_EQ(readBytes(h, 17), identity);
          EXPECT_EQ(tickCount() - before, 300);
        }},
+      {"record split in two", [](SimFaults& f) {
+         f.splitAnswerAt = 10;
+         f.splitDelayMs = 900;
+       },
+       [&](FT_HANDLE h) {
+         ASSERT_TRUE(sendMotor(h, "RP"));
+         EXPECT_EQ(waiting(h), 10u);
+         sleepMs(900);
+         EXPECT_EQ(readWaiting(h), replyRecord('E', 0, "0", "0"));
+       }},
       {"partial record", [](SimFaults& f) { f.partialAnswerBytes = 10; },
        [&](FT_HANDLE h) {
          ASSERT_TRUE(sendMotor(h, "RP"));
