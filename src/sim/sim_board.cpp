@@ -175,8 +175,7 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
   }
   *written = static_cast<std::uint32_t>(bytes.size());
   if (!receiving_) {
-    logEvent("stray bytes while RTS is low: " +
-             visibleBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+    receiveOutsideFrame({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return FT_OK;
   }
   if (!cts()) logEvent("bytes written before clear-to-send");
@@ -190,6 +189,10 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
     frame_ += static_cast<char>(value);
   }
   return FT_OK;
+}
+
+void SimBoard::receiveOutsideFrame(std::string_view bytes) {
+  logEvent("stray bytes while RTS is low: " + visibleBytes(bytes));
 }
 
 FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,

@@ -113,6 +113,9 @@ class SimBoard {
   virtual void handleFrame(const std::string& frame) = 0;
   // Whether the board would take a frame now (raises CTS together with DTR and RTS).
   virtual bool readyForFrame() { return true; }
+  // Bytes written while RTS is low. The boards' command firmware ignores them; a bootloader
+  // mode reads its stream here.
+  virtual void receiveOutsideFrame(std::string_view bytes);
   // Moves the board's own state on to the given time.
   virtual void advanceTo(std::int64_t /*now*/) {}
   // The board is (re)opened: forget any half-received frame and unread output.
