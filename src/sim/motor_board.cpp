@@ -254,7 +254,7 @@ void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
     return;
   }
   const std::int64_t now = tickCount();
-  if (!active_ && moves_.empty()) idleSince_ = std::max(idleSince_, now);
+  if (!active_ && moves_.empty()) idleSince_ = now;  // an idle carriage starts at once
   std::size_t lost = 0;
   for (const Move& move : moves) {
     const std::size_t inUse = moves_.size() + (active_ ? 1 : 0);
