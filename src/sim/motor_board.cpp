@@ -384,9 +384,9 @@ bool SimMotorBoard::runHeadCommand(const std::string& code, const std::string& a
       answer('Q', 0, "", "");
     }
   } else if (code == "CT") {
-    if (logging()) sewnLog_.push_back("cut at " + pair(here));
+    appendLog(sewnLog_, "cut at " + pair(here));
   } else if (code == "BF4") {
-    if (logging()) sewnLog_.push_back("stitch at " + pair(here));
+    appendLog(sewnLog_, "stitch at " + pair(here));
   } else if (code == "BF0" || code == "BF1") {
     head_.footDown = code == "BF0";
   } else if (code == "BF9") {
@@ -589,12 +589,12 @@ std::uint8_t SimMotorBoard::limitBitsAt(const std::array<std::int64_t, 2>& posit
 }
 
 void SimMotorBoard::logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters) {
-  if (logging()) limitLog_.push_back(limitNames(bits) + " limit at " + pair(counters));
+  appendLog(limitLog_, limitNames(bits) + " limit at " + pair(counters));
 }
 
 void SimMotorBoard::logSewn(const std::array<std::int64_t, 2>& from,
                             const std::array<std::int64_t, 2>& to, const char* how) {
-  if (logging()) sewnLog_.push_back(std::string(how) + " " + pair(from) + " -> " + pair(to));
+  appendLog(sewnLog_, std::string(how) + " " + pair(from) + " -> " + pair(to));
 }
 
 std::array<std::int64_t, 2> SimMotorBoard::motorCounters() {

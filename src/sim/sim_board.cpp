@@ -160,7 +160,7 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
     std::string frame;
     frame.swap(frame_);
     if (!frame.empty()) {
-      if (logging_) frameLog_.push_back(visibleBytes(frame));
+      if (logging_) appendLog(frameLog_, visibleBytes(frame));
       handleFrame(frame);
     }
   }
@@ -279,12 +279,14 @@ void SimBoard::send(std::string_view bytes) {
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
 }
 
-void SimBoard::logCommand(std::string line) {
-  if (logging_) commandLog_.push_back(std::move(line));
-}
+void SimBoard::logCommand(std::string line) { appendLog(commandLog_, std::move(line)); }
 
-void SimBoard::logEvent(std::string line) {
-  if (logging_) eventLog_.push_back(std::move(line));
+void SimBoard::logEvent(std::string line) { appendLog(eventLog_, std::move(line)); }
+
+void SimBoard::appendLog(std::vector<std::string>& log, std::string line) {
+  if (!logging_) return;
+  if (log.size() >= 2 * kLogLines) log.erase(log.begin(), log.end() - kLogLines);
+  log.push_back(std::move(line));
 }
 
 }  // namespace farnolia

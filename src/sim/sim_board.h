@@ -93,8 +93,10 @@ class SimBoard {
   const std::vector<std::string>& frameLog() const { return frameLog_; }
   const std::vector<std::string>& commandLog() const { return commandLog_; }
   const std::vector<std::string>& eventLog() const { return eventLog_; }
-  // Off: nothing is logged (long runs such as benchmarks).
+  // Off: nothing is logged (long runs such as benchmarks, the program itself). A log keeps
+  // its last kLogLines lines at least; older ones are dropped in batches.
   void setLogging(bool on) { logging_ = on; }
+  static constexpr std::size_t kLogLines = 100000;
   virtual void clearLogs();
 
   // The link side, called by the sim backend's devices.
@@ -125,7 +127,8 @@ class SimBoard {
   void send(std::string_view bytes);
   void logCommand(std::string line);
   void logEvent(std::string line);
-  bool logging() const { return logging_; }
+  // Appends to one of the board's logs while logging is on.
+  void appendLog(std::vector<std::string>& log, std::string line);
 
  private:
   struct SentByte {

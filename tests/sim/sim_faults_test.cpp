@@ -208,5 +208,24 @@ TEST_F(SimFaultsTest, BytesOutsideAFrameAreStray) {
   EXPECT_EQ(machine->motor().eventLog().back(), "stray bytes while RTS is low: ATI317 ");
 }
 
+TEST_F(SimFaultsTest, LogsKeepTheirLatestLinesWithinBounds) {
+  const FT_HANDLE motor = openMotor();
+  const std::size_t writes = 2 * SimBoard::kLogLines + 5;
+  for (std::size_t i = 0; i < writes; ++i) {
+    const std::string bytes = std::to_string(i);
+    std::uint32_t written = 0;
+    ASSERT_EQ(FT_Write(motor, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written), FT_OK);
+  }
+  const auto& events = machine->motor().eventLog();
+  EXPECT_GE(events.size(), SimBoard::kLogLines);
+  EXPECT_LE(events.size(), 2 * SimBoard::kLogLines);
+  EXPECT_EQ(events.back(), "stray bytes while RTS is low: " + std::to_string(writes - 1));
+  machine->motor().setLogging(false);
+  machine->motor().clearLogs();
+  ASSERT_TRUE(sendMotor(motor, "ATI3"));
+  EXPECT_TRUE(machine->motor().frameLog().empty());
+  EXPECT_TRUE(machine->motor().commandLog().empty());
+}
+
 }  // namespace
 }  // namespace farnolia
