@@ -44,6 +44,8 @@ bool installMachineBackend(MachineChoice machine) {
       return true;
     case MachineChoice::sim:
       simulatedMachine = std::make_shared<SimMachine>();
+      simulatedMachine->motor().setLogging(false);  // the logs are for tests
+      simulatedMachine->display().setLogging(false);
       installSimBackend(simulatedMachine);
       usbAccessNeeded = false;
       return true;

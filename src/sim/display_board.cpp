@@ -68,19 +68,6 @@ constexpr SimCommandCode kDisplayCodes[] = {
 
 constexpr std::size_t kLabelLineWidth = 9;
 
-const SimCommandCode* displayCodeAt(const std::string& text) {
-  const SimCommandCode* best = nullptr;
-  std::size_t bestLength = 0;
-  for (const auto& code : kDisplayCodes) {
-    const std::string_view letters(code.code);
-    if (letters.size() > bestLength && std::string_view(text).starts_with(letters)) {
-      best = &code;
-      bestLength = letters.size();
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 const char* backlightName(int backlight) {
@@ -102,7 +89,7 @@ SimDisplayBoard::SimDisplayBoard(std::string serialNumber, std::string descripti
 // A display frame holds one command; the identity query may carry the motor frame's
 // checksum field, which the display board ignores.
 void SimDisplayBoard::handleFrame(const std::string& frame) {
-  const SimCommandCode* command = displayCodeAt(frame);
+  const SimCommandCode* command = longestCodeAt(kDisplayCodes, frame);
   if (!command) {
     logEvent("unknown display command '" + visibleBytes(frame) + "' ignored");
     return;

@@ -91,19 +91,6 @@ constexpr int kDefaultSpeed = 10;
 constexpr double kCountsPerSecondPerStep = 200.0;
 constexpr std::size_t kMoveFieldWidth = 7;
 
-const SimCommandCode* longestCodeAt(const std::string& text, std::size_t at) {
-  const SimCommandCode* best = nullptr;
-  std::size_t bestLength = 0;
-  for (const auto& code : kMotorCodes) {
-    const std::string_view letters(code.code);
-    if (letters.size() > bestLength && text.compare(at, letters.size(), letters) == 0) {
-      best = &code;
-      bestLength = letters.size();
-    }
-  }
-  return best;
-}
-
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -206,7 +193,7 @@ bool SimMotorBoard::runCommands(const std::string& text) {
   if (startsWithMove(text)) return runMoves(text);
   std::size_t at = 0;
   while (at < text.size()) {
-    const SimCommandCode* code = longestCodeAt(text, at);
+    const SimCommandCode* code = longestCodeAt(kMotorCodes, std::string_view(text).substr(at));
     if (!code) return false;
     if (code->argument == SimArgument::move) return runMoves(text.substr(at));
     const std::size_t argumentFrom = at + std::string_view(code->code).size();
@@ -267,7 +254,7 @@ void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
     return;
   }
   const std::int64_t now = tickCount();
-  if (!active_ && moves_.empty()) idleSince_ = std::max(idleSince_, now);
+  if (!active_ && moves_.empty()) idleSince_ = now;  // an idle carriage starts at once
   std::size_t lost = 0;
   for (const Move& move : moves) {
     const std::size_t inUse = moves_.size() + (active_ ? 1 : 0);
@@ -397,9 +384,9 @@ bool SimMotorBoard::runHeadCommand(const std::string& code, const std::string& a
       answer('Q', 0, "", "");
     }
   } else if (code == "CT") {
-    if (logging()) sewnLog_.push_back("cut at " + pair(here));
+    appendLog(sewnLog_, "cut at " + pair(here));
   } else if (code == "BF4") {
-    if (logging()) sewnLog_.push_back("stitch at " + pair(here));
+    appendLog(sewnLog_, "stitch at " + pair(here));
   } else if (code == "BF0" || code == "BF1") {
     head_.footDown = code == "BF0";
   } else if (code == "BF9") {
@@ -602,12 +589,12 @@ std::uint8_t SimMotorBoard::limitBitsAt(const std::array<std::int64_t, 2>& posit
 }
 
 void SimMotorBoard::logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters) {
-  if (logging()) limitLog_.push_back(limitNames(bits) + " limit at " + pair(counters));
+  appendLog(limitLog_, limitNames(bits) + " limit at " + pair(counters));
 }
 
 void SimMotorBoard::logSewn(const std::array<std::int64_t, 2>& from,
                             const std::array<std::int64_t, 2>& to, const char* how) {
-  if (logging()) sewnLog_.push_back(std::string(how) + " " + pair(from) + " -> " + pair(to));
+  appendLog(sewnLog_, std::string(how) + " " + pair(from) + " -> " + pair(to));
 }
 
 std::array<std::int64_t, 2> SimMotorBoard::motorCounters() {

@@ -30,14 +30,6 @@ struct SimMotorConfig {
   std::size_t movesPerFrame = 3;
 };
 
-// One code of a board's command set: its wire letters, what follows them, and the name the
-// command log shows.
-enum class SimArgument { none, rest, move };
-struct SimCommandCode {
-  const char* code;
-  SimArgument argument;
-  const char* name;
-};
 std::span<const SimCommandCode> simMotorCommandCodes();
 
 // Limit-switch bits of the status byte.

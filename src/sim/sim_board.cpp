@@ -25,6 +25,19 @@ std::string fitted(std::string_view field, std::size_t width) {
 
 }  // namespace
 
+const SimCommandCode* longestCodeAt(std::span<const SimCommandCode> codes, std::string_view text) {
+  const SimCommandCode* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& code : codes) {
+    const std::string_view letters(code.code);
+    if (letters.size() > bestLength && text.starts_with(letters)) {
+      best = &code;
+      bestLength = letters.size();
+    }
+  }
+  return best;
+}
+
 std::string visibleBytes(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
@@ -90,12 +103,9 @@ std::size_t SimBoard::bytesWaiting() {
 
 std::size_t SimBoard::readableCount(std::int64_t now) const {
   // Ready times never decrease along the queue, so the readable bytes are a prefix.
-  std::size_t count = 0;
-  for (const auto& byte : sent_) {
-    if (byte.readyAt > now) break;
-    ++count;
-  }
-  return count;
+  const auto firstLater = std::partition_point(
+      sent_.begin(), sent_.end(), [now](const SentByte& byte) { return byte.readyAt <= now; });
+  return static_cast<std::size_t>(firstLater - sent_.begin());
 }
 
 void SimBoard::advance() { advanceTo(tickCount()); }
@@ -150,7 +160,7 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
     std::string frame;
     frame.swap(frame_);
     if (!frame.empty()) {
-      if (logging_) frameLog_.push_back(visibleBytes(frame));
+      if (logging_) appendLog(frameLog_, visibleBytes(frame));
       handleFrame(frame);
     }
   }
@@ -165,8 +175,7 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
   }
   *written = static_cast<std::uint32_t>(bytes.size());
   if (!receiving_) {
-    logEvent("stray bytes while RTS is low: " +
-             visibleBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+    receiveOutsideFrame({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return FT_OK;
   }
   if (!cts()) logEvent("bytes written before clear-to-send");
@@ -180,6 +189,10 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
     frame_ += static_cast<char>(value);
   }
   return FT_OK;
+}
+
+void SimBoard::receiveOutsideFrame(std::string_view bytes) {
+  logEvent("stray bytes while RTS is low: " + visibleBytes(bytes));
 }
 
 FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
@@ -245,24 +258,35 @@ void SimBoard::send(std::string_view bytes) {
   }
   std::int64_t readyAt = tickCount() + std::max<std::int64_t>(0, faults_.sendDelayMs);
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
+  const std::size_t splitAt = faults_.splitAnswerAt >= 0
+                                  ? static_cast<std::size_t>(faults_.splitAnswerAt)
+                                  : answer.size();
+  if (splitAt < answer.size()) {
+    logEvent("answer split after " + std::to_string(splitAt) + " bytes");
+    faults_.splitAnswerAt = -1;
+  }
   std::size_t dropped = 0;
-  for (char c : answer) {
+  for (std::size_t i = 0; i < answer.size(); ++i) {
     if (faults_.dropSentBytes > 0) {
       --faults_.dropSentBytes;
       ++dropped;
       continue;
     }
-    sent_.push_back({static_cast<std::uint8_t>(c), readyAt});
+    const std::int64_t due =
+        i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults_.splitDelayMs);
+    sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
   }
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
 }
 
-void SimBoard::logCommand(std::string line) {
-  if (logging_) commandLog_.push_back(std::move(line));
-}
+void SimBoard::logCommand(std::string line) { appendLog(commandLog_, std::move(line)); }
 
-void SimBoard::logEvent(std::string line) {
-  if (logging_) eventLog_.push_back(std::move(line));
+void SimBoard::logEvent(std::string line) { appendLog(eventLog_, std::move(line)); }
+
+void SimBoard::appendLog(std::vector<std::string>& log, std::string line) {
+  if (!logging_) return;
+  if (log.size() >= 2 * kLogLines) log.erase(log.begin(), log.end() - kLogLines);
+  log.push_back(std::move(line));
 }
 
 }  // namespace farnolia

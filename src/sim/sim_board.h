@@ -30,8 +30,22 @@ struct SimFaults {
   int corruptSentByte = -1;     // index, within the next answer, of a byte that arrives damaged
   int corruptReceivedByte = -1; // index, within the next frame, of a byte the board gets damaged
   int partialAnswerBytes = -1;  // the next answer stops after this many bytes
+  int splitAnswerAt = -1;       // the next answer's bytes from this index on come later, ...
+  std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
   std::int64_t sendDelayMs = 0; // what the board sends becomes readable this much later
 };
+
+// One code of a board's command set: its wire letters, what follows them, and the name the
+// command log shows.
+enum class SimArgument { none, rest, move };
+struct SimCommandCode {
+  const char* code;
+  SimArgument argument;
+  const char* name;
+};
+
+// The code whose letters start the text, the longest one where several do; null for none.
+const SimCommandCode* longestCodeAt(std::span<const SimCommandCode> codes, std::string_view text);
 
 // Text of bytes for the logs: printable characters as they are, others as \xNN.
 std::string visibleBytes(std::string_view bytes);
@@ -79,8 +93,10 @@ class SimBoard {
   const std::vector<std::string>& frameLog() const { return frameLog_; }
   const std::vector<std::string>& commandLog() const { return commandLog_; }
   const std::vector<std::string>& eventLog() const { return eventLog_; }
-  // Off: nothing is logged (long runs such as benchmarks).
+  // Off: nothing is logged (long runs such as benchmarks, the program itself). A log keeps
+  // its last kLogLines lines at least; older ones are dropped in batches.
   void setLogging(bool on) { logging_ = on; }
+  static constexpr std::size_t kLogLines = 100000;
   virtual void clearLogs();
 
   // The link side, called by the sim backend's devices.
@@ -99,6 +115,9 @@ class SimBoard {
   virtual void handleFrame(const std::string& frame) = 0;
   // Whether the board would take a frame now (raises CTS together with DTR and RTS).
   virtual bool readyForFrame() { return true; }
+  // Bytes written while RTS is low. The boards' command firmware ignores them; a bootloader
+  // mode reads its stream here.
+  virtual void receiveOutsideFrame(std::string_view bytes);
   // Moves the board's own state on to the given time.
   virtual void advanceTo(std::int64_t /*now*/) {}
   // The board is (re)opened: forget any half-received frame and unread output.
@@ -108,7 +127,8 @@ class SimBoard {
   void send(std::string_view bytes);
   void logCommand(std::string line);
   void logEvent(std::string line);
-  bool logging() const { return logging_; }
+  // Appends to one of the board's logs while logging is on.
+  void appendLog(std::vector<std::string>& log, std::string line);
 
  private:
   struct SentByte {

@@ -210,7 +210,19 @@ TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueIsFull) {
   EXPECT_EQ(framesTaken, 15);      // 30 moves in; 2 more would leave no room for a frame of 3
   EXPECT_EQ(machine->motor().queuedMoves(), 30u);
   EXPECT_FALSE(ctsSet(motor));
-  sleepMs(1000);                   // one move done: 29 + 3 fit
+  // A frame written without waiting for CTS loses the moves that do not fit.
+  const std::string text = withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA") +
+                                        move("MR", 200, 0, "AA"));
+  std::uint32_t written = 0;
+  ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written), FT_OK);
+  ASSERT_EQ(FT_ClrRts(motor), FT_OK);
+  EXPECT_EQ(machine->motor().queuedMoves(), 32u);
+  const auto& events = machine->motor().eventLog();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "bytes written before clear-to-send");
+  EXPECT_EQ(events.back(), "move queue full: 1 moves lost");
+  sleepMs(3000);                   // three moves done: 29 + 3 fit
+  ASSERT_EQ(FT_SetRts(motor), FT_OK);
   EXPECT_TRUE(ctsSet(motor));
   FT_ClrRts(motor);
 }

@@ -151,6 +151,16 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          EXPECT_EQ(readBytes(h, 17), identity);
          EXPECT_EQ(tickCount() - before, 300);
        }},
+      {"record split in two", [](SimFaults& f) {
+         f.splitAnswerAt = 10;
+         f.splitDelayMs = 900;
+       },
+       [&](FT_HANDLE h) {
+         ASSERT_TRUE(sendMotor(h, "RP"));
+         EXPECT_EQ(waiting(h), 10u);
+         sleepMs(900);
+         EXPECT_EQ(readWaiting(h), replyRecord('E', 0, "0", "0"));
+       }},
       {"partial record", [](SimFaults& f) { f.partialAnswerBytes = 10; },
        [&](FT_HANDLE h) {
          ASSERT_TRUE(sendMotor(h, "RP"));
@@ -196,6 +206,25 @@ TEST_F(SimFaultsTest, BytesOutsideAFrameAreStray) {
   EXPECT_EQ(written, 7u);
   EXPECT_EQ(waiting(motor), 0u);
   EXPECT_EQ(machine->motor().eventLog().back(), "stray bytes while RTS is low: ATI317 ");
+}
+
+TEST_F(SimFaultsTest, LogsKeepTheirLatestLinesWithinBounds) {
+  const FT_HANDLE motor = openMotor();
+  const std::size_t writes = 2 * SimBoard::kLogLines + 5;
+  for (std::size_t i = 0; i < writes; ++i) {
+    const std::string bytes = std::to_string(i);
+    std::uint32_t written = 0;
+    ASSERT_EQ(FT_Write(motor, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written), FT_OK);
+  }
+  const auto& events = machine->motor().eventLog();
+  EXPECT_GE(events.size(), SimBoard::kLogLines);
+  EXPECT_LE(events.size(), 2 * SimBoard::kLogLines);
+  EXPECT_EQ(events.back(), "stray bytes while RTS is low: " + std::to_string(writes - 1));
+  machine->motor().setLogging(false);
+  machine->motor().clearLogs();
+  ASSERT_TRUE(sendMotor(motor, "ATI3"));
+  EXPECT_TRUE(machine->motor().frameLog().empty());
+  EXPECT_TRUE(machine->motor().commandLog().empty());
 }
 
 }  // namespace
