@@ -117,7 +117,8 @@ class UsbFtdiDevice final : public FtdiDevice {
 
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (bytes.empty()) return FT_OK;
-    const int written = ftdi_write_data(context_.get(), bytes.data(), static_cast<int>(bytes.size()));
+    const int written =
+        ftdi_write_data(context_.get(), bytes.data(), static_cast<int>(bytes.size()));
     if (written < 0) return FT_IO_ERROR;
     *bytesWritten = static_cast<std::uint32_t>(written);
     return FT_OK;
@@ -134,9 +135,9 @@ class UsbFtdiDevice final : public FtdiDevice {
     if ((wordLength != 7 && wordLength != 8) || (stopBits != 1 && stopBits != 2) || parity > 4) {
       return FT_INVALID_PARAMETER;
     }
-    const int result = ftdi_set_line_property(
-        context_.get(), wordLength == 7 ? BITS_7 : BITS_8,
-        stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1, static_cast<ftdi_parity_type>(parity));
+    const int result = ftdi_set_line_property(context_.get(), wordLength == 7 ? BITS_7 : BITS_8,
+                                              stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1,
+                                              static_cast<ftdi_parity_type>(parity));
     return result < 0 ? FT_IO_ERROR : FT_OK;
   }
 
@@ -144,9 +145,14 @@ class UsbFtdiDevice final : public FtdiDevice {
                            std::uint8_t xoffChar) override {
     int result = 0;
     switch (flowControl) {
-      case FT_FLOW_NONE: result = ftdi_setflowctrl(context_.get(), SIO_DISABLE_FLOW_CTRL); break;
-      case FT_FLOW_XON_XOFF: result = ftdi_setflowctrl_xonxoff(context_.get(), xonChar, xoffChar); break;
-      default: return FT_INVALID_PARAMETER;
+      case FT_FLOW_NONE:
+        result = ftdi_setflowctrl(context_.get(), SIO_DISABLE_FLOW_CTRL);
+        break;
+      case FT_FLOW_XON_XOFF:
+        result = ftdi_setflowctrl_xonxoff(context_.get(), xonChar, xoffChar);
+        break;
+      default:
+        return FT_INVALID_PARAMETER;
     }
     return result < 0 ? FT_IO_ERROR : FT_OK;
   }
@@ -234,7 +240,8 @@ FT_STATUS UsbFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
   if (!lister) return FT_DEVICE_NOT_FOUND;
   FT_STATUS status = FT_DEVICE_NOT_FOUND;
   forEachDevice(lister.get(), [&](libusb_device* usbDevice, const ListedDevice& listed) {
-    const std::string& name = key == FtdiDeviceKey::serialNumber ? listed.serial : listed.description;
+    const std::string& name =
+        key == FtdiDeviceKey::serialNumber ? listed.serial : listed.description;
     if (name.empty() || name != text) return false;
     Context context(ftdi_new());
     if (!context || ftdi_usb_open_dev(context.get(), usbDevice) < 0) {

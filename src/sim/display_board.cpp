@@ -72,10 +72,14 @@ constexpr std::size_t kLabelLineWidth = 9;
 
 const char* backlightName(int backlight) {
   switch (backlight) {
-    case 1: return "red";
-    case 2: return "blue";
-    case 3: return "both";
-    default: return "off";
+    case 1:
+      return "red";
+    case 2:
+      return "blue";
+    case 3:
+      return "both";
+    default:
+      return "off";
   }
 }
 

@@ -17,7 +17,7 @@ namespace farnolia {
 struct SimKeyLabel {
   std::array<std::string, 2> lines;  // two lines of 9 characters
   bool inverted = false;
-  bool enabled = false;              // a label was given since the screen was cleared
+  bool enabled = false;  // a label was given since the screen was cleared
 };
 
 // What the display shows.
@@ -25,15 +25,15 @@ struct SimScreen {
   std::string title;
   std::array<SimKeyLabel, 8> keys;
   std::string footer;
-  int backlight = 0;          // 0 off, 1 red, 2 blue, 3 both
-  bool reversed = false;      // cleared to the reverse colours
+  int backlight = 0;      // 0 off, 1 red, 2 blue, 3 both
+  bool reversed = false;  // cleared to the reverse colours
   bool headerBox = false;
   bool logo = false;
-  std::string firmwareScreen; // a screen the firmware draws itself ("MENU MAIN", ...)
-  std::string message;        // message screen, middle line and menu texts
-  int contrast = 0;           // steps up (+) or down (-) since power-on
+  std::string firmwareScreen;  // a screen the firmware draws itself ("MENU MAIN", ...)
+  std::string message;         // message screen, middle line and menu texts
+  int contrast = 0;            // steps up (+) or down (-) since power-on
   bool contrastSaved = false;
-  int graphicBlocks = 0;      // picture blocks received
+  int graphicBlocks = 0;  // picture blocks received
 };
 
 // Name of a backlight value: "off", "red", "blue", "both".

@@ -19,10 +19,14 @@ constexpr int kRefreshMs = 100;
 
 const char* backlightColour(int backlight) {
   switch (backlight) {
-    case 1: return "#f4a6a6";
-    case 2: return "#a6c8f4";
-    case 3: return "#d2b0f0";
-    default: return "#8a8f87";
+    case 1:
+      return "#f4a6a6";
+    case 2:
+      return "#a6c8f4";
+    case 3:
+      return "#d2b0f0";
+    default:
+      return "#8a8f87";
   }
 }
 
@@ -125,8 +129,8 @@ std::string frmVirtualPanel::carriageStatus() {
 
 void frmVirtualPanel::refresh() {
   const SimScreen& screen = machine_->display().screen();
-  fraScreen->setStyleSheet(QString("#fraScreen { background: %1; }")
-                               .arg(backlightColour(screen.backlight)));
+  fraScreen->setStyleSheet(
+      QString("#fraScreen { background: %1; }").arg(backlightColour(screen.backlight)));
   QString title = qtText(screen.title);
   if (title.trimmed().isEmpty() && !screen.firmwareScreen.empty()) {
     title = qtText(screen.firmwareScreen);
@@ -135,8 +139,9 @@ void frmVirtualPanel::refresh() {
   for (int i = 0; i < 8; ++i) {
     const SimKeyLabel& key = screen.keys[i];
     lblKey[i]->setText(key.enabled ? qtText(key.lines[0] + "\n" + key.lines[1]) : QString("\n"));
-    lblKey[i]->setStyleSheet(key.enabled && key.inverted ? "color: white; background: black;"
-                                                         : "color: black; background: transparent;");
+    lblKey[i]->setStyleSheet(key.enabled && key.inverted
+                                 ? "color: white; background: black;"
+                                 : "color: black; background: transparent;");
   }
   lblFooter->setText(qtText(screen.footer));
   lblStatus->setText(qtText(carriageStatus()));

@@ -238,9 +238,9 @@ bool SimMotorBoard::runMoves(const std::string& text) {
     }
     logCommand(std::string(move.absolute ? "MOVE ABS " : "MOVE REL ") + std::to_string(move.x) +
                " " + std::to_string(move.y) +
-               (letters ? " " + std::string(after.substr(0, 1)) + " " +
-                              std::string(after.substr(1, 1))
-                        : std::string()));
+               (letters
+                    ? " " + std::string(after.substr(0, 1)) + " " + std::string(after.substr(1, 1))
+                    : std::string()));
     moves.push_back(move);
     at += 2 + 2 * kMoveFieldWidth + letters;
   }
@@ -298,15 +298,8 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
   } else if (code == "SM") {
     answer('S', static_cast<std::uint8_t>(config_.headModel), "", "");
   } else if (code == "SO") {
-    const auto live = liveCounters(now);
     origin_ = livePosition(now);
-    for (int axis = 0; axis < 2; ++axis) {
-      counters_[axis] -= live[axis];
-      if (active_) {
-        active_->fromCounters[axis] -= live[axis];
-        active_->toCounters[axis] -= live[axis];
-      }
-    }
+    setCountersTo({0, 0});
   } else if (code == "MO") {
     std::int64_t x = 0;
     std::int64_t y = 0;
@@ -316,15 +309,7 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
       logEvent("SET MOTOR ignored: malformed '" + visibleBytes(argument) + "'");
       return;
     }
-    const auto live = liveCounters(now);
-    const std::array<std::int64_t, 2> shift = {live[0] - x, live[1] - y};
-    for (int axis = 0; axis < 2; ++axis) {
-      counters_[axis] -= shift[axis];
-      if (active_) {
-        active_->fromCounters[axis] -= shift[axis];
-        active_->toCounters[axis] -= shift[axis];
-      }
-    }
+    setCountersTo({x, y});
   } else if (code == "RP") {
     answerPosition('E', encoderCounts());
   } else if (code == "RM") {
@@ -345,6 +330,20 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
   } else if (!runHeadCommand(code, argument)) {
     // The waits, pulse mode, sure-stitch speed, engage-motor moves and the bootloader
     // switches change nothing the simulation shows; they are in the command log.
+  }
+}
+
+// The motor counters read the given values where the carriage is now, also in the middle of a
+// move.
+void SimMotorBoard::setCountersTo(const std::array<std::int64_t, 2>& values) {
+  const auto live = liveCounters(tickCount());
+  for (int axis = 0; axis < 2; ++axis) {
+    const std::int64_t shift = live[axis] - values[axis];
+    counters_[axis] -= shift;
+    if (active_) {
+      active_->fromCounters[axis] -= shift;
+      active_->toCounters[axis] -= shift;
+    }
   }
 }
 
@@ -462,9 +461,10 @@ void SimMotorBoard::advanceTo(std::int64_t now) {
   }
 }
 
-std::array<std::int64_t, 2> SimMotorBoard::clampedTarget(
-    const std::array<std::int64_t, 2>& from, const std::array<std::int64_t, 2>& delta,
-    double* fraction, std::uint8_t* limitHit) const {
+std::array<std::int64_t, 2> SimMotorBoard::clampedTarget(const std::array<std::int64_t, 2>& from,
+                                                         const std::array<std::int64_t, 2>& delta,
+                                                         double* fraction,
+                                                         std::uint8_t* limitHit) const {
   static constexpr std::uint8_t kLowBit[2] = {kLimitLeft, kLimitBack};
   static constexpr std::uint8_t kHighBit[2] = {kLimitRight, kLimitFront};
   std::array<double, 2> axisFraction = {1.0, 1.0};
@@ -550,7 +550,8 @@ void SimMotorBoard::stopCarriage(const std::string& why) {
     active_->limitHit = 0;
     finishMove();
   }
-  if (dropped > 0) logEvent(why + ": carriage stopped, " + std::to_string(dropped) + " moves dropped");
+  if (dropped > 0)
+    logEvent(why + ": carriage stopped, " + std::to_string(dropped) + " moves dropped");
 }
 
 namespace {
@@ -559,7 +560,8 @@ std::array<std::int64_t, 2> between(const std::array<std::int64_t, 2>& from,
                                     const std::array<std::int64_t, 2>& to, std::int64_t done,
                                     std::int64_t total) {
   std::array<std::int64_t, 2> at{};
-  for (int axis = 0; axis < 2; ++axis) at[axis] = from[axis] + (to[axis] - from[axis]) * done / total;
+  for (int axis = 0; axis < 2; ++axis)
+    at[axis] = from[axis] + (to[axis] - from[axis]) * done / total;
   return at;
 }
 
@@ -643,7 +645,8 @@ bool SimMotorBoard::pushCarriage(double dxInches, double dyInches) {
   const auto fromEncoder = encoderCounts();
   position_ = clampedTarget(position_, delta, &fraction, &limitHit);
   const auto toEncoder = encoderCounts();
-  if (headRunning() && fromEncoder != toEncoder) logSewn(fromEncoder, toEncoder, "hand sew (encoder)");
+  if (headRunning() && fromEncoder != toEncoder)
+    logSewn(fromEncoder, toEncoder, "hand sew (encoder)");
   if (limitHit) logLimit(limitHit, counters_);
   if (recording_) answerPosition('E', toEncoder);
   return true;

@@ -20,8 +20,8 @@ namespace farnolia {
 struct SimMotorConfig {
   std::string serialNumber = "KM240117";
   std::string description = "KESTRAVA MOTOR";
-  bool fineScale = true;                   // 8000/7 motor counts per inch, else 4000/7
-  std::array<int, 2> axisSign = {1, 1};    // -1: the counters of that axis run backwards
+  bool fineScale = true;                 // 8000/7 motor counts per inch, else 4000/7
+  std::array<int, 2> axisSign = {1, 1};  // -1: the counters of that axis run backwards
   std::array<double, 2> travelInches = {120.0, 36.0};
   std::array<double, 2> startInches = {12.0, 12.0};  // carriage position at power-on
   int headModel = 22;
@@ -40,19 +40,19 @@ inline constexpr std::uint8_t kLimitFront = 64;
 
 // The sewing head on the carriage, as the board relays to it.
 struct SimHead {
-  bool relayOn = false;       // SEW1 / SEW0
-  bool pkEntered = false;     // PK heads: HS~{*42} .. HE
-  bool pkGo = false;          // PK heads: HG .. HP
-  bool startStopOn = false;   // model 5: BE toggles
-  bool footDown = false;      // model 22: BF0 / BF1
-  bool activated = false;     // model 22: BF9
+  bool relayOn = false;      // SEW1 / SEW0
+  bool pkEntered = false;    // PK heads: HS~{*42} .. HE
+  bool pkGo = false;         // PK heads: HG .. HP
+  bool startStopOn = false;  // model 5: BE toggles
+  bool footDown = false;     // model 22: BF0 / BF1
+  bool activated = false;    // model 22: BF9
   bool needleUp = false;
   bool threadBroken = false;  // faults a test sets on a model-22 head
   bool bobbinEmpty = false;
   bool failed = false;
-  int bobbinLevel = 7;        // digit of the G reply
+  int bobbinLevel = 7;  // digit of the G reply
   std::string tension = "0.28";
-  int pings = 0;              // P replies answered so far
+  int pings = 0;  // P replies answered so far
   int sewSpeed = 0;
   int stitchLength = 0;
 };
@@ -121,6 +121,7 @@ class SimMotorBoard : public SimBoard {
   void answer(char type, std::uint8_t code, const std::string& fieldA, const std::string& fieldB);
   void answerPosition(char type, const std::array<std::int64_t, 2>& values);
 
+  void setCountersTo(const std::array<std::int64_t, 2>& values);
   void startMove(const Move& move, std::int64_t at);
   void finishMove();
   void stopCarriage(const std::string& why);
@@ -139,9 +140,9 @@ class SimMotorBoard : public SimBoard {
   SimMotorConfig config_;
   SimHead head_;
   std::array<std::int64_t, 2> travel_{};
-  std::array<std::int64_t, 2> position_{};   // steps from the back-left corner
-  std::array<std::int64_t, 2> counters_{};   // the board's motor counters
-  std::array<std::int64_t, 2> origin_{};     // position at the last SET ORIGIN
+  std::array<std::int64_t, 2> position_{};  // steps from the back-left corner
+  std::array<std::int64_t, 2> counters_{};  // the board's motor counters
+  std::array<std::int64_t, 2> origin_{};    // position at the last SET ORIGIN
   bool engaged_ = false;
   bool recording_ = false;
   bool sureStitch_ = false;

@@ -135,20 +135,16 @@ void SimBoard::linkClose() {
 
 FT_STATUS SimBoard::linkSetDtr(bool on) {
   advance();
-  if (strikes(faults_.dtrFailures)) {
-    logEvent(on ? "DTR set failed" : "DTR clear failed");
+  if (faultStrikes(faults_.dtrFailures, on ? "DTR set failed" : "DTR clear failed"))
     return FT_IO_ERROR;
-  }
   dtr_ = on;
   return FT_OK;
 }
 
 FT_STATUS SimBoard::linkSetRts(bool on) {
   advance();
-  if (strikes(faults_.rtsFailures)) {
-    logEvent(on ? "RTS set failed" : "RTS clear failed");
+  if (faultStrikes(faults_.rtsFailures, on ? "RTS set failed" : "RTS clear failed"))
     return FT_IO_ERROR;
-  }
   const bool rising = on && !rts_;
   const bool falling = !on && rts_;
   rts_ = on;
@@ -169,10 +165,7 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
 
 FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written) {
   advance();
-  if (strikes(faults_.writeFailures)) {
-    logEvent("write failed");
-    return FT_IO_ERROR;
-  }
+  if (faultStrikes(faults_.writeFailures, "write failed")) return FT_IO_ERROR;
   *written = static_cast<std::uint32_t>(bytes.size());
   if (!receiving_) {
     receiveOutsideFrame({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
@@ -189,6 +182,12 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
     frame_ += static_cast<char>(value);
   }
   return FT_OK;
+}
+
+bool SimBoard::faultStrikes(int& counter, const char* what) {
+  if (!strikes(counter)) return false;
+  logEvent(what);
+  return true;
 }
 
 void SimBoard::receiveOutsideFrame(std::string_view bytes) {
@@ -224,20 +223,14 @@ FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* retu
 
 FT_STATUS SimBoard::linkModemStatus(std::uint32_t* status) {
   advance();
-  if (strikes(faults_.modemFailures)) {
-    logEvent("modem status failed");
-    return FT_IO_ERROR;
-  }
+  if (faultStrikes(faults_.modemFailures, "modem status failed")) return FT_IO_ERROR;
   *status = FT_MODEM_STATUS_DSR | (cts() ? FT_MODEM_STATUS_CTS : 0);
   return FT_OK;
 }
 
 FT_STATUS SimBoard::linkQueueStatus(std::uint32_t* rxBytes) {
   advance();
-  if (strikes(faults_.queueFailures)) {
-    logEvent("queue status failed");
-    return FT_IO_ERROR;
-  }
+  if (faultStrikes(faults_.queueFailures, "queue status failed")) return FT_IO_ERROR;
   *rxBytes = static_cast<std::uint32_t>(readableCount(tickCount()));
   return FT_OK;
 }
@@ -258,9 +251,8 @@ void SimBoard::send(std::string_view bytes) {
   }
   std::int64_t readyAt = tickCount() + std::max<std::int64_t>(0, faults_.sendDelayMs);
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
-  const std::size_t splitAt = faults_.splitAnswerAt >= 0
-                                  ? static_cast<std::size_t>(faults_.splitAnswerAt)
-                                  : answer.size();
+  const std::size_t splitAt =
+      faults_.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults_.splitAnswerAt) : answer.size();
   if (splitAt < answer.size()) {
     logEvent("answer split after " + std::to_string(splitAt) + " bytes");
     faults_.splitAnswerAt = -1;

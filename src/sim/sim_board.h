@@ -19,20 +19,20 @@ namespace farnolia {
 
 // Faults a test switches on. Counters fail the next n calls; -1 fails every call.
 struct SimFaults {
-  int dtrFailures = 0;          // FT_SetDtr / FT_ClrDtr answer FT_IO_ERROR
-  int rtsFailures = 0;          // FT_SetRts / FT_ClrRts answer FT_IO_ERROR
-  int writeFailures = 0;        // FT_Write answers FT_IO_ERROR, nothing arrives
-  int queueFailures = 0;        // FT_GetQueueStatus / FT_GetStatus answer FT_IO_ERROR
-  int modemFailures = 0;        // FT_GetModemStatus answers FT_IO_ERROR
-  bool ctsNever = false;        // clear-to-send never rises
-  bool silent = false;          // the board acts on frames but sends nothing
-  int dropSentBytes = 0;        // the next n bytes the board sends are lost on the cable
-  int corruptSentByte = -1;     // index, within the next answer, of a byte that arrives damaged
-  int corruptReceivedByte = -1; // index, within the next frame, of a byte the board gets damaged
-  int partialAnswerBytes = -1;  // the next answer stops after this many bytes
-  int splitAnswerAt = -1;       // the next answer's bytes from this index on come later, ...
+  int dtrFailures = 0;            // FT_SetDtr / FT_ClrDtr answer FT_IO_ERROR
+  int rtsFailures = 0;            // FT_SetRts / FT_ClrRts answer FT_IO_ERROR
+  int writeFailures = 0;          // FT_Write answers FT_IO_ERROR, nothing arrives
+  int queueFailures = 0;          // FT_GetQueueStatus / FT_GetStatus answer FT_IO_ERROR
+  int modemFailures = 0;          // FT_GetModemStatus answers FT_IO_ERROR
+  bool ctsNever = false;          // clear-to-send never rises
+  bool silent = false;            // the board acts on frames but sends nothing
+  int dropSentBytes = 0;          // the next n bytes the board sends are lost on the cable
+  int corruptSentByte = -1;       // index, within the next answer, of a byte that arrives damaged
+  int corruptReceivedByte = -1;   // index, within the next frame, of a byte the board gets damaged
+  int partialAnswerBytes = -1;    // the next answer stops after this many bytes
+  int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...
   std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
-  std::int64_t sendDelayMs = 0; // what the board sends becomes readable this much later
+  std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
 };
 
 // One code of a board's command set: its wire letters, what follows them, and the name the
@@ -136,6 +136,8 @@ class SimBoard {
     std::int64_t readyAt;
   };
   std::size_t readableCount(std::int64_t now) const;
+  // Whether a fault counter fails this call; a failure is logged.
+  bool faultStrikes(int& counter, const char* what);
 
   std::string serial_;
   std::string description_;

@@ -46,12 +46,8 @@ class SimFtdiDevice final : public FtdiDevice {
     readTimeoutMs_ = readTimeoutMs;
     return FT_OK;
   }
-  FT_STATUS setDtr(bool on) override {
-    return connected() ? board_->linkSetDtr(on) : FT_IO_ERROR;
-  }
-  FT_STATUS setRts(bool on) override {
-    return connected() ? board_->linkSetRts(on) : FT_IO_ERROR;
-  }
+  FT_STATUS setDtr(bool on) override { return connected() ? board_->linkSetDtr(on) : FT_IO_ERROR; }
+  FT_STATUS setRts(bool on) override { return connected() ? board_->linkSetRts(on) : FT_IO_ERROR; }
   FT_STATUS getModemStatus(std::uint32_t* modemStatus) override {
     return connected() ? board_->linkModemStatus(modemStatus) : FT_IO_ERROR;
   }

@@ -51,7 +51,7 @@ struct SimMachineOptions {
   bool withMotor = true;
   bool withDisplay = true;
   bool displayListedFirst = false;
-  bool withForeignDevice = false;   // listed before the boards
+  bool withForeignDevice = false;  // listed before the boards
 };
 
 class SimMachine {

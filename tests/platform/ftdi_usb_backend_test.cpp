@@ -16,7 +16,8 @@ TEST(FtdiUsbBackendTest, ListingAndOpeningWithoutTheDevice) {
   ASSERT_EQ(FT_ListDevices(&count, FT_LIST_NUMBER_ONLY), FT_OK);
   if (count > 0) GTEST_SKIP() << "an FTDI device is attached to this machine";
   char text[50];
-  EXPECT_EQ(FT_ListDevices(0, text, FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(FT_ListDevices(0, text, FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
+            FT_DEVICE_NOT_FOUND);
   EXPECT_STREQ(text, "");
   for (std::uint32_t key : {FT_OPEN_BY_SERIAL_NUMBER, FT_OPEN_BY_DESCRIPTION}) {
     FT_HANDLE handle{};

@@ -72,7 +72,7 @@ TEST_F(DisplayBoardTest, AnswersIdentityAndInformationRecords) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"ATI317 ", SimDisplayBoard::kIdentity},   // sent as a motor frame while identifying
+      {"ATI317 ", SimDisplayBoard::kIdentity},  // sent as a motor frame while identifying
       {"ATI3", SimDisplayBoard::kIdentity},
       {"VR", replyRecord('V', 0, "ZE2832V", "2.14")},
       {"TD", replyRecord('D', 0, "051223", "143000")},
@@ -80,7 +80,7 @@ TEST_F(DisplayBoardTest, AnswersIdentityAndInformationRecords) {
       {"MDD", replyRecord('d', 0, "041522", "090000")},
       {"EEW55555", ""},
       {"EER", replyRecord('N', 0, "55555  ", "       ")},
-      {"ZZ", ""},                                 // unknown: ignored
+      {"ZZ", ""},  // unknown: ignored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
@@ -103,7 +103,7 @@ TEST_F(DisplayBoardTest, KeysSendTheirBitAndAZeroByte) {
   EXPECT_EQ(waiting(display), 16u);
   EXPECT_EQ(readWaiting(display), expected);
   FT_Close(display);
-  EXPECT_FALSE(machine->display().pressKey(3));   // nobody listens
+  EXPECT_FALSE(machine->display().pressKey(3));  // nobody listens
 }
 
 }  // namespace

@@ -18,21 +18,21 @@ std::string record(char type, const std::string& a, const std::string& b, std::u
 TEST_F(MotorBoardTest, ChecksumFieldIsCheckedByteForByte) {
   struct Case {
     std::string frame;
-    std::string answer;    // what the board sends back
-    std::string command;   // last line of the command log, "" when refused
+    std::string answer;   // what the board sends back
+    std::string command;  // last line of the command log, "" when refused
   };
   const std::string refused = record('X', "", "", 0);
   const std::vector<Case> cases = {
       {"ATI317 ", SimMotorBoard::kIdentity, "ATTEN"},
       {"ATI318 ", refused, ""},
-      {"ATI317", refused, ""},              // field cut short: text "ATI", field "317"
-      {"ATI3 17", refused, ""},             // blanks belong after the digits
-      {"ATI3017", refused, ""},             // no leading zeros
-      {"EEW0ATZ0  ", "", "WRITE MOTOR SERIAL NUMBER 0ATZ"},   // sum a multiple of 256
-      {"EEW0ASZ255", "", "WRITE MOTOR SERIAL NUMBER 0ASZ"},   // sum 255: no blank
+      {"ATI317", refused, ""},   // field cut short: text "ATI", field "317"
+      {"ATI3 17", refused, ""},  // blanks belong after the digits
+      {"ATI3017", refused, ""},  // no leading zeros
+      {"EEW0ATZ0  ", "", "WRITE MOTOR SERIAL NUMBER 0ATZ"},  // sum a multiple of 256
+      {"EEW0ASZ255", "", "WRITE MOTOR SERIAL NUMBER 0ASZ"},  // sum 255: no blank
       {"EEW0ASZ255 ", refused, ""},
-      {"17 ", refused, ""},                 // no command text
-      {"XX176", refused, ""},               // checksum right, command unknown
+      {"17 ", refused, ""},    // no command text
+      {"XX176", refused, ""},  // checksum right, command unknown
   };
   const FT_HANDLE motor = openMotor();
   for (const Case& c : cases) {
@@ -101,12 +101,12 @@ TEST_F(MotorBoardTest, MovesAdvanceEncodersByScaleAndAxisSign) {
   struct Case {
     bool fine;
     std::array<int, 2> sign;
-    std::string encoder;   // E record fields after 200 counts in X and Y
+    std::string encoder;  // E record fields after 200 counts in X and Y
   };
   const std::vector<Case> cases = {
       {true, {1, 1}, record('E', "64", "64")},
       {false, {1, 1}, record('E', "128", "128")},
-      {true, {-1, 1}, record('E', "64", "64")},    // counters and encoder share the sign
+      {true, {-1, 1}, record('E', "64", "64")},  // counters and encoder share the sign
       {false, {1, -1}, record('E', "128", "128")},
   };
   for (const Case& c : cases) {
@@ -202,17 +202,18 @@ TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueIsFull) {
     if (!ctsSet(motor)) break;
     const std::string text = withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA"));
     std::uint32_t written = 0;
-    ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written), FT_OK);
+    ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written),
+              FT_OK);
     ASSERT_EQ(FT_ClrRts(motor), FT_OK);
-    EXPECT_FALSE(ctsSet(motor));   // CTS follows RTS down
+    EXPECT_FALSE(ctsSet(motor));  // CTS follows RTS down
     ++framesTaken;
   }
-  EXPECT_EQ(framesTaken, 15);      // 30 moves in; 2 more would leave no room for a frame of 3
+  EXPECT_EQ(framesTaken, 15);  // 30 moves in; 2 more would leave no room for a frame of 3
   EXPECT_EQ(machine->motor().queuedMoves(), 30u);
   EXPECT_FALSE(ctsSet(motor));
   // A frame written without waiting for CTS loses the moves that do not fit.
-  const std::string text = withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA") +
-                                        move("MR", 200, 0, "AA"));
+  const std::string text =
+      withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA"));
   std::uint32_t written = 0;
   ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written), FT_OK);
   ASSERT_EQ(FT_ClrRts(motor), FT_OK);
@@ -221,7 +222,7 @@ TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueIsFull) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2], "bytes written before clear-to-send");
   EXPECT_EQ(events.back(), "move queue full: 1 moves lost");
-  sleepMs(3000);                   // three moves done: 29 + 3 fit
+  sleepMs(3000);  // three moves done: 29 + 3 fit
   ASSERT_EQ(FT_SetRts(motor), FT_OK);
   EXPECT_TRUE(ctsSet(motor));
   FT_ClrRts(motor);
@@ -247,7 +248,7 @@ TEST_F(MotorBoardTest, AHandPushMovesTheEncodersOnlyWhileDisengaged) {
   ASSERT_TRUE(sendMotor(motor, "SO"));
   ASSERT_TRUE(sendMotor(motor, "TL1"));
   EXPECT_TRUE(machine->motor().pushCarriage(1.0, -0.5));
-  EXPECT_EQ(readWaiting(motor), record('E', "366", "-183"));   // sent unasked while recording
+  EXPECT_EQ(readWaiting(motor), record('E', "366", "-183"));  // sent unasked while recording
   EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{0, 0}));
   EXPECT_TRUE(machine->motor().pushCarriage(-20.0, 0));
   EXPECT_EQ(joinedLines(machine->motor().limitLog()), "left limit at 0,0\n");
@@ -258,7 +259,7 @@ TEST_F(MotorBoardTest, AHandPushMovesTheEncodersOnlyWhileDisengaged) {
 TEST_F(MotorBoardTest, HeadLogsFollowTheModel) {
   struct Case {
     int model;
-    std::vector<std::string> start;   // what the link sends to start the head
+    std::vector<std::string> start;  // what the link sends to start the head
     bool sews;
     std::string stop = "SEW0";
   };
@@ -267,10 +268,10 @@ TEST_F(MotorBoardTest, HeadLogsFollowTheModel) {
       {5, {"BE"}, true, "BE"},
       {17, {"HS~{*42}", "PT240", "SEW1"}, true},
       {16, {"SEW1", "HS~{*42}", "FU", "HG"}, true},
-      {16, {"SEW1"}, false},                      // a PK head waits for GO
+      {16, {"SEW1"}, false},  // a PK head waits for GO
       {18, {"SEW1", "HS~{*42}", "FU", "HG"}, true},
       {22, {"SEW1", "BF0", "BF9"}, true},
-      {22, {"SEW1", "BF9"}, false},               // foot still up
+      {22, {"SEW1", "BF9"}, false},  // foot still up
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "model " << c.model);
@@ -287,8 +288,7 @@ TEST_F(MotorBoardTest, HeadLogsFollowTheModel) {
     ASSERT_TRUE(sendMotor(motor, move("MA", 0, 0, "TT")));
     sleepMs(1000);
     const std::string expected =
-        c.sews ? "sew 0,0 -> 100,0\nsew 100,0 -> 100,50\nstitch at 100,50\n"
-               : "stitch at 100,50\n";
+        c.sews ? "sew 0,0 -> 100,0\nsew 100,0 -> 100,50\nstitch at 100,50\n" : "stitch at 100,50\n";
     EXPECT_EQ(joinedLines(machine->motor().sewnLog()), expected);
   }
 }
@@ -333,7 +333,7 @@ TEST_F(MotorBoardTest, Model22HeadAnswersStatusTensionBobbinAndPings) {
   for (const char* text : {"QY", "BF7", "BF8", "PC"}) {
     ASSERT_TRUE(sendMotor(motor, text));
   }
-  EXPECT_EQ(readWaiting(motor), record('Q', "", ""));   // only QUERY is answered
+  EXPECT_EQ(readWaiting(motor), record('Q', "", ""));  // only QUERY is answered
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(SimFaultsTest, ForeignDeviceAnswersNoIdentity) {
   install(options);
   const FT_HANDLE foreign = open("FT4XK93A");
   ASSERT_TRUE(sendMotor(foreign, "ATI3"));
-  EXPECT_EQ(readBytes(foreign, 17), "ERROR\r\n");   // short answer after the read time-out
+  EXPECT_EQ(readBytes(foreign, 17), "ERROR\r\n");  // short answer after the read time-out
 }
 
 // Each fault, switched on for the motor board, and what the link then sees on the wire.
@@ -117,7 +117,7 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          ASSERT_TRUE(sendMotor(h, "ATI3"));
          const std::int64_t before = tickCount();
          EXPECT_EQ(readBytes(h, 17), "");
-         EXPECT_EQ(tickCount() - before, 1000);   // the read time-out ran out
+         EXPECT_EQ(tickCount() - before, 1000);  // the read time-out ran out
          EXPECT_EQ(machine->motor().commandLog().back(), "ATTEN");
        }},
       {"dropped bytes", [](SimFaults& f) { f.dropSentBytes = 2; },
@@ -151,7 +151,8 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          EXPECT_EQ(readBytes(h, 17), identity);
          EXPECT_EQ(tickCount() - before, 300);
        }},
-      {"record split in two", [](SimFaults& f) {
+      {"record split in two",
+       [](SimFaults& f) {
          f.splitAnswerAt = 10;
          f.splitDelayMs = 900;
        },
@@ -166,7 +167,7 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          ASSERT_TRUE(sendMotor(h, "RP"));
          EXPECT_EQ(waiting(h), 10u);
          ASSERT_TRUE(sendMotor(h, "RP"));
-         EXPECT_EQ(waiting(h), 27u);   // the next record comes whole
+         EXPECT_EQ(waiting(h), 27u);  // the next record comes whole
        }},
   };
   for (const Case& c : cases) {
@@ -192,7 +193,7 @@ TEST_F(SimFaultsTest, UnpluggingFailsTheOpenHandleUntilReopened) {
   EXPECT_EQ(FT_OpenEx(machine->motor().serialNumber(), FT_OPEN_BY_SERIAL_NUMBER, &reopened),
             FT_DEVICE_NOT_FOUND);
   machine->motor().replug();
-  EXPECT_EQ(FT_SetDtr(motor), FT_IO_ERROR);           // the old handle stays dead
+  EXPECT_EQ(FT_SetDtr(motor), FT_IO_ERROR);  // the old handle stays dead
   EXPECT_EQ(FT_Close(motor), FT_OK);
   reopened = openMotor();
   ASSERT_TRUE(sendMotor(reopened, "ATI3"));
@@ -214,7 +215,8 @@ TEST_F(SimFaultsTest, LogsKeepTheirLatestLinesWithinBounds) {
   for (std::size_t i = 0; i < writes; ++i) {
     const std::string bytes = std::to_string(i);
     std::uint32_t written = 0;
-    ASSERT_EQ(FT_Write(motor, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written), FT_OK);
+    ASSERT_EQ(FT_Write(motor, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written),
+              FT_OK);
   }
   const auto& events = machine->motor().eventLog();
   EXPECT_GE(events.size(), SimBoard::kLogLines);

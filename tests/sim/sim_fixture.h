@@ -57,7 +57,8 @@ class SimFixture : public FakeClockTest {
       sleepMs(1);
     }
     std::uint32_t written = 0;
-    const FT_STATUS status = FT_Write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
+    const FT_STATUS status =
+        FT_Write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
     FT_ClrRts(handle);
     return status == FT_OK && written == bytes.size();
   }
