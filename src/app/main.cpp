@@ -1,17 +1,23 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
+#include "platform/ftdi_usb_backend.h"
 #include "platform/program_folder.h"
 #include "platform/safe_application.h"
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
 #include "shell/usb_driver_check.h"
+#include "sim/frm_virtual_panel.h"
+#include "sim/sim_boards.h"
 
 #include <QApplication>
+#include <QScreen>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -25,7 +31,10 @@ using namespace farnolia;
 constexpr int exitBadUsage = 2;
 constexpr int exitNoProgramFolder = 1;
 
-// The machine link is installed before any window opens; only "none" exists so far.
+// The simulated boards of --machine sim; their front panel is shown beside the main window.
+std::shared_ptr<SimMachine> simulatedMachine;
+
+// The machine link is installed before any window opens.
 bool installMachineBackend(MachineChoice machine) {
   switch (machine) {
     case MachineChoice::none:
@@ -33,13 +42,30 @@ bool installMachineBackend(MachineChoice machine) {
       machineBoardsPresent = false;
       return true;
     case MachineChoice::usb:
-      std::cerr << "farnolia: --machine usb is not available yet; start with --machine none\n";
-      return false;
+      setFtdiBackend(std::make_unique<UsbFtdiBackend>());
+      return true;
     case MachineChoice::sim:
-      std::cerr << "farnolia: --machine sim is not available yet; start with --machine none\n";
-      return false;
+      simulatedMachine = std::make_shared<SimMachine>();
+      simulatedMachine->motor().setLogging(false);  // the logs are for tests
+      simulatedMachine->display().setLogging(false);
+      installSimBackend(simulatedMachine);
+      usbAccessNeeded = false;
+      return true;
   }
   return false;
+}
+
+std::unique_ptr<frmVirtualPanel> showVirtualPanel(const QWidget& mainWindow) {
+  if (!simulatedMachine) return nullptr;
+  auto panel = std::make_unique<frmVirtualPanel>(simulatedMachine);
+  panel->adjustSize();
+  // Right of the main window when there is room, else at the screen's right edge.
+  const QRect screen = mainWindow.screen()->availableGeometry();
+  const QRect main = mainWindow.frameGeometry();
+  const int left = std::min(main.right() + 8, screen.right() - panel->frameGeometry().width());
+  panel->move(std::max(screen.left(), left), main.top());
+  panel->show();
+  return panel;
 }
 
 bool prepareProgramFolder(const CommandLineOptions& options) {
@@ -58,6 +84,7 @@ int runProgram(QApplication& app) {
   installNumberEntryWindow();
   installCopyrightDialog();
   installOptimizeTools();
+  installMachineLink();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
@@ -68,6 +95,7 @@ int runProgram(QApplication& app) {
   if (startProgram(steps) == StartResult::EndProgram) return 0;
   mainWindowQuitRequest = quitProgram;
   window->show();
+  const auto panel = showVirtualPanel(*window);
   return app.exec();
 }
 

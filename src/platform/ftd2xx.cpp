@@ -192,4 +192,9 @@ FT_STATUS FT_GetComPortNumber(FT_HANDLE handle, std::int32_t* comPortNumber) {
       comPortNumber);
 }
 
+std::string ftdiBusAddress(FT_HANDLE handle) {
+  FtdiDevice* device = deviceOf(handle);
+  return device ? device->busAddress() : std::string();
+}
+
 }  // namespace farnolia

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace farnolia {
@@ -51,7 +52,7 @@ inline constexpr std::uint8_t FT_PARITY_NONE = 0;
 
 // FT_SetFlowControl.
 inline constexpr std::uint16_t FT_FLOW_NONE = 0;
-inline constexpr std::uint16_t FT_FLOW_XON_XOFF = 1;
+inline constexpr std::uint16_t FT_FLOW_XON_XOFF = 0x400;
 
 // Bits of the FT_GetModemStatus result.
 inline constexpr std::uint32_t FT_MODEM_STATUS_CTS = 0x10;
@@ -93,5 +94,9 @@ FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes);
 FT_STATUS FT_GetStatus(FT_HANDLE handle, std::uint32_t* rxBytes, std::uint32_t* txBytes,
                        std::uint32_t* eventStatus);
 FT_STATUS FT_GetComPortNumber(FT_HANDLE handle, std::int32_t* comPortNumber);
+
+// Not a driver call: the USB bus and address of an open device ("001:005"), which the windows
+// show where a COM port number would stand (there are none here). Empty for an invalid handle.
+std::string ftdiBusAddress(FT_HANDLE handle);
 
 }  // namespace farnolia

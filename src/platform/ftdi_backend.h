@@ -39,6 +39,9 @@ class FtdiDevice {
   virtual FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
                               std::uint32_t* eventStatus) = 0;
   virtual FT_STATUS getComPortNumber(std::int32_t* comPortNumber) = 0;
+  // Where the device sits, for the windows to show instead of a COM port number
+  // ("001:005" for USB bus 1, address 5); empty when unknown.
+  virtual std::string busAddress() const { return {}; }
 };
 
 class FtdiBackend {

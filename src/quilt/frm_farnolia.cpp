@@ -36,6 +36,8 @@
 #include "documents/undo_snapshots.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
+#include "machinelink/machine_link.h"
+#include "machinelink/usb_boards.h"
 #include "platform/picture_box.h"
 #include "platform/twips_layout.h"
 #include "quilt/quilt.h"
@@ -153,11 +155,6 @@ namespace {
 
 constexpr double kPatternPreviewTwips = 1080;
 
-// Says that a command's window is not part of this build yet; nothing else happens.
-void showNotAvailable(const std::string& what) {
-  askUser(what, what + " is not available yet.", "OK", "", "");
-}
-
 // The Read button and the Read Pattern menu entry: a chosen pattern goes into the pattern
 // selection cell, then auto fill; mouse releases on the quilt stay ignored for a few moves.
 void readPatternCommand() {
@@ -270,6 +267,10 @@ frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   quiltWindow.picPattern.setSize(kPatternPreviewTwips, kPatternPreviewTwips);
   connectHandlers();
   setQuiltWindowChangeHandler([this] { showQuiltWindowState(); });
+  // The machine link rebuilds the caption whenever the boards' state changes.
+  setCaptionHandler([this](const std::string& status) {
+    setWindowTitle(QString::fromStdString(windowTitleBase + status));
+  });
   selectQuickLayoutButton = [this](int index) {
     if (index >= 0 && index < 2) setChecked(OptQuickLayout[index], true);
   };
@@ -283,6 +284,7 @@ frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
 frmFarnolia::~frmFarnolia() {
   selectQuickLayoutButton = nullptr;
   setQuiltWindowChangeHandler(nullptr);
+  setCaptionHandler(nullptr);
   quiltWindow.picQuilt.bind(nullptr);
   quiltWindow.picZoom.bind(nullptr);
   quiltWindow.picPattern.bind(nullptr);
@@ -307,7 +309,8 @@ void frmFarnolia::setMainCaption() {
   menuEntry(QStringLiteral("mnuStitchAll"))->setText(QString::fromStdString(brandingTitle));
   btnKestrava->setText(QString::fromStdString(brandingTitle));
   windowTitleBase = "Farnolia V" + versionText;
-  setWindowTitle(QString::fromStdString(mainWindowCaption(motionControlEnabled(), "")));
+  setWindowTitle(QString::fromStdString(
+      mainWindowCaption(motionControlEnabled(), captionStatus + ftErrorText)));
 }
 
 void frmFarnolia::fillFeatureList() {
@@ -682,7 +685,7 @@ void frmFarnolia::createMenus() {
        {"Quick Pantograph", "mnuQuickPantagraph", nullptr, [] { quickPantograph(); }},
        {"Quick Border", "mnuQuickBorder", nullptr, [] { makeQuickBorder(); }},
        separator,
-       {"Reconnect", "mnuReconnect", nullptr, [] { showNotAvailable("Reconnect"); }}});
+       {"Reconnect", "mnuReconnect", nullptr, [] { reconnectFromMenu(); }}});
   add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [this] { showAboutBox(this); }},
                 {"Help Topics Menu", "mnuFarnoliaHelp", nullptr, [this] { showHelpMenu(this); }},
                 {"Updates", "mnuUpgrade", nullptr, [] { showWebPage(updatesPageAddress); }}});

@@ -51,6 +51,7 @@ QString qtText(const std::string& text) {
 }  // namespace
 
 bool machineBoardsPresent = true;
+bool usbAccessNeeded = true;
 
 bool motionControlEnabled() {
   readPreferences("Preferences");
@@ -60,7 +61,9 @@ bool motionControlEnabled() {
 DriverCheckResult checkUsbDriver() {
   driverInstallRan = false;
   const std::string marker = driverFolder() + "DriverLoaded.txt";
-  if (fileExists(marker) || !motionControlEnabled()) return DriverCheckResult::Continue;
+  if (!usbAccessNeeded || fileExists(marker) || !motionControlEnabled()) {
+    return DriverCheckResult::Continue;
+  }
 
   frmDriverLoad window;
   showModal(window);

@@ -12,6 +12,9 @@ namespace farnolia {
 // whatever the preferences say, so no driver check and no board connection are attempted.
 extern bool machineBoardsPresent;
 
+// False when the boards need no USB access of their own (--machine sim): no driver window.
+extern bool usbAccessNeeded;
+
 // True when machine control is on; re-reads the main preferences file on every call.
 bool motionControlEnabled();
 

@@ -191,7 +191,7 @@ TEST_F(FtdiBackendTest, EachCallReachesTheDeviceOfItsHandle) {
       {[&] { return FT_SetBaudRate(boardB, 256000); }, "4:setBaudRate(256000)"},
       {[&] { return FT_SetDataCharacteristics(boardA, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); },
        "3:setDataCharacteristics(8,1,0)"},
-      {[&] { return FT_SetFlowControl(boardA, FT_FLOW_XON_XOFF, 17, 19); }, "3:setFlowControl(1,17,19)"},
+      {[&] { return FT_SetFlowControl(boardA, FT_FLOW_XON_XOFF, 17, 19); }, "3:setFlowControl(1024,17,19)"},
       {[&] { return FT_SetTimeouts(boardB, 1000, 500); }, "4:setTimeouts(1000,500)"},
       {[&] { return FT_SetDtr(boardA); }, "3:setDtr(1)"},
       {[&] { return FT_ClrDtr(boardA); }, "3:setDtr(0)"},

@@ -89,6 +89,15 @@ TEST_F(DriverCheckTest, RunningWithoutBoardsTurnsMachineControlOffAndSkipsTheDri
   machineBoardsPresent = true;
 }
 
+TEST_F(DriverCheckTest, SimulatedBoardsNeedNoDriverWindow) {
+  setBypass(0);
+  usbAccessNeeded = false;
+  EXPECT_TRUE(motionControlEnabled());
+  EXPECT_EQ(checkUsbDriver(), DriverCheckResult::Continue);
+  EXPECT_FALSE(fs::exists(marker));
+  usbAccessNeeded = true;
+}
+
 TEST_F(DriverCheckTest, NoWindowWhenMachineControlIsOffOrTheMarkerExists) {
   struct Row {
     int bypass;

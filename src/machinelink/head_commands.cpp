@@ -1,0 +1,152 @@
+#include "machinelink/head_commands.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "common/number_text.h"
+#include "common/safe_write.h"
+#include "documents/tagged_text.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/wire_format.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "sewing/motor_control.h"
+
+namespace farnolia {
+
+Bernina820 headState;
+std::string currentTension;
+std::int16_t headStatusByte = 0;
+std::string bobbinLevelValue;
+std::string bobbinLevelText;
+std::int16_t pingCountValue = 0;
+
+namespace {
+
+std::function<void(const std::string&)>& tensionLabel() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
+void showTension(const std::string& tension) {
+  if (!tensionLabel()) return;
+  tensionLabel()(formatInteger(std::llround(leadingNumber(tension) * 100)));
+}
+
+std::int16_t bitOf(std::int16_t value, int bit) {
+  return static_cast<std::int16_t>((value >> bit) & 1);
+}
+
+}  // namespace
+
+void setTensionLabelHandler(std::function<void(const std::string&)> handler) {
+  tensionLabel() = std::move(handler);
+}
+
+void pkEnter() { sendMotorCommand("PK ENTER"); }
+void pkExit() { sendMotorCommand("PK EXIT"); }
+void pkReset() { sendMotorCommand("PK RESET"); }
+void pkGo() { sendMotorCommand("PK GO"); }
+void pkStop() { sendMotorCommand("PK STOP"); }
+void pkManual() { sendMotorCommand("PK MANUAL"); }
+void needleUp() { sendMotorCommand("NEEDLE UP"); }
+void pkForceUp() { sendMotorCommand("PK FORCE UP"); }
+void footUp() { sendMotorCommand("FOOT UP"); }
+void footDown() { sendMotorCommand("FOOT DOWN"); }
+void activateHead() { sendMotorCommand("ACTIVATE"); }
+
+void singleStitch() {
+  sendMotorCommand("SINGLE STITCH");
+  sleepMs(500);
+}
+
+void queryHead() {
+  if (headModel() != 22) return;
+  sendMotorCommand("QUERY");
+  waitMotorReply();
+}
+
+void getTension() {
+  sendMotorCommand("GET TENSION");
+  waitMotorReply();
+}
+
+void bobbinLevel() {
+  sendMotorCommand("BOBBIN LEVEL");
+  waitMotorReply();
+}
+
+void pingCount() {
+  sendMotorCommand("PING COUNT");
+  waitMotorReply();
+}
+
+void cutThread() {
+  sendMotorCommand("CUT THREAD");
+  sleepMs(6000);
+  setTension("0.40");
+  sleepMs(500);
+  setTension(currentTension);
+  sleepMs(500);
+}
+
+bool setTension(const std::string& value) {
+  const std::optional<std::string> text = tensionCommandText(value);
+  if (!text) return false;
+  sendMotorCommand("SET TENSION", *text);
+  showTension(*text);
+  return true;
+}
+
+std::filesystem::path tensionFilePath() {
+  return programFolder() / "supt" / "Preferences" / "Machine Preferences";
+}
+
+bool loadTension() {
+  const std::filesystem::path path = tensionFilePath();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    std::filesystem::create_directories(path.parent_path(), error);
+    const std::string text = xmlClass().add(kDefaultTension, "Tension") + "\r\n";
+    if (!writeFileSafely(path, text)) return false;
+  }
+  if (!readFileToString(path)) return false;
+  currentTension = xmlClass().Extract(fileString, "Tension");
+  showTension(currentTension);
+  return true;
+}
+
+bool saveTension() {
+  const std::filesystem::path path = tensionFilePath();
+  std::string text;
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return false;
+  }
+  return writeFileSafely(path, xmlClass().replace(text, currentTension, "Tension"));
+}
+
+void BNstate() {
+  currentProcedure = "BNstate ";
+  Bernina820& state = headState;
+  state.NeedlePos = bitOf(headStatusByte, 0);
+  state.FootPos = bitOf(headStatusByte, 1);
+  state.ThreadBreak = bitOf(headStatusByte, 2);
+  state.Bobbin = bitOf(headStatusByte, 3);
+  state.BnBusy = bitOf(headStatusByte, 4);
+  state.Safety = bitOf(headStatusByte, 5);
+  state.Runstate = bitOf(headStatusByte, 6);
+  state.MotorStall = 0;
+  state.Failed = bitOf(headStatusByte, 7);
+  const bool fault = state.ThreadBreak == 0 || state.Bobbin == 0 ||
+                     (state.Runstate == 0 && sewState == 1) || state.Failed == 1;
+  if (fault) faultFlag = 1;
+}
+
+}  // namespace farnolia

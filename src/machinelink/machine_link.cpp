@@ -1,0 +1,52 @@
+#include "machinelink/machine_link.h"
+
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/ftd2xx.h"
+#include "shell/frm_about.h"
+#include "shell/startup.h"
+
+namespace farnolia {
+
+namespace {
+
+// The COM port number, or where the device sits on the USB bus when it has none.
+std::string portText(std::int16_t port, FT_HANDLE handle) {
+  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
+}
+
+std::optional<AboutBoardTexts> askBoardsForAbout() {
+  if (connectionMask != 3) return std::nullopt;
+  queryMotorVersion();
+  AboutBoardTexts texts;
+  texts.motorModel = motorModelText;
+  texts.motorVersion = motorVersionText;
+  texts.motorDate = motorDateText;
+  texts.motorTime = motorTimeText;
+  texts.motorSerial = motorSerialText;
+  texts.motorComPort = portText(motorComPort, motorHandle);
+  texts.displayModel = displayModelText;
+  texts.displayVersion = displayVersionText;
+  texts.displayDate = displayFirmwareDate;
+  texts.displaySerial = displaySerialText;
+  texts.displayComPort = portText(displayComPort, displayHandle);
+  texts.loaderModel = displayLoaderModelText;
+  texts.loaderVersion = displayLoaderVersionText;
+  texts.loaderDate = displayLoaderDateText;
+  texts.loaderTime = displayLoaderTimeText;
+  return texts;
+}
+
+}  // namespace
+
+void installMachineLink() {
+  machineLinkSteps.openDevice = [] { return static_cast<std::int32_t>(FT_OpenDevice(0)); };
+  machineLinkSteps.closeOpenedBoards = closeOpenedBoards;
+  machineLinkSteps.closeDevices = closeDevices;
+  setAboutBoardQuery(askBoardsForAbout);
+}
+
+void reconnectFromMenu() { reconnectUSB(1); }
+
+}  // namespace farnolia

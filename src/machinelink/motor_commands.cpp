@@ -1,0 +1,124 @@
+#include "machinelink/motor_commands.h"
+
+#include <iostream>
+
+#include "common/number_text.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "shell/startup.h"
+
+namespace farnolia {
+
+MotorCommandQueue commandBuffer;
+std::int16_t sendNowFlag = 0;
+std::int16_t bufferFlushed = 0;
+std::int16_t sewState = 0;
+
+namespace {
+
+// A command other than a move replaces the moves that wait. Callers end every run of moves
+// with SEND, so moves dropped here point at a missing SEND; STOP drops them on purpose.
+void warnOfDroppedMoves(const std::string& text) {
+  if (sendNowFlag == 0 || commandBuffer.text().size() <= 1 || text == "ST") return;
+  std::cerr << "farnolia: motor command " << text << " dropped queued moves: "
+            << commandBuffer.text() << "\n";
+}
+
+void writeFrame(const std::optional<std::string>& frame) {
+  if (frame) ProcessUSB(motorHandle, *frame);
+}
+
+}  // namespace
+
+int headModel() { return static_cast<int>(leadingNumber(sewModelCode)); }
+
+void sendMotorCommand(std::string name, const std::string& a1, const std::string& a2,
+                      const std::string& a3, const std::string& a4) {
+  if (!motorConnected()) return;
+  name = upperText(name);
+  sendNowFlag = -1;
+  const std::optional<MotorWireText> wire = motorWireText(name, {a1, a2, a3, a4});
+  if (!wire) return;
+  if (wire->send || wire->queued) sendNowFlag = 0;
+  if (headModel() == 22) {
+    queueMotorTextBN(wire->text);
+  } else {
+    queueMotorText(wire->text);
+  }
+}
+
+std::int16_t queueMotorText(const std::string& text) {
+  if (!motorConnected()) return 0;
+  warnOfDroppedMoves(text);
+  writeFrame(commandBuffer.queue(text, sendNowFlag != 0, false).frame);
+  return static_cast<std::int16_t>(commandBuffer.text().size());
+}
+
+std::int16_t queueMotorTextBN(const std::string& text) {
+  if (!motorConnected()) return 0;
+  warnOfDroppedMoves(text);
+  const MotorCommandQueue::Result result = commandBuffer.queue(text, sendNowFlag != 0, true);
+  if (result.appended) bufferFlushed = 0;
+  if (result.frame) {
+    bufferFlushed = -1;
+    writeFrame(result.frame);
+  }
+  return static_cast<std::int16_t>(commandBuffer.text().size());
+}
+
+void sewOn() {
+  if (sewState == 0) {
+    const int model = headModel();
+    if (model == 17) {
+      pkEnter();
+      sendMotorCommand("POT TEST", "240");
+    }
+    sendMotorCommand("SEW ON");
+    sendMotorCommand("SEND");
+    if (model == 16 || model == 18) {
+      pkEnter();
+      sleepMs(200);
+      pkForceUp();
+      sleepMs(200);
+      pkGo();
+    } else if (model == 22) {
+      sleepMs(100);
+      footDown();
+      activateHead();
+    } else {
+      sleepMs(500);
+    }
+  }
+  sewState = 1;
+}
+
+void sewOff() {
+  if (sewState == 1) {
+    sendMotorCommand("SEW OFF");
+    sendMotorCommand("SEND");
+    const int model = headModel();
+    if (model != 16 && model != 18) sleepMs(500);
+  }
+  sewState = 0;
+}
+
+void requestSewModel() {
+  sewModelCode = "0";
+  sendMotorCommand("SET ORIGIN");
+  sendMotorCommand("SEND");
+  sendMotorCommand("SEW MODEL");
+  sendMotorCommand("SEND");
+  waitMotorReply();
+}
+
+void queryMotorVersion() {
+  for (const char* command : {"MOTOR VERSION", "MOTOR DATE", "READ MOTOR SERIAL NUMBER"}) {
+    sendMotorCommand(command);
+    sendMotorCommand("SEND");
+    waitMotorReply();
+  }
+}
+
+}  // namespace farnolia

@@ -1,0 +1,40 @@
+#pragma once
+
+// Motor-board commands by name. Moves (MOVE ABS, MOVE REL) wait in the command buffer so that
+// several travel in one frame; SEND writes them; any other command is written at once as a
+// frame of its own and drops the moves still waiting. The 8-series head (model 22) has its own
+// buffering rule. Also the sewing head's start and stop by model, the head-model request and
+// the board's version query.
+
+#include <cstdint>
+#include <string>
+
+#include "machinelink/wire_format.h"
+
+namespace farnolia {
+
+// Moves waiting for the motor board, and the most characters a frame may collect (52; the
+// trace loops use 35).
+extern MotorCommandQueue commandBuffer;
+// 0 for SEND and the moves, -1 for every other command (the command being handled).
+extern std::int16_t sendNowFlag;
+// Model 22: -1 when the last buffered command caused a frame, 0 when it was only queued.
+extern std::int16_t bufferFlushed;
+// 1 while the sewing head runs (after sewOn), 0 after sewOff.
+extern std::int16_t sewState;
+
+// The head model as a number (sewModelCode read as a number).
+int headModel();
+
+void sendMotorCommand(std::string name, const std::string& a1 = "", const std::string& a2 = "",
+                      const std::string& a3 = "", const std::string& a4 = "");
+// The two buffering rules; both answer the length of the buffer afterwards.
+std::int16_t queueMotorText(const std::string& text);
+std::int16_t queueMotorTextBN(const std::string& text);
+
+void sewOn();
+void sewOff();
+void requestSewModel();
+void queryMotorVersion();
+
+}  // namespace farnolia

@@ -1,0 +1,625 @@
+#include "machinelink/wire_protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "frontpanel/front_panel_link.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_format.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "sewing/motor_control.h"
+#include "shell/startup.h"
+
+namespace farnolia {
+
+std::string replyTypeCode;
+std::string replyFieldA;
+std::string replyFieldB;
+std::uint8_t replyStatusByte = 0;
+std::int16_t replyState = 0;
+PositionTexts encoderPosition;
+PositionTexts motorPosition;
+std::string keystate;
+std::int16_t expectDisplayRecord = 0;
+std::int16_t displayReplyDone = 0;
+std::string currentProcedure;
+std::int16_t timeoutFlags[5] = {0, 0, 0, 0, 0};
+
+std::string motorModelText, motorVersionText, motorDateText, motorTimeText, motorSerialText,
+    bootloaderValue;
+std::string displayModelText, displayVersionText, displaySerialText;
+std::string displayLoaderModelText, displayLoaderVersionText, displayLoaderDateText,
+    displayLoaderTimeText;
+std::string motorFirmwareDate, displayFirmwareDate;
+bool firmwareCheckActive = false;
+bool checkingMotor = false;
+
+namespace {
+
+constexpr const char* kMessageTitle = "Farnolia";
+constexpr const char* kDisplayError = "DISPLAY ERROR - Make sure the Display is connected";
+
+constexpr std::int64_t kMotorCtsWaitMs = 10000;
+constexpr std::int64_t kDisplayCtsWaitMs = 1000;
+constexpr std::int64_t kFramePauseMs = 50;
+constexpr std::int64_t kMotorCtsReleaseMs = 50;
+constexpr std::int64_t kDisplayCtsReleaseMs = 20;
+constexpr std::int64_t kMotorReadRoundMs = 800;
+constexpr std::int64_t kDisplayReadMs = 500;
+constexpr std::int64_t kMotorReplyWaitMs = 3000;
+// The transmit queue of a 256000-baud link empties within milliseconds; a queue that stays
+// full this long belongs to a board that stopped reading.
+constexpr std::int64_t kTransmitDrainMs = 1000;
+// A timer tick that never comes (no event loop) must not hold a wait: the clock ends it too.
+constexpr std::int64_t kTimerBackstopMs = 250;
+constexpr std::int64_t kKeyPollMs = 250;
+// A partial record that has not grown for this many read rounds is dropped.
+constexpr int kStalledRounds = 3;
+// Records taken by one ReadPos; more stay for the next read.
+constexpr int kMaxRecordsPerRead = 256;
+constexpr std::size_t kReadAllLimit = 256;
+
+struct LinkTimers {
+  std::array<Timer, 5> timeout;  // Timer1 .. Timer4 (index 0 unused)
+  Timer keyPoll;
+  LinkTimers() {
+    timeout[1].onTick(setTimeoutFlag1);
+    timeout[2].onTick(setTimeoutFlag2);
+    timeout[3].onTick(setTimeoutFlag3);
+    timeout[4].onTick(setTimeoutFlag4);
+    keyPoll.setInterval(kKeyPollMs);
+    keyPoll.onTick(FT_Keypress);
+  }
+};
+
+struct LinkState {
+  std::unique_ptr<LinkTimers> timers;
+  int ioDepth = 0;
+  bool runningDeferred = false;
+  bool keyPollPending = false;
+  std::deque<std::function<void()>> deferred;
+  std::array<std::uint32_t, 256> motorReplies{};
+  std::array<std::uint32_t, 256> displayReplies{};
+};
+
+LinkState& link() {
+  static LinkState* state = new LinkState;  // outlives every timer tick at exit
+  return *state;
+}
+
+LinkTimers& timers() {
+  if (!link().timers) link().timers = std::make_unique<LinkTimers>();
+  return *link().timers;
+}
+
+void runSafely(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    showMessageBox(std::string("Machine link ") + e.what(), msgbox::kOkOnly, kMessageTitle);
+  } catch (...) {
+    showMessageBox("Machine link error", msgbox::kOkOnly, kMessageTitle);
+  }
+}
+
+// Runs the work that was asked for while a frame or read was under way, in order.
+void runDeferredWork() {
+  LinkState& state = link();
+  if (state.runningDeferred || state.ioDepth > 0) return;
+  state.runningDeferred = true;
+  while (state.ioDepth == 0 && (!state.deferred.empty() || state.keyPollPending)) {
+    if (!state.deferred.empty()) {
+      std::function<void()> work = std::move(state.deferred.front());
+      state.deferred.pop_front();
+      runSafely(work);
+    } else {
+      state.keyPollPending = false;
+      runSafely(FT_Keypress);
+    }
+  }
+  state.runningDeferred = false;
+}
+
+// Marks one frame or read under way; the deferred work runs when the last one ends.
+// A scope that holds the deferred work leaves it for its owner to run (after a key action,
+// so that keys are acted on in the order they came).
+class IoScope {
+ public:
+  explicit IoScope(bool runDeferredAfter = true) : runDeferredAfter_(runDeferredAfter) {
+    ++link().ioDepth;
+  }
+  ~IoScope() {
+    --link().ioDepth;
+    if (runDeferredAfter_) runDeferredWork();
+  }
+  IoScope(const IoScope&) = delete;
+  IoScope& operator=(const IoScope&) = delete;
+
+ private:
+  bool runDeferredAfter_;
+};
+
+void defer(std::function<void()> work) { link().deferred.push_back(std::move(work)); }
+
+// Arms timer n for ms, pumps events until done() or the timer ticks, then turns it off.
+// Answers done() as it stood at the end.
+template <typename Done>
+bool waitOnTimer(int n, std::int64_t ms, Done done) {
+  Timer& timer = timers().timeout[static_cast<std::size_t>(n)];
+  timer.setEnabled(false);
+  timer.setInterval(ms);
+  timeoutFlags[n] = 0;
+  timer.setEnabled(true);
+  const std::int64_t deadline = tickCount() + ms + kTimerBackstopMs;
+  bool finished = done();
+  while (!finished && timeoutFlags[n] == 0 && tickCount() < deadline) {
+    if (!timer.isEnabled()) timer.setEnabled(true);
+    pumpEvents();
+    finished = done();
+  }
+  timer.setEnabled(false);
+  return finished;
+}
+
+void pauseOnTimer(int n, std::int64_t ms) {
+  waitOnTimer(n, ms, [] { return false; });
+}
+
+// Pumps events until done() or the clock passes ms.
+template <typename Done>
+bool waitOnClock(std::int64_t ms, Done done) {
+  const std::int64_t deadline = tickCount() + ms;
+  bool finished = done();
+  while (!finished && tickCount() < deadline) {
+    pumpEvents();
+    finished = done();
+  }
+  return finished;
+}
+
+bool ctsUp(FT_HANDLE handle, bool* failed) {
+  FT_STATUS status = FT_OK;
+  const bool up = ctsIsSet(handle, &status) != 0;
+  if (status != FT_OK) *failed = true;
+  return up;
+}
+
+void drainTransmitQueue(FT_HANDLE handle) {
+  waitOnClock(kTransmitDrainMs, [handle] { return txQueueEmpty(handle) != 0; });
+}
+
+std::uint32_t waitingOn(FT_HANDLE handle) {
+  std::uint32_t waiting = 0;
+  if (FT_GetQueueStatus(handle, &waiting) != FT_OK) return 0;
+  return waiting;
+}
+
+// DTR before a motor frame; after a failure the link is reconnected and the frame tried on the
+// motor board as it is then. Answers the handle to write on, or nothing (faultFlag set).
+std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
+  constexpr int kDtrAttempts = 3;
+  for (int attempt = 1; attempt <= kDtrAttempts; ++attempt) {
+    if (FT_SetDtr(handle) == FT_OK) return handle;
+    // Identification never reconnects: that device is simply not a board.
+    if (identifyingBoards()) return std::nullopt;
+    if (attempt == kDtrAttempts) break;
+    const bool wasMotor = handle == motorHandle;
+    reconnectUSB(0);
+    if (!motorConnected()) {
+      faultFlag = 1;
+      return std::nullopt;
+    }
+    if (wasMotor) handle = motorHandle;
+  }
+  faultFlag = 1;
+  showMessageBox("USB Can not connect", msgbox::kOkOnly, kMessageTitle);
+  return std::nullopt;
+}
+
+std::string bytesText(const std::uint8_t* bytes, std::uint32_t count) {
+  return std::string(reinterpret_cast<const char*>(bytes), count);
+}
+
+void countReply(std::array<std::uint32_t, 256>& counts, std::uint8_t type) { ++counts[type]; }
+
+// V and D records, from either board.
+void storeVersionRecord(const ReplyRecord& record) {
+  if (firmwareCheckActive && !checkingMotor) {
+    displayModelText = record.fieldA;
+    displayVersionText = record.fieldB;
+  } else {
+    motorModelText = record.fieldA;
+    motorVersionText = record.fieldB;
+  }
+}
+
+void storeDateRecord(const ReplyRecord& record) {
+  const std::string yymmdd = record.fieldA.substr(4, 2) + record.fieldA.substr(0, 4);
+  if (firmwareCheckActive) {
+    (checkingMotor ? motorFirmwareDate : displayFirmwareDate) = yymmdd;
+    return;
+  }
+  motorDateText = dateFromField(record.fieldA, "");
+  motorTimeText = timeFromField(record.fieldB);
+}
+
+void storeHeadRecord(const ReplyRecord& record) {
+  if (headModel() != 22) return;
+  switch (record.type) {
+    case 'F':
+      headStatusByte = record.code;
+      BNstate();
+      break;
+    case 'G':
+      bobbinLevelValue = std::to_string(static_cast<int>(record.code) - 48);
+      bobbinLevelText = record.fieldA;
+      break;
+    case 'P':
+      pingCountValue = record.code;
+      break;
+    case 'T':
+      currentTension = tensionFromReply(record.fieldA);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::uint32_t motorReplyCount(char type) {
+  return link().motorReplies[static_cast<std::uint8_t>(type)];
+}
+
+std::uint32_t displayReplyCount(char type) {
+  return link().displayReplies[static_cast<std::uint8_t>(type)];
+}
+
+bool machineIoBusy() { return link().ioDepth > 0; }
+
+void deferAfterIo(std::function<void()> work) {
+  if (!machineIoBusy()) {
+    runSafely(work);
+    return;
+  }
+  defer(std::move(work));
+}
+
+void resetWireProtocol() {
+  link().timers.reset();
+  link().deferred.clear();
+  link().keyPollPending = false;
+}
+
+void setTimeoutFlag1() { timeoutFlags[1] = -1; }
+void setTimeoutFlag2() { timeoutFlags[2] = -1; }
+void setTimeoutFlag3() { timeoutFlags[3] = -1; }
+void setTimeoutFlag4() { timeoutFlags[4] = -1; }
+
+void setKeyPollEnabled(bool enabled) { timers().keyPoll.setEnabled(enabled); }
+
+bool keyPollEnabled() { return link().timers && link().timers->keyPoll.isEnabled(); }
+
+void FT_Keypress() {
+  if (!displayConnected()) return;
+  if (machineIoBusy()) {
+    link().keyPollPending = true;
+    return;
+  }
+  expectDisplayRecord = 0;
+  pollDisplay();
+}
+
+// ---- Frames --------------------------------------------------------------------------------
+
+std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
+  if (machineIoBusy()) {
+    defer([handle, text] { ProcessUSB(handle, text); });
+    return 0;
+  }
+  const std::string frame = motorFrame(text);
+  const std::optional<FT_HANDLE> writeOn = raiseMotorDtr(handle);
+  if (!writeOn) return 1;
+  handle = *writeOn;
+  IoScope io;
+  if (FT_SetRts(handle) != FT_OK) return 1;
+  bool modemFailed = false;
+  const bool cts = waitOnTimer(1, kMotorCtsWaitMs, [&] {
+    if (modemFailed) return true;
+    FT_SetRts(handle);
+    return ctsUp(handle, &modemFailed);
+  });
+  if (modemFailed) return 1;
+  if (!cts) {
+    // The board never became ready: nothing is written and the sewing run stops.
+    FT_ClrRts(handle);
+    faultFlag = 1;
+    return 1;
+  }
+  std::uint32_t written = 0;
+  const FT_STATUS status =
+      FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
+  std::int16_t result = 0;
+  if (status != FT_OK || written != frame.size()) {
+    ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
+    faultFlag = 1;
+    result = 1;
+  }
+  drainTransmitQueue(handle);
+  pauseOnTimer(1, kFramePauseMs);
+  FT_ClrRts(handle);
+  bool ignored = false;
+  waitOnTimer(1, kMotorCtsReleaseMs, [&] { return !ctsUp(handle, &ignored); });
+  return result;
+}
+
+std::int16_t sendToDisplay(const std::string& text) {
+  if (!displayConnected()) return 0;
+  if (machineIoBusy()) {
+    defer([text] { sendToDisplay(text); });
+    return 0;
+  }
+  if (FT_SetDtr(displayHandle) == FT_IO_ERROR && !identifyingBoards()) {
+    reconnectUSB(0);
+    if (!displayConnected()) return 1;
+  }
+  const FT_HANDLE handle = displayHandle;
+  std::int16_t result = 0;
+  {
+    IoScope io;
+    FT_SetRts(handle);
+    bool modemFailed = false;
+    const bool cts = waitOnTimer(3, kDisplayCtsWaitMs, [&] {
+      if (modemFailed) return true;
+      return ctsUp(handle, &modemFailed);
+    });
+    if (modemFailed) return 1;
+    std::uint32_t written = 0;
+    const FT_STATUS status =
+        cts ? FT_Write(handle, text.data(), static_cast<std::uint32_t>(text.size()), &written)
+            : FT_OTHER_ERROR;
+    if (status != FT_OK || written != text.size()) result = 1;
+    if (cts) {
+      drainTransmitQueue(handle);
+      pauseOnTimer(3, kFramePauseMs);
+    }
+    FT_ClrRts(handle);
+    bool ignored = false;
+    waitOnTimer(3, kDisplayCtsReleaseMs, [&] { return !ctsUp(handle, &ignored); });
+  }
+  if (result != 0) {
+    faultFlag = 1;
+    showMessageBox(kDisplayError, msgbox::kOkOnly, kMessageTitle);
+  }
+  return result;
+}
+
+std::uint32_t writeRaw(FT_HANDLE handle, const std::string& text, std::uint32_t length) {
+  length = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(text.size()));
+  std::uint32_t written = 0;
+  const FT_STATUS status = FT_Write(handle, text.data(), length, &written);
+  if (status != FT_OK) ftStatusText("FT-Write", status);
+  return written;
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+std::string readAllBytes(FT_HANDLE handle) {
+  std::uint32_t rx = 0;
+  std::uint32_t tx = 0;
+  std::uint32_t events = 0;
+  if (FT_GetStatus(handle, &rx, &tx, &events) != FT_OK || rx == 0) return "";
+  std::array<std::uint8_t, kReadAllLimit> buffer{};
+  std::uint32_t got = 0;
+  FT_Read(handle, buffer.data(), std::min<std::uint32_t>(rx, kReadAllLimit), &got);
+  return bytesText(buffer.data(), got);
+}
+
+std::string readRecord(FT_HANDLE handle) {
+  if (waitingOn(handle) < kReplyRecordLength) return "";
+  std::array<std::uint8_t, kReplyRecordLength> buffer{};
+  std::uint32_t got = 0;
+  FT_Read(handle, buffer.data(), kReplyRecordLength, &got);
+  return bytesText(buffer.data(), got);
+}
+
+std::int16_t ctsIsSet(FT_HANDLE handle, FT_STATUS* status) {
+  std::uint32_t modem = 0;
+  const FT_STATUS result = FT_GetModemStatus(handle, &modem);
+  if (status) *status = result;
+  return result == FT_OK && (modem & FT_MODEM_STATUS_CTS) ? -1 : 0;
+}
+
+std::int16_t dsrIsSet(FT_HANDLE handle) {
+  std::uint32_t modem = 0;
+  return FT_GetModemStatus(handle, &modem) == FT_OK && (modem & FT_MODEM_STATUS_DSR) ? -1 : 0;
+}
+
+std::int16_t txQueueEmpty(FT_HANDLE handle) {
+  std::uint32_t rx = 0;
+  std::uint32_t tx = 0;
+  std::uint32_t events = 0;
+  if (FT_GetStatus(handle, &rx, &tx, &events) != FT_OK) return -1;
+  return tx == 0 ? -1 : 0;
+}
+
+void handleMotorRecord(const std::string& bytes) {
+  const std::optional<ReplyRecord> decoded = decodeReplyRecord(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!decoded) return;
+  const ReplyRecord& record = *decoded;
+  replyState = 1;
+  replyTypeCode = std::to_string(record.type);
+  replyFieldA = record.fieldA;
+  replyFieldB = record.fieldB;
+  if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB};
+  if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB};
+  replyStatusByte = record.status;
+  switch (record.type) {
+    case 'S':
+      sewModelCode = std::to_string(record.code);
+      break;
+    case 'V':
+      storeVersionRecord(record);
+      break;
+    case 'D':
+      storeDateRecord(record);
+      break;
+    case 'N':
+      motorSerialText = record.fieldA + record.fieldB;
+      break;
+    case 'X':
+      replyState = 2;
+      break;
+    case 'B':
+      bootloaderValue = record.fieldA;
+      break;
+    default:
+      storeHeadRecord(record);
+      break;
+  }
+  countReply(link().motorReplies, record.type);
+  if (recordModeOn != 0 && recordingFlag != 0) {
+    handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);
+  }
+}
+
+void handleDisplayRecord(const std::string& bytes) {
+  const std::optional<ReplyRecord> decoded = decodeReplyRecord(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!decoded) return;
+  const ReplyRecord& record = *decoded;
+  switch (record.type) {
+    case 'S':
+      sewModelCode = std::to_string(record.code);
+      break;
+    case 'V':
+      storeVersionRecord(record);
+      break;
+    case 'D':
+      storeDateRecord(record);
+      break;
+    case 'v':
+      displayLoaderModelText = record.fieldA;
+      displayLoaderVersionText = record.fieldB;
+      break;
+    case 'd':
+      displayLoaderDateText = dateFromField(record.fieldA, "20");
+      displayLoaderTimeText = timeFromField(record.fieldB);
+      break;
+    case 'N':
+      displaySerialText = record.fieldA + record.fieldB;
+      break;
+    default:
+      break;
+  }
+  countReply(link().displayReplies, record.type);
+}
+
+std::int16_t ReadPos() {
+  currentProcedure.clear();
+  if (!motorConnected() || machineIoBusy()) return 0;
+  IoScope io;
+  std::uint32_t lastWaiting = 0;
+  std::uint32_t partialSize = 0;
+  int stalled = 0;
+  for (int records = 0; records < kMaxRecordsPerRead;) {
+    waitOnTimer(2, kMotorReadRoundMs, [] {
+      return !motorConnected() || getQueueStatus(motorIndex) >= kReplyRecordLength;
+    });
+    if (!motorConnected()) break;
+    const std::uint32_t waiting = getQueueStatus(motorIndex);
+    if (waiting == 0) return 0;
+    lastWaiting = waiting;
+    if (waiting >= kReplyRecordLength) {
+      const std::string record = readRecord(motorHandle);
+      FT_ClrRts(motorHandle);
+      handleMotorRecord(record);
+      ++records;
+      stalled = 0;
+    } else {
+      replyState = 3;
+      FT_ClrRts(motorHandle);
+      stalled = waiting == partialSize ? stalled + 1 : 1;
+      partialSize = waiting;
+      if (stalled >= kStalledRounds) {
+        // The rest of this record is not coming: drop the stray bytes so that the next
+        // record starts on its type letter.
+        readAllBytes(motorHandle);
+        break;
+      }
+    }
+    if (getQueueStatus(motorIndex) == 0) break;
+  }
+  return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
+}
+
+std::int16_t ReadKey() {
+  if (!displayConnected() || machineIoBusy()) {
+    displayReplyDone = -1;
+    return 0;
+  }
+  std::string taken;
+  bool keyPressed = false;
+  {
+    IoScope io(false);
+    const std::uint32_t wanted = expectDisplayRecord != 0 ? kReplyRecordLength : 2;
+    waitOnTimer(4, kDisplayReadMs, [wanted] {
+      return !displayConnected() || getQueueStatus(displayIndex) >= wanted;
+    });
+    const std::uint32_t waiting = displayConnected() ? getQueueStatus(displayIndex) : 0;
+    if (waiting > 0) {
+      taken = waiting < kReplyRecordLength ? readAllBytes(displayHandle)
+                                           : readRecord(displayHandle);
+      FT_ClrRts(displayHandle);
+    }
+    if (!taken.empty() && expectDisplayRecord != 0) {
+      handleDisplayRecord(taken);
+      expectDisplayRecord = 0;
+    } else if (taken.size() >= 2 && taken.size() < kReplyRecordLength) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(taken.data());
+      const std::uint8_t raw = bytes[0] == 0 && taken.size() >= 4 ? bytes[2] : bytes[0];
+      keystate = std::to_string(raw);
+      keyPressed = decodeKeyMessage({bytes, taken.size()}) != 0;
+    }
+  }
+  displayReplyDone = -1;
+  if (keyPressed) runSafely(ktInputHandler1);
+  runDeferredWork();
+  return static_cast<std::int16_t>(taken.size());
+}
+
+void waitMotorReply() {
+  if (!motorConnected() || machineIoBusy()) return;
+  waitOnClock(kMotorReplyWaitMs,
+              [] { return !motorConnected() || getQueueStatus(motorIndex) > 1; });
+  ReadPos();
+}
+
+void waitDisplayReply() {
+  displayReplyDone = 0;
+  ReadKey();
+  waitOnClock(kDisplayReadMs, [] { return displayReplyDone != 0; });
+}
+
+void pollMotor() {
+  if (motorConnected() && !machineIoBusy() && getQueueStatus(motorIndex) > 16) ReadPos();
+}
+
+std::int16_t pollDisplay() {
+  if (!displayConnected() || machineIoBusy()) return 0;
+  const std::uint32_t waiting = getQueueStatus(displayIndex);
+  if (waiting < 2) return static_cast<std::int16_t>(waiting);
+  return ReadKey();
+}
+
+}  // namespace farnolia

@@ -1,0 +1,104 @@
+#pragma once
+
+// Frames out and replies in. Motor frames carry a checksum field, display frames go out as
+// they are; both are written under the DTR/RTS/CTS handshake. Replies of the motor board are
+// 17-byte records read into the globals below; the display board sends two-byte key messages,
+// handed to the front panel, and 17-byte information records when asked.
+//
+// Machine I/O is serialised: one frame or read runs at a time. The key poll and any frame
+// asked for from an event handler while another frame or read waits run right after it.
+// Every wait runs on the program's monotonic clock and ends.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/ftd2xx.h"
+
+namespace farnolia {
+
+// ---- Reply state ---------------------------------------------------------------------------
+
+extern std::string replyTypeCode;
+extern std::string replyFieldA;
+extern std::string replyFieldB;
+extern std::uint8_t replyStatusByte;
+// 1 a record was read, 2 the last record was an X record, 3 a partial record came.
+extern std::int16_t replyState;
+struct PositionTexts {
+  std::string X;
+  std::string Y;
+};
+extern PositionTexts encoderPosition;
+extern PositionTexts motorPosition;
+extern std::string keystate;
+extern std::int16_t expectDisplayRecord;
+extern std::int16_t displayReplyDone;
+extern std::string currentProcedure;
+// Flags 1..4 (index 0 unused), set to -1 by Timer1 .. Timer4.
+extern std::int16_t timeoutFlags[5];
+
+// What the boards report about themselves.
+extern std::string motorModelText, motorVersionText, motorDateText, motorTimeText,
+    motorSerialText, bootloaderValue;
+extern std::string displayModelText, displayVersionText, displaySerialText;
+extern std::string displayLoaderModelText, displayLoaderVersionText, displayLoaderDateText,
+    displayLoaderTimeText;
+extern std::string motorFirmwareDate, displayFirmwareDate;
+// While the firmware check runs, V and D records go to it (checkingMotor: the motor board's).
+extern bool firmwareCheckActive;
+extern bool checkingMotor;
+
+// How many records of a type each board has sent; a caller notes the count before a request
+// and knows a reply is fresh when it has grown.
+std::uint32_t motorReplyCount(char type);
+std::uint32_t displayReplyCount(char type);
+
+// ---- Frames --------------------------------------------------------------------------------
+
+std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text);
+std::int16_t sendToDisplay(const std::string& text);
+std::uint32_t writeRaw(FT_HANDLE handle, const std::string& text, std::uint32_t length);
+
+// ---- Reading -------------------------------------------------------------------------------
+
+std::string readAllBytes(FT_HANDLE handle);
+std::string readRecord(FT_HANDLE handle);
+std::int16_t ctsIsSet(FT_HANDLE handle, FT_STATUS* status);
+std::int16_t dsrIsSet(FT_HANDLE handle);
+std::int16_t txQueueEmpty(FT_HANDLE handle);
+
+std::int16_t ReadPos();
+std::int16_t ReadKey();
+void waitMotorReply();
+void waitDisplayReply();
+void pollMotor();
+std::int16_t pollDisplay();
+
+// Acts on one motor reply record as ReadPos does (fields, positions, head state).
+void handleMotorRecord(const std::string& record);
+// Acts on one display information record as ReadKey does.
+void handleDisplayRecord(const std::string& record);
+
+// ---- Timers --------------------------------------------------------------------------------
+
+void setTimeoutFlag1();
+void setTimeoutFlag2();
+void setTimeoutFlag3();
+void setTimeoutFlag4();
+
+// The 250 ms key poll of the remote display.
+void setKeyPollEnabled(bool enabled);
+bool keyPollEnabled();
+// One tick of the key poll (what the timer runs).
+void FT_Keypress();
+
+// True while a frame or a read is under way.
+bool machineIoBusy();
+// Runs the work once no frame or read is under way (at once when none is).
+void deferAfterIo(std::function<void()> work);
+
+// Drops the link's timers and any work deferred behind a frame (tests switching clocks).
+void resetWireProtocol();
+
+}  // namespace farnolia

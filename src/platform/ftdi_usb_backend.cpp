@@ -1,0 +1,260 @@
+#include "platform/ftdi_usb_backend.h"
+
+#include "platform/clock.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace farnolia {
+
+namespace {
+
+constexpr int kFtdiVendor = 0x0403;
+// FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X series.
+constexpr std::array<int, 5> kFtdiProducts = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
+// Received data is handed over after at most this many ms instead of the chip's default 16.
+constexpr unsigned char kLatencyMs = 2;
+constexpr std::size_t kReadChunk = 4096;
+
+struct ContextDeleter {
+  void operator()(ftdi_context* context) const { ftdi_free(context); }
+};
+using Context = std::unique_ptr<ftdi_context, ContextDeleter>;
+
+struct ListedDevice {
+  std::string serial;
+  std::string description;
+  std::string busAddress;
+};
+
+std::string busAddressOf(libusb_device* device) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%03u:%03u", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
+  return text;
+}
+
+// Visits every attached FTDI device in a stable order (by product id, then as the bus lists
+// them) until visit returns true. Without a USB subsystem there are simply no devices.
+void forEachDevice(ftdi_context* context,
+                   const std::function<bool(libusb_device*, const ListedDevice&)>& visit) {
+  for (int product : kFtdiProducts) {
+    ftdi_device_list* list = nullptr;
+    if (ftdi_usb_find_all(context, &list, kFtdiVendor, product) <= 0) {
+      ftdi_list_free(&list);
+      continue;
+    }
+    bool done = false;
+    for (ftdi_device_list* entry = list; entry && !done; entry = entry->next) {
+      std::array<char, 128> description{};
+      std::array<char, 128> serial{};
+      ListedDevice listed;
+      // A device whose strings cannot be read is listed with empty texts: it can be counted
+      // but not opened.
+      if (ftdi_usb_get_strings(context, entry->dev, nullptr, 0, description.data(),
+                               description.size(), serial.data(), serial.size()) == 0) {
+        listed.serial = serial.data();
+        listed.description = description.data();
+      }
+      listed.busAddress = busAddressOf(entry->dev);
+      done = visit(entry->dev, listed);
+    }
+    ftdi_list_free(&list);
+    if (done) return;
+  }
+}
+
+std::vector<ListedDevice> listDevices() {
+  std::vector<ListedDevice> devices;
+  Context context(ftdi_new());
+  if (!context) return devices;
+  forEachDevice(context.get(), [&](libusb_device*, const ListedDevice& listed) {
+    devices.push_back(listed);
+    return false;
+  });
+  return devices;
+}
+
+class UsbFtdiDevice final : public FtdiDevice {
+ public:
+  UsbFtdiDevice(Context context, std::string busAddress)
+      : context_(std::move(context)), busAddress_(std::move(busAddress)) {}
+  ~UsbFtdiDevice() override {
+    if (open_) ftdi_usb_close(context_.get());
+  }
+
+  // The device is released whatever the bus says: a removed device closes too.
+  FT_STATUS close() override {
+    if (open_) ftdi_usb_close(context_.get());
+    open_ = false;
+    return FT_OK;
+  }
+
+  FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
+    const std::int64_t deadline = tickCount() + readTimeoutMs_;
+    std::size_t taken = 0;
+    while (true) {
+      if (!fetch()) {
+        *bytesReturned = static_cast<std::uint32_t>(taken);
+        return FT_IO_ERROR;
+      }
+      while (taken < buffer.size() && !received_.empty()) {
+        buffer[taken++] = received_.front();
+        received_.pop_front();
+      }
+      if (taken == buffer.size() || tickCount() >= deadline) break;
+      sleepMs(1);
+    }
+    *bytesReturned = static_cast<std::uint32_t>(taken);
+    return FT_OK;
+  }
+
+  FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
+    if (bytes.empty()) return FT_OK;
+    const int written =
+        ftdi_write_data(context_.get(), bytes.data(), static_cast<int>(bytes.size()));
+    if (written < 0) return FT_IO_ERROR;
+    *bytesWritten = static_cast<std::uint32_t>(written);
+    return FT_OK;
+  }
+
+  FT_STATUS setBaudRate(std::uint32_t baudRate) override {
+    const int result = ftdi_set_baudrate(context_.get(), static_cast<int>(baudRate));
+    if (result == -1) return FT_INVALID_BAUD_RATE;
+    return result < 0 ? FT_IO_ERROR : FT_OK;
+  }
+
+  FT_STATUS setDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
+                                   std::uint8_t parity) override {
+    if ((wordLength != 7 && wordLength != 8) || (stopBits != 1 && stopBits != 2) || parity > 4) {
+      return FT_INVALID_PARAMETER;
+    }
+    const int result = ftdi_set_line_property(context_.get(), wordLength == 7 ? BITS_7 : BITS_8,
+                                              stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1,
+                                              static_cast<ftdi_parity_type>(parity));
+    return result < 0 ? FT_IO_ERROR : FT_OK;
+  }
+
+  FT_STATUS setFlowControl(std::uint16_t flowControl, std::uint8_t xonChar,
+                           std::uint8_t xoffChar) override {
+    int result = 0;
+    switch (flowControl) {
+      case FT_FLOW_NONE:
+        result = ftdi_setflowctrl(context_.get(), SIO_DISABLE_FLOW_CTRL);
+        break;
+      case FT_FLOW_XON_XOFF:
+        result = ftdi_setflowctrl_xonxoff(context_.get(), xonChar, xoffChar);
+        break;
+      default:
+        return FT_INVALID_PARAMETER;
+    }
+    return result < 0 ? FT_IO_ERROR : FT_OK;
+  }
+
+  FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override {
+    readTimeoutMs_ = readTimeoutMs;
+    if (writeTimeoutMs > 0) context_->usb_write_timeout = static_cast<int>(writeTimeoutMs);
+    return FT_OK;
+  }
+
+  FT_STATUS setDtr(bool on) override {
+    return ftdi_setdtr(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK;
+  }
+  FT_STATUS setRts(bool on) override {
+    return ftdi_setrts(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK;
+  }
+
+  // The chip's modem byte uses the same bits as FT_MODEM_STATUS_CTS and _DSR.
+  FT_STATUS getModemStatus(std::uint32_t* modemStatus) override {
+    unsigned short status = 0;
+    if (ftdi_poll_modem_status(context_.get(), &status) < 0) return FT_IO_ERROR;
+    *modemStatus = status & 0xF0;
+    return FT_OK;
+  }
+
+  FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
+    if (!fetch()) return FT_IO_ERROR;
+    *rxBytes = static_cast<std::uint32_t>(received_.size());
+    return FT_OK;
+  }
+
+  FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
+                      std::uint32_t* eventStatus) override {
+    if (!fetch()) return FT_IO_ERROR;
+    *rxBytes = static_cast<std::uint32_t>(received_.size());
+    *txBytes = 0;  // writes return once the chip has taken the bytes
+    *eventStatus = 0;
+    return FT_OK;
+  }
+
+  FT_STATUS getComPortNumber(std::int32_t* comPortNumber) override {
+    *comPortNumber = -1;
+    return FT_OK;
+  }
+
+  std::string busAddress() const override { return busAddress_; }
+
+ private:
+  // Moves whatever the chip holds into the receive queue. False when the device is gone.
+  bool fetch() {
+    std::array<std::uint8_t, kReadChunk> chunk;
+    while (true) {
+      const int got = ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
+      if (got < 0) return false;
+      if (got == 0) return true;
+      received_.insert(received_.end(), chunk.begin(), chunk.begin() + got);
+      if (static_cast<std::size_t>(got) < chunk.size()) return true;
+    }
+  }
+
+  Context context_;
+  std::string busAddress_;
+  bool open_ = true;
+  std::deque<std::uint8_t> received_;
+  std::uint32_t readTimeoutMs_ = 0;
+};
+
+}  // namespace
+
+FT_STATUS UsbFtdiBackend::deviceCount(std::uint32_t* count) {
+  *count = static_cast<std::uint32_t>(listDevices().size());
+  return FT_OK;
+}
+
+FT_STATUS UsbFtdiBackend::deviceText(std::uint32_t index, FtdiDeviceKey key, std::string* text) {
+  const auto devices = listDevices();
+  if (index >= devices.size()) return FT_DEVICE_NOT_FOUND;
+  *text = key == FtdiDeviceKey::serialNumber ? devices[index].serial : devices[index].description;
+  return FT_OK;
+}
+
+FT_STATUS UsbFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
+                               std::unique_ptr<FtdiDevice>* device) {
+  Context lister(ftdi_new());
+  if (!lister) return FT_DEVICE_NOT_FOUND;
+  FT_STATUS status = FT_DEVICE_NOT_FOUND;
+  forEachDevice(lister.get(), [&](libusb_device* usbDevice, const ListedDevice& listed) {
+    const std::string& name =
+        key == FtdiDeviceKey::serialNumber ? listed.serial : listed.description;
+    if (name.empty() || name != text) return false;
+    Context context(ftdi_new());
+    if (!context || ftdi_usb_open_dev(context.get(), usbDevice) < 0) {
+      status = FT_DEVICE_NOT_OPENED;
+      return true;
+    }
+    ftdi_set_latency_timer(context.get(), kLatencyMs);
+    ftdi_tcioflush(context.get());
+    *device = std::make_unique<UsbFtdiDevice>(std::move(context), listed.busAddress);
+    status = FT_OK;
+    return true;
+  });
+  return status;
+}
+
+}  // namespace farnolia

@@ -1,0 +1,71 @@
+#pragma once
+
+// The simulated display board: decodes the display commands (no checksum field) into a screen
+// model, answers the information queries with 17-byte records, and sends a two-byte key
+// message for each key pressed.
+
+#include "sim/motor_board.h"
+#include "sim/sim_board.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+struct SimKeyLabel {
+  std::array<std::string, 2> lines;  // two lines of 9 characters
+  bool inverted = false;
+  bool enabled = false;  // a label was given since the screen was cleared
+};
+
+// What the display shows.
+struct SimScreen {
+  std::string title;
+  std::array<SimKeyLabel, 8> keys;
+  std::string footer;
+  int backlight = 0;      // 0 off, 1 red, 2 blue, 3 both
+  bool reversed = false;  // cleared to the reverse colours
+  bool headerBox = false;
+  bool logo = false;
+  std::string firmwareScreen;  // a screen the firmware draws itself ("MENU MAIN", ...)
+  std::string message;         // message screen, middle line and menu texts
+  int contrast = 0;            // steps up (+) or down (-) since power-on
+  bool contrastSaved = false;
+  int graphicBlocks = 0;  // picture blocks received
+};
+
+// Name of a backlight value: "off", "red", "blue", "both".
+const char* backlightName(int backlight);
+
+std::span<const SimCommandCode> simDisplayCommandCodes();
+
+class SimDisplayBoard : public SimBoard {
+ public:
+  SimDisplayBoard(std::string serialNumber = "KD240203",
+                  std::string description = "KESTRAVA DISPLAY");
+
+  static constexpr const char* kIdentity = "ZE2832V DISPLAY  ";
+
+  const SimScreen& screen() const { return screen_; }
+  // The screen as text, a line for the backlight, the title, each key and the footer.
+  std::string screenText() const;
+
+  // Presses key 1..8 (1-4 left, 5-8 right, top to bottom): the board sends the key's bit and
+  // a 0 byte. Other numbers are ignored (false).
+  bool pressKey(int key);
+
+ protected:
+  void handleFrame(const std::string& frame) override;
+
+ private:
+  void runCommand(const SimCommandCode& command, const std::string& argument);
+  void clearScreen(bool reversed);
+  void setKeyLabel(const std::string& argument);
+
+  SimScreen screen_;
+  std::string displaySerial_;
+};
+
+}  // namespace farnolia

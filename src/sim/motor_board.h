@@ -1,0 +1,157 @@
+#pragma once
+
+// The simulated motor board: checks each frame's checksum field, decodes the motor commands,
+// runs the carriage (a queue of moves paced by their speed letters, limit switches at the
+// four sides, encoders and motor counters), relays the sewing-head commands to a head of the
+// configured model, and answers with 17-byte reply records.
+
+#include "sim/sim_board.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+struct SimMotorConfig {
+  std::string serialNumber = "KM240117";
+  std::string description = "KESTRAVA MOTOR";
+  bool fineScale = true;                 // 8000/7 motor counts per inch, else 4000/7
+  std::array<int, 2> axisSign = {1, 1};  // -1: the counters of that axis run backwards
+  std::array<double, 2> travelInches = {120.0, 36.0};
+  std::array<double, 2> startInches = {12.0, 12.0};  // carriage position at power-on
+  int headModel = 22;
+  std::size_t moveQueueCapacity = 32;
+  // The moves that must fit before clear-to-send rises: a frame carries up to three.
+  std::size_t movesPerFrame = 3;
+};
+
+std::span<const SimCommandCode> simMotorCommandCodes();
+
+// Limit-switch bits of the status byte.
+inline constexpr std::uint8_t kLimitLeft = 1;
+inline constexpr std::uint8_t kLimitRight = 4;
+inline constexpr std::uint8_t kLimitBack = 16;
+inline constexpr std::uint8_t kLimitFront = 64;
+
+// The sewing head on the carriage, as the board relays to it.
+struct SimHead {
+  bool relayOn = false;      // SEW1 / SEW0
+  bool pkEntered = false;    // PK heads: HS~{*42} .. HE
+  bool pkGo = false;         // PK heads: HG .. HP
+  bool startStopOn = false;  // model 5: BE toggles
+  bool footDown = false;     // model 22: BF0 / BF1
+  bool activated = false;    // model 22: BF9
+  bool needleUp = false;
+  bool threadBroken = false;  // faults a test sets on a model-22 head
+  bool bobbinEmpty = false;
+  bool failed = false;
+  int bobbinLevel = 7;  // digit of the G reply
+  std::string tension = "0.28";
+  int pings = 0;  // P replies answered so far
+  int sewSpeed = 0;
+  int stitchLength = 0;
+};
+
+class SimMotorBoard : public SimBoard {
+ public:
+  explicit SimMotorBoard(SimMotorConfig config = {});
+
+  static constexpr const char* kIdentity = "KESTRAVA         ";
+
+  const SimMotorConfig& config() const { return config_; }
+  void setHeadModel(int model) { config_.headModel = model; }
+  SimHead& head() { return head_; }
+
+  // Carriage state, caught up with the clock.
+  bool engaged() const { return engaged_; }
+  std::array<std::int64_t, 2> motorCounters();
+  std::array<std::int64_t, 2> encoderCounts();
+  std::array<double, 2> positionInches();
+  std::uint8_t limitBits();
+  std::size_t queuedMoves();
+  bool moving();
+  bool headRunning() const;
+  bool recording() const { return recording_; }
+
+  // Pushes the carriage by hand; refused (false) while the motors are engaged. Stops at a
+  // side like a move does. The encoders follow, the motor counters do not.
+  bool pushCarriage(double dxInches, double dyInches);
+
+  // The sewn path ("sew x0,y0 -> x1,y1" in motor counts; single stitches; cuts) and the
+  // limit events ("left limit at x,y").
+  const std::vector<std::string>& sewnLog();
+  const std::vector<std::string>& limitLog();
+  void clearLogs() override;
+
+ protected:
+  void handleFrame(const std::string& frame) override;
+  bool readyForFrame() override;
+  void advanceTo(std::int64_t now) override;
+
+ private:
+  struct Move {
+    bool absolute = true;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    int speed = 0;
+  };
+  struct ActiveMove {
+    std::array<std::int64_t, 2> fromPosition{};
+    std::array<std::int64_t, 2> toPosition{};
+    std::array<std::int64_t, 2> fromCounters{};
+    std::array<std::int64_t, 2> toCounters{};
+    std::int64_t startTime = 0;
+    std::int64_t endTime = 0;
+    std::uint8_t limitHit = 0;
+  };
+
+  bool checksumAccepted(const std::string& frame, std::string* text);
+  void refuse(const std::string& why);
+  bool runCommands(const std::string& text);
+  bool runMoves(const std::string& text);
+  void queueMoves(const std::vector<Move>& moves);
+  void runCommand(const SimCommandCode& code, const std::string& argument);
+  bool runHeadCommand(const std::string& code, const std::string& argument);
+  std::uint8_t headStatus() const;
+  void answer(char type, std::uint8_t code, const std::string& fieldA, const std::string& fieldB);
+  void answerPosition(char type, const std::array<std::int64_t, 2>& values);
+
+  void setCountersTo(const std::array<std::int64_t, 2>& values);
+  void startMove(const Move& move, std::int64_t at);
+  void finishMove();
+  void stopCarriage(const std::string& why);
+  std::array<std::int64_t, 2> livePosition(std::int64_t now) const;
+  std::array<std::int64_t, 2> liveCounters(std::int64_t now) const;
+  std::array<std::int64_t, 2> clampedTarget(const std::array<std::int64_t, 2>& from,
+                                            const std::array<std::int64_t, 2>& delta,
+                                            double* fraction, std::uint8_t* limitHit) const;
+  std::uint8_t limitBitsAt(const std::array<std::int64_t, 2>& position) const;
+  void logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters);
+  void logSewn(const std::array<std::int64_t, 2>& from, const std::array<std::int64_t, 2>& to,
+               const char* how);
+  double countsPerInch() const;
+  std::int64_t encoderOf(std::int64_t position, int axis) const;
+
+  SimMotorConfig config_;
+  SimHead head_;
+  std::array<std::int64_t, 2> travel_{};
+  std::array<std::int64_t, 2> position_{};  // steps from the back-left corner
+  std::array<std::int64_t, 2> counters_{};  // the board's motor counters
+  std::array<std::int64_t, 2> origin_{};    // position at the last SET ORIGIN
+  bool engaged_ = false;
+  bool recording_ = false;
+  bool sureStitch_ = false;
+  std::deque<Move> moves_;
+  std::optional<ActiveMove> active_;
+  std::int64_t idleSince_ = 0;
+  std::string motorSerial_ = "KM240117      ";
+  std::vector<std::string> sewnLog_;
+  std::vector<std::string> limitLog_;
+};
+
+}  // namespace farnolia

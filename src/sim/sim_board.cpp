@@ -1,0 +1,284 @@
+#include "sim/sim_board.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace farnolia {
+
+namespace {
+
+// A fault counter strikes: -1 always, n > 0 for the next n calls.
+bool strikes(int& counter) {
+  if (counter < 0) return true;
+  if (counter == 0) return false;
+  --counter;
+  return true;
+}
+
+std::string fitted(std::string_view field, std::size_t width) {
+  std::string text(field.substr(0, std::min(field.size(), width)));
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+const SimCommandCode* longestCodeAt(std::span<const SimCommandCode> codes, std::string_view text) {
+  const SimCommandCode* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const auto& code : codes) {
+    const std::string_view letters(code.code);
+    if (letters.size() > bestLength && text.starts_with(letters)) {
+      best = &code;
+      bestLength = letters.size();
+    }
+  }
+  return best;
+}
+
+std::string visibleBytes(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto value = static_cast<unsigned char>(c);
+    if (value >= 32 && value < 127 && c != '\\') {
+      text += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string replyRecord(char type, std::uint8_t code, std::string_view fieldA,
+                        std::string_view fieldB, std::uint8_t status) {
+  std::string record;
+  record += type;
+  record += static_cast<char>(code);
+  record += fitted(fieldA, 7);
+  record += fitted(fieldB, 7);
+  record += static_cast<char>(status);
+  return record;
+}
+
+SimBoard::SimBoard(std::string serialNumber, std::string description)
+    : serial_(std::move(serialNumber)), description_(std::move(description)) {}
+
+void SimBoard::unplug() {
+  if (!pluggedIn_) return;
+  pluggedIn_ = false;
+  open_ = false;
+  dtr_ = rts_ = receiving_ = false;
+  frame_.clear();
+  sent_.clear();
+  logEvent("unplugged");
+}
+
+void SimBoard::replug() {
+  if (pluggedIn_) return;
+  pluggedIn_ = true;
+  ++plugGeneration_;
+  logEvent("plugged in");
+}
+
+bool SimBoard::cts() {
+  advance();
+  return pluggedIn_ && dtr_ && rts_ && !faults_.ctsNever && readyForFrame();
+}
+
+std::size_t SimBoard::bytesWaiting() {
+  advance();
+  return readableCount(tickCount());
+}
+
+std::size_t SimBoard::readableCount(std::int64_t now) const {
+  // Ready times never decrease along the queue, so the readable bytes are a prefix.
+  const auto firstLater = std::partition_point(
+      sent_.begin(), sent_.end(), [now](const SentByte& byte) { return byte.readyAt <= now; });
+  return static_cast<std::size_t>(firstLater - sent_.begin());
+}
+
+void SimBoard::advance() { advanceTo(tickCount()); }
+
+void SimBoard::clearLogs() {
+  frameLog_.clear();
+  commandLog_.clear();
+  eventLog_.clear();
+}
+
+FT_STATUS SimBoard::linkOpen() {
+  if (!pluggedIn_) return FT_DEVICE_NOT_FOUND;
+  if (open_) return FT_DEVICE_NOT_OPENED;
+  open_ = true;
+  dtr_ = rts_ = receiving_ = false;
+  frame_.clear();
+  sent_.clear();
+  resetOnOpen();
+  return FT_OK;
+}
+
+void SimBoard::linkClose() {
+  open_ = false;
+  dtr_ = rts_ = receiving_ = false;
+  frame_.clear();
+}
+
+FT_STATUS SimBoard::linkSetDtr(bool on) {
+  advance();
+  if (faultStrikes(faults_.dtrFailures, on ? "DTR set failed" : "DTR clear failed"))
+    return FT_IO_ERROR;
+  dtr_ = on;
+  return FT_OK;
+}
+
+FT_STATUS SimBoard::linkSetRts(bool on) {
+  advance();
+  if (faultStrikes(faults_.rtsFailures, on ? "RTS set failed" : "RTS clear failed"))
+    return FT_IO_ERROR;
+  const bool rising = on && !rts_;
+  const bool falling = !on && rts_;
+  rts_ = on;
+  if (rising) {
+    receiving_ = true;
+    frame_.clear();
+  } else if (falling && receiving_) {
+    receiving_ = false;
+    std::string frame;
+    frame.swap(frame_);
+    if (!frame.empty()) {
+      if (logging_) appendLog(frameLog_, visibleBytes(frame));
+      handleFrame(frame);
+    }
+  }
+  return FT_OK;
+}
+
+FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written) {
+  advance();
+  if (faultStrikes(faults_.writeFailures, "write failed")) return FT_IO_ERROR;
+  *written = static_cast<std::uint32_t>(bytes.size());
+  if (!receiving_) {
+    receiveOutsideFrame({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return FT_OK;
+  }
+  if (!cts()) logEvent("bytes written before clear-to-send");
+  for (std::uint8_t value : bytes) {
+    if (faults_.corruptReceivedByte >= 0 &&
+        frame_.size() == static_cast<std::size_t>(faults_.corruptReceivedByte)) {
+      value ^= 0x55;
+      faults_.corruptReceivedByte = -1;
+      logEvent("received byte damaged");
+    }
+    frame_ += static_cast<char>(value);
+  }
+  return FT_OK;
+}
+
+bool SimBoard::faultStrikes(int& counter, const char* what) {
+  if (!strikes(counter)) return false;
+  logEvent(what);
+  return true;
+}
+
+void SimBoard::receiveOutsideFrame(std::string_view bytes) {
+  logEvent("stray bytes while RTS is low: " + visibleBytes(bytes));
+}
+
+FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
+                             std::uint32_t timeoutMs) {
+  advance();
+  const std::int64_t deadline = tickCount() + timeoutMs;
+  std::size_t taken = 0;
+  auto takeReadable = [&] {
+    const std::int64_t now = tickCount();
+    while (taken < buffer.size() && !sent_.empty() && sent_.front().readyAt <= now) {
+      buffer[taken++] = sent_.front().value;
+      sent_.pop_front();
+    }
+  };
+  takeReadable();
+  // Like the driver, wait for the rest up to the read time-out.
+  while (taken < buffer.size()) {
+    const std::int64_t now = tickCount();
+    const bool nextInTime = !sent_.empty() && sent_.front().readyAt <= deadline;
+    const std::int64_t until = nextInTime ? sent_.front().readyAt : deadline;
+    if (until > now) sleepMs(until - now);
+    advance();
+    takeReadable();
+    if (!nextInTime) break;
+  }
+  *returned = static_cast<std::uint32_t>(taken);
+  return FT_OK;
+}
+
+FT_STATUS SimBoard::linkModemStatus(std::uint32_t* status) {
+  advance();
+  if (faultStrikes(faults_.modemFailures, "modem status failed")) return FT_IO_ERROR;
+  *status = FT_MODEM_STATUS_DSR | (cts() ? FT_MODEM_STATUS_CTS : 0);
+  return FT_OK;
+}
+
+FT_STATUS SimBoard::linkQueueStatus(std::uint32_t* rxBytes) {
+  advance();
+  if (faultStrikes(faults_.queueFailures, "queue status failed")) return FT_IO_ERROR;
+  *rxBytes = static_cast<std::uint32_t>(readableCount(tickCount()));
+  return FT_OK;
+}
+
+void SimBoard::send(std::string_view bytes) {
+  if (faults_.silent || bytes.empty()) return;
+  std::string answer(bytes);
+  if (faults_.partialAnswerBytes >= 0) {
+    answer.resize(std::min(answer.size(), static_cast<std::size_t>(faults_.partialAnswerBytes)));
+    faults_.partialAnswerBytes = -1;
+    logEvent("answer cut after " + std::to_string(answer.size()) + " bytes");
+  }
+  if (faults_.corruptSentByte >= 0 &&
+      static_cast<std::size_t>(faults_.corruptSentByte) < answer.size()) {
+    answer[faults_.corruptSentByte] = static_cast<char>(answer[faults_.corruptSentByte] ^ 0x55);
+    logEvent("sent byte " + std::to_string(faults_.corruptSentByte) + " damaged");
+    faults_.corruptSentByte = -1;
+  }
+  std::int64_t readyAt = tickCount() + std::max<std::int64_t>(0, faults_.sendDelayMs);
+  if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
+  const std::size_t splitAt =
+      faults_.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults_.splitAnswerAt) : answer.size();
+  if (splitAt < answer.size()) {
+    logEvent("answer split after " + std::to_string(splitAt) + " bytes");
+    faults_.splitAnswerAt = -1;
+  }
+  std::size_t dropped = 0;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    if (faults_.dropSentBytes > 0) {
+      --faults_.dropSentBytes;
+      ++dropped;
+      continue;
+    }
+    const std::int64_t due =
+        i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults_.splitDelayMs);
+    sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
+  }
+  if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
+}
+
+void SimBoard::logCommand(std::string line) { appendLog(commandLog_, std::move(line)); }
+
+void SimBoard::logEvent(std::string line) { appendLog(eventLog_, std::move(line)); }
+
+void SimBoard::appendLog(std::vector<std::string>& log, std::string line) {
+  if (!logging_) return;
+  if (log.size() >= 2 * kLogLines) log.erase(log.begin(), log.end() - kLogLines);
+  log.push_back(std::move(line));
+}
+
+}  // namespace farnolia

@@ -1,0 +1,159 @@
+#pragma once
+
+// What every simulated board shares: its place in the device list, the modem lines of the
+// frame handshake, the bytes it has sent and not yet given to the reader, the faults a test
+// can inject, and its logs. A frame is what the board receives between the rise and the fall
+// of RTS; the board acts on it when RTS falls. Time is the program's clock (tickCount), so
+// with the fake clock everything is deterministic.
+
+#include "platform/ftd2xx.h"
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace farnolia {
+
+// Faults a test switches on. Counters fail the next n calls; -1 fails every call.
+struct SimFaults {
+  int dtrFailures = 0;            // FT_SetDtr / FT_ClrDtr answer FT_IO_ERROR
+  int rtsFailures = 0;            // FT_SetRts / FT_ClrRts answer FT_IO_ERROR
+  int writeFailures = 0;          // FT_Write answers FT_IO_ERROR, nothing arrives
+  int queueFailures = 0;          // FT_GetQueueStatus / FT_GetStatus answer FT_IO_ERROR
+  int modemFailures = 0;          // FT_GetModemStatus answers FT_IO_ERROR
+  bool ctsNever = false;          // clear-to-send never rises
+  bool silent = false;            // the board acts on frames but sends nothing
+  int dropSentBytes = 0;          // the next n bytes the board sends are lost on the cable
+  int corruptSentByte = -1;       // index, within the next answer, of a byte that arrives damaged
+  int corruptReceivedByte = -1;   // index, within the next frame, of a byte the board gets damaged
+  int partialAnswerBytes = -1;    // the next answer stops after this many bytes
+  int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...
+  std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
+  std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
+};
+
+// One code of a board's command set: its wire letters, what follows them, and the name the
+// command log shows.
+enum class SimArgument { none, rest, move };
+struct SimCommandCode {
+  const char* code;
+  SimArgument argument;
+  const char* name;
+};
+
+// The code whose letters start the text, the longest one where several do; null for none.
+const SimCommandCode* longestCodeAt(std::span<const SimCommandCode> codes, std::string_view text);
+
+// Text of bytes for the logs: printable characters as they are, others as \xNN.
+std::string visibleBytes(std::string_view bytes);
+
+// The logs as one text, a line each.
+std::string joinedLines(const std::vector<std::string>& lines);
+
+// A 17-byte reply record: type letter, code byte, fields A and B (blank-padded or cut to 7
+// characters) and the status byte.
+std::string replyRecord(char type, std::uint8_t code, std::string_view fieldA,
+                        std::string_view fieldB, std::uint8_t status = 0);
+
+class SimBoard {
+ public:
+  SimBoard(std::string serialNumber, std::string description);
+  virtual ~SimBoard() = default;
+  SimBoard(const SimBoard&) = delete;
+  SimBoard& operator=(const SimBoard&) = delete;
+
+  const std::string& serialNumber() const { return serial_; }
+  const std::string& description() const { return description_; }
+
+  // The cable. Unplugging drops the board from the device list and makes every call on a
+  // handle opened before fail with FT_IO_ERROR; after replugging it must be opened again.
+  void unplug();
+  void replug();
+  bool pluggedIn() const { return pluggedIn_; }
+  std::uint64_t plugGeneration() const { return plugGeneration_; }
+  bool isOpen() const { return open_; }
+
+  SimFaults& faults() { return faults_; }
+
+  // Lines as the board sees them.
+  bool dtr() const { return dtr_; }
+  bool rts() const { return rts_; }
+  bool cts();
+  // Bytes sent by the board and readable now.
+  std::size_t bytesWaiting();
+
+  // Catches the board up with the clock (moves in progress, delayed bytes).
+  void advance();
+
+  // Logs: every frame received (as visibleBytes), every command decoded, and events (refused
+  // frames, faults that struck, stray bytes).
+  const std::vector<std::string>& frameLog() const { return frameLog_; }
+  const std::vector<std::string>& commandLog() const { return commandLog_; }
+  const std::vector<std::string>& eventLog() const { return eventLog_; }
+  // Off: nothing is logged (long runs such as benchmarks, the program itself). A log keeps
+  // its last kLogLines lines at least; older ones are dropped in batches.
+  void setLogging(bool on) { logging_ = on; }
+  static constexpr std::size_t kLogLines = 100000;
+  virtual void clearLogs();
+
+  // The link side, called by the sim backend's devices.
+  FT_STATUS linkOpen();
+  void linkClose();
+  FT_STATUS linkSetDtr(bool on);
+  FT_STATUS linkSetRts(bool on);
+  FT_STATUS linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written);
+  FT_STATUS linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
+                     std::uint32_t timeoutMs);
+  FT_STATUS linkModemStatus(std::uint32_t* status);
+  FT_STATUS linkQueueStatus(std::uint32_t* rxBytes);
+
+ protected:
+  // Acts on one whole frame (the bytes between RTS rise and fall).
+  virtual void handleFrame(const std::string& frame) = 0;
+  // Whether the board would take a frame now (raises CTS together with DTR and RTS).
+  virtual bool readyForFrame() { return true; }
+  // Bytes written while RTS is low. The boards' command firmware ignores them; a bootloader
+  // mode reads its stream here.
+  virtual void receiveOutsideFrame(std::string_view bytes);
+  // Moves the board's own state on to the given time.
+  virtual void advanceTo(std::int64_t /*now*/) {}
+  // The board is (re)opened: forget any half-received frame and unread output.
+  virtual void resetOnOpen() {}
+
+  // Sends bytes to the host, through the faults of the cable.
+  void send(std::string_view bytes);
+  void logCommand(std::string line);
+  void logEvent(std::string line);
+  // Appends to one of the board's logs while logging is on.
+  void appendLog(std::vector<std::string>& log, std::string line);
+
+ private:
+  struct SentByte {
+    std::uint8_t value;
+    std::int64_t readyAt;
+  };
+  std::size_t readableCount(std::int64_t now) const;
+  // Whether a fault counter fails this call; a failure is logged.
+  bool faultStrikes(int& counter, const char* what);
+
+  std::string serial_;
+  std::string description_;
+  bool pluggedIn_ = true;
+  std::uint64_t plugGeneration_ = 1;
+  bool open_ = false;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool receiving_ = false;
+  std::string frame_;
+  std::deque<SentByte> sent_;
+  SimFaults faults_;
+  bool logging_ = true;
+  std::vector<std::string> frameLog_;
+  std::vector<std::string> commandLog_;
+  std::vector<std::string> eventLog_;
+};
+
+}  // namespace farnolia

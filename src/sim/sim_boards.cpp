@@ -1,0 +1,159 @@
+#include "sim/sim_boards.h"
+
+#include <algorithm>
+
+namespace farnolia {
+
+namespace {
+
+// One open simulated device. Once its board is unplugged every call fails with FT_IO_ERROR,
+// as a removed USB device does, until the handle is closed.
+class SimFtdiDevice final : public FtdiDevice {
+ public:
+  SimFtdiDevice(std::shared_ptr<SimBoard> board, std::string busAddress)
+      : board_(std::move(board)),
+        generation_(board_->plugGeneration()),
+        busAddress_(std::move(busAddress)) {}
+  ~SimFtdiDevice() override {
+    if (connected()) board_->linkClose();
+  }
+
+  FT_STATUS close() override {
+    if (connected()) board_->linkClose();
+    closed_ = true;
+    return FT_OK;
+  }
+  FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
+    if (!connected()) return FT_IO_ERROR;
+    return board_->linkRead(buffer, bytesReturned, readTimeoutMs_);
+  }
+  FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
+    if (!connected()) return FT_IO_ERROR;
+    return board_->linkWrite(bytes, bytesWritten);
+  }
+  FT_STATUS setBaudRate(std::uint32_t baudRate) override {
+    if (!connected()) return FT_IO_ERROR;
+    return baudRate < 183 || baudRate > 3000000 ? FT_INVALID_BAUD_RATE : FT_OK;
+  }
+  FT_STATUS setDataCharacteristics(std::uint8_t, std::uint8_t, std::uint8_t) override {
+    return connected() ? FT_OK : FT_IO_ERROR;
+  }
+  FT_STATUS setFlowControl(std::uint16_t, std::uint8_t, std::uint8_t) override {
+    return connected() ? FT_OK : FT_IO_ERROR;
+  }
+  FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t) override {
+    if (!connected()) return FT_IO_ERROR;
+    readTimeoutMs_ = readTimeoutMs;
+    return FT_OK;
+  }
+  FT_STATUS setDtr(bool on) override { return connected() ? board_->linkSetDtr(on) : FT_IO_ERROR; }
+  FT_STATUS setRts(bool on) override { return connected() ? board_->linkSetRts(on) : FT_IO_ERROR; }
+  FT_STATUS getModemStatus(std::uint32_t* modemStatus) override {
+    return connected() ? board_->linkModemStatus(modemStatus) : FT_IO_ERROR;
+  }
+  FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
+    return connected() ? board_->linkQueueStatus(rxBytes) : FT_IO_ERROR;
+  }
+  FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
+                      std::uint32_t* eventStatus) override {
+    if (!connected()) return FT_IO_ERROR;
+    *txBytes = 0;  // the simulated cable delivers every write at once
+    *eventStatus = 0;
+    return board_->linkQueueStatus(rxBytes);
+  }
+  FT_STATUS getComPortNumber(std::int32_t* comPortNumber) override {
+    if (!connected()) return FT_IO_ERROR;
+    *comPortNumber = -1;
+    return FT_OK;
+  }
+  std::string busAddress() const override { return busAddress_; }
+
+ private:
+  bool connected() const {
+    return !closed_ && board_->pluggedIn() && board_->plugGeneration() == generation_;
+  }
+
+  std::shared_ptr<SimBoard> board_;
+  std::uint64_t generation_;
+  std::string busAddress_;
+  std::uint32_t readTimeoutMs_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+SimForeignDevice::SimForeignDevice(std::string serialNumber, std::string description)
+    : SimBoard(std::move(serialNumber), std::move(description)) {}
+
+void SimForeignDevice::handleFrame(const std::string& frame) {
+  logCommand("frame of " + std::to_string(frame.size()) + " bytes");
+  send("ERROR\r\n");
+}
+
+SimMachine::SimMachine(SimMachineOptions options) {
+  motor_ = std::make_shared<SimMotorBoard>(options.motor);
+  display_ = std::make_shared<SimDisplayBoard>();
+  if (options.withForeignDevice) addForeignDevice();
+  std::vector<std::shared_ptr<SimBoard>> boards;
+  if (options.withMotor) boards.push_back(motor_);
+  if (options.withDisplay) boards.push_back(display_);
+  if (options.displayListedFirst) std::reverse(boards.begin(), boards.end());
+  attached_.insert(attached_.end(), boards.begin(), boards.end());
+}
+
+SimForeignDevice& SimMachine::addForeignDevice() {
+  auto foreign = std::make_shared<SimForeignDevice>();
+  attached_.insert(attached_.begin(), foreign);
+  return *foreign;
+}
+
+void SimMachine::advance() {
+  for (auto& board : attached_) board->advance();
+}
+
+SimFtdiBackend::SimFtdiBackend(std::shared_ptr<SimMachine> machine)
+    : machine_(std::move(machine)) {}
+
+std::vector<std::shared_ptr<SimBoard>> SimFtdiBackend::listed() const {
+  std::vector<std::shared_ptr<SimBoard>> boards;
+  for (const auto& board : machine_->attached()) {
+    if (board->pluggedIn()) boards.push_back(board);
+  }
+  return boards;
+}
+
+FT_STATUS SimFtdiBackend::deviceCount(std::uint32_t* count) {
+  *count = static_cast<std::uint32_t>(listed().size());
+  return FT_OK;
+}
+
+FT_STATUS SimFtdiBackend::deviceText(std::uint32_t index, FtdiDeviceKey key, std::string* text) {
+  const auto boards = listed();
+  if (index >= boards.size()) return FT_DEVICE_NOT_FOUND;
+  *text = key == FtdiDeviceKey::serialNumber ? boards[index]->serialNumber()
+                                             : boards[index]->description();
+  return FT_OK;
+}
+
+FT_STATUS SimFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
+                               std::unique_ptr<FtdiDevice>* device) {
+  const auto& all = machine_->attached();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& board = all[i];
+    if (!board->pluggedIn()) continue;
+    const std::string& name =
+        key == FtdiDeviceKey::serialNumber ? board->serialNumber() : board->description();
+    if (name != text) continue;
+    const FT_STATUS status = board->linkOpen();
+    if (status != FT_OK) return status;
+    *device = std::make_unique<SimFtdiDevice>(board, "sim:" + std::to_string(i + 1));
+    return FT_OK;
+  }
+  return FT_DEVICE_NOT_FOUND;
+}
+
+void installSimBackend(std::shared_ptr<SimMachine> machine) {
+  setFtdiBackend(std::make_unique<SimFtdiBackend>(std::move(machine)));
+}
+
+}  // namespace farnolia

@@ -1,0 +1,94 @@
+#pragma once
+
+// The simulated machine behind the FT_* calls: a motor board, a display board and, when a test
+// asks, a foreign FTDI device, listed in a chosen order.
+//
+// Installing it (tests derive from FakeClockTest so that waits cost no real time):
+//     auto machine = std::make_shared<SimMachine>();        // or SimMachine(SimMachineOptions)
+//     installSimBackend(machine);                            // setFtdiBackend under the hood
+//     ... the link code opens, identifies and drives the boards through FT_* ...
+//     setFtdiBackend(nullptr);                               // back to no devices
+//
+// Reading what happened, as text (joinedLines makes one string of a log):
+//     machine->motor().frameLog()     every frame as received, checksum field included
+//     machine->motor().commandLog()   decoded commands: "MOVE ABS 1000 2000 D D", "SET ORIGIN"
+//     machine->motor().eventLog()     refused frames, faults that struck, stray bytes
+//     machine->motor().sewnLog()      "sew 0,0 -> 100,0" while the head runs, stitches, cuts
+//     machine->motor().limitLog()     "left limit at -13714,0"
+//     machine->display().screenText() the display's title, eight key labels and footer
+//     machine->display().pressKey(3)  the board sends the key message for key 3
+//     machine->motor().pushCarriage(1.0, 0.0)   a hand push while the motors are disengaged
+//
+// Injecting faults: machine->motor().faults() (SimFaults: DTR, RTS, write, queue and modem
+// failures, CTS never, silence, dropped, damaged and delayed bytes, a cut answer),
+// machine->motor().unplug() / replug(), machine->addForeignDevice(), and the device order
+// through SimMachineOptions::displayListedFirst or machine->attached().
+
+#include "platform/ftdi_backend.h"
+#include "sim/display_board.h"
+#include "sim/motor_board.h"
+#include "sim/sim_board.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+// An FTDI device that is not one of the machine's boards: it answers every frame with a line
+// of its own.
+class SimForeignDevice : public SimBoard {
+ public:
+  SimForeignDevice(std::string serialNumber = "FT4XK93A",
+                   std::string description = "USB SERIAL CONVERTER");
+
+ protected:
+  void handleFrame(const std::string& frame) override;
+};
+
+struct SimMachineOptions {
+  SimMotorConfig motor;
+  bool withMotor = true;
+  bool withDisplay = true;
+  bool displayListedFirst = false;
+  bool withForeignDevice = false;  // listed before the boards
+};
+
+class SimMachine {
+ public:
+  explicit SimMachine(SimMachineOptions options = {});
+
+  SimMotorBoard& motor() { return *motor_; }
+  SimDisplayBoard& display() { return *display_; }
+  // The devices in the order the driver lists them (unplugged ones are skipped there).
+  std::vector<std::shared_ptr<SimBoard>>& attached() { return attached_; }
+  SimForeignDevice& addForeignDevice();
+
+  // Catches every board up with the clock.
+  void advance();
+
+ private:
+  std::shared_ptr<SimMotorBoard> motor_;
+  std::shared_ptr<SimDisplayBoard> display_;
+  std::vector<std::shared_ptr<SimBoard>> attached_;
+};
+
+// The backend over a simulated machine.
+class SimFtdiBackend final : public FtdiBackend {
+ public:
+  explicit SimFtdiBackend(std::shared_ptr<SimMachine> machine);
+
+  FT_STATUS deviceCount(std::uint32_t* count) override;
+  FT_STATUS deviceText(std::uint32_t index, FtdiDeviceKey key, std::string* text) override;
+  FT_STATUS open(FtdiDeviceKey key, std::string_view text,
+                 std::unique_ptr<FtdiDevice>* device) override;
+
+ private:
+  std::vector<std::shared_ptr<SimBoard>> listed() const;
+  std::shared_ptr<SimMachine> machine_;
+};
+
+// Puts the simulated machine behind the FT_* calls.
+void installSimBackend(std::shared_ptr<SimMachine> machine);
+
+}  // namespace farnolia

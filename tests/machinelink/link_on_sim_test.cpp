@@ -1,0 +1,531 @@
+// The link against the simulated boards on the fake clock: connection, frames on the wire,
+// replies, keys, the heads, and each fault the boards can show.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontpanel/front_panel_link.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "sewing/motor_control.h"
+#include "shell/startup.h"
+#include "sim/sim_boards.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+
+namespace farnolia {
+namespace {
+
+constexpr const char* kDisconnected = "USB Disconnected - Check the Connection and then click OK";
+constexpr const char* kNoReconnect = "Unable to reconnect USB - Check Cables and Power";
+constexpr const char* kDisplayError = "DISPLAY ERROR - Make sure the Display is connected";
+
+class LinkOnSim : public FakeClockTest {
+ protected:
+  void start(SimMachineOptions options = {}) {
+    machine = std::make_shared<SimMachine>(options);
+    installSimBackend(machine);
+    sewModelCode = "-999";
+    setCaptionHandler([this](const std::string& status) { caption = status; });
+    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
+    std::filesystem::create_directories(machines.parent_path());
+    std::ofstream(machines, std::ios::binary)
+        << "<MACHINES><ID_22><NAME> Test head 22 </NAME></ID_22>"
+           "<ID_16><NAME> Test head 16 </NAME></ID_16></MACHINES>";
+  }
+
+  // Both boards open without the start-up conversation; the logs start empty.
+  void connect(SimMachineOptions options = {}) {
+    start(options);
+    ASSERT_EQ(FT_OpenDevice(1), 0);
+    sewModelCode = std::to_string(options.motor.headModel);
+    machine->motor().clearLogs();
+    machine->display().clearLogs();
+  }
+
+  void TearDown() override {
+    closeDevices();
+    setFtdiBackend(nullptr);
+    setCaptionHandler(nullptr);
+    setFrontPanelHandlers({});
+    resetWireProtocol();
+    FakeClockTest::TearDown();
+  }
+
+  // Pumps events for ms of virtual time.
+  static void runFor(std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) pumpEvents();
+  }
+
+  std::shared_ptr<SimMachine> machine;
+  std::string caption;
+};
+
+std::string endOf(const std::string& text, std::size_t n) {
+  return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+// ---- Connection ----------------------------------------------------------------------------
+
+TEST_F(LinkOnSim, ConnectionMatrix) {
+  struct Case {
+    const char* what;
+    bool withMotor, withDisplay, displayFirst, foreign;
+    std::int16_t result, mask;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"both, motor listed first", true, true, false, false, 0, 3, "3: USB Connected"},
+      {"both, display listed first", true, true, true, false, 0, 3, "3: USB Connected"},
+      {"display only", false, true, false, false, -1, 2, "2: Motor USB not connected"},
+      {"motor only", true, false, false, false, -1, 1, "1: Display USB not connected"},
+      {"no boards", false, false, false, false, -1, 0, "0: USB not connected"},
+      {"a foreign device listed first", true, true, false, true, 0, 3, "3: USB Connected"},
+  };
+  for (const Case& c : cases) {
+    SimMachineOptions options;
+    options.withMotor = c.withMotor;
+    options.withDisplay = c.withDisplay;
+    options.displayListedFirst = c.displayFirst;
+    options.withForeignDevice = c.foreign;
+    start(options);
+    sewModelCode = "22";
+    caption.clear();
+    EXPECT_EQ(FT_OpenDevice(1), c.result) << c.what;
+    EXPECT_EQ(connectionMask, c.mask) << c.what;
+    EXPECT_EQ(endOf(caption, std::string(c.status).size()), c.status) << c.what;
+    if (c.result == 0) {
+      EXPECT_NE(caption.find("Test head 22"), std::string::npos) << c.what;
+    }
+    if (c.withMotor) {
+      EXPECT_TRUE(machine->motor().isOpen()) << c.what;
+    }
+    if (c.withMotor && c.withDisplay) {
+      EXPECT_EQ(motorIndex, c.displayFirst ? 1 : c.foreign ? 1 : 0) << c.what;
+      EXPECT_EQ(displayIndex, c.displayFirst ? 0 : c.foreign ? 2 : 1) << c.what;
+    }
+    // A device that is not one of the boards is closed again.
+    for (const auto& device : machine->attached()) {
+      const bool board = device.get() == &machine->motor() || device.get() == &machine->display();
+      if (!board) {
+        EXPECT_FALSE(device->isOpen()) << c.what;
+      }
+    }
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, FullStartTellsTheMotorScaleAndLeavesMotorsOff) {
+  for (const bool fine : {true, false}) {
+    SimMachineOptions options;
+    options.motor.fineScale = fine;
+    start(options);
+    motorFineScale = fine ? 0 : 1;
+    ASSERT_EQ(FT_OpenDevice(0), 0);
+    EXPECT_EQ(motorFineScale, fine ? 1 : 0);
+    EXPECT_EQ(sewModelCode, "22");
+    EXPECT_FALSE(motorsEnabled);
+    EXPECT_FALSE(machine->motor().engaged());
+    EXPECT_NE(caption.find(" - Test head 22 "), std::string::npos);
+    EXPECT_EQ(endOf(caption, 16), "3: USB Connected");
+    EXPECT_FALSE(motorVersionText.empty());
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, QuietReconnectRestoresTheKeyPollAndMarksMotorsOff) {
+  for (const bool pollOn : {true, false}) {
+    connect();
+    enableMotors();
+    setKeyPollEnabled(pollOn);
+    faultFlag = 0;
+    const std::int64_t before = tickCount();
+    reconnectUSB(1);
+    EXPECT_EQ(connectionMask, 3);
+    EXPECT_EQ(keyPollEnabled(), pollOn);
+    EXPECT_EQ(faultFlag, 1);
+    EXPECT_FALSE(motorsEnabled);
+    EXPECT_GE(tickCount() - before, 1500);
+    // Quiet: no test move and no version queries, only the identification.
+    for (const std::string& line : machine->motor().commandLog()) {
+      EXPECT_EQ(line.find("MOVE"), std::string::npos) << line;
+      EXPECT_EQ(line.find("VERSION"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(dialogs().asked().empty());
+    closeDevices();
+  }
+}
+
+// ---- Frames on the wire --------------------------------------------------------------------
+
+TEST_F(LinkOnSim, WireTextsReachTheMotorBoard) {
+  struct Case {
+    std::vector<std::vector<std::string>> commands;  // name and arguments
+    std::vector<std::string> frames;
+  };
+  const Case cases[] = {
+      {{{"ATTEN"}}, {"ATI317 "}},
+      {{{"PULSE MODE", "c"}}, {"PMc0  "}},    // checksum 0
+      {{{"PULSE MODE", "b"}}, {"PMb255"}},    // checksum 255
+      {{{"STITCH LENGTH", "6"}}, {"SL-1253"}},
+      {{{"MOVE ABS", "1000", "2000", "D", "D"}, {"SEND"}}, {"MA1000   2000   DD89 "}},
+      {{{"FLY AWAY"}, {"SEND"}}, {}},
+      {{{"MOVE ABS", "1000", "2000", "D", "D"}, {"SET ORIGIN"}}, {"SO162"}},
+  };
+  connect();
+  for (const Case& c : cases) {
+    machine->motor().clearLogs();
+    for (const auto& command : c.commands) {
+      std::vector<std::string> args = command;
+      args.resize(5);
+      sendMotorCommand(args[0], args[1], args[2], args[3], args[4]);
+    }
+    EXPECT_EQ(machine->motor().frameLog(), c.frames) << c.commands.front().front();
+  }
+}
+
+TEST_F(LinkOnSim, EightSeriesHeadWritesThreeMovesInOneFrame) {
+  connect();
+  for (int i = 1; i <= 3; ++i) {
+    sendMotorCommand("MOVE REL", std::to_string(i * 10), "0", "D", "D");
+    EXPECT_EQ(bufferFlushed, i == 3 ? -1 : 0);
+  }
+  sendMotorCommand("SEND");
+  ASSERT_EQ(machine->motor().frameLog().size(), 1u);
+  EXPECT_EQ(machine->motor().frameLog()[0].size(), 3 * 18 + 3u);
+}
+
+TEST_F(LinkOnSim, DisplayCommandsDrawTheScreen) {
+  connect();
+  sendDisplayCommand("CLEAR DISPLAY NORMAL");
+  sendDisplayCommand("HEADER TEXT", "main menu");
+  sendDisplayCommand("HEADER KEY", "1", "Stitch   Length   ", "0");
+  sendDisplayCommand("backlight blue");
+  sendDisplayCommand("NO SUCH COMMAND");
+  EXPECT_EQ(machine->display().screen().title, "MAIN MENU");
+  EXPECT_EQ(machine->display().screen().keys[0].lines[0], "Stitch   ");
+  EXPECT_EQ(machine->display().screen().backlight, 2);
+  EXPECT_EQ(machine->display().frameLog().size(), 4u);
+}
+
+// ---- Replies -------------------------------------------------------------------------------
+
+TEST_F(LinkOnSim, ThreeRecordsAtOnceAreReadInOrder) {
+  connect();
+  const std::uint32_t encoderReports = motorReplyCount('E');
+  const std::uint32_t motorReports = motorReplyCount('M');
+  sendMotorCommand("REPORT ENCODER POSITION");
+  sendMotorCommand("REPORT MOTOR POSITION");
+  sendMotorCommand("REPORT ENCODER POSITION");
+  runFor(20);
+  ASSERT_EQ(getQueueStatus(motorIndex), 51u);
+  EXPECT_EQ(ReadPos(), 17);
+  EXPECT_EQ(motorReplyCount('E') - encoderReports, 2u);
+  EXPECT_EQ(motorReplyCount('M') - motorReports, 1u);
+  EXPECT_EQ(replyTypeCode, "69");
+  EXPECT_EQ(replyState, 1);
+  EXPECT_EQ(getQueueStatus(motorIndex), 0u);
+}
+
+TEST_F(LinkOnSim, PartialOrSilentRepliesEndInBoundedTime) {
+  struct Case {
+    const char* what;
+    int partialBytes;
+    int droppedBytes;
+    bool silent;
+    std::int16_t state;
+  };
+  const Case cases[] = {
+      {"partial record", 10, 0, false, 3},
+      {"bytes lost on the cable", -1, 5, false, 3},
+      {"silent board", -1, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    connect();
+    replyState = 1;
+    SimFaults& faults = machine->motor().faults();
+    faults.partialAnswerBytes = c.partialBytes;
+    faults.dropSentBytes = c.droppedBytes;
+    faults.silent = c.silent;
+    const std::uint32_t before = motorReplyCount('E');
+    const std::int64_t started = tickCount();
+    double x = 0, y = 0;
+    EXPECT_FALSE(getEncoderPosition(x, y)) << c.what;
+    EXPECT_LE(tickCount() - started, 3000 + 3 * 800 + 1000) << c.what;
+    EXPECT_EQ(replyState, c.state) << c.what;
+    EXPECT_EQ(motorReplyCount('E'), before) << c.what;
+    // The stray bytes are gone: the next reply is read whole.
+    faults = SimFaults{};
+    EXPECT_TRUE(getEncoderPosition(x, y)) << c.what;
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, RecordedPositionsReachTheTraceOnlyWithRecordModeOn) {
+  for (const std::int16_t recordMode : {std::int16_t{-1}, std::int16_t{0}}) {
+    connect();
+    std::vector<std::string> trace;
+    setFrontPanelHandlers({{},
+                           [&](int code, const std::string& x, const std::string& y) {
+                             trace.push_back(std::to_string(code) + ":" + x + "," + y);
+                           },
+                           {}});
+    recordModeOn = recordMode;
+    recordOn();
+    for (int i = 0; i < 3; ++i) machine->motor().pushCarriage(0.5, 0.0);
+    pollMotor();
+    EXPECT_EQ(trace.size(), recordMode != 0 ? 3u : 0u);
+    if (trace.size() == 3) {
+      EXPECT_EQ(trace[2].substr(0, 2), "1:");
+      EXPECT_EQ(trace[2].substr(2), encoderPosition.X + "," + encoderPosition.Y);
+      EXPECT_NE(trace[0], trace[2]);
+    }
+    recordOff();
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, DisplayInformationRecordsFillTheirTexts) {
+  struct Case {
+    const char* command;
+    const std::string* text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"DISPLAY VERSION", &motorVersionText, "2.14   "},
+      {"DISPLAY DATE", &motorDateText, "05/12/23"},
+      {"BL DISPLAY VERSION", &displayLoaderModelText, "ZBL-D  "},
+      {"BL DISPLAY DATE", &displayLoaderDateText, "04/15/2022"},
+  };
+  connect();
+  for (const Case& c : cases) {
+    expectDisplayRecord = -1;
+    sendDisplayCommand(c.command);
+    waitDisplayReply();
+    EXPECT_EQ(*c.text, c.expected) << c.command;
+    EXPECT_EQ(expectDisplayRecord, 0) << c.command;
+  }
+  expectDisplayRecord = -1;
+  sendDisplayCommand("READ DISPLAY SERIAL NUMBER");
+  waitDisplayReply();
+  EXPECT_EQ(displaySerialText.substr(0, 8), "KD240203");
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+TEST_F(LinkOnSim, KeyPollHandsSingleKeysToThePanelAfterTheFrameUnderWay) {
+  connect();
+  std::vector<std::string> keys;
+  bool ranDuringIo = false;
+  setFrontPanelHandlers({[&] {
+                           keys.push_back(keystate);
+                           ranDuringIo = ranDuringIo || machineIoBusy();
+                         },
+                         {}, {}});
+  setKeyPollEnabled(true);
+  machine->display().pressKey(3);
+  // Frames keep the link busy across the poll's tick.
+  for (int i = 0; i < 10; ++i) sendMotorCommand("SET ORIGIN");
+  runFor(300);
+  EXPECT_EQ(keys, std::vector<std::string>{"4"});
+  EXPECT_FALSE(ranDuringIo);
+
+  // While a record is expected, a key message is no key.
+  setKeyPollEnabled(false);
+  keys.clear();
+  machine->display().pressKey(5);
+  runFor(20);
+  expectDisplayRecord = -1;
+  waitDisplayReply();
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(expectDisplayRecord, 0);
+}
+
+// ---- Faults --------------------------------------------------------------------------------
+
+TEST_F(LinkOnSim, MotorFaultsStopTheFrameAndRaiseTheStopRequest) {
+  connect();
+  // Clear-to-send never comes: nothing is written, after the 10 s bound.
+  machine->motor().faults().ctsNever = true;
+  faultFlag = 0;
+  std::int64_t started = tickCount();
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+  EXPECT_GE(tickCount() - started, 10000);
+  EXPECT_LE(tickCount() - started, 11000);
+  EXPECT_TRUE(machine->motor().frameLog().empty());
+  EXPECT_EQ(faultFlag, 1);
+  machine->motor().faults().ctsNever = false;
+
+  // A failed write is reported, not taken for success.
+  machine->motor().faults().writeFailures = 1;
+  faultFlag = 0;
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+  EXPECT_EQ(faultFlag, 1);
+  EXPECT_NE(ftErrorText.find("FT-Write"), std::string::npos);
+
+  // No modem status: nothing written, no message.
+  machine->motor().clearLogs();
+  machine->motor().faults().modemFailures = 1;
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+  EXPECT_TRUE(machine->motor().frameLog().empty());
+  EXPECT_TRUE(dialogs().asked().empty());
+}
+
+TEST_F(LinkOnSim, DisplayFaultsShowTheDisplayError) {
+  struct Case {
+    const char* what;
+    bool ctsNever;
+    int writeFailures;
+  };
+  for (const Case& c : {Case{"no clear-to-send", true, 0}, Case{"write fails", false, 1}}) {
+    connect();
+    machine->display().faults().ctsNever = c.ctsNever;
+    machine->display().faults().writeFailures = c.writeFailures;
+    faultFlag = 0;
+    dialogs().expectMessage("Farnolia", 1, kDisplayError);
+    const std::int64_t started = tickCount();
+    EXPECT_EQ(sendToDisplay("BL1"), 1) << c.what;
+    EXPECT_LE(tickCount() - started, 1500) << c.what;
+    EXPECT_EQ(faultFlag, 1) << c.what;
+    EXPECT_EQ(machine->display().screen().backlight, 0) << c.what;
+    dialogs().verifyAndReset();
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, LostDtrReconnectsOnceAndSendsTheFrame) {
+  connect();
+  machine->motor().faults().dtrFailures = 1;
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  sendMotorCommand("SET ORIGIN");
+  EXPECT_EQ(connectionMask, 3);
+  ASSERT_FALSE(machine->motor().frameLog().empty());
+  EXPECT_EQ(machine->motor().frameLog().back(), "SO162");
+}
+
+TEST_F(LinkOnSim, ThreeDtrFailuresGiveUpWithoutWriting) {
+  connect();
+  // DTR fails on the frame each time, while every reconnect finds the boards again.
+  machine->motor().faults().dtrFailures = 1;
+  setCaptionHandler([this](const std::string&) { machine->motor().faults().dtrFailures = 1; });
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  dialogs().expectMessage("Farnolia", 1, "USB Can not connect");
+  faultFlag = 0;
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+  EXPECT_EQ(faultFlag, 1);
+  for (const std::string& frame : machine->motor().frameLog()) EXPECT_NE(frame, "SO162");
+}
+
+TEST_F(LinkOnSim, FrameAskedForDuringAnotherRunsRightAfterIt) {
+  connect();
+  Timer midFrame;
+  midFrame.setSingleShot(true);
+  std::size_t displayFramesDuringTick = 99;
+  midFrame.onTick([&] {
+    sendDisplayCommand("BACKLIGHT RED");
+    displayFramesDuringTick = machine->display().frameLog().size();
+  });
+  midFrame.setInterval(20);
+  midFrame.setEnabled(true);
+  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 0);
+  EXPECT_EQ(displayFramesDuringTick, 0u);
+  EXPECT_EQ(machine->display().frameLog(), std::vector<std::string>{"BL1"});
+  EXPECT_EQ(machine->display().screen().backlight, 1);
+}
+
+TEST_F(LinkOnSim, UnpluggedMotorBoardEndsInOneReconnectAndNoStorm) {
+  connect();
+  machine->motor().unplug();
+  dialogs().expectMessage("Farnolia", 1, kDisconnected);
+  dialogs().expectMessage("Farnolia", 2, kNoReconnect);  // Cancel
+  const std::int64_t started = tickCount();
+  sendMotorCommand("SET ORIGIN");
+  EXPECT_LE(tickCount() - started, 60000);
+  EXPECT_FALSE(motorConnected());
+  EXPECT_EQ(faultFlag, 1);
+  dialogs().verifyAndReset();
+  // The boards stay closed: later commands and polls touch nothing and ask nothing.
+  sendMotorCommand("SET ORIGIN");
+  waitMotorReply();
+  pollMotor();
+  EXPECT_TRUE(dialogs().asked().empty());
+}
+
+TEST_F(LinkOnSim, FailingQueueStatusReconnects) {
+  for (const bool insideRead : {false, true}) {
+    connect();
+    setKeyPollEnabled(true);
+    machine->motor().faults().queueFailures = 1;
+    dialogs().expectMessage("Farnolia", 1, kDisconnected);
+    if (insideRead) {
+      // The reconnect waits until the read has ended.
+      EXPECT_EQ(ReadPos(), 0);
+    } else {
+      EXPECT_EQ(getQueueStatus(motorIndex), 0u);
+    }
+    EXPECT_NE(ftErrorText.find("FT_GetQueueStatus"), std::string::npos);
+    EXPECT_EQ(connectionMask, 3);
+    EXPECT_TRUE(keyPollEnabled());
+    dialogs().verifyAndReset();
+    closeDevices();
+  }
+}
+
+// ---- Heads ---------------------------------------------------------------------------------
+
+TEST_F(LinkOnSim, SewingHeadsStartAndStopByModel) {
+  struct Case {
+    int model;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {5, {"SEW ON", "SEW OFF"}},
+      {16, {"SEW ON", "PK ENTER", "PK FORCE UP", "PK GO", "SEW OFF"}},
+      {17, {"PK ENTER", "POT TEST 240", "SEW ON", "SEW OFF"}},
+      {18, {"SEW ON", "PK ENTER", "PK FORCE UP", "PK GO", "SEW OFF"}},
+      {22, {"SEW ON", "FOOT DOWN", "ACTIVATE", "SEW OFF"}},
+  };
+  for (const Case& c : cases) {
+    SimMachineOptions options;
+    options.motor.headModel = c.model;
+    connect(options);
+    sewState = 0;
+    sewOn();
+    sewOn();  // already on: nothing more is sent
+    sewOff();
+    EXPECT_EQ(machine->motor().commandLog(), c.commands) << "model " << c.model;
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
+  connect();
+  getTension();
+  EXPECT_EQ(currentTension, "0.28");
+  bobbinLevel();
+  EXPECT_EQ(bobbinLevelValue, "7");
+  faultFlag = 0;
+  sewState = 0;
+  queryHead();
+  EXPECT_EQ(headState.ThreadBreak, 1);
+  EXPECT_EQ(faultFlag, 0);
+  machine->motor().head().threadBroken = true;
+  queryHead();
+  EXPECT_EQ(headState.ThreadBreak, 0);
+  EXPECT_EQ(faultFlag, 1);
+}
+
+}  // namespace
+}  // namespace farnolia
