@@ -3,6 +3,7 @@
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
+#include "platform/twips_layout.h"
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -83,10 +85,16 @@ int main(int argc, char** argv) {
     std::cout << commandLineUsage();
     return 0;
   }
+  // Qt would abort with no display to show windows on; say what is missing instead.
+  if (!graphicalSessionAvailable([](const char* name) { return std::getenv(name); })) {
+    std::cerr << kNoGraphicalSessionMessage << "\n";
+    return exitBadUsage;
+  }
   if (!installMachineBackend(options.machine)) return exitBadUsage;
   if (!prepareProgramFolder(options)) return exitNoProgramFolder;
 
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  useLayoutFont();
   return runProgram(app);
 }

@@ -55,4 +55,12 @@ std::string commandLineUsage() {
          "  --help           print this and exit\n";
 }
 
+bool graphicalSessionAvailable(const EnvironmentLookup& environment) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = environment(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace farnolia

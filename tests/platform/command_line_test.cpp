@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,27 @@ TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
     EXPECT_EQ(options.home, row.home);
     EXPECT_EQ(options.machine, row.machine);
     EXPECT_EQ(options.help, row.help);
+  }
+}
+
+TEST(CommandLineTest, WindowsNeedADisplayOrAChosenQtPlatform) {
+  struct Row {
+    std::map<std::string, std::string> environment;
+    bool available;
+  };
+  const Row rows[] = {
+      {{}, false},
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
+      {{{"DISPLAY", ":0"}}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+  };
+  for (const Row& row : rows) {
+    const auto lookup = [&row](const char* name) -> const char* {
+      const auto found = row.environment.find(name);
+      return found == row.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(graphicalSessionAvailable(lookup), row.available) << row.environment.size();
   }
 }
 
