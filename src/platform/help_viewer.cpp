@@ -28,6 +28,8 @@ constexpr const char* kViewerTitle = "Help";
 constexpr double kTopicListWidth = 3300;
 constexpr double kViewerWidth = 13500;
 constexpr double kViewerHeight = 9750;
+// Topics are read at length: larger than the windows' small captions.
+constexpr double kTopicFontPoints = 10;
 
 QPointer<frmHelpViewer>& theViewer() {
   static QPointer<frmHelpViewer> viewer;
@@ -89,6 +91,9 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   txtTopic->setObjectName(QStringLiteral("txtTopic"));
   btnBack->setObjectName(QStringLiteral("btnBack"));
   btnForward->setObjectName(QStringLiteral("btnForward"));
+  QFont reading = txtTopic->font();
+  reading.setPointSizeF(kTopicFontPoints);
+  txtTopic->setFont(reading);
   // Links are followed here, so that none leaves the help folder except to the browser.
   txtTopic->setOpenLinks(false);
   txtTopic->setOpenExternalLinks(false);
@@ -118,12 +123,11 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   connect(txtTopic, &QTextBrowser::forwardAvailable, btnForward, &QPushButton::setEnabled);
   connect(btnBack, &QPushButton::clicked, txtTopic, &QTextBrowser::backward);
   connect(btnForward, &QPushButton::clicked, txtTopic, &QTextBrowser::forward);
-  connect(lstTopics, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+  const auto showListed = [this](QListWidgetItem* item) {
     showTopic(folder_ / fs::path(item->data(Qt::UserRole).toString().toStdString()));
-  });
-  connect(lstTopics, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    showTopic(folder_ / fs::path(item->data(Qt::UserRole).toString().toStdString()));
-  });
+  };
+  connect(lstTopics, &QListWidget::itemActivated, this, showListed);
+  connect(lstTopics, &QListWidget::itemClicked, this, showListed);
 }
 
 bool frmHelpViewer::showTopic(const fs::path& topic) {
@@ -182,7 +186,7 @@ bool openHelpTopic(const fs::path& file) {
   }
   viewer->showTopic(file);
   if (!viewer->isVisible()) {
-    fitOnScreen(*viewer);
+    centreOnScreen(*viewer);
     viewer->show();
   }
   viewer->raise();

@@ -90,4 +90,14 @@ void fitOnScreen(QWidget& window) {
   }
 }
 
+void centreOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen) return;
+  const QSize outer = window.size().grownBy(kAssumedWindowFrame);
+  const QRect available = screen->availableGeometry();
+  window.move(available.left() + (available.width() - outer.width()) / 2,
+              available.top() + (available.height() - outer.height()) / 2);
+  fitOnScreen(window);
+}
+
 }  // namespace farnolia

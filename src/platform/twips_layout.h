@@ -44,4 +44,7 @@ QRect placeWithin(const QRect& wanted, const QRect& available);
 // so that it lies within that area. A window never moved keeps the place it gets when shown.
 void fitOnScreen(QWidget& window);
 
+// Places a top-level window in the middle of the available area of its screen, fitted to it.
+void centreOnScreen(QWidget& window);
+
 }  // namespace farnolia

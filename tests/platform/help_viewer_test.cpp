@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -14,6 +15,7 @@
 
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/twips_layout.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -138,6 +140,9 @@ TEST_F(HelpViewerTest, OneViewerServesTheProgramAndOnlyForTopics) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->isVisible());
   EXPECT_FALSE(viewer->testAttribute(Qt::WA_QuitOnClose));
+  // Larger than the offscreen screen as designed, it opens shrunk and placed on it.
+  EXPECT_TRUE(viewer->screen()->availableGeometry().contains(
+      QRect(viewer->pos(), viewer->size().grownBy(kAssumedWindowFrame))));
 
   ASSERT_TRUE(openHelpTopic(topics / "Borders and Edges.html"));
   EXPECT_EQ(helpViewerWindow(), viewer);
