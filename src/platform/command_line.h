@@ -33,6 +33,7 @@ bool graphicalSessionAvailable(const EnvironmentLookup& environment);
 
 // The one line said when there is no graphical session.
 inline constexpr const char* kNoGraphicalSessionMessage =
-    "farnolia: needs a graphical session (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen";
+    "farnolia: needs a graphical session (DISPLAY or WAYLAND_DISPLAY), "
+    "or QT_QPA_PLATFORM=offscreen";
 
 }  // namespace farnolia

@@ -55,7 +55,9 @@ QString topicCaption(const fs::path& file) {
 
 fs::path pathOf(const QUrl& url) { return fs::path(url.toLocalFile().toStdString()); }
 
-QUrl urlOf(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
+QUrl urlOf(const fs::path& file) {
+  return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+}
 
 // Web addresses go to the browser; every other kind of link outside the help folder is ignored.
 bool isWebAddress(const QUrl& link) {
@@ -110,13 +112,15 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   splitter->addWidget(lstTopics);
   splitter->addWidget(txtTopic);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({twipsToPixels(kTopicListWidth), twipsToPixels(kViewerWidth - kTopicListWidth)});
+  splitter->setSizes(
+      {twipsToPixels(kTopicListWidth), twipsToPixels(kViewerWidth - kTopicListWidth)});
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
   layout->addWidget(splitter, 1);
   resize(twipsToPixels(kViewerWidth), twipsToPixels(kViewerHeight));
 
-  connect(txtTopic, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { followLink(link); });
+  connect(txtTopic, &QTextBrowser::anchorClicked, this,
+          [this](const QUrl& link) { followLink(link); });
   connect(txtTopic, &QTextBrowser::sourceChanged, this,
           [this](const QUrl& source) { showSourceChange(source); });
   connect(txtTopic, &QTextBrowser::backwardAvailable, btnBack, &QPushButton::setEnabled);
@@ -164,8 +168,9 @@ void frmHelpViewer::followLink(const QUrl& link) {
 void frmHelpViewer::showSourceChange(const QUrl& source) {
   current_ = pathOf(source.adjusted(QUrl::RemoveFragment));
   const QString title = txtTopic->documentTitle();
-  setWindowTitle(title.isEmpty() ? QString::fromLatin1(kViewerTitle)
-                                 : QString::fromLatin1(kViewerTitle) + QStringLiteral(" - ") + title);
+  setWindowTitle(title.isEmpty()
+                     ? QString::fromLatin1(kViewerTitle)
+                     : QString::fromLatin1(kViewerTitle) + QStringLiteral(" - ") + title);
   const QString name = QString::fromStdString(current_.filename().string());
   for (int row = 0; row < lstTopics->count(); ++row) {
     if (lstTopics->item(row)->data(Qt::UserRole).toString() == name) {

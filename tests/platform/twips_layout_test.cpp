@@ -16,11 +16,11 @@ TEST(TwipsLayoutTest, AWindowIsPlacedWithinTheAvailableArea) {
   };
   const QRect available(0, 40, 1066, 626);  // 1600 x 1000 at 150 %, a panel at the top
   const Row rows[] = {
-      {{100, 100, 400, 300}, {100, 100, 400, 300}},   // fits: stays
-      {{-50, 0, 400, 300}, {0, 40, 400, 300}},        // off the top left: moved in
-      {{900, 500, 400, 300}, {666, 366, 400, 300}},   // off the bottom right: moved in
-      {{183, 0, 860, 786}, {183, 40, 860, 626}},      // too high: as high as the area
-      {{0, 0, 1200, 900}, {0, 40, 1066, 626}},        // too large both ways
+      {{100, 100, 400, 300}, {100, 100, 400, 300}},  // fits: stays
+      {{-50, 0, 400, 300}, {0, 40, 400, 300}},       // off the top left: moved in
+      {{900, 500, 400, 300}, {666, 366, 400, 300}},  // off the bottom right: moved in
+      {{183, 0, 860, 786}, {183, 40, 860, 626}},     // too high: as high as the area
+      {{0, 0, 1200, 900}, {0, 40, 1066, 626}},       // too large both ways
   };
   for (const Row& row : rows) {
     EXPECT_EQ(placeWithin(row.wanted, available), row.placed)

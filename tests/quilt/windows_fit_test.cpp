@@ -115,13 +115,13 @@ void checkLabel(const QLabel& label, std::vector<Misfit>& misfits) {
   const QString text = label.text();
   if (text.isEmpty()) return;
   const QFontMetrics metrics(label.font());
-  const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(),
-                                                   -label.margin(), -label.margin());
+  const QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
+                                                   -label.margin());
   if (label.wordWrap()) {
     const QRect wrapped = metrics.boundingRect(room, Qt::TextWordWrap | label.alignment(), text);
     if (wrapped.height() > room.height()) {
-      misfits.push_back({nameOf(label) + " (height)", text.toStdString(), wrapped.height(),
-                         room.height()});
+      misfits.push_back(
+          {nameOf(label) + " (height)", text.toStdString(), wrapped.height(), room.height()});
     }
     return;
   }
@@ -242,9 +242,8 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
     QApplication::processEvents();
     const std::vector<Misfit> misfits = captionMisfits(*window);
     EXPECT_TRUE(misfits.empty()) << row.name << ":\n" << describe(misfits);
-    EXPECT_TRUE(startsOnScreen(*window))
-        << row.name << " at " << window->x() << "," << window->y() << " size "
-        << window->width() << "x" << window->height();
+    EXPECT_TRUE(startsOnScreen(*window)) << row.name << " at " << window->x() << "," << window->y()
+                                         << " size " << window->width() << "x" << window->height();
     window->close();
   }
 }
