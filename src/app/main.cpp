@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
   if (!prepareProgramFolder(options)) return exitNoProgramFolder;
 
   int qtArgc = 1;
+  beginQtStart();
   QApplication app(qtArgc, argv);
+  endQtStart();
   useLayoutFont();
   return runProgram(app);
 }

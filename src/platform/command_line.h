@@ -31,6 +31,12 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // program on start.
 bool graphicalSessionAvailable(const EnvironmentLookup& environment);
 
+// Qt aborts the program (with a core dump) when its platform cannot start, for instance when the
+// display named in DISPLAY does not answer. Between these two calls, around making the
+// application object, that ends the program with kNoGraphicalSessionMessage and status 2.
+void beginQtStart();
+void endQtStart();
+
 // The one line said when there is no graphical session.
 inline constexpr const char* kNoGraphicalSessionMessage =
     "farnolia: needs a graphical session (DISPLAY or WAYLAND_DISPLAY), "

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
+
+#include <QtGlobal>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,23 @@ TEST(CommandLineTest, WindowsNeedADisplayOrAChosenQtPlatform) {
     };
     EXPECT_EQ(graphicalSessionAvailable(lookup), row.available) << row.environment.size();
   }
+}
+
+TEST(CommandLineTest, AQtPlatformThatCannotStartEndsTheProgramWithTheOneLine) {
+  EXPECT_EXIT(
+      {
+        beginQtStart();
+        qFatal("could not connect to display");
+      },
+      ::testing::ExitedWithCode(2), "needs a graphical session");
+  // Once started, a fatal message is Qt's own again.
+  EXPECT_EXIT(
+      {
+        beginQtStart();
+        endQtStart();
+        qFatal("a fault after start");
+      },
+      ::testing::KilledBySignal(SIGABRT), "a fault after start");
 }
 
 }  // namespace
