@@ -7,6 +7,7 @@
 #include "platform/ftdi_usb_backend.h"
 #include "platform/program_folder.h"
 #include "platform/safe_application.h"
+#include "platform/twips_layout.h"
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -114,10 +116,18 @@ int main(int argc, char** argv) {
     std::cout << commandLineUsage();
     return 0;
   }
+  // Qt would abort with no display to show windows on; say what is missing instead.
+  if (!graphicalSessionAvailable([](const char* name) { return std::getenv(name); })) {
+    std::cerr << kNoGraphicalSessionMessage << "\n";
+    return exitBadUsage;
+  }
   if (!installMachineBackend(options.machine)) return exitBadUsage;
   if (!prepareProgramFolder(options)) return exitNoProgramFolder;
 
   int qtArgc = 1;
+  beginQtStart();
   SafeApplication app(qtArgc, argv);
+  endQtStart();
+  useLayoutFont();
   return runProgram(app);
 }

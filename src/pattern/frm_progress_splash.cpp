@@ -1,9 +1,7 @@
 #include "pattern/frm_progress_splash.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "pattern/helpers.h"
@@ -18,13 +16,6 @@ constexpr int kHeightTwips = 1200;
 
 // Not an owning smart pointer: a window must not outlive the application object at exit.
 frmProgressSplash* openSplash = nullptr;
-
-void centreOnScreen(QWidget& window) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  window.move(area.center() - window.rect().center());
-}
 
 }  // namespace
 

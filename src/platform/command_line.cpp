@@ -1,6 +1,10 @@
 #include "platform/command_line.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QtGlobal>
 
 namespace farnolia {
 
@@ -53,6 +57,40 @@ std::string commandLineUsage() {
          "  --machine KIND   usb: boards on USB (default); sim: simulated boards;\n"
          "                   none: no machine\n"
          "  --help           print this and exit\n";
+}
+
+namespace {
+
+constexpr int kNoSessionStatus = 2;
+
+QtMessageHandler& handlerBeforeStart() {
+  static QtMessageHandler handler = nullptr;
+  return handler;
+}
+
+void endWhenQtCannotStart(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (type != QtFatalMsg) {
+    if (QtMessageHandler previous = handlerBeforeStart()) previous(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", kNoGraphicalSessionMessage);
+  std::fflush(stderr);
+  std::_Exit(kNoSessionStatus);
+}
+
+}  // namespace
+
+void beginQtStart() { handlerBeforeStart() = qInstallMessageHandler(endWhenQtCannotStart); }
+
+void endQtStart() { qInstallMessageHandler(handlerBeforeStart()); }
+
+bool graphicalSessionAvailable(const EnvironmentLookup& environment) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = environment(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 }  // namespace farnolia

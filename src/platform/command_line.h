@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,24 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args, std::s
 
 // The lines printed by --help and after a bad argument.
 std::string commandLineUsage();
+
+// Reads an environment variable: nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// True when windows can be shown: an X11 or Wayland display, or a Qt platform chosen
+// explicitly (QT_QPA_PLATFORM, offscreen for instance). Without one, Qt would abort the
+// program on start.
+bool graphicalSessionAvailable(const EnvironmentLookup& environment);
+
+// Qt aborts the program (with a core dump) when its platform cannot start, for instance when the
+// display named in DISPLAY does not answer. Between these two calls, around making the
+// application object, that ends the program with kNoGraphicalSessionMessage and status 2.
+void beginQtStart();
+void endQtStart();
+
+// The one line said when there is no graphical session.
+inline constexpr const char* kNoGraphicalSessionMessage =
+    "farnolia: needs a graphical session (DISPLAY or WAYLAND_DISPLAY), "
+    "or QT_QPA_PLATFORM=offscreen";
 
 }  // namespace farnolia

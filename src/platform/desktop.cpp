@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/dialogs.h"
+
 namespace farnolia {
 
 namespace {
@@ -28,6 +30,11 @@ bool openHelpFile(const std::filesystem::path& path) {
 
 bool openWebPage(const std::string& url) {
   return openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+}
+
+void browseTo(const std::string& url) {
+  if (openWebPage(url)) return;
+  showMessageBox("Internet Access Error", msgbox::kOkOnly, "No browser could open " + url);
 }
 
 void setUrlOpener(UrlOpener opener) { installedOpener() = std::move(opener); }

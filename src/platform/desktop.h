@@ -10,6 +10,9 @@ namespace farnolia {
 bool openHelpFile(const std::filesystem::path& path);
 // Opens a web page in the browser; false when it could not be opened.
 bool openWebPage(const std::string& url);
+// Opens a web page in the browser; when nothing can open it, says so in a message box whose
+// text is "Internet Access Error" and whose title names the address.
+void browseTo(const std::string& url);
 
 // Replaces what opens a URL (help files are passed as file:// URLs); empty restores the
 // desktop's own handler. Tests install one so that nothing outside the process starts.

@@ -4,15 +4,21 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QGridLayout>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
@@ -49,6 +55,18 @@ int answerWhenClosed(const std::vector<QMessageBox::StandardButton>& buttons) {
     if (button == QMessageBox::Cancel) return msgbox::kCancel;
   }
   return answerOf(buttons.front());
+}
+
+// A message box sizes itself to its text; some titles (an address, a file name) are longer, so
+// the box is made as wide as its title bar needs, as far as the screen allows.
+void widenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  const QScreen* screen = box.screen();
+  if (!grid || !screen) return;
+  const int width =
+      std::min(titleBarWidth(box.windowTitle()), screen->availableGeometry().width() * 3 / 4);
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMessageBox::Icon iconForStyle(int style) {
@@ -193,6 +211,7 @@ class QtDialogBackend : public DialogBackend {
     for (QMessageBox::StandardButton button : buttons) box.addButton(button);
     const std::size_t defaultIndex = static_cast<std::size_t>(msgbox::defaultButtonOf(style) >> 8);
     box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    widenForTitle(box);
     box.exec();
     const int answer = answerOf(box.standardButton(box.clickedButton()));
     return answer != 0 ? answer : answerWhenClosed(buttons);

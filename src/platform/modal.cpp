@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "platform/twips_layout.h"
+
 namespace farnolia {
 
 namespace {
@@ -77,6 +79,7 @@ int showModal(QWidget& window) {
   const Qt::WindowModality previousModality = window.windowModality();
   window.setWindowModality(Qt::ApplicationModal);
   QPointer<QWidget> guard(&window);
+  fitOnScreen(window);
   window.show();
 
   if (const ModalHook* hook = findHook(window)) {

@@ -1,7 +1,14 @@
 #pragma once
 
 // Windows are laid out in twips, as they were designed; the screen counts a fixed 15 twips to
-// the pixel (kTwipsPerPixel), so layouts do not depend on the screen.
+// the pixel (kTwipsPerPixel), so layouts do not depend on the screen. The layouts were drawn
+// for an 8-point sans serif at 96 dpi: layoutFont is the font that keeps their captions within
+// the widths they were given.
+
+#include <QFont>
+#include <QMargins>
+#include <QRect>
+#include <QString>
 
 class QWidget;
 
@@ -12,5 +19,32 @@ int twipsToPixels(double twips);
 
 // Places the widget in its parent, all four values in twips.
 void placeTwips(QWidget* widget, double left, double top, double width, double height);
+
+// The windows' font: 8 points of the installed sans serif that best keeps the layouts'
+// captions within their controls.
+QFont layoutFont();
+// Makes layoutFont the application's font. Runs once the application object exists and before
+// any window is made.
+void useLayoutFont();
+
+// The width a window needs for its title bar to show the whole title: the title in the title
+// bar's font and room for the window's icon and buttons.
+int titleBarWidth(const QString& title);
+
+// What a window manager adds around a window that is not shown yet (its real frame is known
+// only once shown): generous, so that a window placed with it stays on the screen.
+inline constexpr QMargins kAssumedWindowFrame{4, 30, 4, 4};
+
+// Where a window whose outer rectangle (frame included) is `wanted` starts: made no larger
+// than `available`, then moved just as far as needed to lie inside it.
+QRect placeWithin(const QRect& wanted, const QRect& available);
+
+// Shrinks a top-level window that is larger than the available area of its screen (the
+// desktop's panels excluded), frame and title bar included, and moves one placed by the program
+// so that it lies within that area. A window never moved keeps the place it gets when shown.
+void fitOnScreen(QWidget& window);
+
+// Places a top-level window in the middle of the available area of its screen, fitted to it.
+void centreOnScreen(QWidget& window);
 
 }  // namespace farnolia

@@ -120,8 +120,6 @@ void guarded(Handler&& handler) {
   }
 }
 
-constexpr double kControlFontPoints = 8;
-
 constexpr const char* kCornerTips[4] = {"Select/Unselect All", "Sselect/unelect border blocks",
                                        "Checkerboard Select", "Invert Select"};
 
@@ -246,10 +244,6 @@ QGroupBox* group(QWidget* parent, const char* caption, const char* toolTip, doub
 frmFarnolia::frmFarnolia(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmFarnolia"));
   setWindowTitle(QStringLiteral("Farnolia"));
-  // The twips layout is drawn for a small dialog font.
-  QFont small = font();
-  small.setPointSizeF(kControlFontPoints);
-  setFont(small);
   menuBar = named(new QMenuBar(this), QStringLiteral("menuBar"));
   clientArea = new QWidget(this);
   createToolColumn();
@@ -293,7 +287,13 @@ frmFarnolia::~frmFarnolia() {
 void frmFarnolia::initMainWindow() {
   quiltWindow.picQuilt.picture().Cls();
   zoomOffFlag = 1;
-  if (const QScreen* shown = screen()) move((shown->geometry().width() - width()) / 2, 0);
+  // Centred at the top of the screen; shrunk to what the screen has room for (the layout
+  // follows the window's size).
+  if (const QScreen* shown = screen()) {
+    const QRect available = shown->availableGeometry();
+    move(available.left() + (available.width() - frameGeometry().width()) / 2, available.top());
+    fitOnScreen(*this);
+  }
   fillFeatureList();
   setMainCaption();
   quiltWindow.QuiltProgressBar.setValue(0);

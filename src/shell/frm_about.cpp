@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/modal.h"
+#include "platform/twips_layout.h"
 #include "shell/branding.h"
 #include "shell/usb_driver_check.h"
 
@@ -31,6 +32,7 @@ void setAboutBoardQuery(AboutBoardQuery query) { installedQuery() = std::move(qu
 frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
   setObjectName("frmAbout");
   setWindowTitle("About Farnolia TM");
+  setMinimumWidth(titleBarWidth(windowTitle()));
   auto* layout = new QVBoxLayout(this);
   auto addLabel = [this, layout](const char* text) {
     auto* label = new QLabel(text, this);

@@ -1,15 +1,14 @@
 #include "shell/frm_directory_select.h"
 
+#include "platform/twips_layout.h"
 #include "shell/branding.h"
 
 #include <QDir>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,11 +79,7 @@ frmDirectorySelect::frmDirectorySelect(QWidget* parent) : QWidget(parent) {
   connect(btnOK, &QPushButton::clicked, this, &frmDirectorySelect::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &frmDirectorySelect::btnCancelClick);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  centreOnScreen(*this);
 
   setDirectoryPath(startFolder());
   oldInstallFolder = path_;

@@ -3,15 +3,14 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "platform/twips_layout.h"
 #include "shell/file_helpers.h"
 #include "shell/usb_driver_check.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace farnolia {
@@ -64,11 +63,7 @@ frmDriverLoad::frmDriverLoad(QWidget* parent)
   layout->addWidget(txtInstructions, 1);
   layout->addLayout(buttons);
   resize(480, 360);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  centreOnScreen(*this);
 
   btnEnd->setEnabled(false);
   txtInstructions->setPlainText(instructionsText());

@@ -1,20 +1,19 @@
 #include "shell/frm_update_utility.h"
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <QPointer>
 
+#include "platform/twips_layout.h"
+
 namespace farnolia {
 
 namespace {
 
-constexpr int twipsPerPixel = 15;
 constexpr int widthTwips = 8685;
 constexpr int heightTwips = 5700;
 
@@ -38,7 +37,7 @@ frmUpdateUtility::frmUpdateUtility(QWidget* parent)
       txtFiles(new QPlainTextEdit(this)) {
   setObjectName(QStringLiteral("frmUpdateUtility"));
   setWindowTitle(QStringLiteral("Farnolia Update Status Window"));
-  setFixedSize(widthTwips / twipsPerPixel, heightTwips / twipsPerPixel);
+  setFixedSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
 
   lblUpdateStatus->setObjectName(QStringLiteral("lblUpdateStatus"));
   QFont headingFont(QStringLiteral("Arial"));
@@ -89,11 +88,7 @@ frmUpdateUtility* updateStatusWindow() { return shownWindow.data(); }
 void showUpdateStatusWindow() {
   if (!shownWindow) {
     shownWindow = new frmUpdateUtility();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = shownWindow->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      shownWindow->move(frame.topLeft());
-    }
+    centreOnScreen(*shownWindow);
   }
   shownWindow->show();
   shownWindow->repaint();

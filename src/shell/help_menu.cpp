@@ -6,6 +6,7 @@
 
 #include "pattern/helpers.h"
 #include "platform/desktop.h"
+#include "platform/help_viewer.h"
 #include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "platform/twips_layout.h"
@@ -92,11 +93,8 @@ void showHelpMenu(QWidget* owner) {
   showModal(window);
 }
 
-void showHelpFile(const std::string& path) { openHelpFile(nativePath(path)); }
+void showHelpFile(const std::string& path) { openHelpTopic(nativePath(path)); }
 
-void showWebPage(const std::string& address) {
-  if (openWebPage(address)) return;
-  askUser("No browser could open " + address, "Internet Access Error", "OK", "", "");
-}
+void showWebPage(const std::string& address) { browseTo(address); }
 
 }  // namespace farnolia

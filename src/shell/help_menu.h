@@ -1,7 +1,8 @@
 #pragma once
 
 // The help menu, which lists the HTML help files of the program folder's help/helpResources and
-// opens the chosen one in the desktop's viewer, and the opening of a web page in the browser.
+// opens the chosen one in the program's help viewer, and the opening of a web page in the
+// browser.
 
 #include <array>
 #include <string>
@@ -44,7 +45,7 @@ class frmHelpMenu : public QDialog {
 // Shows the help menu modally, centred on the owner when one is given.
 void showHelpMenu(QWidget* owner = nullptr);
 
-// Opens the help file in the desktop's viewer for it. Nothing is reported when it cannot be
+// Opens the help file in the program's help viewer. Nothing is reported when it cannot be
 // opened.
 void showHelpFile(const std::string& path);
 

@@ -57,7 +57,9 @@ TEST_F(ArcFlattenerTest, SplinePointCountsFollowWholeHundredthsOfT) {
     EXPECT_EQ(points[0].x, 0.0);
     EXPECT_EQ(points[n - 1].x, 40.0);
     EXPECT_EQ(points[n - 1].y, 0.0);
-    if (n < kPointListSlots) EXPECT_EQ(points[n].x, -1.0) << "slot after the points is untouched";
+    if (n < kPointListSlots) {
+      EXPECT_EQ(points[n].x, -1.0) << "slot after the points is untouched";
+    }
   }
 }
 

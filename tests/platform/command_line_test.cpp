@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <map>
+
+#include <QtGlobal>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,44 @@ TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
     EXPECT_EQ(options.machine, row.machine);
     EXPECT_EQ(options.help, row.help);
   }
+}
+
+TEST(CommandLineTest, WindowsNeedADisplayOrAChosenQtPlatform) {
+  struct Row {
+    std::map<std::string, std::string> environment;
+    bool available;
+  };
+  const Row rows[] = {
+      {{}, false},
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
+      {{{"DISPLAY", ":0"}}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+  };
+  for (const Row& row : rows) {
+    const auto lookup = [&row](const char* name) -> const char* {
+      const auto found = row.environment.find(name);
+      return found == row.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(graphicalSessionAvailable(lookup), row.available) << row.environment.size();
+  }
+}
+
+TEST(CommandLineTest, AQtPlatformThatCannotStartEndsTheProgramWithTheOneLine) {
+  EXPECT_EXIT(
+      {
+        beginQtStart();
+        qFatal("could not connect to display");
+      },
+      ::testing::ExitedWithCode(2), "needs a graphical session");
+  // Once started, a fatal message is Qt's own again.
+  EXPECT_EXIT(
+      {
+        beginQtStart();
+        endQtStart();
+        qFatal("a fault after start");
+      },
+      ::testing::KilledBySignal(SIGABRT), "a fault after start");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/dialogs.h"
+#include "platform/twips_layout.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
@@ -140,6 +141,17 @@ TEST(QtDialogsTest, MessageBoxStylesShowTheirButtonsAndAnswerWithTheButtonNumber
     EXPECT_EQ(shownTitle, "The title");
     EXPECT_EQ(shownText, "The prompt");
   }
+}
+
+TEST(QtDialogsTest, AMessageBoxIsWideEnoughForItsTitle) {
+  const std::string title = "No browser could open https://example.org/quilting/updates";
+  int shownWidth = 0;
+  whenModalIsUp<QMessageBox>([&](QMessageBox& box) {
+    shownWidth = box.width();
+    box.button(QMessageBox::Ok)->click();
+  });
+  qtDialogBackend().messageBox("Internet Access Error", msgbox::kOkOnly, title);
+  EXPECT_GE(shownWidth, titleBarWidth(QString::fromStdString(title)));
 }
 
 TEST(QtDialogsTest, FiltersBecomeQtNameFilters) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/help_viewer.h"
 #include "platform/modal.h"
 #include "support/test_support.h"
 
@@ -63,17 +64,22 @@ TEST(HelpMenuTest, OffersAtMostTenFiles) {
   EXPECT_EQ(captions.back(), "j");
 }
 
-TEST(HelpMenuTest, AButtonOpensItsFileAndClosesTheMenu) {
+TEST(HelpMenuTest, AButtonOpensItsTopicInTheHelpViewerAndClosesTheMenu) {
   makeHelpFiles({"Getting Started.html"});
   onModalShown("frmHelpMenu", [](QWidget& window) {
     static_cast<frmHelpMenu&>(window).helpButton[0]->click();
     EXPECT_FALSE(window.isVisible());
   });
   showHelpMenu();
-  ASSERT_EQ(openedUrls().size(), 1u);
-  const std::string& url = openedUrls()[0];
-  EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
-  EXPECT_NE(url.find("/help/helpResources/Getting%20Started.html"), std::string::npos) << url;
+  // No browser or desktop launcher is needed: the viewer is the program's own and outlives
+  // the menu.
+  EXPECT_TRUE(openedUrls().empty());
+  const frmHelpViewer* viewer = helpViewerWindow();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_EQ(viewer->currentTopic(),
+            std::filesystem::path(helpFolder() + "Getting Started.html").lexically_normal());
+  closeHelpViewer();
 }
 
 TEST(HelpMenuTest, WebPageOpensInTheBrowserOrSaysWhyNot) {

@@ -52,10 +52,11 @@ ScriptedDialogs& ScriptedDialogs::expectSaveFile(const std::string& path,
 }
 
 ScriptedDialogs& ScriptedDialogs::expectColor(std::optional<RgbColor> color) {
-  Expectation e;
+  // Filled in place: moving a local whose optional texts were never set makes GCC 12 warn
+  // that they may be read uninitialised.
+  Expectation& e = expected_.emplace_back();
   e.kind = QuestionKind::Color;
   e.color = color;
-  expected_.push_back(std::move(e));
   return *this;
 }
 

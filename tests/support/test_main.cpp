@@ -8,6 +8,7 @@
 #include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "platform/safe_application.h"
+#include "platform/twips_layout.h"
 #include "support/desktop_recorder.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
@@ -53,6 +54,7 @@ void installTestPlatform() {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   farnolia::SafeApplication app(argc, argv);
+  farnolia::useLayoutFont();
   testing::InitGoogleTest(&argc, argv);
 
   farnolia::TempFolder programFolder("farnolia-home");
