@@ -87,8 +87,6 @@ constexpr SimCommandCode kMotorCodes[] = {
 
 constexpr double kEncoderCountsPerInch = 5120.0 / 14.0;
 constexpr int kDefaultSpeed = 10;
-// Carriage pace: each speed step is worth 200 motor counts a second.
-constexpr double kCountsPerSecondPerStep = 200.0;
 constexpr std::size_t kMoveFieldWidth = 7;
 
 std::string trimmed(std::string_view text) {
@@ -516,7 +514,7 @@ void SimMotorBoard::startMove(const Move& move, std::int64_t at) {
   }
   run.startTime = at;
   const double seconds =
-      static_cast<double>(distance) / (kCountsPerSecondPerStep * std::max(1, move.speed));
+      static_cast<double>(distance) / (kSimCountsPerSecondPerStep * std::max(1, move.speed));
   run.endTime = at + static_cast<std::int64_t>(std::ceil(seconds * 1000.0));
   active_ = run;
 }

@@ -4,6 +4,13 @@
 // runs the carriage (a queue of moves paced by their speed letters, limit switches at the
 // four sides, encoders and motor counters), relays the sewing-head commands to a head of the
 // configured model, and answers with 17-byte reply records.
+//
+// Carriage: moves are refused until ENGAGE; a move runs at kSimCountsPerSecondPerStep motor
+// counts a second per step of its second (machine speed) letter ("A" = 1; no letters: step
+// 10). Clear-to-send rises only while the queue has room for movesPerFrame more moves. A move
+// past a side stops at the side, logs a limit event and drops the moves queued behind it. A
+// frame that fails its checksum, names no known command or holds a malformed move changes
+// nothing and is answered with an X record.
 
 #include "sim/sim_board.h"
 
@@ -31,6 +38,8 @@ struct SimMotorConfig {
 };
 
 std::span<const SimCommandCode> simMotorCommandCodes();
+
+inline constexpr double kSimCountsPerSecondPerStep = 200.0;
 
 // Limit-switch bits of the status byte.
 inline constexpr std::uint8_t kLimitLeft = 1;
