@@ -1,6 +1,7 @@
 #include "shell/file_dialog.h"
 
 #include "common/number_text.h"
+#include "documents/number_scrambler.h"
 #include "documents/tagged_text.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -132,7 +133,8 @@ std::string FileDialog::getSaveGeneralName(const std::string& formatName) {
 }
 
 std::string FileDialog::askGeneral(const std::string& formatName, const std::string& dialogMode) {
-  const std::string entry = findFormatByName(readUserFormatList(), formatName);
+  std::string entry = findFormatByName(readUserFormatList(), formatName);
+  if (entry.empty()) entry = findFormatByName(readBuiltInFormatList(), formatName);
   std::string extension = xmlClass().Extract(entry, "FILEEXT");
   if (extension.empty() || extension.front() != '.') extension = "." + extension;
   const std::string formatFilter = formatName + " (*" + extension + ")|*" + extension;
@@ -160,6 +162,25 @@ std::string FileDialog::readUserFormatList() {
       writeTextFile(path, emptyFormatRegistry());
     }
     return readTextFile(path);
+  } catch (const FileError&) {
+    return {};
+  }
+}
+
+std::string FileDialog::readBuiltInFormatList() {
+  const std::string path = auxFile("iePatternTypes.xml");
+  try {
+    if (!fileExists(path)) {
+      std::error_code ignored;
+      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
+      writeTextFile(path, scrambleText(emptyFormatRegistry()));
+    }
+    // The scrambled text is one line; a damaged list offers no formats and is left as it is.
+    std::string scrambled = readTextFile(path);
+    while (!scrambled.empty() && (scrambled.back() == '\n' || scrambled.back() == '\r')) {
+      scrambled.pop_back();
+    }
+    return unscrambleText(scrambled).value_or(std::string());
   } catch (const FileError&) {
     return {};
   }
