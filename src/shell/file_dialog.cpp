@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace farnolia {
@@ -32,6 +33,23 @@ std::string workFolder(const std::string& name) {
 
 std::string auxFile(const std::string& name) {
   return addBackslash(programFolder().string()) + "supt/auxfiles/" + name;
+}
+
+// The text of a format list of the auxiliary files, first written with the given text when it
+// is missing; nothing when it cannot be written or read.
+std::optional<std::string> readFormatList(const std::string& name,
+                                          const std::string& textWhenMissing) {
+  const std::string path = auxFile(name);
+  try {
+    if (!fileExists(path)) {
+      std::error_code ignored;
+      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
+      writeTextFile(path, textWhenMissing);
+    }
+    return readTextFile(path);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -154,36 +172,18 @@ void FileDialog::setPatternFilter(const std::string& option) {
 }
 
 std::string FileDialog::readUserFormatList() {
-  const std::string path = auxFile("userPatternTypes.xml");
-  try {
-    if (!fileExists(path)) {
-      std::error_code ignored;
-      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
-      writeTextFile(path, emptyFormatRegistry());
-    }
-    return readTextFile(path);
-  } catch (const FileError&) {
-    return {};
-  }
+  return readFormatList("userPatternTypes.xml", emptyFormatRegistry()).value_or(std::string());
 }
 
 std::string FileDialog::readBuiltInFormatList() {
-  const std::string path = auxFile("iePatternTypes.xml");
-  try {
-    if (!fileExists(path)) {
-      std::error_code ignored;
-      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
-      writeTextFile(path, scrambleText(emptyFormatRegistry()));
-    }
-    // The scrambled text is one line; a damaged list offers no formats and is left as it is.
-    std::string scrambled = readTextFile(path);
-    while (!scrambled.empty() && (scrambled.back() == '\n' || scrambled.back() == '\r')) {
-      scrambled.pop_back();
-    }
-    return unscrambleText(scrambled).value_or(std::string());
-  } catch (const FileError&) {
-    return {};
+  // Kept scrambled, as one line; a damaged list offers no formats and is left as it is.
+  std::optional<std::string> scrambled =
+      readFormatList("iePatternTypes.xml", scrambleText(emptyFormatRegistry()));
+  if (!scrambled) return {};
+  while (!scrambled->empty() && (scrambled->back() == '\n' || scrambled->back() == '\r')) {
+    scrambled->pop_back();
   }
+  return unscrambleText(*scrambled).value_or(std::string());
 }
 
 std::string FileDialog::findFormatByName(const std::string& list, const std::string& name) {
