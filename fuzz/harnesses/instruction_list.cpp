@@ -39,6 +39,7 @@ void setBaselineFolders(const fs::path& home, const fs::path& outside) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::prepareProcess();
+  const fuzz::KeepWorkingFolder keep;
   const fs::path home = programFolder();
   const fs::path outside = fuzz::scratchFolder() / "outside";
   setBaselineFolders(home, outside);

@@ -34,6 +34,7 @@ void setBaselineQuilt() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::prepareProcess();
+  const fuzz::KeepWorkingFolder keep;
   setBaselineQuilt();
   const std::string path = fuzz::writeInput(fuzz::scratchFolder() / "input.qlt", data, size);
   const std::string before = fuzz::quiltState() + fuzz::folderState(programFolder());

@@ -83,20 +83,17 @@ void appendSegment(std::string& out, const Segment& s) {
 }
 
 void appendBlock(std::string& out, const Block& b) {
-  for (double v : {double(b.Width), double(b.Height), double(b.xOffset), double(b.yOffset),
-                   double(b.ScootH), double(b.ScootV), double(b.ScaleH), double(b.ScaleV),
-                   double(b.PermaScaleH), double(b.PermaScaleV), double(b.PatWidth),
-                   double(b.PatHeight), double(b.EndToEnd), double(b.LengthH), double(b.LengthV),
-                   double(b.FlipH), double(b.FlipV), double(b.Rotate()), double(b.Qty),
-                   double(b.NestMode), double(b.ENVT), double(b.RepT()), double(b.ENVB),
-                   double(b.RepB()), double(b.InvT), double(b.InvB), double(b.Selected),
-                   double(b.Merged), double(b.row), double(b.col), double(b.MergeCol),
-                   double(b.MergeRow), double(b.TriangleMode), double(b.NumPoints),
-                   double(b.StitchLength), double(b.TrimMode), double(b.Flags), double(b.Future),
-                   double(b.Top), double(b.Left), double(b.Right), double(b.Bottom),
-                   double(b.minX), double(b.maxX), double(b.PatFlag())}) {
-    appendBytes(out, v);
-  }
+  const double values[] = {
+      b.Width,       b.Height,      b.xOffset,     b.yOffset,    b.ScootH,      b.ScootV,
+      b.ScaleH,      b.ScaleV,      b.PermaScaleH, b.PermaScaleV, b.PatWidth,   b.PatHeight,
+      b.EndToEnd,    b.LengthH,     b.LengthV,     double(b.FlipH), double(b.FlipV),
+      double(b.Rotate()), double(b.Qty), double(b.NestMode), double(b.ENVT), b.RepT(),
+      double(b.ENVB), b.RepB(),     double(b.InvT), double(b.InvB), double(b.Selected),
+      double(b.Merged), double(b.row), double(b.col), double(b.MergeCol), double(b.MergeRow),
+      double(b.TriangleMode), double(b.NumPoints), b.StitchLength, double(b.TrimMode),
+      double(b.Flags), double(b.Future), b.Top, b.Left, b.Right, b.Bottom, b.minX, b.maxX,
+      double(b.PatFlag())};
+  appendBytes(out, values);
   out += b.Pattern;
   out += '\0';
 }
@@ -179,6 +176,13 @@ std::string folderState(const fs::path& folder) {
   return state;
 }
 
+KeepWorkingFolder::KeepWorkingFolder() : folder_(fs::current_path()) {}
+
+KeepWorkingFolder::~KeepWorkingFolder() {
+  std::error_code ignored;
+  fs::current_path(folder_, ignored);
+}
+
 std::string patternState() {
   std::string state;
   for (std::int32_t buffer = 0; buffer < 2; ++buffer) {
@@ -195,6 +199,7 @@ std::string patternState() {
 
 std::string quiltState() {
   std::string state;
+  state.reserve(std::size_t{kGridCells} * kGridCells * 400);
   appendBytes(state, theQuilt);
   for (int column = 0; column < kGridCells; ++column) {
     for (int row = 0; row < kGridCells; ++row) appendBlock(state, blockGrid(column, row));

@@ -38,6 +38,19 @@ std::string takeShownMessages();
 // followed by the working folder: equal texts mean an unchanged tree.
 std::string folderState(const std::filesystem::path& folder);
 
+// Puts the working folder back when it goes: readers may enter a work folder, and libFuzzer
+// reads its corpus folders by the paths it was given.
+class KeepWorkingFolder {
+ public:
+  KeepWorkingFolder();
+  ~KeepWorkingFolder();
+  KeepWorkingFolder(const KeepWorkingFolder&) = delete;
+  KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
 // The pattern editor's layers and mirror lines, as bytes.
 std::string patternState();
 
