@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text_file.h"
+#include "documents/number_scrambler.h"
 #include "documents/pattern_file.h"
 #include "documents/pattern_header.h"
 #include "documents/quilt_file.h"
@@ -18,6 +19,7 @@
 #include "pattern/flat_lines.h"
 #include "quilt/block_grid.h"
 #include "shell/branding.h"
+#include "shell/file_dialog.h"
 #include "shell/instruction_list.h"
 #include "shell/mail_box.h"
 #include "shell/preferences.h"
@@ -150,6 +152,18 @@ void writeInstructionLists(const fs::path& out) {
   }
 }
 
+// The program's format list as the file dialogs create it, and one holding a format.
+void writeFormatLists(const fs::path& out) {
+  const std::string lists[][2] = {
+      {"empty.xml", emptyFormatRegistry()},
+      {"one_format.xml",
+       "<ROOT><QTY>1</QTY><FORMAT1><FMTNAME>XY</FMTNAME><FILEEXT>xy</FILEEXT></FORMAT1></ROOT>"},
+  };
+  for (const auto& [name, text] : lists) {
+    check(writeTextLines(out / name, {scrambleText(text)}), out / name);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +177,8 @@ int main(int argc, char** argv) {
   setHeaderSaltSource([] { return std::uint64_t{0x0123456789abcdef}; });
   const fs::path corpus = fs::absolute(argv[1]);
   for (const char* name : {"quilt", "pattern", "mirror", "tpx", "mail_segments", "preferences",
-                           "instruction_list", "scrambler_settings", "machines"}) {
+                           "instruction_list", "scrambler_settings", "machines",
+                           "format_lists"}) {
     fs::create_directories(corpus / name);
   }
   writeQuilts(corpus / "quilt");
@@ -174,6 +189,7 @@ int main(int argc, char** argv) {
   writeMailSegments(corpus / "mail_segments");
   writePreferenceFiles(corpus / "preferences");
   writeInstructionLists(corpus / "instruction_list");
+  writeFormatLists(corpus / "format_lists");
   const fs::path auxfiles = fs::path(FARNOLIA_SHARE_DIR) / "supt" / "auxfiles";
   copyInto(auxfiles / "scrambler.xml", corpus / "scrambler_settings" / "shipped.xml");
   copyInto(auxfiles / "Machines.xml", corpus / "machines" / "shipped.xml");
