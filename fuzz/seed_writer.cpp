@@ -164,6 +164,20 @@ void writeFormatLists(const fs::path& out) {
   }
 }
 
+// Binary segment records: three segments with a multiplier, and the multiplier alone.
+void writeMailRecords(const fs::path& out) {
+  fuzz::setBaselinePattern();
+  for (const auto& [name, segments] : {std::pair{"three_segments.bin", 3}, {"empty.bin", 0}}) {
+    MailBox coder;
+    bool written = coder.openMailFile(out / name, true) && coder.writeMultiplier(1000);
+    for (std::int32_t i = 0; i < segments; ++i) {
+      written = written && coder.writeSegToFile(patternSegment(i));
+    }
+    coder.closeMailFile();
+    check(written, out / name);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +192,7 @@ int main(int argc, char** argv) {
   const fs::path corpus = fs::absolute(argv[1]);
   for (const char* name : {"quilt", "pattern", "mirror", "tpx", "mail_segments", "preferences",
                            "instruction_list", "scrambler_settings", "machines",
-                           "format_lists"}) {
+                           "format_lists", "mail_records"}) {
     fs::create_directories(corpus / name);
   }
   writeQuilts(corpus / "quilt");
@@ -190,6 +204,7 @@ int main(int argc, char** argv) {
   writePreferenceFiles(corpus / "preferences");
   writeInstructionLists(corpus / "instruction_list");
   writeFormatLists(corpus / "format_lists");
+  writeMailRecords(corpus / "mail_records");
   const fs::path auxfiles = fs::path(FARNOLIA_SHARE_DIR) / "supt" / "auxfiles";
   copyInto(auxfiles / "scrambler.xml", corpus / "scrambler_settings" / "shipped.xml");
   copyInto(auxfiles / "Machines.xml", corpus / "machines" / "shipped.xml");
