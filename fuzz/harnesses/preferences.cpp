@@ -1,5 +1,6 @@
 // The preferences reader: any file is read without a fault; a file that cannot be read leaves
-// every setting as it was. The state is what the preferences writer writes.
+// every setting as it was; what was read survives being written and read again. The state is
+// what the preferences writer writes.
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = settingsState();
   if (!readPreferences("FuzzInput")) {
     fuzz::requireUnchanged("the settings", before, settingsState());
+    return 0;
+  }
+  const std::string read = settingsState();  // also writes them to FuzzState
+  if (readPreferences("FuzzState")) {
+    fuzz::requireUnchanged("the settings, written and read again,", read, settingsState());
   }
   return 0;
 }

@@ -212,8 +212,7 @@ void requireUnchanged(std::string_view what, const std::string& before, const st
   std::size_t at = 0;
   while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
   std::fprintf(stderr,
-               "farnolia fuzz: a refused input changed %.*s (first difference at byte %zu of "
-               "%zu / %zu)\n",
+               "farnolia fuzz: %.*s changed (first difference at byte %zu of %zu / %zu)\n",
                static_cast<int>(what.size()), what.data(), at, before.size(), after.size());
   std::abort();
 }

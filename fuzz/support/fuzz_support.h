@@ -63,8 +63,9 @@ void appendBytes(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Stops the process with a report when a refused input changed the named state. libFuzzer
-// keeps the input that did it; the replay test fails on it.
+// Stops the process with a report when the named state is not what it was (after an input
+// the reader refused, or after a round trip). libFuzzer keeps the input that did it; the replay
+// test fails on it.
 void requireUnchanged(std::string_view what, const std::string& before, const std::string& after);
 
 }  // namespace farnolia::fuzz
