@@ -78,6 +78,8 @@ class plotObject {
   double PreserveAngle = 0;
   double patternMargin = 0;
   double ditchMargin = 0;
+  // Kept for the ditch border; stored only.
+  double stitchInTheDitch = 0;
   // Speed profile inputs: speeds in steps, angles in degrees, ramp lengths in inches.
   double maxSpeed = 0;
   double minSpeed = 0;
@@ -217,6 +219,30 @@ class plotObject {
   // (two decimals) of "stitches".
   void stitchReport(std::array<std::string, 4>& texts);
 
+  // The stitches in motor counts (scale x inches, rounded, halves to even) into columns 1 .. 4
+  // of rows 1 .. n of a flat line table; count receives n. No speeds, no lengths.
+  void exportForSewFloat(FlatLineTable& table, std::int32_t& count, float xScale, float yScale);
+  // Empties the count and does nothing else.
+  void exportForExport(std::optional<std::int32_t>& count);
+  // "Stitches" (exactly) keeps the whole part of the stitch count / 4000 as the delay; any
+  // other name changes nothing. clearDelay sets it to 0.
+  void setDelay(const std::string& name);
+  void clearDelay();
+  std::int32_t delay() const { return delay_; }
+
+  // Entries 1 .. n of the source through the placement transform into the resizable target,
+  // which becomes entries 0 .. n with count n. Refused, with the target unchanged, when the
+  // target is fixed, the source has fewer entries or a transformed point cannot be stored.
+  bool transformInto(const plotArray& source, plotArray& target, std::int32_t n);
+
+  // How much the first side of a ditch border is scaled at its first corner for the ditch
+  // margin, the margin taken in motor counts at xCountsPerInch: 1 unless the margin is not 0
+  // and "border1" has more than two stitches with a corner turning more than 1 degree between
+  // two stitches of some length. Then, with t that turn, m the margin in counts,
+  // e = sqrt((|m| / cos(90 - t/2))^2 - m^2) and L the stored length of the stitch before the
+  // corner: L / (L + 2e) for a positive margin, (L + 2e) / L for a negative one.
+  double getBorderScale(float xCountsPerInch) const;
+
   // ---- Flat lines to pattern segments --------------------------------------------------------
   // Turns rows 1 .. rowCount of a flat line table into line and arc segments of the given
   // buffer, written from slot 0. segmentCount is the capacity on entry and the number written
@@ -273,6 +299,7 @@ class plotObject {
   double stitchLength_ = 0;
   std::int32_t stitchesAdded_ = 0;
   bool stitchOverflow_ = false;
+  std::int32_t delay_ = 0;
 };
 
 extern plotObject thePlotObject;
