@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
 #include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
 
 namespace farnolia {
 
