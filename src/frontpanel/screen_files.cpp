@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iostream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -198,13 +199,19 @@ ScreenLoadReport loadScreenFolder(const std::filesystem::path& folder) {
 }
 
 void loadScreenTable() {
+  std::vector<ScreenFileError> errors;
   try {
     const std::filesystem::path folder(resourcesFolder(frontPanel.ktMode()));
-    reportNewErrors(loadScreenFolder(folder).errors);
+    errors = loadScreenFolder(folder).errors;
   } catch (const std::exception& e) {
-    reportNewErrors({{"screen files", 0, e.what()}});
+    errors.push_back({"screen files", 0, e.what()});
   } catch (...) {
-    reportNewErrors({{"screen files", 0, "unexpected error"}});
+    errors.push_back({"screen files", 0, "unexpected error"});
+  }
+  try {
+    reportNewErrors(errors);
+  } catch (...) {
+    std::cerr << "farnolia: screen files could not be reported\n";
   }
 }
 
