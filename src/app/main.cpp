@@ -1,5 +1,7 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "frontpanel/front_panel_link.h"
+#include "frontpanel/key_dispatch.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "platform/command_line.h"
@@ -87,6 +89,7 @@ int runProgram(QApplication& app) {
   installCopyrightDialog();
   installOptimizeTools();
   installMachineLink();
+  installFrontPanel();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
@@ -94,6 +97,7 @@ int runProgram(QApplication& app) {
     window->initMainWindow();
   };
   steps.createMissingPatternThumbs = createAllPatternThumbs;
+  steps.loadPanelScreens = loadPanelScreens;
   if (startProgram(steps) == StartResult::EndProgram) return 0;
   mainWindowQuitRequest = quitProgram;
   window->show();
