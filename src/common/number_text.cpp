@@ -78,6 +78,7 @@ struct WrittenForm {
   int significantDigits;
   int largestPlainExponent;  // from 10^(this + 1) up the exponent form is used
   bool zeroBeforePoint;
+  bool neverExponent = false;
 };
 
 std::string formatNumber(double value, const WrittenForm& form) {
@@ -86,7 +87,8 @@ std::string formatNumber(double value, const WrittenForm& form) {
   const DecimalDigits number = roundToSignificant(value, form.significantDigits);
   std::string out;
   if (number.negative) out += '-';
-  if (number.exponent < -4 || number.exponent > form.largestPlainExponent) {
+  const bool exponentForm = number.exponent < -4 || number.exponent > form.largestPlainExponent;
+  if (exponentForm && !form.neverExponent) {
     appendExponentForm(out, number);
   } else {
     appendPlainForm(out, number, form.zeroBeforePoint);
@@ -96,6 +98,7 @@ std::string formatNumber(double value, const WrittenForm& form) {
 
 constexpr WrittenForm kGeneralForm{15, 14, true};
 constexpr WrittenForm kSingleForm{7, 6, false};
+constexpr WrittenForm kPlainForm{15, 14, true, true};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -132,6 +135,15 @@ long saturatedExponent(std::string_view digits) {
 }  // namespace
 
 std::string formatGeneral(double value) { return formatNumber(value, kGeneralForm); }
+
+std::string formatPlain(double value) { return formatNumber(value, kPlainForm); }
+
+std::string formatPrint(double value) {
+  std::string text = formatPlain(value);
+  if (text.front() != '-') text.insert(text.begin(), ' ');
+  text += ' ';
+  return text;
+}
 
 std::string formatSingle(float value) { return formatNumber(static_cast<double>(value), kSingleForm); }
 

@@ -21,6 +21,14 @@ std::string formatGeneral(double value);
 // from 1E+07 up (after rounding to 7 digits) take the exponent form (1E-05, 1.234568E+07).
 std::string formatSingle(float value);
 
+// Plain form of the exchange files: the general form's 15 significant digits, but never an
+// exponent (0.00001, 1234567890123450000): 1.001 x 1000 -> 1001, 0.083 x 254 -> 21.082.
+std::string formatPlain(double value);
+
+// Print form: the plain form with a blank in front of a value that is not negative and one
+// blank after it (" 2 ", "-1.25 ", " 0.5 ").
+std::string formatPrint(double value);
+
 // Plain decimal integer: 0, 270, -1.
 std::string formatInteger(long long value);
 
