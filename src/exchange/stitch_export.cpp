@@ -35,12 +35,6 @@ struct PreparedExport {
   StitchExtents extents;
 };
 
-void copyStitchesToFlatLines() {
-  const std::int32_t n = thePlotObject.getArraySize("stitches").value_or(0);
-  clearFlatRows(n, flatLineCount);
-  thePlotObject.exportStitches(flatLines, flatLineCount);
-}
-
 std::optional<PreparedExport> askExportPath(const std::string& extension, const std::string& filter) {
   PreparedExport prepared;
   prepared.extents = extentsOfRows(flatLines, flatLineCount);
@@ -70,6 +64,12 @@ std::vector<std::string> splitEntityLines(const std::string& text) {
 }
 
 }  // namespace
+
+void copyStitchesToFlatLines() {
+  const std::int32_t n = thePlotObject.getArraySize("stitches").value_or(0);
+  clearFlatRows(n, flatLineCount);
+  thePlotObject.exportStitches(flatLines, flatLineCount);
+}
 
 std::string exportPathWithExtension(const std::string& chosen, const std::string& extension) {
   return baseNameOf(chosen) + extension;

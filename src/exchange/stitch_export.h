@@ -23,6 +23,10 @@ void writeTpfStitchFile();
 void writePkfStitchFile();
 void writeDxfStitchFile();
 
+// The stitches of the preview into flatLines (rows 1 .. flatLineCount), the rows beyond
+// cleared.
+void copyStitchesToFlatLines();
+
 // The chosen path with the extension replaced: folder and name keep their case.
 std::string exportPathWithExtension(const std::string& chosen, const std::string& extension);
 

@@ -1,0 +1,182 @@
+#include "exchange/frm_import_export.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "documents/pattern_choosing.h"
+#include "documents/pattern_file.h"
+#include "documents/work_folders.h"
+#include "pattern/flat_lines.h"
+#include "platform/modal.h"
+#include "quilt/block_grid.h"
+#include "shell/mail_box.h"
+#include "stitchpath/plot_object.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+struct Row {
+  double x1, y1, x2, y2;
+};
+
+void setFlatRows(const std::vector<Row>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    FlatLine& line = flatLines(static_cast<std::int32_t>(i + 1));
+    line = FlatLine{rows[i].x1, rows[i].y1, rows[i].x2, rows[i].y2, 255, 0};
+  }
+  flatLineCount = static_cast<std::int32_t>(rows.size());
+}
+
+// Three sections: two 2-inch lines and a 1-inch line, far apart.
+const std::vector<Row> kThreeSections = {{0, 0, 2, 0}, {0, 1, 2, 1}, {0, 3, 1, 3}};
+
+class FrmImportExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thePlotObject.Init();
+    std::filesystem::create_directories(mailSegFilePath().parent_path());
+  }
+  void TearDown() override { clearModalHooks(); }
+
+  // Opens the window as the caller would, for an export with the given rows.
+  std::unique_ptr<frmImportExport> open(const std::string& request, const std::string& caller,
+                                        const std::vector<Row>& rows = kThreeSections) {
+    setFlatRows(rows);
+    if (request == "EXPORT") mailBox.writeMailSegFile(flatLines, flatLineCount);
+    mailBox.tu = request;
+    mailBox.from = caller;
+    auto window = std::make_unique<frmImportExport>();
+    window->show();
+    return window;
+  }
+};
+
+TEST_F(FrmImportExportTest, EveryCloseAnswersTheCallerWithCancel) {
+  const struct {
+    const char* request;
+    const char* caller;
+  } openings[] = {{"EXPORT", "FARNOLIA"}, {"EXPORT", "LINTAVO"}, {"EXPORT", "KESTRAVA"},
+                  {"IMPORT", "FARNOLIA"}, {"IMPORT", "KESTRAVA"}, {"import", "LINTAVO"}};
+  const std::function<void(frmImportExport&)> closes[] = {
+      [](frmImportExport& w) { QTest::mouseClick(w.btnCancel, Qt::LeftButton); },
+      [](frmImportExport& w) { w.mnuCancel->trigger(); },
+      [](frmImportExport& w) { w.close(); },
+  };
+  for (const auto& o : openings) {
+    for (const auto& closeWindow : closes) {
+      auto window = open(o.request, o.caller);
+      closeWindow(*window);
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_EQ(mailBox.tu, o.caller);
+      EXPECT_EQ(mailBox.from, "IMPORTEXPORT");
+      EXPECT_EQ(mailBox.message, "CANCEL");
+      EXPECT_EQ(importResultPath, "CANCEL");
+    }
+  }
+}
+
+TEST_F(FrmImportExportTest, AnImportOpeningHasNothingToControlOrExport) {
+  auto window = open("IMPORT", "FARNOLIA");
+  EXPECT_EQ(window->txtHeight->text(), "");
+  EXPECT_TRUE(window->fraControlBlocker->isVisible());
+  EXPECT_FALSE(window->btnUsePattern->isEnabled());
+  dialogs().expectMessage("Request Ignored", msgbox::kOk, "There is no pattern to save/export");
+  QTest::mouseClick(window->btnSaveAsTPF, Qt::LeftButton);
+  dialogs().expectMessage("Not Available", msgbox::kOk,
+                          "Importing stitch files is not available yet.");
+  QTest::mouseClick(window->btnImport, Qt::LeftButton);
+  EXPECT_EQ(flatLineCount, 0);
+  EXPECT_TRUE(window->fraControlBlocker->isVisible());
+}
+
+TEST_F(FrmImportExportTest, StitchingArrowsStayInTheStitchersRangeAndRestitch) {
+  auto window = open("EXPORT", "FARNOLIA", {{0, 0, 3, 0}});
+  EXPECT_EQ(window->txtWidth->text(), "3");
+  EXPECT_FALSE(window->fraControlBlocker->isVisible());
+  const std::int32_t at12 = thePlotObject.getArraySize("stitches").value();
+  window->txtStitchesPerInch->setText("25");
+  window->scrTen->setValue(-1);  // the upper arrow: +10
+  EXPECT_EQ(window->txtStitchesPerInch->text(), "30");
+  EXPECT_EQ(window->scrTen->value(), 0);
+  EXPECT_EQ(thePlotObject.stitchesPerInch(), 30);
+  EXPECT_GT(thePlotObject.getArraySize("stitches").value(), 2 * at12) << "re-stitched";
+  window->txtStitchesPerInch->setText("3");  // below what the stitcher uses
+  window->scrOne->setValue(1);               // the lower arrow: -1
+  EXPECT_EQ(window->txtStitchesPerInch->text(), "6");
+  EXPECT_EQ(thePlotObject.stitchesPerInch(), 6);
+  EXPECT_LT(thePlotObject.getArraySize("stitches").value(), at12);
+  window->sldPreservationAngle1->setValue(-1);
+  EXPECT_EQ(window->txtPreservationAngle->text(), "150");
+  window->close();
+}
+
+TEST_F(FrmImportExportTest, TheTargetSectionWrapsAndBadSizesAreRefused) {
+  auto window = open("EXPORT", "LINTAVO");
+  EXPECT_EQ(window->lblSectNumber->text(), "1");
+  window->scrSectNumber->setValue(1);  // down from 1: the last section
+  EXPECT_EQ(window->lblSectNumber->text(), "3");
+  window->scrSectNumber->setValue(-1);  // up from the last: 1
+  EXPECT_EQ(window->lblSectNumber->text(), "1");
+
+  for (const char* typed : {"", "abc", "0", "-2"}) {
+    window->txtWidth->setText(typed);
+    dialogs().expectMessage("Size", msgbox::kOk);
+    QTest::mouseClick(window->btnApply, Qt::LeftButton);
+    EXPECT_EQ(window->txtWidth->text(), "2") << typed;
+  }
+  window->txtWidth->setText("4");
+  QTest::mouseClick(window->btnApply, Qt::LeftButton);
+  double firstX = 0, firstY = 0, lastX = 0, lastY = 0, minX = 0, minY = 0, maxX = 0, maxY = 0,
+         cx = 0, cy = 0, w = 0, h = 0;
+  thePlotObject.GetExtents("stitches", firstX, firstY, lastX, lastY, minX, minY, maxX, maxY, cx,
+                           cy, w, h);
+  EXPECT_DOUBLE_EQ(w, 4);
+  window->close();
+}
+
+// What a stitch-file reader does once it has read a file: rows into flatLines, then the preview.
+void simulateImport(const std::vector<Row>& rows) {
+  setFlatRows(rows);
+  impExp.loadImportExportPreview();
+}
+
+TEST_F(FrmImportExportTest, UsePatternHandsAnImportToTheQuiltWindow) {
+  ASSERT_TRUE(initWorkFolders());
+  installPatternFileReaders();
+  TempFolder folder;
+  onModalShown("frmImportExport", [](QWidget& shown) {
+    auto& window = static_cast<frmImportExport&>(shown);
+    simulateImport({{0, 0, 2, 0}, {2, 0, 2, 1}});
+    ASSERT_TRUE(window.btnUsePattern->isEnabled());
+    QTest::mouseClick(window.btnUsePattern, Qt::LeftButton);
+  });
+  dialogs().expectSaveFile((folder / "imported.tpf").string());
+  importPattern();
+  EXPECT_EQ(mailBox.message, "GOOD");
+  EXPECT_EQ(mailBox.from, "IMPORTEXPORT");
+  EXPECT_TRUE(std::filesystem::exists(folder / "imported.tpf"));
+  EXPECT_TRUE(patternSelectionCell().hasPattern());
+  EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
+
+  // Opened by the editor, the window hands over through Save as TPF only.
+  auto window = open("IMPORT", "LINTAVO");
+  simulateImport({{0, 0, 2, 0}});
+  EXPECT_FALSE(window->btnUsePattern->isEnabled());
+  EXPECT_FALSE(window->mnuUsePattern->isEnabled());
+  window->close();
+}
+
+}  // namespace
+}  // namespace farnolia
