@@ -41,8 +41,9 @@ class TextWriter {
   TextWriter(const TextStitchFormat& format, const FlatLineTable& rows)
       : f_(format), rows_(rows), xPrefix_(format.xPrefix), name_(format.name) {}
 
-  std::vector<std::string> write(std::int32_t count, const StitchExtents& extents,
-                                 const std::vector<std::string>& noteLines) {
+  std::string write(std::int32_t count, const StitchExtents& extents,
+                    const std::vector<std::string>& noteLines) {
+    out_.reserve(static_cast<std::size_t>(count) * 24 + 256);
     header(noteLines);
     for (std::int32_t i = 1; i <= count; ++i) {
       if (i == 1) firstStitch();
@@ -50,20 +51,18 @@ class TextWriter {
       endPointLine(i);
     }
     trailer(extents);
-    return std::move(lines_);
+    return std::move(out_.text());
   }
 
  private:
   bool is(const char* name) const { return name_ == name; }
-  void add(std::string line) { lines_.push_back(std::move(line)); }
-  void add(std::initializer_list<const char*> lines) {
-    for (const char* line : lines) lines_.emplace_back(line);
-  }
+  void add(std::string_view line) { out_.add(line); }
+  void add(std::initializer_list<std::string_view> lines) { out_.add(lines); }
 
   void header(const std::vector<std::string>& noteLines) {
     if (is("QLI")) add({"#ZUV2OZA", "CS", "VMXY"});
     if (is("TXT") || is("TAP") || is("QLI")) {
-      lines_.insert(lines_.end(), noteLines.begin(), noteLines.end());
+      out_.add(noteLines);
     }
     if (is("TAP")) add({"G90; G91; 0.1", "M215(Needle Up mode)", "M803", "M250(Turn Off Lock Stitch)"});
     if (is("QDATA")) add({"$Limit -1157,-239,406,1564", "#COLR R:40,G:40,B:33, #COLR R:40,G:40,B:33"});
@@ -173,7 +172,7 @@ class TextWriter {
   std::string xPrefix_;
   std::string savedPrefix_;
   std::string_view name_;
-  std::vector<std::string> lines_;
+  StitchFileText out_;
   std::int32_t sequenceCount_ = 1;
   double originX_ = 0;
   double originY_ = 0;
@@ -206,76 +205,79 @@ const TextStitchFormat* findTextStitchFormat(std::string_view name) {
   return nullptr;
 }
 
-std::vector<std::string> textStitchFileLines(const TextStitchFormat& format,
+std::string textStitchFileLines(const TextStitchFormat& format,
                                              const FlatLineTable& rows, std::int32_t count,
                                              const StitchExtents& extents,
                                              const std::vector<std::string>& noteLines) {
   return TextWriter(format, rows).write(count, extents, noteLines);
 }
 
-std::vector<std::string> pkfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
-                                            const StitchExtents& extents,
-                                            const std::vector<std::string>& noteLines) {
+std::string pkfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+                               const StitchExtents& extents,
+                               const std::vector<std::string>& noteLines) {
   const double x0 = extents.minX;
   const double cy = extents.centreY();
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(count) + noteLines.size() + 1);
+  StitchFileText out;
+  out.reserve(static_cast<std::size_t>(count) * 32 + 256);
+  std::string line;
   for (std::int32_t i = 1; i <= count; ++i) {
     const FlatLine& row = rows(i);
-    lines.push_back(formatPlain(round3(row.x1 - x0)) + " " + formatPlain(round3(cy - row.y1)) +
-                    " " + formatPlain(round3(row.x2 - x0)) + " " +
-                    formatPlain(round3(cy - row.y2)));
+    line = formatPlainRounded(row.x1 - x0, 3);
+    line += ' ';
+    line += formatPlainRounded(cy - row.y1, 3);
+    line += ' ';
+    line += formatPlainRounded(row.x2 - x0, 3);
+    line += ' ';
+    line += formatPlainRounded(cy - row.y2, 3);
+    out.add(line);
   }
   if (!noteLines.empty()) {
-    lines.emplace_back();
-    lines.insert(lines.end(), noteLines.begin(), noteLines.end());
+    out.add("");
+    out.add(noteLines);
   }
-  return lines;
+  return std::move(out.text());
 }
 
-std::vector<std::string> dxfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
-                                            const StitchExtents& extents,
-                                            const std::vector<std::string>& copyrightEntityLines) {
+std::string dxfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+                               const StitchExtents& extents,
+                               const std::vector<std::string>& copyrightEntityLines) {
   const double cy = extents.centreY();
-  std::vector<std::string> lines = {formatPrint(0), "SECTION", formatPrint(2), "ENTITIES"};
-  lines.insert(lines.end(), copyrightEntityLines.begin(), copyrightEntityLines.end());
-  lines.reserve(lines.size() + static_cast<std::size_t>(count) * 12 + 4);
   const std::string code0 = formatPrint(0), code8 = formatPrint(8), code10 = formatPrint(10),
                     code20 = formatPrint(20), code11 = formatPrint(11), code21 = formatPrint(21);
+  StitchFileText out;
+  out.reserve(static_cast<std::size_t>(count) * 96 + 512);
+  out.add({code0, "SECTION", formatPrint(2), "ENTITIES"});
+  out.add(copyrightEntityLines);
   for (std::int32_t i = 1; i <= count; ++i) {
     const FlatLine& row = rows(i);
-    lines.insert(lines.end(), {code0, "LINE", code8, "Layer", code10, formatPrint(round4(row.x1)),
-                               code20, formatPrint(round4(cy - row.y1)), code11,
-                               formatPrint(round4(row.x2)), code21,
-                               formatPrint(round4(cy - row.y2))});
+    out.add({code0, "LINE", code8, "Layer"});
+    out.add({code10, formatPrintRounded(row.x1, 4), code20, formatPrintRounded(cy - row.y1, 4)});
+    out.add({code11, formatPrintRounded(row.x2, 4), code21, formatPrintRounded(cy - row.y2, 4)});
   }
-  lines.insert(lines.end(), {code0, "ENDSEC", code0, "EOF"});
-  return lines;
+  out.add({code0, "ENDSEC", code0, "EOF"});
+  return std::move(out.text());
 }
 
-std::vector<std::string> tpfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
-                                            const StitchExtents& extents,
-                                            const std::string& headerBlock) {
+std::string tpfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+                               const StitchExtents& extents, const std::string& headerBlock) {
   const double cx = extents.centreX();
   const double cy = extents.centreY();
-  std::vector<std::string> lines;
-  lines.reserve(2 + static_cast<std::size_t>(count) * kValuesPerSegment + 2);
-  lines.push_back(quotedLine(std::string(kPatternFormatLine) + " " + versionText));
-  lines.push_back(quotedLine(formatGeneral(count + newScrambleSeed())));
+  StitchFileText out;
+  out.reserve(static_cast<std::size_t>(count) * kValuesPerSegment * 24 + 256);
+  out.add(quotedLine(std::string(kPatternFormatLine) + " " + versionText));
+  out.add(quotedLine(formatGeneral(count + newScrambleSeed())));
   for (std::int32_t i = 1; i <= count; ++i) {
     const FlatLine& row = rows(i);
     const std::array<double, kValuesPerSegment> values = {
         round4((row.x1 - cx) * 100), round4((row.y1 - cy) * 100), round4((row.x2 - cx) * 100),
         round4((row.y2 - cy) * 100), 0, 0, 0, 0, 0};
-    for (const double value : values) {
-      lines.push_back(quotedLine(formatGeneral(scrambleNumber(value))));
-    }
+    for (const double value : values) out.add(quotedLine(formatGeneral(scrambleNumber(value))));
   }
   if (!headerBlock.empty()) {
-    lines.emplace_back();
-    lines.push_back(headerBlock);
+    out.add("");
+    out.add(headerBlock);
   }
-  return lines;
+  return std::move(out.text());
 }
 
 }  // namespace farnolia

@@ -6,6 +6,7 @@
 // form (the DXF group codes and coordinates in the print form).
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,26 @@ struct StitchExtents {
   double centreY() const { return (minY + maxY) / 2; }
 };
 StitchExtents extentsOfRows(const FlatLineTable& rows, std::int32_t count);
+
+// The text of a stitch file being built: its lines, each ended by CR LF (UTF-8 in memory).
+class StitchFileText {
+ public:
+  void add(std::string_view line) {
+    text_.append(line);
+    text_ += "\r\n";
+  }
+  void add(std::initializer_list<std::string_view> lines) {
+    for (const std::string_view line : lines) add(line);
+  }
+  void add(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) add(line);
+  }
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // One line-oriented text format: its settings, fixed before any line is written.
 struct TextStitchFormat {
@@ -42,29 +63,29 @@ const TextStitchFormat* findTextStitchFormat(std::string_view name);
 // Rows farther apart than this (after rounding to thousandths) are joined by a jump.
 inline constexpr double kJumpThreshold = 1.0 / 12.0;
 
-// The lines of a text stitch file. `noteLines` are the copyright comment lines, already framed
+// The text of a text stitch file. `noteLines` are the copyright comment lines, already framed
 // by the format's marks (written only by the formats that carry them).
-std::vector<std::string> textStitchFileLines(const TextStitchFormat& format,
+std::string textStitchFileLines(const TextStitchFormat& format,
                                              const FlatLineTable& rows, std::int32_t count,
                                              const StitchExtents& extents,
                                              const std::vector<std::string>& noteLines);
 
 // PKF: one line per stitch, x from the left edge and y upwards from the middle, 3 places; the
 // framed note lines after an empty line.
-std::vector<std::string> pkfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+std::string pkfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
                                             const StitchExtents& extents,
                                             const std::vector<std::string>& noteLines);
 
 // DXF: an ENTITIES section of the copyright TEXT entities (given as their lines) and one LINE
 // entity per stitch, y flipped about the middle, 4 places.
-std::vector<std::string> dxfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+std::string dxfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
                                             const StitchExtents& extents,
                                             const std::vector<std::string>& copyrightEntityLines);
 
 // TPF: a pattern file of one straight segment per stitch, in hundredths of an inch about the
 // centre of the stitches (rounded to 4 places), values scrambled from a fresh seed; the
 // tagged header block after an empty line when `headerBlock` is not empty.
-std::vector<std::string> tpfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
+std::string tpfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
                                             const StitchExtents& extents,
                                             const std::string& headerBlock);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/safe_write.h"
 #include "common/text_file.h"
 #include "documents/copyright_notes.h"
 #include "documents/file_access.h"
@@ -52,9 +53,9 @@ std::optional<PreparedExport> prepareExport(const std::string& extension, const 
 }
 
 // Writes the whole file or nothing; a failure is reported with the path.
-bool writeExportFile(const std::string& path, const std::vector<std::string>& lines) {
+bool writeExportFile(const std::string& path, const std::string& text) {
   std::string error;
-  if (writeTextLines(nativePath(path), lines, &error)) return true;
+  if (writeFileSafely(nativePath(path), utf8ToCp1252(text), &error)) return true;
   askUser(kExportFailedTitle, "The file " + path + " could not be written: " + error, "OK", "", "");
   return false;
 }

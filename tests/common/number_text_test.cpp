@@ -104,6 +104,16 @@ TEST(FormatPlainAndPrint, ExchangeFileForms) {
     EXPECT_EQ(formatPrint(c.value), c.print) << c.value;
   }
   EXPECT_THROW(formatPlain(std::nan("")), NumberOverflow);
+
+  // The grid shortcut gives what the general rounding gives, half-way cases included.
+  const double values[] = {0,      1.001,  -0.2495, 0.2505, 2.675,    -1.25,  0.0625, 499.999,
+                           -0.001, 1e-7,   123.45678, -0.00005, 0.00015, 1e14, -7.5, 2.5};
+  for (const double v : values) {
+    for (int places = 0; places <= 6; ++places) {
+      EXPECT_EQ(formatPlainRounded(v, places), formatPlain(roundToDecimals(v, places)))
+          << v << " to " << places;
+    }
+  }
 }
 
 TEST(FormatInteger, PlainDecimal) {
