@@ -1,5 +1,6 @@
 #include "exchange/frm_import_export.h"
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -115,7 +116,7 @@ void frmImportExport::buildControls() {
   placeTwips(fraKtControls, kPanelLeftTwips, 0, kPanelWidthTwips, kWindowHeightTwips);
   auto* panel = new QVBoxLayout(fraKtControls);
   panel->setContentsMargins(0, 4, 4, 4);
-  panel->setSpacing(4);
+  panel->setSpacing(2);
   panel->addWidget(buildFormatRows());
   ieProgress = new QProgressBar(fraKtControls);
   ieProgress->setObjectName("ieProgress");
@@ -128,9 +129,13 @@ void frmImportExport::buildControls() {
   panel->addWidget(buildPathGroup());
   panel->addWidget(buildStitchingGroup());
   panel->addWidget(buildSizeGroup());
-  panel->addStretch(1);
   btnCancel = button("Exit", "btnCancel", fraKtControls);
   panel->addWidget(btnCancel);
+  // The window grows below its designed height when the panel needs more at the UI font.
+  const int height =
+      std::max(twipsToPixels(kWindowHeightTwips), fraKtControls->sizeHint().height());
+  body->setFixedSize(twipsToPixels(kWindowWidthTwips), height);
+  fraKtControls->setGeometry(fraKtControls->x(), 0, fraKtControls->width(), height);
 }
 
 QWidget* frmImportExport::buildFormatRows() {
@@ -138,6 +143,7 @@ QWidget* frmImportExport::buildFormatRows() {
   frame->setFrameShape(QFrame::StyledPanel);
   auto* grid = new QGridLayout(frame);
   grid->setContentsMargins(4, 4, 4, 4);
+  grid->setVerticalSpacing(2);
   btnImport = button("Import", "btnImport", frame);
   cmbImport = new QComboBox(frame);
   cmbImport->setObjectName("cmbImport");
@@ -153,8 +159,8 @@ QWidget* frmImportExport::buildFormatRows() {
   grid->addWidget(cmbImport, 0, 1);
   grid->addWidget(btnExport, 1, 0);
   grid->addWidget(cmbExport, 1, 1);
-  grid->addWidget(btnSaveAsTPF, 2, 0, 1, 2);
-  grid->addWidget(btnUsePattern, 3, 0, 1, 2);
+  grid->addWidget(btnSaveAsTPF, 2, 0);
+  grid->addWidget(btnUsePattern, 2, 1);
   return frame;
 }
 
@@ -165,6 +171,7 @@ QGroupBox* frmImportExport::buildOptimizeGroup() {
   auto* page = new QWidget(fraOptimizeOrder);
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(2);
   auto* sectionCaption = new QLabel("Section Number", page);
   lblSectNumber = new QLabel("1", page);
   lblSectNumber->setObjectName("lblSectNumber");
@@ -218,6 +225,7 @@ QGroupBox* frmImportExport::buildPathGroup() {
   auto* group = new QGroupBox("Stitching Path", fraKtControls);
   auto* grid = new QGridLayout(group);
   grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(2);
   sldAnimate = new QSlider(Qt::Horizontal, group);
   sldAnimate->setObjectName("sldAnimate");
   sldAnimate->setRange(1, 5);
@@ -236,6 +244,8 @@ QGroupBox* frmImportExport::buildStitchingGroup() {
   auto* group = new QGroupBox("Stitching", fraKtControls);
   auto* grid = new QGridLayout(group);
   grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(2);
+  // Caption, then the box between its coarse (left) and fine (right) spin bars.
   auto row = [&](int r, const char* caption, QScrollBar*& ten, const char* tenName,
                  QLineEdit*& text, const char* textName, const char* initial, QScrollBar*& one,
                  const char* oneName) {
@@ -259,6 +269,7 @@ QGroupBox* frmImportExport::buildSizeGroup() {
   auto* group = new QGroupBox("Size", fraKtControls);
   auto* grid = new QGridLayout(group);
   grid->setContentsMargins(4, 2, 4, 2);
+  grid->setVerticalSpacing(2);
   txtHeight = new QLineEdit(group);
   txtHeight->setObjectName("txtHeight");
   txtWidth = new QLineEdit(group);
