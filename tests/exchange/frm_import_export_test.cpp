@@ -18,8 +18,10 @@
 #include "documents/pattern_file.h"
 #include "documents/work_folders.h"
 #include "pattern/flat_lines.h"
+#include "pattern/segment_store.h"
 #include "platform/modal.h"
 #include "quilt/block_grid.h"
+#include "quilt/quilt_setup.h"
 #include "shell/mail_box.h"
 #include "stitchpath/plot_object.h"
 #include "support/test_support.h"
@@ -176,6 +178,27 @@ TEST_F(FrmImportExportTest, UsePatternHandsAnImportToTheQuiltWindow) {
   EXPECT_FALSE(window->btnUsePattern->isEnabled());
   EXPECT_FALSE(window->mnuUsePattern->isEnabled());
   window->close();
+}
+
+TEST_F(FrmImportExportTest, SaveAsTpfHandsAnImportToTheEditor) {
+  ASSERT_TRUE(initWorkFolders());
+  installPatternFileReaders();
+  adjustSegmentCount(0);
+  TempFolder folder;
+  const std::string saved = (folder / "From Elsewhere.tpf").string();
+  onModalShown("frmImportExport", [saved](QWidget& shown) {
+    auto& window = static_cast<frmImportExport&>(shown);
+    simulateImport({{0, 0, 1, 0}, {1, 0, 1, 1}});
+    dialogs().expectSaveFile(saved);
+    QTest::mouseClick(window.btnSaveAsTPF, Qt::LeftButton);
+    QTest::mouseClick(window.btnCancel, Qt::LeftButton);
+  });
+  importEditorPattern();
+  EXPECT_EQ(importResultPath, saved);
+  EXPECT_EQ(mailBox.message, "CANCEL");
+  // One straight segment per stitch: 12 stitches to the inch over two inches.
+  EXPECT_EQ(segmentCount(), 24);
+  EXPECT_EQ(selectedPatternPath, saved);
 }
 
 }  // namespace
