@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "documents/work_folders.h"
 #include "pattern/flat_lines.h"
 #include "pattern/segment_store.h"
+#include "platform/clock.h"
 #include "platform/modal.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt_setup.h"
@@ -178,6 +180,31 @@ TEST_F(FrmImportExportTest, UsePatternHandsAnImportToTheQuiltWindow) {
   EXPECT_FALSE(window->btnUsePattern->isEnabled());
   EXPECT_FALSE(window->mnuUsePattern->isEnabled());
   window->close();
+}
+
+TEST_F(FrmImportExportTest, TheWindowCannotBeClosedOrUsedWhileTheAnimationRuns) {
+  useFakeClock(true);
+  auto window = open("EXPORT", "FARNOLIA");
+  bool closedDuringAnimation = true;
+  bool controlsDuringAnimation = true;
+  Timer during;
+  during.setSingleShot(true);
+  during.setInterval(5);
+  during.onTick([&] {
+    controlsDuringAnimation = window->fraKtControls->isEnabled() || window->menuBar->isEnabled();
+    window->close();
+    closedDuringAnimation = !window->isVisible();
+  });
+  during.setEnabled(true);
+  QTest::mouseClick(window->btnAnimate, Qt::LeftButton);
+  useFakeClock(false);
+  EXPECT_FALSE(closedDuringAnimation);
+  EXPECT_FALSE(controlsDuringAnimation);
+  EXPECT_TRUE(window->fraKtControls->isEnabled());
+  EXPECT_TRUE(window->isVisible());
+  QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(mailBox.message, "CANCEL");
 }
 
 TEST_F(FrmImportExportTest, SaveAsTpfHandsAnImportToTheEditor) {
