@@ -22,6 +22,7 @@
 #include "pattern/segment_store.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
+#include "platform/picture_box.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt_setup.h"
 #include "shell/mail_box.h"
@@ -174,6 +175,16 @@ TEST_F(FrmImportExportTest, UsePatternHandsAnImportToTheQuiltWindow) {
   EXPECT_TRUE(patternSelectionCell().hasPattern());
   EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
 
+  // The machine window takes the rows of the mail segment file.
+  {
+    auto machine = open("IMPORT", "KESTRAVA");
+    simulateImport({{0, 0, 1, 0}});
+    QTest::mouseClick(machine->btnUsePattern, Qt::LeftButton);
+    EXPECT_FALSE(machine->isVisible());
+    EXPECT_EQ(mailBox.message, "GOOD");
+    EXPECT_EQ(mailBox.readMailSegFile(flatLines), 12) << "the stitches, 12 to the inch";
+  }
+
   // Opened by the editor, the window hands over through Save as TPF only.
   auto window = open("IMPORT", "LINTAVO");
   simulateImport({{0, 0, 2, 0}});
@@ -205,6 +216,38 @@ TEST_F(FrmImportExportTest, TheWindowCannotBeClosedOrUsedWhileTheAnimationRuns) 
   QTest::mouseClick(window->btnCancel, Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(mailBox.message, "CANCEL");
+}
+
+TEST_F(FrmImportExportTest, ClicksZoomAndDragsPanTheView) {
+  auto window = open("EXPORT", "FARNOLIA");
+  const Picture& p = window->preview();
+  const double homeWidth = p.ScaleWidth;
+  const double homeLeft = p.ScaleLeft;
+  auto click = [](int button, double x, double y, double upX, double upY) {
+    impExp.previewMouseMove(0, 0, x, y);
+    impExp.previewMouseDown(button, 0, x, y);
+    impExp.previewMouseMove(button, 0, upX, upY);
+    impExp.previewMouseUp(button, 0, upX, upY);
+  };
+  click(kLeftButton, 1.5, 2.5, 1.5, 2.5);  // an empty place between the rows
+  EXPECT_DOUBLE_EQ(p.ScaleWidth, homeWidth / 2);
+  EXPECT_DOUBLE_EQ(p.ScaleLeft + p.ScaleWidth / 2, 1.5);
+  click(kLeftButton, 1.5, 2.5, 2, 2.5);  // dragged: the view follows
+  EXPECT_DOUBLE_EQ(p.ScaleLeft + p.ScaleWidth / 2, 1);
+  click(kRightButton, 1.5, 2.5, 1.5, 2.5);
+  EXPECT_DOUBLE_EQ(p.ScaleWidth, homeWidth) << "zoomed out exactly onto the fitted view";
+  EXPECT_DOUBLE_EQ(p.ScaleLeft, homeLeft);
+
+  // After an import the first five moves are ignored and the sixth is handled.
+  dialogs().expectMessage("Not Available", msgbox::kOk);
+  impExp.importFile("DXF");
+  for (int move = 1; move <= 5; ++move) {
+    impExp.previewMouseMove(0, 0, move, 0);
+    EXPECT_NE(theMouseCtl.xMove, move) << move;
+  }
+  impExp.previewMouseMove(0, 0, 6, 0);
+  EXPECT_EQ(theMouseCtl.xMove, 6);
+  window->close();
 }
 
 TEST_F(FrmImportExportTest, SaveAsTpfHandsAnImportToTheEditor) {
