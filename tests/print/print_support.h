@@ -1,0 +1,51 @@
+#pragma once
+
+// Pattern slots for the print tests, written straight to their stitch files.
+
+#include <string>
+#include <vector>
+
+#include "documents/work_folders.h"
+#include "print/stitch_files.h"
+#include "support/temp_folder.h"
+
+namespace farnolia::print_test {
+
+struct Line {
+  double x1, y1, x2, y2;
+};
+
+// Slot `slot` with these lines in its file; patternCount grows to hold it.
+inline void makeSlot(std::int32_t slot, const std::vector<Line>& lines) {
+  initWorkFolders();
+  resetPatternSlot(slot);
+  PatternExtents& record = patternSlot(slot);
+  record.StitchFileName = tmpFilePath("stitches" + std::to_string(slot) + ".stmp");
+  record.Reverse = false;
+  record.selectFLAG = 1;
+  StitchFileWriter file;
+  file.open(record.StitchFileName);
+  for (const Line& l : lines) {
+    file.write(stitchFileLine(l.x1, l.y1, l.x2, l.y2));
+    updateSlotExtents(slot, l.x1, l.y1, l.x2, l.y2);
+    ++record.Segments;
+  }
+  file.close();
+  if (patternCount < slot) patternCount = slot;
+}
+
+inline std::vector<Line> fileLines(const std::string& path) {
+  std::vector<Line> lines;
+  forEachStitchLine(path, [&](double x1, double y1, double x2, double y2) { lines.push_back({x1, y1, x2, y2}); });
+  return lines;
+}
+
+inline bool operator==(const Line& a, const Line& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Line& l) {
+  return out << "(" << l.x1 << "," << l.y1 << ")-(" << l.x2 << "," << l.y2 << ")";
+}
+
+}  // namespace farnolia::print_test
