@@ -163,6 +163,7 @@ void printStitchSheet() {
   PrinterSurface& printer = programPrinter();
   printer.setOrientation(savedOrientation);
   printer.setColorMode(savedColorMode);
+  printer.resetScale();
   printer.DrawWidth = kPenWidth;
   const double tw = sheetLayout.tileWidth;
   const double th = sheetLayout.tileHeight;

@@ -49,3 +49,30 @@ inline std::ostream& operator<<(std::ostream& out, const Line& l) {
 }
 
 }  // namespace farnolia::print_test
+
+#include "platform/printer_dialog.h"
+
+namespace farnolia::print_test {
+
+// The printer set-up dialog of the tests: answers with the result given and counts its showings.
+class ScriptedPrinterDialog : public PrinterDialogBackend {
+ public:
+  ScriptedPrinterDialog() { setPrinterDialogBackend(this); }
+  ~ScriptedPrinterDialog() override { setPrinterDialogBackend(nullptr); }
+
+  PrinterDialogResult answer;
+  int shown = 0;
+
+  PrinterDialogResult show(QWidget*, const PrinterSettings& current) override {
+    ++shown;
+    PrinterDialogResult result = answer;
+    if (result.kind == PrinterDialogResult::Kind::Confirmed && result.settings.deviceName.empty()) {
+      const int orientation = result.settings.orientation;
+      result.settings = current;
+      result.settings.orientation = orientation;
+    }
+    return result;
+  }
+};
+
+}  // namespace farnolia::print_test

@@ -120,26 +120,26 @@ TEST_F(StitchGeneratorTest, JoinsPatternsInTheShortestDirections) {
     SCOPED_TRACE(c.name);
     patternCount = 0;
     // Among the patterns: an empty slot and one whose file is missing, both selected.
-    std::vector<std::int32_t> slots;
+    std::vector<std::int32_t> slotNumbers;
     for (std::size_t i = 0; i < c.patterns.size(); ++i) {
-      const std::int32_t slot = static_cast<std::int32_t>(slots.size() + 1 + i * 2);
+      const std::int32_t slot = static_cast<std::int32_t>(slotNumbers.size() + 1 + i * 2);
       makeSlot(slot, c.patterns[i]);
       if (!c.reverseBefore.empty()) patternSlot(slot).Reverse = c.reverseBefore[i];
-      slots.push_back(slot);
+      slotNumbers.push_back(slot);
       makeSlot(slot + 1, {});
       makeSlot(slot + 2, {{0, 0, 100, 100}});
       std::filesystem::remove(patternSlot(slot + 2).StitchFileName);
     }
     std::string expectedList;
-    for (std::int32_t slot : slots) expectedList += std::to_string(slot) + " ";
+    for (std::int32_t slot : slotNumbers) expectedList += std::to_string(slot) + " ";
     const std::string list = listSelectedPatterns(0);
     EXPECT_EQ(list, expectedList);
 
     concatSelectedPatterns(list);
 
     std::size_t lines = 0;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      EXPECT_EQ(patternSlot(slots[i]).Reverse, c.reversed[i]) << "pattern " << i;
+    for (std::size_t i = 0; i < slotNumbers.size(); ++i) {
+      EXPECT_EQ(patternSlot(slotNumbers[i]).Reverse, c.reversed[i]) << "pattern " << i;
       lines += c.patterns[i].size();
     }
     EXPECT_EQ(concatSlot, patternCount + 1);
