@@ -229,6 +229,8 @@ void frmPrint::layoutPrintWindow() {
   const PrintWindowSize size = printWindowSize(area.width() * kTwipsPerPixel, area.height() * kTwipsPerPixel);
   setFixedSize(twipsToPixels(size.windowWidth), twipsToPixels(size.windowHeight));
   placeTwips(picPrintPic, size.previewLeft, size.previewTop, size.previewWidth, size.previewHeight);
+  // The picture takes the box's size now, not when the hidden window first shows.
+  picPrintPic->picture().resize(picPrintPic->width(), picPrintPic->height());
   placeTwips(fraPrintPreview, size.frameLeft, size.frameTop, kPrintFrameWidthTwips, kPrintFrameHeightTwips);
   setPreviewScale(picPrintPic->picture());
   if (screen) move(area.center() - rect().center());
