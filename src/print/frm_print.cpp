@@ -21,7 +21,6 @@
 #include "pattern/segment_store.h"
 #include "platform/modal.h"
 #include "platform/picture_box.h"
-#include "platform/safe_application.h"
 #include "platform/twips_layout.h"
 #include "print/pattern_selection.h"
 #include "print/print_preview.h"
@@ -37,14 +36,11 @@ namespace {
 constexpr float kMinStitchesPerInch = 1, kMaxStitchesPerInch = 36;
 constexpr float kMinKeepAngle = 0, kMaxKeepAngle = 180;
 
-// Runs a handler so that nothing it throws leaves the event.
+// Runs a handler so that nothing it throws leaves the event: a file error closes the wizard
+// with its message.
 template <class Handler>
 void guarded(Handler&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    reportUnexpectedError(error.what());
-  }
+  reportingPrintFailures(handler);
 }
 
 template <class Widget>

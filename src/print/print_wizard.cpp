@@ -41,20 +41,6 @@ void closeWizard() {
   if (printWizardView) printWizardView->closeWizard();
 }
 
-// A file error or a limit: told to the user, and the wizard closes.
-template <class Work>
-void reportingFailures(Work&& work) {
-  try {
-    work();
-  } catch (const PrintRoadError& error) {
-    askUser(error.title(), error.what(), "OK", "", "");
-    closeWizard();
-  } catch (const std::exception& error) {
-    askUser("Print File Error", error.what(), "OK", "", "");
-    closeWizard();
-  }
-}
-
 bool selectionStep() {
   showFrame(kFrameSelects);
   showMessage("Select the patterns you wish to print");
@@ -138,8 +124,20 @@ void copyDimensions(const Quilt& from, Quilt& to) {
 
 }  // namespace
 
+void reportingPrintFailures(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const PrintRoadError& error) {
+    askUser(error.title(), error.what(), "OK", "", "");
+    closeWizard();
+  } catch (const std::exception& error) {
+    askUser("Print File Error", error.what(), "OK", "", "");
+    closeWizard();
+  }
+}
+
 void startPrintWizard() {
-  reportingFailures([] {
+  reportingPrintFailures([] {
     savedOrientation = static_cast<std::int16_t>(printerOrientation());
     makeQuiltStitchFiles();
     preparePreview();
@@ -158,7 +156,7 @@ void moveWizardStep(std::int32_t change) {
 }
 
 void runWizardStep() {
-  reportingFailures([] { printWizardStep(); });
+  reportingPrintFailures([] { printWizardStep(); });
 }
 
 void printWizardStep() {
@@ -175,7 +173,7 @@ float stitchLengthFor(double stitchesPerInch) {
 std::int16_t cornerLimitFor(double keepAngle) { return toInt16(180 - keepAngle); }
 
 void restitchSelection() {
-  reportingFailures([] { stitchCurrentPattern(); });
+  reportingPrintFailures([] { stitchCurrentPattern(); });
 }
 
 void savePrintLayout() {

@@ -5,6 +5,7 @@
 // through PrintWizardView and forwards its buttons here.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "quilt/block.h"
@@ -39,6 +40,10 @@ extern PrintWizardView* printWizardView;
 
 // The step's frame numbers: 0 Select, 1 Printing, 3 Stitching.
 inline constexpr std::int32_t kFrameSelects = 0, kFramePrinting = 1, kFrameStitching = 3;
+
+// Runs work of the wizard; a file error or a limit it meets is told to the user and closes the
+// wizard, any other failure is told as a print file error. Nothing leaves it.
+void reportingPrintFailures(const std::function<void()>& work);
 
 // Writes the stitch files, prepares the preview, resets the print area, runs step 0. A file
 // error or a limit is reported and closes the wizard.

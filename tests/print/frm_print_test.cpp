@@ -40,13 +40,7 @@ class PrintWizardTest : public FakeClockTest {
  protected:
   void SetUp() override {
     FakeClockTest::SetUp();
-    initWorkFolders();
-    setQuilt(2, 2, 8, 8);
-    for (int c = 0; c < 2; ++c) {
-      for (int r = 0; r < 2; ++r) clearBlock(c, r);
-    }
-    wrapFLAG = 0;
-    holdPattern({{-0.5f, 0}, {0.5f, 0}});
+    print_test::makeLineQuilt(2, 2);
     outputAllBlocks = 1;
     setProgramPrinter(std::make_unique<PrinterSurface>(folder_ / "quilt.pdf"));
     stitchPrepSettings.smallestGapKept = 0.005f;

@@ -7,9 +7,24 @@
 
 #include "documents/work_folders.h"
 #include "print/stitch_files.h"
+#include "quilt/render_support.h"
+#include "quiltedit/block_reset.h"
+#include "shell/preferences.h"
 #include "support/temp_folder.h"
 
 namespace farnolia::print_test {
+
+// A quilt of empty 8 in blocks whose held pattern is a level line one inch long; heldBlock
+// places it.
+inline void makeLineQuilt(int columns, int rows) {
+  initWorkFolders();
+  render_test::setQuilt(columns, rows, 8, 8);
+  for (int c = 0; c < columns; ++c) {
+    for (int r = 0; r < rows; ++r) clearBlock(c, r);
+  }
+  wrapFLAG = 0;
+  render_test::holdPattern({{-0.5f, 0}, {0.5f, 0}});
+}
 
 struct Line {
   double x1, y1, x2, y2;

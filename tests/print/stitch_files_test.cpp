@@ -68,13 +68,7 @@ using namespace render_test;
 // A 2 x 2 quilt of 8 in blocks whose held pattern is one level line; the copies of a block are
 // its pieces (a pen-up between copies): 3 in (0, 0), 1 in (1, 0), none in (0, 1), 2 in (1, 1).
 TEST(MakeQuiltStitchFiles, OneSlotPerPieceRowByRow) {
-  initWorkFolders();
-  setQuilt(2, 2, 8, 8);
-  for (int c = 0; c < 2; ++c) {
-    for (int r = 0; r < 2; ++r) clearBlock(c, r);
-  }
-  wrapFLAG = 0;
-  holdPattern({{-0.5f, 0}, {0.5f, 0}});
+  print_test::makeLineQuilt(2, 2);
   heldBlock(0, 0).Qty = 3;
   heldBlock(1, 0).Qty = 1;
   heldBlock(1, 1).Qty = 2;
@@ -106,10 +100,7 @@ TEST(MakeQuiltStitchFiles, OneSlotPerPieceRowByRow) {
 }
 
 TEST(MakeQuiltStitchFiles, MoreSlotsThanTheTableHoldsAreRefused) {
-  initWorkFolders();
-  setQuilt(1, 1, 8, 8);
-  clearBlock(0, 0);
-  wrapFLAG = 0;
+  print_test::makeLineQuilt(1, 1);
   std::vector<Point> dashes;
   for (int i = 0; i <= kMaxPatternSlots; ++i) {  // one piece more than there are slots
     const float x = -0.5f + static_cast<float>(i) / (kMaxPatternSlots + 1);
