@@ -107,4 +107,18 @@ void BM_PreviewAfterOneClick(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewAfterOneClick)->Unit(benchmark::kMillisecond);
 
+// For comparison: the whole preview drawn again from every slot's file (the All and None buttons).
+void BM_WholePreviewRedraw(benchmark::State& state) {
+  makePrintQuilt();
+  makeQuiltStitchFiles();
+  static Picture preview(1200, 1200);
+  printPreview = &preview;
+  computeOutputRange();
+  setPreviewScale(preview);
+  resetPrintArea();
+  for (auto _ : state) redrawPreviewAndBackup();
+  printPreview = nullptr;
+}
+BENCHMARK(BM_WholePreviewRedraw)->Unit(benchmark::kMillisecond);
+
 }  // namespace

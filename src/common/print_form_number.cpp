@@ -1,5 +1,6 @@
 #include "common/print_form_number.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,41 +9,59 @@
 
 namespace farnolia {
 
-std::string formatPlainDecimal(double value, int significantDigits) {
+void appendPlainDecimal(std::string& out, double value, int significantDigits) {
   if (!std::isfinite(value)) throw NumberOverflow("a number that is not finite has no written form");
-  if (value == 0) return "0";
+  if (value == 0) {
+    out += '0';
+    return;
+  }
   const int digits = significantDigits < 1 ? 1 : (significantDigits > 17 ? 17 : significantDigits);
   // d.dddde±x: the rounded significant digits and the power of ten of the first one.
   char scientific[64];
-  std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, std::fabs(value));
-  std::string mantissa;
+  const char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                  std::chars_format::scientific, digits - 1).ptr;
+  char mantissa[24];
+  int count = 0;
   const char* p = scientific;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') mantissa += *p;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') mantissa[count++] = *p;
   }
-  const int exponent = std::atoi(p + 1);
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  while (count > 1 && mantissa[count - 1] == '0') --count;
 
-  std::string text = value < 0 ? "-" : "";
+  if (value < 0) out += '-';
   const int wholeDigits = exponent + 1;
   if (wholeDigits <= 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-wholeDigits), '0');
-    text += mantissa;
-  } else if (static_cast<std::size_t>(wholeDigits) >= mantissa.size()) {
-    text += mantissa;
-    text.append(static_cast<std::size_t>(wholeDigits) - mantissa.size(), '0');
+    out += "0.";
+    out.append(static_cast<std::size_t>(-wholeDigits), '0');
+    out.append(mantissa, static_cast<std::size_t>(count));
+  } else if (wholeDigits >= count) {
+    out.append(mantissa, static_cast<std::size_t>(count));
+    out.append(static_cast<std::size_t>(wholeDigits - count), '0');
   } else {
-    text += mantissa.substr(0, static_cast<std::size_t>(wholeDigits));
-    text += '.';
-    text += mantissa.substr(static_cast<std::size_t>(wholeDigits));
+    out.append(mantissa, static_cast<std::size_t>(wholeDigits));
+    out += '.';
+    out.append(mantissa + wholeDigits, static_cast<std::size_t>(count - wholeDigits));
   }
+}
+
+void appendPrintForm(std::string& out, double value, int significantDigits) {
+  if (std::isfinite(value) && !(value < 0)) out += ' ';
+  appendPlainDecimal(out, value, significantDigits);
+  out += ' ';
+}
+
+std::string formatPlainDecimal(double value, int significantDigits) {
+  std::string text;
+  appendPlainDecimal(text, value, significantDigits);
   return text;
 }
 
 std::string formatPrintForm(double value, int significantDigits) {
-  const std::string plain = formatPlainDecimal(value, significantDigits);
-  return (plain.front() == '-' ? "" : " ") + plain + " ";
+  std::string text;
+  appendPrintForm(text, value, significantDigits);
+  return text;
 }
 
 }  // namespace farnolia

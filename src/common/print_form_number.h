@@ -15,6 +15,10 @@ std::string formatPlainDecimal(double value, int significantDigits = 15);
 // the value is not negative (its minus sign otherwise) and followed by one blank.
 std::string formatPrintForm(double value, int significantDigits = 15);
 
+// The same texts appended to `out`, for files of many numbers.
+void appendPlainDecimal(std::string& out, double value, int significantDigits = 15);
+void appendPrintForm(std::string& out, double value, int significantDigits = 15);
+
 }  // namespace farnolia
 
 namespace farnolia {

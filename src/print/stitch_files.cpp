@@ -107,10 +107,10 @@ std::string tmpFilePath(const std::string& name) { return workFolderPath("tmp") 
 std::string stitchFileLine(double x1, double y1, double x2, double y2, int significantDigits) {
   std::string line;
   line.reserve(48);
-  line += formatPrintForm(x1, significantDigits);
-  line += formatPrintForm(y1, significantDigits);
-  line += formatPrintForm(x2, significantDigits);
-  line += formatPrintForm(y2, significantDigits);
+  appendPrintForm(line, x1, significantDigits);
+  appendPrintForm(line, y1, significantDigits);
+  appendPrintForm(line, x2, significantDigits);
+  appendPrintForm(line, y2, significantDigits);
   line += "\r\n";
   return line;
 }
@@ -224,9 +224,15 @@ bool forEachStitchLine(const std::string& path,
   if (!readFileBytes(path, bytes, &why)) {
     throw PrintRoadError("Print File Error", "The print wizard could not read its stitch file\r\n" + path);
   }
-  for (const std::string_view text : splitTextLineViews(bytes)) {
-    const char* p = text.data();
-    const char* end = p + text.size();
+  const char* next = bytes.data();
+  const char* const last = next + bytes.size();
+  while (next < last) {
+    // One line: up to CR LF, LF or CR.
+    const char* p = next;
+    const char* end = p;
+    while (end < last && *end != '\r' && *end != '\n') ++end;
+    next = end + 1;
+    if (end < last && *end == '\r' && next < last && *next == '\n') ++next;
     double v[4];
     for (double& value : v) {
       if (!readNumber(p, end, value)) {
