@@ -68,29 +68,37 @@ std::string formatPrintForm(double value, int significantDigits) {
 
 namespace farnolia {
 
-std::string formatPrintFormRounded(double value, int decimals) {
+void appendPrintFormRounded(std::string& out, double value, int decimals) {
   static constexpr long long kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                           100000000, 1000000000};
-  if (decimals < 0 || decimals > 9 || !(std::fabs(value) < 1e6)) return formatPrintForm(value);
+  if (decimals < 0 || decimals > 9 || !(std::fabs(value) < 1e6)) {
+    appendPrintForm(out, value);
+    return;
+  }
   const long long scale = kScales[decimals];
   long long units = std::llround(value * static_cast<double>(scale));
-  std::string text = units < 0 ? "-" : " ";
+  out += units < 0 ? '-' : ' ';
   if (units < 0) units = -units;
-  long long whole = units / scale;
+  char digits[24];
+  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, units / scale).ptr - digits));
   long long fraction = units % scale;
-  text += std::to_string(whole);
   if (fraction != 0) {
     int places = decimals;
     while (fraction % 10 == 0) {
       fraction /= 10;
       --places;
     }
-    const std::string digits = std::to_string(fraction);
-    text += '.';
-    text.append(static_cast<std::size_t>(places) - digits.size(), '0');
-    text += digits;
+    char* end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
+    out += '.';
+    out.append(static_cast<std::size_t>(places - (end - digits)), '0');
+    out.append(digits, static_cast<std::size_t>(end - digits));
   }
-  text += ' ';
+  out += ' ';
+}
+
+std::string formatPrintFormRounded(double value, int decimals) {
+  std::string text;
+  appendPrintFormRounded(text, value, decimals);
   return text;
 }
 

@@ -27,5 +27,6 @@ namespace farnolia {
 // leaves it: the same text formatPrintForm gives, made without the general conversion, for
 // files of many rounded numbers.
 std::string formatPrintFormRounded(double value, int decimals);
+void appendPrintFormRounded(std::string& out, double value, int decimals);
 
 }  // namespace farnolia

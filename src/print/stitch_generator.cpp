@@ -57,6 +57,15 @@ void appendSlotToConcat(std::int32_t slot) {
   }
 }
 
+// Values already rounded to `decimals` places.
+void writeRoundedStitchOutLine(double x1, double y1, double x2, double y2, int decimals) {
+  static std::string line;
+  line.clear();
+  for (const double value : {x1, y1, x2, y2}) appendPrintFormRounded(line, value, decimals);
+  line += "\r\n";
+  stitchOutFile.write(line);
+}
+
 void writeStitchBetween(StitchPoint& from, StitchPoint& to) { writeStitch(from.x, from.y, to.x, to.y); }
 
 void stitchSegments(std::int32_t n) {
@@ -193,7 +202,7 @@ void writeStitch(double& x1, double& y1, double& x2, double& y2) {
   y1 = roundToDecimals(y1, kStitchDecimals);
   x2 = roundToDecimals(x2, kStitchDecimals);
   y2 = roundToDecimals(y2, kStitchDecimals);
-  writeStitchOutLine(x1, y1, x2, y2, kStitchDecimals);
+  writeRoundedStitchOutLine(x1, y1, x2, y2, kStitchDecimals);
   updateSlotExtents(stitchOutSlot, x1, y1, x2, y2);
   ++patternSlot(stitchOutSlot).Segments;
 }
@@ -238,13 +247,8 @@ void openStitchOutFile() {
 }
 
 void writeStitchOutLine(double x1, double y1, double x2, double y2, int decimals) {
-  std::string line;
-  line.reserve(48);
-  for (const double value : {x1, y1, x2, y2}) {
-    line += formatPrintFormRounded(roundToDecimals(value, decimals), decimals);
-  }
-  line += "\r\n";
-  stitchOutFile.write(line);
+  writeRoundedStitchOutLine(roundToDecimals(x1, decimals), roundToDecimals(y1, decimals),
+                            roundToDecimals(x2, decimals), roundToDecimals(y2, decimals), decimals);
 }
 
 void closeStitchOutFile() {
