@@ -83,7 +83,6 @@ void areaStep() {
   showMessage("Choose the area and pages you wish to print.  Select 'Next' to print");
   layoutSheets(false);
   drawPrintArea();
-  numberSheets();
 }
 
 void printingStep() {
