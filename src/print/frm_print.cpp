@@ -139,8 +139,8 @@ void frmPrint::buildControls() {
   fraStitching = makeFrame(panel, "Stitching:", "fraStitching");
   chkShowStitch = named(new QCheckBox(QStringLiteral("Show Stitches"), fraStitching), "chkShowStitch");
   chkShowStitch->setChecked(true);
-  placeTwips(chkShowStitch, 3600, 600, 1700, 300);
-  makeLabel(fraStitching, "Stitches per Inch", 240, 360, 1700);
+  placeTwips(chkShowStitch, 3420, 600, 1920, 300);
+  makeLabel(fraStitching, "Stitches per Inch", 200, 360, 1760);
   sldstitchesperinch1 = makeSpinner(fraStitching, "sldstitchesperinch1", 1980, 315);
   txtStitchesPerInch = makeBox(fraStitching, "12", "txtStitchesPerInch", 2280, 360, 700);
   sldstitchesperinch = makeSpinner(fraStitching, "sldstitchesperinch", 3000, 315);
@@ -152,8 +152,8 @@ void frmPrint::buildControls() {
   fraPrinting = makeFrame(panel, "Printing:", "fraPrinting");
   txtPrintCaption = makeBox(fraPrinting, "Enter Sheet Caption Here", "txtPrintCaption", 240, 360, 4900);
   chkPrintMap = named(new QCheckBox(QStringLiteral("Print Map"), fraPrinting), "chkPrintMap");
-  placeTwips(chkPrintMap, 240, 900, 1400, 300);
-  makeLabel(fraPrinting, "Range:", 1800, 900, 800);
+  placeTwips(chkPrintMap, 240, 900, 1500, 300);
+  makeLabel(fraPrinting, "Range:", 1780, 900, 850);
   scrPrintMin = named(new QScrollBar(Qt::Vertical, fraPrinting), "scrPrintMin");
   placeTwips(scrPrintMin, 2640, 855, 255, 420);
   txtPrintMin = makeBox(fraPrinting, "1", "txtPrintMin", 2940, 900, 700);
