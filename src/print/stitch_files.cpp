@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/print_form_number.h"
 #include "common/text_file.h"
@@ -32,6 +33,21 @@ constexpr float kExtentStart = 100000;
 StitchFileWriter pieceFile;
 bool slotsOverflowed = false;
 
+// The points of each piece as the renderer wrote them, so that the centres need not read every
+// file back: the sums of x1, y1 of its lines and the end of its last line, in the single
+// precision a read would give. Valid for a slot from openNextStitchFile until it is reset.
+struct WrittenPiece {
+  double sumX = 0, sumY = 0;
+  float lastX = 0, lastY = 0;
+  bool valid = false;
+};
+std::vector<WrittenPiece> writtenPieces;
+
+WrittenPiece* writtenPiece(std::int32_t slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= writtenPieces.size()) return nullptr;
+  return &writtenPieces[static_cast<std::size_t>(slot)];
+}
+
 bool isFlatLineMode(std::int32_t mode) { return mode == 3 || mode == 5 || mode == 6; }
 
 void addFlatLineRow(double x1, double y1, double x2, double y2, std::int32_t colour) {
@@ -50,6 +66,11 @@ void writePieceLine(double x1, double y1, double x2, double y2) {
   ++patternSlot(patternCount).Segments;
   pieceFile.write(stitchFileLine(x1, y1, x2, y2));
   updateSlotExtents(patternCount, x1, y1, x2, y2);
+  WrittenPiece& piece = writtenPieces[static_cast<std::size_t>(patternCount)];
+  piece.sumX += static_cast<float>(x1);
+  piece.sumY += static_cast<float>(y1);
+  piece.lastX = static_cast<float>(x2);
+  piece.lastY = static_cast<float>(y2);
 }
 
 std::string fileError(const std::string& doing, const std::string& path) {
@@ -123,6 +144,9 @@ void StitchFileWriter::open(const std::string& path) {
   if (file_) std::fclose(file_);
   path_ = path;
   failed_ = false;
+  // A new file rather than a truncated one: the file system then need not write the old
+  // file's replacement out at once when it is closed.
+  std::remove(path.c_str());
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) throw PrintRoadError("Print File Error", fileError("create", path));
 }
@@ -150,6 +174,7 @@ void resetPatternSlot(std::int32_t slot) {
   record.minX = record.minY = kExtentStart;
   record.maxX = record.maxY = -kExtentStart;
   firstPointPending = 1;
+  if (WrittenPiece* piece = writtenPiece(slot)) *piece = WrittenPiece{};
 }
 
 void updateSlotExtents(std::int32_t slot, double x1, double y1, double x2, double y2) {
@@ -174,6 +199,8 @@ void openNextStitchFile() {
   }
   ++patternCount;
   resetPatternSlot(patternCount);
+  if (writtenPieces.size() <= static_cast<std::size_t>(patternCount)) writtenPieces.resize(static_cast<std::size_t>(patternCount) + 1);
+  writtenPieces[static_cast<std::size_t>(patternCount)].valid = true;
   PatternExtents& record = patternSlot(patternCount);
   record.StitchFileName = tmpFilePath("stitches" + std::to_string(patternCount) + ".stmp");
   pieceFile.open(record.StitchFileName);
@@ -282,7 +309,15 @@ void computePatternCentres() {
     const std::int32_t n = record.Segments;
     record.cx = 0;
     record.cy = 0;
-    if (n < 1 || !readStitchFile(slot)) continue;
+    if (n < 1) continue;
+    const WrittenPiece* piece = writtenPiece(slot);
+    if (piece && piece->valid && !record.Reverse) {
+      // Read forward, the file gives back exactly the points just written.
+      record.cx = static_cast<float>((piece->sumX + piece->lastX) / (n + 1));
+      record.cy = static_cast<float>((piece->sumY + piece->lastY) / (n + 1));
+      continue;
+    }
+    if (!readStitchFile(slot)) continue;
     double sumX = 0;
     double sumY = 0;
     for (std::int32_t k = 1; k <= n; ++k) {

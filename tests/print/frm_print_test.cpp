@@ -202,10 +202,10 @@ TEST_F(PrintWizardTest, EditorPrintPutsTheQuiltAndItsCopiedBlockBack) {
 
   // An error on the way: the first stitch file cannot be made.
   std::filesystem::remove(tmpFilePath("stitches1.stmp"));
-  std::filesystem::create_directories(tmpFilePath("stitches1.stmp"));
+  std::filesystem::create_directories(tmpFilePath("stitches1.stmp") + "/in the way");
   dialogs().expectMessage("Print File Error", msgbox::kOk);
   printEditorPattern("heart.tpf");
-  std::filesystem::remove(tmpFilePath("stitches1.stmp"));
+  std::filesystem::remove_all(tmpFilePath("stitches1.stmp"));
 
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(programPrinter().documentsSent(), 1);
