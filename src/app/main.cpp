@@ -1,6 +1,7 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
 #include "patterneditor/tools/optimize_panel.h"
+#include "patterneditor/window/frm_lintavo.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/program_folder.h"
@@ -58,6 +59,7 @@ int runProgram(QApplication& app) {
   installNumberEntryWindow();
   installCopyrightDialog();
   installOptimizeTools();
+  installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
