@@ -595,7 +595,7 @@ void frmLintavo::createToolFrames() {
   for (int i = 0; i < 3; ++i) {
     onClick(this, button(optimize, kOptimizeCaptions[i],
                          QStringLiteral("cmdOptimize%1").arg(i).toUtf8().data(), kOptimizeTips[i],
-                         120, 1200 + i * 480, 1935),
+                         60, 1200 + i * 480, 2055),
             [i] { optimizeButton(i); });
   }
   label(optimize, "Move Numbers", 120, 2760, 1935)
