@@ -156,6 +156,8 @@ void groupEffectSetUp(const std::string& text) {
 
 void runQuickTool(const std::string& name) {
   showFrame(tfNone);
+  // The generators repaint as they run: in the mode they are run for, not in the one left.
+  editorState.EditMode = emRididaZO;
   bool modeSet = false;
   const auto* listTool = std::find_if(std::begin(kListTools), std::end(kListTools),
                                       [&](const ListTool& tool) { return name == tool.name; });

@@ -633,7 +633,10 @@ void frmLintavo::createToolFrames() {
   QGroupBox* flakes = frame(tfFlakes, "Flakes", "fraFlakes");
   quickBar(flakes, QuickToolBar::Flakes, "scrFlakes", "Branches", 1, 16, 6, 600);
   chkFlakeMirrorType = checkBox(flakes, "Double Sided Mirrors", "chkFlakeMirrorType", nullptr,
-                                120, 1080, 1935);
+                                60, 1080, 2085);
+  QFont smaller = chkFlakeMirrorType->font();
+  smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+  chkFlakeMirrorType->setFont(smaller);
   onClick(this, chkFlakeMirrorType,
           [this] { flakeMirrorTypeClick(chkFlakeMirrorType->isChecked()); });
   okButton(flakes, "OK", "btnFlakeOK", QuickToolButton::FlakesOK, 120, 1500);
