@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "documents/pattern_file.h"
+#include "documents/pattern_header.h"
+#include "documents/pattern_save_load.h"
+#include "documents/tpx_file.h"
+#include "patterneditor/window/frm_pattern_password.h"
+#include "platform/modal.h"
+#include <QLineEdit>
+#include <QPushButton>
 #include "documents/stacker.h"
 #include "pattern/node_edit.h"
 #include "pattern/pattern_redraw.h"
@@ -597,6 +604,50 @@ TEST_F(EditorCloseTest, TheCloseQuestionTable) {
   editorState.plotOrderBusy = 1;
   EXPECT_FALSE(confirmEditorClose());
   EXPECT_TRUE(dialogs().asked().empty());
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+// A protected pattern opened in the editor asks for its password in the small window.
+TEST_F(EditorCloseTest, AProtectedPatternOpensOnlyWithItsPassword) {
+  setHeaderSaltSource([] { return 42; });
+  setPattern(pathThrough({{0, 0}, {50, 0}, {50, 50}}));
+  patternHeaderText = buildPatternHeader({"", "", "", true, "pw"});
+  const std::string path = (folder / "locked.tpx").string();
+  ASSERT_TRUE(writeTpxBytes(path, buildTpxImage(patternHeaderText)));
+  patternEditorHooks.askPatternPassword = askPatternPassword;
+  patternEditorHooks.showFileName = [](const std::string& name) {
+    editorState.lblPatFileName = name;
+  };
+
+  setPattern(pathThrough({{9, 9}, {19, 9}}));
+  editorState.lblPatFileName = "mine.tpf";
+  const std::vector<PlainLine> mine = patternLines();
+  onModalShown("frmPatternPassword", [](QWidget& window) {
+    auto& prompt = static_cast<frmPatternPassword&>(window);
+    EXPECT_EQ(prompt.txtPassword->echoMode(), QLineEdit::Password);
+    prompt.cmdCancel->click();
+  });
+  EXPECT_FALSE(loadPatternFile(path));
+  EXPECT_EQ(patternLines(), mine);
+  EXPECT_EQ(editorState.lblPatFileName, "mine.tpf");
+
+  clearModalHooks();
+  onModalShown("frmPatternPassword", [](QWidget& window) {
+    auto& prompt = static_cast<frmPatternPassword&>(window);
+    prompt.txtPassword->setText(QStringLiteral("pw"));
+    prompt.cmdOK->click();
+  });
+  EXPECT_TRUE(loadPatternFile(path));
+  clearModalHooks();
+  EXPECT_EQ(segmentCount(), 2);
+  EXPECT_EQ(editorState.lblPatFileName, "locked.tpx");
+  patternEditorHooks = {};
+  patternHeaderText.clear();
 }
 
 }  // namespace
