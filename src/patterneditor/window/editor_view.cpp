@@ -1,6 +1,7 @@
 #include "patterneditor/window/editor_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "common/rounding.h"
@@ -54,6 +55,23 @@ void showView(Picture& picture, double left, double top) {
   picture.ScaleHeight = editorState.viewSizeHeight;
   finishZoom(picture);
   redrawPattern(kCommonPlotMode, keepPicture);
+}
+
+// Copies only the part of the stretched image that the view shows: at high zoom the whole
+// image would be stretched to many times the screen's size.
+void paintVisiblePart(Picture& picture, const Picture& image, const UserRect& placed) {
+  const double viewLeft = std::min(picture.ScaleLeft, picture.ScaleLeft + picture.ScaleWidth);
+  const double viewTop = std::min(picture.ScaleTop, picture.ScaleTop + picture.ScaleHeight);
+  const double left = std::max(placed.x, viewLeft);
+  const double top = std::max(placed.y, viewTop);
+  const double right = std::min(placed.x + placed.width, viewLeft + std::abs(picture.ScaleWidth));
+  const double bottom = std::min(placed.y + placed.height, viewTop + std::abs(picture.ScaleHeight));
+  if (right <= left || bottom <= top || placed.width <= 0 || placed.height <= 0) return;
+  const double sx = image.ScaleWidth / placed.width;
+  const double sy = image.ScaleHeight / placed.height;
+  const UserRect source{image.ScaleLeft + (left - placed.x) * sx, image.ScaleTop + (top - placed.y) * sy,
+                        (right - left) * sx, (bottom - top) * sy};
+  picture.copyFrom(image, UserRect{left, top, right - left, bottom - top}, source);
 }
 
 }  // namespace
@@ -177,9 +195,7 @@ void paintBackground(Picture& picture) {
       if (image == nullptr) break;
       const std::int32_t w = viewBaseOf(image->pixelWidth() * image->twipsPerPixel()) / 2;
       const std::int32_t h = viewBaseOf(image->pixelHeight() * image->twipsPerPixel()) / 2;
-      const UserRect source{image->ScaleLeft, image->ScaleTop, image->ScaleWidth,
-                            image->ScaleHeight};
-      picture.copyFrom(*image, UserRect{double(-w), double(-h), 2.0 * w, 2.0 * h}, source);
+      paintVisiblePart(picture, *image, UserRect{double(-w), double(-h), 2.0 * w, 2.0 * h});
       break;
     }
     default:
