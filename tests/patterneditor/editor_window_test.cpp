@@ -29,6 +29,7 @@
 #include "patterneditor/window/editor_session.h"
 #include "patterneditor/window/editor_view.h"
 #include "platform/picture_box.h"
+#include "quilt/block_grid.h"
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 #include "quiltedit/mouse_selection.h"
@@ -648,6 +649,119 @@ TEST_F(EditorCloseTest, AProtectedPatternOpensOnlyWithItsPassword) {
   EXPECT_EQ(editorState.lblPatFileName, "locked.tpx");
   patternEditorHooks = {};
   patternHeaderText.clear();
+}
+
+}  // namespace
+}  // namespace farnolia
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "patterneditor/window/frm_lintavo.h"
+
+namespace farnolia {
+namespace {
+
+class LintavoWindowTest : public EditorWindowTest {
+ protected:
+  LintavoWindowTest() {
+    activeBlockPatternPath.clear();
+    blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+  }
+};
+
+// The window opens empty in Sketch mode, shows one frame per mode, and every caption fits.
+TEST_F(LintavoWindowTest, OpensInSketchModeShowsTheModesFrameAndCaptionsFit) {
+  frmLintavo window;
+  window.show();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Lintavo TM"));
+  EXPECT_EQ(editorState.EditMode, emSketch);
+  EXPECT_TRUE(window.optSketch->isChecked());
+  EXPECT_TRUE(window.toolFrames[tfPatternDraw]->isVisible());
+  EXPECT_DOUBLE_EQ(editorState.zoomFactor, 2);
+  EXPECT_EQ(editorState.BackgroundMode, 1);
+  EXPECT_EQ(editorState.viewBaseWidth, viewBaseOf(window.PatPic->width() * kTwipsPerPixel));
+
+  window.optInstall->click();
+  EXPECT_EQ(editorState.EditMode, emHang);
+  EXPECT_TRUE(window.optInstall->isChecked());
+  EXPECT_FALSE(window.optSketch->isChecked());
+  EXPECT_FALSE(window.chkMirrorNodeSpacing->isChecked());
+  int visibleFrames = 0;
+  for (QGroupBox* frame : window.toolFrames) visibleFrames += frame && frame->isVisible() ? 1 : 0;
+  EXPECT_EQ(visibleFrames, 1);
+
+  window.cmbQuickNEZ->setCurrentText(QStringLiteral("Flakes"));
+  quickToolListClick("Flakes");
+  EXPECT_TRUE(window.toolFrames[tfFlakes]->isVisible());
+  for (QAbstractButton* mode : {window.optSketch, window.optEdit, window.optInstall, window.optMove,
+                                window.optOptimize}) {
+    EXPECT_FALSE(mode->isChecked()) << mode->objectName().toStdString();
+  }
+
+  for (QGroupBox* frame : window.toolFrames) {
+    if (frame) frame->show();
+  }
+  for (const QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
+    if (control->text().isEmpty()) continue;
+    const int needed = control->fontMetrics().horizontalAdvance(control->text()) +
+                       (qobject_cast<const QPushButton*>(control) ? 8 : 20);
+    EXPECT_LE(needed, control->width()) << control->objectName().toStdString();
+  }
+  for (const QLabel* caption : window.findChildren<QLabel*>()) {
+    if (caption->text().isEmpty() || caption->wordWrap()) continue;
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
+        << caption->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen) {
+  installPatternFileReaders();
+  TempFolder folder;
+  const std::string path = (folder / "Block.tpf").string();
+  setPattern(pathThrough({{0, 0}, {40, 30}, {80, 0}}));
+  ASSERT_TRUE(writePatternFile(path));
+  blockGrid(activeBlock.col, activeBlock.row).Pattern = path;
+  setPattern({});
+
+  frmLintavo window;
+  window.show();
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_TRUE(window.optEdit->isChecked());
+  EXPECT_EQ(segmentCount(), 2);
+  EXPECT_EQ(window.lblPatFileName->text(), QStringLiteral("Block.tpf"));
+
+  dialogs().expectMessage("Save File", msgbox::kCancel);
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(segmentCount(), 2);
+  blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+}
+
+TEST_F(EditorViewTest, TheBackgroundPictureIsCentredOnTheOrigin) {
+  Picture image(100, 50);
+  editorState.picTemp = &image;
+  editorState.BackgroundMode = 2;
+  designPicture.startRecording();
+  redrawBackground();
+  const DrawCall* copy = designPicture.lastCall("Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->args, (std::vector<double>{-135, -67, 270, 134}));
+  zoomIn(2);
+  designPicture.clearRecording();
+  redrawBackground();
+  EXPECT_EQ(designPicture.lastCall("Copy")->args, (std::vector<double>{-135, -67, 270, 134}));
+  editorState.picTemp = nullptr;
 }
 
 }  // namespace

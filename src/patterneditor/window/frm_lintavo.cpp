@@ -370,10 +370,10 @@ void frmLintavo::createControls() {
                      10200, 8280, kFrameWidth);
   cmbQuickNEZ->setCurrentIndex(-1);
   onChoice(this, cmbQuickNEZ, [](const std::string& text) { quickToolListClick(text); });
-  btnZoomIn = button(body, "Zoom In", "btnZoomIn", "Zoom-in", 10200, 8760, 975);
-  btnZoomOut = button(body, "Zoom Out", "btnZoomOut", "Zoom out", 11400, 8760, 975);
-  btnClear = button(body, "Clear", "btnClear", "Clear drawing / mirrors", 10200, 9240, 975);
-  cmdPatEditQuit = button(body, "Quit", "cmdPatEditQuit", "Exit Lintavo", 11400, 9240, 975);
+  btnZoomIn = button(body, "Zoom In", "btnZoomIn", "Zoom-in", 10200, 8760, 1095);
+  btnZoomOut = button(body, "Zoom Out", "btnZoomOut", "Zoom out", 11400, 8760, 1095);
+  btnClear = button(body, "Clear", "btnClear", "Clear drawing / mirrors", 10200, 9240, 1095);
+  cmdPatEditQuit = button(body, "Quit", "cmdPatEditQuit", "Exit Lintavo", 11400, 9240, 1095);
   onClick(this, btnZoomIn, [] { zoomIn(2); });
   onClick(this, btnZoomOut, [] { zoomOut(2); });
   onClick(this, btnClear, [] { clearButtonClick(); });
@@ -460,11 +460,11 @@ void frmLintavo::createToolFrames() {
   onSpin(this, spinBar(edit, "scrRotate1_0", Qt::Vertical, 300, 1800, 255, 480), -1,
          [](int v) { transformSelection(-7 * v); });
   label(edit, "Flip", 900, 1500, 900);
-  onClick(this, button(edit, "Horiz", "btnPatHFlip", "Flip selected nodes horizontally", 900, 1800,
-                       540, 300),
+  onClick(this, button(edit, "Horiz", "btnPatHFlip", "Flip selected nodes horizontally", 870, 1800,
+                       600, 300),
           [] { transformSelection(tcFlipX); });
   onClick(this, button(edit, "Vert", "btnPatVFlipFlip", "Flip selected nodes vertically", 1500,
-                       1800, 540, 300),
+                       1800, 600, 300),
           [] { transformSelection(tcFlipY); });
   label(edit, "Stretch", 120, 2400, 900)
       ->setToolTip(QStringLiteral("Shink / stretch selected nodes horizontally and vertically"));
@@ -547,7 +547,7 @@ void frmLintavo::createToolFrames() {
   for (int i = 0; i < 6; ++i) {
     QPushButton* quick = button(hang, kQuick[i].caption,
                                 QStringLiteral("btnQuickMirror%1").arg(i).toUtf8().data(),
-                                kQuick[i].toolTip, 120 + (i % 2) * 1020, 2520 + (i / 2) * 420, 900);
+                                kQuick[i].toolTip, 120 + (i % 2) * 1020, 2520 + (i / 2) * 420, 1000);
     btnQuickMirror[static_cast<std::size_t>(i)] = quick;
     onClick(this, quick, [preset = kQuick[i].preset] {
       placeQuickMirrors(preset);
@@ -559,10 +559,10 @@ void frmLintavo::createToolFrames() {
   QGroupBox* adjust = frame(tfMirrorEdit, "Adjust Mirrors", "fraMirrorEdit");
   onClick(this, button(adjust, "All", "btnMirrorAll", "Select all mirrors", 120, 300, 600),
           [] { selectAllMirrors(); redraw(); });
-  onClick(this, button(adjust, "None", "btnMirrorNone", "Unselect all mirrors", 780, 300, 600),
+  onClick(this, button(adjust, "None", "btnMirrorNone", "Unselect all mirrors", 750, 300, 600),
           [] { unselectAllMirrors(); redraw(); });
-  onClick(this, button(adjust, "Delete", "btnMirrorDelete", "Delete selected mirrors", 1440, 300,
-                       660),
+  onClick(this, button(adjust, "Delete", "btnMirrorDelete", "Delete selected mirrors", 1380, 300,
+                       750),
           [] { deleteSelectedMirrors(); writePatternUndo(); });
   label(adjust, "Rotate", 120, 900, 700)->setToolTip(QStringLiteral("Rotate selected mirrors"));
   onSpin(this, spinBar(adjust, "scrRotate1_1", Qt::Vertical, 300, 1200, 255, 480), -1,
@@ -595,7 +595,7 @@ void frmLintavo::createToolFrames() {
   for (int i = 0; i < 3; ++i) {
     onClick(this, button(optimize, kOptimizeCaptions[i],
                          QStringLiteral("cmdOptimize%1").arg(i).toUtf8().data(), kOptimizeTips[i],
-                         60, 1200 + i * 480, 2055),
+                         30, 1200 + i * 480, 2115),
             [i] { optimizeButton(i); });
   }
   label(optimize, "Move Numbers", 120, 2760, 1935)
@@ -645,7 +645,7 @@ void frmLintavo::createToolFrames() {
   quickBar(hilberts, QuickToolBar::Stippler, "scrStippler", "Level", 1, 5, 1, 600);
   quickBar(hilberts, QuickToolBar::Hilbert, "scrHilbert", nullptr, 0, 10, 0, 1260, false);
   label(hilberts, "Less", 120, 1560, 600);
-  label(hilberts, "More", 1080, 1560, 420)->setAlignment(Qt::AlignRight);
+  label(hilberts, "More", 960, 1560, 540)->setAlignment(Qt::AlignRight);
   onClick(this, button(hilberts, "Randomize", "btnRandomize", nullptr, 120, 1980, 1200),
           [] { makeHilberts(); });
   okButton(hilberts, "OK", "btnStipplerOK", QuickToolButton::HilbertsOK, 120, 2460);
