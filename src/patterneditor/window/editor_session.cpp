@@ -110,6 +110,7 @@ void openEditorSession(double pictureWidthTwips, double pictureHeightTwips) {
   resetControls();
   editorState.pointSnapOn = 0;
   quiltEditControls.chkAutoFill = 0;
+  quiltWindowChanged();
   editorState.BackgroundMode = 1;
   editorState.zoomFactor = 2;
   setViewBase(pictureWidthTwips, pictureHeightTwips);
