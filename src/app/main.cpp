@@ -4,6 +4,7 @@
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
+#include "patterneditor/window/frm_lintavo.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/ftdi_usb_backend.h"
@@ -90,6 +91,7 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
+  installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
