@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "common/number_text.h"
 
@@ -345,7 +346,10 @@ std::uint8_t decodeKeyMessage(std::span<const std::uint8_t> bytes) {
 std::string tensionFromReply(std::string_view fieldA) {
   const std::string_view head = fieldA.substr(0, 4);
   const std::optional<double> value = wholeNumber(head);
-  std::string text = value ? twoDecimals(*value) : std::string(head);
+  // Four characters can still spell a number far past any tension ("1e99"); such a reading is
+  // as unusable as a text.
+  const bool usable = value && std::fabs(*value) < 10000;
+  std::string text = usable ? twoDecimals(*value) : std::string("2.80");
   if (text < "0.10" || text > "9.99") text = "2.80";
   const std::optional<double> kept = wholeNumber(text);
   return (formatGeneral((kept ? *kept : 2.8) / 10) + "0000").substr(0, 4);

@@ -183,7 +183,8 @@ TEST(WireFormat, TensionTexts) {
   };
   const FromReply replies[] = {
       {"2.80   ", "0.28"}, {"0.05   ", "0.28"}, {"ab     ", "0.28"}, {"1.50   ", "0.15"},
-      {"9.99   ", "0.99"}, {"0.10   ", "0.01"}, {"", "0.28"},
+      {"9.99   ", "0.99"}, {"0.10   ", "0.01"}, {"", "0.28"}, {"1e99   ", "0.28"},
+      {"-1e9   ", "0.28"},
   };
   for (const FromReply& r : replies) EXPECT_EQ(tensionFromReply(r.fieldA), r.tension) << r.fieldA;
 
