@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "common/print_form_number.h"
 #include "common/rounding.h"
 
 namespace farnolia {
@@ -78,7 +79,6 @@ struct WrittenForm {
   int significantDigits;
   int largestPlainExponent;  // from 10^(this + 1) up the exponent form is used
   bool zeroBeforePoint;
-  bool neverExponent = false;
 };
 
 std::string formatNumber(double value, const WrittenForm& form) {
@@ -88,7 +88,7 @@ std::string formatNumber(double value, const WrittenForm& form) {
   std::string out;
   if (number.negative) out += '-';
   const bool exponentForm = number.exponent < -4 || number.exponent > form.largestPlainExponent;
-  if (exponentForm && !form.neverExponent) {
+  if (exponentForm) {
     appendExponentForm(out, number);
   } else {
     appendPlainForm(out, number, form.zeroBeforePoint);
@@ -98,7 +98,6 @@ std::string formatNumber(double value, const WrittenForm& form) {
 
 constexpr WrittenForm kGeneralForm{15, 14, true};
 constexpr WrittenForm kSingleForm{7, 6, false};
-constexpr WrittenForm kPlainForm{15, 14, true, true};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -136,7 +135,8 @@ long saturatedExponent(std::string_view digits) {
 
 std::string formatGeneral(double value) { return formatNumber(value, kGeneralForm); }
 
-std::string formatPlain(double value) { return formatNumber(value, kPlainForm); }
+// The plain form is the 15-digit plain decimal text of the stitch files.
+std::string formatPlain(double value) { return formatPlainDecimal(value, 15); }
 
 std::string formatPlainRounded(double value, int places) {
   static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -179,7 +179,7 @@ std::string printFormOf(std::string plain) {
 }
 }  // namespace
 
-std::string formatPrint(double value) { return printFormOf(formatPlain(value)); }
+std::string formatPrint(double value) { return formatPrintForm(value); }
 
 std::string formatPrintRounded(double value, int places) {
   return printFormOf(formatPlainRounded(value, places));
