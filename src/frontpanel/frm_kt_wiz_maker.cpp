@@ -124,8 +124,7 @@ frmKTWizMaker::frmKTWizMaker() {
   // Form_Load: Text 1, the panel's mode, the files of its folder.
   cmbKtMode->addItem(QStringLiteral("KESTRAVA"));
   cmbKtMode->setCurrentText(qs(frontPanel.ktMode()));
-  optScreens[0]->setChecked(true);
-  showLayout(ScreenMode::text1);
+  showForm(ScreenForm{});
   refreshFileList();
 }
 
@@ -384,6 +383,8 @@ void frmKTWizMaker::refreshFileList() {
 }
 
 void frmKTWizMaker::readScreen(const std::string& typedName) {
+  // A screen read while the code is shown must not be saved under the name kept for it.
+  if (!txtCode->isHidden()) toggleCodeView({});
   const ScreenFileName name = screenFileNameOf(typedName);
   if (!name.name) {
     say(name.refusal);

@@ -64,6 +64,7 @@ TEST(ScreenMakerWindow, OpensInText1AndShowsEachModesLayout) {
   EXPECT_EQ(window.cmbKtMode->currentText(), "KESTRAVA");
   EXPECT_EQ(window.screenFiles->count(), 54);
   EXPECT_EQ(window.cmdMakeCode->text(), "Code All");
+  EXPECT_EQ(window.form(), ScreenForm{});  // every key enabled, "Screen Name", back light None
   struct Case {
     int button;  // -1: as opened
     bool key8Shown, middleShown, headerShown, pictureShown;
@@ -178,6 +179,11 @@ TEST(ScreenMakerWindow, SavesOneFileShowsTheCodeAndReloadsTheTableOnClosing) {
   EXPECT_EQ(window->txtCode->toPlainText().count("constexpr"), 1);
   window->btnMakeCodeSingle->click();
   EXPECT_EQ(window->txtScreenName->text(), "Ruler.txt");
+  // Reading a screen closes the code view first.
+  window->cmdMakeCode->click();
+  clickFile(*window, "Bobbin.txt");
+  EXPECT_TRUE(window->txtCode->isHidden());
+  EXPECT_EQ(window->txtScreenName->text(), "Bobbin.txt");
 
   window->close();
   window.reset();
