@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -192,6 +193,31 @@ TEST(ScreenMakerWindow, SavesOneFileShowsTheCodeAndReloadsTheTableOnClosing) {
             "Edited footer");
   EXPECT_TRUE(kpScreens[12].has_value());
   setFrontPanelHandlers({});
+}
+
+TEST(ScreenMakerWindow, ReadAndBitmapDialogsTakeFilesOfTheResourcesFolderOnly) {
+  const fs::path resources = resourcesCopy();
+  QImage logo(24, 12, QImage::Format_RGB32);
+  logo.fill(Qt::black);
+  ASSERT_TRUE(logo.save(QString::fromStdString((resources / "logo.bmp").string()), "BMP"));
+  frmKTWizMaker window;
+
+  dialogs().expectOpenFile("/somewhere/else/Main Menu.txt", "Read KT Wizard Screen");
+  window.btnRead->click();
+  EXPECT_EQ(window.lblHandle->text(), "12");
+  dialogs().expectOpenFile("", "Read KT Wizard Screen");  // cancelled: nothing changes
+  window.btnRead->click();
+  EXPECT_EQ(window.txtScreenName->text(), "Main Menu.txt");
+
+  window.optScreens[2]->click();
+  dialogs().expectOpenFile("/somewhere/else/logo.bmp", "Read Bitmap File");
+  window.btnReadBitmap->click();
+  EXPECT_EQ(window.txtBitMapFile->text(), "logo.bmp");
+  EXPECT_FALSE(window.picBitMap->pixmap().isNull());
+  dialogs().expectOpenFile("/somewhere/else/gone.bmp", "Read Bitmap File");
+  dialogs().expectMessage("Screen Maker", msgbox::kOk);
+  window.btnReadBitmap->click();
+  EXPECT_TRUE(window.picBitMap->pixmap().isNull());
 }
 
 }  // namespace
