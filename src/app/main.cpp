@@ -1,5 +1,6 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "frontpanel/frm_kt_wiz_maker.h"
 #include "frontpanel/front_panel_link.h"
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/machine_link.h"
@@ -135,5 +136,10 @@ int main(int argc, char** argv) {
   SafeApplication app(qtArgc, argv);
   endQtStart();
   useLayoutFont();
+  if (options.screenMaker) {
+    installFrontPanel();
+    showScreenMaker();
+    return 0;
+  }
   return runProgram(app);
 }

@@ -111,36 +111,48 @@ std::string describeScreenFileError(const ScreenFileError& error) {
   return text + ": " + error.reason;
 }
 
-ScreenFileResult parseScreenFile(std::string_view bytes, const std::string& fileName) {
-  ScreenRecord record = emptyRecord(fileName);
+std::optional<ScreenLine> splitScreenLine(std::string_view line) {
+  const std::size_t separator = line.find(kSeparator);
+  if (separator == std::string_view::npos) return std::nullopt;
+  return ScreenLine{std::string(line.substr(0, separator)),
+                    std::string(trimBlanks(line.substr(separator + kSeparator.size())))};
+}
+
+std::optional<ScreenFileError> forEachScreenLine(
+    std::string_view bytes, const std::string& fileName,
+    const std::function<void(const ScreenLine& line, int lineNumber)>& entry) {
   const std::vector<std::string> lines = splitTextLines(cp1252ToUtf8(bytes));
-  bool ended = false;
-  int handleLine = 0;
   int lineNumber = 0;
   for (const std::string& line : lines) {
     ++lineNumber;
     if (line.empty()) continue;
-    if (line == kEndOfFile) {
-      ended = true;
-      break;
-    }
-    const std::size_t separator = line.find(kSeparator);
-    if (separator == std::string::npos) {
-      return failure(fileName, lineNumber, "the line has no \"::\"");
-    }
-    const std::string_view key = std::string_view(line).substr(0, separator);
-    const std::string value(trimBlanks(std::string_view(line).substr(separator + 2)));
+    if (line == kEndOfFile) return std::nullopt;
+    const std::optional<ScreenLine> split = splitScreenLine(line);
+    if (!split) return ScreenFileError{fileName, lineNumber, "the line has no \"::\""};
+    entry(*split, lineNumber);
+  }
+  return ScreenFileError{fileName, lineNumber, "the file ends before ENDOFFILE"};
+}
+
+ScreenFileResult parseScreenFile(std::string_view bytes, const std::string& fileName) {
+  ScreenRecord record = emptyRecord(fileName);
+  int handleLine = 0;
+  const auto store = [&](const ScreenLine& line, int lineNumber) {
     std::string& middle = record[screenfield::kMiddleText];
-    if (key == kMiddleTextFirst) {
-      middle = value;
-    } else if (isMiddleTextAppend(key)) {
-      middle += "\r\n" + value;
-    } else if (const auto field = fieldOfKey().find(key); field != fieldOfKey().end()) {
-      record[field->second] = value;
+    if (line.key == kMiddleTextFirst) {
+      middle = line.value;
+    } else if (isMiddleTextAppend(line.key)) {
+      middle += "\r\n" + line.value;
+    } else if (const auto field = fieldOfKey().find(line.key); field != fieldOfKey().end()) {
+      record[field->second] = line.value;
       if (field->second == screenfield::kHandle) handleLine = lineNumber;
     }
+  };
+  if (std::optional<ScreenFileError> error = forEachScreenLine(bytes, fileName, store)) {
+    ScreenFileResult result;
+    result.error = std::move(*error);
+    return result;
   }
-  if (!ended) return failure(fileName, lineNumber, "the file ends before ENDOFFILE");
   const std::string& handleText = record[screenfield::kHandle];
   if (handleText.empty()) return failure(fileName, 0, "the file gives no HANDLE");
   const int handle = handleOf(handleText);

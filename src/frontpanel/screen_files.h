@@ -9,6 +9,8 @@
 // 0..200 is refused with its name and line; one bad file never stops the others.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,22 @@ struct ScreenFileError {
 
 // The description of an error for the user: "name, line 3: reason".
 std::string describeScreenFileError(const ScreenFileError& error);
+
+// One entry line: the key is the text before the first "::", exactly as written; the value is
+// everything after it with the blanks at both ends dropped (so it may hold "::" itself).
+struct ScreenLine {
+  std::string key;
+  std::string value;
+};
+// The entry of a line, or nullopt when the line has no "::".
+std::optional<ScreenLine> splitScreenLine(std::string_view line);
+
+// Walks the entry lines of a screen file's bytes (Windows-1252, any line ends) up to the line
+// "ENDOFFILE", skipping empty lines, and hands each entry with its line number to `entry`.
+// The error of a line without "::" or of a file without ENDOFFILE; nullopt when all is well.
+std::optional<ScreenFileError> forEachScreenLine(
+    std::string_view bytes, const std::string& fileName,
+    const std::function<void(const ScreenLine& line, int lineNumber)>& entry);
 
 struct ScreenFileResult {
   std::optional<ScreenRecord> record;  // set when the file is good

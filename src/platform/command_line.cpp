@@ -28,6 +28,10 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args, std::s
       options.help = true;
       continue;
     }
+    if (arg == "--screen-maker") {
+      options.screenMaker = true;
+      continue;
+    }
     if (arg != "--home" && arg != "--machine") {
       *error = "unknown option '" + arg + "'";
       return {};
@@ -51,11 +55,13 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& args, std::s
 }
 
 std::string commandLineUsage() {
-  return "Usage: farnolia [--home DIR] [--machine usb|sim|none] [--help]\n"
+  return "Usage: farnolia [--home DIR] [--machine usb|sim|none] [--screen-maker] [--help]\n"
          "  --home DIR       program folder (default $FARNOLIA_HOME, else\n"
          "                   $XDG_DATA_HOME/farnolia, else ~/.local/share/farnolia)\n"
          "  --machine KIND   usb: boards on USB (default); sim: simulated boards;\n"
          "                   none: no machine\n"
+         "  --screen-maker   open the display board's screen maker on the program\n"
+         "                   folder's supt/Resources instead of the program\n"
          "  --help           print this and exit\n";
 }
 

@@ -14,6 +14,7 @@ struct CommandLineOptions {
   std::optional<std::string> home;  // --home DIR
   MachineChoice machine = MachineChoice::usb;
   bool help = false;
+  bool screenMaker = false;  // --screen-maker: the developer's screen maker instead of the program
 };
 
 // args are the program's arguments without the program name. On a bad argument *error says

@@ -18,6 +18,7 @@ struct Row {
   MachineChoice machine;
   bool help;
   const char* errorNames;  // a word the error must contain; null when there is no error
+  bool screenMaker = false;
 };
 
 TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
@@ -39,6 +40,8 @@ TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
       {{"--verbose"}, std::nullopt, usb, false, "--verbose"},
       {{"--machine", "none", "extra"}, std::nullopt, usb, false, "extra"},
       {{"-home", "h"}, std::nullopt, usb, false, "-home"},
+      {{"--screen-maker", "--home", "h"}, "h", usb, false, nullptr, true},
+      {{"--screen-maker=yes"}, std::nullopt, usb, false, "--screen-maker=yes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
@@ -52,6 +55,7 @@ TEST(CommandLineTest, ReadsOptionsOrSaysWhatIsWrong) {
     EXPECT_EQ(options.home, row.home);
     EXPECT_EQ(options.machine, row.machine);
     EXPECT_EQ(options.help, row.help);
+    EXPECT_EQ(options.screenMaker, row.screenMaker);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/frm_pattern_header.h"
 #include "documents/work_folders.h"
+#include "frontpanel/frm_kt_wiz_maker.h"
 #include "pattern/frm_progress_splash.h"
 #include "platform/help_viewer.h"
 #include "platform/twips_layout.h"
@@ -234,6 +235,7 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
       {"frmProgressSplash", made<frmProgressSplash>()},
       {"frmHelpMenu", made<frmHelpMenu>()},
       {"frmHelpViewer", helpViewerOnFirstTopic},
+      {"frmKTWizMaker", made<frmKTWizMaker>()},
   };
   for (const WindowCase& row : windows) {
     SCOPED_TRACE(row.name);
