@@ -27,8 +27,9 @@ struct PatternPoint {
 inline bool isSeparator(float x, float y) { return x <= kPenUp || y <= kPenUp; }
 inline bool isSeparator(const PatternPoint& p) { return isSeparator(p.x, p.y); }
 
-// patternPoints(i), rows 0 .. 1,000,000, allocated once at full size. A row outside throws
-// std::out_of_range.
+// patternPoints(i), rows 0 .. 1,000,000, all zero until written. The rows are allocated on first
+// use (as zero pages the system hands out untouched), so a process that never loads a pattern
+// pays nothing for them. A row outside throws std::out_of_range.
 class PatternPointTable {
  public:
   PatternPointTable();
@@ -39,10 +40,11 @@ class PatternPointTable {
   PatternPoint& operator()(std::int32_t row);
   const PatternPoint& operator()(std::int32_t row) const;
   // Unchecked access to rows 0 .. kPatternPointRows - 1 for hot loops.
-  const PatternPoint* data() const { return rows_; }
+  const PatternPoint* data() const { return rows_ ? rows_ : allocate(); }
 
  private:
-  PatternPoint* rows_;
+  PatternPoint* allocate() const;
+  mutable PatternPoint* rows_ = nullptr;
 };
 
 extern PatternPointTable patternPoints;

@@ -1,0 +1,44 @@
+#pragma once
+
+// Large zero-filled blocks for the program's fixed-size tables. The pages come from the system
+// untouched and are only backed as rows are written, so a table sized for the largest job costs
+// only what a job fills; large pages are asked for where the system offers them, so filling a
+// whole table takes few page faults.
+
+#include <cstddef>
+#include <utility>
+
+namespace farnolia {
+
+// A zero-filled block of at least `bytes`; throws std::bad_alloc when the system refuses.
+void* allocateZeroedBlock(std::size_t bytes);
+// Gives back a block of allocateZeroedBlock with the same size (nullptr is ignored).
+void freeZeroedBlock(void* block, std::size_t bytes);
+
+// An array of `count` zero-filled elements in such a block; T must be valid as all-zero bytes.
+template <typename T>
+class ZeroedArray {
+ public:
+  ZeroedArray() = default;
+  explicit ZeroedArray(std::size_t count)
+      : data_(static_cast<T*>(allocateZeroedBlock(count * sizeof(T)))), count_(count) {}
+  ~ZeroedArray() { freeZeroedBlock(data_, count_ * sizeof(T)); }
+  ZeroedArray(ZeroedArray&& other) noexcept : data_(other.data_), count_(other.count_) {
+    other.data_ = nullptr;
+    other.count_ = 0;
+  }
+  ZeroedArray& operator=(ZeroedArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(count_, other.count_);
+    return *this;
+  }
+
+  T* get() const { return data_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace farnolia
