@@ -6,6 +6,7 @@
 // whole table takes few page faults.
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace farnolia {
@@ -39,6 +40,31 @@ class ZeroedArray {
  private:
   T* data_ = nullptr;
   std::size_t count_ = 0;
+};
+
+// A table of Count zero-filled rows that lives until the process ends: its block is taken on
+// first use, so a process that never uses the table pays nothing for it, neither at start-up
+// nor when the leak checker scans the program's data at exit. Constant-initialised, so it may
+// be used from any other static initialiser.
+template <typename T, std::size_t Count>
+class LazyZeroedTable {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "rows must be valid as all-zero bytes");
+
+ public:
+  constexpr LazyZeroedTable() = default;
+  LazyZeroedTable(const LazyZeroedTable&) = delete;
+  LazyZeroedTable& operator=(const LazyZeroedTable&) = delete;
+
+  T* get() const { return rows_ ? rows_ : allocate(); }
+  static constexpr std::size_t size() { return Count; }
+
+ private:
+  T* allocate() const {
+    rows_ = static_cast<T*>(allocateZeroedBlock(Count * sizeof(T)));
+    return rows_;
+  }
+  mutable T* rows_ = nullptr;
 };
 
 }  // namespace farnolia

@@ -5,13 +5,11 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
 #include "pattern/segment_store.h"
-#include "platform/large_memory.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_reset.h"
@@ -92,23 +90,11 @@ void clearPreview() {
 
 }  // namespace
 
-static_assert(std::is_trivially_copyable_v<PatternPoint> && std::is_trivially_destructible_v<PatternPoint>);
-
-constexpr std::size_t kTableBytes = kPatternPointRows * sizeof(PatternPoint);
-
-PatternPointTable::PatternPointTable() = default;
-PatternPointTable::~PatternPointTable() { freeZeroedBlock(rows_, kTableBytes); }
-
-PatternPoint* PatternPointTable::allocate() const {
-  rows_ = static_cast<PatternPoint*>(allocateZeroedBlock(kTableBytes));
-  return rows_;
-}
-
 PatternPoint& PatternPointTable::operator()(std::int32_t row) {
   if (row < 0 || row >= kPatternPointRows) {
     throw std::out_of_range("patternPoints(" + std::to_string(row) + ") is outside 0..1000000");
   }
-  return (rows_ ? rows_ : allocate())[row];
+  return rows_.get()[row];
 }
 
 const PatternPoint& PatternPointTable::operator()(std::int32_t row) const {
