@@ -301,11 +301,16 @@ void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color) {
   const bool filled = FillStyle == 0;
   const RgbColor fill = FillColor;
   const QRect bounds(centre.x() - r - width - 1, centre.y() - r - width - 1, 2 * (r + width + 1) + 1, 2 * (r + width + 1) + 1);
-  paint(bounds, [&](QPainter& p) {
+  paintShape(bounds, centre, ShapeKey{r, width, color, filled ? fill : 0, filled}, [&](QPainter& p, QPoint at) {
     p.setPen(linePen(color, width));
     p.setBrush(filled ? QBrush(toQColor(fill)) : QBrush(Qt::NoBrush));
-    p.drawEllipse(centre, r, r);
+    p.drawEllipse(at, r, r);
   });
+}
+
+void DrawSurface::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey&,
+                             const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  paint(bounds, [&](QPainter& p) { draw(p, anchor); });
 }
 
 void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color, double startAngle, double endAngle,
@@ -580,6 +585,60 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
       for (int x = 0; x < mask.width(); ++x)
         if (qAlpha(in[x]) != 0) out[x] ^= (in[x] & 0x00FFFFFFu);
     }
+  }
+  changed();
+}
+
+namespace {
+// Shapes larger than this are painted each time; smaller ones are stamped.
+constexpr int kLargestStamp = 64;
+// Stamps kept per picture (a redraw uses a few: node markers of each state and size).
+constexpr std::size_t kStampsKept = 16;
+}  // namespace
+
+const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                                        const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  const QPoint relative = anchor - bounds.topLeft();
+  for (const Stamp& stamp : stamps_) {
+    if (stamp.shape == shape && stamp.anchor == relative && stamp.size == bounds.size()) return stamp;
+  }
+  if (stamps_.size() >= kStampsKept) stamps_.clear();
+  // Drawn as paint draws a shape for an XOR: opaque pens on a clear mask, aliased, so a pixel is
+  // either covered in its pen's colour or untouched.
+  QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    draw(p, relative);
+  }
+  Stamp stamp{shape, relative, bounds.size(), {}};
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width(); ++x)
+      if (qAlpha(in[x]) != 0) stamp.pixels.emplace_back(QPoint(x, y), in[x]);
+  }
+  stamps_.push_back(std::move(stamp));
+  return stamps_.back();
+}
+
+void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                         const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  if (bounds.width() > kLargestStamp || bounds.height() > kLargestStamp) {
+    DrawSurface::paintShape(bounds, anchor, shape, draw);
+    return;
+  }
+  QImage& dst = target();
+  const QRect area = bounds.intersected(dst.rect());
+  if (area.isEmpty()) return;
+  const Stamp& stamp = stampFor(bounds, anchor, shape, draw);
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const bool copy = DrawMode == DrawModeKind::Copy;
+  for (const auto& [offset, colour] : stamp.pixels) {
+    const QPoint at = bounds.topLeft() + offset;
+    if (!area.contains(at)) continue;
+    QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * stride)[at.x()];
+    pixel = copy ? (colour | 0xFF000000u) : pixel ^ (colour & 0x00FFFFFFu);
   }
   changed();
 }

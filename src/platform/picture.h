@@ -135,6 +135,17 @@ class DrawSurface {
   virtual void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) = 0;
   // A one-pixel line between pixels, `to` left out (so joined lines meet once).
   virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
+  // A small shape whose pixels depend only on `shape` and move with its anchor (a circle of
+  // whole-pixel radius about a pixel): painted as `paint` would, `draw` drawing it about the
+  // anchor it is given. A picture keeps the pixels of the shapes it has drawn and stamps them.
+  struct ShapeKey {
+    int radius = 0, width = 0;
+    RgbColor pen = 0, fill = 0;
+    bool filled = false;
+    bool operator==(const ShapeKey&) const = default;
+  };
+  virtual void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                          const std::function<void(QPainter&, QPoint anchor)>& draw);
   void record(DrawCall call);
   // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
   void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
@@ -214,8 +225,20 @@ class Picture : public DrawSurface {
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
   void drawThinLine(QPoint from, QPoint to, RgbColor color) override;
+  void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                  const std::function<void(QPainter&, QPoint anchor)>& draw) override;
 
  private:
+  // The pixels a shape covers, relative to the top-left corner of its bounds.
+  struct Stamp {
+    ShapeKey shape;
+    QPoint anchor;  // relative to the top-left corner of the bounds
+    QSize size;
+    std::vector<std::pair<QPoint, QRgb>> pixels;
+  };
+  const Stamp& stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                        const std::function<void(QPainter&, QPoint anchor)>& draw);
+
   QImage& target();
   // Replaces the image and the size kept beside it.
   void adoptImage(QImage image);
@@ -235,6 +258,7 @@ class Picture : public DrawSurface {
   QImage background_;
   QImage screen_;  // valid while drawings go to the screen only
   ChangeHandler changeHandler_;
+  std::vector<Stamp> stamps_;
 };
 
 }  // namespace farnolia

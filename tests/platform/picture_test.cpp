@@ -2,6 +2,7 @@
 
 #include "support/temp_folder.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -256,6 +257,55 @@ TEST(PictureCircle, FillsWithFillColorOnlyWhenSolid) {
   picture.Circle(50, 50, 20, kBlack);
   EXPECT_EQ(picture.Point(50, 50), rgb(0, 0, 255));
   EXPECT_EQ(picture.Point(50, 30), kBlack);
+}
+
+// Small circles (node markers) are stamped from a kept drawing; every pixel must be the one the
+// painter gives when it draws the circle there itself, in both modes, also where the circle is
+// cut by the picture's edge and when the picture is drawn over again.
+TEST(PictureCircle, SmallCirclesAreThePaintersPixelsEverywhere) {
+  struct Shape {
+    int radius, width;
+    bool filled;
+  };
+  const Shape shapes[] = {{0, 1, false}, {1, 1, true}, {2, 1, false}, {3, 1, true},
+                          {5, 2, false}, {8, 3, true}, {20, 1, false}};
+  const RgbColor pen = rgb(200, 30, 90), fill = rgb(10, 220, 40);
+  for (const DrawModeKind mode : {DrawModeKind::Copy, DrawModeKind::Xor}) {
+    Picture picture(40, 30);
+    fillWithNoise(picture);
+    picture.DrawMode = mode;
+    picture.FillColor = fill;
+    QImage expected = picture.image().copy();
+    for (const Shape& shape : shapes) {
+      for (int x = -6; x < 48; x += 5) {
+        for (int y = -4; y < 36; y += 7) {
+          picture.DrawWidth = shape.width;
+          picture.FillStyle = shape.filled ? 0 : 1;
+          picture.Circle(x + 0.5, y + 0.5, shape.radius, pen);
+
+          // Copy: the painter on the picture itself; XOR: on a clear mask, each covered pixel once.
+          QImage mask(expected.size(), QImage::Format_ARGB32_Premultiplied);
+          mask.fill(Qt::transparent);
+          {
+            QPainter p(mode == DrawModeKind::Copy ? &expected : &mask);
+            QPen qpen(QColor(redOf(pen), greenOf(pen), blueOf(pen)), shape.width > 1 ? shape.width : 0);
+            qpen.setCapStyle(shape.width > 1 ? Qt::RoundCap : Qt::FlatCap);
+            qpen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(qpen);
+            p.setBrush(shape.filled ? QBrush(QColor(redOf(fill), greenOf(fill), blueOf(fill))) : QBrush(Qt::NoBrush));
+            p.drawEllipse(QPoint(x, y), shape.radius, shape.radius);
+          }
+          for (int py = 0; py < mask.height(); ++py)
+            for (int px = 0; px < mask.width(); ++px) {
+              const QRgb m = mask.pixel(px, py);
+              if (qAlpha(m) != 0) expected.setPixel(px, py, expected.pixel(px, py) ^ (m & 0x00FFFFFFu));
+            }
+          ASSERT_EQ(picture.image(), expected) << "radius " << shape.radius << " width " << shape.width
+                                               << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 // ----- user scale -----
