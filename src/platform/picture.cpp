@@ -137,6 +137,27 @@ void walkLine(LineWalk line, Plot&& plot) {
   }
 }
 
+// The same walk straight on the pixels of an RGB32 image, `apply` taking each pixel by
+// reference: the address moves by whole rows and columns and the step along the shorter axis is
+// chosen without a branch, which short lines (a pixel or two) would mostly mispredict.
+template <class Apply>
+void walkPixels(const LineWalk& line, uchar* bits, qsizetype stride, Apply&& apply) {
+  const int x = line.xMajor ? line.u : line.v, y = line.xMajor ? line.v : line.u;
+  const qsizetype pixelBytes = static_cast<qsizetype>(sizeof(QRgb));
+  const qsizetype uBytes = line.xMajor ? line.uStep * pixelBytes : line.uStep * stride;
+  const qsizetype vBytes = line.xMajor ? line.vStep * stride : line.vStep * pixelBytes;
+  uchar* at = bits + y * stride + x * pixelBytes;
+  const std::int64_t twoRise = 2 * line.rise, twoRun = 2 * line.run;
+  std::int64_t remainder = line.remainder;
+  for (std::int64_t i = 0; i < line.count; ++i) {
+    apply(*reinterpret_cast<QRgb*>(at));
+    remainder += twoRise;
+    const bool stepV = remainder >= twoRun;
+    remainder -= stepV ? twoRun : 0;
+    at += uBytes + (stepV ? vBytes : 0);
+  }
+}
+
 int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
 
 }  // namespace
@@ -254,6 +275,40 @@ void DrawSurface::drawThinLine(QPoint from, QPoint to, RgbColor color) {
 }
 
 void DrawSurface::LineTo(double x2, double y2, RgbColor color) { Line(CurrentX, CurrentY, x2, y2, color); }
+
+void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, RgbColor oddColor) {
+  const auto lineByLine = [&] {
+    for (std::size_t k = 0; k + 1 < points.size(); ++k)
+      Line(points[k].x, points[k].y, points[k + 1].x, points[k + 1].y, k % 2 == 0 ? color : oddColor);
+  };
+  if (points.size() < 2) return;
+  if (recording_ || DrawWidth > 1 || ScaleWidth == 0 || ScaleHeight == 0) {
+    lineByLine();
+    return;
+  }
+  // As Line maps an end, once per point. When every point lies in the box that Line clips to,
+  // no line is clipped; otherwise each line takes its own way through Line.
+  const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
+  const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
+  const double lo = -kFarPixels / 10, hiX = deviceWidth + kFarPixels / 10, hiY = deviceHeight + kFarPixels / 10;
+  polylinePixels_.resize(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double px = (points[k].x - ScaleLeft) * sx, py = (points[k].y - ScaleTop) * sy;
+    // Written so that NaN fails too.
+    if (!(px >= lo && px <= hiX && py >= lo && py <= hiY)) {
+      lineByLine();
+      return;
+    }
+    polylinePixels_[k] = QPoint(pixelIndex(px), pixelIndex(py));
+  }
+  CurrentX = points.back().x;
+  CurrentY = points.back().y;
+  drawThinPolyline(polylinePixels_, color, oddColor);
+}
+
+void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) drawThinLine(pixels[k], pixels[k + 1], k % 2 == 0 ? color : oddColor);
+}
 
 void DrawSurface::Box(double x1, double y1, double x2, double y2, RgbColor color) {
   recordCall("Box", {x1, y1, x2, y2}, color);
@@ -643,6 +698,25 @@ void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& sha
   changed();
 }
 
+void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+  QImage& dst = target();
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
+                        qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
+  const bool copy = DrawMode == DrawModeKind::Copy;
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
+    const auto line = visibleLine(pixels[k], pixels[k + 1], width_, height_);
+    if (!line) continue;
+    const QRgb pen = pens[k % 2];
+    if (copy)
+      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
+    else
+      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
+    changed();
+  }
+}
+
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   QImage& dst = target();
   const auto line = visibleLine(from, to, width_, height_);
@@ -650,11 +724,10 @@ void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   uchar* const bits = dst.bits();
   const qsizetype stride = dst.bytesPerLine();
   const QRgb pen = qRgb(redOf(color), greenOf(color), blueOf(color));
-  const auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * stride)[x]; };
   if (DrawMode == DrawModeKind::Copy)
-    walkLine(*line, [&](int x, int y) { pixel(x, y) = pen; });
+    walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
   else
-    walkLine(*line, [&](int x, int y) { pixel(x, y) ^= pen & 0x00FFFFFFu; });
+    walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
   changed();
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -305,6 +306,46 @@ TEST(PictureCircle, SmallCirclesAreThePaintersPixelsEverywhere) {
         }
       }
     }
+  }
+}
+
+// A polyline is the same drawing as its lines drawn one by one: same pixels, same current point,
+// same recorded calls, whether its points lie inside, far outside or are not numbers.
+TEST(PicturePolyline, DrawsWhatItsLinesDrawOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<UserPoint> points;
+    int drawWidth;
+    DrawModeKind mode;
+    bool recording;
+  };
+  const std::vector<UserPoint> zigzag = {{2, 3}, {30, 5}, {31, 6}, {31, 6}, {4, 28}, {39, 29}, {12, 0}, {0, 17}};
+  const Case cases[] = {
+      {"inside, copy", zigzag, 1, DrawModeKind::Copy, false},
+      {"inside, xor (a point repeated)", zigzag, 1, DrawModeKind::Xor, false},
+      {"leaving the picture", {{5, 5}, {-20, 10}, {60, 45}, {20, 10}}, 1, DrawModeKind::Copy, false},
+      {"far outside", {{5, 5}, {1e9, 3}, {7, -1e12}, {20, 10}}, 1, DrawModeKind::Xor, false},
+      {"not a number", {{5, 5}, {std::nan(""), 3}, {7, 9}, {20, 10}}, 1, DrawModeKind::Copy, false},
+      {"wide", zigzag, 3, DrawModeKind::Copy, false},
+      {"recorded", zigzag, 1, DrawModeKind::Copy, true},
+  };
+  const RgbColor even = rgb(250, 10, 10), odd = rgb(10, 10, 250);
+  for (const Case& c : cases) {
+    Picture byLines(40, 30), asPolyline(40, 30);
+    for (Picture* picture : {&byLines, &asPolyline}) {
+      fillWithNoise(*picture);
+      picture->Scale(0, 30, 40, 0);
+      picture->DrawWidth = c.drawWidth;
+      picture->DrawMode = c.mode;
+      if (c.recording) picture->startRecording();
+    }
+    for (std::size_t k = 0; k + 1 < c.points.size(); ++k)
+      byLines.Line(c.points[k].x, c.points[k].y, c.points[k + 1].x, c.points[k + 1].y, k % 2 == 0 ? even : odd);
+    asPolyline.Polyline(c.points, even, odd);
+    EXPECT_EQ(asPolyline.image(), byLines.image()) << c.name;
+    EXPECT_EQ(asPolyline.CurrentX, byLines.CurrentX) << c.name;
+    EXPECT_EQ(asPolyline.CurrentY, byLines.CurrentY) << c.name;
+    EXPECT_EQ(asPolyline.recordedCalls().size(), byLines.recordedCalls().size()) << c.name;
   }
 }
 
