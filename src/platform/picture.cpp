@@ -292,14 +292,22 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
   const double lo = -kFarPixels / 10, hiX = deviceWidth + kFarPixels / 10, hiY = deviceHeight + kFarPixels / 10;
   polylinePixels_.resize(points.size());
+  const double left = ScaleLeft, top = ScaleTop;
+  bool near = true;
+  QPoint* const pixels = polylinePixels_.data();
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const double px = (points[k].x - ScaleLeft) * sx, py = (points[k].y - ScaleTop) * sy;
-    // Written so that NaN fails too.
-    if (!(px >= lo && px <= hiX && py >= lo && py <= hiY)) {
-      lineByLine();
-      return;
-    }
-    polylinePixels_[k] = QPoint(pixelIndex(px), pixelIndex(py));
+    const double px = (points[k].x - left) * sx, py = (points[k].y - top) * sy;
+    // Written so that NaN fails too; no early way out, so the loop stays straight.
+    near &= px >= lo && px <= hiX && py >= lo && py <= hiY;
+    // pixelIndex for a point in that box: floor as a whole number. Kept in the box first, so
+    // that the conversion is defined for any point (those outside are not used).
+    const double bx = px >= lo ? (px <= hiX ? px : hiX) : lo, by = py >= lo ? (py <= hiY ? py : hiY) : lo;
+    const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+    pixels[k] = QPoint(ix - (bx < ix ? 1 : 0), iy - (by < iy ? 1 : 0));
+  }
+  if (!near) {
+    lineByLine();
+    return;
   }
   CurrentX = points.back().x;
   CurrentY = points.back().y;
