@@ -629,7 +629,13 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
   QImage& dst = target();
   const QRect area = bounds.intersected(dst.rect());
   if (area.isEmpty()) return;
-  if (DrawMode == DrawModeKind::Copy) {
+  if (DrawMode == DrawModeKind::Copy && sharedPainter_.painter && sharedPainter_.painter->device() == &dst) {
+    QPainter& p = *sharedPainter_.painter;
+    p.save();
+    p.setClipRect(area);
+    draw(p);
+    p.restore();
+  } else if (DrawMode == DrawModeKind::Copy) {
     QPainter p(&dst);
     p.setClipRect(area);
     draw(p);
@@ -704,6 +710,16 @@ void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& sha
     pixel = copy ? (colour | 0xFF000000u) : pixel ^ (colour & 0x00FFFFFFu);
   }
   changed();
+}
+
+Picture::SharedPainter::SharedPainter(Picture& picture) : picture_(picture) {
+  if (picture_.sharedPainter_.painter != nullptr) return;  // an outer one is sharing already
+  painter_ = std::make_unique<QPainter>(&picture_.target());
+  picture_.sharedPainter_.painter = painter_.get();
+}
+
+Picture::SharedPainter::~SharedPainter() {
+  if (painter_) picture_.sharedPainter_.painter = nullptr;
 }
 
 void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -233,6 +234,21 @@ class Picture : public DrawSurface {
   // reported again only once the picture has been looked at (image or displayImage), as until
   // then the one who looks finds them all at once; so a drawing of many lines costs one report.
   // A copy of the picture does not take the handler along.
+  // While one lives, the picture's copy-mode drawings share one painter instead of opening one
+  // per call; each drawing still starts from a fresh painter's state. For a batch of boxes and
+  // lines only: nothing may clear, resize or replace the picture meanwhile.
+  class SharedPainter {
+   public:
+    explicit SharedPainter(Picture& picture);
+    ~SharedPainter();
+    SharedPainter(const SharedPainter&) = delete;
+    SharedPainter& operator=(const SharedPainter&) = delete;
+
+   private:
+    Picture& picture_;
+    std::unique_ptr<QPainter> painter_;
+  };
+
   void setChangeHandler(std::function<void()> handler) {
     changeHandler_.call = std::move(handler);
     changeHandler_.reported = false;
@@ -276,6 +292,14 @@ class Picture : public DrawSurface {
   QImage screen_;  // valid while drawings go to the screen only
   ChangeHandler changeHandler_;
   std::vector<Stamp> stamps_;
+  // The painter of a living SharedPainter; a copy of the picture does not take it along.
+  struct SharedPainterSlot {
+    QPainter* painter = nullptr;
+    SharedPainterSlot() = default;
+    SharedPainterSlot(const SharedPainterSlot&) {}
+    SharedPainterSlot& operator=(const SharedPainterSlot&) { return *this; }
+  };
+  SharedPainterSlot sharedPainter_;
 };
 
 }  // namespace farnolia

@@ -349,6 +349,38 @@ TEST(PicturePolyline, DrawsWhatItsLinesDrawOneByOne) {
   }
 }
 
+// Drawings that share one painter come out as with a painter each: every drawing starts from a
+// fresh painter's state (pen, brush, clip), whatever the drawing before it set.
+TEST(PictureSharedPainter, DrawsWhatSeparatePaintersDraw) {
+  const auto drawBatch = [](Picture& picture) {
+    picture.FillColor = rgb(0, 200, 0);
+    picture.FillStyle = 0;
+    picture.DrawWidth = 3;
+    picture.Circle(30, 30, 25, rgb(200, 0, 0));  // large: painted, with a brush
+    picture.FillStyle = 1;
+    picture.Box(5, 5, 50, 40, rgb(0, 0, 200));   // no brush now
+    picture.DrawWidth = 1;
+    picture.FilledBox(60, 10, 70, 50, rgb(90, 90, 90));
+    picture.Box(58, 8, 72, 52, kBlack);
+    picture.DrawWidth = 2;
+    picture.Line(0, 59, 79, 0, rgb(10, 20, 30));
+    picture.DrawWidth = 1;
+    picture.Line(0, 0, 79, 59, rgb(30, 20, 10));
+  };
+  Picture separate(80, 60), shared(80, 60);
+  fillWithNoise(separate);
+  fillWithNoise(shared);
+  drawBatch(separate);
+  {
+    const Picture::SharedPainter onePainter(shared);
+    drawBatch(shared);
+  }
+  EXPECT_EQ(shared.image(), separate.image());
+  shared.Box(1, 1, 10, 10, kBlack);  // after the batch: a painter of its own again
+  separate.Box(1, 1, 10, 10, kBlack);
+  EXPECT_EQ(shared.image(), separate.image());
+}
+
 // ----- user scale -----
 
 struct ScaleCase {
