@@ -78,39 +78,39 @@ std::vector<QRgb*> coveredPixels(Picture& picture, const std::vector<UserPoint>&
   return covered;
 }
 
-// Microseconds of one pass of the floor, the median of many.
-double floorMicroseconds(const std::vector<QRgb*>& covered, bool xorPen) {
-  std::vector<double> passes;
-  for (int pass = 0; pass < 201; ++pass) {
-    const auto start = std::chrono::steady_clock::now();
-    if (xorPen) {
-      for (QRgb* pixel : covered) *pixel ^= 0x646464;
-    } else {
-      for (QRgb* pixel : covered) *pixel = 0xFF646464;
-    }
-    benchmark::ClobberMemory();
-    passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+// One pass of the floor: the pen written to every covered pixel.
+void touchPixels(const std::vector<QRgb*>& covered, bool xorPen) {
+  if (xorPen) {
+    for (QRgb* pixel : covered) *pixel ^= 0x646464;
+  } else {
+    for (QRgb* pixel : covered) *pixel = 0xFF646464;
   }
-  std::nth_element(passes.begin(), passes.begin() + 100, passes.end());
-  return passes[100];
+  benchmark::ClobberMemory();
 }
 
+// The floor runs beside every pass, outside the timed part, so that both meet the same load.
 void drawPolyline(benchmark::State& state, DrawModeKind mode) {
   Picture picture(kWidth, kHeight);
   setUp(picture, mode);
   const std::vector<UserPoint> points = zigzag(static_cast<int>(state.range(0)));
   const std::vector<QRgb*> covered = coveredPixels(picture, points);
-  const double floor = floorMicroseconds(covered, mode == DrawModeKind::Xor);
-  const auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  double drawTotal = 0, floorTotal = 0;
   for (auto _ : state) {
+    const auto start = Clock::now();
     picture.Polyline(points, 0x646464);
     benchmark::DoNotOptimize(picture.image().constBits());
+    const auto drawn = Clock::now();
+    state.PauseTiming();
+    const auto floorStart = Clock::now();
+    touchPixels(covered, mode == DrawModeKind::Xor);
+    floorTotal += std::chrono::duration<double, std::micro>(Clock::now() - floorStart).count();
+    drawTotal += std::chrono::duration<double, std::micro>(drawn - start).count();
+    state.ResumeTiming();
   }
-  const double pass = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kLinesPerPass);
-  state.counters["floor_us"] = floor;
-  state.counters["x_floor"] = pass / floor;
+  state.counters["floor_us"] = floorTotal / static_cast<double>(state.iterations());
+  state.counters["x_floor"] = drawTotal / floorTotal;
   state.counters["pixels"] = static_cast<double>(covered.size());
 }
 
