@@ -730,6 +730,7 @@ void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, R
                         qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
   const bool copy = DrawMode == DrawModeKind::Copy;
   for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
+    if (pixels[k] == pixels[k + 1]) continue;  // no pixel: the end is left out
     const auto line = visibleLine(pixels[k], pixels[k + 1], width_, height_);
     if (!line) continue;
     const QRgb pen = pens[k % 2];

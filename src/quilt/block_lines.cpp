@@ -89,13 +89,17 @@ void BlockLineRun::line(double x1, double y1, double x2, double y2) {
   const Quilt& quilt = theQuilt;
   // Inside as clipToQuilt sees it: such a line comes back whole as the middle piece.
   const auto inside = [&](double x, double y) { return x >= 0 && x <= quilt.Width && y >= 0 && y <= quilt.Height; };
-  if (mode_ != rmStage || !inside(x1, y1) || !inside(x2, y2)) {
+  // A line that goes on from the end of the run starts inside already.
+  const bool goesOn = !points_.empty() && points_.back().x == x1 && points_.back().y == y1;
+  if (mode_ != rmStage || !inside(x2, y2) || !(goesOn || inside(x1, y1))) {
     flush();
     outputBlockLine(x1, y1, x2, y2, mode_);
     return;
   }
-  if (!points_.empty() && (points_.back().x != x1 || points_.back().y != y1)) flush();
-  if (points_.empty()) points_.push_back({x1, y1});
+  if (!goesOn) {
+    flush();
+    points_.push_back({x1, y1});
+  }
   points_.push_back({x2, y2});
 }
 

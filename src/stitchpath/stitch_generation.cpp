@@ -16,7 +16,7 @@ namespace {
 // When its start did not move in between, its direction is the same number, so the last one
 // worked out is kept with the points it came from.
 float directionOnce(double x1, double y1, double x2, double y2) {
-  static struct {
+  thread_local struct {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     float direction = 0;
     bool held = false;
