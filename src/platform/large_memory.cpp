@@ -11,8 +11,13 @@ void* allocateZeroedBlock(std::size_t bytes) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  // Only a hint: without large pages the block works the same with small ones.
-  madvise(block, bytes, MADV_HUGEPAGE);
+  // Only a hint: without large pages the block works the same with small ones. The first
+  // stretch keeps small pages, so that a small job pays only for the rows it writes; a large
+  // job fills the rest a large page at a time.
+  constexpr std::size_t kSmallPageStretch = std::size_t{2} << 20;
+  if (bytes > kSmallPageStretch) {
+    madvise(static_cast<char*>(block) + kSmallPageStretch, bytes - kSmallPageStretch, MADV_HUGEPAGE);
+  }
 #endif
   return block;
 }
