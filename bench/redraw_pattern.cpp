@@ -31,13 +31,14 @@ void setUpEditor(Picture& picture) {
   editorState.mnuShowVertices = true;
 }
 
-// A zigzag stroke of straight segments, as the Sketch mode lays them down.
+// A zigzag stroke of straight segments, as the Sketch mode lays them down: each segment starts
+// where the one before ended.
 void buildStroke(std::int32_t segments, float step, float amplitude) {
   adjustSegmentCount(0);
+  const auto xOf = [&](std::int32_t i) { return -0.5f * step * segments + step * i; };
   for (std::int32_t i = 0; i < segments; ++i) {
-    const float x = -0.5f * step * segments + step * i;
     Segment s;
-    s.makeSeg(ltLine, x, (i % 2) * amplitude, 0, 0, 0, 0, x + step, ((i + 1) % 2) * amplitude,
+    s.makeSeg(ltLine, xOf(i), (i % 2) * amplitude, 0, 0, 0, 0, xOf(i + 1), ((i + 1) % 2) * amplitude,
               ltvoLINECOLOR);
     appendSegment(s);
   }

@@ -1,9 +1,15 @@
-// Stitching a full flat line table: 499,999 rows of a staircase, every corner kept, into the
-// maximum of 500,000 stitches, then the speed profile and the hand-over in motor counts.
+// Stitching a flat line table: a staircase, every corner kept, into stitches, then the speed
+// profile and the hand-over in motor counts. The full table of 499,999 rows makes the maximum of
+// 500,000 stitches. Warm calls reuse one stitch path; first calls get a stitch path and a
+// hand-over table never used before, as the first job of a process does.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "pattern/flat_lines.h"
 #include "stitchpath/plot_object.h"
@@ -13,13 +19,11 @@ namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kRows = 499999;
-
 // Steps of one stitch length, alternately right and down; the last step is two stitches long.
-void buildStaircase() {
+void buildStaircase(std::int32_t rows) {
   double x = 0, y = 0;
-  for (std::int32_t row = 1; row <= kRows; ++row) {
-    const double step = row == kRows ? 0.25 : 0.125;
+  for (std::int32_t row = 1; row <= rows; ++row) {
+    const double step = row == rows ? 0.25 : 0.125;
     const bool right = row % 2 == 1;
     const double nextX = right ? x + step : x;
     const double nextY = right ? y : y + step;
@@ -29,40 +33,85 @@ void buildStaircase() {
   }
 }
 
-void setUpStitchPath() {
-  thePlotObject.Init();
-  thePlotObject.loadArea(-100000, -100000, 100000, 100000);
-  thePlotObject.setStitchesPerInch(8);
-  thePlotObject.PreserveAngle = 140;
-  thePlotObject.minSpeed = 5;
-  thePlotObject.maxSpeed = 20;
-  thePlotObject.angleMin = 60;
-  thePlotObject.angleMax = 150;
-  thePlotObject.rampLengthIn = 1;
-  thePlotObject.rampLengthOut = 1;
-  thePlotObject.machVsSewOffsetRampIn = 1;
-  thePlotObject.machVsSewOffsetRampOut = 1;
+void setUpStitchPath(plotObject& path) {
+  path.Init();
+  path.loadArea(-100000, -100000, 100000, 100000);
+  path.setStitchesPerInch(8);
+  path.PreserveAngle = 140;
+  path.minSpeed = 5;
+  path.maxSpeed = 20;
+  path.angleMin = 60;
+  path.angleMax = 150;
+  path.rampLengthIn = 1;
+  path.rampLengthOut = 1;
+  path.machVsSewOffsetRampIn = 1;
+  path.machVsSewOffsetRampOut = 1;
+}
+
+// Loads, stitches and hands over; the count of stitches handed over, or -1 when refused.
+std::int32_t stitchJob(plotObject& path, SewStitchTable& table, std::int32_t rows) {
+  float xScale = 8000.0f / 7, yScale = -8000.0f / 7;
+  std::int32_t count = 0;
+  if (!path.loadArray(flatLines, rows, -100000).ok() || !path.stitcheTate("a").ok() ||
+      !path.exportForSew(table, count, xScale, yScale).ok()) {
+    return -1;
+  }
+  return count;
+}
+
+// A hand-over table as the sewing run's own starts: zero pages not yet touched. The allocator
+// is kept from handing back a freed block (which it would clear by hand) so that every
+// iteration gets fresh pages.
+struct CallocFree {
+  void operator()(SewStitchTable* table) const { std::free(table); }
+};
+std::unique_ptr<SewStitchTable, CallocFree> freshTable() {
+  static const bool pinned = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+  benchmark::DoNotOptimize(pinned);
+  void* memory = std::calloc(1, sizeof(SewStitchTable));
+  if (memory == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<SewStitchTable, CallocFree>(static_cast<SewStitchTable*>(memory));
 }
 
 void BM_StitchFlatTableAndHandOver(benchmark::State& state) {
-  buildStaircase();
-  setUpStitchPath();
-  auto table = std::make_unique<SewStitchTable>();
-  float xScale = 8000.0f / 7, yScale = -8000.0f / 7;
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  buildStaircase(rows);
+  setUpStitchPath(thePlotObject);
+  auto table = freshTable();
   std::int32_t count = 0;
   for (auto _ : state) {
-    if (!thePlotObject.loadArray(flatLines, kRows, -100000).ok() ||
-        !thePlotObject.stitcheTate("a").ok() ||
-        !thePlotObject.exportForSew(*table, count, xScale, yScale).ok()) {
+    count = stitchJob(thePlotObject, *table, rows);
+    if (count < 0) {
       state.SkipWithError("the stitch path refused the job");
       return;
     }
     benchmark::DoNotOptimize((*table)(count, 5));
   }
-  if (count != kSewStitchRows) state.SkipWithError("not 500,000 stitches");
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["stitches"] = count;
 }
-BENCHMARK(BM_StitchFlatTableAndHandOver)->Unit(benchmark::kMillisecond);
+
+void BM_StitchFirstCall(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  buildStaircase(rows);
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    auto path = std::make_unique<plotObject>();
+    auto table = freshTable();
+    setUpStitchPath(*path);
+    count = stitchJob(*path, *table, rows);
+    if (count < 0) {
+      state.SkipWithError("the stitch path refused the job");
+      return;
+    }
+    benchmark::DoNotOptimize((*table)(count, 5));
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["stitches"] = count;
+}
+
+// 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001.
+BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

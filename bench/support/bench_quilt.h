@@ -24,23 +24,27 @@ inline void holdPattern(int count, const char* path,
   loadedPatternPath = path;
 }
 
-// A side x side quilt of 8 x 8 in blocks, each holding `copies` copies of the held pattern.
-inline void fillQuilt(int side, const char* path, int copies) {
-  theQuilt.Columns = side;
-  theQuilt.Rows = side;
-  theQuilt.BlockWidth = 8;
-  theQuilt.BlockHeight = 8;
-  theQuilt.Width = side * 8;
-  theQuilt.Height = side * 8;
-  for (int c = 0; c < side; ++c) {
-    for (int r = 0; r < side; ++r) {
+// A columns x rows quilt of blockInches square blocks, each holding `copies` copies of the
+// pattern at `path`, fitted to 0.95 of the block.
+inline void fillQuilt(int columns, int rows, float blockInches, const char* path, int copies) {
+  theQuilt.Columns = columns;
+  theQuilt.Rows = rows;
+  theQuilt.BlockWidth = blockInches;
+  theQuilt.BlockHeight = blockInches;
+  theQuilt.Width = columns * blockInches;
+  theQuilt.Height = rows * blockInches;
+  for (int c = 0; c < columns; ++c) {
+    for (int r = 0; r < rows; ++r) {
       clearBlock(c, r);
       Block& block = blockGrid(c, r);
       block.Pattern = path;
-      block.PermaScaleH = block.PermaScaleV = 7.6f;
+      block.PermaScaleH = block.PermaScaleV = 0.95f * blockInches;
       block.Qty = copies;
     }
   }
 }
+
+// A side x side quilt of 8 x 8 in blocks, each holding `copies` copies of the held pattern.
+inline void fillQuilt(int side, const char* path, int copies) { fillQuilt(side, side, 8, path, copies); }
 
 }  // namespace farnolia::bench

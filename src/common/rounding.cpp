@@ -8,23 +8,6 @@
 
 namespace farnolia {
 
-double roundHalfEven(double value) {
-  // The processor's default rounding mode (round to nearest, ties to even) is the rule we want;
-  // nothing in the program changes that mode.
-  return std::nearbyint(value);
-}
-
-bool roundInto(double value, std::int32_t& result) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-        rounded <= std::numeric_limits<std::int32_t>::max())) {
-    result = 0;
-    return false;
-  }
-  result = static_cast<std::int32_t>(rounded);
-  return true;
-}
-
 namespace {
 
 template <typename Int>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -13,11 +15,22 @@ class NumberOverflow : public std::overflow_error {
 };
 
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, -3.5 -> -4).
-// NaN and infinities come back unchanged.
-double roundHalfEven(double value);
+// NaN and infinities come back unchanged. The processor's default rounding mode (round to
+// nearest, ties to even) is the rule we want and nothing in the program changes it; rint in that
+// mode compiles to a few inline instructions, where nearbyint is a library call.
+inline double roundHalfEven(double value) { return std::rint(value); }
 
 // Rounds half-even into 32 bits; false (and 0) when the value does not fit or is not a number.
-bool roundInto(double value, std::int32_t& result);
+inline bool roundInto(double value, std::int32_t& result) {
+  const double rounded = std::rint(value);
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max())) {
+    result = 0;
+    return false;
+  }
+  result = static_cast<std::int32_t>(rounded);
+  return true;
+}
 
 // roundHalfEven, then the 16-/32-bit value; throws NumberOverflow when the rounded value is
 // outside the type's range or the value is NaN.

@@ -65,9 +65,14 @@ std::string quotedLine(std::string_view text) {
 std::string bareLine(const std::string& line) { return blankOutChar(line, "\""); }
 
 std::string_view bareView(std::string_view line) {
-  const auto first = line.find_first_not_of(" \"");
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(" \"") - first + 1);
+  // As find_first_not_of(" \"") and find_last_not_of(" \""), without a search of the two
+  // characters for every character of the line.
+  const auto blankOrQuote = [](char c) { return c == ' ' || c == '"'; };
+  std::size_t first = 0, end = line.size();
+  while (first < end && blankOrQuote(line[first])) ++first;
+  if (first == end) return {};
+  while (blankOrQuote(line[end - 1])) --end;
+  return line.substr(first, end - first);
 }
 
 std::optional<double> numberOfText(std::string_view text) {

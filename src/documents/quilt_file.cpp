@@ -263,8 +263,11 @@ class QuiltLines {
   // Lines end at CR LF, LF or CR; a line end does not open a further line.
   std::string_view next(const char* what) {
     if (rest_.empty()) throw QuiltFormatError("The file ends before " + std::string(what) + ".");
-    std::size_t end = 0;
-    while (end < rest_.size() && rest_[end] != '\r' && rest_[end] != '\n') ++end;
+    const char* const begin = rest_.data();
+    const char* const last = begin + rest_.size();
+    const char* at = begin;
+    while (at != last && *at != '\r' && *at != '\n') ++at;
+    const std::size_t end = static_cast<std::size_t>(at - begin);
     const std::string_view line = rest_.substr(0, end);
     const bool crlf = end + 1 < rest_.size() && rest_[end] == '\r' && rest_[end + 1] == '\n';
     rest_.remove_prefix(std::min(rest_.size(), end + (crlf ? 2 : 1)));
@@ -350,21 +353,26 @@ void readBlockRecord(QuiltLines& lines, Block& block) {
 }
 
 void readEmbeddedPatterns(QuiltLines& lines, std::vector<EmbeddedPattern>& patterns) {
+  // Views with their lengths known, so that a pattern line is told from them without counting
+  // their characters again for every line.
+  constexpr std::string_view kSectionStart = kPatternSectionStart;
+  constexpr std::string_view kSectionEnd = kPatternSectionEnd;
+  constexpr std::string_view kEndLine = kQuiltEndLine;
   std::map<std::string, std::size_t> byName;
   EmbeddedPattern* open = nullptr;
   std::string scratch;
   for (;;) {
     const std::string_view bare = lines.nextBare("its end line", scratch);
     if (open != nullptr) {
-      if (bare == kPatternSectionEnd) {
+      if (bare == kSectionEnd) {
         open = nullptr;
-      } else if (bare == kPatternSectionStart || bare == kQuiltEndLine) {
+      } else if (bare == kSectionStart || bare == kEndLine) {
         lines.fail("the pattern " + open->name + " has no end line.");
       } else {
         open->bytes += bare;
         open->bytes += "\r\n";
       }
-    } else if (bare == kPatternSectionStart) {
+    } else if (bare == kSectionStart) {
       const std::string name = lines.text("a pattern name");
       if (!isPlainFileName(name)) {
         lines.fail("the pattern name \"" + name + "\" is not a plain file name.");
@@ -375,7 +383,7 @@ void readEmbeddedPatterns(QuiltLines& lines, std::vector<EmbeddedPattern>& patte
       if (added) patterns.push_back(EmbeddedPattern{name, {}});
       open = &patterns[at->second];
       open->bytes.clear();
-    } else if (bare == kQuiltEndLine) {
+    } else if (bare == kEndLine) {
       return;
     } else {
       lines.fail("a pattern section or the end line was expected.");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pattern/segment.h"
+#include "platform/large_memory.h"
 
 namespace farnolia {
 
@@ -25,16 +26,16 @@ struct FlatLine {
   float length = 0;  // written by buildFlatSections
 };
 
-// flatLines(row), rows 1 .. 500,000 (row 0 exists and is unused). A row outside throws
-// std::out_of_range.
+// flatLines(row), rows 1 .. 500,000 (row 0 exists and is unused), all zero until written and
+// taken from the system on first use. A row outside throws std::out_of_range.
 class FlatLineTable {
  public:
-  FlatLine& operator()(std::int32_t row) { return rows_[checked(row)]; }
-  const FlatLine& operator()(std::int32_t row) const { return rows_[checked(row)]; }
+  FlatLine& operator()(std::int32_t row) { return rows_.get()[checked(row)]; }
+  const FlatLine& operator()(std::int32_t row) const { return rows_.get()[checked(row)]; }
 
  private:
   static std::int32_t checked(std::int32_t row);
-  FlatLine rows_[kFlatLineRows + 1];
+  LazyZeroedTable<FlatLine, kFlatLineRows + 1> rows_;
 };
 
 extern FlatLineTable flatLines;

@@ -46,14 +46,17 @@ bool mirrorImagesShown() { return !editorState.chkDisableMirrors && mirrorCount 
 
 void drawPatternOnce(DrawSurface& picture, int plotMode) {
   const std::int32_t count = segmentCount();
+  SegmentRun run(picture);
   for (std::int32_t i = 0; i < count; ++i) {
     workSegment.Copy(patternSegment(i));
-    drawSegment(picture, plotMode);
+    run.draw(plotMode);
   }
+  run.flush();
 }
 
 void drawImages(DrawSurface& picture, int plotMode, const MirrorImager& imager, bool flipped) {
   const std::int32_t count = segmentCount();
+  SegmentRun run(picture);
   for (std::int32_t j = 0; j < count; ++j) {
     workSegment.Copy(patternSegment(j));
     if (flipped) {
@@ -61,8 +64,9 @@ void drawImages(DrawSurface& picture, int plotMode, const MirrorImager& imager, 
     } else {
       imager.plainImage(workSegment);
     }
-    drawSegment(picture, plotMode);
+    run.draw(plotMode);
   }
+  run.flush();
 }
 
 void drawMirrorImages(DrawSurface& picture, int plotMode) {

@@ -26,10 +26,13 @@ std::int32_t drawColour() { return workSegment.getColor(drawColorIndex); }
 
 void drawPolyline(DrawSurface& picture, int count) {
   if (count <= 1) return;
-  const std::int32_t colour = drawColour();
-  picture.CurrentX = drawPoints[0].x;
-  picture.CurrentY = drawPoints[0].y;
-  for (int i = 1; i < count; ++i) picture.LineTo(drawPoints[i].x, drawPoints[i].y, colour);
+  std::array<UserPoint, kPointListSlots> points;
+  for (int i = 0; i < count; ++i) points[static_cast<std::size_t>(i)] = {drawPoints[i].x, drawPoints[i].y};
+  picture.Polyline(std::span<const UserPoint>(points.data(), static_cast<std::size_t>(count)), drawColour());
+}
+
+bool nodeMarkersDrawn() {
+  return editorState.mnuShowVertices && hideNodes == 0 && editorState.PatPic != nullptr;
 }
 
 void handle2OnHandle1(Segment& segment) {
@@ -88,6 +91,33 @@ void drawSegment(DrawSurface& picture, int /*plotMode*/) {
     workSegment.DrawVertices(*editorState.PatPic, ltvoNODECOLOR, LTVOHANDLECOLOR,
                              editorState.handleSize);
   }
+}
+
+void SegmentRun::draw(int plotMode) {
+  const bool straight = workSegment.linetype == ltLine || workSegment.linetype == ltBoxSide;
+  if (!straight || drawSelectedOnly != 0 || nodeMarkersDrawn()) {
+    flush();
+    drawSegment(picture_, plotMode);
+    return;
+  }
+  const std::int32_t colour = drawColour();
+  const UserPoint start{workSegment.Vx1, workSegment.Vy1};
+  if (!points_.empty() && (colour != colour_ || start.x != points_.back().x || start.y != points_.back().y)) {
+    flush();
+  }
+  if (points_.empty()) {
+    points_.push_back(start);
+    colour_ = colour;
+  }
+  points_.push_back({workSegment.Vx2, workSegment.Vy2});
+}
+
+void SegmentRun::flush() {
+  if (points_.empty()) return;
+  picture_.DrawWidth = ltvoLINEWIDTH;
+  picture_.Polyline(points_, colour_);
+  picture_.DrawWidth = 1;
+  points_.clear();
 }
 
 void drawSplineSegment(DrawSurface& picture, int /*unused*/) {

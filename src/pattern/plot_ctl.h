@@ -5,10 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/picture.h"
 
 namespace farnolia {
-
-class DrawSurface;
 
 // bernsteinTable[i][k] for t = i / 100: k = 0..3 the cubic weights (1-t)^3, 3t(1-t)^2,
 // 3t^2(1-t), t^3; k = 4..6 the quadratic weights (1-t)^2, 2t(1-t), t^2.
@@ -24,6 +25,22 @@ void initPlotTables();
 // width setting; leaves the picture's line width at 1. Node markers go to the editor's drawing
 // picture when "Show Nodes" is checked and hideNodes is 0. The plot mode is not used.
 void drawSegment(DrawSurface& picture, int plotMode);
+// Draws workSegment as drawSegment does, one segment after another; straight segments that join
+// end to start in one colour, with no node markers to draw between them, are gathered and drawn
+// as one polyline (the same pixels in the same order). flush draws what is gathered: call it
+// before anything else is drawn on the picture.
+class SegmentRun {
+ public:
+  explicit SegmentRun(DrawSurface& picture) : picture_(picture) {}
+  void draw(int plotMode);
+  void flush();
+
+ private:
+  DrawSurface& picture_;
+  std::vector<UserPoint> points_;
+  std::int32_t colour_ = 0;
+};
+
 // Draws mirror line `index` as a straight line; mirror 0 wider and in the first-mirror colour.
 void drawMirrorLine(DrawSurface& picture, std::int32_t index, int unused = 0);
 void drawSplineSegment(DrawSurface& picture, int unused = 0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "pattern/segment.h"
+#include "platform/large_memory.h"
 
 namespace farnolia {
 
@@ -17,20 +18,21 @@ inline constexpr std::int32_t kMaxMirrors = 1024;
 
 [[noreturn]] void throwSlotOutOfRange(std::int32_t index, std::int32_t slots);
 
-// A fixed run of segment slots; every slot starts all zero and is never freed. Indexing past
-// the last slot throws std::out_of_range instead of writing past the end.
+// A fixed run of segment slots; every slot starts all zero and is never freed (the slots are
+// taken from the system on first use). Indexing past the last slot throws std::out_of_range
+// instead of writing past the end.
 template <std::int32_t Slots>
 class SegmentSlots {
  public:
-  Segment& operator()(std::int32_t index) { return slots_[checked(index)]; }
-  const Segment& operator()(std::int32_t index) const { return slots_[checked(index)]; }
+  Segment& operator()(std::int32_t index) { return slots_.get()[checked(index)]; }
+  const Segment& operator()(std::int32_t index) const { return slots_.get()[checked(index)]; }
 
  private:
   static std::int32_t checked(std::int32_t index) {
     if (index < 0 || index >= Slots) throwSlotOutOfRange(index, Slots);
     return index;
   }
-  Segment slots_[Slots];
+  LazyZeroedTable<Segment, Slots> slots_;
 };
 
 // patternSegments(buffer, i): segment i of buffer 0 or 1.

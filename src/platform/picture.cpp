@@ -137,6 +137,27 @@ void walkLine(LineWalk line, Plot&& plot) {
   }
 }
 
+// The same walk straight on the pixels of an RGB32 image, `apply` taking each pixel by
+// reference: the address moves by whole rows and columns and the step along the shorter axis is
+// chosen without a branch, which short lines (a pixel or two) would mostly mispredict.
+template <class Apply>
+void walkPixels(const LineWalk& line, uchar* bits, qsizetype stride, Apply&& apply) {
+  const int x = line.xMajor ? line.u : line.v, y = line.xMajor ? line.v : line.u;
+  const qsizetype pixelBytes = static_cast<qsizetype>(sizeof(QRgb));
+  const qsizetype uBytes = line.xMajor ? line.uStep * pixelBytes : line.uStep * stride;
+  const qsizetype vBytes = line.xMajor ? line.vStep * stride : line.vStep * pixelBytes;
+  uchar* at = bits + y * stride + x * pixelBytes;
+  const std::int64_t twoRise = 2 * line.rise, twoRun = 2 * line.run;
+  std::int64_t remainder = line.remainder;
+  for (std::int64_t i = 0; i < line.count; ++i) {
+    apply(*reinterpret_cast<QRgb*>(at));
+    remainder += twoRise;
+    const bool stepV = remainder >= twoRun;
+    remainder -= stepV ? twoRun : 0;
+    at += uBytes + (stepV ? vBytes : 0);
+  }
+}
+
 int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
 
 }  // namespace
@@ -255,6 +276,48 @@ void DrawSurface::drawThinLine(QPoint from, QPoint to, RgbColor color) {
 
 void DrawSurface::LineTo(double x2, double y2, RgbColor color) { Line(CurrentX, CurrentY, x2, y2, color); }
 
+void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, RgbColor oddColor) {
+  const auto lineByLine = [&] {
+    for (std::size_t k = 0; k + 1 < points.size(); ++k)
+      Line(points[k].x, points[k].y, points[k + 1].x, points[k + 1].y, k % 2 == 0 ? color : oddColor);
+  };
+  if (points.size() < 2) return;
+  if (recording_ || DrawWidth > 1 || ScaleWidth == 0 || ScaleHeight == 0) {
+    lineByLine();
+    return;
+  }
+  // As Line maps an end, once per point. When every point lies in the box that Line clips to,
+  // no line is clipped; otherwise each line takes its own way through Line.
+  const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
+  const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
+  const double lo = -kFarPixels / 10, hiX = deviceWidth + kFarPixels / 10, hiY = deviceHeight + kFarPixels / 10;
+  polylinePixels_.resize(points.size());
+  const double left = ScaleLeft, top = ScaleTop;
+  bool near = true;
+  QPoint* const pixels = polylinePixels_.data();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double px = (points[k].x - left) * sx, py = (points[k].y - top) * sy;
+    // Written so that NaN fails too; no early way out, so the loop stays straight.
+    near &= px >= lo && px <= hiX && py >= lo && py <= hiY;
+    // pixelIndex for a point in that box: floor as a whole number. Kept in the box first, so
+    // that the conversion is defined for any point (those outside are not used).
+    const double bx = px >= lo ? (px <= hiX ? px : hiX) : lo, by = py >= lo ? (py <= hiY ? py : hiY) : lo;
+    const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+    pixels[k] = QPoint(ix - (bx < ix ? 1 : 0), iy - (by < iy ? 1 : 0));
+  }
+  if (!near) {
+    lineByLine();
+    return;
+  }
+  CurrentX = points.back().x;
+  CurrentY = points.back().y;
+  drawThinPolyline(polylinePixels_, color, oddColor);
+}
+
+void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) drawThinLine(pixels[k], pixels[k + 1], k % 2 == 0 ? color : oddColor);
+}
+
 void DrawSurface::Box(double x1, double y1, double x2, double y2, RgbColor color) {
   recordCall("Box", {x1, y1, x2, y2}, color);
   CurrentX = x2;
@@ -301,11 +364,16 @@ void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color) {
   const bool filled = FillStyle == 0;
   const RgbColor fill = FillColor;
   const QRect bounds(centre.x() - r - width - 1, centre.y() - r - width - 1, 2 * (r + width + 1) + 1, 2 * (r + width + 1) + 1);
-  paint(bounds, [&](QPainter& p) {
+  paintShape(bounds, centre, ShapeKey{r, width, color, filled ? fill : 0, filled}, [&](QPainter& p, QPoint at) {
     p.setPen(linePen(color, width));
     p.setBrush(filled ? QBrush(toQColor(fill)) : QBrush(Qt::NoBrush));
-    p.drawEllipse(centre, r, r);
+    p.drawEllipse(at, r, r);
   });
+}
+
+void DrawSurface::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey&,
+                             const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  paint(bounds, [&](QPainter& p) { draw(p, anchor); });
 }
 
 void DrawSurface::Circle(double cx, double cy, double radius, RgbColor color, double startAngle, double endAngle,
@@ -561,7 +629,13 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
   QImage& dst = target();
   const QRect area = bounds.intersected(dst.rect());
   if (area.isEmpty()) return;
-  if (DrawMode == DrawModeKind::Copy) {
+  if (DrawMode == DrawModeKind::Copy && sharedPainter_.painter && sharedPainter_.painter->device() == &dst) {
+    QPainter& p = *sharedPainter_.painter;
+    p.save();
+    p.setClipRect(area);
+    draw(p);
+    p.restore();
+  } else if (DrawMode == DrawModeKind::Copy) {
     QPainter p(&dst);
     p.setClipRect(area);
     draw(p);
@@ -584,6 +658,90 @@ void Picture::paint(const QRect& bounds, const std::function<void(QPainter&)>& d
   changed();
 }
 
+namespace {
+// Shapes larger than this are painted each time; smaller ones are stamped.
+constexpr int kLargestStamp = 64;
+// Stamps kept per picture (a redraw uses a few: node markers of each state and size).
+constexpr std::size_t kStampsKept = 16;
+}  // namespace
+
+const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                                        const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  const QPoint relative = anchor - bounds.topLeft();
+  for (const Stamp& stamp : stamps_) {
+    if (stamp.shape == shape && stamp.anchor == relative && stamp.size == bounds.size()) return stamp;
+  }
+  if (stamps_.size() >= kStampsKept) stamps_.clear();
+  // Drawn as paint draws a shape for an XOR: opaque pens on a clear mask, aliased, so a pixel is
+  // either covered in its pen's colour or untouched.
+  QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    draw(p, relative);
+  }
+  Stamp stamp{shape, relative, bounds.size(), {}};
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width(); ++x)
+      if (qAlpha(in[x]) != 0) stamp.pixels.emplace_back(QPoint(x, y), in[x]);
+  }
+  stamps_.push_back(std::move(stamp));
+  return stamps_.back();
+}
+
+void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                         const std::function<void(QPainter&, QPoint anchor)>& draw) {
+  if (bounds.width() > kLargestStamp || bounds.height() > kLargestStamp) {
+    DrawSurface::paintShape(bounds, anchor, shape, draw);
+    return;
+  }
+  QImage& dst = target();
+  const QRect area = bounds.intersected(dst.rect());
+  if (area.isEmpty()) return;
+  const Stamp& stamp = stampFor(bounds, anchor, shape, draw);
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const bool copy = DrawMode == DrawModeKind::Copy;
+  for (const auto& [offset, colour] : stamp.pixels) {
+    const QPoint at = bounds.topLeft() + offset;
+    if (!area.contains(at)) continue;
+    QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * stride)[at.x()];
+    pixel = copy ? (colour | 0xFF000000u) : pixel ^ (colour & 0x00FFFFFFu);
+  }
+  changed();
+}
+
+Picture::SharedPainter::SharedPainter(Picture& picture) : picture_(picture) {
+  if (picture_.sharedPainter_.painter != nullptr) return;  // an outer one is sharing already
+  painter_ = std::make_unique<QPainter>(&picture_.target());
+  picture_.sharedPainter_.painter = painter_.get();
+}
+
+Picture::SharedPainter::~SharedPainter() {
+  if (painter_) picture_.sharedPainter_.painter = nullptr;
+}
+
+void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+  QImage& dst = target();
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
+                        qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
+  const bool copy = DrawMode == DrawModeKind::Copy;
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
+    if (pixels[k] == pixels[k + 1]) continue;  // no pixel: the end is left out
+    const auto line = visibleLine(pixels[k], pixels[k + 1], width_, height_);
+    if (!line) continue;
+    const QRgb pen = pens[k % 2];
+    if (copy)
+      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
+    else
+      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
+    changed();
+  }
+}
+
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   QImage& dst = target();
   const auto line = visibleLine(from, to, width_, height_);
@@ -591,11 +749,10 @@ void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {
   uchar* const bits = dst.bits();
   const qsizetype stride = dst.bytesPerLine();
   const QRgb pen = qRgb(redOf(color), greenOf(color), blueOf(color));
-  const auto pixel = [&](int x, int y) -> QRgb& { return reinterpret_cast<QRgb*>(bits + y * stride)[x]; };
   if (DrawMode == DrawModeKind::Copy)
-    walkLine(*line, [&](int x, int y) { pixel(x, y) = pen; });
+    walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
   else
-    walkLine(*line, [&](int x, int y) { pixel(x, y) ^= pen & 0x00FFFFFFu; });
+    walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
   changed();
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ struct DrawCall {
   double endAngle() const { return args.size() > 4 ? args[4] : 0.0; }
 };
 
+// A point in a surface's user units.
+struct UserPoint {
+  double x = 0, y = 0;
+};
+
 // Rectangle in a surface's user units (width and height may be negative, as the scale may be).
 struct UserRect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -79,6 +86,12 @@ class DrawSurface {
   void Line(double x1, double y1, double x2, double y2) { Line(x1, y1, x2, y2, ForeColor); }
   void LineTo(double x2, double y2, RgbColor color);
   void LineTo(double x2, double y2) { LineTo(x2, y2, ForeColor); }
+  // The lines from each point to the next, exactly as Line draws them one after the other (the
+  // current point ends on the last point); line k, counted from 0, in `color` when k is even and
+  // in `oddColor` when it is odd. Each point is mapped to pixels once, and one-pixel lines that
+  // all lie near the picture go to the device in one call.
+  void Polyline(std::span<const UserPoint> points, RgbColor color, RgbColor oddColor);
+  void Polyline(std::span<const UserPoint> points, RgbColor color) { Polyline(points, color, color); }
   // Outline in `color`, filled with FillColor when FillStyle is solid.
   void Box(double x1, double y1, double x2, double y2, RgbColor color);
   void FilledBox(double x1, double y1, double x2, double y2, RgbColor color);
@@ -135,6 +148,20 @@ class DrawSurface {
   virtual void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) = 0;
   // A one-pixel line between pixels, `to` left out (so joined lines meet once).
   virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
+  // One-pixel lines from each pixel to the next, as drawThinLine draws them one by one; line k in
+  // `color` when k is even, else in `oddColor`.
+  virtual void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor);
+  // A small shape whose pixels depend only on `shape` and move with its anchor (a circle of
+  // whole-pixel radius about a pixel): painted as `paint` would, `draw` drawing it about the
+  // anchor it is given. A picture keeps the pixels of the shapes it has drawn and stamps them.
+  struct ShapeKey {
+    int radius = 0, width = 0;
+    RgbColor pen = 0, fill = 0;
+    bool filled = false;
+    bool operator==(const ShapeKey&) const = default;
+  };
+  virtual void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                          const std::function<void(QPainter&, QPoint anchor)>& draw);
   void record(DrawCall call);
   // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
   void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
@@ -146,6 +173,7 @@ class DrawSurface {
  private:
   bool recording_ = false;
   std::vector<DrawCall> calls_;
+  std::vector<QPoint> polylinePixels_;  // kept between calls: no allocation per polyline
 };
 
 enum class CopyMode { Copy, And };
@@ -206,6 +234,21 @@ class Picture : public DrawSurface {
   // reported again only once the picture has been looked at (image or displayImage), as until
   // then the one who looks finds them all at once; so a drawing of many lines costs one report.
   // A copy of the picture does not take the handler along.
+  // While one lives, the picture's copy-mode drawings share one painter instead of opening one
+  // per call; each drawing still starts from a fresh painter's state. For a batch of boxes and
+  // lines only: nothing may clear, resize or replace the picture meanwhile.
+  class SharedPainter {
+   public:
+    explicit SharedPainter(Picture& picture);
+    ~SharedPainter();
+    SharedPainter(const SharedPainter&) = delete;
+    SharedPainter& operator=(const SharedPainter&) = delete;
+
+   private:
+    Picture& picture_;
+    std::unique_ptr<QPainter> painter_;
+  };
+
   void setChangeHandler(std::function<void()> handler) {
     changeHandler_.call = std::move(handler);
     changeHandler_.reported = false;
@@ -214,8 +257,21 @@ class Picture : public DrawSurface {
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
   void drawThinLine(QPoint from, QPoint to, RgbColor color) override;
+  void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
+  void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                  const std::function<void(QPainter&, QPoint anchor)>& draw) override;
 
  private:
+  // The pixels a shape covers, relative to the top-left corner of its bounds.
+  struct Stamp {
+    ShapeKey shape;
+    QPoint anchor;  // relative to the top-left corner of the bounds
+    QSize size;
+    std::vector<std::pair<QPoint, QRgb>> pixels;
+  };
+  const Stamp& stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
+                        const std::function<void(QPainter&, QPoint anchor)>& draw);
+
   QImage& target();
   // Replaces the image and the size kept beside it.
   void adoptImage(QImage image);
@@ -235,6 +291,15 @@ class Picture : public DrawSurface {
   QImage background_;
   QImage screen_;  // valid while drawings go to the screen only
   ChangeHandler changeHandler_;
+  std::vector<Stamp> stamps_;
+  // The painter of a living SharedPainter; a copy of the picture does not take it along.
+  struct SharedPainterSlot {
+    QPainter* painter = nullptr;
+    SharedPainterSlot() = default;
+    SharedPainterSlot(const SharedPainterSlot&) {}
+    SharedPainterSlot& operator=(const SharedPainterSlot&) { return *this; }
+  };
+  SharedPainterSlot sharedPainter_;
 };
 
 }  // namespace farnolia

@@ -85,6 +85,38 @@ void outputBlockLine(double x1, double y1, double x2, double y2, std::int32_t mo
   }
 }
 
+void BlockLineRun::line(double x1, double y1, double x2, double y2) {
+  const Quilt& quilt = theQuilt;
+  // Inside as clipToQuilt sees it: such a line comes back whole as the middle piece.
+  const auto inside = [&](double x, double y) { return x >= 0 && x <= quilt.Width && y >= 0 && y <= quilt.Height; };
+  // A line that goes on from the end of the run starts inside already.
+  const bool goesOn = !points_.empty() && points_.back().x == x1 && points_.back().y == y1;
+  if (mode_ != rmStage || !inside(x2, y2) || !(goesOn || inside(x1, y1))) {
+    flush();
+    outputBlockLine(x1, y1, x2, y2, mode_);
+    return;
+  }
+  if (!goesOn) {
+    flush();
+    points_.push_back({x1, y1});
+  }
+  points_.push_back({x2, y2});
+}
+
+void BlockLineRun::flush() {
+  if (points_.size() < 2) {
+    points_.clear();
+    return;
+  }
+  const std::int32_t colour = farnPATTERNLINECOLOR;
+  quiltWindow.picStage.picture().Polyline(points_, colour);
+  if (zoomOffFlag == 0) quiltWindow.picZoom.picture().Polyline(points_, colour);
+  const UserPoint& from = points_[points_.size() - 2];
+  const UserPoint& to = points_.back();
+  clipPieces[1] = {from.x, from.y, to.x, to.y};
+  points_.clear();
+}
+
 void outputPenUp(std::int32_t mode) {
   addStitchSegment(kPenUpX, kPenUpX, kPenUpX, kPenUpX, mode, 0);
 }

@@ -5,6 +5,9 @@
 // line table. Also the clipping of one rendered line to the quilt's outer rectangle.
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/picture.h"
 
 #include "stitchpath/plot_object.h"
 
@@ -44,6 +47,21 @@ void emitBlockSegment(int direction, int first, int second, int third, std::int3
 
 // Sends one rendered line, clipped to the quilt, where the render mode says.
 void outputBlockLine(double x1, double y1, double x2, double y2, std::int32_t mode);
+
+// The lines of one block pattern on their way out, as outputBlockLine sends them one by one. On
+// the stage, lines that join end to start and lie wholly inside the quilt (which no clipping
+// changes) are gathered and drawn as one polyline, with the same pixels in the same order;
+// flush draws what is gathered: call it before a pen-up and at the end.
+class BlockLineRun {
+ public:
+  explicit BlockLineRun(std::int32_t mode) : mode_(mode) {}
+  void line(double x1, double y1, double x2, double y2);
+  void flush();
+
+ private:
+  std::int32_t mode_;
+  std::vector<UserPoint> points_;
+};
 
 // Tells the render mode's destination that the rendered path breaks here.
 void outputPenUp(std::int32_t mode);

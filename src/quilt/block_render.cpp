@@ -164,6 +164,7 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   float startX = layout.startX;
   float px = 0;
   float py = 0;
+  BlockLineRun lines(mode);
   for (int copy = 1; copy <= copies; ++copy) {
     px = k * placed[0].x + startX;
     py = yAt(px, placed[0].y);
@@ -176,16 +177,18 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
         clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
         py = yAt(px, placed[i].y);
         clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
+        lines.flush();
         outputPenUp(mode);
         continue;
       }
       const float nx = k * placed[i].x + startX;
       const float ny = yAt(nx, placed[i].y);
-      outputBlockLine(px, py, nx, ny, mode);
+      lines.line(px, py, nx, ny);
       px = nx;
       py = ny;
     }
     startX += layout.step;
+    lines.flush();
     if (copy < copies) outputPenUp(mode);
   }
   block.LastX = px;

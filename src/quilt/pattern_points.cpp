@@ -90,14 +90,12 @@ void clearPreview() {
   quiltWindow.picPattern.picture().Scale(0, 0, kPreviewSide, kPreviewSide);
 }
 
-PatternPointTable::PatternPointTable() : rows_(new PatternPoint[kPatternPointRows]()) {}
-PatternPointTable::~PatternPointTable() { delete[] rows_; }
 
 PatternPoint& PatternPointTable::operator()(std::int32_t row) {
   if (row < 0 || row >= kPatternPointRows) {
     throw std::out_of_range("patternPoints(" + std::to_string(row) + ") is outside 0..1000000");
   }
-  return rows_[row];
+  return rows_.get()[row];
 }
 
 const PatternPoint& PatternPointTable::operator()(std::int32_t row) const {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/large_memory.h"
+
 namespace farnolia {
 
 class Block;
@@ -27,22 +29,18 @@ struct PatternPoint {
 inline bool isSeparator(float x, float y) { return x <= kPenUp || y <= kPenUp; }
 inline bool isSeparator(const PatternPoint& p) { return isSeparator(p.x, p.y); }
 
-// patternPoints(i), rows 0 .. 1,000,000, allocated once at full size. A row outside throws
-// std::out_of_range.
+// patternPoints(i), rows 0 .. 1,000,000, all zero until written and taken from the system on
+// first use. A row outside throws std::out_of_range.
 class PatternPointTable {
  public:
-  PatternPointTable();
-  ~PatternPointTable();
-  PatternPointTable(const PatternPointTable&) = delete;
-  PatternPointTable& operator=(const PatternPointTable&) = delete;
 
   PatternPoint& operator()(std::int32_t row);
   const PatternPoint& operator()(std::int32_t row) const;
   // Unchecked access to rows 0 .. kPatternPointRows - 1 for hot loops.
-  const PatternPoint* data() const { return rows_; }
+  const PatternPoint* data() const { return rows_.get(); }
 
  private:
-  PatternPoint* rows_;
+  LazyZeroedTable<PatternPoint, kPatternPointRows> rows_;
 };
 
 extern PatternPointTable patternPoints;

@@ -27,6 +27,7 @@ bool isActiveBlock(int column, int row) {
 }
 
 void drawAllOutlines() {
+  const Picture::SharedPainter onePainter(quiltWindow.picQuilt.picture());
   for (int column = 0; column < theQuilt.Columns; ++column) {
     for (int row = 0; row < theQuilt.Rows; ++row) drawBlockOutline(column, row);
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "common/rounding.h"
 #include "platform/picture.h"
@@ -47,14 +48,27 @@ void plotObject::plotOneSection(plotArray& array, std::int32_t s) {
   bool reverse = false;
   array.sections.getFirstAndLast(first, last, reverse, s);
   picture.DrawWidth = sectionDrawWidth();
-  for (std::int32_t i = first; i <= last; i += 2) {
+  // Stitches first, first + 2, ... in colour 1 and the others in colour 2, as polylines over
+  // the runs of stitches that join end to start.
+  std::vector<UserPoint> run;
+  std::int32_t runStart = first;
+  const auto drawRun = [&] {
+    const bool startsOdd = (runStart - first) % 2 == 1;
+    picture.Polyline(run, startsOdd ? setStitchColor2 : setStitchColor1,
+                     startsOdd ? setStitchColor1 : setStitchColor2);
+    run.clear();
+  };
+  for (std::int32_t i = first; i <= last; ++i) {
     const singleSegment& entry = array.entry(i);
-    picture.Line(entry.x1(), entry.y1(), entry.x2(), entry.y2(), setStitchColor1);
-    if (i + 1 <= last) {
-      const singleSegment& next = array.entry(i + 1);
-      picture.Line(next.x1(), next.y1(), next.x2(), next.y2(), setStitchColor2);
+    const bool joins = !run.empty() && run.back().x == entry.x1() && run.back().y == entry.y1();
+    if (!joins) {
+      if (!run.empty()) drawRun();
+      runStart = i;
+      run.push_back({entry.x1(), entry.y1()});
     }
+    run.push_back({entry.x2(), entry.y2()});
   }
+  if (!run.empty()) drawRun();
 }
 
 void plotObject::plotA() { plotSectionsInOrder(a_, a_.count); }

@@ -1,8 +1,6 @@
 #include "stitchpath/plot_object.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "pattern/flat_lines.h"
@@ -30,14 +28,8 @@ bool fitsThousandths(double inches) {
 
 }  // namespace
 
-void plotObject::EntriesDeleter::operator()(singleSegment* entries) const { std::free(entries); }
-
 // Zeroed storage: the pages of a large array are only touched as its entries are written.
-plotObject::EntryStorage plotObject::allocateEntries() {
-  void* memory = std::calloc(kFixedEntries, sizeof(singleSegment));
-  if (memory == nullptr) throw std::bad_alloc();
-  return EntryStorage(static_cast<singleSegment*>(memory));
-}
+plotObject::EntryStorage plotObject::allocateEntries() { return EntryStorage(kFixedEntries); }
 
 plotObject::plotObject()
     : entriesA_(allocateEntries()),

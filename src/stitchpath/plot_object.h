@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pattern/transform.h"
+#include "platform/large_memory.h"
 #include "stitchpath/plot_array.h"
 #include "stitchpath/single_segment.h"
 #include "stitchpath/stitch_result.h"
@@ -315,12 +316,10 @@ class plotObject {
   struct StitchLine {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   };
-  struct EntriesDeleter {
-    void operator()(singleSegment* entries) const;
-  };
-  using EntryStorage = std::unique_ptr<singleSegment[], EntriesDeleter>;
+  using EntryStorage = ZeroedArray<singleSegment>;
   static EntryStorage allocateEntries();
 
+  bool allWithinMotorReach(std::int32_t first, std::int32_t last, float xScale, float yScale);
   void stitchArray(plotArray& source);
   void stitchLinePair(StitchLine& a, StitchLine& b);
   void stitchAlongLine(StitchLine& line);

@@ -1,6 +1,7 @@
 // Stitch generation: straight stitches of one length laid along the lines of an array, with
 // the keep-angle rule at every junction, and the sections and extents of any array.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -8,6 +9,25 @@
 #include "stitchpath/stitch_geometry.h"
 
 namespace farnolia {
+
+namespace {
+
+// Consecutive line pairs share a line: the second line of one pair is the first of the next.
+// When its start did not move in between, its direction is the same number, so the last one
+// worked out is kept with the points it came from.
+float directionOnce(double x1, double y1, double x2, double y2) {
+  thread_local struct {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    float direction = 0;
+    bool held = false;
+  } last;
+  if (!(last.held && last.x1 == x1 && last.y1 == y1 && last.x2 == x2 && last.y2 == y2)) {
+    last = {x1, y1, x2, y2, getLineDirection(x1, y1, x2, y2), true};
+  }
+  return last.direction;
+}
+
+}  // namespace
 
 StitchResult plotObject::stitcheTate(const std::string& name) {
   clipFlags_ = 0;
@@ -67,8 +87,8 @@ void plotObject::stitchArray(plotArray& source) {
 void plotObject::stitchLinePair(StitchLine& a, StitchLine& b) {
   const double gap = getLineLength(a.x2, a.y2, b.x1, b.y1);
   const bool meet = gap <= 0;
-  const double directionA = getLineDirection(a.x1, a.y1, a.x2, a.y2);
-  const double directionB = getLineDirection(b.x1, b.y1, b.x2, b.y2);
+  const double directionA = directionOnce(a.x1, a.y1, a.x2, a.y2);
+  const double directionB = directionOnce(b.x1, b.y1, b.x2, b.y2);
   stitchAlongLine(a);
   if (!meet) {
     clipThenAddToStitches(a.x1, a.y1, a.x2, a.y2, 0);
@@ -133,17 +153,24 @@ void plotObject::buildStitchSections(plotArray& array, std::int32_t n) {
   sections.Init();
   std::int32_t start = 1;
   const singleSegment& first = array.entry(1);
-  double minX = 0, maxX = 0, minY = 0, maxY = 0;
-  first.getMinMax(minX, maxX, minY, maxY);
+  // Extents in stored thousandths: dividing by 1000 keeps the order, so the extreme of the
+  // divided values is the divided extreme.
+  std::int32_t minX = std::min(first.storedX1(), first.storedX2());
+  std::int32_t maxX = std::max(first.storedX1(), first.storedX2());
+  std::int32_t minY = std::min(first.storedY1(), first.storedY2());
+  std::int32_t maxY = std::max(first.storedY1(), first.storedY2());
+  const singleSegment* previous = &first;
   for (std::int32_t i = 2; i <= n; ++i) {
-    const singleSegment& previous = array.entry(i - 1);
     const singleSegment& entry = array.entry(i);
-    if (entry.storedX1() != previous.storedX2() || entry.storedY1() != previous.storedY2()) {
+    if (entry.storedX1() != previous->storedX2() || entry.storedY1() != previous->storedY2()) {
       sections.sectAdd(start, i - 1, false);
       start = i;
     }
-    widenRange(entry.x1(), entry.x2(), minX, maxX);
-    widenRange(entry.y1(), entry.y2(), minY, maxY);
+    minX = std::min({minX, entry.storedX1(), entry.storedX2()});
+    maxX = std::max({maxX, entry.storedX1(), entry.storedX2()});
+    minY = std::min({minY, entry.storedY1(), entry.storedY2()});
+    maxY = std::max({maxY, entry.storedY1(), entry.storedY2()});
+    previous = &entry;
   }
   sections.sectAdd(start, n, false);
 
@@ -152,14 +179,14 @@ void plotObject::buildStitchSections(plotArray& array, std::int32_t n) {
   sections.yFirst = first.y1();
   sections.xLast = last.x2();
   sections.yLast = last.y2();
-  sections.xMin = minX;
-  sections.xMax = maxX;
-  sections.yMin = minY;
-  sections.yMax = maxY;
-  sections.Width = maxX - minX;
-  sections.Height = maxY - minY;
-  sections.XCenter = (minX + maxX) / 2;
-  sections.YCenter = (minY + maxY) / 2;
+  sections.xMin = minX / 1000.0;
+  sections.xMax = maxX / 1000.0;
+  sections.yMin = minY / 1000.0;
+  sections.yMax = maxY / 1000.0;
+  sections.Width = sections.xMax - sections.xMin;
+  sections.Height = sections.yMax - sections.yMin;
+  sections.XCenter = (sections.xMin + sections.xMax) / 2;
+  sections.YCenter = (sections.yMin + sections.yMax) / 2;
 }
 
 }  // namespace farnolia

@@ -4,12 +4,6 @@
 
 namespace farnolia {
 
-double getLineLength(double x1, double y1, double x2, double y2) {
-  const double dx = x1 - x2;
-  const double dy = y1 - y2;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 float getLineDirection(double x1, double y1, double x2, double y2) {
   const float dx = static_cast<float>(x2 - x1);
   const float dy = static_cast<float>(y2 - y1);
@@ -45,13 +39,6 @@ double signedTurnAngle(double d1, double d2) {
     turn += 360.0;
   }
   return turn;
-}
-
-void widenRange(double p, double q, double& minimum, double& maximum) {
-  if (p < minimum) minimum = p;
-  if (q < minimum) minimum = q;
-  if (p > maximum) maximum = p;
-  if (q > maximum) maximum = q;
 }
 
 }  // namespace farnolia

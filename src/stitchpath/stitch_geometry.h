@@ -3,11 +3,17 @@
 // Lengths, directions and turns of straight stitches. Directions are degrees from 0 up to
 // 360, measured from the +x axis towards the +y axis (y grows downwards, so 90 points down).
 
+#include <cmath>
+
 namespace farnolia {
 
 inline constexpr double kStitchPi = 3.14159265358979;
 
-double getLineLength(double x1, double y1, double x2, double y2);
+inline double getLineLength(double x1, double y1, double x2, double y2) {
+  const double dx = x1 - x2;
+  const double dy = y1 - y2;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // Direction from the first point to the second, worked out in single precision; 0 for two
 // equal points.
@@ -20,6 +26,11 @@ double turnAngle(double d1, double d2);
 double signedTurnAngle(double d1, double d2);
 
 // Lowers minimum to p or q and raises maximum to p or q where they lie outside.
-void widenRange(double p, double q, double& minimum, double& maximum);
+inline void widenRange(double p, double q, double& minimum, double& maximum) {
+  if (p < minimum) minimum = p;
+  if (q < minimum) minimum = q;
+  if (p > maximum) maximum = p;
+  if (q > maximum) maximum = q;
+}
 
 }  // namespace farnolia

@@ -1,6 +1,7 @@
 // The stitch path leaves the stitch path: to the sewing run in motor counts, to the exporters
 // as flat lines, and as counts and totals for the windows.
 
+#include <algorithm>
 #include <string>
 
 #include "common/number_text.h"
@@ -25,17 +26,38 @@ std::int32_t motorCounts(double inches, float scale) {
 
 }  // namespace
 
+// Whether every point of stitches first .. last converts to motor counts. The conversion keeps
+// the order of the stored thousandths, so only the smallest and largest of each axis are tried.
+bool plotObject::allWithinMotorReach(std::int32_t first, std::int32_t last, float xScale,
+                                     float yScale) {
+  if (last < first) return true;
+  const singleSegment& start = stitches_.entry(first);
+  std::int32_t minX = std::min(start.storedX1(), start.storedX2());
+  std::int32_t maxX = std::max(start.storedX1(), start.storedX2());
+  std::int32_t minY = std::min(start.storedY1(), start.storedY2());
+  std::int32_t maxY = std::max(start.storedY1(), start.storedY2());
+  for (std::int32_t i = first + 1; i <= last; ++i) {
+    const singleSegment& stitch = stitches_.entry(i);
+    minX = std::min({minX, stitch.storedX1(), stitch.storedX2()});
+    maxX = std::max({maxX, stitch.storedX1(), stitch.storedX2()});
+    minY = std::min({minY, stitch.storedY1(), stitch.storedY2()});
+    maxY = std::max({maxY, stitch.storedY1(), stitch.storedY2()});
+  }
+  return fitsMotorCounts(minX / 1000.0, xScale) && fitsMotorCounts(maxX / 1000.0, xScale) &&
+         fitsMotorCounts(minY / 1000.0, yScale) && fitsMotorCounts(maxY / 1000.0, yScale);
+}
+
 StitchResult plotObject::exportForSew(SewStitchTable& table, std::int32_t& count, float& xScale,
                                       float& yScale) {
   count = 0;
   const std::int32_t n = stitches_.count;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const singleSegment& stitch = stitches_.entry(i);
-    if (!fitsMotorCounts(stitch.x1(), xScale) || !fitsMotorCounts(stitch.x2(), xScale) ||
-        !fitsMotorCounts(stitch.y1(), yScale) || !fitsMotorCounts(stitch.y2(), yScale)) {
-      return stitchProblem(StitchOutcome::badCoordinates, "Cannot Sew",
-                           "Stitch " + std::to_string(i) +
-                               " lies outside the reach of the machine's motors.");
+  if (!allWithinMotorReach(1, n, xScale, yScale)) {
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (!allWithinMotorReach(i, i, xScale, yScale)) {
+        return stitchProblem(StitchOutcome::badCoordinates, "Cannot Sew",
+                             "Stitch " + std::to_string(i) +
+                                 " lies outside the reach of the machine's motors.");
+      }
     }
   }
   if (StitchResult speeds = setSpeedNew(table, stitches_, n); !speeds.ok()) return speeds;

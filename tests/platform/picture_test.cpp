@@ -2,11 +2,13 @@
 
 #include "support/temp_folder.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -256,6 +258,127 @@ TEST(PictureCircle, FillsWithFillColorOnlyWhenSolid) {
   picture.Circle(50, 50, 20, kBlack);
   EXPECT_EQ(picture.Point(50, 50), rgb(0, 0, 255));
   EXPECT_EQ(picture.Point(50, 30), kBlack);
+}
+
+// Small circles (node markers) are stamped from a kept drawing; every pixel must be the one the
+// painter gives when it draws the circle there itself, in both modes, also where the circle is
+// cut by the picture's edge and when the picture is drawn over again.
+TEST(PictureCircle, SmallCirclesAreThePaintersPixelsEverywhere) {
+  struct Shape {
+    int radius, width;
+    bool filled;
+  };
+  const Shape shapes[] = {{0, 1, false}, {1, 1, true}, {2, 1, false}, {3, 1, true},
+                          {5, 2, false}, {8, 3, true}, {20, 1, false}};
+  const RgbColor pen = rgb(200, 30, 90), fill = rgb(10, 220, 40);
+  for (const DrawModeKind mode : {DrawModeKind::Copy, DrawModeKind::Xor}) {
+    Picture picture(40, 30);
+    fillWithNoise(picture);
+    picture.DrawMode = mode;
+    picture.FillColor = fill;
+    QImage expected = picture.image().copy();
+    for (const Shape& shape : shapes) {
+      for (int x = -6; x < 48; x += 5) {
+        for (int y = -4; y < 36; y += 7) {
+          picture.DrawWidth = shape.width;
+          picture.FillStyle = shape.filled ? 0 : 1;
+          picture.Circle(x + 0.5, y + 0.5, shape.radius, pen);
+
+          // Copy: the painter on the picture itself; XOR: on a clear mask, each covered pixel once.
+          QImage mask(expected.size(), QImage::Format_ARGB32_Premultiplied);
+          mask.fill(Qt::transparent);
+          {
+            QPainter p(mode == DrawModeKind::Copy ? &expected : &mask);
+            QPen qpen(QColor(redOf(pen), greenOf(pen), blueOf(pen)), shape.width > 1 ? shape.width : 0);
+            qpen.setCapStyle(shape.width > 1 ? Qt::RoundCap : Qt::FlatCap);
+            qpen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(qpen);
+            p.setBrush(shape.filled ? QBrush(QColor(redOf(fill), greenOf(fill), blueOf(fill))) : QBrush(Qt::NoBrush));
+            p.drawEllipse(QPoint(x, y), shape.radius, shape.radius);
+          }
+          for (int py = 0; py < mask.height(); ++py)
+            for (int px = 0; px < mask.width(); ++px) {
+              const QRgb m = mask.pixel(px, py);
+              if (qAlpha(m) != 0) expected.setPixel(px, py, expected.pixel(px, py) ^ (m & 0x00FFFFFFu));
+            }
+          ASSERT_EQ(picture.image(), expected) << "radius " << shape.radius << " width " << shape.width
+                                               << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// A polyline is the same drawing as its lines drawn one by one: same pixels, same current point,
+// same recorded calls, whether its points lie inside, far outside or are not numbers.
+TEST(PicturePolyline, DrawsWhatItsLinesDrawOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<UserPoint> points;
+    int drawWidth;
+    DrawModeKind mode;
+    bool recording;
+  };
+  const std::vector<UserPoint> zigzag = {{2, 3}, {30, 5}, {31, 6}, {31, 6}, {4, 28}, {39, 29}, {12, 0}, {0, 17}};
+  const Case cases[] = {
+      {"inside, copy", zigzag, 1, DrawModeKind::Copy, false},
+      {"inside, xor (a point repeated)", zigzag, 1, DrawModeKind::Xor, false},
+      {"leaving the picture", {{5, 5}, {-20, 10}, {60, 45}, {20, 10}}, 1, DrawModeKind::Copy, false},
+      {"far outside", {{5, 5}, {1e9, 3}, {7, -1e12}, {20, 10}}, 1, DrawModeKind::Xor, false},
+      {"not a number", {{5, 5}, {std::nan(""), 3}, {7, 9}, {20, 10}}, 1, DrawModeKind::Copy, false},
+      {"wide", zigzag, 3, DrawModeKind::Copy, false},
+      {"recorded", zigzag, 1, DrawModeKind::Copy, true},
+  };
+  const RgbColor even = rgb(250, 10, 10), odd = rgb(10, 10, 250);
+  for (const Case& c : cases) {
+    Picture byLines(40, 30), asPolyline(40, 30);
+    for (Picture* picture : {&byLines, &asPolyline}) {
+      fillWithNoise(*picture);
+      picture->Scale(0, 30, 40, 0);
+      picture->DrawWidth = c.drawWidth;
+      picture->DrawMode = c.mode;
+      if (c.recording) picture->startRecording();
+    }
+    for (std::size_t k = 0; k + 1 < c.points.size(); ++k)
+      byLines.Line(c.points[k].x, c.points[k].y, c.points[k + 1].x, c.points[k + 1].y, k % 2 == 0 ? even : odd);
+    asPolyline.Polyline(c.points, even, odd);
+    EXPECT_EQ(asPolyline.image(), byLines.image()) << c.name;
+    EXPECT_EQ(asPolyline.CurrentX, byLines.CurrentX) << c.name;
+    EXPECT_EQ(asPolyline.CurrentY, byLines.CurrentY) << c.name;
+    EXPECT_EQ(asPolyline.recordedCalls().size(), byLines.recordedCalls().size()) << c.name;
+  }
+}
+
+// Drawings that share one painter come out as with a painter each: every drawing starts from a
+// fresh painter's state (pen, brush, clip), whatever the drawing before it set.
+TEST(PictureSharedPainter, DrawsWhatSeparatePaintersDraw) {
+  const auto drawBatch = [](Picture& picture) {
+    picture.FillColor = rgb(0, 200, 0);
+    picture.FillStyle = 0;
+    picture.DrawWidth = 3;
+    picture.Circle(30, 30, 25, rgb(200, 0, 0));  // large: painted, with a brush
+    picture.FillStyle = 1;
+    picture.Box(5, 5, 50, 40, rgb(0, 0, 200));   // no brush now
+    picture.DrawWidth = 1;
+    picture.FilledBox(60, 10, 70, 50, rgb(90, 90, 90));
+    picture.Box(58, 8, 72, 52, kBlack);
+    picture.DrawWidth = 2;
+    picture.Line(0, 59, 79, 0, rgb(10, 20, 30));
+    picture.DrawWidth = 1;
+    picture.Line(0, 0, 79, 59, rgb(30, 20, 10));
+  };
+  Picture separate(80, 60), shared(80, 60);
+  fillWithNoise(separate);
+  fillWithNoise(shared);
+  drawBatch(separate);
+  {
+    const Picture::SharedPainter onePainter(shared);
+    drawBatch(shared);
+  }
+  EXPECT_EQ(shared.image(), separate.image());
+  shared.Box(1, 1, 10, 10, kBlack);  // after the batch: a painter of its own again
+  separate.Box(1, 1, 10, 10, kBlack);
+  EXPECT_EQ(shared.image(), separate.image());
 }
 
 // ----- user scale -----
