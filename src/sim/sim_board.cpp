@@ -224,7 +224,7 @@ FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* retu
 FT_STATUS SimBoard::linkModemStatus(std::uint32_t* status) {
   advance();
   if (faultStrikes(faults_.modemFailures, "modem status failed")) return FT_IO_ERROR;
-  *status = FT_MODEM_STATUS_DSR | (cts() ? FT_MODEM_STATUS_CTS : 0);
+  *status = (dsr() ? FT_MODEM_STATUS_DSR : 0) | (cts() ? FT_MODEM_STATUS_CTS : 0);
   return FT_OK;
 }
 

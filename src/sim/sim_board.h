@@ -115,6 +115,8 @@ class SimBoard {
   virtual void handleFrame(const std::string& frame) = 0;
   // Whether the board would take a frame now (raises CTS together with DTR and RTS).
   virtual bool readyForFrame() { return true; }
+  // The board's DSR line as the host sees it.
+  virtual bool dsr() const { return true; }
   // Bytes written while RTS is low. The boards' command firmware ignores them; a bootloader
   // mode reads its stream here.
   virtual void receiveOutsideFrame(std::string_view bytes);
