@@ -88,6 +88,9 @@ std::span<const SimCommandCode> simDisplayCommandCodes() { return kDisplayCodes;
 SimDisplayBoard::SimDisplayBoard(std::string serialNumber, std::string description)
     : SimBoard(serialNumber, std::move(description)), displaySerial_(std::move(serialNumber)) {
   displaySerial_.resize(14, ' ');
+  firmware() = {"ZE2832V", "2.14", "051223"};
+  bootloader().config().guard = "QHLKZ";
+  bootloader().config().afterLoad = {"ZE2832V", "2.15", "121226"};
 }
 
 // A display frame holds one command; the identity query may carry the motor frame's
@@ -116,9 +119,9 @@ void SimDisplayBoard::runCommand(const SimCommandCode& command, const std::strin
   if (code == "ATI3") {
     send(kIdentity);
   } else if (code == "VR") {
-    send(replyRecord('V', 0, "ZE2832V", "2.14"));
+    send(replyRecord('V', 0, firmware().model, firmware().version));
   } else if (code == "TD") {
-    send(replyRecord('D', 0, "051223", "143000"));
+    send(replyRecord('D', 0, firmware().date, "143000"));
   } else if (code == "MDM") {
     send(replyRecord('v', 0, "ZBL-D", "1.30"));
   } else if (code == "MDD") {

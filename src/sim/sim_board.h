@@ -7,6 +7,7 @@
 // with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
+#include "sim/sim_bootloader.h"
 
 #include <cstdint>
 #include <deque>
@@ -77,6 +78,16 @@ class SimBoard {
   bool isOpen() const { return open_; }
 
   SimFaults& faults() { return faults_; }
+
+  // The board's bootloader and the firmware it reports; a load through the bootloader replaces
+  // the firmware.
+  SimBootloader& bootloader() { return bootloader_; }
+  SimFirmware& firmware() { return firmware_; }
+  // The firmware-load button: a board waiting for it enters its bootloader.
+  void pressLoadButton();
+  // The flow control the host set last (FT_FLOW_NONE or FT_FLOW_XON_XOFF).
+  std::uint16_t flowControl() const { return flowControl_; }
+  void linkSetFlowControl(std::uint16_t flow) { flowControl_ = flow; }
 
   // Lines as the board sees them.
   bool dtr() const { return dtr_; }
@@ -152,6 +163,9 @@ class SimBoard {
   std::string frame_;
   std::deque<SentByte> sent_;
   SimFaults faults_;
+  SimBootloader bootloader_;
+  SimFirmware firmware_;
+  std::uint16_t flowControl_ = FT_FLOW_NONE;
   bool logging_ = true;
   std::vector<std::string> frameLog_;
   std::vector<std::string> commandLog_;

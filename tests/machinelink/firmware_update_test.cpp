@@ -1,0 +1,345 @@
+// Firmware of the boards: hex files, update lists, the version checks and the bootloader
+// conversation with the simulated boards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machinelink/firmware_update.h"
+#include "shell/startup.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "sim/sim_boards.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+
+namespace farnolia {
+namespace {
+
+const std::vector<std::string> kFixtureLines = {
+    ":080000000C9434000C9446003E", ":0400080011241FBEE2", ":04000C00CFEFD8E07A",
+    ":020000021000EC", ":00000001FF"};
+
+std::string fixtureHex() {
+  std::string text;
+  for (const std::string& line : kFixtureLines) text += line + "\r\n";
+  return text;
+}
+
+TEST(HexFile, RecordsAreCheckedBeforeUse) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool good;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"five records", fixtureHex(), true, 5},
+      {"empty lines skipped", "\n" + kFixtureLines[0] + "\n\n" + kFixtureLines[4] + "\n", true, 2},
+      {"wrong checksum", ":0400080011241FBEE3\n", false, 0},
+      {"wrong byte count", ":0500080011241FBEE1\n", false, 0},
+      {"not hex", ":04000800112G1FBEE2\n", false, 0},
+      {"no colon", "0400080011241FBEE2\n", false, 0},
+      {"unknown record type", ":00000009F7\n", false, 0},
+      {"cut record", ":04000800\n", false, 0},
+      {"no records", "\r\n\r\n", false, 0},
+      {"a bad line after good ones", fixtureHex() + "garbage\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"kept"};
+    std::string error;
+    EXPECT_EQ(checkHexFile(c.bytes, lines, error), c.good) << c.what << ": " << error;
+    if (c.good) {
+      EXPECT_EQ(lines.size(), c.lines) << c.what;
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{"kept"}) << c.what;
+      EXPECT_FALSE(error.empty()) << c.what;
+    }
+  }
+  EXPECT_TRUE(hexFileFitsBoard("TC2804B.hex", FirmwareBoard::motor));
+  EXPECT_TRUE(hexFileFitsBoard("tc2831c.hex", FirmwareBoard::display));
+  EXPECT_FALSE(hexFileFitsBoard("TC2831C.hex", FirmwareBoard::motor));
+  EXPECT_FALSE(hexFileFitsBoard("TC2804B.hex", FirmwareBoard::display));
+}
+
+TEST(FirmwareNames, UpdateListVersionsAndDates) {
+  EXPECT_EQ(parseUpdateList("\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n"),
+            (std::vector<std::string>{"TC2804B.hex", "TC2831C.hex"}));
+  EXPECT_EQ(parseUpdateList("\"a,b.hex\",TC2831C.hex"),
+            (std::vector<std::string>{"a,b.hex", "TC2831C.hex"}));
+  EXPECT_EQ(parseUpdateList("TC2804B.hex"), (std::vector<std::string>{"TC2804B.hex", ""}));
+
+  struct ByName {
+    const char* model;
+    const char* version;
+    bool needed;
+  };
+  for (const ByName& c : {ByName{"TC2804 ", "B      ", false}, ByName{"TC2804 ", "C      ", true},
+                          ByName{"TC2805 ", "B      ", true}}) {
+    EXPECT_EQ(updateNeededByName("TC2804B.hex", c.model, c.version), c.needed)
+        << c.model << c.version;
+  }
+
+  struct ByDate {
+    const char* board;
+    const char* file;
+    bool display;
+    int days;
+  };
+  const ByDate dates[] = {
+      {"121201", "121226", false, 25},  // file newer
+      {"121226", "121226", false, 0},   // same day
+      {"121226", "121201", false, -25},  // file older
+      {"12Fe01", "120302", true, 30},   // "Fe" month on the display (2012 is a leap year)
+      {"000101", "000102", false, 1},   // board that did not answer
+      {"12xx01", "000102", false, 1},   // unreadable board date: 000101
+      {"121301", "000102", false, 1},   // month 13
+      {"121201", "", false, 0},         // no file date
+  };
+  for (const ByDate& c : dates) {
+    EXPECT_EQ(firmwareAgeDays(c.board, c.file, c.display), c.days) << c.board << " " << c.file;
+  }
+
+  EXPECT_EQ(bootloaderJumpText("ABCDE"), "JB$ABCDE255");
+  EXPECT_EQ(parseGuardSetting(" QHLKZ "), "QHLKZ");
+  EXPECT_EQ(parseGuardSetting("165,60,195,90,150"), "\xA5\x3C\xC3\x5A\x96");
+  for (const char* bad : {"", "ABCD", "ABCDEF", "1,2,3,4", "1,2,3,4,256", "1,2,x,4,5", "1,2,3,4,5,6"}) {
+    EXPECT_FALSE(parseGuardSetting(bad)) << bad;
+  }
+}
+
+// Records what the loader window would show.
+class RecordingView : public FirmwareLoaderView {
+ public:
+  void setStatus(const std::string& text) override { statuses.push_back(text); }
+  void setLineProgress(std::int32_t remaining, std::int32_t total) override {
+    progress.push_back({remaining, total});
+  }
+  void showPushButtonPicture() override {
+    ++pushPictures;
+    if (onPush) onPush();
+  }
+  void setBoardState(FirmwareBoard board, BoardFirmwareState state) override {
+    states.push_back(boardStateText(board, state));
+  }
+  void setExitEnabled(bool enabled) override { exitEnabled = enabled; }
+  std::vector<std::string> statuses;
+  std::vector<std::pair<std::int32_t, std::int32_t>> progress;
+  std::vector<std::string> states;
+  int pushPictures = 0;
+  bool exitEnabled = false;
+  std::function<void()> onPush;
+};
+
+class FirmwareOnSim : public FakeClockTest {
+ protected:
+  void SetUp() override {
+    FakeClockTest::SetUp();
+    machine = std::make_shared<SimMachine>(SimMachineOptions{});
+    installSimBackend(machine);
+    sewModelCode = "22";
+    ASSERT_EQ(FT_OpenDevice(0), 0);
+    setBootloaderGuard(FirmwareBoard::motor, machine->motor().bootloader().config().guard);
+    setBootloaderGuard(FirmwareBoard::display, machine->display().bootloader().config().guard);
+    updates = programFolder() / "supt" / "Updates";
+    std::filesystem::create_directories(updates);
+    writeHex("TC2804B.hex", fixtureHex());
+    writeHex("TC2831C.hex", fixtureHex());
+    motorHexFile = "TC2804B.hex";
+    displayHexFile = "TC2831C.hex";
+  }
+  void TearDown() override {
+    closeDevices();
+    setFtdiBackend(nullptr);
+    resetWireProtocol();
+    setBootloaderGuard(FirmwareBoard::motor, std::nullopt);
+    setBootloaderGuard(FirmwareBoard::display, std::nullopt);
+    std::filesystem::remove_all(updates);
+    FakeClockTest::TearDown();
+  }
+  void writeHex(const std::string& name, const std::string& text) {
+    std::ofstream(updates / name, std::ios::binary) << text;
+  }
+  SimBoard& board(FirmwareBoard which) {
+    return which == FirmwareBoard::motor ? static_cast<SimBoard&>(machine->motor())
+                                         : static_cast<SimBoard&>(machine->display());
+  }
+
+  std::shared_ptr<SimMachine> machine;
+  std::filesystem::path updates;
+  RecordingView view;
+};
+
+TEST_F(FirmwareOnSim, Conversations) {
+  struct Case {
+    const char* what;
+    FirmwareBoard board;
+    std::string version;                    // "" an old bootloader
+    std::map<int, std::string> answers;     // by send
+    std::string endAnswer;
+    std::vector<int> questionAnswers;       // msgbox answers to the questions, in order
+    DownloadOutcome outcome;
+    std::size_t sends;
+  };
+  using O = DownloadOutcome;
+  const FirmwareBoard M = FirmwareBoard::motor;
+  const FirmwareBoard D = FirmwareBoard::display;
+  const Case cases[] = {
+      {"new bootloader, all accepted", M, "1.30", {}, "@", {}, O::loaded, 5},
+      {"display board", D, "1.30", {}, "@", {}, O::loaded, 5},
+      {"old bootloader", M, "", {}, "@", {}, O::loaded, 5},
+      {"1.28 counts as new", M, "1.28", {}, "@", {}, O::loaded, 5},
+      {"'-' then '~': sent twice, nothing asked", M, "1.30", {{2, "-"}}, "@", {}, O::loaded, 6},
+      {"'-' three times, continue", M, "1.30", {{2, "-"}, {3, "-"}, {4, "-"}}, "@",
+       {msgbox::kYes}, O::loaded, 7},
+      {"'-' three times, stop", M, "1.30", {{2, "-"}, {3, "-"}, {4, "-"}}, "@", {msgbox::kNo},
+       O::stopped, 4},
+      {"'%' asks at once", M, "1.30", {{1, "%"}}, "@", {msgbox::kYes}, O::loaded, 5},
+      {"'-' and '%' is a checksum error", M, "1.30", {{1, "-%"}}, "@", {msgbox::kYes}, O::loaded,
+       5},
+      {"silence three times", D, "1.30", {{1, ""}, {2, ""}, {3, ""}}, "@", {msgbox::kYes},
+       O::loaded, 7},
+      {"old bootloader silent: one send, then asked", M, "", {{1, ""}}, "@", {msgbox::kNo},
+       O::stopped, 1},
+      {"'#' at the end", M, "1.30", {}, "#", {msgbox::kOk}, O::failed, 5},
+      {"nothing at the end", M, "1.30", {}, "", {msgbox::kOk}, O::failed, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBootloaderConfig& config = board(c.board).bootloader().config();
+    config.version = c.version;
+    config.lineAnswers = c.answers;
+    config.endAnswer = c.endAnswer;
+    const SimFirmware before = board(c.board).firmware();
+    for (int answer : c.questionAnswers) dialogs().expectMessage("Firmware Updater", answer);
+    EXPECT_EQ(FT_Download(c.board, view), c.outcome);
+    EXPECT_EQ(board(c.board).bootloader().lines().size(), c.sends);
+    EXPECT_EQ(board(c.board).flowControl(), FT_FLOW_NONE);
+    EXPECT_FALSE(board(c.board).dtr());
+    EXPECT_TRUE(view.exitEnabled);
+    if (c.outcome == O::loaded) {
+      EXPECT_EQ(board(c.board).firmware().version, config.afterLoad.version);
+      EXPECT_EQ(board(c.board).bootloader().lines().back(), kFixtureLines.back());
+    } else {
+      EXPECT_EQ(board(c.board).firmware().version, before.version);
+    }
+    dialogs().verifyAndReset();
+    board(c.board).firmware() = before;
+  }
+}
+
+TEST_F(FirmwareOnSim, BoardsThatDoNotEnterOrAnswer) {
+  // Display board without "^": one 3-second wait, then the message.
+  machine->display().bootloader().config().needsButton = true;
+  dialogs().expectMessage("Farnolia", msgbox::kOk, "Can't update display");
+  EXPECT_EQ(FT_Download(FirmwareBoard::display, view), DownloadOutcome::noBootloader);
+  EXPECT_TRUE(machine->display().bootloader().lines().empty());
+  dialogs().verifyAndReset();
+
+  // Motor board without "^": the push picture every 3 s until the button is pressed.
+  machine->motor().bootloader().config().needsButton = true;
+  view.onPush = [&] {
+    if (view.pushPictures == 2) machine->motor().pressLoadButton();
+  };
+  EXPECT_EQ(FT_Download(FirmwareBoard::motor, view), DownloadOutcome::loaded);
+  EXPECT_EQ(view.pushPictures, 2);
+
+  // No "?": three requests, DTR down, the message.
+  machine->motor().bootloader().config().needsButton = false;
+  machine->motor().bootloader().config().answersReady = false;
+  dialogs().expectMessage("Firmware Updater", msgbox::kOk, "No response from target bootloader.");
+  EXPECT_EQ(FT_Download(FirmwareBoard::motor, view), DownloadOutcome::noReady);
+  EXPECT_FALSE(machine->motor().dtr());
+  EXPECT_EQ(std::count(view.statuses.begin(), view.statuses.end(),
+                       "Requesting Bootloader Ready.  Try #3"),
+            1);
+  dialogs().verifyAndReset();
+}
+
+TEST_F(FirmwareOnSim, RefusedBeforeAnyByteGoesOut) {
+  struct Case {
+    const char* what;
+    std::string motorFile;
+    std::string fileText;  // written under motorFile when not empty
+    bool guardSet;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no file chosen", "", "", true, "Select MOTOR DRIVER file to download."},
+      {"missing file", "TC2804X.hex", "", true, "Error opening TC2804X.hex."},
+      {"display file for the motor", "TC2831C.hex", "", true,
+       "TC2831C.hex is not a motor board file."},
+      {"bad record", "TC2804Z.hex", ":0400080011241FBEE3\n", true,
+       "Line 1 of the hex file has a wrong checksum."},
+      {"no key", "TC2804B.hex", "", false,
+       "The bootloader key of the motor board is not set (supt/auxfiles/bootloader.xml): the "
+       "firmware cannot be loaded."},
+  };
+  for (const Case& c : cases) {
+    if (!c.fileText.empty()) writeHex(c.motorFile, c.fileText);
+    motorHexFile = c.motorFile;
+    setBootloaderGuard(FirmwareBoard::motor,
+                       c.guardSet ? std::optional<std::string>(
+                                        machine->motor().bootloader().config().guard)
+                                  : std::nullopt);
+    machine->motor().clearLogs();
+    dialogs().expectMessage("Firmware Updater", msgbox::kOk, c.message);
+    EXPECT_EQ(FT_Download(FirmwareBoard::motor, view), DownloadOutcome::notStarted) << c.what;
+    EXPECT_TRUE(machine->motor().frameLog().empty()) << c.what;
+    EXPECT_TRUE(machine->motor().eventLog().empty()) << c.what;
+    dialogs().verifyAndReset();
+  }
+}
+
+TEST_F(FirmwareOnSim, ClosingTheWindowEndsEveryWait) {
+  // Each case closes the window at a different wait; the download ends without a question.
+  struct Case {
+    const char* what;
+    bool needsButton, answersReady;
+    std::map<int, std::string> answers;
+    int pumpsBeforeClose;
+  };
+  const Case cases[] = {
+      {"waiting for '^'", true, true, {}, 3},
+      {"waiting for '?'", false, false, {}, 3},
+      {"waiting for a line's answer", false, true, {{2, ""}}, 3},
+  };
+  for (const Case& c : cases) {
+    SimBootloaderConfig& config = machine->motor().bootloader().config();
+    config.needsButton = c.needsButton;
+    config.answersReady = c.answersReady;
+    config.lineAnswers = c.answers;
+    // Close once the download is in the wait this case is about.
+    int pumps = 0;
+    Timer closer;
+    closer.setInterval(1);
+    closer.onTick([&] {
+      const bool inWait = c.needsButton   ? true
+                          : !c.answersReady ? machine->motor().bootloader().active()
+                                            : machine->motor().bootloader().lines().size() >= 2;
+      if (inWait && ++pumps >= c.pumpsBeforeClose) downloadAbort = true;
+    });
+    closer.setEnabled(true);
+    const std::int64_t started = tickCount();
+    EXPECT_EQ(FT_Download(FirmwareBoard::motor, view), DownloadOutcome::aborted) << c.what;
+    closer.setEnabled(false);
+    EXPECT_LT(tickCount() - started, 20000) << c.what;
+    EXPECT_TRUE(dialogs().asked().empty()) << c.what;
+    EXPECT_EQ(machine->motor().flowControl(), FT_FLOW_NONE) << c.what;
+    dialogs().verifyAndReset();
+    config.needsButton = false;
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
