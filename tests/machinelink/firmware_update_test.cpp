@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -339,6 +340,67 @@ TEST_F(FirmwareOnSim, ClosingTheWindowEndsEveryWait) {
     dialogs().verifyAndReset();
     config.needsButton = false;
   }
+}
+
+void setFileDay(const std::filesystem::path& file, int year, unsigned month, unsigned day) {
+  const std::chrono::sys_days date =
+      std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month},
+                                  std::chrono::day{day}};
+  std::filesystem::last_write_time(
+      file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds{date} + std::chrono::seconds{43200}));
+}
+
+TEST_F(FirmwareOnSim, ChecksByNameAndByDate) {
+  machine->motor().firmware() = {"TC2804", "B", "031524"};
+  machine->display().firmware() = {"TC2831", "A", "051223"};
+  FT_VersonCheck(view);
+  EXPECT_FALSE(motorUpdateNeeded);
+  EXPECT_TRUE(displayUpdateNeeded);  // version letter A, file C
+  EXPECT_EQ(view.states.back(), "A Display Firmware Update is Available");
+  EXPECT_EQ(std::count(view.states.begin(), view.states.end(), "Motor Firmware is current"), 1);
+
+  // A missing update file is not offered.
+  displayHexFile = "TC2831Q.hex";
+  FT_VersonCheck(view);
+  EXPECT_FALSE(displayUpdateNeeded);
+  displayHexFile = "TC2831C.hex";
+
+  struct Case {
+    const char* what;
+    int year;
+    unsigned month, day;
+    bool silentDisplay;
+    std::vector<int> questionAnswers;
+    bool motorNeeded, displayNeeded;
+  };
+  // Motor firmware 2024-03-15, display 2023-05-12 (its month sent as "Fe" in one case).
+  const Case cases[] = {
+      {"files newer than both", 2024, 3, 20, false, {}, true, true},
+      {"motor same day, display older board", 2024, 3, 15, false, {}, false, true},
+      {"files older than the motor, yes", 2023, 5, 12, false, {msgbox::kYes}, true, false},
+      {"files older than the motor, no", 2023, 5, 12, false, {msgbox::kNo}, false, false},
+      {"display does not answer", 2023, 5, 12, true, {msgbox::kNo}, false, true},
+  };
+  for (const Case& c : cases) {
+    setFileDay(updates / motorHexFile, c.year, c.month, c.day);
+    setFileDay(updates / displayHexFile, c.year, c.month, c.day);
+    machine->display().faults().silent = c.silentDisplay;
+    for (int answer : c.questionAnswers) {
+      dialogs().expectMessage("Firmware Updater", answer,
+                              "The file you are about to load is older than the current "
+                              "firmware.  Are you sure you want to continue?");
+    }
+    checkFirmwareVersions(view);
+    EXPECT_EQ(motorUpdateNeeded, c.motorNeeded) << c.what;
+    EXPECT_EQ(displayUpdateNeeded, c.displayNeeded) << c.what;
+    dialogs().verifyAndReset();
+  }
+  machine->display().faults().silent = false;
+  machine->display().firmware().date = "Fe1223";  // the "Fe" month reads as 02
+  setFileDay(updates / displayHexFile, 2023, 2, 12);
+  setFileDay(updates / motorHexFile, 2024, 3, 15);
+  checkFirmwareVersions(view);
+  EXPECT_FALSE(displayUpdateNeeded);
 }
 
 }  // namespace
