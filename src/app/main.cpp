@@ -1,5 +1,6 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "machinelink/firmware_update.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "platform/command_line.h"
@@ -51,6 +52,10 @@ bool installMachineBackend(MachineChoice machine) {
       simulatedMachine->motor().setLogging(false);  // the logs are for tests
       simulatedMachine->display().setLogging(false);
       installSimBackend(simulatedMachine);
+      // The simulated boards' bootloaders have their own keys.
+      setBootloaderGuard(FirmwareBoard::motor, simulatedMachine->motor().bootloader().config().guard);
+      setBootloaderGuard(FirmwareBoard::display,
+                         simulatedMachine->display().bootloader().config().guard);
       usbAccessNeeded = false;
       return true;
   }

@@ -211,12 +211,15 @@ std::string updateFolderPath() { return (programFolder() / "supt" / "Updates").s
 
 std::string updateListPath() { return updateFolderPath() + "avrbl.txt"; }
 
-void readUpdateFileNames(const std::string& path, FirmwareLoaderView& view) {
+bool readUpdateFileNames(const std::string& path, FirmwareLoaderView& view,
+                         bool reportMissing) {
   std::string bytes;
   if (!readFileBytes(path, bytes)) {
-    showMessageBox("An error occured while loading file " + path + "." + " File Not found.",
-                   msgbox::kExclamation, view.caption());
-    return;
+    if (reportMissing) {
+      showMessageBox("An error occured while loading file " + path + "." + " File Not found.",
+                     msgbox::kExclamation, view.caption());
+    }
+    return false;
   }
   const std::vector<std::string> fields = parseUpdateList(bytes);
   if (fields[0].empty() || fields[1].empty()) {
@@ -228,6 +231,7 @@ void readUpdateFileNames(const std::string& path, FirmwareLoaderView& view) {
   if (!fields[1].empty()) displayHexFile = fields[1];
   view.setFileName(FirmwareBoard::motor, motorHexFile);
   view.setFileName(FirmwareBoard::display, displayHexFile);
+  return true;
 }
 
 namespace {

@@ -83,7 +83,9 @@ extern bool downloadAbort;
 std::string updateFolderPath();
 std::string updateListPath();
 // Reads the update list into motorHexFile and displayHexFile (a name not read keeps its value).
-void readUpdateFileNames(const std::string& path, FirmwareLoaderView& view);
+// A missing list means no update is offered; it is reported only when reportMissing.
+bool readUpdateFileNames(const std::string& path, FirmwareLoaderView& view,
+                         bool reportMissing = true);
 // The modification dates of the two hex files; answers 1 when either is missing.
 int readUpdateFileDates(FirmwareLoaderView& view);
 

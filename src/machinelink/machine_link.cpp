@@ -1,5 +1,6 @@
 #include "machinelink/machine_link.h"
 
+#include "machinelink/frm_fw_loader.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
@@ -11,11 +12,6 @@ namespace farnolia {
 
 namespace {
 
-// The COM port number, or where the device sits on the USB bus when it has none.
-std::string portText(std::int16_t port, FT_HANDLE handle) {
-  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
-}
-
 std::optional<AboutBoardTexts> askBoardsForAbout() {
   if (connectionMask != 3) return std::nullopt;
   queryMotorVersion();
@@ -25,12 +21,12 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
   texts.motorDate = motorDateText;
   texts.motorTime = motorTimeText;
   texts.motorSerial = motorSerialText;
-  texts.motorComPort = portText(motorComPort, motorHandle);
+  texts.motorComPort = boardPortText(motorComPort, motorHandle);
   texts.displayModel = displayModelText;
   texts.displayVersion = displayVersionText;
   texts.displayDate = displayFirmwareDate;
   texts.displaySerial = displaySerialText;
-  texts.displayComPort = portText(displayComPort, displayHandle);
+  texts.displayComPort = boardPortText(displayComPort, displayHandle);
   texts.loaderModel = displayLoaderModelText;
   texts.loaderVersion = displayLoaderVersionText;
   texts.loaderDate = displayLoaderDateText;
@@ -41,6 +37,7 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
 }  // namespace
 
 void installMachineLink() {
+  machineLinkSteps.runFirmwareLoader = runFirmwareLoader;
   machineLinkSteps.openDevice = [] { return static_cast<std::int32_t>(FT_OpenDevice(0)); };
   machineLinkSteps.closeOpenedBoards = closeOpenedBoards;
   machineLinkSteps.closeDevices = closeDevices;

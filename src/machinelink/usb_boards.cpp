@@ -376,4 +376,8 @@ void closeOpenedBoards() {
 
 void closeDevices() { closeAllDevices(); }
 
+std::string boardPortText(std::int16_t port, FT_HANDLE handle) {
+  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
+}
+
 }  // namespace farnolia

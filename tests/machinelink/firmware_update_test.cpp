@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "machinelink/firmware_update.h"
+#include "machinelink/frm_fw_loader.h"
+#include "machinelink/motor_commands.h"
 #include "shell/startup.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
@@ -401,6 +406,117 @@ TEST_F(FirmwareOnSim, ChecksByNameAndByDate) {
   setFileDay(updates / motorHexFile, 2024, 3, 15);
   checkFirmwareVersions(view);
   EXPECT_FALSE(displayUpdateNeeded);
+}
+
+// ---- The loader window ---------------------------------------------------------------------
+
+int countOf(const std::vector<std::string>& log, const std::string& line) {
+  return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+TEST_F(FirmwareOnSim, LoaderWindowAutomatic) {
+  struct Case {
+    const char* what;
+    std::int16_t mask;
+    bool motorCurrent, displayCurrent;
+    std::vector<int> answers;  // motor question (and its two notes), display question
+    bool displayFails;
+    const char* warning;
+    bool closes;
+    int motorLoads, displayLoads;
+  };
+  using namespace msgbox;
+  const Case cases[] = {
+      {"only the motor board", 1, false, false, {}, false, "Do NOT interrupt while updating!", true,
+       0, 0},
+      {"all current", 3, true, true, {}, false, "Firmware versions are current", true, 0, 0},
+      {"motor declined, display accepted", 3, false, false, {kNo, kYes}, false,
+       "Update complete.", true, 0, 1},
+      {"both accepted", 3, false, false, {kYes, kOk, kOk, kYes}, false, "Update complete.", true,
+       1, 1},
+      {"display download fails", 3, true, false, {kYes, kOk}, true,
+       "Display: Update failed: the board's firmware may be incomplete.", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine->motor().firmware() = {c.motorCurrent ? "TC2804" : "TC2803", "B", "031524"};
+    machine->display().firmware() = {c.displayCurrent ? "TC2831" : "TC2830", "C", "051223"};
+    machine->motor().bootloader().config().afterLoad = {"TC2804", "B", "121226"};
+    machine->display().bootloader().config().afterLoad = {"TC2831", "C", "121226"};
+    machine->display().bootloader().config().endAnswer = c.displayFails ? "#" : "@";
+    std::ofstream(updates / "avrbl.txt") << "\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n";
+    autoUpdateMode = 1;
+    frmFWloader window;
+    window.show();
+    connectionMask = c.mask;
+    for (int answer : c.answers) dialogs().expectMessage(window.caption(), answer);
+    window.runCheck();
+    connectionMask = 3;
+    EXPECT_EQ(window.lblWarning->text().toStdString(), c.warning);
+    EXPECT_EQ(window.isVisible(), !c.closes);
+    EXPECT_EQ(countOf(machine->motor().commandLog(), "BL DISABLE"), c.motorLoads);
+    EXPECT_EQ(machine->motor().bootloader().loaded(), c.motorLoads > 0);
+    EXPECT_EQ(machine->display().bootloader().loaded(), c.displayLoads > 0);
+    dialogs().verifyAndReset();
+    window.close();
+    autoUpdateMode = 0;
+    machine->motor().clearLogs();
+    machine->motor().bootloader() = SimBootloader{};
+    machine->display().bootloader() = SimBootloader{};
+    setBootloaderGuard(FirmwareBoard::motor, "\xA5\x3C\xC3\x5A\x96");
+    machine->motor().bootloader().config().guard = "\xA5\x3C\xC3\x5A\x96";
+    machine->display().bootloader().config().guard = "QHLKZ";
+  }
+}
+
+TEST_F(FirmwareOnSim, LoaderWindowManualLoadAndClosing) {
+  autoUpdateMode = 0;
+  std::ofstream(updates / "avrbl.txt") << "\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n";
+  machine->motor().firmware() = {"TC2804", "B", "031524"};
+  machine->display().firmware() = {"TC2831", "C", "051223"};
+  frmFWloader window;
+  window.show();
+  // Manual mode: after the check the window stays open with Exit enabled.
+  window.runCheck();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.Command3->isEnabled());
+  // A hand-picked motor file, confirmed: loaded, and the board reports its new version.
+  machine->motor().bootloader().config().afterLoad = {"KMB-2", "5.77", "121226"};
+  dialogs().expectMessage(window.caption(), msgbox::kYes,
+                          "The selected file will update the Motor firmware.  Are you sure you "
+                          "want to continue?");
+  window.loadSelectedFile((updates / "TC2804B.hex").string());
+  EXPECT_TRUE(machine->motor().bootloader().loaded());
+  queryMotorVersion();
+  EXPECT_EQ(motorVersionText.substr(0, 4), "5.77");
+  dialogs().verifyAndReset();
+
+  // A file of neither board: nothing asked.
+  window.loadSelectedFile("/tmp/readme.hex");
+  EXPECT_TRUE(dialogs().asked().empty());
+
+  // Closing the window while a line waits: the download stops, the board still leaves its
+  // bootloader mode.
+  machine->motor().clearLogs();
+  machine->motor().bootloader().config().lineAnswers = {{3, ""}};
+  Timer closer;
+  closer.setInterval(1);
+  closer.onTick([&] {
+    if (machine->motor().bootloader().active() && machine->motor().bootloader().lines().size() >= 3)
+      window.close();
+  });
+  closer.setEnabled(true);
+  dialogs().expectMessage(window.caption(), msgbox::kYes);
+  window.loadSelectedFile((updates / "TC2804B.hex").string());
+  closer.setEnabled(false);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(machine->motor().bootloader().loaded());
+  const std::vector<std::string>& log = machine->motor().commandLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "BL DISABLE");
+  EXPECT_EQ(log.back(), "BL VALUE");
+  EXPECT_EQ(machine->motor().flowControl(), FT_FLOW_NONE);
+  dialogs().verifyAndReset();
 }
 
 }  // namespace
