@@ -201,6 +201,8 @@ std::string boardStateText(FirmwareBoard board, BoardFirmwareState state) {
                    : "A Display Firmware Update is Available";
     case BoardFirmwareState::current:
       return motor ? "Motor Firmware is current" : "Display Firmware is current";
+    case BoardFirmwareState::noUpdateFile:
+      return "No update file";
   }
   return {};
 }
@@ -335,8 +337,7 @@ void FT_VersonCheck(FirmwareLoaderView& view) {
     std::string text;
     if (!fileDate(file, yymmdd, text)) {
       (motor ? motorUpdateNeeded : displayUpdateNeeded) = false;
-      view.setBoardState(board, BoardFirmwareState::checking);
-      view.setFileDate(board, "No update file");
+      view.setBoardState(board, BoardFirmwareState::noUpdateFile);
       continue;
     }
     readUpdateFileDates(view);
@@ -360,7 +361,7 @@ void checkFirmwareVersions(FirmwareLoaderView& view) {
     std::string text;
     if (!fileDate(hexFileOf(board), yymmdd, text)) {
       (motor ? motorUpdateNeeded : displayUpdateNeeded) = false;
-      view.setFileDate(board, "No update file");
+      view.setBoardState(board, BoardFirmwareState::noUpdateFile);
       continue;
     }
     const int days = firmwareAgeDays(boardDate, motor ? motorFileDate : displayFileDate, !motor);

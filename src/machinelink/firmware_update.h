@@ -47,7 +47,7 @@ std::optional<std::string> parseGuardSetting(std::string_view setting);
 
 // ---- What the loader window shows -------------------------------------------------------
 
-enum class BoardFirmwareState { checking, updateOffered, current };
+enum class BoardFirmwareState { checking, updateOffered, current, noUpdateFile };
 
 class FirmwareLoaderView {
  public:

@@ -161,6 +161,7 @@ frmFWloader::frmFWloader(QWidget* parent)
     panel = new QLabel(this);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     statusBar->addWidget(panel, 1);
   }
   layout->addLayout(statusBar);
@@ -223,7 +224,7 @@ void frmFWloader::showPushButtonPicture() {
 void frmFWloader::setBoardState(FirmwareBoard board, BoardFirmwareState state) {
   QLabel* line = label(board, Label16, Label6);
   line->setText(qt(boardStateText(board, state)));
-  line->setAutoFillBackground(state != BoardFirmwareState::checking);
+  line->setStyleSheet("");
   if (state == BoardFirmwareState::updateOffered) {
     line->setStyleSheet("color: yellow; background: blue;");
   } else if (state == BoardFirmwareState::current) {

@@ -368,6 +368,7 @@ TEST_F(FirmwareOnSim, ChecksByNameAndByDate) {
   displayHexFile = "TC2831Q.hex";
   FT_VersonCheck(view);
   EXPECT_FALSE(displayUpdateNeeded);
+  EXPECT_EQ(view.states.back(), "No update file");
   displayHexFile = "TC2831C.hex";
 
   struct Case {
