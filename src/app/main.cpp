@@ -1,8 +1,11 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/thumbnails.h"
+#include "frontpanel/front_panel_link.h"
+#include "frontpanel/key_dispatch.h"
 #include "machinelink/firmware_update.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
+#include "patterneditor/window/frm_lintavo.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
 #include "platform/ftdi_usb_backend.h"
@@ -92,6 +95,8 @@ int runProgram(QApplication& app) {
   installCopyrightDialog();
   installOptimizeTools();
   installMachineLink();
+  installFrontPanel();
+  installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {
@@ -99,6 +104,7 @@ int runProgram(QApplication& app) {
     window->initMainWindow();
   };
   steps.createMissingPatternThumbs = createAllPatternThumbs;
+  steps.loadPanelScreens = loadPanelScreens;
   if (startProgram(steps) == StartResult::EndProgram) return 0;
   mainWindowQuitRequest = quitProgram;
   window->show();

@@ -78,6 +78,7 @@ struct WrittenForm {
   int significantDigits;
   int largestPlainExponent;  // from 10^(this + 1) up the exponent form is used
   bool zeroBeforePoint;
+  bool neverExponent = false;
 };
 
 std::string formatNumber(double value, const WrittenForm& form) {
@@ -86,7 +87,8 @@ std::string formatNumber(double value, const WrittenForm& form) {
   const DecimalDigits number = roundToSignificant(value, form.significantDigits);
   std::string out;
   if (number.negative) out += '-';
-  if (number.exponent < -4 || number.exponent > form.largestPlainExponent) {
+  const bool exponentForm = number.exponent < -4 || number.exponent > form.largestPlainExponent;
+  if (exponentForm && !form.neverExponent) {
     appendExponentForm(out, number);
   } else {
     appendPlainForm(out, number, form.zeroBeforePoint);
@@ -96,6 +98,7 @@ std::string formatNumber(double value, const WrittenForm& form) {
 
 constexpr WrittenForm kGeneralForm{15, 14, true};
 constexpr WrittenForm kSingleForm{7, 6, false};
+constexpr WrittenForm kPlainForm{15, 14, true, true};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -132,6 +135,55 @@ long saturatedExponent(std::string_view digits) {
 }  // namespace
 
 std::string formatGeneral(double value) { return formatNumber(value, kGeneralForm); }
+
+std::string formatPlain(double value) { return formatNumber(value, kPlainForm); }
+
+std::string formatPlainRounded(double value, int places) {
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  if (places < 0 || places > 6 || !std::isfinite(value)) {
+    return formatPlain(roundToDecimals(value, places));
+  }
+  const double scaled = value * kPowers[places];
+  const double whole = std::nearbyint(scaled);
+  // Near a half step the rounding must be decided on the value's decimal text.
+  if (std::fabs(scaled - whole) > 1e-6 || std::fabs(whole) >= 1e15) {
+    return formatPlain(roundToDecimals(value, places));
+  }
+  long long steps = static_cast<long long>(whole);
+  if (steps == 0) return "0";
+  std::string out;
+  if (steps < 0) {
+    out += '-';
+    steps = -steps;
+  }
+  std::string digits = std::to_string(steps);
+  if (static_cast<int>(digits.size()) <= places) {
+    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+  }
+  const std::size_t point = digits.size() - static_cast<std::size_t>(places);
+  std::string fraction = digits.substr(point);
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  out.append(digits, 0, point);
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return out;
+}
+
+namespace {
+std::string printFormOf(std::string plain) {
+  if (plain.front() != '-') plain.insert(plain.begin(), ' ');
+  plain += ' ';
+  return plain;
+}
+}  // namespace
+
+std::string formatPrint(double value) { return printFormOf(formatPlain(value)); }
+
+std::string formatPrintRounded(double value, int places) {
+  return printFormOf(formatPlainRounded(value, places));
+}
 
 std::string formatSingle(float value) { return formatNumber(static_cast<double>(value), kSingleForm); }
 

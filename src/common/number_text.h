@@ -21,6 +21,21 @@ std::string formatGeneral(double value);
 // from 1E+07 up (after rounding to 7 digits) take the exponent form (1E-05, 1.234568E+07).
 std::string formatSingle(float value);
 
+// Plain form of the exchange files: the general form's 15 significant digits, but never an
+// exponent (0.00001, 1234567890123450000): 1.001 x 1000 -> 1001, 0.083 x 254 -> 21.082.
+std::string formatPlain(double value);
+
+// formatPlain(roundToDecimals(value, places)) for places 0..6, without the general rounding
+// where the value already lies on (or within a millionth of a step of) the grid of `places`
+// decimals, as stitch coordinates do.
+std::string formatPlainRounded(double value, int places);
+
+// Print form: the plain form with a blank in front of a value that is not negative and one
+// blank after it (" 2 ", "-1.25 ", " 0.5 ").
+std::string formatPrint(double value);
+// formatPrint(roundToDecimals(value, places)), by way of formatPlainRounded.
+std::string formatPrintRounded(double value, int places);
+
 // Plain decimal integer: 0, 270, -1.
 std::string formatInteger(long long value);
 

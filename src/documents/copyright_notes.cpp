@@ -300,18 +300,37 @@ void takeCopyrightLine(std::string& line) {
   appendNote(note);
 }
 
-std::string copyrightCommentLines() {
-  const std::string notes = exportableCopyrightText();
-  if (notes.empty() || copyrightPrefix == kNoDelimiters) return {};
-  std::vector<std::string> lines = splitAtCrLf(notes);
-  for (std::string& line : lines) line = copyrightPrefix + line + copyrightSuffix;
-  return joinCrLf(lines);
+std::string exchangeNoteLine(const std::string& line, std::string_view dropped) {
+  std::string kept;
+  kept.reserve(line.size());
+  for (const char c : line) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F || dropped.find(c) != std::string_view::npos) continue;
+    kept += c;
+  }
+  return kept;
 }
 
-std::string writeDxfCopyright(double baseHeight, double leftX) {
+std::vector<std::string> exchangeNoteLines(std::string_view dropped) {
   const std::string notes = exportableCopyrightText();
   if (notes.empty()) return {};
-  const std::vector<std::string> noteLines = splitAtCrLf(notes);
+  std::vector<std::string> lines = splitAtCrLf(notes);
+  for (std::string& line : lines) line = exchangeNoteLine(line, dropped);
+  return lines;
+}
+
+std::vector<std::string> copyrightCommentLineList(std::string_view dropped) {
+  if (copyrightPrefix == kNoDelimiters) return {};
+  std::vector<std::string> lines = exchangeNoteLines(dropped);
+  for (std::string& line : lines) line = copyrightPrefix + line + copyrightSuffix;
+  return lines;
+}
+
+std::string copyrightCommentLines() { return joinCrLf(copyrightCommentLineList("")); }
+
+std::string writeDxfCopyright(double baseHeight, double leftX) {
+  const std::vector<std::string> noteLines = exchangeNoteLines("");
+  if (noteLines.empty()) return {};
   double y = baseHeight + static_cast<double>(noteLines.size() + 1) * 0.15;
   std::vector<std::string> out;
   for (const std::string& note : noteLines) {

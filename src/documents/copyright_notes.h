@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace farnolia {
 
@@ -78,6 +80,12 @@ void setCopyrightDelimiters(const std::string& formatName);
 // copyrightText. Lines without the opening mark, or that would break a file's framing, are
 // not gathered.
 void takeCopyrightLine(std::string& line);
+// copyrightText split at CR LF for an exchange file: each line without CR, LF, other control
+// characters and the `dropped` characters, so that a note never becomes a command of the
+// format. Empty when there are no notes.
+std::vector<std::string> exchangeNoteLines(std::string_view dropped);
+// The same lines framed by the current format's comment marks; none for a format without marks.
+std::vector<std::string> copyrightCommentLineList(std::string_view dropped);
 // copyrightText as comment lines of the current format, joined with CR LF.
 std::string copyrightCommentLines();
 // copyrightText as hidden DXF TEXT entities, their lines joined with CR LF.

@@ -86,6 +86,8 @@ struct LinkState {
   int ioDepth = 0;
   bool runningDeferred = false;
   bool keyPollPending = false;
+  // A key action that pumps events must not take the next key from inside itself.
+  bool keyTickRunning = false;
   std::deque<std::function<void()>> deferred;
   std::array<std::uint32_t, 256> motorReplies{};
   std::array<std::uint32_t, 256> displayReplies{};
@@ -315,6 +317,11 @@ void FT_Keypress() {
     link().keyPollPending = true;
     return;
   }
+  if (link().keyTickRunning) return;
+  struct TickScope {
+    TickScope() { link().keyTickRunning = true; }
+    ~TickScope() { link().keyTickRunning = false; }
+  } tick;
   expectDisplayRecord = 0;
   pollDisplay();
 }

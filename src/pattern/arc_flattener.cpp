@@ -155,6 +155,15 @@ std::int16_t arcFlattener::getQuadPoints(PointList& points, int mode, const Segm
   return static_cast<std::int16_t>(pointCount_);
 }
 
+std::int16_t arcFlattener::getLineTypesPoints(PointList& /*points*/, int /*mode*/,
+                                              std::int32_t lineType, float vx1, float vy1,
+                                              float hx1, float hy1, float hx2, float hy2,
+                                              float vx2, float vy2, int /*steps*/) {
+  Segment segment;
+  segment.makeSeg(lineType, vx1, vy1, hx1, hy1, hx2, hy2, vx2, vy2, 0);
+  return 0;
+}
+
 std::int16_t arcFlattener::getLinePoints(PointList& points, int mode, const Segment& segment,
                                          int /*steps*/) {
   addChord(points, mode, segment);

@@ -46,6 +46,12 @@ class arcFlattener {
 
   void initFlattener();
 
+  // Builds a segment from the values (the handles come between the two vertices, as makeSeg
+  // takes them) and answers 0: it writes no point, whatever the line type and mode.
+  std::int16_t getLineTypesPoints(PointList& points, int mode, std::int32_t lineType, float vx1,
+                                  float vy1, float hx1, float hy1, float hx2, float hy2,
+                                  float vx2, float vy2, int steps);
+
   // Arc: points of the circle arc through start vertex, handle 1 and end vertex, or a parabola
   // when nearly straight, or the chord when no circle passes through the three points. In mode 2
   // a true arc returns -3 with slot 0 = centre, slot 1 x = radius, slot 2 = (start, end) angles
@@ -53,6 +59,7 @@ class arcFlattener {
   std::int16_t getArc(PointList& points, int mode, const Segment& segment, int steps);
   std::int16_t getSplinePoints(PointList& points, int mode, const Segment& segment, int steps);
   std::int16_t getQuadPoints(PointList& points, int mode, const Segment& segment, int steps);
+  // The start and end vertex (and in mode 1 their extents after them); answers 2.
   std::int16_t getLinePoints(PointList& points, int mode, const Segment& segment, int steps);
 
   // Direction from the first point to the second in radians, 0 <= angle < 2 pi.

@@ -177,7 +177,8 @@ void advanceFakeClock(std::int64_t ms) {
     due->fire();
     if (!s.fake) return;
   }
-  s.fakeNow = until;
+  // A handler that pumped events may have moved the clock past `until`: never go back.
+  s.fakeNow = std::max(s.fakeNow, until);
 }
 
 void useFakeClock(bool on) {

@@ -182,6 +182,16 @@ void showFilesAsPictures(QFileDialog& dialog, PictureIconProvider& icons) {
   }
 }
 
+// The extension of the filter's first mask ("tpf" for "Patterns|*.tpf"); empty for a mask
+// without one.
+QString firstMaskSuffix(const std::string& filter) {
+  const QStringList parts = fromUtf8(filter).split(QLatin1Char('|'));
+  if (parts.size() < 2) return {};
+  const QString mask = parts[1].split(QLatin1Char(';')).front().trimmed();
+  if (!mask.startsWith(QLatin1String("*.")) || mask.mid(2).contains(QLatin1Char('*'))) return {};
+  return mask.mid(2);
+}
+
 std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
   PictureIconProvider pictureIcons;  // outlives the dialog that uses it
   QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title),
@@ -193,6 +203,8 @@ std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptM
   } else {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A name typed without an extension gets the one the dialog offers.
+    dialog.setDefaultSuffix(firstMaskSuffix(request.filter));
   }
   if (!request.filter.empty()) dialog.setNameFilters(nameFilterList(request.filter));
   if (!request.defaultName.empty()) dialog.selectFile(fromUtf8(request.defaultName));

@@ -82,13 +82,13 @@ void writeReservedCell(Block& cell, float width, float height, float endToEnd, i
   cell.ScaleV = 1;
 }
 
+}  // namespace
+
 void clearPreview() {
   quiltWindow.picPattern.picture().Cls();
   quiltWindow.txtPatternName.clear();
   quiltWindow.picPattern.picture().Scale(0, 0, kPreviewSide, kPreviewSide);
 }
-
-}  // namespace
 
 PatternPointTable::PatternPointTable() : rows_(new PatternPoint[kPatternPointRows]()) {}
 PatternPointTable::~PatternPointTable() { delete[] rows_; }

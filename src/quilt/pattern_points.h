@@ -82,6 +82,9 @@ int reservedCellsOf(int column, int row);
 // file name. A file that exists but cannot be read clears the preview and the name and says so.
 void readPatternForQuilt(const std::string& path);
 
+// Clears the pattern-selection preview and the pattern name shown beside it.
+void clearPreview();
+
 // Reads the file (by extension: tpf, tpx), converts and normalises its points and writes the
 // size and fit of the reserved cells named by `cells`. 1 on success; otherwise 0 and
 // patternPointCount 0 (also for an empty pattern or one whose points all coincide).

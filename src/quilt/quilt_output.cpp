@@ -5,6 +5,8 @@
 #include "machinewindow/output_extents.h"
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
+#include "print/frm_print.h"
+#include "print/print_wizard.h"
 #include "quilt/block_grid.h"
 #include "quilt/block_lines.h"
 #include "quilt/block_render.h"
@@ -89,8 +91,9 @@ void buildQuiltSegments() {
 }
 
 void startQuiltOutput() {
+  printWizardState.kind = 0;
   if (checkOutputScope() != 1) return;
-  askUser("Print", "Printing the quilt is not available in this version.", "OK", "", "");
+  showPrintWizard();
 }
 
 }  // namespace farnolia

@@ -25,8 +25,8 @@ std::int16_t checkOutputScope();
 // Lines beyond the table's capacity are dropped and the user is told once.
 void buildQuiltSegments();
 
-// The Print button: printing of the quilt is not available yet, which a quilt with patterns is
-// told; a quilt without patterns gets no answer.
+// The Print button and menu item: opens the print wizard on the output scope; a quilt without
+// patterns opens nothing.
 void startQuiltOutput();
 
 }  // namespace farnolia

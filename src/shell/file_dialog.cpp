@@ -1,6 +1,7 @@
 #include "shell/file_dialog.h"
 
 #include "common/number_text.h"
+#include "documents/number_scrambler.h"
 #include "documents/tagged_text.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace farnolia {
@@ -31,6 +33,23 @@ std::string workFolder(const std::string& name) {
 
 std::string auxFile(const std::string& name) {
   return addBackslash(programFolder().string()) + "supt/auxfiles/" + name;
+}
+
+// The text of a format list of the auxiliary files, first written with the given text when it
+// is missing; nothing when it cannot be written or read.
+std::optional<std::string> readFormatList(const std::string& name,
+                                          const std::string& textWhenMissing) {
+  const std::string path = auxFile(name);
+  try {
+    if (!fileExists(path)) {
+      std::error_code ignored;
+      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
+      writeTextFile(path, textWhenMissing);
+    }
+    return readTextFile(path);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -132,7 +151,8 @@ std::string FileDialog::getSaveGeneralName(const std::string& formatName) {
 }
 
 std::string FileDialog::askGeneral(const std::string& formatName, const std::string& dialogMode) {
-  const std::string entry = findFormatByName(readUserFormatList(), formatName);
+  std::string entry = findFormatByName(readUserFormatList(), formatName);
+  if (entry.empty()) entry = findFormatByName(readBuiltInFormatList(), formatName);
   std::string extension = xmlClass().Extract(entry, "FILEEXT");
   if (extension.empty() || extension.front() != '.') extension = "." + extension;
   const std::string formatFilter = formatName + " (*" + extension + ")|*" + extension;
@@ -152,17 +172,18 @@ void FileDialog::setPatternFilter(const std::string& option) {
 }
 
 std::string FileDialog::readUserFormatList() {
-  const std::string path = auxFile("userPatternTypes.xml");
-  try {
-    if (!fileExists(path)) {
-      std::error_code ignored;
-      std::filesystem::create_directories(nativePath(folderOf(path)), ignored);
-      writeTextFile(path, emptyFormatRegistry());
-    }
-    return readTextFile(path);
-  } catch (const FileError&) {
-    return {};
+  return readFormatList("userPatternTypes.xml", emptyFormatRegistry()).value_or(std::string());
+}
+
+std::string FileDialog::readBuiltInFormatList() {
+  // Kept scrambled, as one line; a damaged list offers no formats and is left as it is.
+  std::optional<std::string> scrambled =
+      readFormatList("iePatternTypes.xml", scrambleText(emptyFormatRegistry()));
+  if (!scrambled) return {};
+  while (!scrambled->empty() && (scrambled->back() == '\n' || scrambled->back() == '\r')) {
+    scrambled->pop_back();
   }
+  return unscrambleText(*scrambled).value_or(std::string());
 }
 
 std::string FileDialog::findFormatByName(const std::string& list, const std::string& name) {

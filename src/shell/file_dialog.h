@@ -53,7 +53,9 @@ class FileDialog {
   // "x.tpf"), or an empty text when cancelled; the caller keeps it as the selected pattern path.
   std::string readPatternThumb();
   // Dialogs for a user-defined text format, its extension looked up by format name in the
-  // registry supt/auxfiles/userPatternTypes.xml (created empty when missing).
+  // registry supt/auxfiles/userPatternTypes.xml (created empty when missing), then in the list
+  // of the program's own formats, supt/auxfiles/iePatternTypes.xml (kept scrambled; created
+  // as an empty list when missing; a list that does not unscramble counts as empty).
   std::string getOpenGeneralName(const std::string& formatName);
   std::string getSaveGeneralName(const std::string& formatName);
   // "THUMBS", "NAMES" or "BOTH" sets the pattern chooser's filter; other texts change nothing.
@@ -66,6 +68,7 @@ class FileDialog {
                   const std::string& proposedName, std::string* rememberedFolder);
   std::string askGeneral(const std::string& formatName, const std::string& dialogMode);
   std::string readUserFormatList();
+  std::string readBuiltInFormatList();
   static std::string findFormatByName(const std::string& list, const std::string& name);
 };
 

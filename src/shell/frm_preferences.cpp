@@ -16,6 +16,7 @@
 #include "pattern/helpers.h"
 #include "pattern/segment.h"
 #include "pattern/segment_store.h"
+#include "patterneditor/window/editor_view.h"
 #include "platform/modal.h"
 #include "shell/file_helpers.h"
 
@@ -37,11 +38,6 @@ void fillCombo(QComboBox& combo, const std::vector<std::string>& items, const st
   combo.clear();
   for (const auto& item : items) combo.addItem(qText(item));
   combo.setCurrentText(qText(shown));
-}
-
-// Every segment of the pattern takes the pattern editor's line colour.
-void applyPatternColors() {
-  for (std::int32_t i = 0; i < segmentCount(); ++i) patternSegment(i).setColor(ltvoLINECOLOR);
 }
 
 // Reads a preferences file back only when it is there: reading a missing one would replace

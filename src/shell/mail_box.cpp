@@ -14,6 +14,7 @@
 #include "documents/pattern_file.h"
 #include "documents/pattern_save_load.h"
 #include "documents/work_folders.h"
+#include "exchange/frm_import_export.h"
 #include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
@@ -29,7 +30,7 @@
 namespace farnolia {
 
 MailBox mailBox;
-HandOverWindows handOverWindows;
+HandOverWindows handOverWindows{showFrmImportExport, {}, {}};
 
 namespace {
 

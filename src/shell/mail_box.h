@@ -6,12 +6,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 namespace farnolia {
 
 class FlatLineTable;
+class Segment;
+
+// What readBytesToSeg answers when no whole record is left.
+inline constexpr const char* kMailRecordEnd = "EOF";
+// The bytes of one binary segment record: the line type (2), eight coordinates and the colour
+// (4 each).
+inline constexpr int kMailRecordSize = 38;
 
 // What readMailSegFile answers for a file it refused.
 inline constexpr std::int32_t kMailFileRefused = -1;
@@ -36,6 +44,41 @@ class MailBox {
 
   // Deletes the mail segment file when there is one.
   void deleteMailSegFile();
+
+  // ---- The binary segment record file ----
+  // A file of 4-byte multiplier followed by records: the line type (2 bytes), Vx1, Vy1, Vx2,
+  // Vy2, Hx1, Hy1, Hx2, Hy2 (4 bytes each, the coordinate times the multiplier, rounded) and
+  // the colour (4 bytes); every number least significant byte first.
+
+  // Opens the file for writing (replacing it) or for reading, at its first byte, with the
+  // multiplier switched off. False when it cannot be opened. An open file is closed first.
+  bool openMailFile(const std::filesystem::path& path, bool forWriting);
+  void closeMailFile();
+  // Writes the multiplier at the writing position and switches it on. A multiplier below 1 is
+  // refused (false, nothing written), as is a write with no file open for writing.
+  bool writeMultiplier(std::int32_t multiplier);
+  // Writes one record. Refused, with nothing written, when a scaled coordinate is not a
+  // number or cannot be held in 4 bytes, or no file is open for writing.
+  bool writeSegToFile(const Segment& segment);
+  bool writeByte(std::uint8_t value);
+  // Reads the multiplier and switches it on; 0 (and the multiplier left off) when four bytes
+  // are not there or the value is below 1.
+  std::int32_t readMultiplier();
+  // Reads the next record into the segment (coordinates divided by the multiplier when it is
+  // on) and answers ""; kMailRecordEnd, with the segment unchanged, when no whole record is
+  // left or no file is open for reading.
+  std::string readBytesToSeg(Segment& segment);
+
+ private:
+  // The little-endian whole number of the next n bytes (1 .. 4); false at the end of the file.
+  bool readBytes(int n, std::uint32_t& value);
+  bool writeBytes(const std::string& bytes);
+
+  std::fstream recordFile_;
+  bool recordFileWrites_ = false;
+  std::int32_t multiplier_ = 1;
+  bool multiplierOn_ = false;
+  std::int64_t bytePosition_ = 0;  // of the next byte read or written
 };
 
 extern MailBox mailBox;

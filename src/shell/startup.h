@@ -22,10 +22,14 @@ extern float sewingAreaHeight;
 // The two drawing modes of the pattern editor: its mouse handlers' and the rest.
 extern std::int32_t plotModeEditorMouse;
 extern std::int32_t plotModeOther;
-// The print road's stitch preparation: the smallest gap it keeps (inches) and its gap option.
+// The print road's stitch preparation: the smallest gap it keeps (inches) and its gap option;
+// the stitch length (inches) and the corner limit (degrees) that the print wizard and the
+// machine window set before they stitch.
 struct StitchPrepSettings {
   float smallestGapKept = 0;
   std::int32_t gapOption = 0;
+  float stitchLength = 0;
+  std::int16_t cornerLimit = 0;
 };
 extern StitchPrepSettings stitchPrepSettings;
 // The boards' receive text, 50 blanks at start.

@@ -78,6 +78,8 @@ class plotObject {
   double PreserveAngle = 0;
   double patternMargin = 0;
   double ditchMargin = 0;
+  // Kept for the ditch border; stored only.
+  double stitchInTheDitch = 0;
   // Speed profile inputs: speeds in steps, angles in degrees, ramp lengths in inches.
   double maxSpeed = 0;
   double minSpeed = 0;
@@ -95,6 +97,7 @@ class plotObject {
   // The picture all drawing of the object goes to.
   void setDestObj(Picture& picture) { destObj_ = &picture; }
   Picture* destObj() const { return destObj_; }
+  void clearDestObj() { destObj_ = nullptr; }
 
   // ---- Arrays, loading, copying, transforming -------------------------------------------
   // Sizes the border arrays to entries 0 .. 1, writes a zero stitch into entry 1 of all five
@@ -217,6 +220,88 @@ class plotObject {
   // (two decimals) of "stitches".
   void stitchReport(std::array<std::string, 4>& texts);
 
+  // The stitches in motor counts (scale x inches, rounded, halves to even) into columns 1 .. 4
+  // of rows 1 .. n of a flat line table; count receives n. No speeds, no lengths.
+  void exportForSewFloat(FlatLineTable& table, std::int32_t& count, float xScale, float yScale);
+  // Empties the count and does nothing else.
+  void exportForExport(std::optional<std::int32_t>& count);
+  // "Stitches" (exactly) keeps the whole part of the stitch count / 4000 as the delay; any
+  // other name changes nothing. clearDelay sets it to 0.
+  void setDelay(const std::string& name);
+  void clearDelay();
+  std::int32_t delay() const { return delay_; }
+
+  // Entries 1 .. n of the source through the placement transform into the resizable target,
+  // which becomes entries 0 .. n with count n. Refused, with the target unchanged, when the
+  // target is fixed, the source has fewer entries or a transformed point cannot be stored.
+  bool transformInto(const plotArray& source, plotArray& target, std::int32_t n);
+
+  // How much the first side of a ditch border is scaled at its first corner for the ditch
+  // margin, the margin taken in motor counts at xCountsPerInch: 1 unless the margin is not 0
+  // and "border1" has more than two stitches with a corner turning more than 1 degree between
+  // two stitches of some length. Then, with t that turn, m the margin in counts,
+  // e = sqrt((|m| / cos(90 - t/2))^2 - m^2) and L the stored length of the stitch before the
+  // corner: L / (L + 2e) for a positive margin, (L + 2e) / L for a negative one.
+  double getBorderScale(float xCountsPerInch) const;
+
+  // ---- Section order (defined with the import/export window) -------------------------------
+  // Arrays are named "a", "b" or "stitches" (any case); any other name changes nothing and
+  // answers nothing. Section and trim numbers outside the edited array's sections are ignored.
+  // Sizes on the picture are in twips of destObj. Trim k joins the end of section k to the
+  // start of section k + 1.
+  //
+  // The labels of the last layout, each with the sequence number of that section of the named
+  // array, the highlight (1 .. markedSectionCount) circled in red.
+  void drawSectionNumbers(const std::string& name, std::int32_t highlight);
+  // Every trim of the last layout with its circle; the highlight circled in red.
+  void drawTrims(std::int32_t highlight);
+  // Closes trim k: a connecting entry when the laid-out trim is longer than the stitch length,
+  // else both ends meet at the gap's midpoint. Refused with a message when the array would pass
+  // 500,000 entries.
+  void removeTrim(const std::string& name, std::int32_t trim);
+  // Section k and the section carrying sequence number target exchange sequence numbers.
+  void poSwapSectionNumbers(const std::string& name, std::int32_t section, double target);
+  // What lies under (x, y) on the last layout: kind 0 nothing, 1 a section, 2 a section-number
+  // label, 3 a trim (labels before trims before sections), and its number.
+  void isItMe(const std::string& name, double x, double y, std::int32_t& kind,
+              std::int32_t& number);
+  std::int32_t amIaSectionNumber(double x, double y);
+  std::int32_t amIaTrim(double x, double y);
+  std::int32_t amIaSection(const plotArray& array, const sectionInfo& sections, double x,
+                           double y);
+  // Reverses section k and rebuilds the sections; for "a" a number above the new count becomes
+  // the count.
+  void poReverseSection(const std::string& name, std::int32_t& section);
+  // Clears the picture, draws the sections in sequence order and lays out labels (at the
+  // fraction 0..1 of each section's length) and trims.
+  void poDrawOptimization(const std::string& name, double markerFraction);
+  // One section all in red; 0 draws nothing.
+  void poDrawSingleSection(const std::string& name, std::int32_t section);
+  // Rewrites the first array in sequence-number order through the second: "a" with "b",
+  // "a" with "stitches" or "b" with "stitches".
+  void poUpdateSequenceOrder(const std::string& name, const std::string& scratchName);
+  void updateSequenceOrder(plotArray& array, std::int32_t count, const sectionInfo& sections,
+                           plotArray& scratch);
+  std::optional<std::int32_t> getNumberOfSections(const std::string& name);
+  void poReverseAll(const std::string& name);
+  // Closes every trim, first to last, each by the rule of removeTrim on the gap of the array.
+  void poRemoveAllTrimLines(const std::string& name);
+  // Reverses sections so that jumps get short, a few changes per call (see autoReversePass).
+  void poAutoReverse(const std::string& name);
+  static void reverseAll(plotArray& array, std::int32_t count);
+  // Draws the array in red, chunk by chunk with a pause after each; with checkBreaks 1 asks at
+  // every break whether to close it in "a".
+  void poAnimateStitching(const std::string& name, std::int32_t speed, std::int32_t checkBreaks);
+
+  // The layout of the last poDrawOptimization.
+  std::int32_t markedSectionCount() const { return markedSectionCount_; }
+  struct MarkerPoint {
+    double x = 0;
+    double y = 0;
+  };
+  const std::vector<MarkerPoint>& numberMarkers() const { return numberMarkers_; }
+  const std::vector<singleSegment>& trimLines() const { return trimLines_; }
+
   // ---- Flat lines to pattern segments --------------------------------------------------------
   // Turns rows 1 .. rowCount of a flat line table into line and arc segments of the given
   // buffer, written from slot 0. segmentCount is the capacity on entry and the number written
@@ -252,6 +337,26 @@ class plotObject {
   double speedForAngle(double angle) const;
   StitchResult checkSpeedSettings() const;
 
+  // Section order helpers.
+  plotArray* orderArray(std::string_view name);
+  double screenSize(double twips) const;
+  double trimStitchLength() const;
+  double laidOutTrimLength(const plotArray& array, std::int32_t trim) const;
+  bool closeTrim(plotArray& array, std::int32_t trim, double gapInches);
+  bool insertTrimStitch(plotArray& array, std::int32_t& count, const sectionInfo& sections,
+                        std::int32_t trim);
+  void joinTrimAtMidpoint(plotArray& array, const sectionInfo& sections, std::int32_t trim);
+  void locateNumbersAndTrims(const plotArray& array, const sectionInfo& sections,
+                             double fraction);
+  static void reverseSection(plotArray& array, const sectionInfo& sections, std::int32_t section);
+  static int autoReversePass(plotArray& array, const sectionInfo& sections);
+  void animateStitching(const plotArray& array, std::int32_t count, const sectionInfo& sections,
+                        std::int32_t speed, std::int32_t checkBreaks);
+
+  std::int32_t markedSectionCount_ = 0;
+  std::vector<MarkerPoint> numberMarkers_;  // [k - 1] = label k
+  std::vector<singleSegment> trimLines_;    // [k - 1] = trim k
+
   EntryStorage entriesA_;
   EntryStorage entriesB_;
   EntryStorage entriesStitches_;
@@ -273,6 +378,7 @@ class plotObject {
   double stitchLength_ = 0;
   std::int32_t stitchesAdded_ = 0;
   bool stitchOverflow_ = false;
+  std::int32_t delay_ = 0;
 };
 
 extern plotObject thePlotObject;

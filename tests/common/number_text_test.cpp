@@ -81,6 +81,41 @@ TEST(NumberText, NonFiniteValuesHaveNoWrittenForm) {
   }
 }
 
+TEST(FormatPlainAndPrint, ExchangeFileForms) {
+  struct Case {
+    double value;
+    const char* plain;
+    const char* print;
+  };
+  const Case cases[] = {
+      {roundToDecimals(1.001, 3) * 1000, "1001", " 1001 "},
+      {roundToDecimals(0.0625, 3), "0.062", " 0.062 "},
+      {roundToDecimals(0.083, 3) * 254, "21.082", " 21.082 "},
+      {-1.25, "-1.25", "-1.25 "},
+      {-0.5, "-0.5", "-0.5 "},
+      {2, "2", " 2 "},
+      {0, "0", " 0 "},
+      {-0.0, "0", " 0 "},
+      {0.00001, "0.00001", " 0.00001 "},
+      {1.5e15, "1500000000000000", " 1500000000000000 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatPlain(c.value), c.plain) << c.value;
+    EXPECT_EQ(formatPrint(c.value), c.print) << c.value;
+  }
+  EXPECT_THROW(formatPlain(std::nan("")), NumberOverflow);
+
+  // The grid shortcut gives what the general rounding gives, half-way cases included.
+  const double values[] = {0,      1.001,  -0.2495, 0.2505, 2.675,    -1.25,  0.0625, 499.999,
+                           -0.001, 1e-7,   123.45678, -0.00005, 0.00015, 1e14, -7.5, 2.5};
+  for (const double v : values) {
+    for (int places = 0; places <= 6; ++places) {
+      EXPECT_EQ(formatPlainRounded(v, places), formatPlain(roundToDecimals(v, places)))
+          << v << " to " << places;
+    }
+  }
+}
+
 TEST(FormatInteger, PlainDecimal) {
   EXPECT_EQ(formatInteger(0), "0");
   EXPECT_EQ(formatInteger(270), "270");

@@ -225,6 +225,28 @@ TEST_F(ArcFlattenerTest, LinePointsAreTheVertices) {
   EXPECT_EQ(points[1].y, 8.0);
 }
 
+TEST_F(ArcFlattenerTest, LinePointsGiveTheirExtentsInModeOneAndLineTypesPointsWritesNothing) {
+  const Segment line = segmentOf(ltLine, 7, 2, 0, 0, 0, 0, 3, 8);
+  EXPECT_EQ(flattener.getLinePoints(points, fmWithExtents, line, 50), 2);
+  const double expected[4][2] = {{7, 2}, {3, 8}, {3, 2}, {7, 8}};
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(points[slot].x, expected[slot][0]) << slot;
+    EXPECT_EQ(points[slot].y, expected[slot][1]) << slot;
+  }
+
+  const PointList before = points;
+  for (int lineType : {ltLine, ltSpline, ltArc, ltParabola}) {
+    for (int mode : {fmPoints, fmWithExtents, fmCircle}) {
+      EXPECT_EQ(flattener.getLineTypesPoints(points, mode, lineType, 0, 0, 5, 5, 5, 5, 10, 0, 50),
+                0);
+    }
+  }
+  for (int slot = 0; slot < kPointListSlots; ++slot) {
+    EXPECT_EQ(points[slot].x, before[slot].x) << slot;
+    EXPECT_EQ(points[slot].y, before[slot].y) << slot;
+  }
+}
+
 TEST(ArcFlattenerAngleTest, VectorAngle) {
   struct Row {
     float x2, y2;

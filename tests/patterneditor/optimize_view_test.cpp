@@ -7,7 +7,7 @@
 
 #include "optimize_fixture.h"
 #include "pattern/pattern_redraw.h"
-#include "print/stitch_generator.h"
+#include "print/angle_difference.h"
 #include "support/test_support.h"
 
 namespace farnolia {

@@ -424,9 +424,7 @@ TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
   const Row rows[] = {{"btnLintavo", false, "The pattern editor window is not available yet."},
                       {"mnuLintavo", true, "The pattern editor window is not available yet."},
                       {"btnKestrava", false, "The machine window is not available yet."},
-                      {"mnuStitchAll", true, "The machine window is not available yet."},
-                      {"btnExport0", false, "The import/export window is not available yet."},
-                      {"mnuImport", true, "The import/export window is not available yet."}};
+                      {"mnuStitchAll", true, "The machine window is not available yet."}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     dialogs().expectMessage("Not Available", msgbox::kOk, row.prompt);
@@ -438,6 +436,25 @@ TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
     EXPECT_EQ(dialogs().pendingExpectations(), 0u);
     EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
   }
+  EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+}
+
+TEST_F(FrmFarnoliaCommandsTest, ExportAndImportOpenTheImportExportWindow) {
+  std::filesystem::create_directories(mailSegFilePath().parent_path());
+  placeIntoSelectedBlock();
+  int shown = 0;
+  onModalShown("frmImportExport", [&shown](QWidget& importExport) {
+    ++shown;
+    QTest::mouseClick(importExport.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+  });
+  QTest::mouseClick(control<QPushButton>("btnExport0"), Qt::LeftButton);
+  menu("mnuImport")->trigger();
+  clearModalHooks();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(mailBox.tu, "FARNOLIA");
+  EXPECT_EQ(mailBox.from, "IMPORTEXPORT");
+  EXPECT_EQ(mailBox.message, "CANCEL");
+  EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
 }
 

@@ -1,12 +1,15 @@
 #include "quilt/quilt_output.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "documents/work_folders.h"
 #include "machinewindow/output_extents.h"
+#include "platform/modal.h"
 #include "quilt/triangle_blocks.h"
 #include "quiltedit/block_reset.h"
 #include "render_support.h"
@@ -152,15 +155,20 @@ TEST_F(QuiltOutputTest, OutputBeyondTheTableIsCutAndReportedOnce) {
   EXPECT_EQ(dialogs().messageTitles(), std::vector<std::string>{"Too Many Lines"});
 }
 
-TEST_F(QuiltOutputTest, PrintStartSaysPrintingIsUnavailableOnlyForAPatternedQuilt) {
+TEST_F(QuiltOutputTest, PrintOpensTheWizardOnlyForAPatternedQuilt) {
+  initWorkFolders();
+  int opened = 0;
+  onModalShown("frmPrint", [&](QWidget& window) {
+    ++opened;
+    window.close();
+  });
   startQuiltOutput();
-  EXPECT_TRUE(dialogs().asked().empty());
+  EXPECT_EQ(opened, 0);
 
   placeAt({{2, 2}});
   blockGrid(0, 0).Selected = 1;
-  dialogs().expectMessage("Print", msgbox::kOk);
   startQuiltOutput();
-  EXPECT_EQ(dialogs().asked().size(), 1u);
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(outputAllBlocks, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/file_dialog.h"
 
+#include "documents/number_scrambler.h"
+
 #include "platform/program_folder.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
@@ -201,6 +203,51 @@ TEST(FileDialogs, GeneralFormatDialogsLookTheExtensionUp) {
     dialogs().verifyAndReset();
   }
   EXPECT_EQ(dialog.patternFolder, "/pat/");
+}
+
+TEST(FileDialogs, GeneralFormatDialogsAlsoLookInTheProgramsOwnScrambledList) {
+  const fs::path auxfiles = programFolder() / "supt/auxfiles";
+  const fs::path user = auxfiles / "userPatternTypes.xml";
+  const fs::path builtIn = auxfiles / "iePatternTypes.xml";
+  const std::string xyList =
+      "<ROOT><QTY>1</QTY><FORMAT1><FMTNAME>XY</FMTNAME><FILEEXT>xy</FILEEXT></FORMAT1></ROOT>";
+  const std::string userXy =
+      "<ROOT><QTY>1</QTY><FORMAT1><FMTNAME>XY</FMTNAME><FILEEXT>.abc</FILEEXT></FORMAT1></ROOT>";
+  FileDialog dialog;
+  dialog.patternFolder = "/pat/";
+
+  // A missing list is created as the scrambled empty list.
+  fs::remove(user);
+  fs::remove(builtIn);
+  dialogs().expectOpenFile("", "Open File Type: XY");
+  EXPECT_EQ(dialog.getOpenGeneralName("XY"), "CANCEL");
+  EXPECT_EQ(dialogs().asked().back().request.filter, "XY (*.)|*.");
+  const std::string created = readWholeFileForTest(builtIn);
+  EXPECT_EQ(created.find("<ROOT>"), std::string::npos);
+  EXPECT_EQ(unscrambleText(created.substr(0, created.find('\r'))), emptyFormatRegistry());
+  dialogs().verifyAndReset();
+
+  struct Row {
+    std::string userList;
+    std::string builtInFile;
+    const char* filter;
+  };
+  const Row rows[] = {
+      {emptyFormatRegistry(), scrambleText(xyList), "XY (*.xy)|*.xy"},
+      {userXy, scrambleText(xyList), "XY (*.abc)|*.abc"},  // the user's own entry first
+      {emptyFormatRegistry(), xyList, "XY (*.)|*."},        // not scrambled: no formats
+      {emptyFormatRegistry(), "12:x:", "XY (*.)|*."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.builtInFile);
+    std::ofstream(user, std::ios::binary | std::ios::trunc) << row.userList;
+    std::ofstream(builtIn, std::ios::binary | std::ios::trunc) << row.builtInFile;
+    dialogs().expectOpenFile("", "Open File Type: XY");
+    EXPECT_EQ(dialog.getOpenGeneralName("XY"), "CANCEL");
+    EXPECT_EQ(dialogs().asked().back().request.filter, row.filter);
+    EXPECT_EQ(readWholeFileForTest(builtIn), row.builtInFile);  // read, never rewritten
+    dialogs().verifyAndReset();
+  }
 }
 
 }  // namespace

@@ -146,6 +146,60 @@ class RecordingWindows {
   SeenByWindow importExport, machine, editor;
 };
 
+// The binary record file: golden bytes, the read back, the end and the refusals.
+TEST_F(MailBoxTest, BinaryRecordsWriteLittleEndianAndReadBackUntilTheEnd) {
+  const std::filesystem::path path = mailSegFilePath().parent_path() / "records.bin";
+  Segment arc;
+  arc.makeSeg(2, 1.5, -0.25, 0.5, 0.75, 0.5, 0.75, 3, 4, 0x0102FF);
+  MailBox coder;
+  ASSERT_TRUE(coder.openMailFile(path, true));
+  EXPECT_TRUE(coder.writeMultiplier(1000));
+  EXPECT_TRUE(coder.writeSegToFile(arc));
+  Segment far = arc;
+  far.Vx1 = 3e6f;  // 3e9 counts do not fit in 4 bytes
+  EXPECT_FALSE(coder.writeSegToFile(far));
+  EXPECT_TRUE(coder.writeByte(0xAB));
+  coder.closeMailFile();
+  EXPECT_FALSE(coder.writeByte(1)) << "no file is open";
+
+  auto le4 = [](std::int32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += char((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
+    return b;
+  };
+  const std::string record = std::string("\x02\x00", 2) + le4(1500) + le4(-250) + le4(3000) +
+                             le4(4000) + le4(500) + le4(750) + le4(500) + le4(750) +
+                             le4(0x0102FF);
+  ASSERT_EQ(record.size(), std::size_t(kMailRecordSize));
+  EXPECT_EQ(readWholeFileForTest(path), le4(1000) + record + "\xAB");
+
+  ASSERT_TRUE(coder.openMailFile(path, false));
+  EXPECT_FALSE(coder.writeByte(1)) << "open for reading";
+  EXPECT_EQ(coder.readMultiplier(), 1000);
+  Segment read;
+  EXPECT_EQ(coder.readBytesToSeg(read), "");
+  const float expected[] = {1.5f, -0.25f, 3, 4, 0.5f, 0.75f, 0.5f, 0.75f};
+  const float got[] = {read.Vx1, read.Vy1, read.Vx2, read.Vy2,
+                       read.Hx1, read.Hy1, read.Hx2, read.Hy2};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], expected[i]) << i;
+  EXPECT_EQ(read.linetype, 2);
+  EXPECT_EQ(read.getColor(0), 0x0102FF);
+  const Segment kept = read;
+  EXPECT_EQ(coder.readBytesToSeg(read), kMailRecordEnd) << "one byte is no record";
+  EXPECT_EQ(read.Vx1, kept.Vx1);
+  coder.closeMailFile();
+
+  // A multiplier below 1 is neither written nor taken when read.
+  ASSERT_TRUE(coder.openMailFile(path, true));
+  EXPECT_FALSE(coder.writeMultiplier(0));
+  EXPECT_TRUE(coder.writeByte(0));
+  coder.closeMailFile();
+  ASSERT_TRUE(coder.openMailFile(path, false));
+  EXPECT_EQ(coder.readMultiplier(), 0);
+  coder.closeMailFile();
+  EXPECT_FALSE(coder.openMailFile(path.parent_path() / "missing" / "x.bin", false));
+}
+
 class MailHandOverTest : public MailBoxTest, public RecordingWindows {
  protected:
   MailHandOverTest() {

@@ -137,6 +137,62 @@ struct PatternEditorState {
   // nothing.
   std::int32_t plotOrderBusy = 0;
   // --- end of Optimize mode ---
+  // ---- The window: mouse record, view, grid and panels ----
+  // The parts of the mouse record that live from a press to its release or cancellation.
+  struct EditorMouse {
+    std::int32_t dragging = 0;    // 1 from a press until its release or cancellation
+    std::int32_t nodeGrab = 0;    // Edit mode: hitTestNodes of the press
+    std::int32_t mirrorGrab = 0;  // Adjust mode: hitTestMirrors of the press
+    std::int32_t boxHitDown = 0;  // group effect: box hit code of the press
+    std::int32_t boxHitUp = 0;    // and of the release
+    bool moved = false;           // the drag has moved something since its press
+  } editorMouse;
+  // A right press opened the popup; its release is not dispatched.
+  bool popupRelease = false;
+  // Point rounding step: 50 while Grid Snap is on, else 1.
+  std::int32_t gridSnapStep = 1;
+  // 0.5, 1, 2, 4, 8, 16 or 32.
+  double zoomFactor = 2;
+  // The view's size at the current zoom, in pattern units.
+  std::int32_t viewSizeWidth = 0;
+  std::int32_t viewSizeHeight = 0;
+  // ScaleLeft and ScaleTop of the drawing picture when the background was last painted.
+  EditorPoint backgroundOrigin;
+  // Mouse x, mouse y and the segment count, as the coordinate labels show them.
+  std::array<std::string, 3> lblCoord{"0", "0", "0"};
+  // The scroll bars along the drawing picture: value, minimum and maximum.
+  struct ScrollBar {
+    std::int32_t value = 0;
+    std::int32_t minimum = -8000;
+    std::int32_t maximum = 8000;
+  };
+  ScrollBar scrHScroll;
+  ScrollBar scrVScroll;
+  // Grid Snap.
+  bool chkGridSnap = false;
+  // The Draw Pattern frame: node spacing box, bar and label, and the line-type list's text.
+  bool chkNodeSpacing = true;
+  std::int32_t scrNodeSpacing = 4;
+  std::string lblNodeSpacing = "4";
+  std::string cmbLineTypes = "Segments";
+  // The pressed line-type button (0..3), -1 none.
+  std::int32_t optLineType = -1;
+  // The Hang Mirrors frame's list text.
+  std::string cmbMirrorType = "Single Sided";
+  // The Ridid a ZO list's text and the Group Effects list's text.
+  std::string cmbQuickNEZ;
+  std::string cmbGroupEdit = "Scale";
+  // The Matrix frame's step list text.
+  std::string cmbMatrixSteps = "10";
+  // The Flakes frame's double-sided box.
+  bool chkFlakeMirrorType = false;
+  // Show Trim Lines box beside mnuShowTrimLines, and Disable Mirrors' caption.
+  bool chkShowTrimLines = false;
+  // Move Numbers (0..4).
+  std::int32_t moveNumbers = 2;
+  // The tool frame shown in the right-hand column (ToolFrame).
+  std::int32_t visibleToolFrame = 0;
+  // ---- end of the window's block ----
 };
 
 // Switches the editor to an edit mode (buttons, panels, selection, redraw); the window installs

@@ -1,0 +1,33 @@
+#pragma once
+
+// Writing the import/export window's stitches (plotArray "stitches" of thePlotObject) as a
+// file of another quilting system. Every writer first copies the stitches into flatLines, asks
+// for the file name (the chosen folder and name kept as typed, the extension replaced by the
+// format's) and checks the access; each file is written whole through a temp file and a
+// rename, and a failure is reported.
+
+#include <string>
+
+namespace farnolia {
+
+// "TPF CMD CSV DXF PKF QLI TAP TXT XY V7R QDATA": the export format box's items.
+inline constexpr const char* exportFormatList = "TPF CMD CSV DXF PKF QLI TAP TXT XY V7R QDATA";
+
+// Writes the stitches in the named format (exact upper-case name), or refuses: no loaded
+// lines -> "Request Ignored"; an unknown name does nothing.
+void exportStitchFile(const std::string& formatName);
+
+// The writers the dispatcher calls.
+void writeTextStitchFile(const std::string& formatName);
+void writeTpfStitchFile();
+void writePkfStitchFile();
+void writeDxfStitchFile();
+
+// The stitches of the preview into flatLines (rows 1 .. flatLineCount), the rows beyond
+// cleared.
+void copyStitchesToFlatLines();
+
+// The chosen path with the extension replaced: folder and name keep their case.
+std::string exportPathWithExtension(const std::string& chosen, const std::string& extension);
+
+}  // namespace farnolia

@@ -1,0 +1,219 @@
+#include "frontpanel/front_panel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "common/number_text.h"
+#include "frontpanel/text_layout.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinewindow/sew_parameters.h"
+#include "shell/startup.h"
+
+namespace farnolia {
+
+clsFrontPanel frontPanel;
+
+namespace {
+
+constexpr int kTensionScreen = 71;
+constexpr const char* kDefaultPanelTension = "0.30";
+
+std::size_t keyIndex(int idx) {
+  if (idx < 1 || idx > 8) throw std::out_of_range("key " + std::to_string(idx) + " is not 1..8");
+  return static_cast<std::size_t>(idx - 1);
+}
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void setFlags(ScreenRecord& fields, std::initializer_list<std::size_t> which, const char* value) {
+  for (const std::size_t field : which) fields[field] = value;
+}
+
+}  // namespace
+
+std::string backlightCommand(const std::string& word) {
+  const std::string lower = lowerCase(word);
+  if (lower == "blue") return "BACKLIGHT BLUE";
+  if (lower == "red") return "BACKLIGHT RED";
+  return "BACKLIGHT BOTH";
+}
+
+std::string paddedTension(const std::string& tension) {
+  const std::string padded = (tension + "0000").substr(0, 4);
+  const double value = leadingNumber(padded);
+  if (!(value >= 0.02 && value <= 0.98)) return kDefaultPanelTension;
+  return padded;
+}
+
+const std::string& clsFrontPanel::ktMode() {
+  if (ktMode_.empty()) ktMode_ = "KESTRAVA";
+  return ktMode_;
+}
+
+const std::string& clsFrontPanel::buttonText(int idx) const { return buttonText_[keyIndex(idx)]; }
+
+std::string clsFrontPanel::buttonEnable(int idx) const {
+  if (idx < 1 || idx > 8) return {};
+  return buttonEnable_[keyIndex(idx)];
+}
+
+const std::string& clsFrontPanel::buttonInvert(int idx) const {
+  return buttonInvert_[keyIndex(idx)];
+}
+
+void clsFrontPanel::letButtonText(int idx, const std::string& textVal) {
+  buttonText_[keyIndex(idx)] = textVal;
+}
+
+void clsFrontPanel::letButtonEnable(int idx, const std::string& endis) {
+  buttonEnable_[keyIndex(idx)] = endis;
+}
+
+void clsFrontPanel::letButtonInvert(int idx, const std::string& inv) {
+  buttonInvert_[keyIndex(idx)] = inv;
+}
+
+void clsFrontPanel::applyKeyOverrides(int enumVal) {
+  using screenfield::enable;
+  using screenfield::invert;
+  const std::string& model = sewModelCode;
+  const bool head22 = model == "22";
+  switch (enumVal) {
+    case 19:
+      setFlags(screenFields_, {enable(2), enable(6)}, head22 ? "1" : "0");
+      break;
+    case 12:
+      setFlags(screenFields_, {enable(3)},
+               model == "16" || model == "21" || model == "22" ? "0" : "1");
+      break;
+    case 17:
+      if (SewParameters.placementMethod == "Two Points" ||
+          SewParameters.placementMethod == "One Point") {
+        setFlags(screenFields_, {enable(1), invert(1), enable(5), invert(5)}, "0");
+      }
+      break;
+    case 9:
+    case 52:
+    case 53:
+    case 56:
+    case 57:
+      setFlags(screenFields_, {enable(2)}, head22 ? "1" : "0");
+      break;
+    case 34:
+      if (model == "16") {
+        setFlags(screenFields_, {enable(1), enable(2), enable(3)}, "0");
+      } else {
+        setFlags(screenFields_, {enable(2)}, head22 ? "1" : "0");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void clsFrontPanel::loadME(int enumVal, const ScreenTable& screens) {
+  if (enumVal < 0 || enumVal > kLastScreenHandle) {
+    throw std::out_of_range("screen " + std::to_string(enumVal) + " is not 0..200");
+  }
+  if (enumVal != 0) {
+    const std::optional<ScreenRecord>& record = screens[static_cast<std::size_t>(enumVal)];
+    if (!record) throw std::out_of_range("screen " + std::to_string(enumVal) + " has no record");
+    screenFields_ = *record;
+    applyKeyOverrides(enumVal);
+    mode = screenFields_[screenfield::kScreenMode];
+    backLight = screenFields_[screenfield::kBackColor];
+    titleText = screenFields_[screenfield::kHeader];
+    titleInvert = "0";
+    for (int n = 1; n <= 8; ++n) {
+      letButtonText(n, screenFields_[screenfield::keyText(n)]);
+      letButtonEnable(n, screenFields_[screenfield::enable(n)]);
+      letButtonInvert(n, screenFields_[screenfield::invert(n)]);
+    }
+    footerText = screenFields_[screenfield::kFooter];
+    footerInvert = "0";
+  }
+  loadFPScreen(enumVal);
+  if (enumVal == kTensionScreen) showTensionTitle();
+}
+
+void clsFrontPanel::showTensionTitle() {
+  loadTension();
+  currentTension = paddedTension(currentTension);
+  titleText = "Tension: " + formatGeneral(10 * leadingNumber(currentTension));
+  sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
+}
+
+void clsFrontPanel::loadFPScreen(int enumVal) {
+  if (enumVal == 0) {
+    sendDisplayCommand("DISPLAY LOGO");
+    return;
+  }
+  sendDisplayCommand("CLEAR DISPLAY NORMAL");
+  if (mode == "TEXT3") {
+    sendDisplayCommand("HEADER BOX");
+    sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
+    for (int n = 1; n <= 8; ++n) {
+      if (buttonEnable(n) == "1") sendKey(n, buttonText(n), buttonInvert(n));
+    }
+    sendDisplayCommand("FOOTER TEXT", leftJustify(footerText, kDisplayLineWidth, 1));
+  }
+  sendDisplayCommand(backlightCommand(backLight));
+}
+
+std::string clsFrontPanel::formatHDbuttonText(const std::string& text, int key) const {
+  return farnolia::formatHDbuttonText(text, key);
+}
+
+std::string clsFrontPanel::leftJustify(const std::string& text, int width, int lines) const {
+  return farnolia::leftJustify(text, width, lines);
+}
+
+void clsFrontPanel::sendKey(int n, const std::string& label, const std::string& invert) {
+  sendDisplayCommand("HEADER KEY", std::to_string(n), formatHDbuttonText(label, n), invert);
+}
+
+void clsFrontPanel::setButtonText(const std::string& text, int buttonNum) {
+  if (text == buttonText(buttonNum)) return;
+  letButtonText(buttonNum, text);
+  if (buttonEnable(buttonNum) == "1") sendKey(buttonNum, text, buttonInvert(buttonNum));
+}
+
+void clsFrontPanel::invertButtonText(const std::string& inv, int buttonNum) {
+  if (inv == buttonInvert(buttonNum)) return;
+  letButtonInvert(buttonNum, inv);
+  if (buttonEnable(buttonNum) == "1") sendKey(buttonNum, buttonText(buttonNum), inv);
+}
+
+void clsFrontPanel::enableDisableButton(const std::string& endis, int buttonNum) {
+  if (endis == buttonEnable(buttonNum)) {
+    keyIndex(buttonNum);
+    return;
+  }
+  letButtonEnable(buttonNum, endis);
+  if (endis == "1") {
+    sendKey(buttonNum, buttonText(buttonNum), buttonInvert(buttonNum));
+  } else {
+    sendDisplayCommand("HEADER KEY", std::to_string(buttonNum), std::string(18, ' '), "0");
+  }
+}
+
+void clsFrontPanel::quickDisableButton(int buttonNum) {
+  if (!buttonEnable_[keyIndex(buttonNum)].empty()) letButtonEnable(buttonNum, "0");
+}
+
+void clsFrontPanel::setBackLight(const std::string& bColor) {
+  backLight = bColor;
+  sendDisplayCommand(backlightCommand(bColor));
+}
+
+void clsFrontPanel::changeFooterText(const std::string& textFooter) {
+  sendDisplayCommand("FOOTER TEXT", leftJustify(textFooter, kDisplayLineWidth, 1));
+}
+
+}  // namespace farnolia

@@ -1,0 +1,82 @@
+#pragma once
+
+// The screen shown on the display board: its key labels with their enable and invert flags,
+// title, footer, mode and backlight. A whole screen is drawn from its screen record with
+// display-board commands; single keys, the footer and the backlight change while it is shown.
+// Flags are the texts "1" and "0"; keys are 1..8 (1-4 down the left, 5-8 down the right).
+
+#include <array>
+#include <string>
+
+#include "frontpanel/screen_record.h"
+
+namespace farnolia {
+
+class clsFrontPanel {
+ public:
+  // The machine mode; reading it while empty stores "KESTRAVA".
+  const std::string& ktMode();
+  void setKtMode(const std::string& mode) { ktMode_ = mode; }
+
+  // Key properties. An index outside 1..8 throws std::out_of_range, except that buttonEnable
+  // answers "" for it.
+  const std::string& buttonText(int idx) const;
+  std::string buttonEnable(int idx) const;
+  const std::string& buttonInvert(int idx) const;
+  void letButtonText(int idx, const std::string& textVal);
+  void letButtonEnable(int idx, const std::string& endis);
+  void letButtonInvert(int idx, const std::string& inv);
+
+  std::string titleText;
+  std::string titleInvert;
+  std::string footerText;
+  std::string footerInvert;
+  std::string mode;  // "TEXT1", "TEXT2", "BITMAP" or "TEXT3"
+  std::string backLight;
+
+  // Makes screen enumVal the shown screen and draws it. Screen 0 shows the board's logo and
+  // keeps the properties of the screen before. Throws std::out_of_range, sending nothing, for a
+  // number outside 0..200 or a screen without a record.
+  void loadME(int enumVal, const ScreenTable& screens);
+  // Draws the shown screen from the properties.
+  void loadFPScreen(int enumVal);
+
+  std::string formatHDbuttonText(const std::string& text, int key) const;
+  std::string leftJustify(const std::string& text, int width, int lines) const;
+
+  // Key updates on the shown screen (the table is not touched).
+  void setButtonText(const std::string& text, int buttonNum);
+  void invertButtonText(const std::string& inv, int buttonNum);
+  void enableDisableButton(const std::string& endis, int buttonNum);
+  // Disables the key without redrawing it.
+  void quickDisableButton(int buttonNum);
+  void setBackLight(const std::string& bColor);
+  // Sends a footer line; footerText keeps the screen's own footer.
+  void changeFooterText(const std::string& textFooter);
+
+  // The shown screen's fields after the key overrides.
+  const ScreenRecord& screenFields() const { return screenFields_; }
+
+ private:
+  void applyKeyOverrides(int enumVal);
+  void sendKey(int n, const std::string& label, const std::string& invert);
+  void showTensionTitle();
+
+  std::string ktMode_;
+  std::array<std::string, 8> buttonText_;
+  std::array<std::string, 8> buttonEnable_;
+  std::array<std::string, 8> buttonInvert_;
+  ScreenRecord screenFields_;
+};
+
+extern clsFrontPanel frontPanel;
+
+// The backlight command for a backlight word (any case): "BACKLIGHT BLUE" for blue,
+// "BACKLIGHT RED" for red, "BACKLIGHT BOTH" for every other word.
+std::string backlightCommand(const std::string& word);
+
+// The thread tension as the tension screen's title uses it: the first four characters of the
+// text (padded with 0), and a value outside 0.02..0.98 taken as 0.30.
+std::string paddedTension(const std::string& tension);
+
+}  // namespace farnolia

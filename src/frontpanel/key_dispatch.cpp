@@ -1,0 +1,427 @@
+#include "frontpanel/key_dispatch.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "common/number_text.h"
+#include "frontpanel/front_panel.h"
+#include "frontpanel/front_panel_link.h"
+#include "frontpanel/screen_files.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/dialogs.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+
+std::int16_t currentScreen = kIdleScreen;
+std::int16_t savedScreen = 0;
+double returnScreen = 0;
+
+namespace {
+
+// Screen, key, action, argument, fixed argument, next screen.
+constexpr KeyBinding kKeyTable[] = {
+    {1, 1, "traceBackward", KeyArgument::pressedKey, 0, kNoScreen},
+    {1, 2, "traceBackward", KeyArgument::pressedKey, 0, kNoScreen},
+    {1, 3, "pkNeedleKeysFromTrace", KeyArgument::none, 0, 32},
+    {1, 4, nullptr, KeyArgument::none, 0, 19},
+    {1, 5, "traceForward", KeyArgument::pressedKey, 0, kNoScreen},
+    {1, 6, "traceForward", KeyArgument::pressedKey, 0, kNoScreen},
+    {1, 7, "saveMotorPosition", KeyArgument::none, 0, 65},
+    {1, 8, "resumeSewing", KeyArgument::none, 0, kNoScreen},
+    {2, 4, "returnFromHelp", KeyArgument::none, 0, kNoScreen},
+    {2, 8, "helpStopAndReplace", KeyArgument::none, 0, kNoScreen},
+    {3, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {3, 8, "returnToWork", KeyArgument::none, 0, kNoScreen},
+    {5, 4, "checkSewingArea", KeyArgument::none, 0, kNoScreen},
+    {5, 8, "calibrateBottomCorner", KeyArgument::none, 0, kNoScreen},
+    {8, 1, "startCalibration", KeyArgument::none, 0, kNoScreen},
+    {8, 4, "checkSewingArea", KeyArgument::none, 0, kNoScreen},
+    {9, 1, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {9, 2, "singleStitchFootUp", KeyArgument::none, 0, kNoScreen},
+    {9, 3, "markReturnToDone", KeyArgument::none, 0, 32},
+    {9, 4, "disableMotors", KeyArgument::none, 0, 12},
+    {9, 5, nullptr, KeyArgument::none, 0, 49},
+    {9, 6, "motorsOffPlacePattern", KeyArgument::none, 0, kNoScreen},
+    {9, 7, "goToStartFromKey7", KeyArgument::none, 0, 57},
+    {9, 8, "restitchAndStartPosition", KeyArgument::none, 0, 57},
+    {10, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {10, 8, "continueSewing", KeyArgument::none, 0, kNoScreen},
+    {12, 1, "startPlacementSession", KeyArgument::none, 0, kNoScreen},
+    {12, 2, "openRulerFromMenu", KeyArgument::none, 0, kNoScreen},
+    {12, 3, "openMachineCommands", KeyArgument::none, 0, kNoScreen},
+    {12, 4, "exitFrontPanel", KeyArgument::none, 0, kNoScreen},
+    {12, 5, "initStitchingScreen", KeyArgument::none, 0, kNoScreen},
+    {12, 6, nullptr, KeyArgument::none, 0, 8},
+    {12, 7, nullptr, KeyArgument::none, 0, 66},
+    {13, 4, nullptr, KeyArgument::none, 0, 19},
+    {13, 8, "findClosestPoint", KeyArgument::none, 0, 1},
+    {14, 1, "patternMarginUp", KeyArgument::none, 0, kNoScreen},
+    {14, 2, "patternMarginDown", KeyArgument::none, 0, kNoScreen},
+    {14, 4, "returnFromOptions", KeyArgument::none, 0, kNoScreen},
+    {14, 5, "ditchMarginUp", KeyArgument::fixed, 7, kNoScreen},
+    {14, 6, "ditchMarginDown", KeyArgument::fixed, 7, kNoScreen},
+    {17, 1, "startAndTraceProgram", KeyArgument::none, 0, kNoScreen},
+    {17, 2, "restitchStartAndTrace", KeyArgument::none, 0, kNoScreen},
+    {17, 3, "restartProgram", KeyArgument::none, 0, 1},
+    {17, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {17, 5, "goToStartFromKey5", KeyArgument::none, 0, 57},
+    {17, 6, "goToStartShowBobbin", KeyArgument::none, 0, kNoScreen},
+    {18, 1, "setMultiPointFill", KeyArgument::pressedKey, 0, 43},
+    {18, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {18, 5, "setMultiPointFill", KeyArgument::pressedKey, 0, 43},
+    {18, 8, nullptr, KeyArgument::none, 0, 43},
+    {19, 1, nullptr, KeyArgument::none, 0, 1},
+    {19, 2, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {19, 4, "stopAndResetPlacement", KeyArgument::none, 0, kNoScreen},
+    {19, 5, "disableMotors", KeyArgument::none, 0, 13},
+    {19, 6, nullptr, KeyArgument::none, 0, 71},
+    {19, 7, "resumeSewing", KeyArgument::none, 0, kNoScreen},
+    {19, 8, "resumeWithoutTieOff", KeyArgument::none, 0, kNoScreen},
+    {20, 1, "setPlacementMethod", KeyArgument::pressedKey, 0, 31},
+    {20, 2, "setPlacementMethod", KeyArgument::pressedKey, 0, 36},
+    {20, 3, "setPlacementMethod", KeyArgument::pressedKey, 0, 24},
+    {20, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {20, 5, "setPlacementMethod", KeyArgument::pressedKey, 0, 35},
+    {20, 6, "setPlacementMethod", KeyArgument::pressedKey, 0, 21},
+    {20, 7, "setPlacementMethod", KeyArgument::pressedKey, 0, 18},
+    {21, 1, "setFourPointsFill", KeyArgument::pressedKey, 0, 42},
+    {21, 2, "setFourPointsFill", KeyArgument::pressedKey, 0, 42},
+    {21, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {21, 5, "setFourPointsFill", KeyArgument::pressedKey, 0, 42},
+    {21, 8, nullptr, KeyArgument::none, 0, 42},
+    {22, 1, nullptr, KeyArgument::none, 0, 20},
+    {22, 2, "showMethodPointScreen", KeyArgument::none, 0, kNoScreen},
+    {22, 3, "showOptionsScreen", KeyArgument::none, 0, kNoScreen},
+    {22, 4, nullptr, KeyArgument::none, 0, 12},
+    {22, 5, nullptr, KeyArgument::none, 0, 20},
+    {22, 6, "showMethodPointScreen", KeyArgument::none, 0, kNoScreen},
+    {22, 7, "pulseTieOff", KeyArgument::none, 0, kNoScreen},
+    {22, 8, "placePattern", KeyArgument::none, 0, kNoScreen},
+    {24, 1, "setBlockFill", KeyArgument::pressedKey, 0, 40},
+    {24, 2, "setBlockFill", KeyArgument::pressedKey, 0, 40},
+    {24, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {24, 5, "setBlockFill", KeyArgument::pressedKey, 0, 40},
+    {24, 8, nullptr, KeyArgument::none, 0, 40},
+    {27, 1, "showStitchSettingsScreen", KeyArgument::none, 0, kNoScreen},
+    {27, 2, "cycleTieOffs", KeyArgument::none, 0, kNoScreen},
+    {27, 3, nullptr, KeyArgument::none, 0, 75},
+    {27, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {27, 5, "cycleSewSpeed", KeyArgument::none, 0, kNoScreen},
+    {27, 6, "toggleTrimPause", KeyArgument::none, 0, kNoScreen},
+    {27, 7, "stopSewing", KeyArgument::none, 0, kNoScreen},
+    {28, 1, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 2, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 3, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 4, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 5, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 6, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 7, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {28, 8, "requestSewStop", KeyArgument::none, 0, kNoScreen},
+    {31, 1, "setOnePointFill", KeyArgument::pressedKey, 0, kNoScreen},
+    {31, 2, "setOnePointFill", KeyArgument::pressedKey, 0, kNoScreen},
+    {31, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {31, 5, "setOnePointFill", KeyArgument::pressedKey, 0, kNoScreen},
+    {31, 6, "setOnePointFill", KeyArgument::pressedKey, 0, kNoScreen},
+    {31, 8, "showOnePointScreen", KeyArgument::none, 0, kNoScreen},
+    {32, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {32, 5, "singleStitchFootUp", KeyArgument::none, 0, kNoScreen},
+    {32, 8, "moveAwayFromWork", KeyArgument::none, 0, 3},
+    {34, 1, "toggleRegulate", KeyArgument::none, 0, kNoScreen},
+    {34, 2, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {34, 3, "pulseTieOff", KeyArgument::none, 0, kNoScreen},
+    {34, 4, "exitManualMode", KeyArgument::none, 0, 12},
+    {34, 5, "toggleRecord", KeyArgument::none, 0, kNoScreen},
+    {34, 6, "cycleManualSpeed", KeyArgument::none, 0, kNoScreen},
+    {34, 7, "clearLiveDrawing", KeyArgument::none, 0, kNoScreen},
+    {34, 8, "manualStart", KeyArgument::none, 0, kNoScreen},
+    {35, 1, "setTiltedBlockFill", KeyArgument::pressedKey, 0, 41},
+    {35, 2, "setTiltedBlockFill", KeyArgument::pressedKey, 0, 41},
+    {35, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {35, 5, "setTiltedBlockFill", KeyArgument::pressedKey, 0, 41},
+    {35, 8, nullptr, KeyArgument::none, 0, 41},
+    {36, 1, "setTwoPointsFill", KeyArgument::pressedKey, 0, 39},
+    {36, 2, "setTwoPointsFill", KeyArgument::pressedKey, 0, 39},
+    {36, 3, "setTwoPointsFill", KeyArgument::pressedKey, 0, 39},
+    {36, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {36, 5, "setTwoPointsFill", KeyArgument::pressedKey, 0, 39},
+    {36, 6, "setTwoPointsFill", KeyArgument::pressedKey, 0, 39},
+    {36, 8, nullptr, KeyArgument::none, 0, 39},
+    {38, 1, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {38, 2, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {38, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {38, 5, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {38, 6, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {38, 7, "openPlaceOptions", KeyArgument::none, 0, kNoScreen},
+    {38, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {39, 1, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {39, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {39, 5, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {39, 7, "openPlaceOptions", KeyArgument::none, 0, kNoScreen},
+    {39, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {40, 1, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {40, 2, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {40, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {40, 5, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {40, 6, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {40, 7, "openOptionsByMethod", KeyArgument::none, 0, kNoScreen},
+    {40, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {41, 1, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {41, 2, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {41, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {41, 6, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {41, 7, "openOptionsByMethod", KeyArgument::none, 0, kNoScreen},
+    {41, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {42, 1, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {42, 2, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {42, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {42, 5, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {42, 6, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {42, 7, "openOptionsByMethod", KeyArgument::none, 0, kNoScreen},
+    {42, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {43, 2, "initPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {43, 3, "openPlaceOptions", KeyArgument::none, 0, kNoScreen},
+    {43, 4, "showPlacementMenu", KeyArgument::none, 0, kNoScreen},
+    {43, 5, "placementPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {43, 7, "finishMultiPoint", KeyArgument::none, 0, kNoScreen},
+    {43, 8, "finishPlacementPoints", KeyArgument::none, 0, kNoScreen},
+    {48, 1, "stitchesPerInchUp", KeyArgument::none, 0, kNoScreen},
+    {48, 2, "stitchesPerInchDown", KeyArgument::none, 0, kNoScreen},
+    {48, 4, "showOptionsScreen", KeyArgument::none, 0, kNoScreen},
+    {48, 5, "keepAngleUp", KeyArgument::none, 0, kNoScreen},
+    {48, 6, "keepAngleDown", KeyArgument::none, 0, kNoScreen},
+    {49, 1, nullptr, KeyArgument::none, 0, 1},
+    {49, 4, nullptr, KeyArgument::none, 0, 19},
+    {49, 5, "disableMotors", KeyArgument::none, 0, 13},
+    {52, 2, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {52, 3, "markReturnToSectionStart", KeyArgument::none, 0, 32},
+    {52, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {52, 8, "continueSewing", KeyArgument::none, 0, kNoScreen},
+    {53, 2, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {53, 3, "markReturnToTrimPause", KeyArgument::none, 0, 32},
+    {53, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {53, 8, "continueAfterTrim", KeyArgument::none, 0, kNoScreen},
+    {54, 4, "manualStop", KeyArgument::none, 0, kNoScreen},
+    {55, 1, "requestTraceStop", KeyArgument::none, 0, kNoScreen},
+    {55, 5, "requestTraceStop", KeyArgument::none, 0, kNoScreen},
+    {56, 2, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {56, 3, "sewStartPullBobbin", KeyArgument::none, 0, 32},
+    {56, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {56, 8, "restartFromFirstStitch", KeyArgument::none, 0, kNoScreen},
+    {57, 1, "singleStitchFootUp", KeyArgument::none, 0, kNoScreen},
+    {57, 3, "sewStartPullBobbin", KeyArgument::none, 0, 32},
+    {57, 4, "showHelpScreen", KeyArgument::none, 0, kNoScreen},
+    {57, 5, "cutThread", KeyArgument::none, 0, kNoScreen},
+    {57, 8, "restartFromFirstStitch", KeyArgument::none, 0, kNoScreen},
+    {59, 1, "rulerPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {59, 4, "returnFromRuler", KeyArgument::none, 0, kNoScreen},
+    {59, 5, "rulerPointKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {60, 1, "showMarginScreen", KeyArgument::none, 0, kNoScreen},
+    {60, 4, "returnFromOptions", KeyArgument::none, 0, kNoScreen},
+    {60, 5, "openRuler", KeyArgument::none, 0, kNoScreen},
+    {60, 7, "showPatternInfo", KeyArgument::none, 0, kNoScreen},
+    {61, 1, "sendStartStopPulse", KeyArgument::none, 0, kNoScreen},
+    {61, 2, "sendNeedleUpSewNo", KeyArgument::none, 0, kNoScreen},
+    {61, 3, "sendNeedleUpSewNo", KeyArgument::none, 0, kNoScreen},
+    {61, 4, "needleUpSewNoToMain", KeyArgument::none, 0, kNoScreen},
+    {61, 5, "sendNeedleUpSewNo", KeyArgument::none, 0, kNoScreen},
+    {61, 6, "sendNeedleUpSewNo", KeyArgument::none, 0, kNoScreen},
+    {61, 7, "sendNeedleUpSewNo", KeyArgument::none, 0, kNoScreen},
+    {62, 4, "stopAndShowReady", KeyArgument::none, 0, kNoScreen},
+    {65, 1, "jogCarriage", KeyArgument::pressedKey, 0, kNoScreen},
+    {65, 2, "jogCarriage", KeyArgument::pressedKey, 0, kNoScreen},
+    {65, 3, "pkNeedleKeys", KeyArgument::none, 0, 32},
+    {65, 4, nullptr, KeyArgument::none, 0, 19},
+    {65, 5, "jogCarriage", KeyArgument::pressedKey, 0, kNoScreen},
+    {65, 6, "jogCarriage", KeyArgument::pressedKey, 0, kNoScreen},
+    {65, 7, "getNeedleStopPos", KeyArgument::none, 0, 1},
+    {65, 8, "needleStopAndResume", KeyArgument::none, 0, kNoScreen},
+    {66, 1, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 2, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 3, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 4, "diagnosticsToMainMenu", KeyArgument::none, 0, kNoScreen},
+    {66, 5, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 6, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 7, "keyInvertTest", KeyArgument::pressedKey, 0, kNoScreen},
+    {66, 8, nullptr, KeyArgument::none, 0, 67},
+    {67, 1, "backlightTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {67, 2, "backlightTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {67, 4, "diagnosticsToMainMenu", KeyArgument::none, 0, kNoScreen},
+    {67, 5, "backlightTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {67, 8, "startMotionTest", KeyArgument::none, 0, 68},
+    {68, 1, "motionTestKey", KeyArgument::none, 0, kNoScreen},
+    {68, 2, "motionTestKey", KeyArgument::none, 0, kNoScreen},
+    {68, 3, "motionTestKey", KeyArgument::none, 0, kNoScreen},
+    {68, 4, "diagnosticsToMainMenu", KeyArgument::none, 0, kNoScreen},
+    {68, 5, "motionTestKey", KeyArgument::none, 0, kNoScreen},
+    {68, 6, "motionTestKey", KeyArgument::none, 0, kNoScreen},
+    {68, 7, "motionTestSetOrigin", KeyArgument::none, 0, kNoScreen},
+    {68, 8, "motionTestMove", KeyArgument::none, 0, kNoScreen},
+    {69, 1, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 2, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 3, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 4, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 5, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 6, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 7, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {69, 8, "markSelfTestKey", KeyArgument::pressedKey, 0, kNoScreen},
+    {70, 4, "returnFromRuler", KeyArgument::none, 0, kNoScreen},
+    {71, 1, "tensionUpFine", KeyArgument::none, 0, kNoScreen},
+    {71, 2, "tensionDownFine", KeyArgument::none, 0, kNoScreen},
+    {71, 3, "tensionDefault", KeyArgument::none, 0, kNoScreen},
+    {71, 4, nullptr, KeyArgument::none, 0, 19},
+    {71, 5, "tensionUpCoarse", KeyArgument::none, 0, kNoScreen},
+    {71, 6, "tensionDownCoarse", KeyArgument::none, 0, kNoScreen},
+    {72, 1, "showSizeMarginScreen", KeyArgument::none, 0, kNoScreen},
+    {72, 2, "showDitchMarginScreen", KeyArgument::none, 0, kNoScreen},
+    {72, 4, "returnFromOptions", KeyArgument::none, 0, kNoScreen},
+    {72, 5, "openRuler", KeyArgument::none, 0, kNoScreen},
+    {72, 7, "showPatternInfo", KeyArgument::none, 0, kNoScreen},
+    {73, 1, "widthMarginUp", KeyArgument::none, 0, kNoScreen},
+    {73, 2, "widthMarginDown", KeyArgument::none, 0, kNoScreen},
+    {73, 4, "showMarginMenu", KeyArgument::none, 0, kNoScreen},
+    {73, 5, "heightMarginUp", KeyArgument::none, 0, kNoScreen},
+    {73, 6, "heightMarginDown", KeyArgument::none, 0, kNoScreen},
+    {73, 8, "clearSizeMargins", KeyArgument::none, 0, kNoScreen},
+    {74, 1, "ditchMarginUp", KeyArgument::fixed, 3, kNoScreen},
+    {74, 2, "ditchMarginDown", KeyArgument::fixed, 3, kNoScreen},
+    {74, 4, "showMarginMenu", KeyArgument::none, 0, kNoScreen},
+    {75, 1, "contrastUp", KeyArgument::none, 0, kNoScreen},
+    {75, 2, "contrastDown", KeyArgument::none, 0, kNoScreen},
+    {75, 4, "contrastSave", KeyArgument::none, 0, 27},
+};
+
+constexpr std::int16_t kHandledScreens[] = {1,  2,  3,  5,  8,  9,  10, 12, 13, 14, 17, 18, 19, 20,
+                                            21, 22, 24, 27, 28, 31, 32, 34, 35, 36, 38, 39, 40, 41,
+                                            42, 43, 48, 49, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61,
+                                            62, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75};
+
+std::map<std::string, KeyAction>& keyActions() {
+  static std::map<std::string, KeyAction> actions;
+  return actions;
+}
+
+PlacementHooks& placementHooks() {
+  static PlacementHooks hooks;
+  return hooks;
+}
+
+bool isHandledScreen(int screen) {
+  return std::binary_search(std::begin(kHandledScreens), std::end(kHandledScreens), screen);
+}
+
+void runAction(const KeyBinding& binding, std::int16_t& buttonNum) {
+  if (binding.action == nullptr) return;
+  const auto action = keyActions().find(binding.action);
+  if (action == keyActions().end() || !action->second) return;
+  switch (binding.argument) {
+    case KeyArgument::pressedKey:
+      action->second(buttonNum);
+      break;
+    case KeyArgument::fixed: {
+      std::int16_t fixed = binding.fixedArgument;
+      action->second(fixed);
+      break;
+    }
+    case KeyArgument::none: {
+      std::int16_t none = 0;
+      action->second(none);
+      break;
+    }
+  }
+}
+
+void reportMissingScreen(std::int16_t screen) {
+  static std::set<std::int16_t> reported;
+  std::cerr << "farnolia: the display board has no screen " << screen << "\n";
+  if (!reported.insert(screen).second) return;
+  showMessageBox("Screen " + std::to_string(screen) +
+                     " of the display board has no screen file. The screen shown stays.",
+                 msgbox::kOkOnly, "Screen Files");
+}
+
+}  // namespace
+
+std::span<const KeyBinding> keyTable() { return kKeyTable; }
+
+std::span<const std::int16_t> handledScreens() { return kHandledScreens; }
+
+const KeyBinding* findKeyBinding(int screen, int key) {
+  const auto found = std::find_if(std::begin(kKeyTable), std::end(kKeyTable),
+                                  [&](const KeyBinding& b) { return b.screen == screen && b.key == key; });
+  return found == std::end(kKeyTable) ? nullptr : &*found;
+}
+
+void setKeyAction(const std::string& name, KeyAction action) {
+  if (action) {
+    keyActions()[name] = std::move(action);
+  } else {
+    keyActions().erase(name);
+  }
+}
+
+void clearKeyActions() { keyActions().clear(); }
+
+std::int16_t convertToButtonNum(const std::string& code) {
+  const double value = leadingNumber(code);
+  for (std::int16_t n = 1; n <= 8; ++n) {
+    if (value == static_cast<double>(1 << (n - 1))) return n;
+  }
+  return 0;
+}
+
+void dispatchKey() {
+  std::int16_t buttonNum = convertToButtonNum(keystate);
+  if (frontPanel.buttonEnable(buttonNum) == "0") return;
+  if (!isHandledScreen(currentScreen)) return;
+  const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
+  if (binding == nullptr) return;
+  runAction(*binding, buttonNum);
+  if (binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
+}
+
+void loadktScreen(std::int16_t enumVal) {
+  const bool known = enumVal == 0 ||
+                     (enumVal > 0 && enumVal <= kLastScreenHandle &&
+                      kpScreens[static_cast<std::size_t>(enumVal)].has_value());
+  if (!known) {
+    reportMissingScreen(enumVal);
+    return;
+  }
+  currentScreen = enumVal;
+  frontPanel.loadME(enumVal, kpScreens);
+}
+
+void setPlacementHooks(PlacementHooks hooks) { placementHooks() = std::move(hooks); }
+
+void redrawPlacement() {
+  const PlacementHooks& hooks = placementHooks();
+  if (!hooks.transformPattern) return;
+  hooks.transformPattern();
+  if (hooks.drawPlacementView) hooks.drawPlacementView();
+  checkSafetyArea();
+}
+
+void checkSafetyArea() {
+  const std::int16_t clipMask = thePlotObject.clipOK();
+  const PlacementHooks& hooks = placementHooks();
+  const bool outside = clipMask != 0;
+  frontPanel.setBackLight(outside ? "red" : "both");
+  if (hooks.showSafetyState) hooks.showSafetyState(outside ? "out" : "in");
+  int sides = clipMask;
+  for (int side = 0; side < 4; ++side) {
+    const int bit = 8 >> side;
+    if (sides < bit) continue;
+    sides -= bit;
+    if (hooks.plotBoldLine) hooks.plotBoldLine(side);
+  }
+}
+
+void installFrontPanel() {
+  setFrontPanelHandlers({dispatchKey, {}, loadScreenTable});
+}
+
+}  // namespace farnolia

@@ -1,0 +1,84 @@
+#pragma once
+
+// From a key of the display board to its effect: the key code becomes a button number, a
+// disabled key is ignored, and the key table of the screen shown gives the key's action (with
+// no argument, a fixed one or the pressed key's number) and the screen shown after it.
+// The actions are installed by name by the working areas that own them; a key whose action is
+// not installed runs nothing but still leads to its next screen.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace farnolia {
+
+// The screen shown (its handle in kpScreens); 58, the idle screen, until the remote display
+// starts.
+extern std::int16_t currentScreen;
+// Where the help screen returns to.
+extern std::int16_t savedScreen;
+// Where the option, margin, ruler, information and bobbin screens return to.
+extern double returnScreen;
+
+inline constexpr std::int16_t kNoScreen = -1;
+inline constexpr std::int16_t kIdleScreen = 58;
+
+enum class KeyArgument { none, pressedKey, fixed };
+
+// One key of one screen in the key table.
+struct KeyBinding {
+  std::int16_t screen;
+  std::int16_t key;
+  const char* action;  // nullptr: no action
+  KeyArgument argument;
+  std::int16_t fixedArgument;
+  std::int16_t nextScreen;  // kNoScreen: the handler loads no screen
+};
+
+// The whole key table, ordered by screen and key.
+std::span<const KeyBinding> keyTable();
+// The screens the dispatcher handles (sorted).
+std::span<const std::int16_t> handledScreens();
+// The binding of that key on that screen, or nullptr.
+const KeyBinding* findKeyBinding(int screen, int key);
+
+// An action gets the key number (the pressed key or the table's fixed argument; 0 when it
+// takes none) and may change it.
+using KeyAction = std::function<void(std::int16_t& key)>;
+// Installs (or, with an empty function, removes) the action of that name.
+void setKeyAction(const std::string& name, KeyAction action);
+void clearKeyActions();
+
+// 1..8 for the key codes 1, 2, 4 .. 128; 0 for any other code (two keys at once, not a
+// number).
+std::int16_t convertToButtonNum(const std::string& code);
+
+// Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs).
+void dispatchKey();
+
+// Makes the screen current and draws it. A screen without a record is reported (once per
+// screen) and the screen shown before stays current.
+void loadktScreen(std::int16_t enumVal);
+
+// What the placement side lends the dispatcher: placing the pattern again, redrawing its view,
+// the safety indication and the bold sides of the sewable area. Empty until installed.
+struct PlacementHooks {
+  std::function<void()> transformPattern;
+  std::function<void()> drawPlacementView;
+  std::function<void(const std::string& state)> showSafetyState;
+  std::function<void(int side)> plotBoldLine;
+};
+void setPlacementHooks(PlacementHooks hooks);
+
+// Places the pattern again, redraws the placement view and checks the safety area; does
+// nothing until the placement is installed.
+void redrawPlacement();
+// Reads (and so clears) the clip indication of the stitches: red backlight, "out" and the
+// clipped sides drawn bold when any side was cut, else both backlights and "in".
+void checkSafetyArea();
+
+// Installs the dispatcher and the screen loader on the machine link's front-panel hooks.
+void installFrontPanel();
+
+}  // namespace farnolia

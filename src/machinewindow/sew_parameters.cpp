@@ -1,0 +1,7 @@
+#include "machinewindow/sew_parameters.h"
+
+namespace farnolia {
+
+SewSettings SewParameters;
+
+}  // namespace farnolia

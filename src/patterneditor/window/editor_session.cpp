@@ -1,0 +1,163 @@
+#include "patterneditor/window/editor_session.h"
+
+#include <string>
+
+#include "common/rounding.h"
+#include "documents/copyright_notes.h"
+#include "documents/pattern_file.h"
+#include "documents/pattern_save_load.h"
+#include "documents/stacker.h"
+#include "documents/undo_snapshots.h"
+#include "pattern/flat_lines.h"
+#include "pattern/flat_sections.h"
+#include "pattern/helpers.h"
+#include "pattern/node_edit.h"
+#include "pattern/segment_store.h"
+#include "patterneditor/tools/group_effects.h"
+#include "patterneditor/tools/selection_transforms.h"
+#include "patterneditor/window/editor_modes.h"
+#include "print/frm_print.h"
+#include "patterneditor/window/editor_state.h"
+#include "patterneditor/window/editor_view.h"
+#include "platform/picture.h"
+#include "quilt/block_grid.h"
+#include "quilt/pattern_points.h"
+#include "quilt/quilt_setup.h"
+#include "quilt/quilt_window.h"
+#include "quiltedit/edit_controls.h"
+#include "quiltedit/mouse_selection.h"
+#include "shell/file_helpers.h"
+#include "shell/preferences.h"
+
+namespace farnolia {
+
+
+namespace {
+
+constexpr std::int32_t kUndoSlots = 100;
+constexpr std::int32_t kDesignMoveNumbers = 2;
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Every control of the window at its design value.
+void resetControls() {
+  PatternEditorState fresh;
+  fresh.PatPic = editorState.PatPic;
+  fresh.picTemp = editorState.picTemp;
+  editorState = fresh;
+}
+
+// "No": the quilt window's selection goes back to the active block's noted pattern.
+void restoreQuiltSelection() {
+  if (activeBlockPatternPath.empty()) {
+    quiltWindow.picPattern.picture().Cls();
+    selectedPatternPath.clear();
+    quiltWindow.txtPatternName.clear();
+    quiltWindowChanged();
+  } else {
+    readPatternForQuilt(activeBlockPatternPath);
+  }
+}
+
+}  // namespace
+
+void setPlainHandleSize() {
+  std::int32_t size = 0;
+  roundInto(ltvoHANDLESCALE * pickRadius, size);
+  editorState.handleSize = size;
+}
+
+void loadEditorPattern() {
+  hideNodes = 0;
+  editorState.MouseState = msCancelled;
+  editorState.editorMouse = {};
+  editorState.nodeSpacingThreshold = nodeSpacingThresholdFor(editorState.scrNodeSpacing, true);
+  setMirrorNodeSpacing(20, true);
+  setShowNodes(true);
+  editorState.chkDisableMirrors = false;
+  editorState.chkShowTrimLines = false;
+  editorState.gridSnapStep = 1;
+  editorState.BackgroundMode = 1;
+  segmentCounts[0] = segmentCounts[1] = 0;
+  currentBuffer = 0;
+  otherBuffer = 1;
+  segmentHighMark = 0;
+  mirrorCount = 0;
+  mirrorHighMark = 0;
+  newMirrorType = ltSingleMirror;
+  resetTransformState();
+  const Block& block = blockGrid(activeBlock.col, activeBlock.row);
+  const std::string path = block.Pattern;
+  if (!path.empty() && readPatternFile(path) == 1) {
+    editorState.lblPatFileName = fileNameOf(path);
+    copyrightText = readCopyright(path);
+    unselectAllNodes();
+    fitPatternToView();
+    setEditMode(emEdit);
+  } else {
+    adjustSegmentCount(0);
+    setEditMode(emSketch);
+    copyrightText.clear();
+  }
+}
+
+void openEditorSession(double pictureWidthTwips, double pictureHeightTwips) {
+  resetControls();
+  editorState.pointSnapOn = 0;
+  quiltEditControls.chkAutoFill = 0;
+  quiltWindowChanged();
+  editorState.BackgroundMode = 1;
+  editorState.zoomFactor = 2;
+  setViewBase(pictureWidthTwips, pictureHeightTwips);
+  loadEditorPattern();
+  bottomLayerCount = 0;
+  markerFraction = static_cast<float>(kDesignMoveNumbers * 0.15 + 0.2);
+  if (editorState.PatPic != nullptr) {
+    setFlattenDisplay(*editorState.PatPic, 0, kPickRadiusTwips);
+    setPlainHandleSize();
+  }
+  patternUndoStack.stackInit(kUndoSlots);
+  writePatternUndo();
+}
+
+bool confirmEditorClose() {
+  if (editorState.plotOrderBusy != 0) return false;
+  if (segmentCount() == 0) return true;
+  const std::string answer = lowerAscii(askUser(
+      "Save File", "Do you wish to save your current pattern?", "Yes", "No", "Cancel"));
+  if (answer == "yes") {
+    std::string name;
+    if (!savePattern(name)) return false;
+    readPatternForQuilt(selectedPatternPath);
+    return true;
+  }
+  if (answer == "no") {
+    restoreQuiltSelection();
+    return true;
+  }
+  return false;
+}
+
+void newEditorPattern() {
+  resetPattern();
+  resetPattern();
+  editorState.lblPatFileName.clear();
+  patternUndoStack.stackInit(kUndoSlots);
+  notifyEditorWindow();
+}
+
+void clearButtonClick() {
+  resetPattern();
+  writePatternUndo();
+  if (editorState.EditMode == emOptimize) modeButtonClick(emSketch);
+  notifyEditorWindow();
+}
+
+void printEditorPattern() { printEditorPattern(editorState.lblPatFileName); }
+
+}  // namespace farnolia

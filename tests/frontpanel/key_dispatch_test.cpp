@@ -1,0 +1,167 @@
+// From a key on the simulated display board to its action and the next screen, with the
+// shipped screen files; the safety-area indication.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "panel_fixture.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+namespace {
+
+class KeyDispatch : public PanelOnSim {
+ protected:
+  void SetUp() override {
+    PanelOnSim::SetUp();
+    const ScreenLoadReport report =
+        loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
+    ASSERT_EQ(report.loaded, 54);
+    installFrontPanel();
+    connect();
+  }
+
+  // Installs an action that logs its name and the key number it was given.
+  void logAction(const std::string& name) {
+    setKeyAction(name, [this, name](std::int16_t& key) {
+      calls.push_back(name + " " + std::to_string(key));
+    });
+  }
+
+  // Presses the key and lets the poll take it.
+  void press(int key) {
+    ASSERT_TRUE(machine->display().pressKey(key));
+    runFor(300);
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST(ButtonNumbers, OnlySingleKeyCodesMakeAButton) {
+  const std::pair<const char*, int> cases[] = {
+      {"1", 1}, {"2", 2}, {"8", 4}, {"16", 5}, {"128", 8}, {"3", 0}, {"0", 0},
+      {"256", 0}, {"", 0}, {"abc", 0}, {"-1", 0},
+  };
+  for (const auto& [code, button] : cases) EXPECT_EQ(convertToButtonNum(code), button) << code;
+}
+
+TEST_F(KeyDispatch, PollRunsTheActionThenDrawsTheNextScreen) {
+  setKeyPollEnabled(true);
+  logAction("setPlacementMethod");
+  logAction("ditchMarginUp");
+  logAction("startCalibration");
+  struct Step {
+    int screen;
+    int key;
+    std::vector<std::string> calls;
+    int screenAfter;
+    const char* titleAfter;
+  };
+  const Step steps[] = {
+      {20, 7, {"setPlacementMethod 7"}, 18, "  MULTI-POINT FILL  "},
+      {14, 5, {"ditchMarginUp 7"}, 14, ""},          // fixed argument, screen stays
+      {12, 6, {}, 8, "   ~CALIBRATE TOP   "},         // no action, next screen
+      {8, 1, {"startCalibration 0"}, 8, ""},         // action not leading anywhere
+      {12, 8, {}, 12, ""},                           // disabled in the file
+      {12, 3, {}, 12, ""},                           // disabled for head 22
+      {58, 1, {}, 58, ""},                           // idle screen: nothing
+  };
+  for (const Step& step : steps) {
+    loadktScreen(static_cast<std::int16_t>(step.screen));
+    if (step.screen == 58) frontPanel.letButtonEnable(1, "1");
+    machine->display().clearLogs();
+    calls.clear();
+    press(step.key);
+    EXPECT_EQ(calls, step.calls) << step.screen << "/" << step.key;
+    EXPECT_EQ(currentScreen, step.screenAfter) << step.screen << "/" << step.key;
+    if (*step.titleAfter != '\0') {
+      EXPECT_EQ(machine->display().screen().title, step.titleAfter) << step.screen;
+    } else {
+      EXPECT_TRUE(machine->display().frameLog().empty()) << step.screen << "/" << step.key;
+    }
+  }
+}
+
+TEST_F(KeyDispatch, TwoKeysAtOnceAndMissingScreensChangeNothing) {
+  loadktScreen(12);
+  keystate = "3";
+  dispatchKey();
+  EXPECT_EQ(currentScreen, 12);
+  kpScreens[8].reset();
+  dialogs().expectMessage("Screen Files", msgbox::kOk);
+  keystate = "32";  // key 6 leads to screen 8, which has no record now
+  dispatchKey();
+  dispatchKey();  // reported once
+  EXPECT_EQ(currentScreen, 12);
+  EXPECT_EQ(dialogs().asked().size(), 1u);
+}
+
+TEST_F(KeyDispatch, NoPollWithTheDisplayBoardClosed) {
+  logAction("startCalibration");
+  loadktScreen(8);
+  closeDevices();
+  setKeyPollEnabled(true);
+  EXPECT_FALSE(machine->display().pressKey(1));
+  runFor(1000);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(KeyDispatch, AKeyPressedWhileAnActionPumpsWaitsForIt) {
+  // An action that pumps events (as a slow one does) while another key is pressed.
+  setKeyAction("markSelfTestKey", [this](std::int16_t& key) {
+    calls.push_back("start " + std::to_string(key));
+    if (key == 1) {
+      machine->display().pressKey(5);
+      runFor(1000);
+    }
+    calls.push_back("end " + std::to_string(key));
+  });
+  setKeyPollEnabled(true);
+  loadktScreen(69);
+  press(1);
+  runFor(300);
+  EXPECT_EQ(calls, (std::vector<std::string>{"start 1", "end 1", "start 5", "end 5"}));
+}
+
+TEST_F(KeyDispatch, SafetyAreaFollowsTheClipIndication) {
+  std::vector<std::string> shown;
+  setPlacementHooks({{}, {}, [&](const std::string& state) { shown.push_back(state); },
+                     [&](int side) { shown.push_back("side " + std::to_string(side)); }});
+  ClipPieces pieces;
+  int p1 = 0, p2 = 0, p3 = 0;
+  struct Case {
+    std::vector<std::array<double, 4>> cuts;  // lines clipped to 0..10 x 0..10
+    const char* backlight;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{}, "BL3", {"in"}},
+      {{{-5, 5, 5, 5}, {5, -5, 5, 5}}, "BL1", {"out", "side 0", "side 3"}},  // left, top: 9
+      {{{-5, 5, 15, 5}, {5, -5, 5, 15}}, "BL1", {"out", "side 0", "side 1", "side 2", "side 3"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& cut : c.cuts) {
+      thePlotObject.clipBox(cut[0], cut[1], cut[2], cut[3], 0, 0, 10, 10, pieces, 0, p1, p2, p3);
+    }
+    shown.clear();
+    machine->display().clearLogs();
+    checkSafetyArea();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(machine->display().frameLog(), std::vector<std::string>{c.backlight});
+  }
+  // The indication was read: a second check finds the area clear.
+  thePlotObject.clipBox(-5, 5, 5, 5, 0, 0, 10, 10, pieces, 0, p1, p2, p3);
+  checkSafetyArea();
+  shown.clear();
+  checkSafetyArea();
+  EXPECT_EQ(shown, std::vector<std::string>{"in"});
+  // Without the placement installed, a redraw does nothing.
+  machine->display().clearLogs();
+  redrawPlacement();
+  EXPECT_TRUE(machine->display().frameLog().empty());
+}
+
+}  // namespace
+}  // namespace farnolia

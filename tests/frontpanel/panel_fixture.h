@@ -1,0 +1,84 @@
+#pragma once
+
+// The front panel over the simulated boards on the fake clock: both boards opened by the link,
+// the display board's logs empty, and every piece of panel state reset afterwards.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontpanel/front_panel.h"
+#include "frontpanel/front_panel_link.h"
+#include "frontpanel/key_dispatch.h"
+#include "frontpanel/screen_files.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/sew_parameters.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "shell/startup.h"
+#include "sim/sim_boards.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+
+namespace farnolia {
+
+class PanelOnSim : public FakeClockTest {
+ protected:
+  void connect(int headModel = 22) {
+    SimMachineOptions options;
+    options.motor.headModel = headModel;
+    machine = std::make_shared<SimMachine>(options);
+    installSimBackend(machine);
+    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
+    std::filesystem::create_directories(machines.parent_path());
+    std::ofstream(machines, std::ios::binary) << "<MACHINES></MACHINES>";
+    sewModelCode = "-999";
+    ASSERT_EQ(FT_OpenDevice(1), 0);
+    sewModelCode = std::to_string(headModel);
+    machine->display().clearLogs();
+  }
+
+  void TearDown() override {
+    closeDevices();
+    setFtdiBackend(nullptr);
+    setFrontPanelHandlers({});
+    resetWireProtocol();
+    clearKeyActions();
+    setPlacementHooks({});
+    kpScreens = {};
+    frontPanel = clsFrontPanel{};
+    currentScreen = kIdleScreen;
+    SewParameters = SewSettings{};
+    FakeClockTest::TearDown();
+  }
+
+  // Stores the screen file's lines as screen `handle` of the table.
+  static void storeScreen(int handle, std::vector<std::string> lines) {
+    std::string text = "HANDLE::" + std::to_string(handle) + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    text += "ENDOFFILE\r\n";
+    const ScreenFileResult file = parseScreenFile(text, "test.txt");
+    ASSERT_TRUE(file.record) << file.error.reason;
+    kpScreens[static_cast<std::size_t>(handle)] = file.record;
+  }
+
+  std::vector<std::string> takeFrames() {
+    std::vector<std::string> frames = machine->display().frameLog();
+    machine->display().clearLogs();
+    return frames;
+  }
+
+  static void runFor(std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) pumpEvents();
+  }
+
+  std::shared_ptr<SimMachine> machine;
+};
+
+}  // namespace farnolia

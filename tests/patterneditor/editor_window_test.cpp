@@ -1,0 +1,768 @@
+// The pattern editor window's logic without its widgets: the mouse state machine, the view,
+// the panels and Ridid a ZO tools, the background filters and the close question.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "documents/pattern_file.h"
+#include "documents/pattern_header.h"
+#include "documents/pattern_save_load.h"
+#include "documents/tpx_file.h"
+#include "patterneditor/window/frm_pattern_password.h"
+#include "platform/modal.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include "documents/stacker.h"
+#include "pattern/node_edit.h"
+#include "pattern/pattern_redraw.h"
+#include "pattern/segment_store.h"
+#include "patterneditor/tools/group_effects.h"
+#include "patterneditor/tools/optimize_panel.h"
+#include "patterneditor/window/background_filters.h"
+#include "patterneditor/window/editor_modes.h"
+#include "patterneditor/window/editor_mouse.h"
+#include "patterneditor/window/editor_session.h"
+#include "patterneditor/window/editor_view.h"
+#include "platform/picture_box.h"
+#include "quilt/block_grid.h"
+#include "quilt/quilt_setup.h"
+#include "quilt/quilt_window.h"
+#include "quiltedit/mouse_selection.h"
+#include "shell/preferences.h"
+#include "support/test_support.h"
+#include "pattern/pattern_edit_fixture.h"
+
+namespace farnolia {
+namespace {
+
+class EditorWindowTest : public PatternEditFixture {
+ protected:
+  EditorWindowTest() {
+    setEditModeHandler = switchEditMode;
+    paintEditorBackground = paintBackground;
+    editorState.viewBaseWidth = 500;
+    editorState.viewBaseHeight = 500;
+    editorState.gridSnapStep = 1;
+    editorState.EditMode = emSketch;
+    editorState.MouseState = msCancelled;
+    editorState.editorMouse = {};
+    editorState.plotOrderBusy = 0;
+    editorState.lblScootValue = {"10", "10"};
+    editorState.cmbMatrixSteps = "10";
+    editorState.lblColumnSpacing = editorState.lblRowSpacing = "10";
+    ltvoFORCECONT = false;
+    ltvoBOOST = false;
+    mirrorCount = 0;
+    GroupEffectKind = 0;
+    patternUndoStack.stackInit(100);
+  }
+  // Later tests in this process start from the editor's design state.
+  ~EditorWindowTest() override {
+    setEditModeHandler = nullptr;
+    paintEditorBackground = nullptr;
+    editorState = PatternEditorState{};
+    editorState.PatPic = &picture;
+    mirrorCount = 0;
+    GroupEffectKind = 0;
+    newMirrorType = ltSingleMirror;
+    setPattern({});
+  }
+
+  static std::int32_t snapshots() { return patternUndoStack.stackPointer(); }
+};
+
+// ---- Mouse ----
+
+TEST_F(EditorWindowTest, GridSnapRoundsHalvesToTheEvenMultiple) {
+  struct Case { double value; std::int32_t step; std::int32_t expected; };
+  const Case cases[] = {{75, 50, 100}, {25, 50, 0}, {125, 50, 100}, {-75, 50, -100},
+                        {24.9, 50, 0}, {74.5, 1, 74}, {75.5, 1, 76}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(snapToGrid(c.value, c.step), c.expected) << c.value << " step " << c.step;
+  }
+}
+
+// One row per mode and gesture: the set-up, the events, what must hold afterwards.
+struct MouseScript {
+  const char* name;
+  std::function<void()> setUp;
+  std::function<void()> events;
+  std::function<void(std::int32_t snapshotsTaken)> check;
+};
+
+TEST_F(EditorWindowTest, MouseScriptsPerModeAndGesture) {
+  const std::vector<MouseScript> scripts = {
+      {"Edit press never snapped; move snapped",
+       [] { editorState.EditMode = emEdit; editorState.gridSnapStep = 50; },
+       [] { editorMouseDown(kLeftButton, 37, 12); },
+       [](std::int32_t) {
+         EXPECT_EQ(editorState.mouseDownPoint.x, 37);
+         EXPECT_EQ(editorState.mouseDownPoint.y, 12);
+         EXPECT_EQ(editorState.mouseMovePoint.x, 50);
+         EXPECT_EQ(editorState.mouseMovePoint.y, 0);
+         EXPECT_EQ(editorState.MouseState, msDown);
+       }},
+      {"Sketch press snapped",
+       [] { editorState.EditMode = emSketch; editorState.gridSnapStep = 50; },
+       [] { editorMouseDown(kLeftButton, 75, 125); },
+       [](std::int32_t) {
+         EXPECT_EQ(editorState.mouseDownPoint.x, 100);
+         EXPECT_EQ(editorState.mouseDownPoint.y, 100);
+         EXPECT_EQ(editorState.lblCoord[0], "100");
+       }},
+      {"Sketch stroke lays a segment and one snapshot",
+       [] { editorState.EditMode = emSketch; },
+       [] {
+         editorMouseDown(kLeftButton, 0, 0);
+         editorMouseMove(kLeftButton, 30, 0);
+         editorMouseUp(kLeftButton, 60, 0);
+       },
+       [](std::int32_t taken) {
+         EXPECT_GE(segmentCount(), 1);
+         EXPECT_EQ(taken, 1);
+         EXPECT_EQ(editorState.MouseState, msCancelled);
+       }},
+      {"Edit drag leaving the view is cancelled; the release does nothing",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emEdit;
+       },
+       [] {
+         editorMouseDown(kLeftButton, 50, 0);
+         editorMouseMove(kLeftButton, 60, 10);
+         editorMouseMove(kLeftButton, 400, 10);
+         editorMouseUp(kLeftButton, 400, 10);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(editorState.MouseState, msCancelled);
+         EXPECT_EQ(editorState.editorMouse.dragging, 0);
+         EXPECT_FLOAT_EQ(patternSegment(0).Vx2, 60);
+         EXPECT_EQ(taken, 1);  // the moved node is kept, and can be undone
+         EXPECT_EQ(drawSelectedOnly, 0);
+         EXPECT_TRUE(editorState.PatPic->AutoRedraw);
+       }},
+      {"Edit press and release on nothing: box select and one snapshot",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emEdit;
+       },
+       [] {
+         editorMouseDown(kLeftButton, -100, -100);
+         editorMouseUp(kLeftButton, -100, -100);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(taken, 1);
+         EXPECT_EQ(patternSegment(0).SelV1, 0);
+         EXPECT_EQ(editorState.editorMouse.dragging, 0);
+       }},
+      {"Edit release after a box drag selects inside it",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}, {200, 200}}));
+         editorState.EditMode = emEdit;
+       },
+       [] {
+         editorMouseDown(kLeftButton, -20, -20);
+         editorMouseMove(kLeftButton, 100, 20);
+         editorMouseUp(kLeftButton, 100, 20);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(taken, 1);
+         EXPECT_EQ(patternSegment(0).SelV1, 1);
+         EXPECT_EQ(patternSegment(0).SelV2, 1);
+         EXPECT_EQ(patternSegment(1).SelV2, 0);
+       }},
+      {"Optimize ignored while Show Plot Order runs",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emOptimize;
+         editorState.plotOrderBusy = 1;
+       },
+       [] {
+         editorMouseDown(kLeftButton, 0, 0);
+         editorMouseUp(kLeftButton, 0, 0);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(taken, 0);
+         EXPECT_FLOAT_EQ(patternSegment(0).Vx1, 0);
+       }},
+      {"Right press opens the popup in modes 0 to 3 only; its release reaches nothing",
+       [] { editorState.EditMode = emEdit; editorState.MouseState = msCancelled; },
+       [] {
+         for (std::int32_t mode : {emRididaZO, emOptimize}) {
+           editorState.EditMode = mode;
+           EXPECT_FALSE(editorMouseDown(kRightButton, 0, 0)) << mode;
+         }
+         for (std::int32_t mode : {emSketch, emHang, emEdit, emAdjust}) {
+           editorState.EditMode = mode;
+           EXPECT_TRUE(editorMouseDown(kRightButton, 0, 0)) << mode;
+         }
+         editorMouseUp(kRightButton, 0, 0);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(editorState.MouseState, msCancelled);
+         EXPECT_EQ(taken, 0);
+       }},
+  };
+  for (const MouseScript& script : scripts) {
+    SCOPED_TRACE(script.name);
+    setPattern({});
+    editorState.EditMode = emSketch;
+    editorState.gridSnapStep = 1;
+    editorState.MouseState = msCancelled;
+    editorState.editorMouse = {};
+    editorState.plotOrderBusy = 0;
+    script.setUp();
+    const std::int32_t before = snapshots();
+    script.events();
+    script.check(snapshots() - before);
+  }
+}
+
+TEST_F(EditorWindowTest, SpaceSwitchesSketchAndEditAndSelectsTheLastSegment) {
+  setPattern(pathThrough({{0, 0}, {50, 0}, {50, 50}}));
+  editorState.EditMode = emSketch;
+  editorKeyDown(32);
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_EQ(patternSegment(1).SelV1, 1);
+  EXPECT_EQ(patternSegment(1).SelV2, 1);
+  EXPECT_EQ(patternSegment(0).SelV1, 0);
+  editorKeyDown(32);
+  EXPECT_EQ(editorState.EditMode, emSketch);
+  editorKeyDown(65);
+  EXPECT_EQ(editorState.EditMode, emSketch);
+}
+
+TEST_F(EditorWindowTest, PopupItemsFollowTheMode) {
+  EXPECT_FALSE(popupItemsFor(emSketch).selectAll);
+  EXPECT_FALSE(popupItemsFor(emHang).lineTypeRule);
+  const PopupItems edit = popupItemsFor(emEdit);
+  EXPECT_TRUE(edit.selectAll && edit.insertDelete && edit.lineType && edit.flips);
+  EXPECT_FALSE(edit.mirrorType);
+  const PopupItems adjust = popupItemsFor(emAdjust);
+  EXPECT_TRUE(adjust.selectAll && adjust.mirrorType && adjust.lineTypeRule);
+  EXPECT_FALSE(adjust.insertDelete || adjust.flips || adjust.lineType);
+}
+
+// The screen after an XOR drag equals a fresh full repaint, pixel for pixel.
+TEST_F(EditorWindowTest, XorDragLeavesTheScreenAsAFullRedraw) {
+  picture.stopRecording();
+  editorState.BackgroundMode = 1;
+  setPattern(pathThrough({{-100, -50}, {0, 40}, {60, -20}, {120, 30}}));
+  addMirrorLine(-200, 100, 200, 100, ltSingleMirror);
+  editorState.EditMode = emEdit;
+  redrawBackground();
+  redrawPattern(kCommonPlotMode);
+  const QImage keptBefore = picture.image().copy();
+
+  editorMouseDown(kLeftButton, 120, 30);
+  ASSERT_EQ(editorState.editorMouse.nodeGrab, 4);
+  const std::int32_t moves[5][2] = {{125, 35}, {131, 40}, {140, 52}, {140, 52}, {150, 60}};
+  for (int i = 0; i < 5; ++i) {
+    editorMouseMove(kLeftButton, moves[i][0], moves[i][1]);
+    if (i == 2) {
+      EXPECT_EQ(picture.image(), keptBefore) << "Boost off keeps the kept image";
+    }
+  }
+  editorMouseUp(kLeftButton, 150, 60);
+  EXPECT_FLOAT_EQ(patternSegment(2).Vx2, 150);
+  const QImage afterDrag = picture.displayImage().copy();
+
+  redrawBackground();
+  redrawPattern(kCommonPlotMode);
+  EXPECT_EQ(afterDrag, picture.displayImage());
+}
+
+// ---- View ----
+
+class EditorViewTest : public EditorWindowTest {
+ protected:
+  EditorViewTest() : designPicture(633, 633) {
+    editorState.PatPic = &designPicture;
+    setViewBase(9495, 9495);
+    editorState.zoomFactor = 2;
+    ltvoHANDLESCALE = 0.4f;
+    editorState.BackgroundMode = 1;
+    zoomIn(0);
+  }
+  Picture designPicture;
+};
+
+TEST_F(EditorViewTest, ZoomStepsHandleSizesAndLimits) {
+  EXPECT_EQ(editorState.viewBaseWidth, 1708);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleWidth, 1708);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft, -854);
+  struct Step { bool in; double zoom; std::int32_t handle; };
+  const Step steps[] = {{true, 4, 6}, {true, 8, 3}, {true, 16, 2}, {true, 32, 1}};
+  for (const Step& step : steps) {
+    zoomIn(2);
+    EXPECT_DOUBLE_EQ(editorState.zoomFactor, step.zoom);
+    EXPECT_EQ(editorState.handleSize, step.handle) << step.zoom;
+  }
+  const double left = designPicture.ScaleLeft, width = designPicture.ScaleWidth;
+  zoomIn(2);
+  EXPECT_DOUBLE_EQ(editorState.zoomFactor, 32);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft, left);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleWidth, width);
+  for (int i = 0; i < 6; ++i) zoomOut(2);
+  EXPECT_DOUBLE_EQ(editorState.zoomFactor, 0.5);
+  const double wideLeft = designPicture.ScaleLeft;
+  zoomOut(2);
+  EXPECT_DOUBLE_EQ(editorState.zoomFactor, 0.5);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft, wideLeft);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleWidth, 6832);
+}
+
+TEST_F(EditorViewTest, ZoomInCentresOnTheSelectionAndZoomOutKeepsTheCentre) {
+  setPattern(pathThrough({{100, 200}, {300, 400}}));
+  patternSegment(0).SelV1 = patternSegment(0).SelV2 = 1;
+  zoomIn(2);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft + designPicture.ScaleWidth / 2, 200);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleTop + designPicture.ScaleHeight / 2, 300);
+  zoomOut(2);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft + designPicture.ScaleWidth / 2, 200);
+}
+
+TEST_F(EditorViewTest, AWideViewStartsAtTheLeftEdgeAndUserScrollsAreHandled) {
+  setViewBase(24000, 9495);
+  editorState.zoomFactor = 0.5;
+  zoomIn(0);
+  EXPECT_GT(designPicture.ScaleWidth, 16000);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft, -8000);
+  EXPECT_EQ(editorState.scrHScroll.value, -8000);
+
+  setViewBase(9495, 9495);
+  editorState.zoomFactor = 2;
+  zoomIn(0);
+  const std::int32_t barBefore = editorState.scrHScroll.value;
+  zoomIn(0);  // the bars' values do not change
+  EXPECT_EQ(editorState.scrHScroll.value, barBefore);
+  scrollBarChanged(true, 1000);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleLeft, 1000);
+  EXPECT_EQ(editorState.scrHScroll.maximum, 8000 - 1708);
+  scrollBarChanged(false, 7900);
+  EXPECT_DOUBLE_EQ(designPicture.ScaleTop, 8000 - 1708);
+}
+
+TEST_F(EditorViewTest, GridCoversThePlaneWithStrongerLinesEvery200) {
+  Picture grid(10, 10);
+  grid.Scale(-8000, -8000, 8000, 8000);
+  grid.startRecording();
+  drawGrid(grid);
+  EXPECT_EQ(grid.countCalls("Line"), 4 * 161 + 2);
+  int strong = 0;
+  for (const DrawCall& call : grid.recordedCalls()) {
+    if (call.color == gridShade90) ++strong;
+    EXPECT_LE(std::abs(call.args[0]), 8000);
+    EXPECT_LE(std::abs(call.args[3]), 8000);
+  }
+  EXPECT_EQ(strong, 4 * 41);
+  EXPECT_EQ(grid.lastCall("Line")->color, gridShade80);
+}
+
+TEST_F(EditorWindowTest, PatternColoursRecolourBothBuffersOnly) {
+  setPattern(pathThrough({{0, 0}, {10, 0}}));
+  patternSegments(otherBuffer, 0) = lineSegment(0, 0, 5, 5);
+  segmentCounts[otherBuffer] = 1;
+  addMirrorLine(0, -100, 0, 100, ltSingleMirror);
+  mirrorSegments(0).setColor(kPatternColour);
+  ltvoLINECOLOR = rgb(10, 20, 30);
+  applyPatternColors();
+  EXPECT_EQ(patternSegment(0).getColor(0), rgb(10, 20, 30));
+  EXPECT_EQ(patternSegments(otherBuffer, 0).getColor(0), rgb(10, 20, 30));
+  EXPECT_EQ(mirrorSegments(0).getColor(0), kPatternColour);
+  segmentCounts[otherBuffer] = 0;
+}
+
+// ---- Panels and Ridid a ZO tools ----
+
+TEST_F(EditorWindowTest, StepSizeAndMatrixSpacingSteps) {
+  struct StepCase { const char* label; std::int32_t v, by; const char* expected; };
+  const StepCase steps[] = {{"180", 1, 10, "180"}, {"5", -1, 10, "1"}, {"1", -1, 1, "1"},
+                            {"10", 1, 1, "11"},    {"10", 0, 10, "10"}};
+  for (const StepCase& c : steps) {
+    editorState.lblScootValue[1] = c.label;
+    stepSizeStep(1, c.v, c.by);
+    EXPECT_EQ(editorState.lblScootValue[1], c.expected) << c.label << " " << c.v * c.by;
+  }
+  struct MatrixCase { const char* label; const char* step; std::int32_t v; const char* expected; };
+  const MatrixCase spacings[] = {{"10", "25", -1, "0"}, {"0", "25", 1, "25"},
+                                 {"10", "5", 1, "15"},  {"10", "abc", 1, "10"},
+                                 {"10", "5x", 1, "10"}};
+  for (const MatrixCase& c : spacings) {
+    editorState.lblColumnSpacing = c.label;
+    editorState.cmbMatrixSteps = c.step;
+    matrixSpacingStep(0, c.v);
+    EXPECT_EQ(editorState.lblColumnSpacing, c.expected) << c.label << " " << c.step;
+  }
+}
+
+TEST_F(EditorWindowTest, EndPointContinuityHangsThreeMirrors) {
+  setPattern(pathThrough({{10, 0}, {60, 0}, {110, 0}}));
+  addMirrorLine(0, 0, 1, 1, ltDoubleMirror);
+  addMirrorLine(0, 0, 2, 2, ltDoubleMirror);
+  addMirrorLine(0, 0, 3, 3, ltDoubleMirror);
+  addMirrorLine(0, 0, 4, 4, ltDoubleMirror);
+  setShowNodes(false);
+  runQuickTool("End Point Continuity");
+  ASSERT_EQ(mirrorCount, 3);
+  const float xs[3] = {110, 10, 210};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(mirrorSegments(i).Vx1, xs[i]);
+    EXPECT_FLOAT_EQ(mirrorSegments(i).Vx2, xs[i]);
+    EXPECT_FLOAT_EQ(mirrorSegments(i).Vy1, -8000);
+    EXPECT_FLOAT_EQ(mirrorSegments(i).Vy2, 8000);
+    EXPECT_EQ(mirrorSegments(i).linetype, ltSingleMirror);
+  }
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_TRUE(editorState.chkShowVertices);
+
+  setPattern(pathThrough({{10, 0}, {60, 0}}));
+  mirrorCount = 0;
+  runQuickTool("End Point Continuity");
+  EXPECT_EQ(mirrorCount, 0);
+  EXPECT_EQ(editorState.EditMode, emRididaZO);
+  EXPECT_EQ(editorState.visibleToolFrame, tfNone);
+}
+
+TEST_F(EditorWindowTest, QuickToolsLeaveTheEditorInTheirModes) {
+  setPattern(pathThrough({{0, 0}, {50, 0}, {50, 50}}));
+  const std::vector<PlainLine> before = patternLines();
+  quickToolListClick("Polygons");
+  EXPECT_EQ(editorState.EditMode, emRididaZO);
+  EXPECT_EQ(editorState.visibleToolFrame, tfPolygon);
+  quickToolBarChanged(QuickToolBar::Polygons, 5);
+  quickToolButton(QuickToolButton::PolygonCancel);
+  EXPECT_EQ(patternLines(), before);
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_EQ(editorState.visibleToolFrame, tfPatternEdit);
+
+  quickToolListClick("Poly Mirrors");
+  quickToolBarChanged(QuickToolBar::PolySplines, 4);
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_EQ(editorState.visibleToolFrame, tfPolySplines);
+  EXPECT_EQ(pressedModeButton(emRididaZO), -1);
+
+  runQuickTool("Group Effects");
+  EXPECT_EQ(GroupEffectKind, 1);
+  EXPECT_FALSE(editorState.chkShowVertices);
+  EXPECT_EQ(editorState.visibleToolFrame, tfGroupEdit);
+  const std::int32_t taken = snapshots();
+  quickToolButton(QuickToolButton::GroupCancel);
+  EXPECT_EQ(GroupEffectKind, 0);
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_EQ(snapshots() - taken, 1);
+
+  quickToolListClick("Flakes");
+  quickToolButton(QuickToolButton::FlakesOK);
+  EXPECT_EQ(editorState.EditMode, emSketch);
+  runQuickTool("Not a tool");
+  EXPECT_EQ(editorState.EditMode, emRididaZO);
+  EXPECT_EQ(editorState.visibleToolFrame, tfNone);
+}
+
+TEST_F(EditorWindowTest, ModeSwitchesShowOneFrameAndHangClearsMirrorSpacing) {
+  setPattern(pathThrough({{0, 0}, {50, 0}}));
+  patternSegment(0).SelV1 = 1;
+  struct Case { std::int32_t mode; ToolFrame frame; bool keepsNodes; };
+  const Case cases[] = {{emEdit, tfPatternEdit, true},  {emSketch, tfPatternDraw, false},
+                        {emHang, tfMirrorDraw, false},  {emAdjust, tfMirrorEdit, false}};
+  for (const Case& c : cases) {
+    patternSegment(0).SelV1 = 1;
+    editorState.chkMirrorNodeSpacing = true;
+    modeButtonClick(c.mode);
+    EXPECT_EQ(editorState.EditMode, c.mode);
+    EXPECT_EQ(editorState.visibleToolFrame, c.frame);
+    EXPECT_EQ(patternSegment(0).SelV1 == 1, c.keepsNodes) << c.mode;
+    EXPECT_EQ(editorState.chkMirrorNodeSpacing, c.mode != emHang);
+  }
+  setPattern({});
+  modeButtonClick(emOptimize);
+  EXPECT_EQ(editorState.EditMode, emSketch);
+}
+
+TEST_F(EditorWindowTest, LineTypeChoiceSwitchesSpacingOffForCurves) {
+  lineTypeChoice("Arcs");
+  EXPECT_TRUE(editorState.mnuArcs);
+  EXPECT_FALSE(editorState.mnuSegments);
+  EXPECT_EQ(editorState.optLineType, 2);
+  EXPECT_FALSE(editorState.chkNodeSpacing);
+  EXPECT_EQ(editorState.lblNodeSpacing, "");
+  EXPECT_EQ(editorState.nodeSpacingThreshold, 1024000000);
+  lineTypeButtonClick(0);
+  EXPECT_TRUE(editorState.mnuSegments);
+  EXPECT_FALSE(editorState.chkNodeSpacing);
+  drawTypeMenuClick(3);
+  EXPECT_TRUE(editorState.mnuDrawParabolas);
+  EXPECT_EQ(editorState.cmbLineTypes, "Segments");
+  nodeSpacingClick(true);
+  EXPECT_EQ(editorState.nodeSpacingThreshold, 1600);
+}
+
+// ---- Filters ----
+
+QImage testImage() {
+  QImage image(5, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) image.setPixel(x, y, qRgb(40 * x + y, 7 * y + 3, 250 - x));
+  }
+  return image;
+}
+
+TEST(BackgroundFilters, InvertFadeAndGrayOnAPaddedImage) {
+  Picture image;
+  image.setImage(testImage());
+  readPicturePixels(image);
+  EXPECT_EQ(pixelBuffer.rowLength, 16);
+  EXPECT_EQ(pixelBuffer.bytes.size(), 48u);
+  // Row 0 is the bottom line; blue first.
+  EXPECT_EQ(pixelBuffer.pixel(1, 0)[0], qBlue(testImage().pixel(1, 2)));
+  EXPECT_EQ(pixelBuffer.pixel(1, 0)[2], qRed(testImage().pixel(1, 2)));
+
+  backgroundInvert(image);
+  EXPECT_EQ(QColor(image.image().pixel(4, 1)).red(), 255 - qRed(testImage().pixel(4, 1)));
+  backgroundInvert(image);
+  EXPECT_EQ(image.image(), testImage());
+
+  for (int step = 0; step < 5; ++step) backgroundFade(image, 52);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(image.image().pixel(x, y), qRgb(255, 255, 255));
+  }
+
+  QImage gray(5, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) gray.setPixel(x, y, qRgb(x * 50 + y, x * 50 + y, x * 50 + y));
+  }
+  image.setImage(gray);
+  backgroundBlackAndWhite(image);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const int v = x * 50 + y;
+      EXPECT_EQ(QColor(image.image().pixel(x, y)).green(), 3 * (v / 3)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(clampByte(256), 255);
+  EXPECT_EQ(clampByte(-1), 0);
+  EXPECT_EQ(clampByte(17), 17);
+}
+
+// ---- Closing ----
+
+class EditorCloseTest : public EditorWindowTest {
+ protected:
+  EditorCloseTest() { installPatternFileReaders(); }
+  TempFolder folder;
+};
+
+TEST_F(EditorCloseTest, TheCloseQuestionTable) {
+  const std::string saved = (folder / "Closed.tpf").string();
+  const std::string noted = (folder / "Noted.tpf").string();
+  setPattern(pathThrough({{0, 0}, {50, 0}, {50, 50}}));
+  ASSERT_TRUE(writePatternFile(noted));
+
+  struct Case {
+    const char* name;
+    bool hasPattern;
+    std::optional<int> answer;
+    std::optional<std::string> savePath;
+    std::string notedPath;
+    bool closes;
+    std::string selection;
+    std::string shownName;  // the quilt window's pattern name box
+  };
+  const Case cases[] = {
+      {"empty pattern", false, std::nullopt, std::nullopt, "", true, "unchanged", "before"},
+      {"Yes and saved", true, msgbox::kYes, saved, "", true, saved, "Closed.tpf"},
+      {"Yes and cancelled stays open", true, msgbox::kYes, std::string(), noted, false, noted,
+       "before"},
+      {"No without a noted path", true, msgbox::kNo, std::nullopt, "", true, "", ""},
+      {"No with a noted path", true, msgbox::kNo, std::nullopt, noted, true, "unchanged",
+       "Noted.tpf"},
+      {"Cancel (and the close box)", true, msgbox::kCancel, std::nullopt, "", false,
+       "unchanged", "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setPattern(c.hasPattern ? pathThrough({{0, 0}, {50, 0}, {50, 50}}) : std::vector<Segment>{});
+    activeBlockPatternPath = c.notedPath;
+    selectedPatternPath = "unchanged";
+    quiltWindow.txtPatternName = "before";
+    if (c.answer) dialogs().expectMessage("Save File", *c.answer);
+    if (c.savePath) dialogs().expectSaveFile(*c.savePath);
+    const std::vector<PlainLine> before = patternLines();
+    EXPECT_EQ(confirmEditorClose(), c.closes);
+    dialogs().verifyAndReset();
+    if (!c.closes) {
+      EXPECT_EQ(patternLines(), before);
+    }
+    EXPECT_EQ(selectedPatternPath, c.selection);
+    EXPECT_EQ(quiltWindow.txtPatternName, c.shownName);
+  }
+  editorState.plotOrderBusy = 1;
+  EXPECT_FALSE(confirmEditorClose());
+  EXPECT_TRUE(dialogs().asked().empty());
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+// A protected pattern opened in the editor asks for its password in the small window.
+TEST_F(EditorCloseTest, AProtectedPatternOpensOnlyWithItsPassword) {
+  setHeaderSaltSource([] { return 42; });
+  setPattern(pathThrough({{0, 0}, {50, 0}, {50, 50}}));
+  patternHeaderText = buildPatternHeader({"", "", "", true, "pw"});
+  const std::string path = (folder / "locked.tpx").string();
+  ASSERT_TRUE(writeTpxBytes(path, buildTpxImage(patternHeaderText)));
+  patternEditorHooks.askPatternPassword = askPatternPassword;
+  patternEditorHooks.showFileName = [](const std::string& name) {
+    editorState.lblPatFileName = name;
+  };
+
+  setPattern(pathThrough({{9, 9}, {19, 9}}));
+  editorState.lblPatFileName = "mine.tpf";
+  const std::vector<PlainLine> mine = patternLines();
+  onModalShown("frmPatternPassword", [](QWidget& window) {
+    auto& prompt = static_cast<frmPatternPassword&>(window);
+    EXPECT_EQ(prompt.txtPassword->echoMode(), QLineEdit::Password);
+    prompt.cmdCancel->click();
+  });
+  EXPECT_FALSE(loadPatternFile(path));
+  EXPECT_EQ(patternLines(), mine);
+  EXPECT_EQ(editorState.lblPatFileName, "mine.tpf");
+
+  clearModalHooks();
+  onModalShown("frmPatternPassword", [](QWidget& window) {
+    auto& prompt = static_cast<frmPatternPassword&>(window);
+    prompt.txtPassword->setText(QStringLiteral("pw"));
+    prompt.cmdOK->click();
+  });
+  EXPECT_TRUE(loadPatternFile(path));
+  clearModalHooks();
+  EXPECT_EQ(segmentCount(), 2);
+  EXPECT_EQ(editorState.lblPatFileName, "locked.tpx");
+  patternEditorHooks = {};
+  patternHeaderText.clear();
+}
+
+}  // namespace
+}  // namespace farnolia
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "patterneditor/window/frm_lintavo.h"
+
+namespace farnolia {
+namespace {
+
+class LintavoWindowTest : public EditorWindowTest {
+ protected:
+  LintavoWindowTest() {
+    activeBlockPatternPath.clear();
+    blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+  }
+};
+
+// The window opens empty in Sketch mode, shows one frame per mode, and every caption fits.
+TEST_F(LintavoWindowTest, OpensInSketchModeShowsTheModesFrameAndCaptionsFit) {
+  frmLintavo window;
+  window.show();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Lintavo TM"));
+  EXPECT_EQ(editorState.EditMode, emSketch);
+  EXPECT_TRUE(window.optSketch->isChecked());
+  EXPECT_TRUE(window.toolFrames[tfPatternDraw]->isVisible());
+  EXPECT_DOUBLE_EQ(editorState.zoomFactor, 2);
+  EXPECT_EQ(editorState.BackgroundMode, 1);
+  EXPECT_EQ(editorState.viewBaseWidth, viewBaseOf(window.PatPic->width() * kTwipsPerPixel));
+
+  window.optInstall->click();
+  EXPECT_EQ(editorState.EditMode, emHang);
+  EXPECT_TRUE(window.optInstall->isChecked());
+  EXPECT_FALSE(window.optSketch->isChecked());
+  EXPECT_FALSE(window.chkMirrorNodeSpacing->isChecked());
+  int visibleFrames = 0;
+  for (QGroupBox* frame : window.toolFrames) visibleFrames += frame && frame->isVisible() ? 1 : 0;
+  EXPECT_EQ(visibleFrames, 1);
+
+  window.cmbQuickNEZ->setCurrentText(QStringLiteral("Flakes"));
+  quickToolListClick("Flakes");
+  EXPECT_TRUE(window.toolFrames[tfFlakes]->isVisible());
+  for (QAbstractButton* mode : {window.optSketch, window.optEdit, window.optInstall, window.optMove,
+                                window.optOptimize}) {
+    EXPECT_FALSE(mode->isChecked()) << mode->objectName().toStdString();
+  }
+
+  for (QGroupBox* frame : window.toolFrames) {
+    if (frame) frame->show();
+  }
+  for (const QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
+    if (control->text().isEmpty()) continue;
+    const int needed = control->fontMetrics().horizontalAdvance(control->text()) +
+                       (qobject_cast<const QPushButton*>(control) ? 8 : 20);
+    EXPECT_LE(needed, control->width()) << control->objectName().toStdString();
+  }
+  for (const QLabel* caption : window.findChildren<QLabel*>()) {
+    if (caption->text().isEmpty() || caption->wordWrap()) continue;
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
+        << caption->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen) {
+  installPatternFileReaders();
+  TempFolder folder;
+  const std::string path = (folder / "Block.tpf").string();
+  setPattern(pathThrough({{0, 0}, {40, 30}, {80, 0}}));
+  ASSERT_TRUE(writePatternFile(path));
+  blockGrid(activeBlock.col, activeBlock.row).Pattern = path;
+  setPattern({});
+
+  frmLintavo window;
+  window.show();
+  EXPECT_EQ(editorState.EditMode, emEdit);
+  EXPECT_TRUE(window.optEdit->isChecked());
+  EXPECT_EQ(segmentCount(), 2);
+  EXPECT_EQ(window.lblPatFileName->text(), QStringLiteral("Block.tpf"));
+
+  dialogs().expectMessage("Save File", msgbox::kCancel);
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(segmentCount(), 2);
+  blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+}
+
+TEST_F(EditorViewTest, TheBackgroundPictureIsCentredOnTheOrigin) {
+  Picture image(100, 50);
+  editorState.picTemp = &image;
+  editorState.BackgroundMode = 2;
+  designPicture.startRecording();
+  redrawBackground();
+  const DrawCall* copy = designPicture.lastCall("Copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->args, (std::vector<double>{-135, -67, 270, 134}));
+  zoomIn(2);
+  designPicture.clearRecording();
+  redrawBackground();
+  EXPECT_EQ(designPicture.lastCall("Copy")->args, (std::vector<double>{-135, -67, 270, 134}));
+  editorState.picTemp = nullptr;
+}
+
+}  // namespace
+}  // namespace farnolia

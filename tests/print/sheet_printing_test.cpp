@@ -1,0 +1,174 @@
+#include "print/sheet_printing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "platform/printer_surface.h"
+#include "print/pattern_selection.h"
+#include "print/print_preview.h"
+#include "print/stitch_generator.h"
+#include "print_support.h"
+#include "support/fake_clock.h"
+#include "support/temp_folder.h"
+
+namespace farnolia {
+namespace {
+
+using print_test::makeSlot;
+
+// A grey page rendered by pdftoppm: width, height and one byte per pixel.
+struct GreyPage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  bool dark(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] < 128; }
+};
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+GreyPage renderPage(const std::filesystem::path& pdf, int dpi) {
+  const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-page");
+  run("pdftoppm -gray -r " + std::to_string(dpi) + " -singlefile '" + pdf.string() + "' '" + stem.string() + "'");
+  std::ifstream in(stem.string() + ".pgm", std::ios::binary);
+  GreyPage page;
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> page.width >> page.height >> maxValue;
+  in.get();
+  page.pixels.resize(static_cast<std::size_t>(page.width) * page.height);
+  in.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
+  return page;
+}
+
+// The leftmost and rightmost dark pixel of row y, or -1, -1.
+std::pair<int, int> darkRun(const GreyPage& page, int y, int fromX, int toX) {
+  int first = -1, last = -1;
+  for (int x = fromX; x < toX; ++x) {
+    if (!page.dark(x, y)) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return {first, last};
+}
+
+// The centre of the first cross: the row and column of its dark lines, scanning from the top
+// left corner.
+std::pair<int, int> firstCrossCentre(const GreyPage& page) {
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width / 4; ++x) {
+      if (!page.dark(x, y)) continue;
+      // The top of the vertical stroke: its centre lies a quarter inch lower.
+      return {x, y};
+    }
+  }
+  return {-1, -1};
+}
+
+class SheetPrintingTest : public FakeClockTest {
+ protected:
+  void SetUp() override {
+    FakeClockTest::SetUp();
+    setProgramPrinter(std::make_unique<PrinterSurface>(folder_ / "sheet.pdf"));
+    savedOrientation = 1;
+    savedColorMode = 2;
+    outputExtents = {0, 0, 14, 9.5, 14, 9.5};
+    resetPrintArea();
+    layoutSheets(true);
+    patternCount = 0;
+    stitchOutSlot = 2;
+    makeSlot(2, {{1, 2, 2, 2}, {7.5, 5, 9.5, 5}, {-1, 3, 9, 3}});
+    showStitchesTicked = true;
+    sheetCaption = "Feathers";
+    map_.Cls();
+    map_.FilledBox(10, 10, 190, 90, 0);
+    printPreview = &map_;
+  }
+  void TearDown() override {
+    printPreview = nullptr;
+    setProgramPrinter(nullptr);
+    FakeClockTest::TearDown();
+  }
+
+  TempFolder folder_;
+  Picture map_{200, 100};
+};
+
+TEST_F(SheetPrintingTest, MapAndSheetsAreOneJobEachWithAPauseAfterEachSheet) {
+  printMapTicked = true;
+  ASSERT_EQ(sheetLayout.sheetCount, 2);
+  PrinterSurface& printer = programPrinter();
+  printer.startRecording();
+  const std::int64_t start = tickCount();
+
+  EXPECT_TRUE(printSheets());
+
+  EXPECT_EQ(tickCount() - start, 2 * 3000);
+  EXPECT_EQ(printer.documentsSent(), 3);
+  for (const char* name : {"sheet.pdf", "sheet-2.pdf", "sheet-3.pdf"}) EXPECT_TRUE(std::filesystem::exists(folder_ / name)) << name;
+
+  // The lines of each job, between its EndDoc calls.
+  std::vector<std::vector<std::vector<double>>> jobs(1);
+  for (const DrawCall& call : printer.recordedCalls()) {
+    if (call.op == "EndDoc") jobs.emplace_back();
+    if (call.op == "Line") jobs.back().push_back(call.args);
+  }
+  ASSERT_GE(jobs.size(), 3u);
+  EXPECT_TRUE(jobs[0].empty());  // the map is a picture
+  const std::vector<double> stitch1 = {1.5, 2.5, 2.5, 2.5};
+  const std::vector<double> oneEndOn = {8, 5.5, 10, 5.5};
+  const std::vector<double> bothOff = {-0.5, 3.5, 9.5, 3.5};
+  ASSERT_EQ(jobs[1].size(), 10u);  // four crosses, then the stitches with an end on the page
+  EXPECT_EQ(jobs[1][8], stitch1);
+  EXPECT_EQ(jobs[1][9], oneEndOn);
+  EXPECT_EQ(jobs[1][0], (std::vector<double>{0.25, 0.5, 0.75, 0.5}));
+  EXPECT_EQ(jobs[1][7], (std::vector<double>{7.5, 9.75, 7.5, 10.25}));
+  ASSERT_EQ(jobs[2].size(), 10u);
+  EXPECT_EQ(jobs[2][9], (std::vector<double>{-7.5, 3.5, 2.5, 3.5}));
+  for (const auto& line : jobs[1]) EXPECT_NE(line, bothOff);
+
+  const std::string text = run("pdftotext -layout '" + (folder_ / "sheet-2.pdf").string() + "' -");
+  EXPECT_NE(text.find("Sheet 1:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Feathers"), std::string::npos) << text;
+  EXPECT_NE(run("pdftotext '" + (folder_ / "sheet.pdf").string() + "' -").find("Quilt Map Layout:"), std::string::npos);
+}
+
+TEST_F(SheetPrintingTest, RenderedSheetShowsCrossesAtTheTileCornersAndStitchesFullSize) {
+  printMapTicked = false;
+  sheetRange = {1, 1, 2};
+  ASSERT_TRUE(printSheets());
+  const int dpi = 100;
+  const GreyPage page = renderPage(folder_ / "sheet.pdf", dpi);
+  ASSERT_EQ(page.width, 850);
+  ASSERT_EQ(page.height, 1100);
+
+  const auto [crossX, crossTop] = firstCrossCentre(page);
+  ASSERT_GE(crossX, 0);
+  const int crossY = crossTop + dpi / 4;
+  // The other three corners of the 7 x 9.5 in tile.
+  for (const auto& [dx, dy] : {std::pair{7 * dpi, 0}, std::pair{0, 950}, std::pair{7 * dpi, 950}}) {
+    const auto [left, right] = darkRun(page, crossY + dy, crossX + dx - dpi / 2, crossX + dx + dpi / 2);
+    EXPECT_NEAR(left, crossX + dx - dpi / 4, 1) << dx << ", " << dy;
+    EXPECT_NEAR(right, crossX + dx + dpi / 4, 1) << dx << ", " << dy;
+  }
+  // The 1-inch stitch from (1, 2) in the quilt lies 1 in right of and 2 in below the first cross.
+  const auto [left, right] = darkRun(page, crossY + 2 * dpi, crossX + dpi / 2, crossX + 3 * dpi);
+  EXPECT_NEAR(left, crossX + dpi, 1);
+  EXPECT_NEAR(right - left + 1, dpi, 1);
+}
+
+}  // namespace
+}  // namespace farnolia
