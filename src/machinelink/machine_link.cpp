@@ -1,5 +1,6 @@
 #include "machinelink/machine_link.h"
 
+#include "machinelink/firmware_update.h"
 #include "machinelink/frm_fw_loader.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
@@ -11,6 +12,16 @@
 namespace farnolia {
 
 namespace {
+
+// The display board's firmware date as the last firmware check heard it (MM/DD/YYYY), or the
+// date of its update file when the board gave none.
+std::string displayDateForAbout() {
+  const std::string& date = displayFirmwareDate;  // YYMMDD
+  if (date.size() == 6 && date != "000101") {
+    return date.substr(2, 2) + "/" + date.substr(4, 2) + "/20" + date.substr(0, 2);
+  }
+  return displayFileDateText;
+}
 
 std::optional<AboutBoardTexts> askBoardsForAbout() {
   if (connectionMask != 3) return std::nullopt;
@@ -24,7 +35,7 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
   texts.motorComPort = boardPortText(motorComPort, motorHandle);
   texts.displayModel = displayModelText;
   texts.displayVersion = displayVersionText;
-  texts.displayDate = displayFirmwareDate;
+  texts.displayDate = displayDateForAbout();
   texts.displaySerial = displaySerialText;
   texts.displayComPort = boardPortText(displayComPort, displayHandle);
   texts.loaderModel = displayLoaderModelText;

@@ -18,7 +18,9 @@
 
 #include "machinelink/firmware_update.h"
 #include "machinelink/frm_fw_loader.h"
+#include "machinelink/machine_link.h"
 #include "machinelink/motor_commands.h"
+#include "shell/frm_about.h"
 #include "shell/startup.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
@@ -402,6 +404,15 @@ TEST_F(FirmwareOnSim, ChecksByNameAndByDate) {
     dialogs().verifyAndReset();
   }
   machine->display().faults().silent = false;
+  // The About box's firmware lines: the board's date from the check, else the file's.
+  setFileDay(updates / motorHexFile, 2024, 3, 15);
+  checkFirmwareVersions(view);
+  installMachineLink();
+  {
+    frmAbout about;
+    EXPECT_EQ(about.lblDispDate->text().toStdString(), "Firmware Date: 05/12/2023");
+  }
+  setAboutBoardQuery(nullptr);
   machine->display().firmware().date = "Fe1223";  // the "Fe" month reads as 02
   setFileDay(updates / displayHexFile, 2023, 2, 12);
   setFileDay(updates / motorHexFile, 2024, 3, 15);
