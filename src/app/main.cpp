@@ -3,6 +3,7 @@
 #include "frontpanel/frm_kt_wiz_maker.h"
 #include "frontpanel/front_panel_link.h"
 #include "frontpanel/key_dispatch.h"
+#include "machinelink/firmware_update.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "patterneditor/window/frm_lintavo.h"
@@ -55,6 +56,10 @@ bool installMachineBackend(MachineChoice machine) {
       simulatedMachine->motor().setLogging(false);  // the logs are for tests
       simulatedMachine->display().setLogging(false);
       installSimBackend(simulatedMachine);
+      // The simulated boards' bootloaders have their own keys.
+      setBootloaderGuard(FirmwareBoard::motor, simulatedMachine->motor().bootloader().config().guard);
+      setBootloaderGuard(FirmwareBoard::display,
+                         simulatedMachine->display().bootloader().config().guard);
       usbAccessNeeded = false;
       return true;
   }

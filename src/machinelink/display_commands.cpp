@@ -1,10 +1,16 @@
 #include "machinelink/display_commands.h"
 
+#include "common/text_file.h"
+#include "machinelink/display_bitmap.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_format.h"
 #include "machinelink/wire_protocol.h"
+#include "platform/dialogs.h"
 #include "sewing/motor_control.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace farnolia {
 
@@ -63,6 +69,35 @@ void refreshPositions() {
   getEncoderPosition(x, y);
 }
 
-void sendDisplayBitmap(int, int) {}
+namespace {
+
+// A picture of 4096 x 4096 pixels at 24 bits with its headers stays well below this.
+constexpr std::uintmax_t kLargestPictureFile = 64u << 20;
+
+bool readDisplayPicture(const std::string& path, DisplayPicture& picture, std::string& error) {
+  std::error_code failure;
+  const std::uintmax_t size = std::filesystem::file_size(path, failure);
+  if (!failure && size > kLargestPictureFile) {
+    error = "The picture file is too large.";
+    return false;
+  }
+  std::string bytes;
+  if (!readFileBytes(path, bytes, &error)) return false;
+  return decodeDisplayBitmap(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, picture, error);
+}
+
+}  // namespace
+
+void sendDisplayBitmap(int firstRow, int firstColumn) {
+  if (!displayConnected() || bitmapPath.empty()) return;
+  DisplayPicture picture;
+  std::string error;
+  if (!readDisplayPicture(bitmapPath, picture, error)) {
+    showMessageBox(bitmapPath + "\n" + error, msgbox::kOkOnly, "Farnolia");
+    return;
+  }
+  sendDisplayBlocks(displayBitmapBlocks(picture, firstRow, firstColumn));
+}
 
 }  // namespace farnolia

@@ -29,7 +29,9 @@ void refreshPositions();
 
 // The display board's picture of the sewing head (sent by the bitmap sender).
 extern std::string bitmapPath;
-// Sends the picture at bitmapPath to the display board. Not built yet: sends nothing.
-void sendDisplayBitmap(int first, int second);
+// Reads the picture at bitmapPath afresh and sends it to the display board, its top row at
+// display row firstRow and its left edge at pixel firstColumn. Nothing happens without a display
+// board or a path; a file that cannot be read as a picture is reported and nothing is sent.
+void sendDisplayBitmap(int firstRow, int firstColumn);
 
 }  // namespace farnolia

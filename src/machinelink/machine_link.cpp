@@ -1,5 +1,7 @@
 #include "machinelink/machine_link.h"
 
+#include "machinelink/firmware_update.h"
+#include "machinelink/frm_fw_loader.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
@@ -11,9 +13,14 @@ namespace farnolia {
 
 namespace {
 
-// The COM port number, or where the device sits on the USB bus when it has none.
-std::string portText(std::int16_t port, FT_HANDLE handle) {
-  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
+// The display board's firmware date as the last firmware check heard it (MM/DD/YYYY), or the
+// date of its update file when the board gave none.
+std::string displayDateForAbout() {
+  const std::string& date = displayFirmwareDate;  // YYMMDD
+  if (date.size() == 6 && date != "000101") {
+    return date.substr(2, 2) + "/" + date.substr(4, 2) + "/20" + date.substr(0, 2);
+  }
+  return displayFileDateText;
 }
 
 std::optional<AboutBoardTexts> askBoardsForAbout() {
@@ -25,12 +32,12 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
   texts.motorDate = motorDateText;
   texts.motorTime = motorTimeText;
   texts.motorSerial = motorSerialText;
-  texts.motorComPort = portText(motorComPort, motorHandle);
+  texts.motorComPort = boardPortText(motorComPort, motorHandle);
   texts.displayModel = displayModelText;
   texts.displayVersion = displayVersionText;
-  texts.displayDate = displayFirmwareDate;
+  texts.displayDate = displayDateForAbout();
   texts.displaySerial = displaySerialText;
-  texts.displayComPort = portText(displayComPort, displayHandle);
+  texts.displayComPort = boardPortText(displayComPort, displayHandle);
   texts.loaderModel = displayLoaderModelText;
   texts.loaderVersion = displayLoaderVersionText;
   texts.loaderDate = displayLoaderDateText;
@@ -41,6 +48,7 @@ std::optional<AboutBoardTexts> askBoardsForAbout() {
 }  // namespace
 
 void installMachineLink() {
+  machineLinkSteps.runFirmwareLoader = runFirmwareLoader;
   machineLinkSteps.openDevice = [] { return static_cast<std::int32_t>(FT_OpenDevice(0)); };
   machineLinkSteps.closeOpenedBoards = closeOpenedBoards;
   machineLinkSteps.closeDevices = closeDevices;

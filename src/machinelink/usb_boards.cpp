@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/number_text.h"
-#include "documents/number_scrambler.h"
 #include "documents/tagged_text.h"
 #include "frontpanel/front_panel_link.h"
 #include "machinelink/display_commands.h"
@@ -162,11 +161,7 @@ void identifyDevice(std::size_t index) {
 }
 
 void sendHeadBitmap() {
-  std::string manifest;
-  if (readFileToString(programFolder() / "supt" / "auxfiles" / "InstallerManifest.xml")) {
-    manifest = unscrambleText(fileString).value_or("");
-  }
-  bitmapPath = sewModelBitmapPath(manifest, sewModelCode);
+  bitmapPath = sewModelBitmapPath(readInstallerManifest(), sewModelCode);
   sendDisplayBitmap(1, 1);
 }
 
@@ -380,5 +375,9 @@ void closeOpenedBoards() {
 }
 
 void closeDevices() { closeAllDevices(); }
+
+std::string boardPortText(std::int16_t port, FT_HANDLE handle) {
+  return port < 0 ? ftdiBusAddress(handle) : std::to_string(port);
+}
 
 }  // namespace farnolia

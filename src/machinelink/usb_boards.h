@@ -27,6 +27,8 @@ extern FT_HANDLE displayHandle;
 extern std::int16_t motorIndex;
 extern std::int16_t displayIndex;
 extern std::int16_t motorComPort;
+// The COM port number, or where the device sits on the USB bus when it has none.
+std::string boardPortText(std::int16_t port, FT_HANDLE handle);
 extern std::int16_t displayComPort;
 // " *** " with the failing call's name and its status text; empty until a call fails.
 extern std::string ftErrorText;

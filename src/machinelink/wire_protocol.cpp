@@ -410,6 +410,59 @@ std::int16_t sendToDisplay(const std::string& text) {
   return result;
 }
 
+namespace {
+
+constexpr std::int64_t kPictureWaitMs = 10000;
+constexpr std::size_t kBlocksDrainedAfter = 4;
+
+bool writeWhole(FT_HANDLE handle, const std::string& bytes) {
+  std::uint32_t written = 0;
+  return FT_Write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written) ==
+             FT_OK &&
+         written == bytes.size();
+}
+
+// One of several blocks: the board raises CTS when it can take it and drops DSR once it has
+// drawn it.
+bool sendHandshakedBlock(FT_HANDLE handle, const std::string& bytes) {
+  FT_SetDtr(handle);
+  FT_SetRts(handle);
+  bool modemFailed = false;
+  const bool ready = waitOnTimer(1, kPictureWaitMs, [&] {
+    return modemFailed || ctsUp(handle, &modemFailed);
+  });
+  const bool written = ready && !modemFailed && writeWhole(handle, bytes);
+  FT_ClrRts(handle);
+  FT_ClrDtr(handle);
+  if (!written) return false;
+  return waitOnTimer(1, kPictureWaitMs, [handle] { return dsrIsSet(handle) == 0; });
+}
+
+}  // namespace
+
+std::int16_t sendDisplayBlocks(const std::vector<std::string>& blocks) {
+  if (!displayConnected() || blocks.empty()) return 0;
+  if (machineIoBusy()) {
+    defer([blocks] { sendDisplayBlocks(blocks); });
+    return 0;
+  }
+  const FT_HANDLE handle = displayHandle;
+  IoScope io;
+  if (blocks.size() == 1) {
+    FT_SetDtr(handle);
+    FT_SetRts(handle);
+    const bool written = writeWhole(handle, blocks.front());
+    FT_ClrRts(handle);
+    FT_ClrDtr(handle);
+    return written ? 0 : 1;
+  }
+  for (const std::string& block : blocks) {
+    if (!sendHandshakedBlock(handle, block)) return 1;
+  }
+  if (blocks.size() >= kBlocksDrainedAfter) readAllBytes(handle);
+  return 0;
+}
+
 std::uint32_t writeRaw(FT_HANDLE handle, const std::string& text, std::uint32_t length) {
   length = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(text.size()));
   std::uint32_t written = 0;

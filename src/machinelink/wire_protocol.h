@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ftd2xx.h"
 
@@ -58,6 +59,11 @@ std::uint32_t displayReplyCount(char type);
 
 std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text);
 std::int16_t sendToDisplay(const std::string& text);
+// Writes picture blocks raw to the display board: one block at once under DTR and RTS; two to
+// four blocks each after the board raised CTS, then waits for it to drop DSR (10 s each wait,
+// a wait that ends without an answer stops the transfer). After four blocks whatever the board
+// sent meanwhile is dropped. Answers 0 when every block was written.
+std::int16_t sendDisplayBlocks(const std::vector<std::string>& blocks);
 std::uint32_t writeRaw(FT_HANDLE handle, const std::string& text, std::uint32_t length);
 
 // ---- Reading -------------------------------------------------------------------------------

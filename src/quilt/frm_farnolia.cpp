@@ -36,6 +36,7 @@
 #include "documents/undo_snapshots.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
+#include "machinelink/display_commands.h"
 #include "machinelink/machine_link.h"
 #include "machinelink/usb_boards.h"
 #include "platform/picture_box.h"
@@ -164,11 +165,17 @@ void readPatternCommand() {
 
 // Right button with Shift on the machine button: the sample pantograph in every selected
 // block and block (0, 0), then the hand-over to the machine.
+// The machine window closed: the display board shows the head picture again.
+void sendToMachineThenHeadPicture() {
+  sendToMachine();
+  sendDisplayBitmap(1, 1);
+}
+
 void machineTestRun() {
   blockGrid(0, 0).Selected = 1;
   selectPattern("KTTestMode");
   applyToSelected(opPlace, 0);
-  sendToMachine();
+  sendToMachineThenHeadPicture();
 }
 
 void exportCommand() {
@@ -620,7 +627,7 @@ void frmFarnolia::createMenus() {
                 {"Export", "mnuExport", nullptr, [] { exportCommand(); }},
                 {"Import", "mnuImport", nullptr, [] { importCommand(); }},
                 separator,
-                {"Kestrava", "mnuStitchAll", nullptr, [] { sendToMachine(); }},
+                {"Kestrava", "mnuStitchAll", nullptr, [] { sendToMachineThenHeadPicture(); }},
                 separator,
                 {"Copyright Information", "mnuCopyright", nullptr, [] { showQuiltCopyrights(); }},
                 separator,
@@ -759,7 +766,7 @@ void frmFarnolia::connectToolColumn() {
   onClick(btnPrint, this, [] { startQuiltOutput(); });
   onClick(btnExport[0], this, [] { exportCommand(); });
   onClick(btnExport[1], this, [] { importCommand(); });
-  onClick(btnKestrava, this, [] { sendToMachine(); });
+  onClick(btnKestrava, this, [] { sendToMachineThenHeadPicture(); });
   btnKestrava->installEventFilter(this);
   connect(chkZoom, &QPushButton::clicked, this, [this](bool ticked) { chkZoom_Click(ticked); });
   connect(cmbFeatures, &QComboBox::textActivated, this,

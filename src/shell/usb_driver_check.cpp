@@ -1,6 +1,7 @@
 #include "shell/usb_driver_check.h"
 
 #include "common/paths.h"
+#include "documents/number_scrambler.h"
 #include "documents/tagged_text.h"
 #include "platform/clock.h"
 #include "platform/modal.h"
@@ -148,10 +149,19 @@ bool runAndWait(const std::string& program, std::string& message, std::int64_t t
   return true;
 }
 
+std::string readInstallerManifest() {
+  if (!readFileToString(programFolder() / "supt" / "auxfiles" / "InstallerManifest.xml")) {
+    return {};
+  }
+  return unscrambleText(fileString).value_or("");
+}
+
 std::string sewModelBitmapPath(const std::string& manifestText, const std::string& modelCode) {
   const std::string section = extractTag(manifestText, "SEWMODEL");
   std::string entry = modelCode.empty() ? std::string() : extractTag(section, modelCode);
   if (entry.empty()) entry = extractTag(section, "DEFAULT");
+  // No entry at all (no manifest): no picture, rather than the program folder itself.
+  if (entry.empty()) return {};
   return joinPath(programFolder(), entry).string();
 }
 

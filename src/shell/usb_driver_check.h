@@ -42,9 +42,13 @@ bool installUsbDriver(std::string* message = nullptr);
 bool runAndWait(const std::string& program, std::string& message, std::int64_t timeoutMs,
                 int* exitCode = nullptr);
 
+// The plain text of supt/auxfiles/InstallerManifest.xml (stored scrambled); empty when the file
+// is missing or does not unscramble.
+std::string readInstallerManifest();
+
 // The SEWMODEL entry of the installer manifest's plain text for the sewing model code, or its
 // DEFAULT entry when the model has none, as a path inside the program folder (its parts separated by
-// backslashes or slashes).
+// backslashes or slashes); empty when the manifest has neither.
 std::string sewModelBitmapPath(const std::string& manifestText, const std::string& modelCode);
 
 }  // namespace farnolia

@@ -88,6 +88,9 @@ std::span<const SimCommandCode> simDisplayCommandCodes() { return kDisplayCodes;
 SimDisplayBoard::SimDisplayBoard(std::string serialNumber, std::string description)
     : SimBoard(serialNumber, std::move(description)), displaySerial_(std::move(serialNumber)) {
   displaySerial_.resize(14, ' ');
+  firmware() = {"ZE2832V", "2.14", "051223"};
+  bootloader().config().guard = "QHLKZ";
+  bootloader().config().afterLoad = {"ZE2832V", "2.15", "121226"};
 }
 
 // A display frame holds one command; the identity query may carry the motor frame's
@@ -108,6 +111,7 @@ void SimDisplayBoard::runCommand(const SimCommandCode& command, const std::strin
     // Picture blocks carry binary rows; the log keeps only their size.
     logCommand(std::string(command.name) + " (" + std::to_string(argument.size()) + " bytes)");
     ++screen_.graphicBlocks;
+    drawPictureBlock(argument);
     return;
   }
   logCommand(argument.empty() ? std::string(command.name)
@@ -115,9 +119,9 @@ void SimDisplayBoard::runCommand(const SimCommandCode& command, const std::strin
   if (code == "ATI3") {
     send(kIdentity);
   } else if (code == "VR") {
-    send(replyRecord('V', 0, "ZE2832V", "2.14"));
+    send(replyRecord('V', 0, firmware().model, firmware().version));
   } else if (code == "TD") {
-    send(replyRecord('D', 0, "051223", "143000"));
+    send(replyRecord('D', 0, firmware().date, "143000"));
   } else if (code == "MDM") {
     send(replyRecord('v', 0, "ZBL-D", "1.30"));
   } else if (code == "MDD") {
@@ -160,7 +164,9 @@ void SimDisplayBoard::clearScreen(bool reversed) {
   const int contrast = screen_.contrast;
   const bool saved = screen_.contrastSaved;
   const int blocks = screen_.graphicBlocks;
+  std::vector<std::uint8_t> picture = std::move(screen_.picture);
   screen_ = SimScreen{};
+  screen_.picture = std::move(picture);
   screen_.backlight = backlight;
   screen_.contrast = contrast;
   screen_.contrastSaved = saved;
@@ -183,10 +189,44 @@ void SimDisplayBoard::setKeyLabel(const std::string& argument) {
   key.enabled = true;
 }
 
+// First and last display row (from 1), first and last column unit of 3 pixels (the display's
+// left edge is unit 21), then the rows, top first.
+void SimDisplayBoard::drawPictureBlock(const std::string& argument) {
+  constexpr int kLeftUnit = 21;
+  if (argument.size() < 4) {
+    logEvent("picture block without its header");
+    return;
+  }
+  const int firstRow = static_cast<std::uint8_t>(argument[0]);
+  const int lastRow = static_cast<std::uint8_t>(argument[1]);
+  const int firstUnit = static_cast<std::uint8_t>(argument[2]);
+  const int lastUnit = static_cast<std::uint8_t>(argument[3]);
+  const int columns = 3 * (lastUnit - firstUnit + 1);
+  const int rows = lastRow - firstRow + 1;
+  const bool inside = firstRow >= 1 && lastRow <= SimScreen::kPictureRows && rows > 0 &&
+                      firstUnit >= kLeftUnit && columns > 0 &&
+                      3 * (lastUnit - kLeftUnit + 1) <= SimScreen::kPictureColumns;
+  if (!inside || argument.size() != 4 + static_cast<std::size_t>(rows) * columns) {
+    logEvent("picture block refused: rows " + std::to_string(firstRow) + "-" +
+             std::to_string(lastRow) + ", units " + std::to_string(firstUnit) + "-" +
+             std::to_string(lastUnit) + ", " + std::to_string(argument.size() - 4) + " bytes");
+    return;
+  }
+  const int left = 3 * (firstUnit - kLeftUnit);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      screen_.picture[static_cast<std::size_t>(firstRow - 1 + r) * SimScreen::kPictureColumns +
+                      left + c] = static_cast<std::uint8_t>(argument[4 + r * columns + c]);
+    }
+  }
+  screen_.pictureShown = true;
+}
+
 std::string SimDisplayBoard::screenText() const {
   std::string text = std::string("backlight: ") + backlightName(screen_.backlight) + "\n";
   if (!screen_.firmwareScreen.empty()) text += "screen: " + screen_.firmwareScreen + "\n";
   if (screen_.logo) text += "logo\n";
+  if (screen_.pictureShown) text += "picture\n";
   text += "title: [" + screen_.title + "]\n";
   for (std::size_t i = 0; i < screen_.keys.size(); ++i) {
     const SimKeyLabel& key = screen_.keys[i];

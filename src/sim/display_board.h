@@ -8,6 +8,7 @@
 #include "sim/sim_board.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ struct SimScreen {
   int contrast = 0;            // steps up (+) or down (-) since power-on
   bool contrastSaved = false;
   int graphicBlocks = 0;  // picture blocks received
+  // The picture drawn by the blocks: kPictureRows rows of kPictureColumns darkness bytes (0
+  // white, 255 black), top row first. Shown until the screen is cleared.
+  std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kPictureRows * kPictureColumns);
+  bool pictureShown = false;
+  static constexpr int kPictureRows = 128;
+  static constexpr int kPictureColumns = 129;
 };
 
 // Name of a backlight value: "off", "red", "blue", "both".
@@ -58,11 +65,14 @@ class SimDisplayBoard : public SimBoard {
 
  protected:
   void handleFrame(const std::string& frame) override;
+  // The board holds DSR while DTR is up: it drops it once a picture block is taken.
+  bool dsr() const override { return dtr(); }
 
  private:
   void runCommand(const SimCommandCode& command, const std::string& argument);
   void clearScreen(bool reversed);
   void setKeyLabel(const std::string& argument);
+  void drawPictureBlock(const std::string& argument);
 
   SimScreen screen_;
   std::string displaySerial_;

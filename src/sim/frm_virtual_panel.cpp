@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 
@@ -53,7 +55,7 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   fraScreen = new QFrame(this);
   fraScreen->setObjectName("fraScreen");
   fraScreen->setFrameShape(QFrame::Box);
-  fraScreen->setMinimumSize(320, 200);
+  fraScreen->setMinimumSize(320, 280);
   auto* screenGrid = new QGridLayout(fraScreen);
   lblTitle = new QLabel(fraScreen);
   lblTitle->setObjectName("lblTitle");
@@ -72,6 +74,10 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   lblFooter->setObjectName("lblFooter");
   lblFooter->setFont(fixed);
   screenGrid->addWidget(lblFooter, 5, 0, 1, 2);
+  lblPicture = new QLabel(fraScreen);
+  lblPicture->setObjectName("lblPicture");
+  lblPicture->setAlignment(Qt::AlignCenter);
+  screenGrid->addWidget(lblPicture, 0, 0, 6, 2);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(fraScreen, 0, 1, 4, 1);
@@ -101,6 +107,23 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
+
+void frmVirtualPanel::showPicture(const SimScreen& screen) {
+  lblPicture->setVisible(screen.pictureShown);
+  lblTitle->setVisible(!screen.pictureShown);
+  lblFooter->setVisible(!screen.pictureShown);
+  for (QLabel* key : lblKey) key->setVisible(!screen.pictureShown);
+  if (!screen.pictureShown) return;
+  QImage image(SimScreen::kPictureColumns, SimScreen::kPictureRows, QImage::Format_Grayscale8);
+  for (int row = 0; row < SimScreen::kPictureRows; ++row) {
+    std::uint8_t* line = image.scanLine(row);
+    for (int column = 0; column < SimScreen::kPictureColumns; ++column) {
+      line[column] = static_cast<std::uint8_t>(
+          255 - screen.picture[static_cast<std::size_t>(row) * SimScreen::kPictureColumns + column]);
+    }
+  }
+  lblPicture->setPixmap(QPixmap::fromImage(image.scaled(2 * image.width(), 2 * image.height())));
+}
 
 void frmVirtualPanel::keyClicked(int key) {
   if (!machine_->display().pressKey(key)) {
@@ -144,6 +167,7 @@ void frmVirtualPanel::refresh() {
                                  : "color: black; background: transparent;");
   }
   lblFooter->setText(qtText(screen.footer));
+  showPicture(screen);
   lblStatus->setText(qtText(carriageStatus()));
 }
 

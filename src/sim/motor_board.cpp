@@ -143,6 +143,9 @@ SimMotorBoard::SimMotorBoard(SimMotorConfig config)
         std::llround(config_.startInches[axis] * countsPerInch()), 0, travel_[axis]);
   }
   origin_ = position_;
+  firmware() = {"KMB-2", "5.08", "031524"};
+  bootloader().config().guard = "\xA5\x3C\xC3\x5A\x96";
+  bootloader().config().afterLoad = {"KMB-2", "5.09", "121226"};
   motorSerial_ = config_.serialNumber;
   motorSerial_.resize(14, ' ');
   idleSince_ = tickCount();
@@ -283,9 +286,9 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
   if (code == "ATI3") {
     send(kIdentity);
   } else if (code == "VR") {
-    answer('V', 0, "KMB-2", "5.08");
+    answer('V', 0, firmware().model, firmware().version);
   } else if (code == "TD") {
-    answer('D', 0, "031524", "101500");
+    answer('D', 0, firmware().date, "101500");
   } else if (code == "EEW") {
     motorSerial_ = argument;
     motorSerial_.resize(14, ' ');

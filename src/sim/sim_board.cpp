@@ -108,6 +108,12 @@ std::size_t SimBoard::readableCount(std::int64_t now) const {
   return static_cast<std::size_t>(firstLater - sent_.begin());
 }
 
+void SimBoard::pressLoadButton() {
+  std::string answer;
+  bootloader_.pressLoadButton(answer);
+  send(answer);
+}
+
 void SimBoard::advance() { advanceTo(tickCount()); }
 
 void SimBoard::clearLogs() {
@@ -157,7 +163,14 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
     frame.swap(frame_);
     if (!frame.empty()) {
       if (logging_) appendLog(frameLog_, visibleBytes(frame));
-      handleFrame(frame);
+      std::string answer;
+      std::vector<std::string> events;
+      if (bootloader_.takeFrame(frame, answer, events)) {
+        for (std::string& event : events) logEvent(std::move(event));
+        send(answer);
+      } else {
+        handleFrame(frame);
+      }
     }
   }
   return FT_OK;
@@ -168,7 +181,14 @@ FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t
   if (faultStrikes(faults_.writeFailures, "write failed")) return FT_IO_ERROR;
   *written = static_cast<std::uint32_t>(bytes.size());
   if (!receiving_) {
-    receiveOutsideFrame({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (bootloader_.active()) {
+      std::string answer;
+      bootloader_.receive(text, answer, firmware_);
+      send(answer);
+    } else {
+      receiveOutsideFrame(text);
+    }
     return FT_OK;
   }
   if (!cts()) logEvent("bytes written before clear-to-send");
@@ -224,7 +244,7 @@ FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* retu
 FT_STATUS SimBoard::linkModemStatus(std::uint32_t* status) {
   advance();
   if (faultStrikes(faults_.modemFailures, "modem status failed")) return FT_IO_ERROR;
-  *status = FT_MODEM_STATUS_DSR | (cts() ? FT_MODEM_STATUS_CTS : 0);
+  *status = (dsr() ? FT_MODEM_STATUS_DSR : 0) | (cts() ? FT_MODEM_STATUS_CTS : 0);
   return FT_OK;
 }
 

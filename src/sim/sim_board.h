@@ -7,6 +7,7 @@
 // with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
+#include "sim/sim_bootloader.h"
 
 #include <cstdint>
 #include <deque>
@@ -78,6 +79,16 @@ class SimBoard {
 
   SimFaults& faults() { return faults_; }
 
+  // The board's bootloader and the firmware it reports; a load through the bootloader replaces
+  // the firmware.
+  SimBootloader& bootloader() { return bootloader_; }
+  SimFirmware& firmware() { return firmware_; }
+  // The firmware-load button: a board waiting for it enters its bootloader.
+  void pressLoadButton();
+  // The flow control the host set last (FT_FLOW_NONE or FT_FLOW_XON_XOFF).
+  std::uint16_t flowControl() const { return flowControl_; }
+  void linkSetFlowControl(std::uint16_t flow) { flowControl_ = flow; }
+
   // Lines as the board sees them.
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
@@ -115,6 +126,8 @@ class SimBoard {
   virtual void handleFrame(const std::string& frame) = 0;
   // Whether the board would take a frame now (raises CTS together with DTR and RTS).
   virtual bool readyForFrame() { return true; }
+  // The board's DSR line as the host sees it.
+  virtual bool dsr() const { return true; }
   // Bytes written while RTS is low. The boards' command firmware ignores them; a bootloader
   // mode reads its stream here.
   virtual void receiveOutsideFrame(std::string_view bytes);
@@ -150,6 +163,9 @@ class SimBoard {
   std::string frame_;
   std::deque<SentByte> sent_;
   SimFaults faults_;
+  SimBootloader bootloader_;
+  SimFirmware firmware_;
+  std::uint16_t flowControl_ = FT_FLOW_NONE;
   bool logging_ = true;
   std::vector<std::string> frameLog_;
   std::vector<std::string> commandLog_;

@@ -38,8 +38,10 @@ class SimFtdiDevice final : public FtdiDevice {
   FT_STATUS setDataCharacteristics(std::uint8_t, std::uint8_t, std::uint8_t) override {
     return connected() ? FT_OK : FT_IO_ERROR;
   }
-  FT_STATUS setFlowControl(std::uint16_t, std::uint8_t, std::uint8_t) override {
-    return connected() ? FT_OK : FT_IO_ERROR;
+  FT_STATUS setFlowControl(std::uint16_t flow, std::uint8_t, std::uint8_t) override {
+    if (!connected()) return FT_IO_ERROR;
+    board_->linkSetFlowControl(flow);
+    return FT_OK;
   }
   FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t) override {
     if (!connected()) return FT_IO_ERROR;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontpanel/front_panel_link.h"
+#include "machinelink/bmp_maker.h"
 #include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
@@ -525,6 +526,76 @@ TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   queryHead();
   EXPECT_EQ(headState.ThreadBreak, 0);
   EXPECT_EQ(faultFlag, 1);
+}
+
+// ---- The display board's picture -----------------------------------------------------------
+
+TEST_F(LinkOnSim, PictureReachesTheDisplayBoard) {
+  struct Case {
+    int width, height, blocks;
+  };
+  const auto grey = [](int x, int r) { return static_cast<std::uint8_t>(x * 3 + r * 5); };
+  for (const Case c : {Case{60, 60, 1}, Case{100, 50, 2}, Case{129, 128, 4}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    connect();
+    const std::filesystem::path file = programFolder() / "picture.bmp";
+    std::ofstream(file, std::ios::binary) << makeBmp(c.width, c.height, 8, grey);
+    bitmapPath = file.string();
+    // A key message waiting on the board is dropped after a four-block picture.
+    machine->display().pressKey(2);
+    sendDisplayBitmap(1, 1);
+    const SimScreen& screen = machine->display().screen();
+    EXPECT_EQ(screen.graphicBlocks, c.blocks);
+    EXPECT_TRUE(screen.pictureShown);
+    EXPECT_EQ(machine->display().bytesWaiting(), c.blocks == 4 ? 0u : 2u);
+    for (int row = 0; row < c.height; ++row) {
+      for (int x = 0; x < c.width; ++x) {
+        ASSERT_EQ(screen.picture[static_cast<std::size_t>(row) * SimScreen::kPictureColumns + x],
+                  255 - grey(x, c.height - 1 - row))
+            << "row " << row << " column " << x;
+      }
+    }
+    // Nothing refused, nothing written outside a frame: only the key press.
+    EXPECT_EQ(machine->display().eventLog().size(), 1u)
+        << joinedLines(machine->display().eventLog());
+    closeDevices();
+  }
+}
+
+TEST_F(LinkOnSim, BadOrUnsendablePicturesSendNothing) {
+  struct Case {
+    const char* what;
+    std::string fileBytes;  // empty: no file
+    bool displayOpen;
+    bool ctsNever;
+    std::size_t messages;
+  };
+  const std::string picture = makeBmp(129, 128, 8);
+  const Case cases[] = {
+      {"missing file", "", true, false, 1},
+      {"16-bit picture", picture.substr(0, 28) + '\x10' + picture.substr(29), true, false, 1},
+      {"cut short", picture.substr(0, 4000), true, false, 1},
+      {"display board closed", picture, false, false, 0},
+      {"display never ready", picture, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    connect();
+    const std::filesystem::path file = programFolder() / "bad.bmp";
+    std::filesystem::remove(file);
+    if (!c.fileBytes.empty()) std::ofstream(file, std::ios::binary) << c.fileBytes;
+    bitmapPath = file.string();
+    if (!c.displayOpen) connectionMask = 1;
+    machine->display().faults().ctsNever = c.ctsNever;
+    if (c.messages > 0) dialogs().expectMessage("Farnolia", 1);
+    const std::int64_t started = tickCount();
+    sendDisplayBitmap(1, 1);
+    EXPECT_LE(tickCount() - started, 10500) << c.what;
+    EXPECT_FALSE(machine->display().screen().pictureShown) << c.what;
+    EXPECT_EQ(dialogs().asked().size(), c.messages) << c.what;
+    dialogs().verifyAndReset();
+    connectionMask = 3;
+    closeDevices();
+  }
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ TEST(SewModelBitmap, ModelEntryOrDefaultInsideTheProgramFolder) {
   EXPECT_EQ(sewModelBitmapPath(manifest, "22"), "/opt/farnolia-home/supt/Resources/head22.bmp");
   EXPECT_EQ(sewModelBitmapPath(manifest, "16"), "/opt/farnolia-home/supt/Resources/head.bmp");
   EXPECT_EQ(sewModelBitmapPath(manifest, "-999"), "/opt/farnolia-home/supt/Resources/head.bmp");
+  EXPECT_EQ(sewModelBitmapPath("", "22"), "");
   setProgramFolder(saved);
 }
 
