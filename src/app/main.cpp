@@ -2,6 +2,8 @@
 #include "documents/thumbnails.h"
 #include "frontpanel/front_panel_link.h"
 #include "frontpanel/key_dispatch.h"
+#include "sewing/calibration.h"
+#include "sewing/placement.h"
 #include "machinelink/machine_link.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "patterneditor/window/frm_lintavo.h"
@@ -91,6 +93,8 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
+  installPlacement();
+  installCalibration();
   installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
