@@ -11,6 +11,8 @@
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/placement.h"
+#include "pattern/flat_lines.h"
+#include "platform/picture.h"
 #include "stitchpath/plot_object.h"
 
 namespace farnolia {
@@ -204,6 +206,48 @@ TEST_F(CalibrationOnSim, MotorsSwitchOnceAndLimitMessagesPointAway) {
   }
   limitSwitchStatus = 0x2A;  // no switch bits
   EXPECT_FALSE(limitFlagsSet());
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(CalibrationOnSim, PatternOutsideTheAreaShowsItsCutSides) {
+  connectWith(true, {1, 1});
+  installPlacement();
+  std::vector<bool> warnings;
+  setSafetyStateView({[&](bool shown) { warnings.push_back(shown); }, {}});
+  Picture picture(200, 200);
+  picture.Scale(-5, -5, 20, 20);
+  thePlotObject.Init();
+  thePlotObject.setDestObj(picture);
+  thePlotObject.loadArea(0, 0, 10, 10);
+  // Cuts the left (8), bottom (4) and top (1) sides: 13.
+  clearFlatLines();
+  addFlatLine(-1, 5, 5, 5, 0);
+  addFlatLine(5, 5, 5, -1, 0);
+  addFlatLine(5, -1, 5, 11, 0);
+  ASSERT_TRUE(thePlotObject.loadArray(flatLines, flatLineCount, 0).ok());
+  thePlotObject.setStitchesPerInch(8);
+  ASSERT_TRUE(thePlotObject.stitcheTate("a").ok());
+  picture.startRecording();
+  checkSafetyArea();
+  std::vector<std::vector<double>> bold;
+  for (const DrawCall& call : picture.recordedCalls()) {
+    if (call.op == "Line" && call.drawWidth == 4) bold.push_back(call.args);
+  }
+  EXPECT_EQ(bold, (std::vector<std::vector<double>>{{0, 10, 0, 0}, {10, 10, 0, 10}, {0, 0, 10, 0}}));
+  EXPECT_EQ(screen().backlight, 1);
+  EXPECT_EQ(screen().footer.find("OUT OF SAFETY AREA"), 0u) << screen().footer;
+  EXPECT_EQ(warnings, std::vector<bool>{true});
+  showSafetyState("reset");
+  EXPECT_EQ(warnings, (std::vector<bool>{true, false}));
+  EXPECT_EQ(screen().footer.find("OUT OF SAFETY AREA"), 0u) << "reset leaves the footer";
+  thePlotObject.clearDestObj();
+  setSafetyStateView({});
+  clearFlatLines();
 }
 
 }  // namespace
