@@ -154,3 +154,24 @@ TEST_F(PlacementTransformTest, TwoPointsWithAReversedPattern) {
 
 }  // namespace
 }  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(PlacementTransformTest, RunSettingsReachTheStitchPath) {
+  SewParameters.ditchMargin = 0.5f;
+  SewParameters.setPatternMargin(-1.25f);
+  SewParameters.PreserveAngle = 120;
+  SewParameters.setStitchesPerInch(12);
+  copySewParametersToPlot();
+  EXPECT_EQ(thePlotObject.ditchMargin, 0.5);
+  EXPECT_EQ(thePlotObject.patternMargin, -1.25);
+  EXPECT_EQ(thePlotObject.PreserveAngle, 120);
+  EXPECT_EQ(thePlotObject.stitchesPerInch(), 12);
+  SewParameters.setStitchesPerInch(3);
+  copySewParametersToPlot();
+  EXPECT_EQ(thePlotObject.stitchesPerInch(), 8);
+}
+
+}  // namespace
+}  // namespace farnolia
