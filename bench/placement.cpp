@@ -56,19 +56,14 @@ void setUpPlacement(Picture& picture) {
   thePlotObject.pointsInit("Block", "Center");
   thePlotObject.addPoint("Block", 1, 5, 5);
   thePlotObject.addPoint("Block", 3, 110, 88);
-  installPlacement();
-  PlacementHooks hooks;
-  hooks.transformPattern = transformPattern;
-  hooks.showSafetyState = showSafetyState;
-  hooks.plotBoldLine = [](int side) { thePlotObject.plotBoldLine(side); };
-  hooks.drawPlacementView = [] {
+  // The placement view's drawing: area, points, the pattern's stitches, the ditch border.
+  installPlacement([] {
     thePlotObject.clearDisplay();
     thePlotObject.plotArea();
     thePlotObject.drawPoints(SewParameters.placementMethod);
     thePlotObject.plotStitches();
     updateDitchBorder();
-  };
-  setPlacementHooks(hooks);
+  });
 }
 
 void BM_RedrawPlacement(benchmark::State& state) {

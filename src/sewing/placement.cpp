@@ -305,9 +305,10 @@ void showSafetyState(const std::string& state) {
   if (view.showInstructions) view.showInstructions(in);
 }
 
-void installPlacement() {
+void installPlacement(std::function<void()> drawPlacementView) {
   PlacementHooks hooks;
   hooks.transformPattern = transformPattern;
+  hooks.drawPlacementView = std::move(drawPlacementView);
   hooks.showSafetyState = showSafetyState;
   hooks.plotBoldLine = [](int side) { thePlotObject.plotBoldLine(side); };
   setPlacementHooks(std::move(hooks));

@@ -57,7 +57,8 @@ void setSafetyStateView(SafetyStateView view);
 // with "In Safety Area"; any other word only hides the warning.
 void showSafetyState(const std::string& state);
 
-// Puts the placement into the front panel's redraw (transform, safety state, bold sides).
-void installPlacement();
+// Puts the placement into the front panel's redraw (transform, safety state, bold sides) with
+// the given drawing of the placement view (none: the redraw draws no view).
+void installPlacement(std::function<void()> drawPlacementView = {});
 
 }  // namespace farnolia
