@@ -37,11 +37,6 @@ bool headModelIs(int model) { return sewModelCode == std::to_string(model); }
 
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }
 
-// The sewable area is the calibrated area (another window may have set its own meanwhile).
-void applyCalibratedArea() {
-  thePlotObject.loadArea(0, 0, std::fabs(sewingAreaWidth), std::fabs(sewingAreaHeight));
-}
-
 void showMainScreen() {
   applyCalibratedArea();
   if (windowSteps().showCalibratedLayout) windowSteps().showCalibratedLayout();
@@ -74,6 +69,10 @@ void recordBottomCorner(double x, double y) {
 }
 
 }  // namespace
+
+void applyCalibratedArea() {
+  thePlotObject.loadArea(0, 0, std::fabs(sewingAreaWidth), std::fabs(sewingAreaHeight));
+}
 
 void calibrateStart() {
   const std::int16_t stitchesPerInch = SewParameters.stitchesPerInch();

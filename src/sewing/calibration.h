@@ -35,6 +35,10 @@ bool calibrateCorner(const std::string& corner);
 // with nothing sent, when the board gave no fresh position.
 bool syncMotorToEncoder(double& x, double& y);
 
+// The sewable area of the stitch path set to the calibrated area again (another window may
+// have set its own); a placement start calls it too.
+void applyCalibratedArea();
+
 // 1 from Start Remote Display, 0 after the bottom corner: screen 12 when calibrated (the
 // sewable area applied again), else screen 8; with mode 0 at a limit switch the limit message.
 void calCheck(int mode);
