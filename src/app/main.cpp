@@ -16,6 +16,8 @@
 #include "quilt/frm_farnolia.h"
 #include "shell/frm_number_entry.h"
 #include "shell/startup.h"
+#include "sewing/calibration.h"
+#include "sewing/placement.h"
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
@@ -97,6 +99,8 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
+  installPlacement();
+  installCalibration();
   installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;

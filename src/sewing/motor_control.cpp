@@ -1,14 +1,59 @@
 #include "sewing/motor_control.h"
 
-#include "common/number_text.h"
+#include <charconv>
+#include <string>
+
+#include "frontpanel/front_panel.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "platform/beep.h"
+#include "platform/clock.h"
 
 namespace farnolia {
 
 std::int16_t faultFlag = 0;
 bool motorsEnabled = false;
+std::uint8_t limitSwitchStatus = 0;
+
+namespace {
+
+// A field of a position reply: a whole number, blanks around it allowed.
+bool wholeCount(const std::string& text, double& value) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  const std::size_t end = text.find_last_not_of(' ');
+  if (begin == std::string::npos) return false;
+  const char* first = text.data() + begin;
+  const char* last = text.data() + end + 1;
+  if (*first == '+') ++first;
+  long long count = 0;
+  const auto [stop, error] = std::from_chars(first, last, count);
+  if (error != std::errc() || stop != last) return false;
+  value = static_cast<double>(count);
+  return true;
+}
+
+// Asks for one kind of position reply and reads it; see getEncoderPosition.
+bool readPosition(const char* procedure, const char* command, char replyType,
+                  const PositionTexts& texts, double& x, double& y) {
+  currentProcedure = procedure;
+  if (motorConnected() && getQueueStatus(motorIndex) > 0) ReadPos();
+  const std::uint32_t before = motorReplyCount(replyType);
+  sendMotorCommand(command);
+  sendMotorCommand("SEND");
+  waitMotorReply();
+  const bool fresh = motorReplyCount(replyType) != before;
+  double newX = 0, newY = 0;
+  const bool whole = wholeCount(texts.X, newX) && wholeCount(texts.Y, newY);
+  if (whole) {
+    x = newX;
+    y = newY;
+  }
+  if (fresh) limitSwitchStatus = replyStatusByte;
+  return fresh && whole;
+}
+
+}  // namespace
 
 void enableMotors() {
   if (motorsEnabled) return;
@@ -26,15 +71,37 @@ void disableMotors() {
 }
 
 bool getEncoderPosition(double& x, double& y) {
-  currentProcedure = "getEncoderPosition ";
-  if (motorConnected() && getQueueStatus(motorIndex) > 0) ReadPos();
-  const std::uint32_t before = motorReplyCount('E');
-  sendMotorCommand("REPORT ENCODER POSITION");
-  sendMotorCommand("SEND");
-  waitMotorReply();
-  x = leadingNumber(encoderPosition.X);
-  y = leadingNumber(encoderPosition.Y);
-  return motorReplyCount('E') != before;
+  return readPosition("getEncoderPosition ", "REPORT ENCODER POSITION", 'E', encoderPosition, x,
+                      y);
+}
+
+bool getMotorPosition(double& x, double& y) {
+  return readPosition("getMotorPosition ", "REPORT MOTOR POSITION", 'M', motorPosition, x, y);
+}
+
+void beepTimes(int n) {
+  for (int k = 0; k < n; ++k) {
+    systemBeep();
+    sleepMs(200);
+  }
+}
+
+bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
+
+void showLimitMessage() {
+  static constexpr struct {
+    std::uint8_t bit;
+    const char* message;
+  } kWays[] = {{64, "Move towards top"},
+               {16, "Move towards bottom"},
+               {4, "Move towards left"},
+               {1, "Move towards right"}};
+  for (const auto& way : kWays) {
+    if ((limitSwitchStatus & way.bit) == 0) continue;
+    frontPanel.setBackLight("red");
+    frontPanel.changeFooterText(way.message);
+    return;
+  }
 }
 
 }  // namespace farnolia

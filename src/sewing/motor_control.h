@@ -1,7 +1,8 @@
 #pragma once
 
-// The carriage motors as the sewing run sees them: engaged or not, the encoder position, and
-// the stop request that the machine link and the head status raise.
+// The carriage motors as the sewing run sees them: engaged or not, the encoder and motor
+// positions with the limit switches of the last position reply, and the stop request that the
+// machine link and the head status raise.
 
 #include <cstdint>
 
@@ -11,13 +12,26 @@ namespace farnolia {
 extern std::int16_t faultFlag;
 // Whether the motors were last engaged by enableMotors; every (re)connect marks them off.
 extern bool motorsEnabled;
+// The status byte of the last fresh position reply: 1 left, 4 right, 16 back, 64 front switch.
+extern std::uint8_t limitSwitchStatus;
 
 // ENGAGE and SEND when the motors are marked off.
 void enableMotors();
 // MOTOR DISABLE, DISENGAGE and SEND when the motors are marked on.
 void disableMotors();
-// Asks the motor board for its encoder position and waits for the reply (up to 3 s). x and y
-// receive the position last reported; the answer tells whether a fresh report came.
+// Ask the motor board for its encoder (motor) position and wait for the reply (up to 3 s).
+// x and y receive the position last reported. The answer tells whether a fresh, whole reply
+// came: false on a time-out or a field that is not a whole number.
 bool getEncoderPosition(double& x, double& y);
+bool getMotorPosition(double& x, double& y);
+
+// n system beeps 200 ms apart.
+void beepTimes(int n);
+// Whether a limit switch is set in limitSwitchStatus.
+bool limitFlagsSet();
+// Red backlight and a footer telling the operator which way to move off the limit switch.
+void showLimitMessage();
+// The footer shown when the motor board gave no fresh position.
+inline constexpr const char* kNoPositionFooter = "NO CARRIAGE REPLY";
 
 }  // namespace farnolia

@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/rounding.h"
 #include "documents/tagged_text.h"
+#include "frontpanel/front_panel.h"
 #include "platform/program_folder.h"
 #include "stitchpath/plot_object.h"
 
@@ -52,6 +53,7 @@ std::optional<std::int32_t> wholeSteps(const std::string& text) {
   return static_cast<std::int32_t>(rounded);
 }
 
+bool isSpeedStep(double speed) { return speed >= 1 && speed <= 26; }
 
 }  // namespace
 
@@ -86,8 +88,17 @@ StitchResult loadMachineSpeedProfile(const std::string& speedMode,
     }
   }
 
-  thePlotObject.maxSpeed = leadingNumber(extractTag(group, "SMX"));
-  thePlotObject.minSpeed = leadingNumber(extractTag(group, "SMN"));
+  // Speeds travel to the board as the letters "A" (1) to "Z" (26); anything else would
+  // send a character the board does not know.
+  const double maxSpeed = leadingNumber(extractTag(group, "SMX"));
+  const double minSpeed = leadingNumber(extractTag(group, "SMN"));
+  if (!isSpeedStep(maxSpeed) || !isSpeedStep(minSpeed)) {
+    frontPanel.changeFooterText("PROFILE ERROR");
+    return stitchProblem(StitchOutcome::speedsInvalid, "Cannot Sew", "The speeds SMX and SMN of head model " + headModelCode +
+                          " in Machines.xml must lie between 1 and 26.");
+  }
+  thePlotObject.maxSpeed = maxSpeed;
+  thePlotObject.minSpeed = minSpeed;
   thePlotObject.rampLengthIn = *rin * 0.25;
   thePlotObject.rampLengthOut = *rou * 0.25;
   thePlotObject.angleMax = *amx * 5;

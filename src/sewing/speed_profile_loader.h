@@ -16,7 +16,8 @@ namespace farnolia {
 // Reads the group of the speed mode ("Fast" High, "Med" Med, "Slow" Low; any other mode looks
 // the keys up in the whole model block) into thePlotObject's speed settings. Refused, with no
 // setting changed, when the file, the model block or the group is missing, or RIN, ROU, AMX or
-// AMN is missing or not a number. An empty SMX or SMN reads as 0 and a missing QSI or QSO as 0.
+// AMN is missing or not a number (read with '.' as the decimal point whatever the locale), or
+// SMX or SMN lies outside 1..26 (then the panel's footer reads "PROFILE ERROR"). An empty SMX or SMN reads as 0 and a missing QSI or QSO as 0.
 StitchResult loadMachineSpeedProfile(const std::string& speedMode,
                                      const std::string& headModelCode);
 

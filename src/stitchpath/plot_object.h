@@ -303,6 +303,58 @@ class plotObject {
   const std::vector<MarkerPoint>& numberMarkers() const { return numberMarkers_; }
   const std::vector<singleSegment>& trimLines() const { return trimLines_; }
 
+  // ---- Placement points, distortion and the sewable area (placement_points.cpp) ------------
+  // The marked points of a placement, 1-based; markedPoints[0] is unused. Entries never
+  // written read (0, 0).
+  struct PlacePoint {
+    double x = 0;
+    double y = 0;
+  };
+  std::vector<PlacePoint> markedPoints = std::vector<PlacePoint>(101);
+  std::int32_t markedPointCapacity = 100;
+  std::int32_t markedPointCount = 0;
+  // The tilted block's corners A, B, C, D (A = [0]); its base direction, width, height, centre.
+  std::array<PlacePoint, 4> tiltedCorners{};
+  float tiltAngle = 0;
+  double tiltWidth = 0;
+  double tiltHeight = 0;
+  PlacePoint tiltCenter;
+  // The corners of the last Four Points margin outline, 1-based.
+  std::vector<PlacePoint> insetCorners;
+
+  // Clears the points and sets the defaults of the method and fill from the extents of "a".
+  void pointsInit(const std::string& method, const std::string& fill);
+  // Records point n (1..4; Multi-Point records only n = 2) under the method's corner rules.
+  // A point number outside 1..4 stores nothing.
+  void addPoint(const std::string& method, std::int32_t n, double x, double y);
+  // Moves the corner after i by 0.05 in on each axis when it equals point i.
+  void checkPoints(std::int32_t i, std::int32_t j);
+  // Appends point 1 again to a Multi-Point outline of three or more points and marks it closed.
+  void closeMultiPoints();
+  // The placement parameters of the marked points; an unknown method writes nothing.
+  void getPointsParms(const std::string& method, double& firstX, double& firstY, double& lastX,
+                      double& lastY, double& centreX, double& centreY, double& angle,
+                      double& height, double& width);
+  // The marked points or outline in green on destObj.
+  void drawPoints(const std::string& method);
+  void drawAline(double x1, double y1, double x2, double y2, std::int32_t colour);
+
+  // Maps "a" from its box into the quadrilateral of points 1..4 into "b", then draws "b" in
+  // by patternMargin on each side.
+  void doDistortion();
+  static double interpolateLinear(double t, double ta, double tb, double va, double vb);
+  // The crossing of line 1-2 with line 3-4 into (x, y); unchanged when they are parallel.
+  static void intersectLines(double x1, double y1, double x2, double y2, double x3, double y3,
+                             double x4, double y4, double& x, double& y);
+
+  // The Four Points margin outline into insetCorners, drawn on destObj.
+  void getPointsScale(const std::string& method, double margin);
+  // "border1" from the marked outline; the number of lines.
+  std::int32_t convertPointsToBorder(const std::string& method);
+  // The sewable area as an outline in red; one side of it bold (0..3).
+  void plotArea();
+  void plotBoldLine(int side);
+
   // ---- Flat lines to pattern segments --------------------------------------------------------
   // Turns rows 1 .. rowCount of a flat line table into line and arc segments of the given
   // buffer, written from slot 0. segmentCount is the capacity on entry and the number written
@@ -313,6 +365,8 @@ class plotObject {
                                 std::int32_t selection);
 
  private:
+  void buildTiltedBlock();
+
   struct StitchLine {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   };

@@ -74,6 +74,7 @@ TEST(SpeedProfileFileTest, AnUnreadableProfileChangesNoSetting) {
     const char* name;
     std::string file;  // empty: no file
     const char* model;
+    StitchOutcome outcome = StitchOutcome::profileUnreadable;
   };
   const Case cases[] = {
       {"no file", "", "7"},
@@ -83,6 +84,12 @@ TEST(SpeedProfileFileTest, AnUnreadableProfileChangesNoSetting) {
                        "<AMN>6</AMN></Med></ID_7>", "7"},
       {"angle not a number", "<ID_7><Med><SMX>15</SMX><SMN>5</SMN><RIN>4</RIN><ROU>2</ROU>"
                              "<AMX>3O</AMX><AMN>6</AMN></Med></ID_7>", "7"},
+      {"speed above Z", "<ID_7><Med><SMX>27</SMX><SMN>5</SMN><RIN>4</RIN><ROU>2</ROU>"
+                        "<AMX>30</AMX><AMN>6</AMN></Med></ID_7>", "7", StitchOutcome::speedsInvalid},
+      {"no slowest speed", "<ID_7><Med><SMX>15</SMX><SMN></SMN><RIN>4</RIN><ROU>2</ROU>"
+                           "<AMX>30</AMX><AMN>6</AMN></Med></ID_7>", "7", StitchOutcome::speedsInvalid},
+      {"decimal comma", "<ID_7><Med><SMX>15</SMX><SMN>5</SMN><RIN>4,5</RIN><ROU>2</ROU>"
+                        "<AMX>30</AMX><AMN>6</AMN></Med></ID_7>", "7"},
   };
   for (const Case& c : cases) {
     fs::remove(programFolder() / kMachinesFile);
@@ -91,7 +98,7 @@ TEST(SpeedProfileFileTest, AnUnreadableProfileChangesNoSetting) {
     thePlotObject.rampLengthIn = 3;
     const Settings before = currentSettings();
     const StitchResult result = loadMachineSpeedProfile("Med", c.model);
-    EXPECT_EQ(result.outcome, StitchOutcome::profileUnreadable) << c.name;
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
     EXPECT_FALSE(result.message.empty()) << c.name;
     EXPECT_EQ(currentSettings(), before) << c.name;
   }
