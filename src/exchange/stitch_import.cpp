@@ -61,8 +61,9 @@ std::optional<std::string> readChosenFile(const std::string& path, std::size_t l
   const auto size = std::filesystem::file_size(nativePath(path), failed);
   if (!failed && size > limit) {
     askUser("Invalid Pattern",
-            "The file " + path + " is larger than 256 MB; Farnolia imports smaller files.", "OK",
-            "", "");
+            "The file " + path + " is larger than " + std::to_string(limit >> 20) +
+                " MB; Farnolia imports smaller files.",
+            "OK", "", "");
     return std::nullopt;
   }
   std::string bytes, error;
@@ -85,6 +86,7 @@ std::optional<StitchFileRead> readImportFile(const std::string& formatName) {
   if (checkFileAccess(stitchFilePath, 0) != 1 || lowerCase(stitchFilePath) == "cancel") {
     return std::nullopt;
   }
+  // Other formats are read whole too; far beyond what the table takes, a file is refused.
   const std::optional<std::string> bytes =
       readChosenFile(stitchFilePath, formatName == "DXF" ? kMaxDxfBytes : kMaxDxfBytes * 4);
   if (!bytes) return std::nullopt;
