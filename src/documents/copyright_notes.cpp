@@ -1,5 +1,7 @@
 #include "documents/copyright_notes.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -281,13 +283,12 @@ void setCopyrightDelimiters(const std::string& formatName) {
   }
 }
 
-void takeCopyrightLine(std::string& line) {
-  line = trimBlanks(line);
-  std::string note = line;
+std::optional<std::string> copyrightNoteOf(const std::string& line) {
+  std::string note = trimBlanks(line);
   if (copyrightPrefix != kNoDelimiters) {
     if (note.size() <= copyrightPrefix.size() || note.compare(0, copyrightPrefix.size(),
                                                               copyrightPrefix) != 0) {
-      return;
+      return std::nullopt;
     }
     note.erase(0, copyrightPrefix.size());
   }
@@ -296,8 +297,13 @@ void takeCopyrightLine(std::string& line) {
     if (at != std::string::npos) note.resize(at);
   }
   note = trimBlanks(note);
-  if (breaksFileFraming(note)) return;
-  appendNote(note);
+  if (breaksFileFraming(note)) return std::nullopt;
+  return note;
+}
+
+void takeCopyrightLine(std::string& line) {
+  line = trimBlanks(line);
+  if (const std::optional<std::string> note = copyrightNoteOf(line)) appendNote(*note);
 }
 
 std::string exchangeNoteLine(const std::string& line, std::string_view dropped) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,10 @@ void setCopyrightDelimiters(const std::string& formatName);
 // copyrightText. Lines without the opening mark, or that would break a file's framing, are
 // not gathered.
 void takeCopyrightLine(std::string& line);
+// The note an imported comment line carries under the current format's marks (the marks
+// stripped, trimmed); nullopt for a line without the opening mark or one that would break a
+// file's framing.
+std::optional<std::string> copyrightNoteOf(const std::string& line);
 // copyrightText split at CR LF for an exchange file: each line without CR, LF, other control
 // characters and the `dropped` characters, so that a note never becomes a command of the
 // format. Empty when there are no notes.

@@ -75,17 +75,21 @@ std::string selectPattern(const std::string& mode) {
     loadIntoEditor(importResultPath);
     selectedPatternPath = importResultPath;
   } else if (mode == "import") {
-    selectedPatternPath = fileDialog.readPatternThumb();
+    selectedPatternPath = choosePatternFileForImport();
     if (selectedPatternPath.empty()) return {};
-    cleanPatternThumbs();
-    if (selectedPatternPath.find("thumb.db") != std::string::npos ||
-        isBitmapName(selectedPatternPath)) {
-      return {};
-    }
     readPatternFile(selectedPatternPath);
     return selectedPatternPath;
   }
   return {};
+}
+
+std::string choosePatternFileForImport() {
+  fileDialog.setPatternFilter(PATTERNFILEOPTIONS);
+  const std::string chosen = fileDialog.readPatternThumb();
+  if (chosen.empty()) return {};
+  cleanPatternThumbs();
+  if (chosen.find("thumb.db") != std::string::npos || isBitmapName(chosen)) return {};
+  return chosen;
 }
 
 void loadBackgroundPicture() {

@@ -15,6 +15,10 @@ extern std::string importResultPath;
 // the import window), "import" (the import window's pattern). Any other text only sets the
 // chooser's filter. The result is the chosen path in mode "import", otherwise empty.
 std::string selectPattern(const std::string& mode);
+// The pattern chooser of the import window: the chosen pattern file (a thumbnail stands for its
+// pattern), or an empty text when cancelled or when nothing that stands for a pattern was
+// chosen. Reads nothing.
+std::string choosePatternFileForImport();
 
 // The pattern editor's Load Image: asks for a picture file and loads it into the editor's
 // hidden background picture. The background becomes Image, or Clear when nothing usable was

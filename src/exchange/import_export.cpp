@@ -9,6 +9,7 @@
 #include "documents/pattern_choosing.h"
 #include "exchange/section_order.h"
 #include "exchange/stitch_export.h"
+#include "exchange/stitch_import.h"
 #include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
@@ -556,7 +557,7 @@ void ImpExp::importFile(const std::string& formatName) {
   if (stitchFileImporter) {
     stitchFileImporter(formatName);
   } else {
-    askUser("Not Available", "Importing stitch files is not available yet.", "OK", "", "");
+    importStitchFile(formatName);
   }
   previewMouseGate = -5;
   refreshUsePattern();

@@ -20,8 +20,7 @@ class Picture;
 // "TPF CMD CSV DXF PKF QLI TAP TXT XY QDATA": the import format box's items.
 inline constexpr const char* importFormatList = "TPF CMD CSV DXF PKF QLI TAP TXT XY QDATA";
 
-// The import dispatcher, installed by the stitch-file readers; until then Import says it is
-// not available and changes nothing.
+// Replaces the import dispatcher (importStitchFile) when set.
 extern std::function<void(const std::string& formatName)> stitchFileImporter;
 
 enum class ImpExpBox { Height, Width, StitchesPerInch, KeepAngle, SectionNumber };

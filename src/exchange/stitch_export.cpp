@@ -11,6 +11,7 @@
 #include "documents/tagged_text.h"
 #include "documents/thumbnails.h"
 #include "exchange/export_formats.h"
+#include "exchange/v7r_file.h"
 #include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/segment_store.h"
@@ -66,6 +67,13 @@ std::vector<std::string> splitEntityLines(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> askStitchExportPath(const std::string& extension,
+                                               const std::string& filter) {
+  const auto prepared = askExportPath(extension, filter);
+  if (!prepared) return std::nullopt;
+  return prepared->path;
+}
+
 void copyStitchesToFlatLines() {
   const std::int32_t n = thePlotObject.getArraySize("stitches").value_or(0);
   clearFlatRows(n, flatLineCount);
@@ -91,7 +99,7 @@ void exportStitchFile(const std::string& formatName) {
   } else if (formatName == "DXF") {
     writeDxfStitchFile();
   } else if (formatName == "V7R") {
-    askUser("Not Available", "Writing V7R files is not available yet.", "OK", "", "");
+    writeV7rStitches();
   }
 }
 

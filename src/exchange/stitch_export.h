@@ -6,6 +6,7 @@
 // format's) and checks the access; each file is written whole through a temp file and a
 // rename, and a failure is reported.
 
+#include <optional>
 #include <string>
 
 namespace farnolia {
@@ -26,6 +27,11 @@ void writeDxfStitchFile();
 // The stitches of the preview into flatLines (rows 1 .. flatLineCount), the rows beyond
 // cleared.
 void copyStitchesToFlatLines();
+
+// The save dialog with the format's filter, then the access check: the path to write, with the
+// format's extension; nullopt when the user cancelled or refused.
+std::optional<std::string> askStitchExportPath(const std::string& extension,
+                                               const std::string& filter);
 
 // The chosen path with the extension replaced: folder and name keep their case.
 std::string exportPathWithExtension(const std::string& chosen, const std::string& extension);

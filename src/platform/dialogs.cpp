@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QGridLayout>
@@ -200,6 +201,8 @@ std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptM
   dialog.setAcceptMode(mode);
   if (mode == QFileDialog::AcceptOpen) {
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // A file offered by its extension is offered whatever the extension's case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   } else {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -99,8 +99,7 @@ TEST_F(FrmImportExportTest, AnImportOpeningHasNothingToControlOrExport) {
   EXPECT_FALSE(window->btnUsePattern->isEnabled());
   dialogs().expectMessage("Request Ignored", msgbox::kOk, "There is no pattern to save/export");
   QTest::mouseClick(window->btnSaveAsTPF, Qt::LeftButton);
-  dialogs().expectMessage("Not Available", msgbox::kOk,
-                          "Importing stitch files is not available yet.");
+  dialogs().expectOpenFile("");  // the pattern chooser, cancelled
   QTest::mouseClick(window->btnImport, Qt::LeftButton);
   EXPECT_EQ(flatLineCount, 0);
   EXPECT_TRUE(window->fraControlBlocker->isVisible());
@@ -239,7 +238,7 @@ TEST_F(FrmImportExportTest, ClicksZoomAndDragsPanTheView) {
   EXPECT_DOUBLE_EQ(p.ScaleLeft, homeLeft);
 
   // After an import the first five moves are ignored and the sixth is handled.
-  dialogs().expectMessage("Not Available", msgbox::kOk);
+  dialogs().expectOpenFile("");  // cancelled
   impExp.importFile("DXF");
   for (int move = 1; move <= 5; ++move) {
     impExp.previewMouseMove(0, 0, move, 0);

@@ -1,0 +1,177 @@
+// Stitch-file import: a 500,000-line XY file read into the import window's preview (file
+// dialog answered at once, read, rows loaded, stitched at 12 per inch, drawn), and the DXF
+// reader over a 20 MB file of LINE entities and a file of 5,000 arcs. Each file is also read by
+// its reader alone, without the preview.
+//
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/number_text.h"
+#include "common/text_file.h"
+#include "exchange/import_export.h"
+#include "exchange/stitch_import.h"
+#include "exchange/stitch_readers.h"
+#include "pattern/flat_lines.h"
+#include "platform/dialogs.h"
+#include "platform/picture.h"
+#include "stitchpath/plot_object.h"
+
+namespace {
+
+using namespace farnolia;
+namespace fs = std::filesystem;
+
+void ensureGuiApplication() {
+  static int argc = 1;
+  static char name[] = "stitch_import";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication application(argc, argv);
+}
+
+// The window's controls as the engine sees them, without widgets.
+class BenchView : public ImportExportView {
+ public:
+  BenchView() : picture_((ensureGuiApplication(), 753), 681) {}
+  Picture& preview() override { return picture_; }
+  std::string boxText(ImpExpBox box) const override {
+    switch (box) {
+      case ImpExpBox::StitchesPerInch: return spi_;
+      case ImpExpBox::KeepAngle: return "140";
+      case ImpExpBox::Height: return height_;
+      case ImpExpBox::Width: return width_;
+      default: return "1";
+    }
+  }
+  void setBoxText(ImpExpBox box, const std::string& text) override {
+    if (box == ImpExpBox::StitchesPerInch) spi_ = text;
+    if (box == ImpExpBox::Height) height_ = text;
+    if (box == ImpExpBox::Width) width_ = text;
+  }
+  bool ticked(ImpExpCheck check) const override { return check != ImpExpCheck::CheckBreaks; }
+  int moveNumbersValue() const override { return 2; }
+  int animationSpeed() const override { return 4; }
+  void showNoPatternFrame(bool) override {}
+  void setCaption(const std::string& caption) override { caption_ = caption; }
+  void setProgress(int) override {}
+  void setControlsEnabled(bool) override {}
+  void setUsePatternEnabled(bool) override {}
+  void closeWindow() override {}
+
+ private:
+  Picture picture_;
+  std::string spi_ = "12", height_, width_, caption_;
+};
+
+// Answers every open dialog with one file.
+class FileAnswer : public DialogBackend {
+ public:
+  explicit FileAnswer(std::string path) : path_(std::move(path)) {}
+  int messageBox(const std::string&, int, const std::string&) override { return msgbox::kOk; }
+  std::string openFile(const FileDialogRequest&) override { return path_; }
+  std::string saveFile(const FileDialogRequest&) override { return {}; }
+  std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
+
+ private:
+  std::string path_;
+};
+
+fs::path benchFile(const std::string& name, const std::string& bytes) {
+  const fs::path path = fs::temp_directory_path() / ("farnolia-bench-" + name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// 500,000 lines: runs of 49 points 0.05 inch apart, a blank line between runs (few enough
+// stitches at 12 per inch for the stitch table).
+std::string xyFile() {
+  std::string text;
+  for (int run = 0; run < 10000; ++run) {
+    for (int k = 0; k < 49; ++k) {
+      text += formatPlain(k * 0.05) + " " + formatPlain(run * 0.25) + "\r\n";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// LINE entities as another drawing program writes them, to 20 MB.
+std::string dxfLinesFile() {
+  std::string text = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+  for (int i = 0; text.size() < 20'000'000; ++i) {
+    const double x = (i % 400) * 0.05, y = (i / 400) * 0.05;
+    text += "0\r\nLINE\r\n8\r\n0\r\n10\r\n" + formatPlain(x) + "\r\n20\r\n" + formatPlain(y) +
+            "\r\n30\r\n0.0\r\n11\r\n" + formatPlain(x + 0.05) + "\r\n21\r\n" + formatPlain(y) +
+            "\r\n31\r\n0.0\r\n";
+  }
+  return text + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+}
+
+// 5,000 quarter arcs of 25 chords each.
+std::string dxfArcsFile() {
+  std::string text = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += "0\r\nARC\r\n8\r\n0\r\n10\r\n" + formatPlain((i % 100) * 2.5) + "\r\n20\r\n" +
+            formatPlain((i / 100) * 2.5) + "\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n";
+  }
+  return text + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+}
+
+const std::string& fileOf(const std::string& format) {
+  static const std::string xy = xyFile(), lines = dxfLinesFile(), arcs = dxfArcsFile();
+  if (format == "XY") return xy;
+  return format == "DXF-LINES" ? lines : arcs;
+}
+
+void BM_ReaderOnly(benchmark::State& state, const char* format, const char* file) {
+  const std::string& bytes = fileOf(file);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const StitchFileRead read = readStitchFileBytes(format, bytes);
+    rows = read.rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+
+void BM_ImportIntoPreview(benchmark::State& state, const char* format, const char* file) {
+  const fs::path path = benchFile(std::string(file) + ".in", fileOf(file));
+  FileAnswer answer(path.string());
+  setDialogBackend(&answer);
+  thePlotObject.Init();
+  BenchView view;
+  impExp.openWindow(view);
+  for (auto _ : state) {
+    flatLineCount = 0;
+    importStitchFile(format);
+    if (flatLineCount == 0) {
+      state.SkipWithError("nothing was imported");
+      break;
+    }
+  }
+  state.counters["rows"] = flatLineCount;
+  state.counters["stitches"] = thePlotObject.getArraySize("stitches").value_or(0);
+  state.SetItemsProcessed(state.iterations() * flatLineCount);
+  impExp.closeWindow();
+  setDialogBackend(nullptr);
+  fs::remove(path);
+}
+
+BENCHMARK_CAPTURE(BM_ReaderOnly, xy_500000_lines, "XY", "XY")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_20mb_lines, "DXF", "DXF-LINES")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_5000_arcs, "DXF", "DXF-ARCS")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_500000_lines, "XY", "XY")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportIntoPreview, dxf_20mb_lines, "DXF", "DXF-LINES")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportIntoPreview, dxf_5000_arcs, "DXF", "DXF-ARCS")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

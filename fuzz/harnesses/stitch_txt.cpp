@@ -1,0 +1,8 @@
+// The TXT stitch-file reader of the import window.
+
+#include "fuzz/harnesses/stitch_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  farnolia::fuzz::checkStitchRead("TXT", data, size);
+  return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The readers of stitch files of other quilting systems. Each takes the bytes of a file and
+// turns them into rows (inches, y growing downwards) and copyright notes, without touching a
+// file, a dialog or the flat line table: the import dispatcher shows their refusals and hands
+// a read with rows to the window.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace farnolia {
+
+struct ImportedRow {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// What one reader made of a file: its rows and notes, or the message that refuses it.
+struct StitchFileRead {
+  std::vector<ImportedRow> rows;
+  std::string notes;  // copyright lines joined with CR LF (UTF-8)
+  std::string errorTitle;
+  std::string errorText;
+  // A message to show before the rows are loaded (a pattern clipped to the segment limit).
+  std::string noticeTitle;
+  std::string noticeText;
+  bool refused() const { return !errorTitle.empty(); }
+};
+
+// A coordinate beyond this many inches (or not a number) refuses the file.
+inline constexpr double kMaxImportedCoordinate = 100000;
+// The DXF reader refuses files above this size.
+inline constexpr std::size_t kMaxDxfBytes = std::size_t{256} * 1024 * 1024;
+
+// The reader of the named format (XY, CSV, TXT, PKF, TAP, CMD, QDATA, DXF, QLI or TPF) over
+// the file's bytes. An unknown name reads no rows.
+StitchFileRead readStitchFileBytes(std::string_view formatName, std::string_view bytes);
+
+// Run accumulation: points of a run chained into rows; a jump ends the run.
+class RowCollector {
+ public:
+  enum class Pen { Begin, Draw, First };
+
+  void addRunPoint(double x, double y);
+  // A move by (dx, dy) in the file's frame (y up): the first move after a jump only moves.
+  void addRelativePoint(double dx, double dy);
+  // A jump: the row begun by the run's last point is dropped.
+  void endRun();
+  // Adds one whole row (readers whose rows stand alone).
+  void addRow(double x1, double y1, double x2, double y2);
+  // True once more rows came than the flat line table takes; later rows are not kept.
+  bool overflowed() const { return overflowed_; }
+  Pen pen() const { return pen_; }
+  bool hasOpenRow() const { return open_; }
+  std::vector<ImportedRow>& rows() { return rows_; }
+
+ private:
+  void startRow(double x, double y);
+  void endOpenRow(double x, double y);
+
+  std::vector<ImportedRow> rows_;
+  Pen pen_ = Pen::Begin;
+  bool open_ = false;
+  bool overflowed_ = false;
+  double positionX_ = 0, positionY_ = 0;
+};
+
+// Splits off the point of a point line: 1 for a jump marker, 2 for a point (x, y set), 0 for
+// any other line. The line is trimmed in place.
+int parsePointLine(std::string& line, char delimiter, std::string_view marker, double& x,
+                   double& y);
+
+// The chords of an arc of the given sweep (radians): a hundredth of a turn each, or a third of
+// a sweep smaller than that; n whole steps and the signed remainder.
+struct ArcSteps {
+  double step = 0;
+  std::int32_t n = 0;
+  double remainder = 0;
+};
+ArcSteps planArcSteps(double sweep);
+// Calls `chord` with the turn of each chord of the plan in order: n steps, then the remainder
+// when there is one; stops early when `chord` returns false.
+template <class Chord>
+void forEachArcChord(ArcSteps plan, Chord chord) {
+  for (std::int32_t i = 1; i <= plan.n; ++i) {
+    if (!chord(plan.step)) return;
+  }
+  if (plan.remainder != 0) chord(plan.remainder);
+}
+// The sweep from the start angle to the end angle in degrees, above 0 and at most 360.
+double arcSweepDegrees(double start, double end);
+
+}  // namespace farnolia

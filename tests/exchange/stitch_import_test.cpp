@@ -1,0 +1,269 @@
+#include "exchange/stitch_import.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "documents/copyright_notes.h"
+#include "documents/pattern_choosing.h"
+#include "documents/work_folders.h"
+#include "exchange/export_formats.h"
+#include "exchange/frm_import_export.h"
+#include "exchange/stitch_readers.h"
+#include "pattern/arc_flattener.h"
+#include "pattern/flat_lines.h"
+#include "platform/modal.h"
+#include "shell/mail_box.h"
+#include "stitchpath/plot_object.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct Row {
+  double x1, y1, x2, y2;
+};
+
+void setFlatRows(const std::vector<Row>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    flatLines(static_cast<std::int32_t>(i + 1)) =
+        FlatLine{rows[i].x1, rows[i].y1, rows[i].x2, rows[i].y2, 255, 0};
+  }
+  flatLineCount = static_cast<std::int32_t>(rows.size());
+}
+
+class StitchImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    thePlotObject.Init();
+    theArcFlattener.initFlattener();
+    copyrightText.clear();
+    std::filesystem::create_directories(mailSegFilePath().parent_path());
+    mailBox.tu = "IMPORT";
+    mailBox.from = "FARNOLIA";
+    window = std::make_unique<frmImportExport>();
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    clearModalHooks();
+  }
+
+  // Imports the file through the window's import list.
+  void importFile(const std::string& format, const std::string& path) {
+    dialogs().expectOpenFile(path);
+    impExp.importFile(format);
+  }
+
+  std::string caption() const { return window->windowTitle().toStdString(); }
+
+  TempFolder folder;
+  std::unique_ptr<frmImportExport> window;
+};
+
+TEST_F(StitchImportTest, EachFormatLoadsItsRowsNotesAndCaption) {
+  setFlatRows({{0, 0, 1, 0}, {1, 0, 1, 1}});
+  const StitchExtents extents = extentsOfRows(flatLines, flatLineCount);
+  const std::string tpf = tpfStitchFileLines(flatLines, flatLineCount, extents,
+                                             "<HEADER>(c) Tess</HEADER>");
+  flatLineCount = 0;
+  const struct {
+    const char* format;
+    const char* file;
+    std::string bytes;
+    std::int32_t rows;
+    const char* notes;
+  } cases[] = {
+      {"XY", "a.XYF", crlf({"0 0", "1 0", "1 1"}), 2, ""},
+      {"CSV", "a.csv", crlf({"0,0", "1,0", "", "2,0", "3,0"}), 2, ""},
+      {"TXT", "a.txt", crlf({"\"(c) Ann", "0 0", "2 0"}), 1, "(c) Ann"},
+      {"PKF", "a.pkf", crlf({"*by Bo", "0 0 1 1"}), 1, "by Bo"},
+      {"TAP", "a.Tap", crlf({"(Cy)", "G0 X0 Y0", "G1 X1 Y0"}), 1, "Cy"},
+      {"CMD", "a.cmd", crlf({"PU", "X0 Y0", "PD", "X0 Y2", "X1 Y2"}), 2, ""},
+      {"QDATA", "a.qdata", crlf({"#COLR R:1", "0 0", "254 0"}), 1, ""},
+      {"DXF", "a.dxf", crlf({"0", "TEXT", "1", "Dee", "0", "LINE", "11", "1", "0", "EOF"}), 1,
+       "Dee"},
+      {"QLI", "a.qli", crlf({"NO INFO Eve", "VP 1000,0", "EN"}), 1, "Eve"},
+      {"TPF", "a.tpf", tpf, 2, "(c) Tess"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    window->txtStitchesPerInch->setText("20");
+    importFile(c.format, folder.write(c.file, c.bytes).string());
+    EXPECT_EQ(flatLineCount, c.rows);
+    EXPECT_EQ(copyrightText, c.notes);
+    EXPECT_EQ(caption(), std::string("Quilt Import/Export - ") + c.file);
+    EXPECT_EQ(window->txtStitchesPerInch->text(), "12");
+    EXPECT_FALSE(impExp.noPatternLoaded);
+    EXPECT_GT(thePlotObject.getArraySize("stitches").value_or(0), 0);
+  }
+  const AskedQuestion& xyDialog = dialogs().asked().front();
+  EXPECT_EQ(xyDialog.title, "Open Import");
+  EXPECT_EQ(xyDialog.request.filter, "X-Y Plot File (*.xyf)|*.xyf");
+  EXPECT_EQ(importFilterOf("QLI"), "|.qli Stitch File (*.qli)|*.qli");
+}
+
+TEST_F(StitchImportTest, AFailedImportChangesNothing) {
+  importFile("XY", folder.write("good.xyf", crlf({"0 0", "1 0", "1 1"})).string());
+  copyrightText = "Kept note";
+  window->txtStitchesPerInch->setText("20");
+  const std::int32_t stitches = thePlotObject.getArraySize("stitches").value();
+  const std::string goodCaption = caption();
+
+  std::string manyRows;
+  for (int i = 0; i <= 500001; ++i) manyRows += std::to_string(i % 5) + " 0\n";
+  const struct {
+    const char* what;
+    const char* format;
+    const char* file;
+    std::string bytes;
+    const char* message;  // "" when no message is due
+  } cases[] = {
+      {"PKF with three fields", "PKF", "b.pkf", crlf({"1 2 3"}), "File Error"},
+      {"DXF without EOF", "DXF", "b.dxf", crlf({"0", "LINE", "11", "1"}), "Invalid Pattern"},
+      {"QLI arc of no sweep", "QLI", "b.qli", crlf({"CR 1000,180,0"}),
+       "A CR line needs a radius, a start angle and a sweep other than 0"},
+      {"a coordinate of 1e30", "XY", "b.xyf", crlf({"0 0", "1e30 1"}), "File Error"},
+      {"a coordinate that is no number", "QLI", "c.qli", crlf({"VP 1e400,0"}),
+       "Invalid Pattern File"},
+      {"500,001 rows", "XY", "m.xyf", manyRows, "Too Many Lines"},
+      {"a marker on the last line only", "CMD", "b.cmd", crlf({"X1 Y1", "PU"}), ""},
+      {"an empty file", "TAP", "b.tap", "", ""},
+      {"a cancelled dialog", "XY", "", "", ""},
+      {"a missing file", "CSV", "", "", ""},
+      {"a format that is not on the list", "V7R", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path;
+    if (std::string(c.file).empty()) {
+      path = std::string(c.what) == "a missing file" ? (folder / "none.csv").string() : "";
+    } else {
+      path = folder.write(c.file, c.bytes).string();
+    }
+    const std::size_t askedBefore = dialogs().asked().size();
+    if (std::string(c.message).empty()) {
+      if (std::string(c.format) != "V7R") dialogs().expectOpenFile(path);
+    } else {
+      dialogs().expectOpenFile(path).expectMessage(c.message, msgbox::kOk);
+    }
+    impExp.importFile(c.format);
+    const auto messages = std::count_if(
+        dialogs().asked().begin() + static_cast<long>(askedBefore), dialogs().asked().end(),
+        [](const AskedQuestion& q) { return q.kind == QuestionKind::Message; });
+    EXPECT_EQ(messages, std::string(c.message).empty() ? 0 : 1);
+    EXPECT_EQ(flatLineCount, 2);
+    EXPECT_EQ(flatLines(2).y2, -1);
+    EXPECT_EQ(copyrightText, "Kept note");
+    EXPECT_EQ(caption(), goodCaption);
+    EXPECT_EQ(window->txtStitchesPerInch->text(), "20");
+    EXPECT_EQ(thePlotObject.getArraySize("stitches").value(), stitches);
+  }
+}
+
+// Files written by the writers read back to the same rows (up to the writer's placement), a
+// 2,000-stitch row at 12 stitches per inch among them.
+TEST_F(StitchImportTest, WrittenFilesReadBack) {
+  std::vector<Row> rows = {{0, 0, 1, 0}, {1, 0, 1, 0.5}, {3, 2, 4, 2.25}};
+  for (int i = 0; i < 2000; ++i) rows.push_back({5 + i / 12.0, 3, 5 + (i + 1) / 12.0, 3});
+  setFlatRows(rows);
+  const StitchExtents extents = extentsOfRows(flatLines, flatLineCount);
+  const struct {
+    const char* format;
+    std::string bytes;
+    double ySign;
+  } files[] = {
+      {"XY", textStitchFileLines(*findTextStitchFormat("XY"), flatLines, flatLineCount, extents, {}), 1},
+      {"CSV", textStitchFileLines(*findTextStitchFormat("CSV"), flatLines, flatLineCount, extents, {}), 1},
+      {"TXT", textStitchFileLines(*findTextStitchFormat("TXT"), flatLines, flatLineCount, extents, {}), 1},
+      {"TAP", textStitchFileLines(*findTextStitchFormat("TAP"), flatLines, flatLineCount, extents, {}), 1},
+      {"QDATA", textStitchFileLines(*findTextStitchFormat("QDATA"), flatLines, flatLineCount, extents, {}), 1},
+      // Kept as the other systems expect: the CMD writer keeps y, its reader negates it.
+      {"CMD", textStitchFileLines(*findTextStitchFormat("CMD"), flatLines, flatLineCount, extents, {}), -1},
+      {"PKF", pkfStitchFileLines(flatLines, flatLineCount, extents, {}), 1},
+      {"DXF", dxfStitchFileLines(flatLines, flatLineCount, extents, {}), 1},
+      {"TPF", tpfStitchFileLines(flatLines, flatLineCount, extents, ""), 1},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.format);
+    const StitchFileRead read = readStitchFileBytes(f.format, f.bytes);
+    ASSERT_FALSE(read.refused()) << read.errorTitle;
+    ASSERT_EQ(read.rows.size(), rows.size());
+    const double ox = read.rows[0].x1 - rows[0].x1;
+    const double oy = read.rows[0].y1 - f.ySign * rows[0].y1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(read.rows[i].x1 - ox, rows[i].x1, 0.001);
+      EXPECT_NEAR(read.rows[i].y1 - oy, f.ySign * rows[i].y1, 0.001);
+      EXPECT_NEAR(read.rows[i].x2 - ox, rows[i].x2, 0.001);
+      EXPECT_NEAR(read.rows[i].y2 - oy, f.ySign * rows[i].y2, 0.001);
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+  // Kept as the other systems expect: a QLI file of ours starts with its absolute start point
+  // and moves relative to it, so it reads back shifted by that point, its first stitch split.
+  const StitchFileRead qli = readStitchFileBytes(
+      "QLI", textStitchFileLines(*findTextStitchFormat("QLI"), flatLines, 1, extents, {}));
+  ASSERT_EQ(qli.rows.size(), 2u);
+  EXPECT_NEAR(qli.rows[0].x1, 0, 1e-9);
+  EXPECT_NEAR(qli.rows[1].x2 - qli.rows[1].x1, 1, 0.001);
+}
+
+// DXF files from another program, with HEADER and TABLES sections and entities we pass over.
+TEST_F(StitchImportTest, DxfFromEzdxfGivesItsLinesPolylinesAndArcs) {
+  const fs::path script = folder.write(
+      "make.py",
+      "import sys, ezdxf\n"
+      "doc = ezdxf.new('R2000')\n"
+      "msp = doc.modelspace()\n"
+      "msp.add_line((1, 2), (3, 4))\n"
+      "msp.add_polyline2d([(0, 0), (1, 0), (1, 1)], close=True)\n"
+      "msp.add_arc((0, 0), 1, 0, 90)\n"
+      "msp.add_lwpolyline([(5, 5), (6, 6)])\n"
+      "msp.add_circle((9, 9), 2)\n"
+      "doc.saveas(sys.argv[1])\n");
+  const fs::path dxf = folder / "ez.dxf";
+  const std::string command =
+      "/usr/bin/python3 '" + script.string() + "' '" + dxf.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "python3 with ezdxf (scripts/install-deps)";
+  std::string bytes, error;
+  ASSERT_TRUE(readFileBytes(dxf, bytes, &error)) << error;
+  const StitchFileRead read = readStitchFileBytes("DXF", bytes);
+  ASSERT_FALSE(read.refused()) << read.errorTitle;
+  ASSERT_EQ(read.rows.size(), 1u + 3u + 25u);
+  EXPECT_NEAR(read.rows[0].x1, 1, 1e-9);
+  EXPECT_NEAR(read.rows[0].y1, -2, 1e-9);
+  EXPECT_NEAR(read.rows[0].x2, 3, 1e-9);
+  EXPECT_NEAR(read.rows[0].y2, -4, 1e-9);
+  EXPECT_NEAR(read.rows[3].x1, 1, 1e-9);  // the closing side of the polyline
+  EXPECT_NEAR(read.rows[3].y1, -1, 1e-9);
+  EXPECT_NEAR(read.rows[3].x2, 0, 1e-9);
+  EXPECT_NEAR(read.rows[3].y2, 0, 1e-9);
+  EXPECT_NEAR(read.rows[4].x1, 0, 1e-9);  // the arc, from its end angle
+  EXPECT_NEAR(read.rows[4].y1, -1, 1e-9);
+  EXPECT_NEAR(read.rows.back().x2, 1, 1e-9);
+  EXPECT_NEAR(read.rows.back().y2, 0, 1e-9);
+}
+
+}  // namespace
+}  // namespace farnolia
