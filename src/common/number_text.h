@@ -21,6 +21,9 @@ std::string formatGeneral(double value);
 // from 1E+07 up (after rounding to 7 digits) take the exponent form (1E-05, 1.234568E+07).
 std::string formatSingle(float value);
 
+// formatSingle with a 0 before a leading point (0.5, -0.25, 12).
+std::string formatSingleLeadingZero(float value);
+
 // Plain decimal integer: 0, 270, -1.
 std::string formatInteger(long long value);
 

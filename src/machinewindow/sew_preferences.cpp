@@ -54,12 +54,7 @@ std::filesystem::path sewPreferencesPath(const std::string& name) {
   return programFolder() / "supt" / "Preferences" / name;
 }
 
-std::string marginFileText(float margin) {
-  std::string text = formatSingle(margin);
-  if (text.rfind(".", 0) == 0) return "0" + text;
-  if (text.rfind("-.", 0) == 0) return "-0" + text.substr(1);
-  return text;
-}
+std::string marginFileText(float margin) { return formatSingleLeadingZero(margin); }
 
 std::vector<std::string> sewPreferenceLines() {
   const SewSettings& s = SewParameters;
