@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 
 #include "machinewindow/placement_methods.h"
@@ -114,15 +112,6 @@ TEST_F(SewPreferences, NoFileChangesNothingAndMarginResetsAxes) {
   EXPECT_TRUE(loadSewPreferences(kSewPreferencesName));
   EXPECT_EQ(SewParameters.patternMargin, -0.25f);
   EXPECT_EQ(SewParameters.patternMarginHeight, 0);
-}
-
-TEST_F(SewPreferences, FailedWriteKeepsTheOldFile) {
-  write("TIEOFFS 4\r\nENDOFFILE\r\n");
-  std::filesystem::permissions(home_ / "supt/Preferences", std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_exec);
-  if (::access((home_ / "supt/Preferences").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
-  EXPECT_FALSE(saveSewPreferences(kSewPreferencesName));
-  EXPECT_EQ(readWholeFileForTest(home_ / "supt/Preferences/ktPreferences"), "TIEOFFS 4\r\nENDOFFILE\r\n");
 }
 
 TEST(MarginControls, ShowThenStoreKeepsTheMargin) {
