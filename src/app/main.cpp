@@ -3,6 +3,7 @@
 #include "frontpanel/front_panel_link.h"
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/machine_link.h"
+#include "machinewindow/frm_kestrava.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "platform/command_line.h"
 #include "platform/ftdi_backend.h"
@@ -90,6 +91,7 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
+  installMachineWindow();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {

@@ -126,7 +126,7 @@ void rebuildSectionView() {
   drawAllSections();
 }
 
-void moveSectionNumbers(std::int32_t value) {
+void moveMachineSectionNumbers(std::int32_t value) {
   static const float fractions[] = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
   if (value >= 1 && value <= 5) markerFraction = fractions[value - 1];
   rebuildSectionView();

@@ -56,7 +56,7 @@ void rebuildSectionView();
 // with it.
 void reorderMailSegments();
 // 1..5 put the labels at 0.2, 0.35, 0.5, 0.65, 0.8 of their section; then rebuildSectionView.
-void moveSectionNumbers(std::int32_t value);
+void moveMachineSectionNumbers(std::int32_t value);
 
 void drawAllSections();
 void drawViewSection(std::int32_t section, bool highlight);
