@@ -129,7 +129,7 @@ frmKestrava::~frmKestrava() {
   setShowSewParametersHook({});
   setTensionLabelHandler({});
   setMachineViewPicture(nullptr);
-  if (thePlotObject.destObj() == &picStitchPrep->picture()) thePlotObject.setDestObj(*static_cast<Picture*>(nullptr));
+  if (thePlotObject.destObj() == &picStitchPrep->picture()) thePlotObject.clearDestObj();
 }
 
 // ---- Building ------------------------------------------------------------------------------

@@ -96,6 +96,7 @@ class plotObject {
 
   // The picture all drawing of the object goes to.
   void setDestObj(Picture& picture) { destObj_ = &picture; }
+  void clearDestObj() { destObj_ = nullptr; }
   Picture* destObj() const { return destObj_; }
 
   // ---- Arrays, loading, copying, transforming -------------------------------------------
