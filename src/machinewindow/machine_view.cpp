@@ -39,6 +39,16 @@ double distance(double x1, double y1, double x2, double y2) {
   return std::hypot(x2 - x1, y2 - y1);
 }
 
+// True when every section is stitched forwards in row order: the rows are already in stitch
+// order and a rewrite would change nothing.
+bool inRowOrder() {
+  for (std::int32_t k = 1; k <= sectionCount; ++k) {
+    const PatternExtents& s = patternSections(k);
+    if (s.Reverse || s.SequenceNum != k) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void setMachineViewPicture(Picture* picture) { viewPicture = picture; }
@@ -94,8 +104,12 @@ void showMachinePattern(const MachineViewLayout& layout) {
   markerFraction = 0.2f;
   buildFlatSections();
   applyMachineViewScale(layout);
-  drawAllSections();
-  rebuildSectionView();
+  // The rebuild clears and draws everything again: drawing before it would show nothing more.
+  if (machinePatternLoaded()) {
+    rebuildSectionView();
+  } else {
+    drawAllSections();
+  }
 }
 
 void reorderMailSegments() {
@@ -121,7 +135,7 @@ void reorderMailSegments() {
 
 void rebuildSectionView() {
   if (!machinePatternLoaded()) return;
-  reorderMailSegments();
+  if (!inRowOrder()) reorderMailSegments();
   buildFlatSections();
   drawAllSections();
 }
