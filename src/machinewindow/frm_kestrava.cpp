@@ -223,6 +223,7 @@ void frmKestrava::buildControls() {
   for (std::size_t i = 0; i < fraOptimize.size(); ++i) {
     fraOptimize[i] = new QFrame(fraKtControls);
     fraOptimize[i]->setFrameShape(QFrame::StyledPanel);
+    fraOptimize[i]->setAutoFillBackground(true);  // a page in front hides the pages behind it
     placeTwips(fraOptimize[i], 0, 1400, kControlsWidth, 6000);
   }
   buildOptimizePage(fraOptimize[0]);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "machinewindow/output_extents.h"
+#include "machinewindow/remote_display_layout.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "platform/picture.h"
@@ -149,6 +152,42 @@ TEST(GetSegmentArrayExtentsRows, BothEnds) {
   EXPECT_EQ(segmentMaxX, 10);
   EXPECT_EQ(segmentMaxY, 2);
   EXPECT_EQ(segmentCentreX, 5);
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST(RemoteDisplayLayout, SewingAreaAsLargeAsTheScreenAllows) {
+  // Screen 24000 x 15000 twips, band 735: space 23760 x 12765.
+  struct Case {
+    const char* name;
+    double areaWidth, areaHeight;
+    double viewWidth, viewHeight, margin;
+  };
+  const Case cases[] = {
+      {"120 x 30: the width decides", 120, 30, 23760, 23760 * 30.0 / 120, 1.5},
+      {"negative sides count by their size", -120, -30, 23760, 23760 * 30.0 / 120, 1.5},
+      {"square", 40, 40, 12765, 12765, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<RemoteDisplayLayout> out =
+        layoutRemoteDisplay(24000, 15000, 735, c.areaWidth, c.areaHeight);
+    ASSERT_TRUE(out);
+    EXPECT_DOUBLE_EQ(out->viewWidth, c.viewWidth);
+    EXPECT_DOUBLE_EQ(out->viewHeight, c.viewHeight);
+    EXPECT_DOUBLE_EQ(out->viewLeft, (24000 - c.viewWidth) / 2);
+    EXPECT_DOUBLE_EQ(out->windowWidth, 24000);
+    EXPECT_DOUBLE_EQ(out->scaleLeft, -c.margin / 2);
+    EXPECT_DOUBLE_EQ(out->scaleWidth, std::fabs(c.areaWidth) + c.margin);
+    EXPECT_GT(out->bandTop, out->viewTop + out->viewHeight);  // under the view, not over it
+    EXPECT_LE(out->windowHeight, 15000);
+  }
+  EXPECT_FALSE(layoutRemoteDisplay(24000, 15000, 735, 0, 30));
+  EXPECT_FALSE(layoutRemoteDisplay(24000, 15000, 735, 120, 0));
 }
 
 }  // namespace
