@@ -90,3 +90,20 @@ void BM_StitchOutPreview15(benchmark::State& state) {
 BENCHMARK(BM_StitchOutPreview15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+void BM_DrawOnly(benchmark::State& state) {
+  MachineViewBench bench;
+  showMachinePattern(layoutMachineView(kMetrics));
+  for (auto _ : state) drawAllSections();
+}
+BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond);
+
+void BM_SectionsOnly(benchmark::State& state) {
+  MachineViewBench bench;
+  for (auto _ : state) farnolia::buildFlatSections();
+}
+BENCHMARK(BM_SectionsOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
