@@ -21,6 +21,14 @@ namespace {
 
 Picture* viewPicture = nullptr;
 
+// While all sections are drawn: the size of one digit of a label, measured once when the
+// font's digits share one width (measuring every label is most of the drawing time).
+struct LabelDigitSize {
+  bool known = false;
+  double width = 0, height = 0;
+};
+LabelDigitSize labelDigitSize;
+
 constexpr double kPickRadiusTwips = 165;
 const RgbColor kRed = rgb(255, 0, 0);
 const RgbColor kGreen = rgb(0, 255, 0);
@@ -172,7 +180,14 @@ void drawAllSections() {
   if (!viewPicture) return;
   viewPicture->Cls();
   for (std::int32_t k = 1; k <= sectionCount; ++k) drawViewSection(k, false);
+  const double digitWidth = viewPicture->TextWidth("0");
+  // Only a font whose digits share one width lets a label's width follow its digit count.
+  const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); };
+  labelDigitSize = {same(viewPicture->TextWidth("1"), digitWidth) &&
+                        same(viewPicture->TextWidth("1234567890"), 10 * digitWidth),
+                    digitWidth, viewPicture->TextHeight("0")};
   for (std::int32_t k = 1; k <= sectionCount; ++k) drawViewLabel(k, false);
+  labelDigitSize.known = false;
   for (std::int32_t k = 1; k < sectionCount; ++k) drawViewBreak(k, false);
 }
 
@@ -210,8 +225,12 @@ void drawViewLabel(std::int32_t section, bool highlight) {
   const RgbColor savedText = viewPicture->ForeColor;
   const std::string number = formatInteger(s.SequenceNum);
   viewPicture->ForeColor = kRed;
-  viewPicture->CurrentX = s.cx - viewPicture->TextWidth(number) / 2;
-  viewPicture->CurrentY = s.cy - viewPicture->TextHeight(number) / 2;
+  const bool measured = labelDigitSize.known;
+  const double width = measured ? labelDigitSize.width * static_cast<double>(number.size())
+                                : viewPicture->TextWidth(number);
+  const double height = measured ? labelDigitSize.height : viewPicture->TextHeight(number);
+  viewPicture->CurrentX = s.cx - width / 2;
+  viewPicture->CurrentY = s.cy - height / 2;
   viewPicture->Print(number);
   viewPicture->ForeColor = savedText;
   viewPicture->FillColor = kWhite;
