@@ -5,6 +5,7 @@
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/firmware_update.h"
 #include "machinelink/machine_link.h"
+#include "machinewindow/frm_kestrava.h"
 #include "patterneditor/tools/optimize_panel.h"
 #include "patterneditor/window/frm_lintavo.h"
 #include "platform/command_line.h"
@@ -102,6 +103,7 @@ int runProgram(QApplication& app) {
   installPlacement();
   installCalibration();
   installPatternEditor();
+  installMachineWindow();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
   steps.initMainWindow = [&window] {

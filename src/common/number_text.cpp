@@ -187,6 +187,13 @@ std::string formatPrintRounded(double value, int places) {
 
 std::string formatSingle(float value) { return formatNumber(static_cast<double>(value), kSingleForm); }
 
+std::string formatSingleLeadingZero(float value) {
+  const std::string text = formatSingle(value);
+  if (text.rfind(".", 0) == 0) return "0" + text;
+  if (text.rfind("-.", 0) == 0) return "-0" + text.substr(1);
+  return text;
+}
+
 std::string formatInteger(long long value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;

@@ -36,6 +36,9 @@ std::string formatPrint(double value);
 // formatPrint(roundToDecimals(value, places)), by way of formatPlainRounded.
 std::string formatPrintRounded(double value, int places);
 
+// formatSingle with a 0 before a leading point (0.5, -0.25, 12).
+std::string formatSingleLeadingZero(float value);
+
 // Plain decimal integer: 0, 270, -1.
 std::string formatInteger(long long value);
 

@@ -6,6 +6,10 @@
 
 namespace farnolia {
 
+double segmentMinX = 0;
+double segmentMinY = 0;
+double segmentMaxX = 0;
+double segmentMaxY = 0;
 double segmentCentreX = 0;
 double segmentCentreY = 0;
 double outputCentreX = 0;
@@ -14,20 +18,20 @@ double outputAreaWidth = 0;
 double outputAreaHeight = 0;
 
 void getSegmentArrayExtents(const FlatLineTable& table, std::int32_t count) {
-  const FlatLine& first = table(1);
-  double minX = first.x1;
-  double minY = first.y1;
-  double maxX = first.x1;
-  double maxY = first.y1;
+  segmentMinX = segmentMinY = segmentMaxX = segmentMaxY = 0;
   for (std::int32_t row = 1; row <= count; ++row) {
     const FlatLine& line = table(row);
-    minX = std::min(minX, line.x1);
-    minY = std::min(minY, line.y1);
-    maxX = std::max(maxX, line.x2);
-    maxY = std::max(maxY, line.y2);
+    if (row == 1) {
+      segmentMinX = segmentMaxX = line.x1;
+      segmentMinY = segmentMaxY = line.y1;
+    }
+    segmentMinX = std::min({segmentMinX, line.x1, line.x2});
+    segmentMinY = std::min({segmentMinY, line.y1, line.y2});
+    segmentMaxX = std::max({segmentMaxX, line.x1, line.x2});
+    segmentMaxY = std::max({segmentMaxY, line.y1, line.y2});
   }
-  segmentCentreX = (minX + maxX) / 2;
-  segmentCentreY = (minY + maxY) / 2;
+  segmentCentreX = (segmentMinX + segmentMaxX) / 2;
+  segmentCentreY = (segmentMinY + segmentMaxY) / 2;
 }
 
 }  // namespace farnolia

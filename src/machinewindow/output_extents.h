@@ -10,7 +10,11 @@ namespace farnolia {
 
 class FlatLineTable;
 
-// Centre of the extents found by getSegmentArrayExtents.
+// The extents found by getSegmentArrayExtents and their centre.
+extern double segmentMinX;
+extern double segmentMinY;
+extern double segmentMaxX;
+extern double segmentMaxY;
 extern double segmentCentreX;
 extern double segmentCentreY;
 
@@ -21,9 +25,8 @@ extern double outputCentreY;
 extern double outputAreaWidth;
 extern double outputAreaHeight;
 
-// Over rows 1..count: the least x1 and y1 and the greatest x2 and y2, starting from row 1's
-// start point (so a count of 0 still reads row 1); their centre goes to segmentCentreX/Y.
-// Only start points lower the minima and only end points raise the maxima.
+// The least and greatest x and y over both ends of rows 1..count, and their centre. A count of
+// 0 leaves them all at 0.
 void getSegmentArrayExtents(const FlatLineTable& table, std::int32_t count);
 
 }  // namespace farnolia

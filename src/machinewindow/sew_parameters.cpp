@@ -3,5 +3,6 @@
 namespace farnolia {
 
 SewSettings SewParameters;
+SewSettings previewStitchCounter;
 
 }  // namespace farnolia

@@ -1,7 +1,6 @@
 #pragma once
 
-// The sewing settings of the machine window (its preferences file is read and written by the
-// machine window itself).
+// The sewing settings of the machine side (kept in ktPreferences, see sew_preferences.h).
 
 #include <cstdint>
 #include <string>
@@ -25,6 +24,9 @@ struct SewSettings {
   std::int16_t regVal = 0;         // manual speed 1..10
   std::string recordOnOff = "OFF";  // "ON" or "OFF"
   std::string manualStitchMode;
+  std::string machineOnOff;          // sewing head "ON" or "OFF" in manual stitching
+  std::int32_t TotalStitches = 0;    // rows of the point list, or preview stitches
+  std::string filename;              // the stitch-out preview file
 
   void setPatternMargin(float margin) {
     patternMargin = margin;
@@ -40,5 +42,7 @@ struct SewSettings {
 };
 
 extern SewSettings SewParameters;
+// Only its TotalStitches is used: the stitches written to the stitch-out preview file.
+extern SewSettings previewStitchCounter;
 
 }  // namespace farnolia

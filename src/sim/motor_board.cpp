@@ -405,6 +405,11 @@ bool SimMotorBoard::runHeadCommand(const std::string& code, const std::string& a
            level == 0 ? "EMPTY" : (level < 4 ? "LOW" : "FULL"), "");
   } else if (code == "PC") {
     if (!model22) return true;
+    if (head_.pingsUnanswered < 0) return true;
+    if (head_.pingsUnanswered > 0) {
+      --head_.pingsUnanswered;
+      return true;
+    }
     ++head_.pings;
     answer('P', static_cast<std::uint8_t>(head_.pings & 0xFF), "", "");
   } else {

@@ -62,6 +62,7 @@ struct SimHead {
   int bobbinLevel = 7;  // digit of the G reply
   std::string tension = "0.28";
   int pings = 0;  // P replies answered so far
+  int pingsUnanswered = 0;  // pings the head lets pass before it answers (-1: never answers)
   int sewSpeed = 0;
   int stitchLength = 0;
 };

@@ -97,8 +97,8 @@ class plotObject {
 
   // The picture all drawing of the object goes to.
   void setDestObj(Picture& picture) { destObj_ = &picture; }
-  Picture* destObj() const { return destObj_; }
   void clearDestObj() { destObj_ = nullptr; }
+  Picture* destObj() const { return destObj_; }
 
   // ---- Arrays, loading, copying, transforming -------------------------------------------
   // Sizes the border arrays to entries 0 .. 1, writes a zero stitch into entry 1 of all five

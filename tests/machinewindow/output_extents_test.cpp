@@ -16,12 +16,13 @@ struct ExtentsCase {
   double centreX, centreY;
 };
 
-TEST(GetSegmentArrayExtents, CentreOfStartMinimaAndEndMaxima) {
+TEST(GetSegmentArrayExtents, CentreOfBothEndsOfEveryRow) {
   const ExtentsCase cases[] = {
       {"two rows", {{0, 1, 4, 3}, {-2, 5, 1, 9}}, 2, 1, 5},
-      // A row running right to left: its end never lowers the minimum.
-      {"reversed row", {{10, 0, 0, 0}}, 1, 10, 0},
-      {"no rows read: row 1's start", {{6, 7, 20, 30}}, 0, 6, 7},
+      // A row running right to left counts with both its ends.
+      {"reversed row", {{10, 0, 0, 0}}, 1, 5, 0},
+      {"rows running up and left", {{4, 8, 0, 2}, {0, 2, -6, 0}}, 2, -1, 4},
+      {"no rows: all at 0", {{6, 7, 20, 30}}, 0, 0, 0},
       {"rows past the count are ignored", {{0, 0, 2, 2}, {50, 50, 60, 60}}, 1, 1, 1},
   };
   for (const ExtentsCase& c : cases) {

@@ -1,0 +1,178 @@
+#pragma once
+
+// The machine window: the received pattern as stitch sections in the machine view, the
+// stitching and placement settings, and the hand-over of the machine to the remote display.
+
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSlider;
+class QTabBar;
+class QToolButton;
+class QAction;
+
+namespace farnolia {
+
+class PictureBox;
+
+// Two arrow buttons standing for an up/down spin: each click is a change of +1 or -1.
+class SpinArrows : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SpinArrows(QWidget* parent);
+  QToolButton* up;
+  QToolButton* down;
+ signals:
+  void stepped(int step);
+};
+
+class frmKestrava : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit frmKestrava(QWidget* owner = nullptr);
+  ~frmKestrava() override;
+
+  // The load: pattern from the mail segment file, settings from ktPreferences. Problems are
+  // reported; the window opens anyway with what could be read.
+  void Form_Load();
+
+  // ---- Controls ----
+  QMenuBar* menuBar;
+  QMenu* mnuFile;
+  QMenu* mnuHelp;
+  QAction* mnuKTExport;
+  QAction* mnuKTImport;
+  QAction* mnuCopyRightInfo;
+  QAction* mnuExit;
+  QAction* mnuccHelp;
+  QAction* mnuCheckUpdates;
+  QAction* mnuSelfTtest;
+
+  PictureBox* picStitchPrep;
+  QFrame* fraKtControls;
+  QLabel* picLogo;
+  QTabBar* TabStrip1;
+  std::array<QFrame*, 4> fraOptimize{};
+  QPushButton* btnStart;
+  QPushButton* btnExit;
+  QFrame* fraKtWizInst;
+  QLabel* lblPlacementWarning;
+
+  // Optimize
+  QLabel* lblSectNumber;
+  SpinArrows* scrSectNumber;
+  QScrollBar* scrMoveKtNums;
+  QPushButton* btnAutoReverse;
+  std::array<QPushButton*, 2> cmdOptimize{};
+  QSlider* sldAnimate;
+  QPushButton* btnAnimate;
+  QCheckBox* chkTrimCheck;
+
+  // Stitching
+  QLineEdit* txtStitchesPerInch;
+  SpinArrows* VScroll2;
+  SpinArrows* VScroll1;
+  QLineEdit* txtPreservationAngle;
+  SpinArrows* sldPreservationAngle1;
+  SpinArrows* sldPreservationAngle;
+  QComboBox* cmbTieOffs;
+  QCheckBox* chkTrimPause;
+  QCheckBox* chkAutoCut;
+  std::array<QRadioButton*, 3> optSpeed{};
+  QFrame* grpTension;
+  QLabel* lblTensionVis;
+  QLabel* lblTension;
+  SpinArrows* udTension;
+
+  // Placement
+  QComboBox* PlaceMethod;
+  QComboBox* cmbFillMethod;
+  QLabel* fillImage;
+  std::array<QRadioButton*, 2> optPatMargin{};
+  QLineEdit* txtPatMargin;
+  QToolButton* btnIncPatMargin;
+  QToolButton* btnDecPatMargin;
+  std::array<QRadioButton*, 2> optDitchMargin{};
+  QLineEdit* txtDitchMargin;
+  QToolButton* btnIncDitchMargin;
+  QToolButton* btnDecDitchMargin;
+
+  // ---- What other parts call ----
+  void showSewParameters();
+  void storeSewParameters();
+  void loadPlaceMethodList();
+  void loadFillMethodList();
+  void computePlacementCode();
+  void showPlacementPicture();
+  void showMachinePattern();
+  void recomputeStitchPreview();
+  void remoteDisplayOnLayout();
+  void remoteDisplayOffLayout();
+  void showWizardInstructions();
+  void layoutRemoteDisplay();
+  void showSafetyState(const std::string& state);
+  void exportMailSegments();
+  void importMailSegments();
+
+  // ---- Events ----
+  void btnStart_Click();
+  void btnExit_Click();
+  void mnuExit_Click();
+  void TabStrip1_Click(int tab);  // 1..3
+  void stepStitchesPerInch(int step, int factor);
+  void stepKeepAngle(int step, int factor);
+  void stepSectionNumber(int step);
+  void stepMargin(bool ditch, int step);
+  void stepTension(int step);
+  void PlaceMethod_Click();
+  void cmbFillMethod_Click();
+
+  int placementMethodCodeValue = 0;
+  int fillMethodCodeValue = 0;
+  int placementCode = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void buildControls();
+  void buildOptimizePage(QFrame* page);
+  void buildStitchingPage(QFrame* page);
+  void buildPlacementPage(QFrame* page);
+  void buildMenus();
+  // Runs an event's work with no exception leaving it and nothing done while the machine is
+  // busy.
+  template <typename Work>
+  void guarded(Work work);
+  bool headAnswersPings();
+  void startRemoteDisplay();
+  void stopRemoteDisplay();
+  void storeAndSaveOnQuit();
+  void leaveRemoteDisplay();
+  void whenWindowGoes();
+  void setStartCaption(const std::string& caption);
+  void reportError(const std::string& title, const std::string& text);
+
+  bool quitStepsDone_ = false;
+  bool windowGone_ = false;
+  bool inAction_ = false;
+};
+
+// Installs the window behind handOverWindows.showMachine.
+void installMachineWindow();
+
+}  // namespace farnolia

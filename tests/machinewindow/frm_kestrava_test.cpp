@@ -1,0 +1,297 @@
+#include "machinewindow/frm_kestrava.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "frontpanel/key_dispatch.h"
+#include "frontpanel/screen_files.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_window_hooks.h"
+#include "machinewindow/sew_parameters.h"
+#include "machinewindow/sew_preferences.h"
+#include "pattern/flat_lines.h"
+#include "pattern/flat_sections.h"
+#include "platform/ftd2xx.h"
+#include "platform/modal.h"
+#include "platform/program_folder.h"
+#include "shell/mail_box.h"
+#include "shell/startup.h"
+#include "shell/branding.h"
+#include "sim/sim_boards.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+void writeHomeFile(const std::string& relative, const std::string& content) {
+  std::ofstream(programFolder() / relative, std::ios::binary) << content;
+}
+
+class MachineWindow : public FakeClockTest {
+ protected:
+  void SetUp() override {
+    FakeClockTest::SetUp();
+    const std::filesystem::path pictures = installedProgramTemplate() / "supt" / "ktPlacementPics";
+    std::filesystem::create_directories(programFolder() / "supt" / "Preferences");
+    std::filesystem::create_directories(programFolder() / "tmp");
+    std::filesystem::copy(pictures, programFolder() / "supt" / "ktPlacementPics",
+                          std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::recursive);
+    stitchPrepSettings.smallestGapKept = 0.005f;
+    mailBox.deleteMailSegFile();
+  }
+  void TearDown() override {
+    window.reset();
+    closeDevices();
+    setFtdiBackend(nullptr);
+    resetWireProtocol();
+    handOverWindows = {};
+    machineWindowHooks = {};
+    SewParameters = SewSettings{};
+    sewModelCode = "";
+    dialogs().verifyAndReset();
+    FakeClockTest::TearDown();
+  }
+
+  void connect(int headModel) {
+    SimMachineOptions options;
+    options.motor.headModel = headModel;
+    machine = std::make_shared<SimMachine>(options);
+    installSimBackend(machine);
+    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
+    std::filesystem::create_directories(machines.parent_path());
+    std::ofstream(machines, std::ios::binary) << "<MACHINES></MACHINES>";
+    sewModelCode = "-999";
+    ASSERT_EQ(FT_OpenDevice(1), 0);
+    sewModelCode = std::to_string(headModel);
+    machine->motor().clearLogs();
+    loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
+  }
+
+  // Three rows in two sections, handed over as the quilt window does.
+  static void writeMailPattern() {
+    clearFlatLines();
+    addFlatLine(0, 0, 2, 0, 1);
+    addFlatLine(2, 0, 2, 2, 1);
+    addFlatLine(4, 0, 6, 1, 1);
+    ASSERT_FALSE(mailBox.writeMailSegFile(flatLines, flatLineCount).empty());
+    clearFlatLines();
+  }
+
+  void open() {
+    window = std::make_unique<frmKestrava>();
+    window->Form_Load();
+  }
+
+  bool motorSent(const std::string& text) const {
+    const auto& log = machine->motor().commandLog();
+    return std::any_of(log.begin(), log.end(), [&](const std::string& c) { return c.find(text) != std::string::npos; });
+  }
+
+  std::shared_ptr<SimMachine> machine;
+  std::unique_ptr<frmKestrava> window;
+};
+
+TEST_F(MachineWindow, LoadShowsThePatternAndTheStoredSettings) {
+  writeMailPattern();
+  writeHomeFile("supt/Preferences/ktPreferences",
+               "STITCHESPERINCH 10\r\nTIEOFFS 3\r\nPLACEMETHOD Four Points\r\nFILLMETHOD Stretch\r\n"
+               "PATTERNMARGIN -0.5\r\nENDOFFILE\r\n");
+  open();
+  EXPECT_EQ(flatLineCount, 3);
+  EXPECT_EQ(sectionCount, 2);
+  EXPECT_EQ(window->txtStitchesPerInch->text(), "10");
+  EXPECT_EQ(window->cmbTieOffs->currentText(), "3");
+  EXPECT_EQ(window->PlaceMethod->currentText(), "Four Points");
+  EXPECT_EQ(window->cmbFillMethod->currentText(), "Stretch");
+  EXPECT_EQ(window->cmbFillMethod->count(), 3);
+  EXPECT_EQ(window->placementCode, 64);
+  EXPECT_FALSE(window->fillImage->pixmap().isNull());
+  EXPECT_EQ(window->txtPatMargin->text(), "1/2");
+  EXPECT_TRUE(window->optPatMargin[0]->isChecked());
+  EXPECT_EQ(currentScreen, kIdleScreen);
+}
+
+TEST_F(MachineWindow, TruncatedPreferencesAreReportedAndNeverRewrittenFromEmptyControls) {
+  writeHomeFile("supt/Preferences/ktPreferences", "STITCHESPERINCH 14\r\nTIEOFFS 4\r\n");
+  dialogs().expectMessage("Machine Window", msgbox::kOk);
+  open();
+  EXPECT_NE(dialogs().asked().back().prompt.find("ktPreferences"), std::string::npos);
+  EXPECT_EQ(window->txtStitchesPerInch->text(), "14");
+  window->btnExit_Click();
+  const std::string saved = readWholeFileForTest(sewPreferencesPath(kSewPreferencesName));
+  EXPECT_NE(saved.find("STITCHESPERINCH 14\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("TIEOFFS 4\r\n"), std::string::npos);
+}
+
+TEST_F(MachineWindow, SpinsStopAtTheirLimits) {
+  open();
+  struct Case {
+    const char* name;
+    bool perInch;
+    int start, step, factor, expected;
+  };
+  const Case cases[] = {
+      {"15 + 1 stays 15", true, 15, 1, 1, 15},  {"6 - 10 gives 6", true, 6, -1, 10, 6},
+      {"8 + 1 gives 9", true, 8, 1, 1, 9},      {"angle 1 - 1 stays 1", false, 1, -1, 1, 1},
+      {"angle 175 + 10 gives 180", false, 175, 1, 10, 180},
+      {"angle 0 + 0 shows 1", false, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QLineEdit* box = c.perInch ? window->txtStitchesPerInch : window->txtPreservationAngle;
+    box->setText(QString::number(c.start));
+    if (c.perInch) {
+      window->stepStitchesPerInch(c.step, c.factor);
+    } else {
+      window->stepKeepAngle(c.step, c.factor);
+    }
+    EXPECT_EQ(box->text().toInt(), c.expected);
+  }
+  // With no sections the target number becomes 0 on any step.
+  window->stepSectionNumber(1);
+  EXPECT_EQ(window->lblSectNumber->text(), "0");
+}
+
+TEST_F(MachineWindow, MarginArrowsKeepTheSignAndStopAtZero) {
+  open();
+  struct Case {
+    const char* name;
+    float stored;
+    bool ditch;
+    int step;
+    float expected;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"outwards half inch up", -0.5f, false, 1, -0.625f, "5/8"},
+      {"down at 0 stays 0", 0, false, -1, 0, "0"},
+      {"inwards down", 0.25f, true, -1, 0.125f, "1/8"},
+      {"no upper limit", 3, true, 1, 3.125f, "3 1/8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ditch) {
+      SewParameters.ditchMargin = c.stored;
+    } else {
+      SewParameters.setPatternMargin(c.stored);
+    }
+    (c.step > 0 ? (c.ditch ? window->btnIncDitchMargin : window->btnIncPatMargin)
+                : (c.ditch ? window->btnDecDitchMargin : window->btnDecPatMargin))
+        ->click();
+    EXPECT_EQ(c.ditch ? SewParameters.ditchMargin : SewParameters.patternMargin, c.expected);
+    EXPECT_EQ((c.ditch ? window->txtDitchMargin : window->txtPatMargin)->text().toStdString(), c.shown);
+  }
+}
+
+TEST_F(MachineWindow, PickingAMethodResetsTheFillAndItsPicture) {
+  open();
+  window->PlaceMethod->setEditText("Two Points");
+  window->PlaceMethod_Click();
+  EXPECT_EQ(window->cmbFillMethod->count(), 5);
+  EXPECT_EQ(window->cmbFillMethod->currentText(), "Start Point");
+  EXPECT_EQ(window->placementCode, 21);
+  window->cmbFillMethod->setEditText("Block Corner");
+  window->cmbFillMethod_Click();
+  EXPECT_EQ(window->placementCode, 41);  // no picture: the last one stays
+  EXPECT_FALSE(window->fillImage->pixmap().isNull());
+}
+
+TEST_F(MachineWindow, StitchingTabShowsThePreview) {
+  writeMailPattern();
+  open();
+  window->txtStitchesPerInch->setText("8");
+  window->TabStrip1_Click(2);
+  EXPECT_GT(previewStitchCounter.TotalStitches, 10);
+  EXPECT_EQ(SewParameters.TotalStitches, previewStitchCounter.TotalStitches);
+  EXPECT_TRUE(std::filesystem::exists(programFolder() / "tmp" / "STITCHOUT.stmp"));
+  const std::int32_t at8 = previewStitchCounter.TotalStitches;
+  window->VScroll1->up->click();
+  EXPECT_EQ(window->txtStitchesPerInch->text(), "9");
+  EXPECT_GT(previewStitchCounter.TotalStitches, at8);
+}
+
+TEST_F(MachineWindow, Head22StartWaitsForItsPings) {
+  struct Case {
+    const char* name;
+    int unanswered;  // pings the head lets pass; -1 never
+    bool started;
+  };
+  // The first ping of an attempt and four of the five after it pass: the fifth is answered.
+  const Case cases[] = {{"answers the fifth ping", 5, true}, {"never answers: Cancel", -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connect(22);
+    open();
+    machine->motor().head().pingsUnanswered = c.unanswered;
+    if (!c.started) dialogs().expectMessage(brandingTitle, msgbox::kCancel);
+    window->btnStart_Click();
+    EXPECT_EQ(remoteDisplayOn, c.started ? 1 : 0);
+    EXPECT_EQ(window->btnStart->text().toStdString(), c.started ? "Stop Remote Display" : "Start Remote Display");
+    EXPECT_EQ(keyPollEnabled(), c.started);
+    if (c.started) {
+      EXPECT_EQ(currentScreen, 8);  // no calibration check yet: the calibration screen
+      EXPECT_FALSE(window->TabStrip1->isEnabled());
+    } else {
+      EXPECT_TRUE(motorSent("PK RESET")) << machine->motor().commandLog().back();
+    }
+    dialogs().verifyAndReset();
+    setKeyPollEnabled(false);
+    remoteDisplayOn = 0;
+    window.reset();
+    closeDevices();
+  }
+  kpScreens = {};
+}
+
+TEST_F(MachineWindow, CloseWhileTheRemoteDisplayRunsOnlyLeavesIt) {
+  connect(10);
+  open();
+  window->show();
+  window->btnStart_Click();
+  ASSERT_EQ(remoteDisplayOn, 1);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(remoteDisplayOn, 0);
+  EXPECT_FALSE(keyPollEnabled());
+  EXPECT_EQ(window->btnStart->text(), "Start Remote Display");
+  EXPECT_TRUE(window->TabStrip1->isEnabled());
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {
+  open();
+  dialogs().expectMessage("Nothing to Export", msgbox::kOk, "There is currently nothing to export");
+  int shown = 0;
+  handOverWindows.showImportExport = [&] {
+    ++shown;
+    clearFlatLines();  // the import/export window reads its own rows
+    addFlatLine(9, 9, 8, 8, 0);
+  };
+  window->exportMailSegments();
+  EXPECT_EQ(shown, 0);
+  writeMailPattern();
+  window.reset();
+  open();
+  window->exportMailSegments();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(mailBox.tu, "EXPORT");
+  EXPECT_EQ(flatLineCount, 3);
+  EXPECT_EQ(flatLines(3).x2, 6);
+  EXPECT_EQ(sectionCount, 2);
+}
+
+}  // namespace
+}  // namespace farnolia

@@ -1,0 +1,196 @@
+#include "machinewindow/stitch_out_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/text_file.h"
+#include "machinewindow/machine_view.h"
+#include "machinewindow/sew_parameters.h"
+#include "pattern/flat_lines.h"
+#include "pattern/flat_sections.h"
+#include "platform/picture.h"
+#include "platform/program_folder.h"
+#include "print/stitch_out_file.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+void loadRows(const std::vector<FlatLine>& rows) {
+  clearFlatLines();
+  for (const FlatLine& r : rows) addFlatLine(r.x1, r.y1, r.x2, r.y2, r.colour);
+  buildFlatSections();
+}
+
+struct Stitch {
+  float x1, y1, x2, y2;
+};
+
+// Runs `cut` with the stitch file open in `folder` and returns the stitches written.
+template <typename Cut>
+std::vector<Stitch> stitchesOf(const TempFolder& folder, Cut cut) {
+  const std::filesystem::path path = folder / "cut.stmp";
+  EXPECT_TRUE(openPreviewStitchFile(path));
+  cut();
+  EXPECT_TRUE(closePreviewStitchFile());
+  std::vector<std::string> lines;
+  EXPECT_TRUE(readTextLines(path, lines));
+  std::vector<Stitch> stitches;
+  for (const std::string& line : lines) {
+    Stitch s{};
+    EXPECT_TRUE(parseStmpLine(line, s.x1, s.y1, s.x2, s.y2)) << line;
+    stitches.push_back(s);
+  }
+  return stitches;
+}
+
+TEST(StitchOutJunction, GapsAndCorners) {
+  struct Case {
+    const char* name;
+    double bx1, by1, bx2, by2;
+    std::int32_t cornerLimit;
+    bool stitchEndsAtJunction;  // a stitch ends on A's end (1, 0) or at the gap
+    bool carriedAcross;  // a stitch runs from A into B
+  };
+  // A runs from (0, 0) to (1, 0); stitches of 0.3.
+  const Case cases[] = {
+      {"gap of exactly 0.005: closed and carried", 1.005, 0, 2, 0, 180, false, true},
+      {"gap of 0.0051: open, no stitch across", 1.0051, 0, 2, 0, 180, true, false},
+      {"turn of exactly the limit: carried", 1, 0, 1, 1, 90, false, true},
+      {"turn beyond the limit: the corner keeps a stitch end", 1, 0, 1, 1, 89, true, false},
+      {"limit 0: only straight continuations carry", 1, 0, 2, 0.02, 0, true, false},
+  };
+  stitchPrepSettings.smallestGapKept = 0.005f;
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Stitch> stitches = stitchesOf(folder, [&] {
+      double ax1 = 0, ay1 = 0, ax2 = 1, ay2 = 0;
+      double bx1 = c.bx1, by1 = c.by1, bx2 = c.bx2, by2 = c.by2;
+      EXPECT_TRUE(stitchOutJunction(ax1, ay1, ax2, ay2, bx1, by1, bx2, by2, 0.3f,
+                                    c.cornerLimit, 0.005));
+      // The rest of B is the current line now.
+      EXPECT_EQ(ax2, c.bx2);
+      EXPECT_EQ(ay2, c.by2);
+    });
+    bool endsAtJunction = false;
+    bool carried = false;
+    for (const Stitch& s : stitches) {
+      endsAtJunction |= std::abs(s.x2 - 1) < 1e-6 && s.y2 == 0;
+      carried |= s.x1 < 1 && (s.x2 > 1.0001 || s.y2 > 0.0001);
+    }
+    EXPECT_EQ(endsAtJunction, c.stitchEndsAtJunction);
+    EXPECT_EQ(carried, c.carriedAcross);
+  }
+}
+
+class StitchOutPreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramFolder(home_.path());
+    std::filesystem::create_directories(home_ / "tmp");
+    stitchPrepSettings.smallestGapKept = 0.005f;
+  }
+  TempFolder home_;
+};
+
+TEST_F(StitchOutPreview, ThreeStitchFileByteExactAndDrawnInTurns) {
+  loadRows({{0, -1, 0.375, -1, 0}});
+  Picture picture(100, 100);
+  picture.Scale(-0.5, -1.5, 1, 0);
+  setMachineViewPicture(&picture);
+  picture.startRecording();
+  std::string error;
+  ASSERT_TRUE(recomputeStitchPreview(8, 0, &error)) << error;
+  setMachineViewPicture(nullptr);
+  EXPECT_EQ(readWholeFileForTest(home_ / "tmp/STITCHOUT.stmp"),
+            " 0 -1  0.125 -1 \r\n 0.125 -1  0.25 -1 \r\n 0.25 -1  0.375 -1 \r\n");
+  EXPECT_EQ(SewParameters.TotalStitches, 3);
+  EXPECT_EQ(previewStitchCounter.TotalStitches, 3);
+  EXPECT_EQ(stitchSegments(2).x2, 0.25f);
+  std::vector<RgbColor> colours;
+  for (const DrawCall& call : picture.recordedCalls()) {
+    if (call.op == "Line") colours.push_back(call.color);
+  }
+  EXPECT_EQ(colours, (std::vector<RgbColor>{rgb(0, 255, 255), kBlack, rgb(0, 255, 255)}));
+}
+
+TEST_F(StitchOutPreview, SingleLineAndStitchLengths) {
+  struct Case {
+    std::int32_t perInch;
+    double length;
+    std::int32_t stitches;
+  };
+  // A quarter inch: two stitches at 8 per inch and no stitch of length 0.
+  const Case cases[] = {{8, 0.25, 2}, {12, 0.25, 4}, {7, 1.0, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perInch);
+    loadRows({{0, 0, c.length, 0, 0}});
+    ASSERT_TRUE(recomputeStitchPreview(c.perInch, 0));
+    ASSERT_EQ(SewParameters.TotalStitches, c.stitches);
+    for (std::int32_t k = 1; k <= c.stitches; ++k) {
+      EXPECT_GT(stitchSegments(k).x2 - stitchSegments(k).x1, 0);
+    }
+    EXPECT_FLOAT_EQ(stitchSegments(c.stitches).x2, static_cast<float>(c.length));
+  }
+}
+
+TEST_F(StitchOutPreview, NoPatternLeavesTheFileUntouched) {
+  clearFlatLines();
+  sectionCount = 0;
+  home_.write("tmp/STITCHOUT.stmp", "old");
+  EXPECT_TRUE(recomputeStitchPreview(8, 0));
+  EXPECT_EQ(readWholeFileForTest(home_ / "tmp/STITCHOUT.stmp"), "old");
+}
+
+TEST(StmpLine, ReadsBothNumberForms) {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EXPECT_TRUE(parseStmpLine(" .125 -.5  1  0 ", x1, y1, x2, y2));
+  EXPECT_EQ(x1, 0.125f);
+  EXPECT_EQ(y1, -0.5f);
+  EXPECT_TRUE(parseStmpLine("0.125,-0.5,1,2", x1, y1, x2, y2));
+  EXPECT_EQ(y2, 2);
+  EXPECT_FALSE(parseStmpLine(" 1  2  3 ", x1, y1, x2, y2));
+  EXPECT_FALSE(parseStmpLine(" 1  2  3  4  5 ", x1, y1, x2, y2));
+  EXPECT_FALSE(parseStmpLine(" 1  2  x  4 ", x1, y1, x2, y2));
+  EXPECT_EQ(stmpLine(0.0625, -0.0005, 2.675, 0), " 0.062  0  2.675  0 ");
+}
+
+TEST(SewPointList, StitchingOrderCentredOnTheSewingArea) {
+  struct Case {
+    const char* name;
+    float areaWidth, areaHeight;
+    double moveX, moveY;
+  };
+  // Pattern extents 0..10 x 0..2: centre (5, 1).
+  const Case cases[] = {
+      {"negative width counts by its size", -20, 10, 5, 4},
+      {"uncalibrated 0 x 0: centre on the origin", 0, 0, -5, -1},
+      {"smaller area: centred, not shrunk", 4, 1, -3, -0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadRows({{0, 0, 2, 0, 7}, {2, 0, 2, 2, 7}, {4, 0, 6, 0, 7}, {8, 0, 10, 2, 7}});
+    patternSections(2).Reverse = true;
+    sewingAreaWidth = c.areaWidth;
+    sewingAreaHeight = c.areaHeight;
+    buildSewPointList();
+    ASSERT_EQ(SewParameters.TotalStitches, 4);
+    ASSERT_EQ(sewPointList.size(), 5u);
+    const double expected[4][4] = {{0, 0, 2, 0}, {2, 0, 2, 2}, {6, 0, 4, 0}, {8, 0, 10, 2}};
+    for (int r = 0; r < 4; ++r) {
+      SCOPED_TRACE(r + 1);
+      const SewPoint& p = sewPointList[static_cast<std::size_t>(r + 1)];
+      EXPECT_DOUBLE_EQ(p.x1, expected[r][0] + c.moveX);
+      EXPECT_DOUBLE_EQ(p.y1, expected[r][1] + c.moveY);
+      EXPECT_DOUBLE_EQ(p.x2, expected[r][2] + c.moveX);
+      EXPECT_DOUBLE_EQ(p.y2, expected[r][3] + c.moveY);
+      EXPECT_EQ(p.colour, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
