@@ -28,6 +28,7 @@
 #include "documents/copyright_notes.h"
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/display_commands.h"
+#include "machinelink/frm_fw_loader.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
@@ -38,6 +39,8 @@
 #include "machinewindow/remote_display_layout.h"
 #include "machinewindow/sew_parameters.h"
 #include "machinewindow/sew_preferences.h"
+#include "sewing/calibration.h"
+#include "sewing/placement.h"
 #include "machinewindow/stitch_out_preview.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
@@ -123,9 +126,15 @@ frmKestrava::frmKestrava(QWidget* owner) : QDialog(owner) {
     lblTensionVis->setText(qs(formatGeneral(leadingNumber(value) / 10)));
   });
   setMachineViewPicture(&picStitchPrep->picture());
+  setCalibrationWindowSteps({[this] { layoutRemoteDisplay(); },
+                             [this] { leaveRemoteDisplaySteps(); }});
+  setSafetyStateView({[this](bool visible) { lblPlacementWarning->setVisible(visible); },
+                      [this](bool visible) { fraKtWizInst->setVisible(visible); }});
 }
 
 frmKestrava::~frmKestrava() {
+  setCalibrationWindowSteps({});
+  setSafetyStateView({});
   setShowSewParametersHook({});
   setTensionLabelHandler({});
   setMachineViewPicture(nullptr);
@@ -849,6 +858,10 @@ void frmKestrava::leaveRemoteDisplay() {
     machineWindowHooks.exitFrontPanel();
     return;
   }
+  leaveRemoteDisplaySteps();
+}
+
+void frmKestrava::leaveRemoteDisplaySteps() {
   setKeyPollEnabled(false);
   remoteDisplayOn = 0;
   remoteDisplayOffLayout();
@@ -972,6 +985,9 @@ void frmKestrava::importMailSegments() {
 }
 
 void installMachineWindow() {
+  machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
+  machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
+  machineWindowHooks.checkFirmwareUpdates = [] { checkFirmwareUpdates(); };
   handOverWindows.showMachine = [] {
     frmKestrava window(QApplication::activeWindow());
     window.Form_Load();

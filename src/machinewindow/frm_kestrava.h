@@ -163,6 +163,8 @@ class frmKestrava : public QDialog {
   void stopRemoteDisplay();
   void storeAndSaveOnQuit();
   void leaveRemoteDisplay();
+  // The window's own part of leaving the remote display.
+  void leaveRemoteDisplaySteps();
   void whenWindowGoes();
   void setStartCaption(const std::string& caption);
   void reportError(const std::string& title, const std::string& text);
