@@ -69,14 +69,22 @@ bool installMachineBackend(MachineChoice machine) {
   return false;
 }
 
-std::unique_ptr<frmVirtualPanel> showVirtualPanel(const QWidget& mainWindow) {
+std::unique_ptr<frmVirtualPanel> showVirtualPanel(QWidget& mainWindow) {
   if (!simulatedMachine) return nullptr;
   auto panel = std::make_unique<frmVirtualPanel>(simulatedMachine);
   panel->adjustSize();
-  // Right of the main window when there is room, else at the screen's right edge.
+  // Right of the main window. When both fit side by side the main window moves left as far as
+  // needed, so the panel never covers it; otherwise the panel keeps to the screen's right edge.
+  constexpr int gap = 8;
   const QRect screen = mainWindow.screen()->availableGeometry();
-  const QRect main = mainWindow.frameGeometry();
-  const int left = std::min(main.right() + 8, screen.right() - panel->frameGeometry().width());
+  const int panelWidth = panel->frameGeometry().width();
+  QRect main = mainWindow.frameGeometry();
+  const int room = screen.right() - panelWidth - gap - main.right();
+  if (room < 0 && main.width() + gap + panelWidth <= screen.width()) {
+    mainWindow.move(std::max(screen.left(), main.left() + room), main.top());
+    main = mainWindow.frameGeometry();
+  }
+  const int left = std::min(main.right() + gap, screen.right() - panelWidth);
   panel->move(std::max(screen.left(), left), main.top());
   panel->show();
   return panel;
