@@ -45,6 +45,12 @@ class PanelOnSim : public SimMachineFixture {
     SimMachineFixture::TearDown();
   }
 
+  // The shipped screen files in the table and the panel's key actions installed.
+  static void installShippedPanel() {
+    ASSERT_EQ(loadScreenFolder(installedProgramTemplate() / "supt" / "Resources").loaded, 54);
+    installFrontPanel();
+  }
+
   // Stores the screen file's lines as screen `handle` of the table.
   static void storeScreen(int handle, std::vector<std::string> lines) {
     std::string text = "HANDLE::" + std::to_string(handle) + "\r\n";

@@ -26,8 +26,7 @@ class CalibrationOnSim : public PanelOnSim {
  protected:
   void SetUp() override {
     PanelOnSim::SetUp();
-    ASSERT_EQ(loadScreenFolder(installedProgramTemplate() / "supt" / "Resources").loaded, 54);
-    installFrontPanel();
+    ASSERT_NO_FATAL_FAILURE(installShippedPanel());
     installCalibration();
   }
 
