@@ -23,13 +23,14 @@
 #include "platform/picture.h"
 #include "platform/picture_box.h"
 #include "shell/preferences.h"
+#include "support/bench_editor.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kEditorWidth = 1600;
-constexpr int kEditorHeight = 1000;
+using bench::kEditorHeight;
+using bench::kEditorWidth;
 constexpr int kImageWidth = 4000;
 constexpr int kImageHeight = 3000;
 

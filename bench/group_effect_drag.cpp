@@ -12,13 +12,14 @@
 #include "patterneditor/window/editor_state.h"
 #include "platform/picture.h"
 #include "shell/preferences.h"
+#include "support/bench_editor.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kEditorWidth = 1600;
-constexpr int kEditorHeight = 1000;
+using bench::kEditorHeight;
+using bench::kEditorWidth;
 
 // A selected zigzag of straight segments across the view.
 void buildSelectedStroke(std::int32_t segments) {
@@ -36,12 +37,7 @@ void buildSelectedStroke(std::int32_t segments) {
 
 void BM_ScaleDragMoveStep(benchmark::State& state) {
   Picture picture(kEditorWidth, kEditorHeight);
-  initPlotTables();
-  theArcFlattener.initFlattener();
-  setDefaultPreferences(true, true, true);
-  picture.Scale(-4000, -2500, 4000, 2500);
-  editorState.PatPic = &picture;
-  editorState.handleSize = 8;
+  bench::setUpEditorPicture(picture);
   setShowNodes(false);
   buildSelectedStroke(static_cast<std::int32_t>(state.range(0)));
   resetTransformState();

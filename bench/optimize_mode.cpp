@@ -26,13 +26,14 @@
 #include "platform/picture.h"
 #include "platform/program_folder.h"
 #include "shell/preferences.h"
+#include "support/bench_editor.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kEditorWidth = 1600;
-constexpr int kEditorHeight = 1000;
+using bench::kEditorHeight;
+using bench::kEditorWidth;
 constexpr std::int32_t kSections = 10000;
 constexpr std::int32_t kColumns = 100;
 

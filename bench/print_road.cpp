@@ -91,7 +91,9 @@ void BM_StitchSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_StitchSelection)->Unit(benchmark::kMillisecond);
 
-void BM_PreviewAfterOneClick(benchmark::State& state) {
+// The quilt's stitch files written and the whole quilt in a 1200 x 1200 preview, as the print
+// window opens it.
+void showPrintPreview() {
   makePrintQuilt();
   makeQuiltStitchFiles();
   static Picture preview(1200, 1200);
@@ -99,6 +101,10 @@ void BM_PreviewAfterOneClick(benchmark::State& state) {
   computeOutputRange();
   setPreviewScale(preview);
   resetPrintArea();
+}
+
+void BM_PreviewAfterOneClick(benchmark::State& state) {
+  showPrintPreview();
   preparePreview();
   const PatternExtents& target = patternSlot(patternCount / 2);
   const double x = target.cx, y = (target.minY + target.maxY) / 2;
@@ -109,13 +115,7 @@ BENCHMARK(BM_PreviewAfterOneClick)->Unit(benchmark::kMillisecond);
 
 // For comparison: the whole preview drawn again from every slot's file (the All and None buttons).
 void BM_WholePreviewRedraw(benchmark::State& state) {
-  makePrintQuilt();
-  makeQuiltStitchFiles();
-  static Picture preview(1200, 1200);
-  printPreview = &preview;
-  computeOutputRange();
-  setPreviewScale(preview);
-  resetPrintArea();
+  showPrintPreview();
   for (auto _ : state) redrawPreviewAndBackup();
   printPreview = nullptr;
 }

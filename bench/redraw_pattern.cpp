@@ -13,21 +13,17 @@
 #include "patterneditor/window/editor_state.h"
 #include "platform/picture.h"
 #include "shell/preferences.h"
+#include "support/bench_editor.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kEditorWidth = 1600;
-constexpr int kEditorHeight = 1000;
+using bench::kEditorHeight;
+using bench::kEditorWidth;
 
 void setUpEditor(Picture& picture) {
-  initPlotTables();
-  theArcFlattener.initFlattener();
-  setDefaultPreferences(true, true, true);
-  picture.Scale(-4000, -2500, 4000, 2500);
-  editorState.PatPic = &picture;
-  editorState.handleSize = 8;
+  bench::setUpEditorPicture(picture);
   editorState.mnuShowVertices = true;
 }
 

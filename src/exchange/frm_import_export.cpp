@@ -39,8 +39,6 @@ constexpr double kWindowWidthTwips = 14475;
 constexpr double kWindowHeightTwips = 10455;
 constexpr double kPreviewLeftTwips = 60;
 constexpr double kPreviewTopTwips = 120;
-constexpr double kPreviewWidthTwips = 11295;
-constexpr double kPreviewHeightTwips = 10215;
 constexpr double kPanelLeftTwips = 11475;
 constexpr double kPanelWidthTwips = 2940;
 
@@ -107,8 +105,8 @@ void frmImportExport::buildControls() {
 
   picStitchPrep = new PictureBox(body);
   picStitchPrep->setObjectName("picStitchPrep");
-  placeTwips(picStitchPrep, kPreviewLeftTwips, kPreviewTopTwips, kPreviewWidthTwips,
-             kPreviewHeightTwips);
+  placeTwips(picStitchPrep, kPreviewLeftTwips, kPreviewTopTwips, importPreviewWidthTwips,
+             importPreviewHeightTwips);
   picStitchPrep->setMouseTracking(true);
 
   fraKtControls = new QWidget(body);

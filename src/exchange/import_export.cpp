@@ -25,9 +25,6 @@ ImpExp impExp;
 
 namespace {
 
-// The preview's outer size, twips.
-constexpr double kPreviewWidthTwips = 11295;
-constexpr double kPreviewHeightTwips = 10215;
 // The stitch density the stitcher uses (below 6 it would stitch at 8) and the keep angles.
 constexpr float kMinStitchesPerInch = 6;
 constexpr float kMaxStitchesPerInch = 30;
@@ -254,7 +251,7 @@ void ImpExp::fitPreviewView() {
   if (view_ == nullptr) return;
   const Extents s = extentsOf("stitches");
   const PreviewView v =
-      fittedView(s.cx, s.cy, s.width, s.height, kPreviewWidthTwips, kPreviewHeightTwips);
+      fittedView(s.cx, s.cy, s.width, s.height, importPreviewWidthTwips, importPreviewHeightTwips);
   homeView.setSegment(v.left, v.top, v.width, v.height, 0);
   restoreHomeView();
   redrawPreview();

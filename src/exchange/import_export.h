@@ -20,6 +20,10 @@ class Picture;
 // "TPF CMD CSV DXF PKF QLI TAP TXT XY QDATA": the import format box's items.
 inline constexpr const char* importFormatList = "TPF CMD CSV DXF PKF QLI TAP TXT XY QDATA";
 
+// The window's stitch preview, outer size in twips: the home view is fitted to it.
+inline constexpr double importPreviewWidthTwips = 11295;
+inline constexpr double importPreviewHeightTwips = 10215;
+
 // Replaces the import dispatcher (importStitchFile) when set.
 extern std::function<void(const std::string& formatName)> stitchFileImporter;
 

@@ -65,6 +65,11 @@ QLabel* hiddenLabel(const QString& text, QWidget* parent, const char* name) {
   return label;
 }
 
+void showText(QLabel* label, const std::string& text) {
+  label->setText(qt(text));
+  label->show();
+}
+
 std::string portName(std::int16_t port, FT_HANDLE handle) {
   return (port < 0 ? "" : "COM") + boardPortText(port, handle);
 }
@@ -234,27 +239,19 @@ void frmFWloader::setBoardState(FirmwareBoard board, BoardFirmwareState state) {
 }
 
 void frmFWloader::setBoardModel(FirmwareBoard board, const std::string& text) {
-  QLabel* l = label(board, lblModel, lblDispModel);
-  l->setText(qt(text));
-  l->show();
+  showText(label(board, lblModel, lblDispModel), text);
 }
 
 void frmFWloader::setBoardDate(FirmwareBoard board, const std::string& text) {
-  QLabel* l = label(board, lblMotorDate, lblDispDate);
-  l->setText(qt(text));
-  l->show();
+  showText(label(board, lblMotorDate, lblDispDate), text);
 }
 
 void frmFWloader::setFileDate(FirmwareBoard board, const std::string& text) {
-  QLabel* l = label(board, lblFileDate, lblDispFileDate);
-  l->setText(qt(text));
-  l->show();
+  showText(label(board, lblFileDate, lblDispFileDate), text);
 }
 
 void frmFWloader::setFileName(FirmwareBoard board, const std::string& text) {
-  QLabel* l = label(board, lblMotorFilename, lblDisplayFilename);
-  l->setText(qt(text));
-  l->show();
+  showText(label(board, lblMotorFilename, lblDisplayFilename), text);
 }
 
 DownloadOutcome frmFWloader::UpdateMotor() {

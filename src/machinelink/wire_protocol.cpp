@@ -276,6 +276,28 @@ void storeHeadRecord(const ReplyRecord& record) {
   }
 }
 
+std::optional<ReplyRecord> decodeReply(const std::string& bytes) {
+  return decodeReplyRecord({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// The S, V and D records either board sends: the head model, the firmware version and date.
+// False for any other record.
+bool storeIdentityRecord(const ReplyRecord& record) {
+  switch (record.type) {
+    case 'S':
+      sewModelCode = std::to_string(record.code);
+      return true;
+    case 'V':
+      storeVersionRecord(record);
+      return true;
+    case 'D':
+      storeDateRecord(record);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::uint32_t motorReplyCount(char type) {
@@ -513,8 +535,7 @@ std::int16_t txQueueEmpty(FT_HANDLE handle) {
 }
 
 void handleMotorRecord(const std::string& bytes) {
-  const std::optional<ReplyRecord> decoded = decodeReplyRecord(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const std::optional<ReplyRecord> decoded = decodeReply(bytes);
   if (!decoded) return;
   const ReplyRecord& record = *decoded;
   replyState = 1;
@@ -524,28 +545,21 @@ void handleMotorRecord(const std::string& bytes) {
   if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB};
   if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB};
   replyStatusByte = record.status;
-  switch (record.type) {
-    case 'S':
-      sewModelCode = std::to_string(record.code);
-      break;
-    case 'V':
-      storeVersionRecord(record);
-      break;
-    case 'D':
-      storeDateRecord(record);
-      break;
-    case 'N':
-      motorSerialText = record.fieldA + record.fieldB;
-      break;
-    case 'X':
-      replyState = 2;
-      break;
-    case 'B':
-      bootloaderValue = record.fieldA;
-      break;
-    default:
-      storeHeadRecord(record);
-      break;
+  if (!storeIdentityRecord(record)) {
+    switch (record.type) {
+      case 'N':
+        motorSerialText = record.fieldA + record.fieldB;
+        break;
+      case 'X':
+        replyState = 2;
+        break;
+      case 'B':
+        bootloaderValue = record.fieldA;
+        break;
+      default:
+        storeHeadRecord(record);
+        break;
+    }
   }
   countReply(link().motorReplies, record.type);
   if (recordModeOn != 0 && recordingFlag != 0) {
@@ -554,33 +568,25 @@ void handleMotorRecord(const std::string& bytes) {
 }
 
 void handleDisplayRecord(const std::string& bytes) {
-  const std::optional<ReplyRecord> decoded = decodeReplyRecord(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const std::optional<ReplyRecord> decoded = decodeReply(bytes);
   if (!decoded) return;
   const ReplyRecord& record = *decoded;
-  switch (record.type) {
-    case 'S':
-      sewModelCode = std::to_string(record.code);
-      break;
-    case 'V':
-      storeVersionRecord(record);
-      break;
-    case 'D':
-      storeDateRecord(record);
-      break;
-    case 'v':
-      displayLoaderModelText = record.fieldA;
-      displayLoaderVersionText = record.fieldB;
-      break;
-    case 'd':
-      displayLoaderDateText = dateFromField(record.fieldA, "20");
-      displayLoaderTimeText = timeFromField(record.fieldB);
-      break;
-    case 'N':
-      displaySerialText = record.fieldA + record.fieldB;
-      break;
-    default:
-      break;
+  if (!storeIdentityRecord(record)) {
+    switch (record.type) {
+      case 'v':
+        displayLoaderModelText = record.fieldA;
+        displayLoaderVersionText = record.fieldB;
+        break;
+      case 'd':
+        displayLoaderDateText = dateFromField(record.fieldA, "20");
+        displayLoaderTimeText = timeFromField(record.fieldB);
+        break;
+      case 'N':
+        displaySerialText = record.fieldA + record.fieldB;
+        break;
+      default:
+        break;
+    }
   }
   countReply(link().displayReplies, record.type);
 }

@@ -102,6 +102,22 @@ QLabel* caption(QWidget* parent, const char* words, double left, double top, dou
   return label;
 }
 
+// A captioned value the operator cannot type into, between two pairs of arrows: `tens` on the
+// left, `ones` on the right.
+void spinRow(QWidget* page, const char* words, double captionTop, const char* initial,
+             SpinArrows*& tens, QLineEdit*& value, SpinArrows*& ones) {
+  caption(page, words, 240, captionTop, 2000);
+  const double top = captionTop + 300;
+  tens = new SpinArrows(page);
+  placeTwips(tens, 240, top, 255, 360);
+  value = new QLineEdit(initial, page);
+  value->setReadOnly(true);
+  value->setAlignment(Qt::AlignCenter);
+  placeTwips(value, 540, top, 900, 360);
+  ones = new SpinArrows(page);
+  placeTwips(ones, 1480, top, 255, 360);
+}
+
 }  // namespace
 
 SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent) {
@@ -326,27 +342,12 @@ void frmKestrava::buildOptimizePage(QFrame* page) {
 }
 
 void frmKestrava::buildStitchingPage(QFrame* page) {
-  caption(page, "Stitches per Inch", 240, 120, 2000);
-  VScroll2 = new SpinArrows(page);
-  placeTwips(VScroll2, 240, 420, 255, 360);
-  txtStitchesPerInch = new QLineEdit("12", page);
-  txtStitchesPerInch->setReadOnly(true);
-  txtStitchesPerInch->setAlignment(Qt::AlignCenter);
-  placeTwips(txtStitchesPerInch, 540, 420, 900, 360);
-  VScroll1 = new SpinArrows(page);
-  placeTwips(VScroll1, 1480, 420, 255, 360);
+  spinRow(page, "Stitches per Inch", 120, "12", VScroll2, txtStitchesPerInch, VScroll1);
   connect(VScroll2, &SpinArrows::stepped, this, [this](int step) { guarded([&] { stepStitchesPerInch(step, 10); }); });
   connect(VScroll1, &SpinArrows::stepped, this, [this](int step) { guarded([&] { stepStitchesPerInch(step, 1); }); });
 
-  caption(page, "Keep Angles", 240, 900, 2000);
-  sldPreservationAngle1 = new SpinArrows(page);
-  placeTwips(sldPreservationAngle1, 240, 1200, 255, 360);
-  txtPreservationAngle = new QLineEdit("100", page);
-  txtPreservationAngle->setReadOnly(true);
-  txtPreservationAngle->setAlignment(Qt::AlignCenter);
-  placeTwips(txtPreservationAngle, 540, 1200, 900, 360);
-  sldPreservationAngle = new SpinArrows(page);
-  placeTwips(sldPreservationAngle, 1480, 1200, 255, 360);
+  spinRow(page, "Keep Angles", 900, "100", sldPreservationAngle1, txtPreservationAngle,
+          sldPreservationAngle);
   connect(sldPreservationAngle1, &SpinArrows::stepped, this, [this](int step) { guarded([&] { stepKeepAngle(step, 10); }); });
   connect(sldPreservationAngle, &SpinArrows::stepped, this, [this](int step) { guarded([&] { stepKeepAngle(step, 1); }); });
 

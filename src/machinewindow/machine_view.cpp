@@ -281,34 +281,32 @@ SectionHit findSectionAtPoint(double x, double y) {
   return hit;
 }
 
-void clearViewHighlight(const SectionHit& hit) {
-  if (hit == viewHover) return;
-  if (viewHover.section > 0 && viewHover.code > 0) {
-    if (viewHover.code == kHitBreak) {
-      drawViewBreak(viewHover.section, false);
-    } else if (viewHover.code == kHitLabel) {
-      drawViewLabel(viewHover.section, false);
-    } else {
-      drawViewSection(viewHover.section, false);
-      drawViewLabel(viewHover.section, false);
-      drawViewBreak(viewHover.section, false);
-    }
-  }
-  viewHover = hit;
-}
+namespace {
 
-void showViewHighlight(const SectionHit& hit) {
+// Draws what the hit points at, lit or plain: a break or a label alone, or a section with its
+// label and break plain.
+void drawViewHit(const SectionHit& hit, bool lit) {
   if (hit.section <= 0 || hit.code <= 0) return;
   if (hit.code == kHitBreak) {
-    drawViewBreak(hit.section, true);
+    drawViewBreak(hit.section, lit);
   } else if (hit.code == kHitLabel) {
-    drawViewLabel(hit.section, true);
+    drawViewLabel(hit.section, lit);
   } else {
-    drawViewSection(hit.section, true);
+    drawViewSection(hit.section, lit);
     drawViewLabel(hit.section, false);
     drawViewBreak(hit.section, false);
   }
 }
+
+}  // namespace
+
+void clearViewHighlight(const SectionHit& hit) {
+  if (hit == viewHover) return;
+  drawViewHit(viewHover, false);
+  viewHover = hit;
+}
+
+void showViewHighlight(const SectionHit& hit) { drawViewHit(hit, true); }
 
 void hoverSection(double x, double y) {
   const SectionHit hit = findSectionAtPoint(x, y);

@@ -16,10 +16,7 @@ class KeyDispatch : public PanelOnSim {
  protected:
   void SetUp() override {
     PanelOnSim::SetUp();
-    const ScreenLoadReport report =
-        loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
-    ASSERT_EQ(report.loaded, 54);
-    installFrontPanel();
+    ASSERT_NO_FATAL_FAILURE(installShippedPanel());
     connect();
   }
 

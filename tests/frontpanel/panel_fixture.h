@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,28 +15,19 @@
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/sew_parameters.h"
-#include "platform/clock.h"
-#include "platform/program_folder.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
-#include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
+#include "support/sim_machine_fixture.h"
 
 namespace farnolia {
 
-class PanelOnSim : public FakeClockTest {
+class PanelOnSim : public SimMachineFixture {
  protected:
   void connect(int headModel = 22) {
     SimMachineOptions options;
     options.motor.headModel = headModel;
-    machine = std::make_shared<SimMachine>(options);
-    installSimBackend(machine);
-    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-    std::filesystem::create_directories(machines.parent_path());
-    std::ofstream(machines, std::ios::binary) << "<MACHINES></MACHINES>";
-    sewModelCode = "-999";
-    ASSERT_EQ(FT_OpenDevice(1), 0);
-    sewModelCode = std::to_string(headModel);
+    connectSimMachine(options);
     machine->display().clearLogs();
   }
 
@@ -54,7 +42,13 @@ class PanelOnSim : public FakeClockTest {
     frontPanel = clsFrontPanel{};
     currentScreen = kIdleScreen;
     SewParameters = SewSettings{};
-    FakeClockTest::TearDown();
+    SimMachineFixture::TearDown();
+  }
+
+  // The shipped screen files in the table and the panel's key actions installed.
+  static void installShippedPanel() {
+    ASSERT_EQ(loadScreenFolder(installedProgramTemplate() / "supt" / "Resources").loaded, 54);
+    installFrontPanel();
   }
 
   // Stores the screen file's lines as screen `handle` of the table.
@@ -72,13 +66,6 @@ class PanelOnSim : public FakeClockTest {
     machine->display().clearLogs();
     return frames;
   }
-
-  static void runFor(std::int64_t ms) {
-    const std::int64_t until = tickCount() + ms;
-    while (tickCount() < until) pumpEvents();
-  }
-
-  std::shared_ptr<SimMachine> machine;
 };
 
 }  // namespace farnolia

@@ -23,6 +23,7 @@
 #include "sim/sim_boards.h"
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
+#include "support/sim_machine_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -31,18 +32,12 @@ constexpr const char* kDisconnected = "USB Disconnected - Check the Connection a
 constexpr const char* kNoReconnect = "Unable to reconnect USB - Check Cables and Power";
 constexpr const char* kDisplayError = "DISPLAY ERROR - Make sure the Display is connected";
 
-class LinkOnSim : public FakeClockTest {
+class LinkOnSim : public SimMachineFixture {
  protected:
   void start(SimMachineOptions options = {}) {
-    machine = std::make_shared<SimMachine>(options);
-    installSimBackend(machine);
-    sewModelCode = "-999";
+    startSimMachine(options, "<MACHINES><ID_22><NAME> Test head 22 </NAME></ID_22>"
+                             "<ID_16><NAME> Test head 16 </NAME></ID_16></MACHINES>");
     setCaptionHandler([this](const std::string& status) { caption = status; });
-    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-    std::filesystem::create_directories(machines.parent_path());
-    std::ofstream(machines, std::ios::binary)
-        << "<MACHINES><ID_22><NAME> Test head 22 </NAME></ID_22>"
-           "<ID_16><NAME> Test head 16 </NAME></ID_16></MACHINES>";
   }
 
   // Both boards open without the start-up conversation; the logs start empty.
@@ -60,16 +55,9 @@ class LinkOnSim : public FakeClockTest {
     setCaptionHandler(nullptr);
     setFrontPanelHandlers({});
     resetWireProtocol();
-    FakeClockTest::TearDown();
+    SimMachineFixture::TearDown();
   }
 
-  // Pumps events for ms of virtual time.
-  static void runFor(std::int64_t ms) {
-    const std::int64_t until = tickCount() + ms;
-    while (tickCount() < until) pumpEvents();
-  }
-
-  std::shared_ptr<SimMachine> machine;
   std::string caption;
 };
 

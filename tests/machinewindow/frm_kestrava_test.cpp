@@ -31,6 +31,7 @@
 #include "shell/startup.h"
 #include "shell/branding.h"
 #include "sim/sim_boards.h"
+#include "support/sim_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -40,10 +41,10 @@ void writeHomeFile(const std::string& relative, const std::string& content) {
   std::ofstream(programFolder() / relative, std::ios::binary) << content;
 }
 
-class MachineWindow : public FakeClockTest {
+class MachineWindow : public SimMachineFixture {
  protected:
   void SetUp() override {
-    FakeClockTest::SetUp();
+    SimMachineFixture::SetUp();
     const std::filesystem::path pictures = installedProgramTemplate() / "supt" / "ktPlacementPics";
     std::filesystem::create_directories(programFolder() / "supt" / "Preferences");
     std::filesystem::create_directories(programFolder() / "tmp");
@@ -63,20 +64,13 @@ class MachineWindow : public FakeClockTest {
     SewParameters = SewSettings{};
     sewModelCode = "";
     dialogs().verifyAndReset();
-    FakeClockTest::TearDown();
+    SimMachineFixture::TearDown();
   }
 
   void connect(int headModel) {
     SimMachineOptions options;
     options.motor.headModel = headModel;
-    machine = std::make_shared<SimMachine>(options);
-    installSimBackend(machine);
-    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-    std::filesystem::create_directories(machines.parent_path());
-    std::ofstream(machines, std::ios::binary) << "<MACHINES></MACHINES>";
-    sewModelCode = "-999";
-    ASSERT_EQ(FT_OpenDevice(1), 0);
-    sewModelCode = std::to_string(headModel);
+    connectSimMachine(options);
     machine->motor().clearLogs();
     loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
   }
@@ -101,7 +95,6 @@ class MachineWindow : public FakeClockTest {
     return std::any_of(log.begin(), log.end(), [&](const std::string& c) { return c.find(text) != std::string::npos; });
   }
 
-  std::shared_ptr<SimMachine> machine;
   std::unique_ptr<frmKestrava> window;
 };
 

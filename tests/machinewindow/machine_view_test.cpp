@@ -8,6 +8,7 @@
 
 #include "machinewindow/output_extents.h"
 #include "machinewindow/remote_display_layout.h"
+#include "machinewindow/flat_rows.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "platform/picture.h"
@@ -15,12 +16,6 @@
 
 namespace farnolia {
 namespace {
-
-void loadRows(const std::vector<FlatLine>& rows) {
-  clearFlatLines();
-  for (const FlatLine& r : rows) addFlatLine(r.x1, r.y1, r.x2, r.y2, r.colour);
-  buildFlatSections();
-}
 
 // Three sections: an L (rows 1-2), a horizontal dash (row 3), an L (rows 4-5).
 void loadThreeSections() {

@@ -7,6 +7,7 @@
 #include "common/text_file.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/sew_parameters.h"
+#include "machinewindow/flat_rows.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "platform/picture.h"
@@ -17,12 +18,6 @@
 
 namespace farnolia {
 namespace {
-
-void loadRows(const std::vector<FlatLine>& rows) {
-  clearFlatLines();
-  for (const FlatLine& r : rows) addFlatLine(r.x1, r.y1, r.x2, r.y2, r.colour);
-  buildFlatSections();
-}
 
 struct Stitch {
   float x1, y1, x2, y2;

@@ -26,8 +26,7 @@ class CalibrationOnSim : public PanelOnSim {
  protected:
   void SetUp() override {
     PanelOnSim::SetUp();
-    ASSERT_EQ(loadScreenFolder(installedProgramTemplate() / "supt" / "Resources").loaded, 54);
-    installFrontPanel();
+    ASSERT_NO_FATAL_FAILURE(installShippedPanel());
     installCalibration();
   }
 
@@ -46,14 +45,7 @@ class CalibrationOnSim : public PanelOnSim {
     options.motor.headModel = headModel;
     options.motor.fineScale = fineScale;
     options.motor.axisSign = axisSign;
-    machine = std::make_shared<SimMachine>(options);
-    installSimBackend(machine);
-    const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-    std::filesystem::create_directories(machines.parent_path());
-    std::ofstream(machines, std::ios::binary) << "<MACHINES></MACHINES>";
-    sewModelCode = "-999";
-    ASSERT_EQ(FT_OpenDevice(1), 0);
-    sewModelCode = std::to_string(headModel);
+    connectSimMachine(options);
     motorFineScale = fineScale ? 1 : 0;  // what a full start reads from the test move
     setKeyPollEnabled(true);
   }

@@ -32,6 +32,13 @@ EditorPoint roundedPoint(double x, double y) { return {rounded(x), rounded(y)}; 
 void redraw() { redrawPattern(kCommonPlotMode); }
 void redrawOver() { redrawPattern(kCommonPlotMode, keepPicture); }
 
+// After a mouse edit: nearby points joined, the pattern drawn again, and the step kept for undo.
+void finishMouseEdit() {
+  snapNearbyPoints();
+  redraw();
+  writePatternUndo();
+}
+
 PatternEditorState::EditorMouse& mouse() { return editorState.editorMouse; }
 
 // The press point of a continuous line: the end of the last segment or mirror.
@@ -120,9 +127,7 @@ void editRelease() {
   } else {
     finishBoxSelect();
   }
-  snapNearbyPoints();
-  redraw();
-  writePatternUndo();
+  finishMouseEdit();
   mouse().dragging = 0;
   mouse().moved = false;
 }
@@ -231,9 +236,7 @@ void sketchMouse() {
     case msMove: dragStroke(); break;
     case msUp:
       addStrokeSegment();
-      snapNearbyPoints();
-      redraw();
-      writePatternUndo();
+      finishMouseEdit();
       break;
     default: break;
   }
@@ -245,9 +248,7 @@ void hangMirrorsMouse() {
     case msMove: dragMirrorLine(); break;
     case msUp:
       hangMirrorLine();
-      snapNearbyPoints();
-      redraw();
-      writePatternUndo();
+      finishMouseEdit();
       break;
     default: break;
   }
@@ -294,9 +295,7 @@ void adjustMirrorsMouse() {
       } else {
         finishMirrorBoxSelect();
       }
-      snapNearbyPoints();
-      redraw();
-      writePatternUndo();
+      finishMouseEdit();
       mouse().dragging = 0;
       break;
     case msCancelled:
