@@ -40,8 +40,8 @@ TEST(PatternHeader, FieldsAreStoredAsTyped) {
 
 TEST(PatternHeader, APasswordIsKeptOnlyAsASaltedHash) {
   drawSeeds({0.1, 0.2, 0.3});
-  std::uint64_t salt = 1;
-  setHeaderSaltSource([&salt] { return salt++; });
+  // The salt counter lives in the source itself, so nothing dangles once this test is over.
+  setHeaderSaltSource([salt = std::uint64_t{1}]() mutable { return salt++; });
   const std::string first = buildPatternHeader({"", "", "", true, "secret"});
   const std::string second = buildPatternHeader({"", "", "", true, "secret"});
   const std::string empty = buildPatternHeader({"", "", "", true, ""});
