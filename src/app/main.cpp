@@ -18,6 +18,8 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
@@ -101,6 +103,8 @@ int runProgram(QApplication& app) {
   installFrontPanel();
   installPlacement();
   installCalibration();
+  installSewingStart();
+  installSewingLoop();
   installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;
