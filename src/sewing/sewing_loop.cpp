@@ -50,6 +50,7 @@ void moveToEnd(std::int32_t i, const std::string& sewLetter, const std::string& 
 
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
+
 // A fault raised before the head spun up only because it reported "not running" is no
 // reason to stop; every other fault (reconnect, display error, thread, bobbin, failure) is.
 void forgetNotRunningReport() {
@@ -90,14 +91,22 @@ void finishRun() {
   redrawPlacement();
 }
 
+void waitForCarriageAtEndOf(std::int32_t i) {
+  if (i < 1 || i > lastStitch) return;
+  waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2));
+}
+
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i) {
   const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
   commandBuffer.clear();
-  resumeStitch = std::max({i - queued, sectionStartOf(std::max(i, std::int32_t{1})), 1});
+  const std::int32_t lastSent = i - queued;
+  const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
+  resumeStitch = std::max({lastSent, sectionStart, 1});
   faultFlag = 0;
   loadktScreen(kStoppedScreen);
+  if (lastSent >= sectionStart) waitForCarriageAtEndOf(lastSent);
   if (isEightSeries()) {
     needleUp();
     sleepMs(300);
@@ -150,8 +159,10 @@ bool jogToNextSection() {
   return true;
 }
 
-void startSection() {
-  faultFlag = 0;
+// fresh: started from a key, when an earlier stop request is stale; inside a run a stop asked
+// for during a trim stays asked for.
+void startSection(bool fresh) {
+  if (fresh) faultFlag = 0;
   loadktScreen(kSewingScreen);
   if (isEightSeries()) {
     sendMotorCommand("FOOT DOWN");
@@ -164,7 +175,7 @@ void startSection() {
 // runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
 void sewSections(bool withStartTieOff) {
   currentProcedure = "sewPatternSub ";
-  if (withStartTieOff) startSection();
+  if (withStartTieOff) startSection(true);
   while (true) {
     const std::int32_t result = sewStitchLoop(currentStitch);
     commandBuffer.setLimit(kCommandLimit);
@@ -182,7 +193,7 @@ void sewSections(bool withStartTieOff) {
     double x = 0, y = 0;
     getEncoderPosition(x, y);
     if (!endSection() || !jogToNextSection()) return;
-    startSection();
+    startSection(false);
   }
 }
 
@@ -242,6 +253,8 @@ void tieOff(std::int32_t n, const std::string& kind) {
   }
   if (!start) {
     sendMotorCommand("SEND");
+    const auto& last = passes == 0 || passes % 2 == 0 ? even : odd;
+    waitForCarriageAt(last.first, last.second);
     sewOff();
   }
   sendMotorCommand("SEND");

@@ -43,6 +43,8 @@ constexpr double kRampFrom = 12;    // steps from which a jog is ramped
 constexpr int kRampUp[] = {4, 7, 10, 13, 16, 19};
 constexpr int kRampDown[] = {19, 16, 13, 10, 7};
 constexpr int kRampTop = 22;
+constexpr std::int64_t kCarriageSettleMs = 30000;
+constexpr std::int64_t kSettlePollMs = 50;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -75,6 +77,18 @@ void pingUntilAnswered() {
 }
 
 }  // namespace
+
+bool waitForCarriageAt(double x, double y) {
+  const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  while (tickCount() < giveUp) {
+    double atX = 0, atY = 0;
+    if (!getMotorPosition(atX, atY)) return false;
+    if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
+    const std::int64_t next = tickCount() + kSettlePollMs;
+    while (tickCount() < next) pumpEvents();
+  }
+  return false;
+}
 
 std::string speedLetter(double speed) {
   return std::string(1, static_cast<char>(64 + static_cast<int>(roundHalfEven(speed))));
@@ -127,6 +141,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
     moveAbs(toX, toY, speedLetter(kRampDown[4]));
   }
   sendMotorCommand("Send");
+  waitForCarriageAt(toX, toY);
   if (headModel() == 22) {
     footDown();
     sleepMs(1000);

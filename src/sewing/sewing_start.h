@@ -48,7 +48,13 @@ CountArea calibratedCountArea();
 // Whether (x, y) may be a target; shows the outside-area footer (red) when not.
 bool targetAllowed(double x, double y);
 
-// Needle off, then the move(s) from (fromX, fromY) to (toX, toY). False (nothing moved) when
+// Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
+// (x, y) in motor counts: the board is still working through the moves it took. False when it
+// did not get there or the board gave no position.
+bool waitForCarriageAt(double x, double y);
+
+// Needle off, then the move(s) from (fromX, fromY) to (toX, toY), waiting for the carriage to
+// arrive. False (nothing moved) when
 // the target lies outside the calibrated area.
 bool jogToPoint(double fromX, double fromY, double toX, double toY);
 

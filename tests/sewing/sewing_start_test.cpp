@@ -46,14 +46,18 @@ TEST_F(JogOnSim, JogMoveListsByDistance) {
         moveLine(at(9.5), 15000, "PP"), moveLine(at(10.5), 15000, "MM"),
         moveLine(at(11.5), 15000, "JJ"), moveLine(18750, 15000, "GG")}},
   };
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
+    ASSERT_TRUE(jogToPoint(x, y, 20000, 15000));
+    x = 20000 - c.distance;
+    y = 15000;
     machine->motor().clearLogs();
-    EXPECT_TRUE(jogToPoint(20000, 15000, 20000 - c.distance, 15000));
-    runFor(100);
+    EXPECT_TRUE(jogToPoint(20000, 15000, x, y));
     EXPECT_EQ(motorCommands("MOVE"), c.moves);
-    // A jog between equal points ends after SEND, without the closing Send.
-    EXPECT_EQ(motorCommands().size(), c.moves.empty() ? 0u : c.moves.size());
+    // The jog waits until the carriage stands on the target.
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{20000 - c.distance, 15000}));
   }
 }
 

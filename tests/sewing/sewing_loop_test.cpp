@@ -1,0 +1,207 @@
+// The sewing loop on the simulated boards: tie-offs, the stop and where it resumes, the
+// 8-series head's diagnosis, the resume ramp, trims, and whole runs stopped by key.
+
+#include "sewing_fixture.h"
+
+#include "machinelink/wire_protocol.h"
+
+namespace farnolia {
+namespace {
+
+class SewingLoopOnSim : public SewingOnSim {};
+
+TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
+  connectCalibrated(5);
+  struct Case {
+    const char* kind;
+    std::int32_t length;   // of stitch 2, along X from (1100, 1000)
+    bool firstOfSection;   // stitch 1 is a trim: stitch 2 starts a section
+  };
+  const Case cases[] = {{"START", 75, false}, {"START", 76, false}, {"END", 75, false},
+                        {"END", 76, false},   {"END", 75, true},    {"END", 76, true}};
+  for (const Case& c : cases) {
+    for (std::int16_t passes = 0; passes <= 5; ++passes) {
+      SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.length) + " passes " +
+                   std::to_string(passes) + (c.firstOfSection ? " first" : ""));
+      const int speed1 = c.firstOfSection ? -8 : 8;
+      fillTable({{1000, 1000, 1100, 1000, speed1, speed1},
+                 {1100, 1000, 1100 + c.length, 1000, 8, 8},
+                 {1100 + c.length, 1000, 1300, 1000, 8, 8}});
+      SewParameters.tieOffs = passes;
+      machine->motor().clearLogs();
+      tieOff(2, c.kind);
+      runFor(100);
+      const bool start = std::string(c.kind) == "START";
+      const std::string end = moveLine(1100 + c.length, 1000, "CC");
+      const std::string begin = moveLine(1100, 1000, "CC");
+      const std::string before = moveLine(1000, 1000, "CC");
+      const std::string odd = start ? end : (c.length <= 75 && !c.firstOfSection ? before : begin);
+      const std::string even = start ? begin : end;
+      std::vector<std::string> expected;
+      for (int p = 1; p <= passes; ++p) expected.push_back(p % 2 ? odd : even);
+      EXPECT_EQ(motorCommands("MOVE"), expected);
+      // START switches the head on and sets the tie-off speed even without passes.
+      const std::vector<std::string> speed = motorCommands("SEW SPEED");
+      EXPECT_EQ(speed.size(), start ? 1u : 0u);
+      EXPECT_EQ(sewState, start ? 1 : 0);
+      sewOff();
+    }
+  }
+}
+
+TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
+  connectCalibrated(16);
+  // Three sections of 6 stitches: 1..6, 7..12, 13..18.
+  fillTable(sectionsPattern(3, 6));
+  struct Case {
+    std::size_t limit;
+    std::int32_t stopAt;
+    int queued;
+    std::int32_t resume;
+  };
+  const Case cases[] = {
+      {52, 10, 2, 8},  {52, 10, 1, 9}, {52, 10, 0, 10}, {35, 10, 1, 9},  {35, 10, 0, 10},
+      {52, 8, 2, 7},   // both queued moves belong to the section: back to its first stitch
+      {52, 7, 1, 7},   // a stop on a section's first stitch never goes back across the trim
+      {52, 1, 1, 1},   // nor below stitch 1
+      {52, 14, 2, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + " stop at " + std::to_string(c.stopAt) +
+                 " queued " + std::to_string(c.queued));
+    commandBuffer.clear();
+    commandBuffer.setLimit(c.limit);
+    machine->motor().clearLogs();
+    for (int k = c.queued - 1; k >= 0; --k) {
+      sendMotorCommand("Move Abs", "2000", std::to_string(1000 + k), "H", "H");
+    }
+    ASSERT_EQ(commandBuffer.text().size() / 17, static_cast<std::size_t>(c.queued));
+    EXPECT_EQ(stopSewingLoopAt(c.stopAt), kLoopStopped);
+    EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_TRUE(commandBuffer.text().empty());
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    runFor(100);
+    EXPECT_TRUE(motorCommands("MOVE").empty()) << "queued moves were dropped, not sent";
+  }
+}
+
+TEST(HeadStopMessage, ChosenFromTheStatusByte) {
+  // Bits: 4 thread in order, 8 bobbin in order, 64 running, 128 failed.
+  const std::pair<int, const char*> cases[] = {
+      {0x4C, ""},
+      {0x48, "CHECK THREAD/BOBBIN "},
+      {0x44, "CHECK THREAD/BOBBIN "},
+      {0x40, "CHECK THREAD/BOBBIN "},
+      {0x0C, "SEWING STALLED"},
+      {0x8C, "SEWING STALLED"},
+      {0xCC, "CHECK CONNECTION"},
+      {0xCF, "CHECK CONNECTION"},
+  };
+  for (const auto& [status, message] : cases) {
+    headStatusByte = static_cast<std::int16_t>(status);
+    BNstate();
+    EXPECT_EQ(headStopMessage(), message) << status;
+  }
+  headState = {};
+  headStatusByte = 0;
+  faultFlag = 0;
+}
+
+TEST_F(SewingLoopOnSim, EightSeriesStopShowsTheFaultOnThePanel) {
+  connectCalibrated(22);
+  fillTable(sectionsPattern(1, 4));
+  machine->motor().head().threadBroken = true;
+  enableMotors();
+  sewOn();
+  runFor(100);
+  machine->display().clearLogs();
+  EXPECT_EQ(stopSewingLoopAt(2), kLoopStopped);
+  const std::vector<std::string> frames = machine->display().frameLog();
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
+    return frame.find("CHECK THREAD/BOBBIN") != std::string::npos;
+  }));
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  sewOff();
+}
+
+// A whole run as the operator makes it: at the start, key 8 of screen 57 sews a pattern of
+// three sections with trims, a key of screen 28 stops it, key 7 of screen 19 resumes, and the
+// run ends on the done screen. The sewn path holds every stitch exactly once.
+class WholeRun : public SewingOnSim {
+ protected:
+  // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
+  void sewAndStopAt(int headModel, std::size_t stopAfterSewn) {
+    connectCalibrated(headModel);
+    fillTable(sectionsPattern(3, 80));
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    autoTrimCut = -1;
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+    runFor(60000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+    // The stop key, pressed while the loop runs: the key poll reads it inside the loop.
+    stopTimer.setInterval(20);
+    stopTimer.onTick([this, stopAfterSewn] {
+      if (machine->motor().sewnLog().size() < stopAfterSewn) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    // Key 8 of screen 57, run from the test so that the stop key's timer can tick inside it.
+    restartFromFirstStitch();
+  }
+
+  void runUntilScreenLeaves(std::int16_t screen) {
+    for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
+  }
+
+  // Every stitch of the table sewn exactly once, in any order of segments.
+  void expectEveryStitchOnce() {
+    runFor(60000);
+    std::vector<std::string> sewn;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      expected.push_back("sew " + std::to_string(sewStitchTable(i, 1)) + "," +
+                         std::to_string(sewStitchTable(i, 2)) + " -> " +
+                         std::to_string(sewStitchTable(i, 3)) + "," +
+                         std::to_string(sewStitchTable(i, 4)));
+    }
+    EXPECT_EQ(sewn.size(), expected.size());
+    const auto [got, want] = std::mismatch(sewn.begin(), sewn.end(), expected.begin(),
+                                           expected.end());
+    EXPECT_TRUE(got == sewn.end() && want == expected.end())
+        << "first difference at segment " << (got - sewn.begin()) << ": "
+        << (got == sewn.end() ? "(end)" : *got) << " instead of "
+        << (want == expected.end() ? "(end)" : *want);
+    EXPECT_TRUE(machine->motor().limitLog().empty());
+  }
+
+  Timer stopTimer;
+};
+
+TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
+  for (int model : {16, 22}) {
+    SCOPED_TRACE(model);
+    sewAndStopAt(model, 20);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::int32_t stoppedAt = resumeStitch;
+    EXPECT_GT(stoppedAt, 1);
+    EXPECT_LT(stoppedAt, lastStitch);
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
