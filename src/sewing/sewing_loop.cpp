@@ -32,6 +32,7 @@ constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along th
 constexpr std::int32_t kRampStitches = 21;
 constexpr int kRampFirstSpeed = 4;
 constexpr int kHeadChecks = 4;
+constexpr std::size_t kMoveLength = 18;
 
 // Columns of a stitch table row.
 constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
@@ -91,9 +92,22 @@ void finishRun() {
   redrawPlacement();
 }
 
-void waitForCarriageAtEndOf(std::int32_t i) {
-  if (i < 1 || i > lastStitch) return;
-  waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2));
+// Waits until the carriage has sewn up to the end of stitch lastSent. When it stands
+// elsewhere (a frame the board refused), the stitch of the section whose end it stands on
+// (or the section's first stitch when it stands at the section's start).
+std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart) {
+  if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
+    return lastSent;
+  }
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) return lastSent;
+  for (std::int32_t j = lastSent; j >= sectionStart; --j) {
+    if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
+  }
+  if (sewStitchTable(sectionStart, kX1) == x && sewStitchTable(sectionStart, kY1) == y) {
+    return sectionStart;
+  }
+  return lastSent;
 }
 
 }  // namespace
@@ -104,9 +118,9 @@ std::int32_t stopSewingLoopAt(std::int32_t i) {
   const std::int32_t lastSent = i - queued;
   const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
   resumeStitch = std::max({lastSent, sectionStart, 1});
+  if (lastSent >= sectionStart) resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart);
   faultFlag = 0;
   loadktScreen(kStoppedScreen);
-  if (lastSent >= sectionStart) waitForCarriageAtEndOf(lastSent);
   if (isEightSeries()) {
     needleUp();
     sleepMs(300);
@@ -265,6 +279,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   enableMotors();
   if (isPkHead()) pkGo();
   const CountArea area = calibratedCountArea();
+  const std::uint32_t refusedFrames = motorReplyCount('X');
   for (std::int32_t i = std::max(start, std::int32_t{1}); i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
@@ -281,7 +296,14 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     }
     if (i % 10 != 0) pumpEvents();
     pollDisplay();
-    if (bufferFlushed == -1) pollMotor();
+    // After every frame written, so that a frame the board refused stops the run before the
+    // next one is written.
+    if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
+    if (motorReplyCount('X') != refusedFrames) {
+      stopSewingLoopAt(i);
+      frontPanel.changeFooterText(kFrameRefusedFooter);
+      return kLoopStopped;
+    }
     if (faultFlag == 1) return stopSewingLoopAt(i);
   }
   sendMotorCommand("SEND");

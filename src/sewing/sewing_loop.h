@@ -21,6 +21,9 @@ extern std::int16_t headStartDelayPending;
 inline constexpr std::int32_t kLoopStopped = -1;
 inline constexpr std::int32_t kLoopFinished = 12345678;
 
+// The footer of a stop because the motor board refused a frame of moves.
+inline constexpr const char* kFrameRefusedFooter = "MOTOR LINK ERROR";
+
 // Screens of the run.
 inline constexpr std::int16_t kSewingScreen = 28;
 inline constexpr std::int16_t kStoppedScreen = 19;

@@ -82,7 +82,9 @@ bool waitForCarriageAt(double x, double y) {
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
-    if (!getMotorPosition(atX, atY)) return false;
+    // No answer: keep waiting, so that a silent board has finished its moves before the
+    // caller goes on (each read gives up after 3 s).
+    if (!getMotorPosition(atX, atY)) continue;
     if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
     const std::int64_t next = tickCount() + kSettlePollMs;
     while (tickCount() < next) pumpEvents();

@@ -50,7 +50,7 @@ bool targetAllowed(double x, double y);
 
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
 // (x, y) in motor counts: the board is still working through the moves it took. False when it
-// did not get there or the board gave no position.
+// did not get there in that time (a board that gives no position is waited for the whole time).
 bool waitForCarriageAt(double x, double y);
 
 // Needle off, then the move(s) from (fromX, fromY) to (toX, toY), waiting for the carriage to

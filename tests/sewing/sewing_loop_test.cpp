@@ -5,6 +5,8 @@
 
 #include "machinelink/wire_protocol.h"
 
+#include <functional>
+
 namespace farnolia {
 namespace {
 
@@ -130,7 +132,9 @@ TEST_F(SewingLoopOnSim, EightSeriesStopShowsTheFaultOnThePanel) {
 class WholeRun : public SewingOnSim {
  protected:
   // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
-  void sewAndStopAt(int headModel, std::size_t stopAfterSewn) {
+  // `fault` strikes the motor board once 10 stitches are sewn.
+  void sewAndStopAt(int headModel, std::size_t stopAfterSewn,
+                    std::function<void(SimFaults&)> fault = {}) {
     connectCalibrated(headModel);
     fillTable(sectionsPattern(3, 80));
     SewParameters.tieOffs = 0;
@@ -144,8 +148,13 @@ class WholeRun : public SewingOnSim {
     loadktScreen(kAtStartScreen);
     // The stop key, pressed while the loop runs: the key poll reads it inside the loop.
     stopTimer.setInterval(20);
-    stopTimer.onTick([this, stopAfterSewn] {
-      if (machine->motor().sewnLog().size() < stopAfterSewn) return;
+    stopTimer.onTick([this, stopAfterSewn, fault] {
+      const std::size_t sewn = machine->motor().sewnLog().size();
+      if (fault && sewn >= 10 && !faultStruck) {
+        fault(machine->motor().faults());
+        faultStruck = true;
+      }
+      if (sewn < stopAfterSewn) return;
       stopTimer.setEnabled(false);
       machine->display().pressKey(3);
     });
@@ -183,6 +192,7 @@ class WholeRun : public SewingOnSim {
   }
 
   Timer stopTimer;
+  bool faultStruck = false;
 };
 
 TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
@@ -194,6 +204,35 @@ TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
     EXPECT_GT(stoppedAt, 1);
     EXPECT_LT(stoppedAt, lastStitch);
     press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(SimFaults&)> fault;
+  };
+  const Case cases[] = {
+      {"dropped bytes", [](SimFaults& f) { f.dropSentBytes = 9; }},
+      {"corrupted answer", [](SimFaults& f) { f.corruptSentByte = 5; }},
+      {"delayed bytes", [](SimFaults& f) { f.sendDelayMs = 400; }},
+      {"silent board", [](SimFaults& f) { f.silent = true; }},
+      {"refused frame", [](SimFaults& f) { f.corruptReceivedByte = 4; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faultStruck = false;
+    sewAndStopAt(16, 40, c.fault);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_TRUE(faultStruck);
+    machine->motor().faults() = {};
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) press(7);
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnce();
