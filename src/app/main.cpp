@@ -20,6 +20,7 @@
 #include "sewing/placement.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
@@ -105,6 +106,7 @@ int runProgram(QApplication& app) {
   installCalibration();
   installSewingStart();
   installSewingLoop();
+  installSewingTrace();
   installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;

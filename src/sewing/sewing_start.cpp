@@ -269,18 +269,21 @@ bool getNeedleStopPos() {
   return true;
 }
 
+void runGuarded(const std::string& name, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    // The run stops where it is; the operator sees why on the panel.
+    faultFlag = 1;
+    commandBuffer.clear();
+    std::cerr << "key action " << name << ": " << error.what() << '\n';
+    refuse("SEWING ERROR");
+  }
+}
+
 void setSewingKeyAction(const std::string& name, std::function<void()> action) {
-  setKeyAction(name, [name, action = std::move(action)](std::int16_t&) {
-    try {
-      action();
-    } catch (const std::exception& error) {
-      // The run stops where it is; the operator sees why on the panel.
-      faultFlag = 1;
-      commandBuffer.clear();
-      std::cerr << "key action " << name << ": " << error.what() << '\n';
-      refuse("SEWING ERROR");
-    }
-  });
+  setKeyAction(name,
+               [name, action = std::move(action)](std::int16_t&) { runGuarded(name, action); });
 }
 
 void installSewingStart() {

@@ -80,6 +80,7 @@ bool bobbinLevelShowable(const std::string& level);
 
 // Installs a key action that stops the run with a footer instead of letting an error leave
 // the key handler.
+void runGuarded(const std::string& name, const std::function<void()>& action);
 void setSewingKeyAction(const std::string& name, std::function<void()> action);
 
 // The key actions of this file on the front panel.
