@@ -244,3 +244,91 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
 
 }  // namespace
 }  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(SewingLoopOnSim, ResumeRampCapsAt21AndStopsAtTrimsAndOwnSpeed) {
+  connectCalibrated(16);
+  struct Case {
+    const char* what;
+    std::vector<TestStitch> rows;
+    std::int32_t resume;
+    std::vector<std::string> rampLetters;  // of the moves before the loop's own
+    std::int16_t screen;
+  };
+  auto flat = [](int count, int speed, int trimAt = 0) {
+    std::vector<TestStitch> rows;
+    for (int k = 0; k < count; ++k) {
+      const std::int32_t x = 1000 + 100 * k;
+      const int s = k + 1 == trimAt ? -speed : speed;
+      rows.push_back({x, 1000, x + 100, 1000, s, s});
+    }
+    return rows;
+  };
+  std::vector<std::string> upToX;
+  for (char c = 'D'; c <= 'X'; ++c) upToX.push_back(std::string(2, c));
+  const Case cases[] = {
+      {"capped at 21", flat(40, 26), 2, upToX, kDoneScreen},
+      {"own speed reached", flat(40, 7), 2, {"DD", "EE", "FF"}, kDoneScreen},
+      {"trim inside the ramp", flat(40, 26, 5), 2, {"DD", "EE", "FF", "GG"}, kDoneScreen},
+      {"resume at the end", flat(10, 8), 10, {}, kDoneScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fillTable(c.rows);
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(c.resume, 3), sewStitchTable(c.resume, 4)));
+    machine->motor().clearLogs();
+    resumeStitch = c.resume;
+    resumeSewing();
+    EXPECT_EQ(currentScreen, c.screen);
+    std::vector<std::string> letters;
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    for (std::size_t m = 0; m < moves.size() && m < c.rampLetters.size(); ++m) {
+      letters.push_back(moves[m].substr(moves[m].size() - 3, 1) + moves[m].substr(moves[m].size() - 1));
+    }
+    EXPECT_EQ(letters, c.rampLetters);
+    // The ramp starts at the resume stitch itself.
+    if (!c.rampLetters.empty()) {
+      EXPECT_EQ(moves.front().rfind(moveLine(sewStitchTable(c.resume, 3), 1000, c.rampLetters[0]), 0), 0u);
+    }
+    runFor(30000);
+    // Every stitch after the resume point is sewn once, in order.
+    std::size_t sewn = 0;
+    for (const std::string& line : machine->motor().sewnLog()) sewn += line.rfind("sew ", 0) == 0;
+    EXPECT_EQ(sewn, static_cast<std::size_t>(lastStitch - c.resume));
+  }
+}
+
+TEST_F(SewingLoopOnSim, ManySectionsWithCutsRunInALoop) {
+  connectCalibrated(5);
+  const int sections = 10000;
+  fillTable(sectionsPattern(sections, 1, 100, 20));
+  setFakePumpStepMs(10);  // coarser virtual time: the waits cost fewer host steps
+  SewParameters.tieOffs = 0;
+  SewParameters.TrimPause = 0;
+  autoTrimCut = -1;
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+  currentStitch = 1;
+  sewThePattern();
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  EXPECT_EQ(resumeStitch, lastStitch);
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+  std::size_t sewn = 0, cuts = 0;
+  for (const std::string& line : machine->motor().sewnLog()) {
+    sewn += line.rfind("sew ", 0) == 0;
+    cuts += line.rfind("cut at", 0) == 0;
+  }
+  EXPECT_EQ(sewn, static_cast<std::size_t>(sections));
+  EXPECT_EQ(cuts, static_cast<std::size_t>(sections));  // every trim and the end
+  setFakePumpStepMs(1);
+}
+
+}  // namespace
+}  // namespace farnolia
