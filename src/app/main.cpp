@@ -18,6 +18,7 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
 #include "sewing/sewing_trace.h"
@@ -107,6 +108,7 @@ int runProgram(QApplication& app) {
   installSewingStart();
   installSewingLoop();
   installSewingTrace();
+  installSewingHead();
   installPatternEditor();
   std::unique_ptr<frmFarnolia> window;
   StartupSteps steps;

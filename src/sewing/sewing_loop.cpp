@@ -68,6 +68,8 @@ void cutThreadIfAuto() {
   cutThread();
 }
 
+}  // namespace
+
 void showSewingDone() {
   sleepMs(500);
   loadktScreen(kDoneScreen);
@@ -76,6 +78,8 @@ void showSewingDone() {
     frontPanel.enableDisableButton("0", 8);
   }
 }
+
+namespace {
 
 void finishPattern() {
   tieOff(lastStitch, "END");

@@ -51,6 +51,8 @@ void restartProgram();
 void continueAfterTrim();
 void continueSewing();
 void requestSewStop();
+// Screen 9; key 8 disabled for Multi-Point with Border Only.
+void showSewingDone();
 void stopSewing();
 void stopAndResetPlacement();
 
