@@ -18,6 +18,7 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
@@ -103,7 +104,7 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
-  installPlacement();
+  installPlacementSession();
   installCalibration();
   installSewingStart();
   installSewingLoop();
