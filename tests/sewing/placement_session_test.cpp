@@ -51,6 +51,7 @@ class PlacementOnSim : public SewingOnSim {
   }
   void TearDown() override {
     setPlacementSessionSteps({});
+    thePlotObject.clearDestObj();
     thePlotObject.Init();
     clearFlatLines();
     SewingOnSim::TearDown();
