@@ -85,3 +85,57 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 
 }  // namespace
 }  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(JogOnSim, NeedleStopShiftsTheTableOnlyWhenSavedAndInside) {
+  connectCalibrated(16);
+  fillTable({{2000, 2000, 2100, 2000, 8, 8}, {2100, 2000, 2200, 2000, 8, 8}});
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 2200, 2000));
+
+  // No saved position in this run: refused, table unchanged.
+  EXPECT_FALSE(getNeedleStopPos());
+  EXPECT_EQ(sewStitchTable(1, 1), 2000);
+
+  saveMotorPosition();
+  ASSERT_TRUE(motorPositionSaved);
+  ASSERT_TRUE(jogToPoint(2200, 2000, 2250, 1970));
+  ASSERT_TRUE(getNeedleStopPos());
+  const std::int32_t shifted[2][4] = {{2050, 1970, 2150, 1970}, {2150, 1970, 2250, 1970}};
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(sewStitchTable(row + 1, column + 1), shifted[row][column]);
+    }
+  }
+
+  // A shift that would carry a stitch past X = 0 is refused as a whole.
+  saveMotorPosition();
+  ASSERT_TRUE(jogToPoint(2250, 1970, 100, 1970));
+  EXPECT_FALSE(getNeedleStopPos());
+  EXPECT_EQ(sewStitchTable(1, 1), 2050);
+}
+
+TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
+  connectCalibrated(16);
+  // Ends 2 and 3 lie at the same distance from (3000, 3150): the lower index wins.
+  fillTable({{2000, 3000, 2500, 3000, 8, 8},
+             {2500, 3000, 3000, 3000, 8, 8},
+             {3000, 3000, 3000, 3300, 8, 8},
+             {3000, 3300, 4000, 3300, 8, 8}});
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 3000, 3150));
+  disableMotors();
+  push(0, 0);
+  resumeStitch = 0;
+  findClosestPoint();
+  EXPECT_EQ(resumeStitch, 2);
+  runFor(10000);
+  EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{3000, 3000}));
+}
+
+}  // namespace
+}  // namespace farnolia
