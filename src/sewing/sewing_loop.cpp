@@ -430,6 +430,8 @@ void installSewingLoop() {
   setSewingKeyAction("restartProgram", [] { restartProgram(); });
   setSewingKeyAction("continueAfterTrim", [] { continueAfterTrim(); });
   setSewingKeyAction("continueSewing", [] { continueSewing(); });
+  setSewingKeyAction("cutThread", [] { cutThread(); });
+  setSewingKeyAction("disableMotors", [] { disableMotors(); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {
     returnScreen = kTrimPauseScreen;

@@ -139,3 +139,20 @@ TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
 
 }  // namespace
 }  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(JogOnSim, AnErrorInsideAKeyActionStopsTheRunInsteadOfLeavingTheHandler) {
+  connectCalibrated(16);
+  setKeyPollEnabled(true);
+  fillTable({{2000, 2000, 2100, 2000, 8, 8}});
+  lastStitch = kSewStitchRows + 1;  // a table that claims a row past its end
+  loadktScreen(13);
+  press(8);  // findClosestPoint walks the table
+  EXPECT_EQ(faultFlag, 1);
+  EXPECT_EQ(currentScreen, 1);  // the dispatcher went on to the key's next screen
+}
+
+}  // namespace
+}  // namespace farnolia
