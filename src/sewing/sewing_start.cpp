@@ -208,8 +208,9 @@ void goToStartShowBobbin() {
   loadktScreen(57);
   if (headModel() != 22) return;
   bobbinLevel();
-  if (bobbinLevelShowable(bobbinLevelText)) {
-    sendDisplayCommand("FOOTER TEXT", "Bobbin Level = " + bobbinLevelText);
+  // The level as a number (the reply's code); the reply's text field is a word.
+  if (bobbinLevelShowable(bobbinLevelValue)) {
+    sendDisplayCommand("FOOTER TEXT", "Bobbin Level = " + bobbinLevelValue);
   }
 }
 

@@ -156,6 +156,8 @@ TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
   runFor(10000);
   ASSERT_EQ(currentScreen, kAtStartScreen);
   ASSERT_GT(lastStitch, 30);
+  EXPECT_NE(machine->display().screen().footer.find("BOBBIN LEVEL = 7"), std::string::npos)
+      << machine->display().screen().footer;
   machine->motor().clearLogs();
 
   Timer stopKey;
