@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "platform/program_folder.h"
 #include "sewing/placement.h"
+#include "shell/branding.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_trace.h"
 
@@ -67,6 +68,28 @@ class PlacementOnSim : public SewingOnSim {
   void carriageTo(double inchX, double inchY) {
     const std::array<double, 2> at = machine->motor().positionInches();
     push(inchX + 9 - at[0], inchY + 9 - at[1]);
+  }
+  // Three sections placed as a Block by the point keys; ends on the ready screen.
+  void placeBlock() {
+    loadThreeSections();
+    const std::filesystem::path machines =
+        programFolder() / "supt" / "auxfiles" / "Machines.xml";
+    std::filesystem::copy_file(
+        installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml", machines,
+        std::filesystem::copy_options::overwrite_existing);
+    thePlotObject.speedSelect = "Med";
+    SewParameters.placementMethod = "Block";
+    SewParameters.fillMethod = "Center";
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    press(1);
+    press(8);
+    for (const auto& [key, x, y] : {std::tuple{1, 2.0, 3.0}, {5, 10.0, 3.0}, {6, 10.0, 9.0},
+                                    {2, 2.0, 9.0}}) {
+      carriageTo(x, y);
+      press(key);
+    }
+    press(8);
   }
   Picture picture{400, 300};
 };
@@ -134,23 +157,7 @@ TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStart) {
 // and finish on the done screen: every stitch sewn exactly once, no limit switch touched.
 TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
   connectCalibrated(22);
-  loadThreeSections();
-  const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-  std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
-                             machines, std::filesystem::copy_options::overwrite_existing);
-  thePlotObject.speedSelect = "Med";
-  SewParameters.placementMethod = "Block";
-  SewParameters.fillMethod = "Center";
-  SewParameters.tieOffs = 0;
-  SewParameters.TrimPause = 0;
-  press(1);
-  press(8);
-  for (const auto& [key, x, y] : {std::tuple{1, 2.0, 3.0}, {5, 10.0, 3.0}, {6, 10.0, 9.0},
-                                  {2, 2.0, 9.0}}) {
-    carriageTo(x, y);
-    press(key);
-  }
-  press(8);
+  placeBlock();
   ASSERT_EQ(currentScreen, kReadyScreen);
   press(6);  // the pattern, carriage to its start
   runFor(10000);
@@ -193,6 +200,30 @@ TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
   EXPECT_EQ(trims, 2);
   EXPECT_EQ(sewn, expected);
   EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+TEST_F(PlacementOnSim, HeadThatDoesNotAnswerThePingIsAskedForUntilItDoes) {
+  connectCalibrated(22);
+  placeBlock();
+  ASSERT_EQ(currentScreen, kReadyScreen);
+  const char* prompt =
+      "Sewing Machine not responding.  Are the cables connected properly and the Sewing "
+      "Machine turned on?";
+  struct Case {
+    int answer;
+    bool reset;
+  };
+  for (const Case& c : {Case{msgbox::kOk, false}, Case{msgbox::kCancel, true}}) {
+    // The head's ping count wraps to 0 on the next ping: "not answered".
+    machine->motor().head().pings = 255;
+    dialogs().expectMessage(brandingTitle, c.answer, prompt);
+    machine->motor().clearLogs();
+    EXPECT_TRUE(sewingStartPosition());
+    dialogs().verifyAndReset();
+    const std::vector<std::string> pings = motorCommands("PING");
+    EXPECT_EQ(pings.size(), c.reset ? 1u : 2u);
+    EXPECT_EQ(motorCommands("PK RESET").size(), c.reset ? 1u : 0u);
+  }
 }
 
 }  // namespace
