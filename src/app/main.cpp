@@ -19,6 +19,11 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sewing/placement_session.h"
+#include "sewing/sewing_head.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
@@ -108,8 +113,12 @@ int runProgram(QApplication& app) {
   installOptimizeTools();
   installMachineLink();
   installFrontPanel();
-  installPlacement();
+  installPlacementSession();
   installCalibration();
+  installSewingStart();
+  installSewingLoop();
+  installSewingTrace();
+  installSewingHead();
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;

@@ -1,0 +1,92 @@
+// 500,000 stitches of one section sewn through the sewing loop into the simulated motor board
+// on the fake clock: what the host spends per stitch (queueing the move, the frame when the
+// queue is full, pumping events, polling the display board) while the board paces the
+// carriage in virtual time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/sew_parameters.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+#include "shell/startup.h"
+#include "sim/sim_boards.h"
+
+namespace {
+
+using namespace farnolia;
+
+constexpr std::int32_t kStitches = 500000;
+constexpr std::int32_t kPerRow = 500;
+
+// A serpentine of 1/8 in stitches (143 counts) in rows 100 counts apart.
+void fillSerpentine() {
+  lastStitch = kStitches;
+  for (std::int32_t i = 1; i <= kStitches; ++i) {
+    const std::int32_t row = (i - 1) / kPerRow;
+    const std::int32_t k = (i - 1) % kPerRow;
+    const std::int32_t step = row % 2 ? -143 : 143;
+    const std::int32_t x0 = 1000 + (row % 2 ? 143 * kPerRow : 0);
+    const std::int32_t y = 1000 + 100 * row;
+    const std::int32_t x1 = x0 + step * k;
+    const std::int32_t values[] = {x1, y, x1 + step, y, 10, 10, 0};
+    for (int column = 1; column <= 7; ++column) sewStitchTable(i, column) = values[column - 1];
+  }
+  // The row changes are stitches too: start of each row = end of the one before.
+  for (std::int32_t i = kPerRow + 1; i <= kStitches; i += kPerRow) {
+    sewStitchTable(i, 1) = sewStitchTable(i - 1, 3);
+    sewStitchTable(i, 2) = sewStitchTable(i - 1, 4);
+  }
+}
+
+void BM_SewingLoop(benchmark::State& state) {
+  const int headModel = static_cast<int>(state.range(0));
+  useFakeClock(true);
+  SimMachineOptions options;
+  options.motor.headModel = headModel;
+  options.motor.travelInches = {1000.0, 1000.0};
+  auto machine = std::make_shared<SimMachine>(options);
+  machine->motor().setLogging(false);
+  machine->display().setLogging(false);
+  installSimBackend(machine);
+  if (FT_OpenDevice(1) != 0) {
+    state.SkipWithError("the simulated boards were not identified");
+    return;
+  }
+  sewModelCode = std::to_string(headModel);
+  // A calibrated area covering the serpentine (motor counts = inches x 8000/7).
+  sewingAreaWidth = 500;
+  sewingAreaHeight = 500;
+  motorCountsPerInch = {8000.0f / 7, 8000.0f / 7};
+  SewParameters.tieOffs = 0;
+  fillSerpentine();
+  double hostSeconds = 0;
+  const std::int64_t virtualStart = tickCount();
+  for (auto _ : state) {
+    enableMotors();
+    const auto started = std::chrono::steady_clock::now();
+    const std::int32_t result = sewStitchLoop(1);
+    hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (result != kLoopFinished) state.SkipWithError("the loop did not finish");
+  }
+  state.counters["virtual_s"] = static_cast<double>(tickCount() - virtualStart) / 1000;
+  state.counters["host_ms_per_stitch"] =
+      hostSeconds * 1000 / static_cast<double>(kStitches) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kStitches);
+  closeDevices();
+  setFtdiBackend(nullptr);
+  resetWireProtocol();
+  useFakeClock(false);
+}
+BENCHMARK(BM_SewingLoop)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

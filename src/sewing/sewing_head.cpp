@@ -1,0 +1,279 @@
+#include "sewing/sewing_head.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/rounding.h"
+#include "frontpanel/front_panel.h"
+#include "frontpanel/key_dispatch.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+
+namespace {
+
+constexpr double kMoveAwayInches = 3;
+constexpr double kMoveAwayBeyondInches = 4;
+constexpr std::int64_t kDefaultPulseMs = 500;
+
+void pkHeadReady() {
+  const int model = headModel();
+  if (model == 16 || model == 17 || model == 18) {
+    pkEnter();
+    sleepMs(200);
+    pkForceUp();
+    sleepMs(200);
+  }
+}
+
+void readEncoder() {
+  double x = 0, y = 0;
+  getEncoderPosition(x, y);
+}
+
+void needleUpAndRead() {
+  needleUp();
+  sendMotorCommand("SEND");
+  readEncoder();
+}
+
+void potTestPulse(const char* value) {
+  sewOn();
+  sendMotorCommand("POT TEST", value);
+  sleepMs(500);
+  sewOff();
+}
+
+// The pulse of a head without its own sequence; the wait keeps events flowing.
+void defaultPulse() {
+  if (sureStitchFlag != 0) return;
+  sendMotorCommand("PULSE MODE", "5");
+  sendMotorCommand("SEND");
+  const std::int64_t until = tickCount() + kDefaultPulseMs;
+  while (tickCount() < until) pumpEvents();
+  sureStitchOff();
+}
+
+// The sequences shared by the pulse and the single stitch; false for the models that differ.
+bool sharedHeadCycle(int model) {
+  switch (model) {
+    case 5:
+      needleUpAndRead();
+      needleUp();
+      sendMotorCommand("SEND");
+      return true;
+    case 20:
+      potTestPulse("124");
+      return true;
+    case 21:
+      sewOn();
+      sendMotorCommand("POT TEST", "100");
+      pumpEvents();
+      pumpEvents();
+      sendMotorCommand("POT TEST", "0");
+      sewOff();
+      return true;
+    case 2:
+    case 3:
+      sendMotorCommand("ARTISTIC JOG");
+      sleepMs(500);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isPkModel(int model) { return model == 16 || model == 17 || model == 18; }
+
+}  // namespace
+
+void pulseTieOff() {
+  currentProcedure = "pulseTieOff ";
+  const int model = headModel();
+  if (sharedHeadCycle(model)) return;
+  if (isPkModel(model)) {
+    pkEnter();
+    sleepMs(200);
+    pkForceUp();
+    needleUpAndRead();
+  } else if (model == 22) {
+    singleStitch();
+    headStartDelayPending = 0;
+  } else {
+    defaultPulse();
+  }
+}
+
+void makeSingleStitch() {
+  currentProcedure = "makeSingleStitch ";
+  const int model = headModel();
+  if (sharedHeadCycle(model)) return;
+  if (model == 16 || model == 18) {
+    needleUpAndRead();
+  } else if (model == 17) {
+    potTestPulse("240");
+  } else if (model == 22) {
+    singleStitch();
+  } else {
+    sewOn();
+    defaultPulse();
+    sewOff();
+  }
+}
+
+void singleStitchFootUp() {
+  makeSingleStitch();
+  if (headModel() == 22) footUp();
+}
+
+void cycleSewSpeed() {
+  std::string& speed = thePlotObject.speedSelect;
+  const char* label = nullptr;
+  if (speed == "Slow" || speed.empty()) {
+    speed = "Med";
+    label = "Speed: Medium";
+  } else if (speed == "Med") {
+    speed = "Fast";
+    label = "Speed: Fast";
+  } else if (speed == "Fast") {
+    speed = "Slow";
+    label = "Speed: Slow";
+  }
+  if (label) frontPanel.setButtonText(label, 5);
+}
+
+void sewStartPullBobbin() {
+  currentProcedure = "sewStartPullBobbin ";
+  returnScreen = kAtStartScreen;
+  frontPanel.invertButtonText("1", 8);
+  frontPanel.setBackLight("red");
+  pkHeadReady();
+}
+
+void pkNeedleKeys(std::int16_t comeBackTo) {
+  returnScreen = comeBackTo;
+  pkHeadReady();
+}
+
+double moveAwayTargetX(double savedX) {
+  const double way = kMoveAwayInches * motorCountsPerInch.X;
+  const bool further = savedX > kMoveAwayBeyondInches * motorCountsPerInch.X;
+  const double preferred = roundHalfEven(further ? savedX + way : savedX - way);
+  const double other = roundHalfEven(further ? savedX - way : savedX + way);
+  const CountArea area = calibratedCountArea();
+  if (!area.valid) return preferred;
+  const double minX = area.minX + 1;
+  const double maxX = area.maxX - 1;
+  if (preferred >= minX && preferred <= maxX) return preferred;
+  if (other >= minX && other <= maxX) return other;
+  return std::clamp(preferred, minX, maxX);
+}
+
+void moveAwayFromWork() {
+  saveMotorPosition();
+  if (!motorPositionSaved) return;
+  jogToPoint(savedMotorPosition.X, savedMotorPosition.Y, moveAwayTargetX(savedMotorPosition.X),
+             roundHalfEven(savedMotorPosition.Y));
+}
+
+void returnToWork() {
+  sleepMs(250);
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y) || !motorPositionSaved) {
+    frontPanel.setBackLight("red");
+    frontPanel.changeFooterText(kNoPositionFooter);
+    return;
+  }
+  jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+  if (headModel() == 22) footDown();
+  showReturnScreen();
+}
+
+void showReturnScreen() {
+  if (static_cast<std::int16_t>(returnScreen) == kDoneScreen) {
+    showSewingDone();
+  } else {
+    loadktScreen(static_cast<std::int16_t>(returnScreen));
+  }
+}
+
+void sendStartStopPulse() {
+  if (headModel() == 5) {
+    sendMotorCommand("STARTSTOP");
+    sendMotorCommand("SEND");
+  }
+  sendMotorCommand("PULSE MODE", "8");
+  sendMotorCommand("SEND");
+}
+
+void sendNeedleUpSewNo() {
+  if (headModel() == 5) {
+    needleUp();
+    sendMotorCommand("SEND");
+  }
+  sendMotorCommand("SEW NO");
+  sendMotorCommand("SEND");
+}
+
+void jogCarriage(std::int16_t key) {
+  enableMotors();
+  sewOff();
+  double dx = 0, dy = 0;
+  switch (key) {
+    case 1: dx = kJogStepCounts; break;
+    case 5: dx = -kJogStepCounts; break;
+    case 6: dy = kJogStepCounts; break;
+    case 2: dy = -kJogStepCounts; break;
+    default: break;
+  }
+  const CountArea area = calibratedCountArea();
+  if ((dx != 0 || dy != 0) && area.valid) {
+    // Once the area is calibrated the jog stops at its edge.
+    double x = 0, y = 0;
+    if (!getMotorPosition(x, y)) {
+      dx = dy = 0;
+    } else {
+      dx = std::clamp(x + dx, area.minX + 1, area.maxX - 1) - x;
+      dy = std::clamp(y + dy, area.minY + 1, area.maxY - 1) - y;
+    }
+  }
+  if (dx != 0 || dy != 0) {
+    sendMotorCommand("Move Rel", std::to_string(static_cast<long long>(dx)),
+                     std::to_string(static_cast<long long>(dy)), "E", "E");
+  }
+  sendMotorCommand("SEND");
+}
+
+void installSewingHead() {
+  setSewingKeyAction("pulseTieOff", [] { pulseTieOff(); });
+  setSewingKeyAction("singleStitchFootUp", [] { singleStitchFootUp(); });
+  setSewingKeyAction("cycleSewSpeed", [] { cycleSewSpeed(); });
+  setSewingKeyAction("sewStartPullBobbin", [] { sewStartPullBobbin(); });
+  setSewingKeyAction("pkNeedleKeysFromTrace", [] { pkNeedleKeys(1); });
+  setSewingKeyAction("pkNeedleKeys", [] { pkNeedleKeys(65); });
+  setSewingKeyAction("moveAwayFromWork", [] { moveAwayFromWork(); });
+  setSewingKeyAction("returnToWork", [] { returnToWork(); });
+  setSewingKeyAction("openMachineCommands", [] { loadktScreen(61); });
+  setSewingKeyAction("sendStartStopPulse", [] { sendStartStopPulse(); });
+  setSewingKeyAction("sendNeedleUpSewNo", [] { sendNeedleUpSewNo(); });
+  setSewingKeyAction("needleUpSewNoToMain", [] {
+    sendNeedleUpSewNo();
+    loadktScreen(12);
+  });
+  setKeyAction("jogCarriage", [](std::int16_t& key) {
+    const std::int16_t pressed = key;
+    runGuarded("jogCarriage", [pressed] { jogCarriage(pressed); });
+  });
+}
+
+}  // namespace farnolia

@@ -1,0 +1,33 @@
+#pragma once
+
+// The sewing head and the carriage worked directly from the display board outside the
+// sewing loop: needle pulses and single stitches per head model, the sewing speed, pulling
+// up the bobbin thread with the carriage moved away and back, the machine-commands screen and
+// the manual jog. Every carriage move stays inside the calibrated area.
+
+#include <cstdint>
+
+namespace farnolia {
+
+inline constexpr std::int32_t kJogStepCounts = 25;
+
+void pulseTieOff();
+void makeSingleStitch();
+void singleStitchFootUp();
+void cycleSewSpeed();
+void sewStartPullBobbin();
+void pkNeedleKeys(std::int16_t comeBackTo);
+// The X the carriage moves to from savedX: 3 in away, towards larger X beyond 4 in (the
+// other way when that leaves the area, clamped to the area when neither fits).
+double moveAwayTargetX(double savedX);
+void moveAwayFromWork();
+void returnToWork();
+void showReturnScreen();
+void sendStartStopPulse();
+void sendNeedleUpSewNo();
+// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge.
+void jogCarriage(std::int16_t key);
+
+void installSewingHead();
+
+}  // namespace farnolia

@@ -1,0 +1,443 @@
+#include "sewing/sewing_loop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "frontpanel/front_panel.h"
+#include "frontpanel/key_dispatch.h"
+#include "frontpanel/text_layout.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/sew_parameters.h"
+#include "pattern/helpers.h"
+#include "platform/clock.h"
+#include "sewing/calibration.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+
+namespace farnolia {
+
+std::int16_t autoTrimCut = 0;
+std::int16_t noTieOffFlag = 0;
+std::int16_t headStartDelayPending = -1;
+
+namespace {
+
+constexpr std::size_t kCommandLimit = 52;
+constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
+constexpr std::int32_t kRampStitches = 21;
+constexpr int kRampFirstSpeed = 4;
+constexpr int kHeadChecks = 4;
+constexpr std::size_t kMoveLength = 18;
+
+// Columns of a stitch table row.
+constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
+
+bool isEightSeries() { return headModel() == 22; }
+bool isPkHead() { return headModel() == 16 || headModel() == 18; }
+
+void moveTo(double x, double y, const std::string& sewLetter, const std::string& machineLetter) {
+  sendMotorCommand("Move Abs", std::to_string(static_cast<long long>(x)),
+                   std::to_string(static_cast<long long>(y)), sewLetter, machineLetter);
+}
+
+void moveToEnd(std::int32_t i, const std::string& sewLetter, const std::string& machineLetter) {
+  moveTo(sewStitchTable(i, kX2), sewStitchTable(i, kY2), sewLetter, machineLetter);
+}
+
+bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
+
+
+// A fault raised before the head spun up only because it reported "not running" is no
+// reason to stop; every other fault (reconnect, display error, thread, bobbin, failure) is.
+void forgetNotRunningReport() {
+  if (faultFlag != 1 || !isEightSeries() || !motorConnected() || !displayConnected()) return;
+  const Bernina820& head = headState;
+  if (head.ThreadBreak == 1 && head.Bobbin == 1 && head.Failed == 0 && head.Runstate == 0) {
+    faultFlag = 0;
+  }
+}
+
+void cutThreadIfAuto() {
+  if (autoTrimCut != -1) return;
+  sleepMs(2000);
+  cutThread();
+}
+
+}  // namespace
+
+void showSewingDone() {
+  sleepMs(500);
+  loadktScreen(kDoneScreen);
+  sleepMs(1000);
+  if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
+    frontPanel.enableDisableButton("0", 8);
+  }
+}
+
+namespace {
+
+void finishPattern() {
+  tieOff(lastStitch, "END");
+  if (isPkHead() || isEightSeries()) needleUp();
+  cutThreadIfAuto();
+  sewOff();
+}
+
+void finishRun() {
+  double x = 0, y = 0;
+  getEncoderPosition(x, y);
+  finishPattern();
+  showSewingDone();
+  redrawPlacement();
+}
+
+// Waits until the carriage has sewn up to the end of stitch lastSent. When it stands
+// elsewhere (a frame the board refused), the stitch of the section whose end it stands on
+// (or the section's first stitch when it stands at the section's start).
+std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart) {
+  if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
+    return lastSent;
+  }
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) return lastSent;
+  for (std::int32_t j = lastSent; j >= sectionStart; --j) {
+    if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
+  }
+  if (sewStitchTable(sectionStart, kX1) == x && sewStitchTable(sectionStart, kY1) == y) {
+    return sectionStart;
+  }
+  return lastSent;
+}
+
+}  // namespace
+
+std::int32_t stopSewingLoopAt(std::int32_t i) {
+  const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
+  commandBuffer.clear();
+  const std::int32_t lastSent = i - queued;
+  const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
+  resumeStitch = std::max({lastSent, sectionStart, 1});
+  if (lastSent >= sectionStart) resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart);
+  faultFlag = 0;
+  loadktScreen(kStoppedScreen);
+  if (isEightSeries()) {
+    needleUp();
+    sleepMs(300);
+    queryHead();
+    sleepMs(300);
+    const std::string message = headStopMessage();
+    if (!message.empty()) {
+      sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
+      beepTimes(3);
+    }
+  }
+  sleepMs(500);
+  return kLoopStopped;
+}
+
+namespace {
+
+// Ends the section at the trim stitch currentStitch; true when the run goes straight on.
+bool endSection() {
+  tieOff(currentStitch, "END");
+  sewOff();
+  sendMotorCommand("SEND");
+  if (headModel() == 16) {
+    refreshPositions();
+    sleepMs(2500);
+  }
+  cutThreadIfAuto();
+  if (SewParameters.TrimPause == 0) return true;
+  loadktScreen(kTrimPauseScreen);
+  return false;
+}
+
+// Jogs from the trim stitch to the next section's start; true when the run sews on at once.
+bool jogToNextSection() {
+  const double fromX = sewStitchTable(currentStitch, kX2);
+  const double fromY = sewStitchTable(currentStitch, kY2);
+  currentStitch += 1;
+  if (currentStitch > lastStitch) return false;
+  if (!jogToPoint(fromX, fromY, sewStitchTable(currentStitch, kX1),
+                  sewStitchTable(currentStitch, kY1))) {
+    resumeStitch = currentStitch - 1;
+    loadktScreen(kStoppedScreen);
+    return false;
+  }
+  if (SewParameters.TrimPause == 1) {
+    sewOff();
+    loadktScreen(kSectionStartScreen);
+    return false;
+  }
+  return true;
+}
+
+// fresh: started from a key, when an earlier stop request is stale; inside a run a stop asked
+// for during a trim stays asked for.
+void startSection(bool fresh) {
+  if (fresh) faultFlag = 0;
+  loadktScreen(kSewingScreen);
+  if (isEightSeries()) {
+    sendMotorCommand("FOOT DOWN");
+    sleepMs(1000);
+  }
+  tieOff(currentStitch, "START");
+}
+
+// Sews section after section from currentStitch, in a loop so that any number of sections
+// runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
+void sewSections(bool withStartTieOff) {
+  currentProcedure = "sewPatternSub ";
+  if (withStartTieOff) startSection(true);
+  while (true) {
+    const std::int32_t result = sewStitchLoop(currentStitch);
+    commandBuffer.setLimit(kCommandLimit);
+    if (result == kLoopStopped) {
+      currentStitch = resumeStitch;
+      sewOff();
+      return;
+    }
+    if (result == kLoopFinished) {
+      currentStitch = result;
+      finishRun();
+      return;
+    }
+    currentStitch = result;
+    double x = 0, y = 0;
+    getEncoderPosition(x, y);
+    if (!endSection() || !jogToNextSection()) return;
+    startSection(false);
+  }
+}
+
+}  // namespace
+
+std::int32_t sectionStartOf(std::int32_t i) {
+  std::int32_t start = std::clamp(i, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
+  while (start > 1 && !isTrim(start - 1)) --start;
+  return start;
+}
+
+std::string headStopMessage() {
+  const Bernina820& head = headState;
+  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
+  if (head.Runstate == 0) return "SEWING STALLED";
+  if (head.Failed == 1) return "CHECK CONNECTION";
+  return "";
+}
+
+void tieOff(std::int32_t n, const std::string& kind) {
+  const bool start = kind == "START";
+  if (start) {
+    enableMotors();
+    sewOn();
+    sendMotorCommand("SEW SPEED", "3");
+    sendMotorCommand("SEND");
+    if (isPkHead()) {
+      pkGo();
+    } else if (isEightSeries()) {
+      queryHead();
+      if (headStartDelayPending != 0) {
+        sleepMs(3000);
+        headStartDelayPending = 0;
+      }
+    } else {
+      sleepMs(500);
+    }
+  }
+  const auto endPoint = [n] { return std::pair{sewStitchTable(n, kX2), sewStitchTable(n, kY2)}; };
+  const auto startPoint = [](std::int32_t i) {
+    return std::pair{sewStitchTable(i, kX1), sewStitchTable(i, kY1)};
+  };
+  std::pair<std::int32_t, std::int32_t> odd = endPoint();
+  std::pair<std::int32_t, std::int32_t> even = startPoint(n);
+  if (!start) {
+    const float length = getDistance(sewStitchTable(n, kX1), sewStitchTable(n, kY1),
+                                     sewStitchTable(n, kX2), sewStitchTable(n, kY2));
+    // Back along the stitch before only when it is sewn in the same section.
+    const bool backAlongPrevious = length <= kShortStitch && n > sectionStartOf(n);
+    odd = startPoint(backAlongPrevious ? n - 1 : n);
+    even = endPoint();
+  }
+  const int passes = SewParameters.tieOffs;
+  for (int pass = 1; pass <= passes; ++pass) {
+    const auto& point = pass % 2 ? odd : even;
+    moveTo(point.first, point.second, "C", "C");
+  }
+  if (!start) {
+    sendMotorCommand("SEND");
+    const auto& last = passes == 0 || passes % 2 == 0 ? even : odd;
+    waitForCarriageAt(last.first, last.second);
+    sewOff();
+  }
+  sendMotorCommand("SEND");
+}
+
+std::int32_t sewStitchLoop(std::int32_t start) {
+  forgetNotRunningReport();
+  enableMotors();
+  if (isPkHead()) pkGo();
+  const CountArea area = calibratedCountArea();
+  const std::uint32_t refusedFrames = motorReplyCount('X');
+  for (std::int32_t i = std::max(start, std::int32_t{1}); i <= lastStitch; ++i) {
+    const std::int32_t x = sewStitchTable(i, kX2);
+    const std::int32_t y = sewStitchTable(i, kY2);
+    if (!area.contains(x, y)) {
+      frontPanel.setBackLight("red");
+      frontPanel.changeFooterText(kOutsideAreaFooter);
+      return stopSewingLoopAt(i - 1);
+    }
+    moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
+           speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
+    if (isTrim(i)) {
+      sendMotorCommand("SEND");
+      return i;
+    }
+    if (i % 10 != 0) pumpEvents();
+    pollDisplay();
+    // After every frame written, so that a frame the board refused stops the run before the
+    // next one is written.
+    if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
+    if (motorReplyCount('X') != refusedFrames) {
+      stopSewingLoopAt(i);
+      frontPanel.changeFooterText(kFrameRefusedFooter);
+      return kLoopStopped;
+    }
+    if (faultFlag == 1) return stopSewingLoopAt(i);
+  }
+  sendMotorCommand("SEND");
+  resumeStitch = lastStitch;
+  return kLoopFinished;
+}
+
+void sewThePattern() {
+  currentProcedure = "sewThePattern ";
+  if (lastStitch < 1 || currentStitch < 1 || currentStitch > lastStitch) return;
+  sewSections(true);
+}
+
+// The head check before a resume moves anything; false after four failed tries.
+bool eightSeriesHeadReady() {
+  for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
+    const std::string tension = currentTension;
+    setTension("0.40");
+    sleepMs(200);
+    setTension(tension);
+    sleepMs(200);
+    faultFlag = 0;
+    queryHead();
+    sleepMs(500);
+    if (faultFlag != 1) return true;
+  }
+  beepTimes(2);
+  return false;
+}
+
+void resumeSewing() {
+  currentProcedure = "resumeSewing ";
+  if (lastStitch < 1) return;
+  if (isEightSeries() && !eightSeriesHeadReady()) return;
+  resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  if (resumeStitch >= lastStitch) {
+    finishRun();
+    resumeStitch = currentStitch;
+    return;
+  }
+  loadktScreen(kSewingScreen);
+  if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
+  int speed = kRampFirstSpeed;
+  forgetNotRunningReport();
+  sewOn();
+  currentStitch = resumeStitch + kRampStitches;
+  for (std::int32_t i = resumeStitch; i < resumeStitch + kRampStitches; ++i) {
+    if (i > lastStitch || speed >= std::abs(sewStitchTable(i, kSewSpeed))) {
+      currentStitch = i;
+      break;
+    }
+    const std::string letter = speedLetter(speed);
+    moveToEnd(i, letter, letter);
+    ++speed;
+    if (sewStitchTable(i, kSewSpeed) <= 0) {
+      currentStitch = i;
+      break;
+    }
+  }
+  sendMotorCommand("SEND");
+  if (currentStitch <= lastStitch) {
+    sewSections(false);
+  } else {
+    finishRun();
+    resumeStitch = currentStitch;
+  }
+}
+
+void resumeWithoutTieOff() {
+  noTieOffFlag = 1;
+  resumeSewing();
+  noTieOffFlag = 0;
+}
+
+void needleStopAndResume() {
+  if (getNeedleStopPos()) resumeSewing();
+}
+
+void restartFromFirstStitch() {
+  frontPanel.quickDisableButton(8);
+  if (lastStitch < 1) return;
+  double x = 0, y = 0;
+  if (!syncMotorToEncoder(x, y)) {
+    frontPanel.changeFooterText(kNoPositionFooter);
+    return;
+  }
+  if (!jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) return;
+  currentStitch = 1;
+  sewThePattern();
+}
+
+void restartProgram() {
+  resumeStitch = 1;
+  restitchAndStartPosition();
+}
+
+void continueAfterTrim() {
+  if (lastStitch < 1 || currentStitch < 1 || currentStitch >= lastStitch) return;
+  if (jogToNextSection()) sewSections(true);
+}
+
+void continueSewing() { sewThePattern(); }
+
+void requestSewStop() { faultFlag = 1; }
+
+void stopSewing() {
+  disableMotors();
+  sewOff();
+  faultFlag = 1;
+  commandBuffer.setLimit(kCommandLimit);
+}
+
+void installSewingLoop() {
+  setSewingKeyAction("requestSewStop", [] { requestSewStop(); });
+  setSewingKeyAction("stopSewing", [] { stopSewing(); });
+  setSewingKeyAction("resumeSewing", [] { resumeSewing(); });
+  setSewingKeyAction("resumeWithoutTieOff", [] { resumeWithoutTieOff(); });
+  setSewingKeyAction("needleStopAndResume", [] { needleStopAndResume(); });
+  setSewingKeyAction("restartFromFirstStitch", [] { restartFromFirstStitch(); });
+  setSewingKeyAction("restartProgram", [] { restartProgram(); });
+  setSewingKeyAction("continueAfterTrim", [] { continueAfterTrim(); });
+  setSewingKeyAction("continueSewing", [] { continueSewing(); });
+  setSewingKeyAction("cutThread", [] { cutThread(); });
+  setSewingKeyAction("disableMotors", [] { disableMotors(); });
+  setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
+  setSewingKeyAction("markReturnToTrimPause", [] {
+    returnScreen = kTrimPauseScreen;
+    loadktScreen(32);
+  });
+  setSewingKeyAction("markReturnToSectionStart", [] { returnScreen = kSectionStartScreen; });
+}
+
+}  // namespace farnolia

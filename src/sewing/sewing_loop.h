@@ -1,0 +1,65 @@
+#pragma once
+
+// The sewing run: one absolute move per stitch of the stitch table with the head running,
+// tie-offs at the start and end of every section, trims with an optional cut and pause, the
+// stop from the display board (with the 8-series head's diagnosis), the resume with its speed
+// ramp, starting over and the done screen.
+
+#include <cstdint>
+#include <string>
+
+namespace farnolia {
+
+// -1 cuts the thread at every trim (the machine window's setting), 0 does not.
+extern std::int16_t autoTrimCut;
+// 1 while a resume without START tie-off runs.
+extern std::int16_t noTieOffFlag;
+// -1 until the first START tie-off of the 8-series head has waited for the head.
+extern std::int16_t headStartDelayPending;
+
+// What sewStitchLoop answers besides a trim stitch's index.
+inline constexpr std::int32_t kLoopStopped = -1;
+inline constexpr std::int32_t kLoopFinished = 12345678;
+
+// The footer of a stop because the motor board refused a frame of moves.
+inline constexpr const char* kFrameRefusedFooter = "MOTOR LINK ERROR";
+
+// Screens of the run.
+inline constexpr std::int16_t kSewingScreen = 28;
+inline constexpr std::int16_t kStoppedScreen = 19;
+inline constexpr std::int16_t kDoneScreen = 9;
+inline constexpr std::int16_t kTrimPauseScreen = 53;
+inline constexpr std::int16_t kSectionStartScreen = 52;
+inline constexpr std::int16_t kAtStartScreen = 57;
+
+// The first stitch of the section stitch i belongs to.
+std::int32_t sectionStartOf(std::int32_t i);
+
+// Stop handling of the loop at stitch i: the moves still queued are dropped and resumeStitch
+// becomes the last stitch whose move reached the board (never before the start of i's
+// section, never below 1); screen 19, and for the 8-series head its diagnosis. Answers -1.
+std::int32_t stopSewingLoopAt(std::int32_t i);
+
+void tieOff(std::int32_t n, const std::string& kind);
+std::int32_t sewStitchLoop(std::int32_t start);
+void sewThePattern();
+void resumeSewing();
+void resumeWithoutTieOff();
+void needleStopAndResume();
+void restartFromFirstStitch();
+void restartProgram();
+void continueAfterTrim();
+void continueSewing();
+void requestSewStop();
+// Screen 9; key 8 disabled for Multi-Point with Border Only.
+void showSewingDone();
+void stopSewing();
+void stopAndResetPlacement();
+
+// The message the 8-series head's status gives after a stop ("" when the operator stopped).
+std::string headStopMessage();
+
+// The run's key actions on the front panel.
+void installSewingLoop();
+
+}  // namespace farnolia

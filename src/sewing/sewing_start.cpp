@@ -1,0 +1,306 @@
+#include "sewing/sewing_start.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <utility>
+
+#include "common/rounding.h"
+#include "frontpanel/front_panel.h"
+#include "frontpanel/key_dispatch.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/sew_parameters.h"
+#include "pattern/helpers.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "sewing/calibration.h"
+#include "sewing/motor_control.h"
+#include "sewing/placement.h"
+#include "sewing/sewing_run.h"
+#include "shell/branding.h"
+#include "shell/startup.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+
+std::int32_t currentStitch = 0;
+std::int32_t resumeStitch = 0;
+MotorPoint savedMotorPosition;
+MotorPoint needleStopPosition;
+bool motorPositionSaved = false;
+
+namespace {
+
+constexpr double kRampStep = 100;   // counts per ramp step
+constexpr double kRampFrom = 12;    // steps from which a jog is ramped
+constexpr int kRampUp[] = {4, 7, 10, 13, 16, 19};
+constexpr int kRampDown[] = {19, 16, 13, 10, 7};
+constexpr int kRampTop = 22;
+constexpr std::int64_t kCarriageSettleMs = 30000;
+constexpr std::int64_t kSettlePollMs = 50;
+
+std::string countText(double value) {
+  return std::to_string(static_cast<long long>(roundHalfEven(value)));
+}
+
+void moveAbs(double x, double y, const std::string& letter) {
+  sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
+}
+
+void refuse(const char* footer) {
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(footer);
+}
+
+void pingUntilAnswered() {
+  while (true) {
+    pingCountValue = 0;
+    pingCount();
+    if (pingCountValue != 0) return;
+    const int answer = showMessageBox(
+        "Sewing Machine not responding.  Are the cables connected properly and the Sewing "
+        "Machine turned on?",
+        msgbox::kOkCancel, brandingTitle);
+    if (answer != msgbox::kOk) {
+      pkReset();
+      sleepMs(1000);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool waitForCarriageAt(double x, double y) {
+  const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  while (tickCount() < giveUp) {
+    double atX = 0, atY = 0;
+    // No answer: keep waiting, so that a silent board has finished its moves before the
+    // caller goes on (each read gives up after 3 s).
+    if (!getMotorPosition(atX, atY)) continue;
+    if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
+    const std::int64_t next = tickCount() + kSettlePollMs;
+    while (tickCount() < next) pumpEvents();
+  }
+  return false;
+}
+
+std::string speedLetter(double speed) {
+  return std::string(1, static_cast<char>(64 + static_cast<int>(roundHalfEven(speed))));
+}
+
+CountArea calibratedCountArea() {
+  CountArea area;
+  if (sewingAreaWidth == 0 || sewingAreaHeight == 0 || motorCountsPerInch.X == 0 ||
+      motorCountsPerInch.Y == 0) {
+    return area;
+  }
+  const double farX = std::fabs(sewingAreaWidth) * motorCountsPerInch.X;
+  const double farY = std::fabs(sewingAreaHeight) * motorCountsPerInch.Y;
+  area.minX = std::min(0.0, farX) - 1;
+  area.maxX = std::max(0.0, farX) + 1;
+  area.minY = std::min(0.0, farY) - 1;
+  area.maxY = std::max(0.0, farY) + 1;
+  area.valid = true;
+  return area;
+}
+
+bool targetAllowed(double x, double y) {
+  if (calibratedCountArea().contains(x, y)) return true;
+  refuse(kOutsideAreaFooter);
+  return false;
+}
+
+bool jogToPoint(double fromX, double fromY, double toX, double toY) {
+  if (!targetAllowed(toX, toY)) return false;
+  sewOff();
+  sendMotorCommand("SEND");
+  const double distance = getDistance(fromX, fromY, toX, toY);
+  if (distance == 0) return true;
+  const double steps = distance > kRampStep ? distance / kRampStep : 1;
+  if (steps < kRampFrom) {
+    moveAbs(toX, toY, "E");
+  } else {
+    const double dx = (toX - fromX) / steps;
+    const double dy = (toY - fromY) / steps;
+    if (headModel() == 22) {
+      footUp();
+      sleepMs(500);
+    }
+    for (int k = 0; k < 6; ++k) moveAbs(fromX + k * dx, fromY + k * dy, speedLetter(kRampUp[k]));
+    moveAbs(fromX + (steps - 5) * dx, fromY + (steps - 5) * dy, speedLetter(kRampTop));
+    for (int k = 0; k < 4; ++k) {
+      const double at = steps - 4 + k;
+      moveAbs(fromX + at * dx, fromY + at * dy, speedLetter(kRampDown[k]));
+    }
+    moveAbs(toX, toY, speedLetter(kRampDown[4]));
+  }
+  sendMotorCommand("Send");
+  waitForCarriageAt(toX, toY);
+  if (headModel() == 22) {
+    footDown();
+    sleepMs(1000);
+  }
+  return true;
+}
+
+bool motorsOnAtEncoderPosition(double& x, double& y) {
+  enableMotors();
+  double encoderX = 0, encoderY = 0;
+  getEncoderPosition(encoderX, encoderY);
+  if (syncMotorToEncoder(x, y)) return true;
+  refuse(kNoPositionFooter);
+  return false;
+}
+
+bool sewingStartPosition() {
+  currentProcedure = "sewingStartPosition ";
+  currentStitch = 1;
+  motorPositionSaved = false;
+  const StitchResult table = prepareStitchArray(sewModelCode);
+  if (!table.ok() || lastStitch < 1) {
+    refuse(table.ok() ? "NO STITCHES" : "STITCH TABLE ERROR");
+    return false;
+  }
+  double x = 0, y = 0;
+  if (!motorsOnAtEncoderPosition(x, y)) return false;
+  if (!jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2))) return false;
+  sendMotorCommand("SEND");
+  sendMotorCommand("Stitch Length", std::to_string(SewParameters.stitchesPerInch()));
+  sendMotorCommand("Send");
+  if (headModel() == 22) pingUntilAnswered();
+  return true;
+}
+
+void borderAndStartPosition() {
+  if (makeDitchBorder() > 0) {
+    sewingStartPosition();
+  } else {
+    frontPanel.changeFooterText(kNoBorderFooter);
+  }
+}
+
+void restitchAndStartPosition() {
+  thePlotObject.stitcheTate("B");
+  sewingStartPosition();
+}
+
+bool bobbinLevelShowable(const std::string& level) {
+  int value = 0;
+  const char* begin = level.data();
+  const char* end = begin + level.size();
+  while (begin != end && *begin == ' ') ++begin;
+  while (end != begin && end[-1] == ' ') --end;
+  const auto [at, error] = std::from_chars(begin, end, value);
+  return error == std::errc{} && at == end && begin != end && value > 0 && value < 101;
+}
+
+void goToStartShowBobbin() {
+  frontPanel.quickDisableButton(6);
+  restitchAndStartPosition();
+  loadktScreen(57);
+  if (headModel() != 22) return;
+  bobbinLevel();
+  // The level as a number (the reply's code); the reply's text field is a word.
+  if (bobbinLevelShowable(bobbinLevelValue)) {
+    sendDisplayCommand("FOOTER TEXT", "Bobbin Level = " + bobbinLevelValue);
+  }
+}
+
+void findClosestPoint() {
+  currentProcedure = "findClosestPoint ";
+  double mx = 0, my = 0;
+  if (!motorsOnAtEncoderPosition(mx, my) || lastStitch < 1) return;
+  float best = 1000000;
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    const float d = getDistance(mx, my, sewStitchTable(i, 3), sewStitchTable(i, 4));
+    if (d < best) {
+      best = d;
+      resumeStitch = i;
+    }
+  }
+  resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  jogToPoint(mx, my, sewStitchTable(resumeStitch, 3), sewStitchTable(resumeStitch, 4));
+}
+
+void saveMotorPosition() {
+  if (getQueueStatus(motorIndex) > 0) ReadPos();
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) {
+    refuse(kNoPositionFooter);
+    return;
+  }
+  savedMotorPosition = {x, y};
+  motorPositionSaved = true;
+}
+
+bool getNeedleStopPos() {
+  currentProcedure = "getNeedleStopPos ";
+  double x = 0, y = 0;
+  if (!motorPositionSaved || !getMotorPosition(x, y)) {
+    refuse(motorPositionSaved ? kNoPositionFooter : kNoNeedleStopFooter);
+    return false;
+  }
+  needleStopPosition = {x, y};
+  const double dx = x - savedMotorPosition.X;
+  const double dy = y - savedMotorPosition.Y;
+  const CountArea area = calibratedCountArea();
+  auto shifted = [](std::int32_t value, double by) {
+    return static_cast<std::int32_t>(roundHalfEven(value + by));
+  };
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    if (!area.contains(shifted(sewStitchTable(i, 1), dx), shifted(sewStitchTable(i, 2), dy)) ||
+        !area.contains(shifted(sewStitchTable(i, 3), dx), shifted(sewStitchTable(i, 4), dy))) {
+      refuse(kOutsideAreaFooter);
+      return false;
+    }
+  }
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    for (int column = 1; column <= 4; ++column) {
+      sewStitchTable(i, column) = shifted(sewStitchTable(i, column), column % 2 ? dx : dy);
+    }
+  }
+  return true;
+}
+
+void runGuarded(const std::string& name, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    // The run stops where it is; the operator sees why on the panel.
+    faultFlag = 1;
+    commandBuffer.clear();
+    std::cerr << "key action " << name << ": " << error.what() << '\n';
+    refuse("SEWING ERROR");
+  }
+}
+
+void setSewingKeyAction(const std::string& name, std::function<void()> action) {
+  setKeyAction(name,
+               [name, action = std::move(action)](std::int16_t&) { runGuarded(name, action); });
+}
+
+void installSewingStart() {
+  setSewingKeyAction("goToStartFromKey5", [] {
+    frontPanel.quickDisableButton(5);
+    borderAndStartPosition();
+  });
+  setSewingKeyAction("goToStartFromKey7", [] {
+    frontPanel.quickDisableButton(7);
+    borderAndStartPosition();
+  });
+  setSewingKeyAction("restitchAndStartPosition", [] { restitchAndStartPosition(); });
+  setSewingKeyAction("goToStartShowBobbin", [] { goToStartShowBobbin(); });
+  setSewingKeyAction("findClosestPoint", [] { findClosestPoint(); });
+  setSewingKeyAction("saveMotorPosition", [] { saveMotorPosition(); });
+  setSewingKeyAction("getNeedleStopPos", [] { getNeedleStopPos(); });
+}
+
+}  // namespace farnolia

@@ -1,0 +1,181 @@
+#include "sewing/sewing_trace.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "frontpanel/front_panel.h"
+#include "frontpanel/key_dispatch.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+
+namespace farnolia {
+
+std::int16_t traceStopFlag = 0;
+
+namespace {
+
+constexpr std::size_t kStepTraceLimit = 35;
+constexpr std::size_t kCommandLimit = 52;
+
+// Queues the move to the start of stitch i; false (nothing queued, footer) outside the area.
+bool queueMoveToStart(std::int32_t i, const CountArea& area) {
+  const std::int32_t x = sewStitchTable(i, 1);
+  const std::int32_t y = sewStitchTable(i, 2);
+  if (!area.contains(x, y)) {
+    targetAllowed(x, y);
+    return false;
+  }
+  sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y), "E", "E");
+  return true;
+}
+
+void prepareStepTrace() {
+  traceStopFlag = 0;
+  commandBuffer.setLimit(kStepTraceLimit);
+  enableMotors();
+  sewOff();
+}
+
+void continuousTrace(std::int16_t key, int direction) {
+  frontPanel.quickDisableButton(key);
+  loadktScreen(kStepTraceScreen);
+  const CountArea area = calibratedCountArea();
+  const std::int32_t first = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  const std::int32_t end = direction < 0 ? 1 : lastStitch;
+  for (std::int32_t i = first;; i += direction) {
+    if (!queueMoveToStart(i, area)) {
+      sendMotorCommand("SEND");
+      resumeStitch = i - direction < 1 || i - direction > lastStitch ? i : i - direction;
+      loadktScreen(kResumePointScreen);
+      return;
+    }
+    if (i % 10 != 0) pumpEvents();
+    if (traceStopFlag == 1) {
+      sendMotorCommand("SEND");
+      resumeStitch = i;
+      loadktScreen(kResumePointScreen);
+      return;
+    }
+    pollDisplay();
+    if (i == end) break;
+  }
+  resumeStitch = end;
+  sendMotorCommand("SEND");
+  loadktScreen(kResumePointScreen);
+}
+
+void oneStitch(int direction) {
+  const std::int32_t next = resumeStitch + direction;
+  if (next < 1 || next > lastStitch) {
+    resumeStitch = std::clamp(next, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
+    return;
+  }
+  if (!queueMoveToStart(next, calibratedCountArea())) return;
+  resumeStitch = next;
+  sendMotorCommand("SEND");
+}
+
+void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,
+               int direction) {
+  prepareStepTrace();
+  if (lastStitch < 1) return;
+  if (key == continuousKey) continuousTrace(key, direction);
+  if (key == stepKey) oneStitch(direction);
+}
+
+}  // namespace
+
+void traceBackward(std::int16_t key) {
+  currentProcedure = "traceBackward ";
+  stepTrace(key, 1, 2, -1);
+}
+
+void traceForward(std::int16_t key) {
+  currentProcedure = "traceForward ";
+  stepTrace(key, 5, 6, +1);
+}
+
+void requestTraceStop() { traceStopFlag = 1; }
+
+void showReadyScreen() { loadktScreen(kReadyScreen); }
+
+void traceProgLoop() {
+  currentProcedure = "traceProgLoop ";
+  if (lastStitch < 1) return;
+  faultFlag = 0;
+  commandBuffer.setLimit(kCommandLimit);
+  enableMotors();
+  sewOff();
+  const CountArea area = calibratedCountArea();
+  std::int32_t k = lastStitch;
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    const std::int32_t x = sewStitchTable(i, 3);
+    const std::int32_t y = sewStitchTable(i, 4);
+    if (!area.contains(x, y)) {
+      targetAllowed(x, y);
+      k = std::max(i - 1, std::int32_t{1});
+      break;
+    }
+    sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y),
+                     speedLetter(std::abs(sewStitchTable(i, 5))),
+                     speedLetter(std::abs(sewStitchTable(i, 6))));
+    if (i < lastStitch && sewStitchTable(i, 5) < 0) {
+      jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+    }
+    if (i % 10 != 0) pumpEvents();
+    pollDisplay();
+    if (faultFlag == 1) {
+      sendMotorCommand("SEND");
+      faultFlag = 0;
+      k = i;
+      break;
+    }
+  }
+  sendMotorCommand("SEND");
+  // The carriage has to finish the traced moves before the jog back starts from their end.
+  waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
+  jogToPoint(sewStitchTable(k, 3), sewStitchTable(k, 4), sewStitchTable(1, 1),
+             sewStitchTable(1, 2));
+  sendMotorCommand("SEND");
+  double x = 0, y = 0;
+  getEncoderPosition(x, y);
+  redrawPlacement();
+  showReadyScreen();
+}
+
+void startAndTraceProgram() {
+  borderAndStartPosition();
+  loadktScreen(kProgramTraceScreen);
+  traceProgLoop();
+}
+
+void restitchStartAndTrace() {
+  restitchAndStartPosition();
+  loadktScreen(kProgramTraceScreen);
+  traceProgLoop();
+}
+
+void installSewingTrace() {
+  setKeyAction("traceBackward", [](std::int16_t& key) {
+    const std::int16_t pressed = key;
+    runGuarded("traceBackward", [pressed] { traceBackward(pressed); });
+  });
+  setKeyAction("traceForward", [](std::int16_t& key) {
+    const std::int16_t pressed = key;
+    runGuarded("traceForward", [pressed] { traceForward(pressed); });
+  });
+  setSewingKeyAction("requestTraceStop", [] { requestTraceStop(); });
+  setSewingKeyAction("startAndTraceProgram", [] { startAndTraceProgram(); });
+  setSewingKeyAction("restitchStartAndTrace", [] { restitchStartAndTrace(); });
+  setSewingKeyAction("stopAndShowReady", [] {
+    faultFlag = 1;
+    showReadyScreen();
+  });
+}
+
+}  // namespace farnolia

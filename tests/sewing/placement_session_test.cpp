@@ -1,0 +1,230 @@
+// Placement on the display board: the fill check, the point keys, finishing, and a whole run
+// from calibration through a Block placement to the done screen on the simulated boards.
+
+#include "sewing_fixture.h"
+
+#include <filesystem>
+
+#include "pattern/flat_lines.h"
+#include "placement_fixture.h"
+#include "platform/picture.h"
+#include "platform/program_folder.h"
+#include "sewing/placement.h"
+#include "shell/branding.h"
+#include "sewing/placement_session.h"
+#include "sewing/sewing_trace.h"
+
+namespace farnolia {
+namespace {
+
+TEST(FillCheck, ReplacesFillsTheMethodDoesNotAccept) {
+  struct Case {
+    const char* method;
+    const char* fill;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"One Point", "Block Corner", "Block Corner"}, {"One Point", "Fit", "Start Point"},
+      {"Two Points", "Scale", "Scale"},               {"Two Points", "Fit", "Start Point"},
+      {"Tilted Block", "Start Point", "Center"},      {"Block", "Stretch", "Stretch"},
+      {"Four Points", "Border Only", "Center"},       {"Multi-Point", "Border Only", "Border Only"},
+      {"Multi-Point", "Fit", "Center"},               {"", "Fit", "Fit"},
+      {"block", "Start Point", "Start Point"},  // not one of the six: no check
+  };
+  for (const Case& c : cases) {
+    SewParameters.placementMethod = c.method;
+    SewParameters.fillMethod = c.fill;
+    checkFillMethod();
+    EXPECT_EQ(SewParameters.fillMethod, c.result) << c.method << " / " << c.fill;
+  }
+  SewParameters = SewSettings{};
+}
+
+class PlacementOnSim : public SewingOnSim {
+ protected:
+  void SetUp() override {
+    SewingOnSim::SetUp();
+    thePlotObject.Init();
+    setPlacementNames(thePlotObject);
+    installPlacementSession();
+    installSewingTrace();
+    setPlacementSessionSteps({{}, [this] { return &picture; }, {}});
+  }
+  void TearDown() override {
+    setPlacementSessionSteps({});
+    thePlotObject.clearDestObj();
+    thePlotObject.Init();
+    clearFlatLines();
+    SewingOnSim::TearDown();
+  }
+  // Three lines apart from each other: three sections with two trims between them.
+  static void loadThreeSections() {
+    clearFlatLines();
+    addFlatLine(0, 0, 3, 0, 7);
+    addFlatLine(0, 1, 3, 1, 7);
+    addFlatLine(0, 2, 3, 2, 7);
+  }
+  // Carriage at (inchX, inchY) from the calibrated origin.
+  void carriageTo(double inchX, double inchY) {
+    const std::array<double, 2> at = machine->motor().positionInches();
+    push(inchX + 9 - at[0], inchY + 9 - at[1]);
+  }
+  // Three sections placed as a Block by the point keys; ends on the ready screen.
+  void placeBlock() {
+    loadThreeSections();
+    const std::filesystem::path machines =
+        programFolder() / "supt" / "auxfiles" / "Machines.xml";
+    std::filesystem::copy_file(
+        installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml", machines,
+        std::filesystem::copy_options::overwrite_existing);
+    thePlotObject.speedSelect = "Med";
+    SewParameters.placementMethod = "Block";
+    SewParameters.fillMethod = "Center";
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    press(1);
+    press(8);
+    for (const auto& [key, x, y] : {std::tuple{1, 2.0, 3.0}, {5, 10.0, 3.0}, {6, 10.0, 9.0},
+                                    {2, 2.0, 9.0}}) {
+      carriageTo(x, y);
+      press(key);
+    }
+    press(8);
+  }
+  Picture picture{400, 300};
+};
+
+TEST_F(PlacementOnSim, PointKeysMarkTheCarriageAsPointsOneToFour) {
+  connectCalibrated(16);
+  loadThreeSections();
+  SewParameters.placementMethod = "Block";
+  SewParameters.fillMethod = "Center";
+  press(1);  // main screen: start the placement
+  ASSERT_EQ(currentScreen, kPlacementMenuScreen);
+  press(8);
+  ASSERT_EQ(currentScreen, 40);
+  const struct {
+    int key;
+    int point;
+    double x, y;
+  } marks[] = {{1, 1, 2, 3}, {5, 2, 10, 3}, {6, 3, 10, 9}, {2, 4, 2, 9}};
+  for (const auto& m : marks) {
+    carriageTo(m.x, m.y);
+    press(m.key);
+    EXPECT_EQ(placementPoint, m.point);
+    EXPECT_NEAR(thePlotObject.markedPoints[m.point].x, m.x, 0.011) << m.key;
+    EXPECT_NEAR(thePlotObject.markedPoints[m.point].y, m.y, 0.011) << m.key;
+  }
+
+  // A silent board: the point is not marked where the carriage was before.
+  machine->motor().faults().silent = true;
+  carriageTo(5, 5);
+  press(1);
+  EXPECT_NEAR(thePlotObject.markedPoints[1].x, 2, 0.011);
+  machine->motor().faults().silent = false;
+
+  press(8);
+  EXPECT_EQ(currentScreen, kReadyScreen);
+}
+
+TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStart) {
+  connectCalibrated(16);
+  loadThreeSections();
+  SewParameters.placementMethod = "Multi-Point";
+  SewParameters.fillMethod = "Border Only";
+  SewParameters.ditchMargin = 0.5f;
+  const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
+  std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
+                             machines, std::filesystem::copy_options::overwrite_existing);
+  thePlotObject.speedSelect = "Med";
+  press(1);
+  press(8);
+  ASSERT_EQ(currentScreen, kMultiPointScreen);
+  for (const auto& [x, y] : {std::pair{3.0, 3.0}, {12.0, 3.0}, {12.0, 10.0}, {3.0, 10.0}}) {
+    carriageTo(x, y);
+    press(5);
+  }
+  press(7);  // close the outline and go to the start of its border
+  EXPECT_EQ(currentScreen, kAtStartScreen);
+  EXPECT_GT(lastStitch, 0);
+  runFor(30000);
+  const std::array<std::int64_t, 2> at = machine->motor().motorCounters();
+  EXPECT_EQ(at[0], sewStitchTable(1, 1));
+  EXPECT_EQ(at[1], sewStitchTable(1, 2));
+}
+
+// Calibrate, place a Block, go to the start, sew three sections with trims, stop by key, resume
+// and finish on the done screen: every stitch sewn exactly once, no limit switch touched.
+TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
+  connectCalibrated(22);
+  placeBlock();
+  ASSERT_EQ(currentScreen, kReadyScreen);
+  press(6);  // the pattern, carriage to its start
+  runFor(10000);
+  ASSERT_EQ(currentScreen, kAtStartScreen);
+  ASSERT_GT(lastStitch, 30);
+  EXPECT_NE(machine->display().screen().footer.find("BOBBIN LEVEL = 7"), std::string::npos)
+      << machine->display().screen().footer;
+  machine->motor().clearLogs();
+
+  Timer stopKey;
+  stopKey.setInterval(20);
+  stopKey.onTick([&] {
+    if (machine->motor().sewnLog().size() < 20) return;
+    stopKey.setEnabled(false);
+    machine->display().pressKey(2);
+  });
+  stopKey.setEnabled(true);
+  restartFromFirstStitch();  // key 8 of screen 57
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  const std::int32_t k = resumeStitch;
+  EXPECT_GE(k, 20);
+  press(7);
+  for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+  EXPECT_EQ(currentScreen, kDoneScreen);
+
+  runFor(60000);
+  std::vector<std::string> sewn;
+  for (const std::string& line : machine->motor().sewnLog()) {
+    if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
+  }
+  std::vector<std::string> expected;
+  int trims = 0;
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    trims += sewStitchTable(i, 5) < 0;
+    expected.push_back("sew " + std::to_string(sewStitchTable(i, 1)) + "," +
+                       std::to_string(sewStitchTable(i, 2)) + " -> " +
+                       std::to_string(sewStitchTable(i, 3)) + "," +
+                       std::to_string(sewStitchTable(i, 4)));
+  }
+  EXPECT_EQ(trims, 2);
+  EXPECT_EQ(sewn, expected);
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+TEST_F(PlacementOnSim, HeadThatDoesNotAnswerThePingIsAskedForUntilItDoes) {
+  connectCalibrated(22);
+  placeBlock();
+  ASSERT_EQ(currentScreen, kReadyScreen);
+  const char* prompt =
+      "Sewing Machine not responding.  Are the cables connected properly and the Sewing "
+      "Machine turned on?";
+  struct Case {
+    int answer;
+    bool reset;
+  };
+  for (const Case& c : {Case{msgbox::kOk, false}, Case{msgbox::kCancel, true}}) {
+    // The head's ping count wraps to 0 on the next ping: "not answered".
+    machine->motor().head().pings = 255;
+    dialogs().expectMessage(brandingTitle, c.answer, prompt);
+    machine->motor().clearLogs();
+    EXPECT_TRUE(sewingStartPosition());
+    dialogs().verifyAndReset();
+    const std::vector<std::string> pings = motorCommands("PING");
+    EXPECT_EQ(pings.size(), c.reset ? 1u : 2u);
+    EXPECT_EQ(motorCommands("PK RESET").size(), c.reset ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace farnolia

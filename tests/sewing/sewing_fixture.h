@@ -1,0 +1,128 @@
+#pragma once
+
+// A calibrated machine on the simulated boards with the front panel and the sewing run's key
+// actions installed; the stitch table is filled directly by the tests. Every piece of run
+// state is reset afterwards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontpanel/panel_fixture.h"
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "sewing/calibration.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia {
+
+// One row of the stitch table: start, end, sew and machine speed.
+struct TestStitch {
+  std::int32_t x1, y1, x2, y2, sew, machine;
+};
+
+class SewingOnSim : public PanelOnSim {
+ protected:
+  void SetUp() override {
+    PanelOnSim::SetUp();
+    ASSERT_EQ(loadScreenFolder(installedProgramTemplate() / "supt" / "Resources").loaded, 54);
+    installFrontPanel();
+    installCalibration();
+    installSewingStart();
+    installSewingLoop();
+  }
+
+  void TearDown() override {
+    sewingAreaWidth = sewingAreaHeight = 0;
+    encoderCountsPerInch = motorPerEncoderCount = motorCountsPerInch = {};
+    limitSwitchStatus = 0;
+    motorFineScale = 0;
+    thePlotObject.loadArea(0, 0, 0, 0);
+    lastStitch = currentStitch = resumeStitch = 0;
+    faultFlag = 0;
+    motorsEnabled = false;
+    sewState = 0;
+    autoTrimCut = 0;
+    noTieOffFlag = 0;
+    headStartDelayPending = -1;
+    headState = {};
+    headStatusByte = 0;
+    savedMotorPosition = needleStopPosition = {};
+    motorPositionSaved = false;
+    commandBuffer.clear();
+    commandBuffer.setLimit(52);
+    PanelOnSim::TearDown();
+  }
+
+  // Both boards connected, the area calibrated by keys as the operator does it (origin 3 in
+  // up and left of where the carriage powers on, 27.3 x 19.1 in), logs emptied.
+  void connectCalibrated(int headModel) {
+    connect(headModel);
+    setKeyPollEnabled(true);
+    motorFineScale = 1;
+    calCheck(1);
+    ASSERT_EQ(currentScreen, kCalibrationScreen);
+    push(-3, -3);
+    press(1);
+    ASSERT_EQ(currentScreen, kBottomCornerScreen);
+    push(10000 * 14.0 / 5120, 7000 * 14.0 / 5120);
+    press(8);
+    ASSERT_EQ(currentScreen, kMainScreen);
+    runFor(100);
+    machine->motor().clearLogs();
+  }
+
+  void press(int key) {
+    ASSERT_TRUE(machine->display().pressKey(key));
+    runFor(1000);
+  }
+  void push(double dx, double dy) {
+    ASSERT_TRUE(machine->motor().pushCarriage(dx, dy));
+    runFor(100);
+  }
+
+  static void fillTable(const std::vector<TestStitch>& rows) {
+    lastStitch = static_cast<std::int32_t>(rows.size());
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      const TestStitch& row = rows[static_cast<std::size_t>(i - 1)];
+      const std::int32_t values[] = {row.x1, row.y1, row.x2, row.y2, row.sew, row.machine, 0};
+      for (int column = 1; column <= 7; ++column) sewStitchTable(i, column) = values[column - 1];
+    }
+  }
+
+  // A serpentine of `sections` sections of `perSection` stitches of `length` counts along X,
+  // rows 300 counts apart starting at (1000, 1000); speeds 8, trims marked negative.
+  static std::vector<TestStitch> sectionsPattern(int sections, int perSection,
+                                                 std::int32_t length = 100, int speed = 8) {
+    std::vector<TestStitch> rows;
+    for (int s = 0; s < sections; ++s) {
+      const std::int32_t y = 1000 + 300 * (s % 40);
+      for (int k = 0; k < perSection; ++k) {
+        const std::int32_t x = 1000 + length * k;
+        const bool trim = k == perSection - 1 && s != sections - 1;
+        rows.push_back({x, y, x + length, y, trim ? -speed : speed, trim ? -speed : speed});
+      }
+    }
+    return rows;
+  }
+
+  std::vector<std::string> motorCommands(const std::string& prefix = "") {
+    std::vector<std::string> lines;
+    for (const std::string& line : machine->motor().commandLog()) {
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  static std::string moveLine(std::int64_t x, std::int64_t y, const std::string& letters) {
+    return "MOVE ABS " + std::to_string(x) + " " + std::to_string(y) + " " + letters.substr(0, 1) +
+           " " + letters.substr(1, 1);
+  }
+};
+
+}  // namespace farnolia

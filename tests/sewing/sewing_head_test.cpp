@@ -1,0 +1,146 @@
+// Head actions per model, the sewing speed cycle, moving the carriage away and back, and the
+// manual jog, on the simulated boards.
+
+#include "sewing_fixture.h"
+
+#include <cmath>
+
+#include "machinelink/display_commands.h"
+#include "sewing/sewing_head.h"
+
+namespace farnolia {
+namespace {
+
+class HeadOnSim : public SewingOnSim {
+ protected:
+  void SetUp() override {
+    SewingOnSim::SetUp();
+    installSewingHead();
+  }
+  void TearDown() override {
+    thePlotObject.speedSelect.clear();
+    sureStitchFlag = 0;
+    SewingOnSim::TearDown();
+  }
+  // Commands the board decoded, without the position reports.
+  std::vector<std::string> headCommands() {
+    std::vector<std::string> lines;
+    for (const std::string& line : machine->motor().commandLog()) {
+      if (line.rfind("REPORT", 0) != 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  std::array<std::int64_t, 2> settledCarriage() {
+    runFor(30000);
+    return machine->motor().motorCounters();
+  }
+};
+
+TEST_F(HeadOnSim, PulseAndSingleStitchByHeadModel) {
+  struct Case {
+    int model;
+    std::vector<std::string> pulse, single;
+  };
+  const Case cases[] = {
+      {5, {"NEEDLE UP", "NEEDLE UP"}, {"NEEDLE UP", "NEEDLE UP"}},
+      {16, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"}, {"NEEDLE UP"}},
+      {17, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"},
+       {"PK ENTER", "POT TEST 240", "SEW ON", "POT TEST 240", "SEW OFF"}},
+      {22, {"SINGLE STITCH"}, {"SINGLE STITCH", "FOOT UP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    connect(c.model);
+    sewState = 0;
+    headStartDelayPending = -1;
+    machine->motor().clearLogs();
+    pulseTieOff();
+    runFor(100);
+    EXPECT_EQ(headCommands(), c.pulse);
+    if (c.model == 22) {
+      EXPECT_EQ(headStartDelayPending, 0);
+    }
+    machine->motor().clearLogs();
+    singleStitchFootUp();
+    runFor(100);
+    EXPECT_EQ(headCommands(), c.single);
+    closeDevices();
+  }
+}
+
+TEST_F(HeadOnSim, SewSpeedCyclesThroughTheThreeSpeeds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Slow", "Med"}, {"Med", "Fast"}, {"Fast", "Slow"}, {"", "Med"}, {"slow", "slow"}};
+  for (const auto& [from, to] : cases) {
+    thePlotObject.speedSelect = from;
+    cycleSewSpeed();
+    EXPECT_EQ(thePlotObject.speedSelect, to) << from;
+  }
+}
+
+TEST_F(HeadOnSim, MoveAwayTargetByPositionAndEdges) {
+  connectCalibrated(16);
+  const double inch = motorCountsPerInch.X;
+  const CountArea area = calibratedCountArea();
+  const double width = area.maxX - 1;
+  struct Case {
+    double savedX, targetX;
+  };
+  const Case cases[] = {
+      {4.000 * inch, std::rint(1 * inch)},        // exactly 4 in: 3 in towards X = 0
+      {4.001 * inch, std::rint(7.001 * inch)},    // beyond 4 in: 3 in further
+      {10 * inch, std::rint(13 * inch)},
+      {width - inch, std::rint(width - 4 * inch)},  // near the far edge: back instead
+      {1 * inch, std::rint(4 * inch)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(moveAwayTargetX(c.savedX), c.targetX) << c.savedX / inch;
+
+  // Away and back: the carriage returns to where it was and the panel to returnScreen.
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 10 * inch, 5000));
+  const std::array<std::int64_t, 2> work = settledCarriage();
+  returnScreen = kAtStartScreen;
+  moveAwayFromWork();
+  EXPECT_EQ(settledCarriage()[0], work[0] + static_cast<std::int64_t>(std::rint(3 * inch)));
+  returnToWork();
+  EXPECT_EQ(settledCarriage(), work);
+  EXPECT_EQ(currentScreen, kAtStartScreen);
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
+  connectCalibrated(16);
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 1010, 5000));
+  settledCarriage();
+  struct Case {
+    std::int16_t key;
+    std::vector<std::string> moves;
+  };
+  const Case cases[] = {
+      {1, {"MOVE REL 25 0 E E"}},  {5, {"MOVE REL -25 0 E E"}}, {6, {"MOVE REL 0 25 E E"}},
+      {2, {"MOVE REL 0 -25 E E"}}, {3, {}},
+  };
+  for (const Case& c : cases) {
+    machine->motor().clearLogs();
+    jogCarriage(c.key);
+    runFor(1000);
+    EXPECT_EQ(motorCommands("MOVE"), c.moves) << c.key;
+  }
+  // Towards X = 0 from 10 counts inside: the jog stops on the edge, then moves no more.
+  ASSERT_EQ(settledCarriage()[0], 1010);
+  ASSERT_TRUE(jogToPoint(1010, 5000, 10, 5000));
+  settledCarriage();
+  machine->motor().clearLogs();
+  jogCarriage(5);
+  jogCarriage(5);
+  runFor(1000);
+  EXPECT_EQ(motorCommands("MOVE"), (std::vector<std::string>{"MOVE REL -10 0 E E"}));
+  EXPECT_EQ(settledCarriage()[0], 0);
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+}  // namespace
+}  // namespace farnolia

@@ -1,0 +1,334 @@
+// The sewing loop on the simulated boards: tie-offs, the stop and where it resumes, the
+// 8-series head's diagnosis, the resume ramp, trims, and whole runs stopped by key.
+
+#include "sewing_fixture.h"
+
+#include "machinelink/wire_protocol.h"
+
+#include <functional>
+
+namespace farnolia {
+namespace {
+
+class SewingLoopOnSim : public SewingOnSim {};
+
+TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
+  connectCalibrated(5);
+  struct Case {
+    const char* kind;
+    std::int32_t length;   // of stitch 2, along X from (1100, 1000)
+    bool firstOfSection;   // stitch 1 is a trim: stitch 2 starts a section
+  };
+  const Case cases[] = {{"START", 75, false}, {"START", 76, false}, {"END", 75, false},
+                        {"END", 76, false},   {"END", 75, true},    {"END", 76, true}};
+  for (const Case& c : cases) {
+    for (std::int16_t passes = 0; passes <= 5; ++passes) {
+      SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.length) + " passes " +
+                   std::to_string(passes) + (c.firstOfSection ? " first" : ""));
+      const int speed1 = c.firstOfSection ? -8 : 8;
+      fillTable({{1000, 1000, 1100, 1000, speed1, speed1},
+                 {1100, 1000, 1100 + c.length, 1000, 8, 8},
+                 {1100 + c.length, 1000, 1300, 1000, 8, 8}});
+      SewParameters.tieOffs = passes;
+      machine->motor().clearLogs();
+      tieOff(2, c.kind);
+      runFor(100);
+      const bool start = std::string(c.kind) == "START";
+      const std::string end = moveLine(1100 + c.length, 1000, "CC");
+      const std::string begin = moveLine(1100, 1000, "CC");
+      const std::string before = moveLine(1000, 1000, "CC");
+      const std::string odd = start ? end : (c.length <= 75 && !c.firstOfSection ? before : begin);
+      const std::string even = start ? begin : end;
+      std::vector<std::string> expected;
+      for (int p = 1; p <= passes; ++p) expected.push_back(p % 2 ? odd : even);
+      EXPECT_EQ(motorCommands("MOVE"), expected);
+      // START switches the head on and sets the tie-off speed even without passes.
+      const std::vector<std::string> speed = motorCommands("SEW SPEED");
+      EXPECT_EQ(speed.size(), start ? 1u : 0u);
+      EXPECT_EQ(sewState, start ? 1 : 0);
+      sewOff();
+    }
+  }
+}
+
+TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
+  connectCalibrated(16);
+  // Three sections of 6 stitches: 1..6, 7..12, 13..18.
+  fillTable(sectionsPattern(3, 6));
+  struct Case {
+    std::size_t limit;
+    std::int32_t stopAt;
+    int queued;
+    std::int32_t resume;
+  };
+  const Case cases[] = {
+      {52, 10, 2, 8},  {52, 10, 1, 9}, {52, 10, 0, 10}, {35, 10, 1, 9},  {35, 10, 0, 10},
+      {52, 8, 2, 7},   // both queued moves belong to the section: back to its first stitch
+      {52, 7, 1, 7},   // a stop on a section's first stitch never goes back across the trim
+      {52, 1, 1, 1},   // nor below stitch 1
+      {52, 14, 2, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + " stop at " + std::to_string(c.stopAt) +
+                 " queued " + std::to_string(c.queued));
+    commandBuffer.clear();
+    commandBuffer.setLimit(c.limit);
+    machine->motor().clearLogs();
+    for (int k = c.queued - 1; k >= 0; --k) {
+      sendMotorCommand("Move Abs", "2000", std::to_string(1000 + k), "H", "H");
+    }
+    ASSERT_EQ(commandBuffer.text().size() / 17, static_cast<std::size_t>(c.queued));
+    EXPECT_EQ(stopSewingLoopAt(c.stopAt), kLoopStopped);
+    EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_TRUE(commandBuffer.text().empty());
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    runFor(100);
+    EXPECT_TRUE(motorCommands("MOVE").empty()) << "queued moves were dropped, not sent";
+  }
+}
+
+TEST(HeadStopMessage, ChosenFromTheStatusByte) {
+  // Bits: 4 thread in order, 8 bobbin in order, 64 running, 128 failed.
+  const std::pair<int, const char*> cases[] = {
+      {0x4C, ""},
+      {0x48, "CHECK THREAD/BOBBIN "},
+      {0x44, "CHECK THREAD/BOBBIN "},
+      {0x40, "CHECK THREAD/BOBBIN "},
+      {0x0C, "SEWING STALLED"},
+      {0x8C, "SEWING STALLED"},
+      {0xCC, "CHECK CONNECTION"},
+      {0xCF, "CHECK CONNECTION"},
+  };
+  for (const auto& [status, message] : cases) {
+    headStatusByte = static_cast<std::int16_t>(status);
+    BNstate();
+    EXPECT_EQ(headStopMessage(), message) << status;
+  }
+  headState = {};
+  headStatusByte = 0;
+  faultFlag = 0;
+}
+
+TEST_F(SewingLoopOnSim, EightSeriesStopShowsTheFaultOnThePanel) {
+  connectCalibrated(22);
+  fillTable(sectionsPattern(1, 4));
+  machine->motor().head().threadBroken = true;
+  enableMotors();
+  sewOn();
+  runFor(100);
+  machine->display().clearLogs();
+  EXPECT_EQ(stopSewingLoopAt(2), kLoopStopped);
+  const std::vector<std::string> frames = machine->display().frameLog();
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& frame) {
+    return frame.find("CHECK THREAD/BOBBIN") != std::string::npos;
+  }));
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  sewOff();
+}
+
+// A whole run as the operator makes it: at the start, key 8 of screen 57 sews a pattern of
+// three sections with trims, a key of screen 28 stops it, key 7 of screen 19 resumes, and the
+// run ends on the done screen. The sewn path holds every stitch exactly once.
+class WholeRun : public SewingOnSim {
+ protected:
+  // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
+  // `fault` strikes the motor board once 10 stitches are sewn.
+  void sewAndStopAt(int headModel, std::size_t stopAfterSewn,
+                    std::function<void(SimFaults&)> fault = {}) {
+    connectCalibrated(headModel);
+    fillTable(sectionsPattern(3, 80));
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    autoTrimCut = -1;
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+    runFor(60000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+    // The stop key, pressed while the loop runs: the key poll reads it inside the loop.
+    stopTimer.setInterval(20);
+    stopTimer.onTick([this, stopAfterSewn, fault] {
+      const std::size_t sewn = machine->motor().sewnLog().size();
+      if (fault && sewn >= 10 && !faultStruck) {
+        fault(machine->motor().faults());
+        faultStruck = true;
+      }
+      if (sewn < stopAfterSewn) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    // Key 8 of screen 57, run from the test so that the stop key's timer can tick inside it.
+    restartFromFirstStitch();
+  }
+
+  void runUntilScreenLeaves(std::int16_t screen) {
+    for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
+  }
+
+  // Every stitch of the table sewn exactly once, in any order of segments.
+  void expectEveryStitchOnce() {
+    runFor(60000);
+    std::vector<std::string> sewn;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      expected.push_back("sew " + std::to_string(sewStitchTable(i, 1)) + "," +
+                         std::to_string(sewStitchTable(i, 2)) + " -> " +
+                         std::to_string(sewStitchTable(i, 3)) + "," +
+                         std::to_string(sewStitchTable(i, 4)));
+    }
+    EXPECT_EQ(sewn.size(), expected.size());
+    const auto [got, want] = std::mismatch(sewn.begin(), sewn.end(), expected.begin(),
+                                           expected.end());
+    EXPECT_TRUE(got == sewn.end() && want == expected.end())
+        << "first difference at segment " << (got - sewn.begin()) << ": "
+        << (got == sewn.end() ? "(end)" : *got) << " instead of "
+        << (want == expected.end() ? "(end)" : *want);
+    EXPECT_TRUE(machine->motor().limitLog().empty());
+  }
+
+  Timer stopTimer;
+  bool faultStruck = false;
+};
+
+TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
+  for (int model : {16, 22}) {
+    SCOPED_TRACE(model);
+    sewAndStopAt(model, 20);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::int32_t stoppedAt = resumeStitch;
+    EXPECT_GT(stoppedAt, 1);
+    EXPECT_LT(stoppedAt, lastStitch);
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(SimFaults&)> fault;
+  };
+  const Case cases[] = {
+      {"dropped bytes", [](SimFaults& f) { f.dropSentBytes = 9; }},
+      {"corrupted answer", [](SimFaults& f) { f.corruptSentByte = 5; }},
+      {"delayed bytes", [](SimFaults& f) { f.sendDelayMs = 400; }},
+      {"silent board", [](SimFaults& f) { f.silent = true; }},
+      {"refused frame", [](SimFaults& f) { f.corruptReceivedByte = 4; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faultStruck = false;
+    sewAndStopAt(16, 40, c.fault);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_TRUE(faultStruck);
+    machine->motor().faults() = {};
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(SewingLoopOnSim, ResumeRampCapsAt21AndStopsAtTrimsAndOwnSpeed) {
+  connectCalibrated(16);
+  struct Case {
+    const char* what;
+    std::vector<TestStitch> rows;
+    std::int32_t resume;
+    std::vector<std::string> rampLetters;  // of the moves before the loop's own
+    std::int16_t screen;
+  };
+  auto flat = [](int count, int speed, int trimAt = 0) {
+    std::vector<TestStitch> rows;
+    for (int k = 0; k < count; ++k) {
+      const std::int32_t x = 1000 + 100 * k;
+      const int s = k + 1 == trimAt ? -speed : speed;
+      rows.push_back({x, 1000, x + 100, 1000, s, s});
+    }
+    return rows;
+  };
+  std::vector<std::string> upToX;
+  for (char c = 'D'; c <= 'X'; ++c) upToX.push_back(std::string(2, c));
+  const Case cases[] = {
+      {"capped at 21", flat(40, 26), 2, upToX, kDoneScreen},
+      {"own speed reached", flat(40, 7), 2, {"DD", "EE", "FF"}, kDoneScreen},
+      {"trim inside the ramp", flat(40, 26, 5), 2, {"DD", "EE", "FF", "GG"}, kDoneScreen},
+      {"resume at the end", flat(10, 8), 10, {}, kDoneScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fillTable(c.rows);
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(c.resume, 3), sewStitchTable(c.resume, 4)));
+    machine->motor().clearLogs();
+    resumeStitch = c.resume;
+    resumeSewing();
+    EXPECT_EQ(currentScreen, c.screen);
+    std::vector<std::string> letters;
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    for (std::size_t m = 0; m < moves.size() && m < c.rampLetters.size(); ++m) {
+      letters.push_back(moves[m].substr(moves[m].size() - 3, 1) + moves[m].substr(moves[m].size() - 1));
+    }
+    EXPECT_EQ(letters, c.rampLetters);
+    // The ramp starts at the resume stitch itself.
+    if (!c.rampLetters.empty()) {
+      EXPECT_EQ(moves.front().rfind(moveLine(sewStitchTable(c.resume, 3), 1000, c.rampLetters[0]), 0), 0u);
+    }
+    runFor(30000);
+    // Every stitch after the resume point is sewn once, in order.
+    std::size_t sewn = 0;
+    for (const std::string& line : machine->motor().sewnLog()) sewn += line.rfind("sew ", 0) == 0;
+    EXPECT_EQ(sewn, static_cast<std::size_t>(lastStitch - c.resume));
+  }
+}
+
+TEST_F(SewingLoopOnSim, ManySectionsWithCutsRunInALoop) {
+  connectCalibrated(5);
+  const int sections = 10000;
+  fillTable(sectionsPattern(sections, 1, 100, 20));
+  setFakePumpStepMs(10);  // coarser virtual time: the waits cost fewer host steps
+  SewParameters.tieOffs = 0;
+  SewParameters.TrimPause = 0;
+  autoTrimCut = -1;
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+  currentStitch = 1;
+  sewThePattern();
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  EXPECT_EQ(resumeStitch, lastStitch);
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+  std::size_t sewn = 0, cuts = 0;
+  for (const std::string& line : machine->motor().sewnLog()) {
+    sewn += line.rfind("sew ", 0) == 0;
+    cuts += line.rfind("cut at", 0) == 0;
+  }
+  EXPECT_EQ(sewn, static_cast<std::size_t>(sections));
+  EXPECT_EQ(cuts, static_cast<std::size_t>(sections));  // every trim and the end
+  setFakePumpStepMs(1);
+}
+
+}  // namespace
+}  // namespace farnolia

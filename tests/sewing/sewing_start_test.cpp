@@ -1,0 +1,158 @@
+// Speed letters, the needle-off jog with its ramp, and the moves refused outside the
+// calibrated area, on the simulated boards.
+
+#include "sewing_fixture.h"
+
+namespace farnolia {
+namespace {
+
+TEST(SpeedLetter, RoundsHalfToEvenAndOffsetsFrom64) {
+  const std::pair<double, char> cases[] = {{1, 'A'},   {2.5, 'B'}, {3.5, 'D'}, {4, 'D'},
+                                           {22, 'V'},  {26, 'Z'},  {0, '@'},   {4.6, 'E'}};
+  for (const auto& [speed, letter] : cases) {
+    EXPECT_EQ(speedLetter(speed), std::string(1, letter)) << speed;
+  }
+}
+
+TEST(BobbinLevel, ShownOnlyForANumberFrom1To100) {
+  const std::pair<const char*, bool> cases[] = {{"7", true},   {" 100", true}, {"101", false},
+                                                {"0", false},  {"", false},    {"9x", false},
+                                                {"55 ", true}, {"-3", false}};
+  for (const auto& [text, shown] : cases) EXPECT_EQ(bobbinLevelShowable(text), shown) << text;
+}
+
+class JogOnSim : public SewingOnSim {};
+
+TEST_F(JogOnSim, JogMoveListsByDistance) {
+  connectCalibrated(16);
+  struct Case {
+    std::int32_t distance;
+    std::vector<std::string> moves;  // along -X from (20000, 15000)
+  };
+  auto at = [](double k) { return static_cast<std::int64_t>(20000 - 100 * k); };
+  const Case cases[] = {
+      {0, {}},
+      {1199, {moveLine(20000 - 1199, 15000, "EE")}},
+      {1200,
+       {moveLine(at(0), 15000, "DD"), moveLine(at(1), 15000, "GG"), moveLine(at(2), 15000, "JJ"),
+        moveLine(at(3), 15000, "MM"), moveLine(at(4), 15000, "PP"), moveLine(at(5), 15000, "SS"),
+        moveLine(at(7), 15000, "VV"), moveLine(at(8), 15000, "SS"), moveLine(at(9), 15000, "PP"),
+        moveLine(at(10), 15000, "MM"), moveLine(at(11), 15000, "JJ"),
+        moveLine(at(12), 15000, "GG")}},
+      {1250,
+       {moveLine(at(0), 15000, "DD"), moveLine(at(1), 15000, "GG"), moveLine(at(2), 15000, "JJ"),
+        moveLine(at(3), 15000, "MM"), moveLine(at(4), 15000, "PP"), moveLine(at(5), 15000, "SS"),
+        moveLine(at(7.5), 15000, "VV"), moveLine(at(8.5), 15000, "SS"),
+        moveLine(at(9.5), 15000, "PP"), moveLine(at(10.5), 15000, "MM"),
+        moveLine(at(11.5), 15000, "JJ"), moveLine(18750, 15000, "GG")}},
+  };
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    ASSERT_TRUE(jogToPoint(x, y, 20000, 15000));
+    x = 20000 - c.distance;
+    y = 15000;
+    machine->motor().clearLogs();
+    EXPECT_TRUE(jogToPoint(20000, 15000, x, y));
+    EXPECT_EQ(motorCommands("MOVE"), c.moves);
+    // The jog waits until the carriage stands on the target.
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{20000 - c.distance, 15000}));
+  }
+}
+
+TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
+  connectCalibrated(16);
+  const CountArea area = calibratedCountArea();
+  ASSERT_TRUE(area.valid);
+  EXPECT_NEAR(area.maxX, 10000 * 14.0 / 5120 * 8000 / 7, 3);
+  const std::pair<double, double> outside[] = {
+      {area.maxX + 1, 1000}, {-2, 1000}, {1000, area.maxY + 1}, {1000, -2}};
+  for (const auto& [x, y] : outside) {
+    frontPanel.setBackLight("green");
+    EXPECT_FALSE(jogToPoint(1000, 1000, x, y)) << x << "," << y;
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+  }
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kOutsideAreaFooter), std::string::npos)
+      << machine->display().screen().footer;
+
+  // Not calibrated: every target is refused.
+  sewingAreaWidth = 0;
+  EXPECT_FALSE(jogToPoint(1000, 1000, 1100, 1000));
+  EXPECT_TRUE(motorCommands("MOVE").empty());
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(JogOnSim, NeedleStopShiftsTheTableOnlyWhenSavedAndInside) {
+  connectCalibrated(16);
+  fillTable({{2000, 2000, 2100, 2000, 8, 8}, {2100, 2000, 2200, 2000, 8, 8}});
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 2200, 2000));
+
+  // No saved position in this run: refused, table unchanged.
+  EXPECT_FALSE(getNeedleStopPos());
+  EXPECT_EQ(sewStitchTable(1, 1), 2000);
+
+  saveMotorPosition();
+  ASSERT_TRUE(motorPositionSaved);
+  ASSERT_TRUE(jogToPoint(2200, 2000, 2250, 1970));
+  ASSERT_TRUE(getNeedleStopPos());
+  const std::int32_t shifted[2][4] = {{2050, 1970, 2150, 1970}, {2150, 1970, 2250, 1970}};
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(sewStitchTable(row + 1, column + 1), shifted[row][column]);
+    }
+  }
+
+  // A shift that would carry a stitch past X = 0 is refused as a whole.
+  saveMotorPosition();
+  ASSERT_TRUE(jogToPoint(2250, 1970, 100, 1970));
+  EXPECT_FALSE(getNeedleStopPos());
+  EXPECT_EQ(sewStitchTable(1, 1), 2050);
+}
+
+TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
+  connectCalibrated(16);
+  // Ends 2 and 3 lie at the same distance from (3000, 3150): the lower index wins.
+  fillTable({{2000, 3000, 2500, 3000, 8, 8},
+             {2500, 3000, 3000, 3000, 8, 8},
+             {3000, 3000, 3000, 3300, 8, 8},
+             {3000, 3300, 4000, 3300, 8, 8}});
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 3000, 3150));
+  disableMotors();
+  push(0, 0);
+  resumeStitch = 0;
+  findClosestPoint();
+  EXPECT_EQ(resumeStitch, 2);
+  runFor(10000);
+  EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{3000, 3000}));
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(JogOnSim, AnErrorInsideAKeyActionStopsTheRunInsteadOfLeavingTheHandler) {
+  connectCalibrated(16);
+  setKeyPollEnabled(true);
+  fillTable({{2000, 2000, 2100, 2000, 8, 8}});
+  lastStitch = kSewStitchRows + 1;  // a table that claims a row past its end
+  loadktScreen(13);
+  press(8);  // findClosestPoint walks the table
+  EXPECT_EQ(faultFlag, 1);
+  EXPECT_EQ(currentScreen, 1);  // the dispatcher went on to the key's next screen
+}
+
+}  // namespace
+}  // namespace farnolia

@@ -1,0 +1,116 @@
+// Tracing on the simulated boards: step traces from the resume point and the trace of the
+// whole program, all with the needle off.
+
+#include "sewing_fixture.h"
+
+#include "sewing/sewing_trace.h"
+
+namespace farnolia {
+namespace {
+
+class TraceOnSim : public SewingOnSim {
+ protected:
+  void SetUp() override {
+    SewingOnSim::SetUp();
+    installSewingTrace();
+  }
+  void TearDown() override {
+    traceStopFlag = 0;
+    SewingOnSim::TearDown();
+  }
+  void atStitchStart(std::int32_t i) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(i, 1), sewStitchTable(i, 2)));
+    machine->motor().clearLogs();
+  }
+  std::array<std::int64_t, 2> settledCarriage() {
+    runFor(30000);
+    return machine->motor().motorCounters();
+  }
+};
+
+TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(2, 10));
+  struct Case {
+    std::int32_t from;
+    bool backward;
+    std::int16_t key;
+    std::int32_t resume;
+    std::vector<std::string> moves;
+  };
+  const Case cases[] = {
+      {1, true, 1, 1, {moveLine(1000, 1000, "EE")}},          // continuous back from 1
+      {1, true, 2, 1, {}},                                     // one back at 1: nothing
+      {20, false, 6, 20, {}},                                  // one forward at the last
+      {5, false, 6, 6, {moveLine(1500, 1000, "EE")}},          // one forward
+      {12, true, 2, 11, {moveLine(1000, 1300, "EE")}},         // one back
+      {3, true, 1, 1,
+       {moveLine(1200, 1000, "EE"), moveLine(1100, 1000, "EE"), moveLine(1000, 1000, "EE")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " key " + std::to_string(c.key));
+    atStitchStart(c.from);
+    resumeStitch = c.from;
+    if (c.backward) {
+      traceBackward(c.key);
+    } else {
+      traceForward(c.key);
+    }
+    EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_EQ(motorCommands("MOVE"), c.moves);
+    const std::array<std::int64_t, 2> at{sewStitchTable(c.resume, 1), sewStitchTable(c.resume, 2)};
+    EXPECT_EQ(settledCarriage(), at);
+    EXPECT_EQ(commandBuffer.limit(), 35u);
+  }
+  EXPECT_TRUE(machine->motor().sewnLog().empty());
+}
+
+TEST_F(TraceOnSim, ContinuousTraceStopsAtTheStitchLastQueued) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(1, 200));
+  atStitchStart(1);
+  resumeStitch = 1;
+  Timer stopKey;
+  stopKey.setInterval(20);
+  stopKey.onTick([&] {
+    if (motorCommands("MOVE").size() < 15) return;
+    stopKey.setEnabled(false);
+    machine->display().pressKey(5);
+  });
+  stopKey.setEnabled(true);
+  traceForward(5);
+  EXPECT_EQ(currentScreen, kResumePointScreen);
+  const std::int32_t k = resumeStitch;
+  EXPECT_GT(k, 15);
+  EXPECT_LT(k, 200);
+  const std::vector<std::string> moves = motorCommands("MOVE");
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), moveLine(sewStitchTable(k, 1), sewStitchTable(k, 2), "EE"));
+  EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(k, 1), 1000}));
+}
+
+TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(3, 5, 100, 6));
+  atStitchStart(1);
+  loadktScreen(kProgramTraceScreen);
+  traceProgLoop();
+  EXPECT_EQ(currentScreen, kReadyScreen);
+  std::vector<std::string> along;
+  for (const std::string& move : motorCommands("MOVE")) {
+    if (move.size() > 4 && move.substr(move.size() - 3) == "F F") along.push_back(move);
+  }
+  std::vector<std::string> expected;
+  for (std::int32_t i = 1; i <= lastStitch; ++i) {
+    expected.push_back(moveLine(sewStitchTable(i, 3), sewStitchTable(i, 4), "FF"));
+  }
+  EXPECT_EQ(along, expected);
+  EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{1000, 1000}));
+  EXPECT_TRUE(machine->motor().sewnLog().empty());
+  EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+}  // namespace
+}  // namespace farnolia
