@@ -41,6 +41,8 @@
 #include "machinewindow/sew_preferences.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sewing/placement_session.h"
+#include "sewing/sewing_loop.h"
 #include "machinewindow/stitch_out_preview.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
@@ -61,7 +63,6 @@ namespace farnolia {
 MachineWindowHooks machineWindowHooks;
 std::int32_t remoteDisplayOn = 0;
 std::int32_t sectionMouseOn = 0;
-std::int32_t autoTrimCut = 0;
 
 namespace {
 
@@ -146,11 +147,16 @@ frmKestrava::frmKestrava(QWidget* owner) : QDialog(owner) {
                              [this] { leaveRemoteDisplaySteps(); }});
   setSafetyStateView({[this](bool visible) { lblPlacementWarning->setVisible(visible); },
                       [this](bool visible) { fraKtWizInst->setVisible(visible); }});
+  // The placement works on the window's rows as they stand (already in stitching order).
+  setPlacementSessionSteps({[this] { storeSewParameters(); },
+                            [this] { return &picStitchPrep->picture(); },
+                            {}});
 }
 
 frmKestrava::~frmKestrava() {
   setCalibrationWindowSteps({});
   setSafetyStateView({});
+  setPlacementSessionSteps({});
   setShowSewParametersHook({});
   setTensionLabelHandler({});
   setMachineViewPicture(nullptr);

@@ -31,7 +31,5 @@ extern MachineWindowHooks machineWindowHooks;
 extern std::int32_t remoteDisplayOn;
 // 1 while mouse moves and clicks on the view go to the section actions.
 extern std::int32_t sectionMouseOn;
-// -1 when the thread is cut at trims, else 0.
-extern std::int32_t autoTrimCut;
 
 }  // namespace farnolia

@@ -21,7 +21,7 @@
 
 namespace farnolia {
 
-std::int16_t autoTrimCut = 0;
+std::int32_t autoTrimCut = 0;
 std::int16_t noTieOffFlag = 0;
 std::int16_t headStartDelayPending = -1;
 

@@ -11,7 +11,7 @@
 namespace farnolia {
 
 // -1 cuts the thread at every trim (the machine window's setting), 0 does not.
-extern std::int16_t autoTrimCut;
+extern std::int32_t autoTrimCut;
 // 1 while a resume without START tie-off runs.
 extern std::int16_t noTieOffFlag;
 // -1 until the first START tie-off of the 8-series head has waited for the head.
