@@ -16,7 +16,7 @@ using namespace farnolia;
 
 constexpr std::int32_t kSections = 10000;
 
-void buildPattern() {
+void buildPattern(bool reverseEveryOther) {
   clearFlatLines();
   double x = 0;
   for (std::int32_t k = 0; k < kSections; ++k) {
@@ -27,7 +27,9 @@ void buildPattern() {
     x += 0.05;
   }
   buildFlatSections();
-  // Every other section reversed, so the walk turns rows round.
+  // Every other section reversed, so the walk turns rows round (no joins: the gaps of
+  // reversed sections would need connecting rows past the table's capacity).
+  if (!reverseEveryOther) return;
   for (std::int32_t k = 2; k <= sectionCount; k += 2) patternSections(k).Reverse = true;
 }
 
@@ -35,7 +37,7 @@ void walkInMode(benchmark::State& state, std::int32_t mode) {
   SewParameters.setStitchesPerInch(12);
   for (auto _ : state) {
     state.PauseTiming();
-    buildPattern();
+    buildPattern(mode == kWalkRewrite);
     state.ResumeTiming();
     benchmark::DoNotOptimize(walkSections(mode));
   }
@@ -46,12 +48,12 @@ void BM_WalkJoinAll(benchmark::State& state) { walkInMode(state, kWalkJoinAll); 
 void BM_WalkJoinOne(benchmark::State& state) { walkInMode(state, kSections / 2); }
 
 void BM_ReverseAll(benchmark::State& state) {
-  buildPattern();
+  buildPattern(true);
   for (auto _ : state) reverseAllSections();
 }
 
 void BM_AutoReverse(benchmark::State& state) {
-  buildPattern();
+  buildPattern(true);
   for (auto _ : state) autoReverseSections();
 }
 

@@ -116,7 +116,7 @@ bool walkSections(std::int32_t mode, const SectionWalkOptions& options) {
 
   if (walked.size() > static_cast<std::size_t>(kMaxWalkRows)) {
     askUser("Too Many Lines",
-            "Joining these breaks would pass the limit of 499,998 lines. The pattern was not changed.",
+            "Joining these breaks would pass the limit of 499,999 lines. The pattern was not changed.",
             "OK", "", "");
     drawAllSections();
     return false;

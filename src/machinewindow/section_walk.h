@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "pattern/flat_lines.h"
+
 namespace farnolia {
 
 // Walk modes besides n >= 1 (join only the break after the n-th section stitched).
@@ -14,8 +16,9 @@ inline constexpr std::int32_t kWalkRewrite = -2;   // order and directions only
 inline constexpr std::int32_t kWalkAnimate = -1;   // drawn row by row, breaks asked when checked
 inline constexpr std::int32_t kWalkJoinAll = 0;    // every break joined
 
-// The rewritten table keeps at most this many rows.
-inline constexpr std::int32_t kMaxWalkRows = 499998;
+// The rewritten table keeps at most as many rows as flatLines can hold, so that a walk that
+// joins nothing never loses a row.
+inline constexpr std::int32_t kMaxWalkRows = kMaxFlatLineCount;
 
 struct SectionWalkOptions {
   bool checkBreaks = false;      // "Check for Breaks": ask at each break (animation only)
