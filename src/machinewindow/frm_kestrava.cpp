@@ -36,6 +36,7 @@
 #include "machinewindow/machine_view.h"
 #include "machinewindow/machine_window_hooks.h"
 #include "machinewindow/section_editing.h"
+#include "machinewindow/self_test.h"
 #include "machinewindow/section_walk.h"
 #include "machinewindow/placement_methods.h"
 #include "machinewindow/remote_display_layout.h"
@@ -1025,6 +1026,7 @@ void installMachineWindow() {
   machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
   machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
   machineWindowHooks.checkFirmwareUpdates = [] { checkFirmwareUpdates(); };
+  machineWindowHooks.showSelfTest = [] { showSelfTest(); };
   handOverWindows.showMachine = [] {
     frmKestrava window(QApplication::activeWindow());
     window.Form_Load();
