@@ -311,7 +311,7 @@ void frmKestrava::buildOptimizePage(QFrame* page) {
   caption(page, "Slow", 240, 3300, 600);
   caption(page, "Fast", 2800, 3300, 600);
   sldAnimate = new QSlider(Qt::Horizontal, page);
-  sldAnimate->setRange(1, 10);
+  sldAnimate->setRange(0, 10);  // 0: a pause after every row
   sldAnimate->setValue(5);
   placeTwips(sldAnimate, 240, 3600, 3000, 300);
   btnAnimate = new QPushButton("Animate Stitching", page);

@@ -145,6 +145,11 @@ TEST_F(SelfTest, DisplayControlsAndDriverReset) {
   window.optDispColor[3]->click();
   machine->advance();
   EXPECT_TRUE(sent(machine->display(), "BACKLIGHT OFF"));
+  const std::string inverted = frontPanel.buttonInvert(1);
+  window.btnFrontPanelButton[0]->click();
+  EXPECT_NE(frontPanel.buttonInvert(1), inverted);
+  window.btnFrontPanelButton[0]->click();
+  EXPECT_EQ(frontPanel.buttonInvert(1), inverted);
 
   const std::filesystem::path marker = programFolder() / "supt" / "ftdi" / "DriverLoaded.txt";
   std::filesystem::create_directories(marker.parent_path());
@@ -153,8 +158,12 @@ TEST_F(SelfTest, DisplayControlsAndDriverReset) {
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
-TEST_F(SelfTest, MotorControlsAreInertWithoutTheBoard) {
+TEST_F(SelfTest, ControlsAreInertWithoutTheirBoard) {
   frmKtSelfTest window;
+  const std::string inverted = frontPanel.buttonInvert(1);
+  window.btnFrontPanelButton[0]->click();
+  window.optDispColor[3]->click();
+  EXPECT_EQ(frontPanel.buttonInvert(1), inverted);
   window.btnMotorEngage->click();
   window.btnRunMotors->click();
   window.btnStartSewing->click();
