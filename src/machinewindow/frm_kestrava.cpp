@@ -35,6 +35,9 @@
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/machine_window_hooks.h"
+#include "machinewindow/section_editing.h"
+#include "machinewindow/self_test.h"
+#include "machinewindow/section_walk.h"
 #include "machinewindow/placement_methods.h"
 #include "machinewindow/remote_display_layout.h"
 #include "machinewindow/sew_parameters.h"
@@ -138,6 +141,7 @@ frmKestrava::frmKestrava(QWidget* owner) : QDialog(owner) {
   buildMenus();
   buildControls();
   setShowSewParametersHook([this] { showSewParameters(); });
+  installSectionEditing();
   setTensionLabelHandler([this](const std::string& value) {
     lblTension->setText(qs(value));
     lblTensionVis->setText(qs(formatGeneral(leadingNumber(value) / 10)));
@@ -160,6 +164,11 @@ frmKestrava::~frmKestrava() {
   setShowSewParametersHook({});
   setTensionLabelHandler({});
   setMachineViewPicture(nullptr);
+  machineWindowHooks.sectionClick = {};
+  machineWindowHooks.autoReverseSections = {};
+  machineWindowHooks.reverseAllSections = {};
+  machineWindowHooks.removeAllTrimLines = {};
+  machineWindowHooks.animateSections = {};
   if (thePlotObject.destObj() == &picStitchPrep->picture()) thePlotObject.clearDestObj();
 }
 
@@ -324,7 +333,7 @@ void frmKestrava::buildOptimizePage(QFrame* page) {
   caption(page, "Slow", 240, 3300, 600);
   caption(page, "Fast", 2800, 3300, 600);
   sldAnimate = new QSlider(Qt::Horizontal, page);
-  sldAnimate->setRange(1, 10);
+  sldAnimate->setRange(0, 10);  // 0: a pause after every row
   sldAnimate->setValue(5);
   placeTwips(sldAnimate, 240, 3600, 3000, 300);
   btnAnimate = new QPushButton("Animate Stitching", page);
@@ -336,11 +345,20 @@ void frmKestrava::buildOptimizePage(QFrame* page) {
         askUser("Optimize", "Animate Stitching is not available yet.", "OK", "", "");
         return;
       }
+      // The walk pumps events while it animates: the controls, the menus and the view's
+      // mouse stay off until it has finished, however it ends.
       fraKtControls->setEnabled(false);
+      menuBar->setEnabled(false);
       sectionMouseOn = 0;
+      struct Restore {
+        frmKestrava* window;
+        ~Restore() {
+          sectionMouseOn = 1;
+          window->menuBar->setEnabled(true);
+          window->fraKtControls->setEnabled(true);
+        }
+      } restore{this};
       machineWindowHooks.animateSections();
-      sectionMouseOn = 1;
-      fraKtControls->setEnabled(true);
     });
   });
   chkTrimCheck = new QCheckBox("Check for Breaks", page);
@@ -614,6 +632,26 @@ void frmKestrava::stepSectionNumber(int step) {
   value = std::max(value, 1);
   value = std::min(value, sectionCount);
   lblSectNumber->setText(qs(formatInteger(value)));
+}
+
+void frmKestrava::installSectionEditing() {
+  machineWindowHooks.sectionClick = [this](double x, double y) {
+    std::int32_t target = wholeNumberOf(lblSectNumber->text().toStdString(), 1);
+    farnolia::sectionClick(x, y, target);
+    lblSectNumber->setText(qs(formatInteger(target)));
+    picStitchPrep->refresh();
+  };
+  machineWindowHooks.autoReverseSections = [] { farnolia::autoReverseSections(); };
+  machineWindowHooks.reverseAllSections = [] { farnolia::reverseAllSections(); };
+  machineWindowHooks.removeAllTrimLines = [] { walkSections(kWalkJoinAll); };
+  machineWindowHooks.animateSections = [this] {
+    SectionWalkOptions options;
+    options.checkBreaks = chkTrimCheck->isChecked();
+    options.animateSpeed = sldAnimate->value();
+    options.showProgress = [this] { picStitchPrep->refresh(); };
+    walkSections(kWalkAnimate, options);
+    picStitchPrep->refresh();
+  };
 }
 
 void frmKestrava::stepMargin(bool ditch, int step) {
@@ -995,6 +1033,7 @@ void installMachineWindow() {
   machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
   machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
   machineWindowHooks.checkFirmwareUpdates = [] { checkFirmwareUpdates(); };
+  machineWindowHooks.showSelfTest = [] { showSelfTest(); };
   handOverWindows.showMachine = [] {
     frmKestrava window(QApplication::activeWindow());
     window.Form_Load();

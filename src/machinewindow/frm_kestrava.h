@@ -154,6 +154,8 @@ class frmKestrava : public QDialog {
   void buildStitchingPage(QFrame* page);
   void buildPlacementPage(QFrame* page);
   void buildMenus();
+  // Points the section-editing hooks at this window's view and controls.
+  void installSectionEditing();
   // Runs an event's work with no exception leaving it and nothing done while the machine is
   // busy.
   template <typename Work>

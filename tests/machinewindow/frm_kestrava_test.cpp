@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMenuBar>
+#include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_view.h"
 #include "machinewindow/machine_window_hooks.h"
 #include "machinewindow/sew_parameters.h"
 #include "machinewindow/sew_preferences.h"
@@ -284,6 +288,71 @@ TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {
   EXPECT_EQ(flatLineCount, 3);
   EXPECT_EQ(flatLines(3).x2, 6);
   EXPECT_EQ(sectionCount, 2);
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+TEST_F(MachineWindow, AnimatedWalkKeepsMenusOffAndRefusesCloseUntilItEnds) {
+  clearFlatLines();
+  for (int r = 0; r < 20; ++r) addFlatLine(r, 0, r + 1, 0, 1);
+  for (int r = 0; r < 20; ++r) addFlatLine(r, 5, r + 1, 5, 2);
+  ASSERT_FALSE(mailBox.writeMailSegFile(flatLines, flatLineCount).empty());
+  clearFlatLines();
+  open();
+  ASSERT_EQ(sectionCount, 2);
+  window->chkTrimCheck->setChecked(true);
+  window->sldAnimate->setValue(1);
+  dialogs().expectMessage("Pattern Break", msgbox::kYes);
+
+  bool menusOnDuringWalk = true, controlsOnDuringWalk = true, closed = true;
+  Timer during;
+  during.setInterval(1);
+  during.setSingleShot(true);
+  during.onTick([&] {
+    menusOnDuringWalk = window->menuBar->isEnabled();
+    controlsOnDuringWalk = window->fraKtControls->isEnabled();
+    closed = window->close();
+  });
+  during.setEnabled(true);
+  window->btnAnimate->click();
+
+  EXPECT_FALSE(menusOnDuringWalk);
+  EXPECT_FALSE(controlsOnDuringWalk);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(sectionCount, 1);
+  EXPECT_EQ(flatLineCount, 41);  // the 5 in gap is stitched
+  EXPECT_TRUE(window->menuBar->isEnabled());
+  EXPECT_TRUE(window->fraKtControls->isEnabled());
+  EXPECT_EQ(sectionMouseOn, 1);
+}
+
+TEST_F(MachineWindow, OptimizeButtonsAndLabelClickEditTheSections) {
+  writeMailPattern();
+  open();
+  window->cmdOptimize[1]->click();  // Remove All Trim Lines
+  EXPECT_EQ(sectionCount, 1);
+  EXPECT_EQ(flatLineCount, 4);
+
+  window.reset();
+  writeMailPattern();
+  open();
+  window->cmdOptimize[0]->click();  // Reverse All
+  EXPECT_EQ(flatLines(1).x1, 6);
+  EXPECT_EQ(flatLines(3).x2, 0);
+
+  // A label click through the view's hook renumbers and advances the target label.
+  const PatternExtents& second = patternSections(2);
+  const double x = second.cx, y = second.cy;
+  ASSERT_EQ(findSectionAtPoint(x, y), (SectionHit{kHitLabel, 2}));
+  ASSERT_TRUE(machineWindowHooks.sectionClick);
+  machineWindowHooks.sectionClick(x, y);
+  EXPECT_EQ(window->lblSectNumber->text(), "2");
+  EXPECT_EQ(flatLines(1).x1, 2);
+  EXPECT_EQ(flatLines(1).y1, 2);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+// The "Motion Control Self Test" window: limit switches, motors and encoders, the sewn test
+// rectangle, the display keys and backlight, and the USB driver reset. Motor controls do
+// nothing without the motor board, display controls nothing without the display board.
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace farnolia {
+
+class frmKtSelfTest : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit frmKtSelfTest(QWidget* owner = nullptr);
+
+  std::array<QPushButton*, 8> btnFrontPanelButton{};
+  std::array<QRadioButton*, 4> optDispColor{};
+  QPushButton* btnMotorEngage;
+  QLabel* lblEngaged;
+  std::array<QLabel*, 5> Label1{};
+  QPushButton* btnRunMotors;
+  QPushButton* btnStartSewing;
+  QCheckBox* chkTop;
+  QCheckBox* chkLeft;
+  QCheckBox* chkRight;
+  QCheckBox* chkBottom;
+  QPushButton* btnLimitSwitches;
+  QPushButton* btnExit;
+  QPushButton* btnDriverLoad;
+  std::array<QLabel*, 2> statusPanel{};
+
+  // A display key pressed on the self-test screen: key n (1..8) turns its button green.
+  void markKey(int key);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  template <typename Work>
+  void guarded(Work work);
+  void getSwitches();
+  void toggleMotors();
+  void runTest();
+
+  bool busy_ = false;
+  bool closingStepsDone_ = false;
+};
+
+}  // namespace farnolia

@@ -1,0 +1,58 @@
+#pragma once
+
+// The motion-control self test: its opening and closing steps per head model, the limit
+// switch reading, the motor run test and the sewn test rectangle. Positions and distances are
+// motor-board counts. The carriage moves here are the self test's own small set of absolute
+// moves on the motor commands; they never leave a calibrated sewing area.
+
+#include <cstdint>
+#include <string>
+
+namespace farnolia {
+
+// The run test's and the rectangle's long distance, and the rectangle's short side.
+inline constexpr double kSelfTestLongCounts = 2300;
+inline constexpr double kSelfTestShortCounts = 230;
+
+// One straight line as absolute moves: a single "E" move under 1,200 counts, else a speed ramp
+// at both ends in 100-count steps; then "Send". Equal points send nothing.
+void sewTestLine(double x1, double y1, double x2, double y2);
+
+// Whether (x, y) lies in the calibrated sewing area, in motor counts from the origin set at
+// calibration. Without a calibrated area every point counts as inside (the operator was asked).
+bool selfTestPointAllowed(double x, double y);
+
+// Checkboxes of one limit-switch pass: the status before this pass's request.
+struct LimitSwitchBoxes {
+  bool left = false, right = false, back = false, front = false;
+  bool operator==(const LimitSwitchBoxes&) const = default;
+};
+// One pass: the boxes from the current status, then a position request that renews it.
+LimitSwitchBoxes readLimitSwitches();
+
+struct MotorTestResult {
+  bool ran = false;
+  double commandedX = 0, commandedY = 0, encoderX = 0, encoderY = 0;
+};
+// SET ORIGIN, a +2300/+2300 move, the encoder read 500 ms later. The area is uncalibrated
+// afterwards (the origin moved). Refused with a message when the move would leave the
+// calibrated area.
+MotorTestResult runMotorTest();
+// The 2300 x 230 rectangle sewn from where the carriage stands; false when refused.
+bool sewTestRectangle();
+
+// Steps when the window opens and closes, and Exit's own steps.
+void selfTestOpening();
+void selfTestClosing();
+void selfTestExitSteps();
+// "Magenta", "Red", "Blue" or "None".
+void setSelfTestBacklight(const std::string& option);
+// Turns the inverted drawing of display key label n (1..8) over.
+void toggleSelfTestKeyLabel(int key);
+// Deletes supt/ftdi/DriverLoaded.txt so that the next start checks the USB access again.
+void resetUsbDriverLoad();
+
+// The self test from the machine window: "PK ENTER" for head 22, then the window, modally.
+void showSelfTest();
+
+}  // namespace farnolia
