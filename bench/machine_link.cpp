@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/bench_sim.h"
 
 namespace {
 
@@ -23,19 +24,12 @@ constexpr int kMoves = 100000;
 
 void BM_QueueAndFlushMoves(benchmark::State& state) {
   const int headModel = static_cast<int>(state.range(0));
-  useFakeClock(true);
-  SimMachineOptions options;
-  options.motor.headModel = headModel;
-  options.motor.travelInches = {1000.0, 1000.0};
-  auto machine = std::make_shared<SimMachine>(options);
-  // Only the frame log is kept on: it counts the frames.
-  machine->display().setLogging(false);
-  installSimBackend(machine);
-  if (FT_OpenDevice(1) != 0) {
+  // The motor board's log stays on: its frame log counts the frames.
+  const auto machine = bench::openSimMachine(headModel, true);
+  if (!machine) {
     state.SkipWithError("the simulated boards were not identified");
     return;
   }
-  sewModelCode = std::to_string(headModel);
   std::uint64_t frames = 0;
   double hostSeconds = 0;
   const std::int64_t virtualStart = tickCount();

@@ -20,6 +20,7 @@
 #include "sewing/sewing_start.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/bench_sim.h"
 
 namespace {
 
@@ -50,19 +51,11 @@ void fillSerpentine() {
 
 void BM_SewingLoop(benchmark::State& state) {
   const int headModel = static_cast<int>(state.range(0));
-  useFakeClock(true);
-  SimMachineOptions options;
-  options.motor.headModel = headModel;
-  options.motor.travelInches = {1000.0, 1000.0};
-  auto machine = std::make_shared<SimMachine>(options);
-  machine->motor().setLogging(false);
-  machine->display().setLogging(false);
-  installSimBackend(machine);
-  if (FT_OpenDevice(1) != 0) {
+  const auto machine = bench::openSimMachine(headModel, false);
+  if (!machine) {
     state.SkipWithError("the simulated boards were not identified");
     return;
   }
-  sewModelCode = std::to_string(headModel);
   // A calibrated area covering the serpentine (motor counts = inches x 8000/7).
   sewingAreaWidth = 500;
   sewingAreaHeight = 500;
