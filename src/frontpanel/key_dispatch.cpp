@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "common/number_text.h"
 #include "frontpanel/front_panel.h"
@@ -373,14 +374,22 @@ std::int16_t convertToButtonNum(const std::string& code) {
   return 0;
 }
 
+namespace {
+bool keepScreenRequested = false;
+}  // namespace
+
+void keepCurrentScreen() { keepScreenRequested = true; }
+
 void dispatchKey() {
   std::int16_t buttonNum = convertToButtonNum(keystate);
   if (frontPanel.buttonEnable(buttonNum) == "0") return;
   if (!isHandledScreen(currentScreen)) return;
   const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
   if (binding == nullptr) return;
+  keepScreenRequested = false;
   runAction(*binding, buttonNum);
-  if (binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
+  const bool keep = std::exchange(keepScreenRequested, false);
+  if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
 }
 
 void loadktScreen(std::int16_t enumVal) {

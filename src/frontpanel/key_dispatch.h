@@ -56,6 +56,9 @@ std::int16_t convertToButtonNum(const std::string& code);
 
 // Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs).
 void dispatchKey();
+// Called by an action that refuses its key: the screen shown (and its footer) stays, the key's
+// next screen is not drawn.
+void keepCurrentScreen();
 
 // Makes the screen current and draws it. A screen without a record is reported (once per
 // screen) and the screen shown before stays current.

@@ -54,9 +54,11 @@ void moveAbs(double x, double y, const std::string& letter) {
   sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
 }
 
+// A refused key: red backlight, the reason in the footer, and the screen stays.
 void refuse(const char* footer) {
   frontPanel.setBackLight("red");
   frontPanel.changeFooterText(footer);
+  keepCurrentScreen();
 }
 
 void pingUntilAnswered() {
@@ -184,6 +186,7 @@ void borderAndStartPosition() {
     sewingStartPosition();
   } else {
     frontPanel.changeFooterText(kNoBorderFooter);
+    keepCurrentScreen();
   }
 }
 

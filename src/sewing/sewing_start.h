@@ -29,7 +29,7 @@ extern bool motorPositionSaved;
 // The footer shown when a move would leave the calibrated area.
 inline constexpr const char* kOutsideAreaFooter = "OUTSIDE SEWING AREA";
 // The footer shown when no ditch border can be made for the placement.
-inline constexpr const char* kNoBorderFooter = "NO BORDER FOR THIS PLACEMENT";
+inline constexpr const char* kNoBorderFooter = "NO BORDER POSSIBLE";
 // The footer shown when the needle stop cannot be taken.
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
 

@@ -81,6 +81,23 @@ TEST_F(KeyDispatch, PollRunsTheActionThenDrawsTheNextScreen) {
   }
 }
 
+TEST_F(KeyDispatch, AnActionThatRefusesItsKeyKeepsTheScreen) {
+  // Key 7 of screen 20 leads to screen 18; a refusing action keeps 20 and its footer.
+  setKeyAction("setPlacementMethod", [](std::int16_t&) {
+    frontPanel.changeFooterText("REFUSED");
+    keepCurrentScreen();
+  });
+  loadktScreen(20);
+  keystate = "64";
+  dispatchKey();
+  EXPECT_EQ(currentScreen, 20);
+  EXPECT_NE(machine->display().screen().footer.find("REFUSED"), std::string::npos);
+  // The next key whose action does not refuse goes on as the table says.
+  setKeyAction("setPlacementMethod", [](std::int16_t&) {});
+  dispatchKey();
+  EXPECT_EQ(currentScreen, 18);
+}
+
 TEST_F(KeyDispatch, TwoKeysAtOnceAndMissingScreensChangeNothing) {
   loadktScreen(12);
   keystate = "3";

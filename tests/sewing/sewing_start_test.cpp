@@ -143,6 +143,29 @@ TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
 namespace farnolia {
 namespace {
 
+TEST_F(JogOnSim, RefusedKeysKeepTheirScreenAndFooter) {
+  connectCalibrated(16);
+  setKeyPollEnabled(true);
+  fillTable({{2000, 2000, 2100, 2000, 8, 8}});
+  motorPositionSaved = false;
+  struct Case {
+    int screen;
+    int key;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {65, 7, kNoNeedleStopFooter},  // needle stop without a saved position (table: screen 1)
+      {17, 5, kNoBorderFooter},      // go to start with no outline for a border (table: 57)
+  };
+  for (const Case& c : cases) {
+    loadktScreen(static_cast<std::int16_t>(c.screen));
+    press(c.key);
+    EXPECT_EQ(currentScreen, c.screen) << c.screen << "/" << c.key;
+    EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
+        << c.footer << " in [" << machine->display().screen().footer << "]";
+  }
+}
+
 TEST_F(JogOnSim, AnErrorInsideAKeyActionStopsTheRunInsteadOfLeavingTheHandler) {
   connectCalibrated(16);
   setKeyPollEnabled(true);
@@ -151,7 +174,8 @@ TEST_F(JogOnSim, AnErrorInsideAKeyActionStopsTheRunInsteadOfLeavingTheHandler) {
   loadktScreen(13);
   press(8);  // findClosestPoint walks the table
   EXPECT_EQ(faultFlag, 1);
-  EXPECT_EQ(currentScreen, 1);  // the dispatcher went on to the key's next screen
+  EXPECT_EQ(currentScreen, 13);  // the refusal keeps the screen, with the reason in its footer
+  EXPECT_NE(machine->display().screen().footer.find("SEWING ERROR"), std::string::npos);
 }
 
 }  // namespace
