@@ -19,6 +19,7 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "frontpanel/panel_keys.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
@@ -119,6 +120,7 @@ int runProgram(QApplication& app) {
   installSewingLoop();
   installSewingTrace();
   installSewingHead();
+  installPanelKeys();
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;
