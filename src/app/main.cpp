@@ -19,6 +19,7 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "frontpanel/panel_diagnostics.h"
 #include "frontpanel/panel_keys.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
@@ -121,6 +122,7 @@ int runProgram(QApplication& app) {
   installSewingTrace();
   installSewingHead();
   installPanelKeys();
+  installPanelDiagnostics();
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;

@@ -142,32 +142,6 @@ void changeHeightMargin(float step) {
   copyRedrawSave();
 }
 
-// No error may leave a key handler: it is reported and the board shows it.
-void runPanelKey(const std::string& name, const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    std::cerr << "key action " << name << ": " << error.what() << '\n';
-    frontPanel.changeFooterText("PANEL ERROR");
-  } catch (...) {
-    std::cerr << "key action " << name << ": unknown error\n";
-    frontPanel.changeFooterText("PANEL ERROR");
-  }
-}
-
-void install(const std::string& name, std::function<void()> action) {
-  setKeyAction(name, [name, action = std::move(action)](std::int16_t&) {
-    runPanelKey(name, action);
-  });
-}
-
-void installWithKey(const std::string& name, std::function<void(std::int16_t)> action) {
-  setKeyAction(name, [name, action = std::move(action)](std::int16_t& key) {
-    const std::int16_t pressed = key;
-    runPanelKey(name, [&] { action(pressed); });
-  });
-}
-
 }  // namespace
 
 std::string placementMethodOfKey(std::int16_t key) {
@@ -273,36 +247,61 @@ void clearSizeMargins() {
   copyRedrawSave();
 }
 
+void runPanelKey(const std::string& name, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    std::cerr << "key action " << name << ": " << error.what() << '\n';
+    frontPanel.changeFooterText("PANEL ERROR");
+  } catch (...) {
+    std::cerr << "key action " << name << ": unknown error\n";
+    frontPanel.changeFooterText("PANEL ERROR");
+  }
+}
+
+void installPanelKey(const std::string& name, std::function<void()> action) {
+  setKeyAction(name, [name, action = std::move(action)](std::int16_t&) {
+    runPanelKey(name, action);
+  });
+}
+
+void installPanelKeyWithKey(const std::string& name, std::function<void(std::int16_t)> action) {
+  setKeyAction(name, [name, action = std::move(action)](std::int16_t& key) {
+    const std::int16_t pressed = key;
+    runPanelKey(name, [&] { action(pressed); });
+  });
+}
+
 void installPanelKeys() {
-  installWithKey("setPlacementMethod", setPlacementMethod);
+  installPanelKeyWithKey("setPlacementMethod", setPlacementMethod);
   const std::pair<const char*, int> fillActions[] = {
       {"setOnePointFill", 31}, {"setTwoPointsFill", 36},  {"setBlockFill", 24},
       {"setTiltedBlockFill", 35}, {"setFourPointsFill", 21}, {"setMultiPointFill", 18},
   };
   for (const auto& [name, screen] : fillActions) {
-    installWithKey(name, [screen = screen](std::int16_t key) { setFillOfScreen(screen, key); });
+    installPanelKeyWithKey(name, [screen = screen](std::int16_t key) { setFillOfScreen(screen, key); });
   }
-  install("showOptionsScreen", showOptionsScreen);
-  install("showStitchSettingsScreen", showStitchSettingsScreen);
-  install("showMarginScreen", showMarginScreen);
-  install("showSizeMarginScreen", showSizeMarginScreen);
-  install("showDitchMarginScreen", showDitchMarginScreen);
-  install("showMarginMenu", showMarginMenu);
-  install("stitchesPerInchUp", stitchesPerInchUp);
-  install("stitchesPerInchDown", stitchesPerInchDown);
-  install("keepAngleUp", keepAngleUp);
-  install("keepAngleDown", keepAngleDown);
-  install("cycleTieOffs", cycleTieOffs);
-  install("toggleTrimPause", toggleTrimPause);
-  install("patternMarginUp", patternMarginUp);
-  install("patternMarginDown", patternMarginDown);
-  installWithKey("ditchMarginUp", ditchMarginUp);
-  installWithKey("ditchMarginDown", ditchMarginDown);
-  install("widthMarginUp", widthMarginUp);
-  install("widthMarginDown", widthMarginDown);
-  install("heightMarginUp", heightMarginUp);
-  install("heightMarginDown", heightMarginDown);
-  install("clearSizeMargins", clearSizeMargins);
+  installPanelKey("showOptionsScreen", showOptionsScreen);
+  installPanelKey("showStitchSettingsScreen", showStitchSettingsScreen);
+  installPanelKey("showMarginScreen", showMarginScreen);
+  installPanelKey("showSizeMarginScreen", showSizeMarginScreen);
+  installPanelKey("showDitchMarginScreen", showDitchMarginScreen);
+  installPanelKey("showMarginMenu", showMarginMenu);
+  installPanelKey("stitchesPerInchUp", stitchesPerInchUp);
+  installPanelKey("stitchesPerInchDown", stitchesPerInchDown);
+  installPanelKey("keepAngleUp", keepAngleUp);
+  installPanelKey("keepAngleDown", keepAngleDown);
+  installPanelKey("cycleTieOffs", cycleTieOffs);
+  installPanelKey("toggleTrimPause", toggleTrimPause);
+  installPanelKey("patternMarginUp", patternMarginUp);
+  installPanelKey("patternMarginDown", patternMarginDown);
+  installPanelKeyWithKey("ditchMarginUp", ditchMarginUp);
+  installPanelKeyWithKey("ditchMarginDown", ditchMarginDown);
+  installPanelKey("widthMarginUp", widthMarginUp);
+  installPanelKey("widthMarginDown", widthMarginDown);
+  installPanelKey("heightMarginUp", heightMarginUp);
+  installPanelKey("heightMarginDown", heightMarginDown);
+  installPanelKey("clearSizeMargins", clearSizeMargins);
 }
 
 }  // namespace farnolia

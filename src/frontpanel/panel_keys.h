@@ -5,6 +5,7 @@
 // that show them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace farnolia {
@@ -46,6 +47,13 @@ void widthMarginDown();
 void heightMarginUp();
 void heightMarginDown();
 void clearSizeMargins();
+
+// Runs a panel key's action; an error is reported on stderr and in the board's footer and
+// never leaves the key handler.
+void runPanelKey(const std::string& name, const std::function<void()>& action);
+// Installs a guarded action under the key table's name, without and with the key number.
+void installPanelKey(const std::string& name, std::function<void()> action);
+void installPanelKeyWithKey(const std::string& name, std::function<void(std::int16_t)> action);
 
 // Installs the actions above on the key table by the names it uses.
 void installPanelKeys();
