@@ -21,6 +21,7 @@
 #include "sewing/placement.h"
 #include "frontpanel/panel_diagnostics.h"
 #include "frontpanel/panel_keys.h"
+#include "frontpanel/panel_navigation.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
@@ -123,6 +124,7 @@ int runProgram(QApplication& app) {
   installSewingHead();
   installPanelKeys();
   installPanelDiagnostics();
+  installPanelNavigation();
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;

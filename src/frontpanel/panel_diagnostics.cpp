@@ -37,7 +37,9 @@ constexpr double kSewnMoveY = 500;
 constexpr std::int64_t kSettleMs = 500;
 constexpr std::int64_t kSewnMoveMs = 5000;
 
-std::string positionLabel(double x, double y) { return formatGeneral(x) + "   " + formatGeneral(y); }
+std::string positionLabel(double x, double y) {
+  return formatGeneral(x) + "   " + formatGeneral(y);
+}
 
 void applyTension(const std::string& tension) {
   currentTension = tension;

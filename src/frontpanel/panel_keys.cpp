@@ -85,7 +85,9 @@ void showStitchesPerInch() {
   frontPanel.setButtonText(numberText(SewParameters.stitchesPerInch()), 3);
 }
 void showKeepAngle() { frontPanel.setButtonText(numberText(SewParameters.PreserveAngle), 7); }
-void showTieOffs() { frontPanel.setButtonText("Tie Offs: " + numberText(SewParameters.tieOffs), 2); }
+void showTieOffs() {
+  frontPanel.setButtonText("Tie Offs: " + numberText(SewParameters.tieOffs), 2);
+}
 void showTrimPause() {
   frontPanel.setButtonText(SewParameters.TrimPause == 1 ? "Trim Pause ON" : "Trim Pause OFF", 6);
 }
@@ -279,7 +281,8 @@ void installPanelKeys() {
       {"setTiltedBlockFill", 35}, {"setFourPointsFill", 21}, {"setMultiPointFill", 18},
   };
   for (const auto& [name, screen] : fillActions) {
-    installPanelKeyWithKey(name, [screen = screen](std::int16_t key) { setFillOfScreen(screen, key); });
+    installPanelKeyWithKey(name,
+                           [screen = screen](std::int16_t key) { setFillOfScreen(screen, key); });
   }
   installPanelKey("showOptionsScreen", showOptionsScreen);
   installPanelKey("showStitchSettingsScreen", showStitchSettingsScreen);
