@@ -19,6 +19,7 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "frontpanel/manual_stitching.h"
 #include "frontpanel/panel_diagnostics.h"
 #include "frontpanel/panel_keys.h"
 #include "frontpanel/panel_navigation.h"
@@ -125,6 +126,7 @@ int runProgram(QApplication& app) {
   installPanelKeys();
   installPanelDiagnostics();
   installPanelNavigation();
+  installManualStitching();  // after installFrontPanel: adds the machine events
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;
