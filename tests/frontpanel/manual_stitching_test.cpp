@@ -128,5 +128,45 @@ TEST_F(ManualStitching, TraceKeepsPathsApartAndStopsWhenFull) {
   EXPECT_EQ(tracePointCount, kTraceCapacity);
 }
 
+TEST_F(ManualStitching, SettingKeysLabelAndLeavingMakesRows) {
+  ASSERT_NO_FATAL_FAILURE(connect(17));
+  setKeyPollEnabled(true);
+  loadktScreen(12);
+  const auto press = [this](int key) {
+    ASSERT_TRUE(machine->display().pressKey(key));
+    runFor(300);
+  };
+  press(5);
+  ASSERT_EQ(currentScreen, 34);
+  EXPECT_EQ(frontPanel.buttonText(1), "REGULATE OFF");
+  struct Step {
+    int key;
+    int label;
+    const char* text;
+  };
+  const Step steps[] = {
+      {1, 1, "Regulate ON"}, {1, 1, "Regulate OFF"}, {1, 1, "Regulate ON"},
+      {5, 5, "Record: ON"},  {5, 5, "Record: OFF"},  {6, 6, "Speed: 6"},
+      {6, 6, "Speed: 7"},    {6, 6, "Speed: 8"},     {6, 6, "Speed: 9"},
+      {6, 6, "Speed: 10"},   {6, 6, "Speed: 1"},
+  };
+  for (const Step& step : steps) {
+    press(step.key);
+    EXPECT_EQ(frontPanel.buttonText(step.label), step.text) << step.key;
+  }
+  EXPECT_TRUE(manualRegulateOn);
+  EXPECT_EQ(manualModeUsed, 1);
+
+  handleManualEvent(1, "10", "10");
+  handleManualEvent(1, "20", "10");
+  handleManualEvent(1, "20", "30");
+  machine->motor().clearLogs();
+  press(4);
+  EXPECT_EQ(currentScreen, 12);
+  EXPECT_FALSE(manualRegulateOn);
+  EXPECT_EQ(commands(), (std::vector<std::string>{"PK ENTER", "SURE STITCH OFF", "RECORD OFF"}));
+  EXPECT_EQ(flatLineCount, 2);
+}
+
 }  // namespace
 }  // namespace farnolia
