@@ -12,6 +12,7 @@
 #include "frontpanel/screen_files.h"
 #include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
+#include "machinelink/usb_boards.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/sew_parameters.h"
@@ -71,14 +72,15 @@ void clearTrace() {
 }
 
 // Reads the board's replies (each adds a trace point while recording) and the display keys
-// until the Record option is switched off or manual mode is left.
+// until the Record option is switched off or manual mode is left, or a board is lost (no key
+// could end the loop then).
 void runRecordLoop() {
   if (recordLoopRunning) return;
   recordLoopRunning = true;
   struct Reset {
     ~Reset() { recordLoopRunning = false; }
   } reset;
-  while (recordModeOn != 0) {
+  while (recordModeOn != 0 && motorConnected() && displayConnected()) {
     ReadPos();
     pollDisplay();
   }

@@ -128,6 +128,15 @@ TEST_F(ManualStitching, TraceKeepsPathsApartAndStopsWhenFull) {
   EXPECT_EQ(tracePointCount, kTraceCapacity);
 }
 
+TEST_F(ManualStitching, RecordLoopEndsWhenTheBoardsAreGone) {
+  ASSERT_NO_FATAL_FAILURE(connect(22));
+  initStitchingScreen();
+  toggleRecord();
+  closeDevices();
+  manualStart();  // returns instead of waiting for a key no board can send
+  EXPECT_NE(recordModeOn, 0);
+}
+
 TEST_F(ManualStitching, SettingKeysLabelAndLeavingMakesRows) {
   ASSERT_NO_FATAL_FAILURE(connect(17));
   setKeyPollEnabled(true);
