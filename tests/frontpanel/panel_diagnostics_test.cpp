@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "frontpanel/panel_diagnostics.h"
+#include "common/number_text.h"
 #include "machinelink/head_commands.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_start.h"
 #include "panel_fixture.h"
 
 namespace farnolia {
@@ -98,6 +101,20 @@ TEST_F(PanelDiagnostics, TensionKeysStepWithinTheirRange) {
     EXPECT_EQ(frontPanel.titleText, c.title) << c.start;
     EXPECT_EQ(motorCommandsStartingWith("SET TENSION").size(), c.sent ? 1U : 0U) << c.start;
   }
+}
+
+TEST_F(PanelDiagnostics, MotionTestKeysShowTheEncoderAndMotorPositions) {
+  loadktScreen(67);
+  press(8);  // readings taken on 67, screen 68 drawn from its file
+  ASSERT_EQ(currentScreen, 68);
+  press(1);
+  double x = 0;
+  double y = 0;
+  ASSERT_TRUE(getEncoderPosition(x, y));
+  EXPECT_EQ(frontPanel.buttonText(2), formatGeneral(x) + "   " + formatGeneral(y));
+  EXPECT_EQ(frontPanel.buttonText(6), formatGeneral(savedMotorPosition.X) + "   " +
+                                          formatGeneral(savedMotorPosition.Y));
+  EXPECT_EQ(currentProcName, "debugData ");
 }
 
 TEST_F(PanelDiagnostics, MotionTestMovesNothingOutsideTheCalibratedArea) {
