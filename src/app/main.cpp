@@ -19,6 +19,10 @@
 #include "shell/startup.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "frontpanel/manual_stitching.h"
+#include "frontpanel/panel_diagnostics.h"
+#include "frontpanel/panel_keys.h"
+#include "frontpanel/panel_navigation.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
@@ -119,6 +123,10 @@ int runProgram(QApplication& app) {
   installSewingLoop();
   installSewingTrace();
   installSewingHead();
+  installPanelKeys();
+  installPanelDiagnostics();
+  installPanelNavigation();
+  installManualStitching();  // after installFrontPanel: adds the machine events
   installPatternEditor();
   installMachineWindow();
   std::unique_ptr<frmFarnolia> window;

@@ -30,7 +30,18 @@ std::string countCaption(double value) { return "  " + std::to_string(static_cas
 
 }  // namespace
 
+namespace {
+frmKtSelfTest* openWindow = nullptr;
+}  // namespace
+
+frmKtSelfTest* openSelfTestWindow() { return openWindow; }
+
+frmKtSelfTest::~frmKtSelfTest() {
+  if (openWindow == this) openWindow = nullptr;
+}
+
 frmKtSelfTest::frmKtSelfTest(QWidget* owner) : QDialog(owner) {
+  openWindow = this;
   setObjectName("frmKtSelfTest");
   setWindowTitle("Motion Control Self Test");
   setModal(true);

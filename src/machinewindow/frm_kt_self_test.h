@@ -39,6 +39,7 @@ class frmKtSelfTest : public QDialog {
 
   // A display key pressed on the self-test screen: key n (1..8) turns its button green.
   void markKey(int key);
+  ~frmKtSelfTest() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -54,5 +55,9 @@ class frmKtSelfTest : public QDialog {
   bool busy_ = false;
   bool closingStepsDone_ = false;
 };
+
+// The self-test window while it is open, else nullptr (the display board's key test marks
+// its buttons).
+frmKtSelfTest* openSelfTestWindow();
 
 }  // namespace farnolia
