@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "pattern/flat_lines.h"
 #include "common/rounding.h"
@@ -151,6 +152,22 @@ void plotObject::doTransform(const std::string& source, const std::string& targe
       transformEntry(placement_, border1_.entry(i), border2_.entry(i));
     }
   }
+}
+
+bool plotObject::transformInto(const plotArray& source, plotArray& target, std::int32_t n) {
+  if (!target.resizable() || n < 0 || n > source.lastIndex()) return false;
+  std::vector<singleSegment> moved(static_cast<std::size_t>(n) + 1);
+  try {
+    for (std::int32_t i = 1; i <= n; ++i) {
+      transformEntry(placement_, source.entry(i), moved[static_cast<std::size_t>(i)]);
+    }
+  } catch (const NumberOverflow&) {
+    return false;
+  }
+  target.resize(n);
+  for (std::int32_t i = 1; i <= n; ++i) target.entry(i) = moved[static_cast<std::size_t>(i)];
+  target.count = n;
+  return true;
 }
 
 void plotObject::Move(const std::string& /*from*/, const std::string& /*to*/) {

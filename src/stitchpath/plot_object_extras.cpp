@@ -42,26 +42,6 @@ void plotObject::setDelay(const std::string& name) {
 
 void plotObject::clearDelay() { delay_ = 0; }
 
-bool plotObject::transformInto(const plotArray& source, plotArray& target, std::int32_t n) {
-  if (!target.resizable() || n < 0 || n > source.lastIndex()) return false;
-  std::vector<singleSegment> moved(static_cast<std::size_t>(n) + 1);
-  try {
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const singleSegment& from = source.entry(i);
-      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      placement_.transformToNewPoint(from.x1(), from.y1(), x1, y1);
-      placement_.transformToNewPoint(from.x2(), from.y2(), x2, y2);
-      moved[static_cast<std::size_t>(i)].setSegment(x1, y1, x2, y2, from.kolor());
-    }
-  } catch (const NumberOverflow&) {
-    return false;
-  }
-  target.resize(n);
-  for (std::int32_t i = 1; i <= n; ++i) target.entry(i) = moved[static_cast<std::size_t>(i)];
-  target.count = n;
-  return true;
-}
-
 double plotObject::getBorderScale(float xCountsPerInch) const {
   if (ditchMargin == 0 || border1_.count <= 2) return 1;
   for (std::int32_t k = 1; k < border1_.count; ++k) {
