@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "common/rounding.h"
 #include "pattern/flat_lines.h"
