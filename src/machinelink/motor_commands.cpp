@@ -49,6 +49,13 @@ void sendMotorCommand(std::string name, const std::string& a1, const std::string
   }
 }
 
+void askMotorBoard(const std::string& name) {
+  if (!motorConnected()) return;
+  const std::optional<MotorWireText> wire = motorWireText(upperText(name), {});
+  if (!wire || wire->queued || wire->send) return;
+  writeFrame(wire->text);
+}
+
 std::int16_t queueMotorText(const std::string& text) {
   if (!motorConnected()) return 0;
   warnOfDroppedMoves(text);

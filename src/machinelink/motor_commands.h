@@ -28,6 +28,9 @@ int headModel();
 
 void sendMotorCommand(std::string name, const std::string& a1 = "", const std::string& a2 = "",
                       const std::string& a3 = "", const std::string& a4 = "");
+// Writes a command without arguments (a query) as a frame of its own and leaves the moves
+// waiting in the command buffer where they are.
+void askMotorBoard(const std::string& name);
 // The two buffering rules; both answer the length of the buffer afterwards.
 std::int16_t queueMotorText(const std::string& text);
 std::int16_t queueMotorTextBN(const std::string& text);

@@ -88,6 +88,18 @@ void beepTimes(int n) {
 
 bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
 
+bool askLimitSwitches() {
+  currentProcedure = "askLimitSwitches ";
+  if (!motorConnected()) return false;
+  if (getQueueStatus(motorIndex) > 0) ReadPos();
+  const std::uint32_t before = motorReplyCount('L');
+  askMotorBoard("LIMIT SWITCH");
+  waitMotorReply();
+  if (motorReplyCount('L') == before) return false;
+  limitSwitchStatus = replyStatusByte;
+  return true;
+}
+
 void showLimitMessage() {
   static constexpr struct {
     std::uint8_t bit;

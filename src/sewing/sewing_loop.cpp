@@ -1,6 +1,7 @@
 #include "sewing/sewing_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "frontpanel/front_panel.h"
@@ -96,9 +97,24 @@ void finishRun() {
   redrawPlacement();
 }
 
+// Whether (x, y) lies on stitch j between its ends, within a count of the straight line (the
+// board stops a move part way at a limit switch).
+bool liesOnStitch(std::int32_t j, double x, double y) {
+  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
+  const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  if (lengthSquared == 0) return x == x1 && y == y1;
+  const double along = ((x - x1) * dx + (y - y1) * dy) / lengthSquared;
+  if (along < 0 || along > 1) return false;
+  const double across = std::abs((x - x1) * dy - (y - y1) * dx) / std::sqrt(lengthSquared);
+  return across <= 1.0;
+}
+
 // Waits until the carriage has sewn up to the end of stitch lastSent. When it stands
-// elsewhere (a frame the board refused), the stitch of the section whose end it stands on
-// (or the section's first stitch when it stands at the section's start).
+// elsewhere (a frame the board refused, a limit switch), the stitch of the section whose end
+// it stands on, else the one it stands on part way (sewn again from there), or the section's
+// first stitch when it stands at the section's start.
 std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart) {
   if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
     return lastSent;
@@ -108,8 +124,8 @@ std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t s
   for (std::int32_t j = lastSent; j >= sectionStart; --j) {
     if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
   }
-  if (sewStitchTable(sectionStart, kX1) == x && sewStitchTable(sectionStart, kY1) == y) {
-    return sectionStart;
+  for (std::int32_t j = lastSent; j >= sectionStart; --j) {
+    if (liesOnStitch(j, x, y)) return j;
   }
   return lastSent;
 }
@@ -278,6 +294,57 @@ void tieOff(std::int32_t n, const std::string& kind) {
   sendMotorCommand("SEND");
 }
 
+namespace {
+
+// What the run learns from the motor board before it writes more moves.
+enum class BoardCheck { clear, onLimitSwitch, noAnswer, refused };
+
+// The limit switches, asked for before every frame of moves: a board that stopped on a switch
+// has dropped the moves it still had, and moves written now would be sewn from the switch.
+BoardCheck checkBoardBeforeWriting() {
+  const std::uint32_t refused = motorReplyCount('X');
+  if (!askLimitSwitches()) {
+    return motorReplyCount('X') != refused ? BoardCheck::refused : BoardCheck::noAnswer;
+  }
+  return limitFlagsSet() ? BoardCheck::onLimitSwitch : BoardCheck::clear;
+}
+
+// Stops the run at stitch i for what the check found, with the footer that says why.
+std::int32_t stopForTheBoard(std::int32_t i, BoardCheck check) {
+  stopSewingLoopAt(i);
+  switch (check) {
+    case BoardCheck::onLimitSwitch:
+      showLimitMessage();
+      break;
+    case BoardCheck::noAnswer:
+      frontPanel.changeFooterText(kNoPositionFooter);
+      break;
+    case BoardCheck::refused:
+      frontPanel.changeFooterText(kFrameRefusedFooter);
+      break;
+    case BoardCheck::clear:
+      break;
+  }
+  return kLoopStopped;
+}
+
+// Writes the moves still queued, the last one ending stitch i, and waits until the carriage
+// has sewn them; the run stops when the board is not clear to take them or the carriage
+// stopped on a limit switch.
+std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t answer) {
+  if (commandBuffer.text().size() > 1) {
+    const BoardCheck check = checkBoardBeforeWriting();
+    if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
+  }
+  sendMotorCommand("SEND");
+  if (!waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2)) && limitFlagsSet()) {
+    return stopForTheBoard(i, BoardCheck::onLimitSwitch);
+  }
+  return answer;
+}
+
+}  // namespace
+
 std::int32_t sewStitchLoop(std::int32_t start) {
   forgetNotRunningReport();
   enableMotors();
@@ -292,12 +359,13 @@ std::int32_t sewStitchLoop(std::int32_t start) {
       frontPanel.changeFooterText(kOutsideAreaFooter);
       return stopSewingLoopAt(i - 1);
     }
+    if (commandBuffer.fullFor(kMoveLength)) {
+      const BoardCheck check = checkBoardBeforeWriting();
+      if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
+    }
     moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
            speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
-    if (isTrim(i)) {
-      sendMotorCommand("SEND");
-      return i;
-    }
+    if (isTrim(i)) return sendAndFinishStitch(i, i);
     if (i % 10 != 0) pumpEvents();
     pollDisplay();
     // After every frame written, so that a frame the board refused stops the run before the
@@ -310,9 +378,9 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     }
     if (faultFlag == 1) return stopSewingLoopAt(i);
   }
-  sendMotorCommand("SEND");
-  resumeStitch = lastStitch;
-  return kLoopFinished;
+  const std::int32_t result = sendAndFinishStitch(lastStitch, kLoopFinished);
+  if (result == kLoopFinished) resumeStitch = lastStitch;
+  return result;
 }
 
 void sewThePattern() {
@@ -342,6 +410,11 @@ void resumeSewing() {
   currentProcedure = "resumeSewing ";
   if (lastStitch < 1) return;
   if (isEightSeries() && !eightSeriesHeadReady()) return;
+  // Still on the switch it stopped at: the operator moves the carriage off first.
+  if (askLimitSwitches() && limitFlagsSet()) {
+    showLimitMessage();
+    return;
+  }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (resumeStitch >= lastStitch) {
     finishRun();

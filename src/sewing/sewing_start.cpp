@@ -88,6 +88,7 @@ bool waitForCarriageAt(double x, double y) {
     // caller goes on (each read gives up after 3 s).
     if (!getMotorPosition(atX, atY)) continue;
     if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
+    if (limitFlagsSet()) return false;
     const std::int64_t next = tickCount() + kSettlePollMs;
     while (tickCount() < next) pumpEvents();
   }
@@ -145,7 +146,10 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
     moveAbs(toX, toY, speedLetter(kRampDown[4]));
   }
   sendMotorCommand("Send");
-  waitForCarriageAt(toX, toY);
+  if (!waitForCarriageAt(toX, toY) && limitFlagsSet()) {
+    showLimitMessage();
+    return false;
+  }
   if (headModel() == 22) {
     footDown();
     sleepMs(1000);

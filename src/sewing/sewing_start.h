@@ -50,12 +50,14 @@ bool targetAllowed(double x, double y);
 
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
 // (x, y) in motor counts: the board is still working through the moves it took. False when it
-// did not get there in that time (a board that gives no position is waited for the whole time).
+// did not get there in that time (a board that gives no position is waited for the whole time),
+// or at once when it stands elsewhere on a limit switch: the board stops there and drops the
+// moves it still had.
 bool waitForCarriageAt(double x, double y);
 
 // Needle off, then the move(s) from (fromX, fromY) to (toX, toY), waiting for the carriage to
-// arrive. False (nothing moved) when
-// the target lies outside the calibrated area.
+// arrive. False when the target lies outside the calibrated area (nothing moved) or when the
+// carriage stopped on a limit switch on the way (the limit message is shown).
 bool jogToPoint(double fromX, double fromY, double toX, double toY);
 
 // Motors on, motor counters synced to the encoders; the motor position in (x, y). False with

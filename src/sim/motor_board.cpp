@@ -137,8 +137,8 @@ std::span<const SimCommandCode> simMotorCommandCodes() { return kMotorCodes; }
 
 SimMotorBoard::SimMotorBoard(SimMotorConfig config)
     : SimBoard(config.serialNumber, config.description), config_(std::move(config)) {
+  setTravelInches(config_.travelInches);
   for (int axis = 0; axis < 2; ++axis) {
-    travel_[axis] = std::llround(config_.travelInches[axis] * countsPerInch());
     position_[axis] = std::clamp<std::int64_t>(
         std::llround(config_.startInches[axis] * countsPerInch()), 0, travel_[axis]);
   }
@@ -661,6 +661,13 @@ bool SimMotorBoard::pushCarriage(double dxInches, double dyInches) {
 const std::vector<std::string>& SimMotorBoard::sewnLog() {
   advance();
   return sewnLog_;
+}
+
+void SimMotorBoard::setTravelInches(const std::array<double, 2>& inches) {
+  advanceTo(tickCount());
+  config_.travelInches = inches;
+  for (int axis = 0; axis < 2; ++axis)
+    travel_[axis] = std::llround(config_.travelInches[axis] * countsPerInch());
 }
 
 const std::vector<std::string>& SimMotorBoard::limitLog() {

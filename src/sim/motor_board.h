@@ -88,6 +88,10 @@ class SimMotorBoard : public SimBoard {
   bool headRunning() const;
   bool recording() const { return recording_; }
 
+  // Moves the right and front limit switches (a frame knocked out of place, a switch come
+  // loose) to that travel from the back-left corner; the moves queued from now on stop there.
+  void setTravelInches(const std::array<double, 2>& inches);
+
   // Pushes the carriage by hand; refused (false) while the motors are engaged. Stops at a
   // side like a move does. The encoders follow, the motor counters do not.
   bool pushCarriage(double dxInches, double dyInches);

@@ -5,6 +5,9 @@
 
 #include "machinelink/wire_protocol.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 
 namespace farnolia {
@@ -133,8 +136,10 @@ class WholeRun : public SewingOnSim {
  protected:
   // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
   // `fault` strikes the motor board once 10 stitches are sewn.
+  // `beforeRun` changes the machine once the carriage stands at the first stitch.
   void sewAndStopAt(int headModel, std::size_t stopAfterSewn,
-                    std::function<void(SimFaults&)> fault = {}) {
+                    std::function<void(SimFaults&)> fault = {},
+                    std::function<void()> beforeRun = {}) {
     connectCalibrated(headModel);
     fillTable(sectionsPattern(3, 80));
     SewParameters.tieOffs = 0;
@@ -144,6 +149,7 @@ class WholeRun : public SewingOnSim {
     ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
     ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
     runFor(60000);
+    if (beforeRun) beforeRun();
     machine->motor().clearLogs();
     loadktScreen(kAtStartScreen);
     // The stop key, pressed while the loop runs: the key poll reads it inside the loop.
@@ -167,19 +173,26 @@ class WholeRun : public SewingOnSim {
     for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
   }
 
-  // Every stitch of the table sewn exactly once, in any order of segments.
-  void expectEveryStitchOnce() {
+  // Every stitch of the table sewn exactly once, in order; `split` names a stitch sewn in two
+  // pieces that meet at (splitX, splitY).
+  void expectEveryStitchOnce(std::int32_t split = 0, std::int64_t splitX = 0,
+                             std::int64_t splitY = 0) {
     runFor(60000);
     std::vector<std::string> sewn;
     for (const std::string& line : machine->motor().sewnLog()) {
       if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
     }
+    const auto point = [](auto x, auto y) { return std::to_string(x) + "," + std::to_string(y); };
     std::vector<std::string> expected;
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
-      expected.push_back("sew " + std::to_string(sewStitchTable(i, 1)) + "," +
-                         std::to_string(sewStitchTable(i, 2)) + " -> " +
-                         std::to_string(sewStitchTable(i, 3)) + "," +
-                         std::to_string(sewStitchTable(i, 4)));
+      const std::string from = point(sewStitchTable(i, 1), sewStitchTable(i, 2));
+      const std::string to = point(sewStitchTable(i, 3), sewStitchTable(i, 4));
+      if (i == split) {
+        expected.push_back("sew " + from + " -> " + point(splitX, splitY));
+        expected.push_back("sew " + point(splitX, splitY) + " -> " + to);
+      } else {
+        expected.push_back("sew " + from + " -> " + to);
+      }
     }
     EXPECT_EQ(sewn.size(), expected.size());
     const auto [got, want] = std::mismatch(sewn.begin(), sewn.end(), expected.begin(),
@@ -188,7 +201,9 @@ class WholeRun : public SewingOnSim {
         << "first difference at segment " << (got - sewn.begin()) << ": "
         << (got == sewn.end() ? "(end)" : *got) << " instead of "
         << (want == expected.end() ? "(end)" : *want);
-    EXPECT_TRUE(machine->motor().limitLog().empty());
+    if (split == 0) {
+      EXPECT_TRUE(machine->motor().limitLog().empty());
+    }
   }
 
   Timer stopTimer;
@@ -207,6 +222,54 @@ TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A right limit switch knocked in to 4 in from the area's origin: the board stops the carriage
+// part way along stitch 36 (4500 -> 4600 counts) and drops its queue. The run stops there
+// before it writes more moves, tells which way to move, refuses to resume while the switch
+// is set, and once it is clear sews the rest of stitch 36 and on.
+TEST_F(WholeRun, LimitSwitchStopsTheRunOnTheStitchItCut) {
+  const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
+  for (int model : {16, 22}) {
+    SCOPED_TRACE(model);
+    sewAndStopAt(model, SIZE_MAX, {}, [&] {
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      const double originX = machine->motor().positionInches()[0] -
+                             sewStitchTable(1, 1) / kCountsPerInch;
+      machine->motor().setTravelInches({originX + 4.0, travel[1]});
+    });
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_EQ(machine->motor().limitLog().size(), 1u);
+    long long atX = 0, atY = 0;
+    ASSERT_EQ(std::sscanf(machine->motor().limitLog().front().c_str(), "right limit at %lld,%lld",
+                          &atX, &atY),
+              2)
+        << machine->motor().limitLog().front();
+    EXPECT_GT(atX, 4500);
+    EXPECT_LT(atX, 4600);
+    EXPECT_EQ(atY, 1000);
+    EXPECT_EQ(resumeStitch, 36);
+    EXPECT_NE(machine->display().screen().footer.find("MOVE TOWARDS LEFT"), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_EQ(machine->display().screen().backlight, 1);
+    // Nothing written after the switch tripped: the carriage still stands on it.
+    EXPECT_EQ(machine->motor().motorCounters()[0], atX);
+
+    press(7);
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(machine->motor().motorCounters()[0], atX);
+    EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+
+    machine->motor().setTravelInches(travel);
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectEveryStitchOnce(36, atX, 1000);
+    EXPECT_EQ(machine->motor().limitLog().size(), 1u);
     closeDevices();
     TearDown();
     SetUp();

@@ -83,6 +83,24 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
   EXPECT_TRUE(motorCommands("MOVE").empty());
 }
 
+// A limit switch inside the area (a frame knocked out of place) stops a jog on the way: the
+// jog answers false at once with the way off the switch, instead of waiting for the target.
+TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
+  connectCalibrated(16);
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  ASSERT_TRUE(jogToPoint(x, y, 1000, 1000));
+  const std::array<double, 2> at = machine->motor().positionInches();
+  machine->motor().setTravelInches({at[0] + 1.0, at[1] + 5.0});
+  const std::int64_t before = tickCount();
+  EXPECT_FALSE(jogToPoint(1000, 1000, 4000, 1200));
+  EXPECT_LT(tickCount() - before, 10000);
+  runFor(100);
+  EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+  EXPECT_NE(machine->display().screen().footer.find("MOVE TOWARDS LEFT"), std::string::npos)
+      << machine->display().screen().footer;
+}
+
 }  // namespace
 }  // namespace farnolia
 
