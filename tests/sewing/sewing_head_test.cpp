@@ -46,7 +46,15 @@ TEST_F(HeadOnSim, PulseAndSingleStitchByHeadModel) {
       {16, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"}, {"NEEDLE UP"}},
       {17, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"},
        {"PK ENTER", "POT TEST 240", "SEW ON", "POT TEST 240", "SEW OFF"}},
+      {18, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"}, {"NEEDLE UP"}},
+      {20, {"SEW ON", "POT TEST 124", "SEW OFF"}, {"SEW ON", "POT TEST 124", "SEW OFF"}},
+      {21, {"SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF"},
+       {"SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF"}},
       {22, {"SINGLE STITCH"}, {"SINGLE STITCH", "FOOT UP"}},
+      {2, {"ARTISTIC JOG"}, {"ARTISTIC JOG"}},
+      {3, {"ARTISTIC JOG"}, {"ARTISTIC JOG"}},
+      {7, {"PULSE MODE 5", "SURE STITCH OFF"},
+       {"SEW ON", "PULSE MODE 5", "SURE STITCH OFF", "SEW OFF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
