@@ -10,6 +10,7 @@
 #include "frontpanel/panel_diagnostics.h"
 #include "common/number_text.h"
 #include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_start.h"
@@ -144,6 +145,7 @@ TEST_F(PanelDiagnostics, MotionTestMoveSewsItsLineFromTheMiddleOfTheArea) {
   // The move goes to half the area's width on the negative side: inside the area only where
   // the X axis counts backwards, as on the machine.
   calibrate(-1);
+  sewState = 0;  // the head is not sewing
   loadktScreen(68);
   machine->motor().clearLogs();
   press(8);
