@@ -206,22 +206,27 @@ TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAs
   ASSERT_EQ(frontPanel.buttonText(5), "Record: ON");
 
   // What the operator does while the record loop runs inside Start: hand pushes of the
-  // carriage (each reported by the recording board), Stop, a push after it, Record off.
+  // carriage (each reported by the recording board), Stop, a push after it, Start again (a
+  // new path in the same loop), two pushes, Stop, Record off.
   const std::vector<std::function<void()>> operatorSteps = {
       [&] { machine->motor().pushCarriage(1, 0); },
       [&] { machine->motor().pushCarriage(0, 2); },
       [&] { machine->motor().pushCarriage(3, 0); },
       [&] { machine->display().pressKey(4); },
       [&] { machine->motor().pushCarriage(2, 2); },
+      [&] { machine->display().pressKey(8); },
+      [&] { machine->motor().pushCarriage(0, 1); },
+      [&] { machine->motor().pushCarriage(1, 0); },
+      [&] { machine->display().pressKey(4); },
       [&] { machine->display().pressKey(5); },
       [] { recordModeOn = 0; },  // a backstop: the loop must have ended before this
   };
   std::size_t step = 0;
   int screenAtStop = 0;
   Timer operatorTimer;
-  // A step a second: each turn of the loop waits up to 800 ms for the motor board before it
-  // reads a key.
-  operatorTimer.setInterval(1000);
+  // A step every two seconds: each turn of the loop waits for the motor board (800 ms, and a
+  // little more when the wait is cut short) before it reads a key.
+  operatorTimer.setInterval(2000);
   operatorTimer.onTick([&] {
     if (step == 4) screenAtStop = currentScreen;
     if (step < operatorSteps.size()) operatorSteps[step++]();
@@ -239,25 +244,28 @@ TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAs
   EXPECT_NE(recordOn, log.end());
   EXPECT_NE(std::find(recordOn, log.end(), "RECORD OFF"), log.end());
 
-  // The three reported positions; the push after Stop is not recorded.
-  ASSERT_EQ(tracePointCount, 3);
-  const std::pair<float, float> expected[] = {{1, 0}, {1, 2}, {4, 2}};
-  for (std::size_t i = 0; i < 3; ++i) {
+  // The reported positions, a pen-up mark between the two paths; the push after Stop is not
+  // recorded.
+  ASSERT_EQ(tracePointCount, 6);
+  const std::pair<float, float> expected[] = {{1, 0}, {1, 2}, {4, 2}, {kPenUp, kPenUp},
+                                              {6, 5}, {7, 5}};
+  for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_NEAR(tracePoints[i].X, expected[i].first, 0.01) << i;
     EXPECT_NEAR(tracePoints[i].Y, expected[i].second, 0.01) << i;
   }
-  // Drawn live: a line from each point to the next, none to the first.
-  ASSERT_EQ(view.countCalls("Line"), 2);
+  // Drawn live: a line from each point to the next, none to the first point of a path.
+  ASSERT_EQ(view.countCalls("Line"), 3);
   EXPECT_EQ(view.lastCall("Line")->color, liveColour);
-  EXPECT_NEAR(view.lastCall("Line")->args[0], 1, 0.01);
-  EXPECT_NEAR(view.lastCall("Line")->args[2], 4, 0.01);
+  EXPECT_EQ(view.lastCall("Line")->args, (std::vector<double>{tracePoints[4].X, tracePoints[4].Y,
+                                                              tracePoints[5].X, tracePoints[5].Y}));
   EXPECT_EQ(view.Point(2.5, 2), liveColour);
+  EXPECT_EQ(view.Point(5, 3.5), kWhite);  // nothing joins the two paths
 
-  // Leaving: the path becomes the window's pattern, drawn again as a section.
+  // Leaving: the paths become the window's pattern, drawn again as two sections.
   press(4);
   EXPECT_EQ(currentScreen, 12);
-  EXPECT_EQ(flatLineCount, 2);
-  EXPECT_EQ(sectionCount, 1);
+  EXPECT_EQ(flatLineCount, 3);
+  EXPECT_EQ(sectionCount, 2);
   EXPECT_EQ(view.Point(2.5, 2), kBlack);
 
   // A second visit that records a single point leaves that pattern and its view alone.
@@ -265,7 +273,7 @@ TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAs
   handleManualEvent(1, "0", "0");
   const QImage before = view.image().copy();
   press(4);
-  EXPECT_EQ(flatLineCount, 2);
+  EXPECT_EQ(flatLineCount, 3);
   EXPECT_EQ(view.image(), before);
   thePlotObject.clearDestObj();
   setMachineViewPicture(nullptr);
