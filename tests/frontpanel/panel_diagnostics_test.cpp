@@ -171,10 +171,24 @@ TEST_F(PanelDiagnostics, MotionTestMoveSewsItsLineFromTheMiddleOfTheArea) {
 }
 
 TEST_F(PanelDiagnostics, MotionTestSetOriginMovesFromTheNewOriginAndForgetsTheArea) {
+  // An area too small for the test move: refused on the board, nothing moves, no question on
+  // the computer (an unexpected one fails the test).
+  sewingAreaWidth = 1;
+  sewingAreaHeight = 1;
+  motorCountsPerInch = {4000.0F / 7, 4000.0F / 7};
+  loadktScreen(68);
+  machine->motor().clearLogs();
+  press(7);
+  EXPECT_TRUE(motorCommandsStartingWith("SET ORIGIN").empty());
+  EXPECT_TRUE(motorCommandsStartingWith("MOVE").empty());
+  EXPECT_NE(machine->display().screen().footer.find("OUTSIDE SEWING AREA"), std::string::npos);
+  EXPECT_EQ(machine->display().screen().backlight, 1);  // red
+  EXPECT_EQ(sewingAreaWidth, 1);
+  EXPECT_FALSE(motorsEnabled);
+
   calibrate(1);
   loadktScreen(68);
   machine->motor().clearLogs();
-  dialogs().expectMessage("Motor Test", msgbox::kOk, "Move Sewing Maching to center of sewing area.");
   press(7);
   EXPECT_FALSE(motorCommandsStartingWith("SET ORIGIN").empty());
   const std::vector<std::string> moves = motorCommandsStartingWith("MOVE ABS");
