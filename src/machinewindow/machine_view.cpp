@@ -7,6 +7,7 @@
 
 #include "common/number_text.h"
 #include "machinewindow/output_extents.h"
+#include "sewing/placement.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "pattern/helpers.h"
@@ -136,6 +137,8 @@ void showMachinePattern(const MachineViewLayout& layout) {
     drawAllSections();
   }
   if (machineViewMode == 2) takeOutputAreaFromTracedPath();
+  // The Block Corner placement takes the corner of this output area.
+  machineOutputExtents = {outputCentreX, outputCentreY, outputAreaWidth, outputAreaHeight};
 }
 
 void redrawMachineView() {

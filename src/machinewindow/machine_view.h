@@ -52,7 +52,8 @@ Picture* machineViewPicture();
 extern std::int32_t machineViewMode;
 
 // Sections from flatLines, the picture's scale from `layout` and the pick radius (165 twips),
-// then everything drawn, then the rebuild. Labels go back to 0.2 of their section.
+// then everything drawn, then the rebuild. Labels go back to 0.2 of their section. The output
+// area (output_extents.h) becomes the one the Block Corner placement uses.
 void showMachinePattern(const MachineViewLayout& layout);
 // The sections drawn again on the view as it is laid out now (the remote display keeps its own
 // layout); the pick radius follows the view's scale.

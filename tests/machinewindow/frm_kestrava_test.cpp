@@ -40,6 +40,7 @@
 #include "shell/startup.h"
 #include "shell/branding.h"
 #include "sewing/calibration.h"
+#include "sewing/placement.h"
 #include "sim/sim_boards.h"
 #include "support/sim_machine_fixture.h"
 #include "support/test_support.h"
@@ -305,6 +306,11 @@ TEST_F(MachineWindow, AfterManualStitchingTheViewIsLaidOutAroundTheTracedPath) {
   EXPECT_DOUBLE_EQ(outputAreaHeight, 30);
   EXPECT_DOUBLE_EQ(outputCentreX, 10);
   EXPECT_DOUBLE_EQ(outputCentreY, 15);
+  // The Block Corner placement puts a corner of the traced path's extents on the marked point.
+  EXPECT_DOUBLE_EQ(machineOutputExtents.offsetX, 10);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.offsetY, 15);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.width, 20);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.height, 30);
 
   // A window opened on a received pattern lays it out as received.
   window.reset();
@@ -314,6 +320,7 @@ TEST_F(MachineWindow, AfterManualStitchingTheViewIsLaidOutAroundTheTracedPath) {
   manualModeUsed = 0;
   encoderCountsPerInch = {};
   outputAreaWidth = outputAreaHeight = outputCentreX = outputCentreY = 0;
+  machineOutputExtents = {};
 }
 
 TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {
