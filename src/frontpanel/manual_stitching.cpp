@@ -15,6 +15,7 @@
 #include "machinelink/usb_boards.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_view.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
@@ -279,7 +280,10 @@ void exitManualMode() {
   if (isPkHead(headModel())) pkEnter();
   sureStitchOff();
   recordOff();
-  if (traceToFlatLines() > 0) buildFlatSections();
+  // Without a single traced row the window keeps its pattern and its view.
+  if (traceToFlatLines() == 0) return;
+  buildFlatSections();
+  redrawMachineView();
 }
 
 void installManualStitching() {

@@ -101,7 +101,12 @@ void startMotionTest() { motionTestKey(); }
 void motionTestSetOrigin() {
   disableMotors();
   enableMotors();
-  runMotorTest();
+  // The self test's motor test: no question on the computer, a refusal shown on the board.
+  if (runMotorTest(false).refused) {
+    refuseMove();
+    disableMotors();
+    return;
+  }
   double x = 0;
   double y = 0;
   getEncoderPosition(x, y);

@@ -103,7 +103,10 @@ void snapshotMachineView() {
   if (view == nullptr) return;
   snapshotLeft = view->ScaleLeft;
   snapshotTop = view->ScaleTop;
-  machineViewSnapshot().copyFrom(*view);
+  // The copy takes the view's size first: copyFrom keeps the destination's size.
+  Picture& snapshot = machineViewSnapshot();
+  snapshot.resize(view->pixelWidth(), view->pixelHeight());
+  snapshot.copyFrom(*view);
 }
 
 void drawRuler() {

@@ -27,6 +27,7 @@
 #include "common/number_text.h"
 #include "documents/copyright_notes.h"
 #include "frontpanel/key_dispatch.h"
+#include "frontpanel/manual_stitching.h"
 #include "machinelink/display_commands.h"
 #include "machinelink/frm_fw_loader.h"
 #include "machinelink/head_commands.h"
@@ -506,6 +507,7 @@ void frmKestrava::Form_Load() {
     const std::int32_t rows = mailBox.readMailSegFile(flatLines);
     flatLineCount = rows > 0 ? rows : 0;
     if (flatLineCount == 0) sectionCount = 0;
+    machineViewMode = 0;
     showMachinePattern();
     std::string error;
     if (!loadSewPreferences(kSewPreferencesName, &error)) problems.push_back(error);
@@ -907,6 +909,8 @@ void frmKestrava::leaveRemoteDisplay() {
 }
 
 void frmKestrava::leaveRemoteDisplaySteps() {
+  // A path traced in manual stitching is laid out as the window's pattern from now on.
+  if (manualModeUsed == 1) machineViewMode = 2;
   setKeyPollEnabled(false);
   remoteDisplayOn = 0;
   remoteDisplayOffLayout();
@@ -979,6 +983,8 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
 
 void frmKestrava::whenWindowGoes() {
   setKeyPollEnabled(false);
+  // No key of the board may reach an action of a window that is gone.
+  currentScreen = kIdleScreen;
   const int model = headModel();
   if (isPkHead(model) || model == 22) pkReset();
   disableMotors();

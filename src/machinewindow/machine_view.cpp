@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/number_text.h"
+#include "machinewindow/output_extents.h"
+#include "sewing/placement.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "pattern/helpers.h"
@@ -16,6 +18,7 @@
 namespace farnolia {
 
 SectionHit viewHover;
+std::int32_t machineViewMode = 0;
 
 namespace {
 
@@ -108,6 +111,21 @@ void applyMachineViewScale(const MachineViewLayout& layout) {
   setFlattenDisplay(*viewPicture, 0, kPickRadiusTwips);
 }
 
+namespace {
+
+// The traced path's extents as its output area: the reference point is the centre of the
+// extents, measured from their corner of smallest x and y.
+void takeOutputAreaFromTracedPath() {
+  if (!machinePatternLoaded()) return;
+  const PatternExtents& whole = patternSections(0);
+  outputAreaWidth = whole.maxX - whole.minX;
+  outputAreaHeight = whole.maxY - whole.minY;
+  outputCentreX = outputAreaWidth / 2;
+  outputCentreY = outputAreaHeight / 2;
+}
+
+}  // namespace
+
 void showMachinePattern(const MachineViewLayout& layout) {
   markerFraction = 0.2f;
   buildFlatSections();
@@ -118,6 +136,15 @@ void showMachinePattern(const MachineViewLayout& layout) {
   } else {
     drawAllSections();
   }
+  if (machineViewMode == 2) takeOutputAreaFromTracedPath();
+  // The Block Corner placement takes the corner of this output area.
+  machineOutputExtents = {outputCentreX, outputCentreY, outputAreaWidth, outputAreaHeight};
+}
+
+void redrawMachineView() {
+  if (!viewPicture) return;
+  setFlattenDisplay(*viewPicture, 0, kPickRadiusTwips);
+  drawAllSections();
 }
 
 void reorderMailSegments() {

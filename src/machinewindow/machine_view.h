@@ -45,9 +45,19 @@ extern SectionHit viewHover;
 void setMachineViewPicture(Picture* picture);
 Picture* machineViewPicture();
 
+// 2 once the pattern is a path traced in manual stitching, 0 for a pattern the window received.
+// The view is laid out around flatLines' extents either way; in mode 2 showMachinePattern also
+// makes the traced path its own output area (output_extents.h), as there is no quilt block
+// or pattern square around it.
+extern std::int32_t machineViewMode;
+
 // Sections from flatLines, the picture's scale from `layout` and the pick radius (165 twips),
-// then everything drawn, then the rebuild. Labels go back to 0.2 of their section.
+// then everything drawn, then the rebuild. Labels go back to 0.2 of their section. The output
+// area (output_extents.h) becomes the one the Block Corner placement uses.
 void showMachinePattern(const MachineViewLayout& layout);
+// The sections drawn again on the view as it is laid out now (the remote display keeps its own
+// layout); the pick radius follows the view's scale.
+void redrawMachineView();
 void applyMachineViewScale(const MachineViewLayout& layout);
 
 // When a pattern is loaded: reorderMailSegments, buildFlatSections, drawAllSections.

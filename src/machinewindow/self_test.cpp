@@ -49,10 +49,14 @@ void forgetCalibratedArea() {
   applyCalibratedArea();
 }
 
-bool refuseOutsideArea(double x, double y) {
-  if (selfTestPointAllowed(x, y)) return false;
+void tellOutsideArea() {
   askUser("Motor Test", "This test would move the carriage outside the calibrated sewing area. "
                         "Move the carriage towards the center and try again.", "OK", "", "");
+}
+
+bool refuseOutsideArea(double x, double y) {
+  if (selfTestPointAllowed(x, y)) return false;
+  tellOutsideArea();
   return true;
 }
 
@@ -93,17 +97,27 @@ LimitSwitchBoxes readLimitSwitches() {
   return boxes;
 }
 
-MotorTestResult runMotorTest() {
+MotorTestResult runMotorTest(bool askOperator) {
   MotorTestResult result;
   disableMotors();
-  askUser("Motor Test", "Move Sewing Maching to center of sewing area.", "OK", "", "");
+  if (askOperator) {
+    askUser("Motor Test", "Move Sewing Maching to center of sewing area.", "OK", "", "");
+  }
   double x = 0, y = 0;
   if (calibrated()) {
     if (!getMotorPosition(x, y)) {
-      askUser("Motor Test", "The motor board did not report its position.", "OK", "", "");
+      if (askOperator) {
+        askUser("Motor Test", "The motor board did not report its position.", "OK", "", "");
+      }
+      result.refused = true;
       return result;
     }
-    if (refuseOutsideArea(x + kSelfTestLongCounts, y + kSelfTestLongCounts)) return result;
+    const double farX = x + kSelfTestLongCounts;
+    const double farY = y + kSelfTestLongCounts;
+    if (askOperator ? refuseOutsideArea(farX, farY) : !selfTestPointAllowed(farX, farY)) {
+      result.refused = true;
+      return result;
+    }
   }
   enableMotors();
   sendMotorCommand("SET ORIGIN");

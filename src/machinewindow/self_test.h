@@ -32,12 +32,15 @@ LimitSwitchBoxes readLimitSwitches();
 
 struct MotorTestResult {
   bool ran = false;
+  bool refused = false;  // the move would have left the calibrated area
   double commandedX = 0, commandedY = 0, encoderX = 0, encoderY = 0;
 };
 // SET ORIGIN, a +2300/+2300 move, the encoder read 500 ms later. The area is uncalibrated
-// afterwards (the origin moved). Refused with a message when the move would leave the
-// calibrated area.
-MotorTestResult runMotorTest();
+// afterwards (the origin moved). Refused when the move would leave the calibrated area.
+// From the self-test window the operator is first asked to centre the carriage and is told of
+// a refusal by a message; from the display board (askOperator false), where no one may be at
+// the computer, neither question nor message: the caller shows the refusal on the board.
+MotorTestResult runMotorTest(bool askOperator = true);
 // The 2300 x 230 rectangle sewn from where the carriage stands; false when refused.
 bool sewTestRectangle();
 

@@ -8,6 +8,7 @@
 #include "common/rounding.h"
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
+#include "frontpanel/manual_stitching.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/sew_parameters.h"
@@ -131,6 +132,7 @@ void startPlacementSession() {
   const PlacementSessionSteps& steps = sessionSteps();
   if (flatLineCount < 1 && !steps.buildSewPointList) return;
   showPlacementMenu();
+  manualModeUsed = 0;
   if (steps.storeSewParameters) steps.storeSewParameters();
   if (steps.picture) {
     if (Picture* picture = steps.picture()) thePlotObject.setDestObj(*picture);

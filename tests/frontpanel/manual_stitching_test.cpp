@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frontpanel/manual_stitching.h"
 #include "machinelink/display_commands.h"
+#include "machinewindow/machine_view.h"
 #include "panel_fixture.h"
 #include "pattern/flat_lines.h"
+#include "pattern/flat_sections.h"
+#include "platform/clock.h"
+#include "platform/picture.h"
 #include "sewing/calibration.h"
+#include "stitchpath/plot_object.h"
 #include "support/scripted_dialogs.h"
 
 namespace farnolia {
@@ -175,6 +182,101 @@ TEST_F(ManualStitching, SettingKeysLabelAndLeavingMakesRows) {
   EXPECT_FALSE(manualRegulateOn);
   EXPECT_EQ(commands(), (std::vector<std::string>{"PK ENTER", "SURE STITCH OFF", "RECORD OFF"}));
   EXPECT_EQ(flatLineCount, 2);
+}
+
+TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAsSections) {
+  ASSERT_NO_FATAL_FAILURE(connect(22));
+  constexpr float kCountsPerInch = 5120.0F / 14;
+  encoderCountsPerInch = {kCountsPerInch, kCountsPerInch};
+  const RgbColor liveColour = rgb(0, 0, 255);
+  Picture view(400, 400);
+  view.Scale(-2, -2, 18, 18);
+  view.ForeColor = liveColour;
+  view.startRecording();
+  thePlotObject.setDestObj(view);
+  setMachineViewPicture(&view);
+  setKeyPollEnabled(true);
+  const auto press = [this](int key) {
+    ASSERT_TRUE(machine->display().pressKey(key));
+    runFor(300);
+  };
+  loadktScreen(12);
+  press(5);
+  press(5);  // Record: ON
+  ASSERT_EQ(frontPanel.buttonText(5), "Record: ON");
+
+  // What the operator does while the record loop runs inside Start: hand pushes of the
+  // carriage (each reported by the recording board), Stop, a push after it, Start again (a
+  // new path in the same loop), two pushes, Stop, Record off.
+  const std::vector<std::function<void()>> operatorSteps = {
+      [&] { machine->motor().pushCarriage(1, 0); },
+      [&] { machine->motor().pushCarriage(0, 2); },
+      [&] { machine->motor().pushCarriage(3, 0); },
+      [&] { machine->display().pressKey(4); },
+      [&] { machine->motor().pushCarriage(2, 2); },
+      [&] { machine->display().pressKey(8); },
+      [&] { machine->motor().pushCarriage(0, 1); },
+      [&] { machine->motor().pushCarriage(1, 0); },
+      [&] { machine->display().pressKey(4); },
+      [&] { machine->display().pressKey(5); },
+      [] { recordModeOn = 0; },  // a backstop: the loop must have ended before this
+  };
+  std::size_t step = 0;
+  int screenAtStop = 0;
+  Timer operatorTimer;
+  // A step every two seconds: each turn of the loop waits for the motor board (800 ms, and a
+  // little more when the wait is cut short) before it reads a key.
+  operatorTimer.setInterval(2000);
+  operatorTimer.onTick([&] {
+    if (step == 4) screenAtStop = currentScreen;
+    if (step < operatorSteps.size()) operatorSteps[step++]();
+  });
+  operatorTimer.setEnabled(true);
+  machine->motor().clearLogs();
+  press(8);  // Start: returns when Record is switched off
+  operatorTimer.setEnabled(false);
+  EXPECT_EQ(step, operatorSteps.size() - 1);
+  EXPECT_EQ(screenAtStop, 34);
+  EXPECT_EQ(currentScreen, 34);
+  EXPECT_EQ(frontPanel.buttonText(5), "Record: OFF");
+  const std::vector<std::string> log = commands();
+  const auto recordOn = std::find(log.begin(), log.end(), "RECORD ON");
+  EXPECT_NE(recordOn, log.end());
+  EXPECT_NE(std::find(recordOn, log.end(), "RECORD OFF"), log.end());
+
+  // The reported positions, a pen-up mark between the two paths; the push after Stop is not
+  // recorded.
+  ASSERT_EQ(tracePointCount, 6);
+  const std::pair<float, float> expected[] = {{1, 0}, {1, 2}, {4, 2}, {kPenUp, kPenUp},
+                                              {6, 5}, {7, 5}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(tracePoints[i].X, expected[i].first, 0.01) << i;
+    EXPECT_NEAR(tracePoints[i].Y, expected[i].second, 0.01) << i;
+  }
+  // Drawn live: a line from each point to the next, none to the first point of a path.
+  ASSERT_EQ(view.countCalls("Line"), 3);
+  EXPECT_EQ(view.lastCall("Line")->color, liveColour);
+  EXPECT_EQ(view.lastCall("Line")->args, (std::vector<double>{tracePoints[4].X, tracePoints[4].Y,
+                                                              tracePoints[5].X, tracePoints[5].Y}));
+  EXPECT_EQ(view.Point(2.5, 2), liveColour);
+  EXPECT_EQ(view.Point(5, 3.5), kWhite);  // nothing joins the two paths
+
+  // Leaving: the paths become the window's pattern, drawn again as two sections.
+  press(4);
+  EXPECT_EQ(currentScreen, 12);
+  EXPECT_EQ(flatLineCount, 3);
+  EXPECT_EQ(sectionCount, 2);
+  EXPECT_EQ(view.Point(2.5, 2), kBlack);
+
+  // A second visit that records a single point leaves that pattern and its view alone.
+  press(5);
+  handleManualEvent(1, "0", "0");
+  const QImage before = view.image().copy();
+  press(4);
+  EXPECT_EQ(flatLineCount, 3);
+  EXPECT_EQ(view.image(), before);
+  thePlotObject.clearDestObj();
+  setMachineViewPicture(nullptr);
 }
 
 }  // namespace

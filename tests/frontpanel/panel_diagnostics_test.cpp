@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "frontpanel/panel_diagnostics.h"
 #include "common/number_text.h"
 #include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_start.h"
 #include "panel_fixture.h"
@@ -27,7 +31,19 @@ class PanelDiagnostics : public PanelOnSim {
 
   void TearDown() override {
     currentTension.clear();
+    sewingAreaWidth = 0;
+    sewingAreaHeight = 0;
+    motorCountsPerInch = {};
+    disableMotors();
     PanelOnSim::TearDown();
+  }
+
+  // A calibrated area of 100 x 30 inches; xSign -1 for an X axis that counts backwards.
+  static void calibrate(float xSign) {
+    constexpr float kMotorCountsPerInch = 4000.0F / 7;
+    sewingAreaWidth = 100 * xSign;
+    sewingAreaHeight = 30;
+    motorCountsPerInch = {kMotorCountsPerInch * xSign, kMotorCountsPerInch};
   }
 
   void press(int key) {
@@ -123,6 +139,66 @@ TEST_F(PanelDiagnostics, MotionTestMovesNothingOutsideTheCalibratedArea) {
   press(8);
   EXPECT_TRUE(motorCommandsStartingWith("MOVE").empty());
   EXPECT_NE(machine->display().screen().footer.find("OUTSIDE SEWING AREA"), std::string::npos);
+}
+
+TEST_F(PanelDiagnostics, MotionTestMoveSewsItsLineFromTheMiddleOfTheArea) {
+  // The move goes to half the area's width on the negative side: inside the area only where
+  // the X axis counts backwards, as on the machine.
+  calibrate(-1);
+  sewState = 0;  // the head is not sewing
+  loadktScreen(68);
+  machine->motor().clearLogs();
+  press(8);
+  const std::vector<std::string> expected = {"MOVE ABS -28572 8571 J J", "MOVE REL 1500 500 E E"};
+  EXPECT_EQ(motorCommandsStartingWith("MOVE"), expected);
+  const std::vector<std::string>& log = machine->motor().commandLog();
+  const auto at = [&](const std::string& command) {
+    return std::find(log.begin(), log.end(), command) - log.begin();
+  };
+  EXPECT_LT(at("ENGAGE"), at(expected[0]));
+  EXPECT_LT(at("SEW ON"), at(expected[1]));
+  EXPECT_LT(at(expected[1]), at("SEW OFF"));
+  EXPECT_LT(at("SEW OFF"), at("MOTOR DISABLE"));
+  EXPECT_LT(at("MOTOR DISABLE"), static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_EQ(machine->display().screen().footer.find("OUTSIDE SEWING AREA"), std::string::npos);
+  EXPECT_EQ(currentScreen, 68);
+
+  // The same area with X counting forwards: the middle move would leave the area.
+  calibrate(1);
+  machine->motor().clearLogs();
+  press(8);
+  EXPECT_TRUE(motorCommandsStartingWith("MOVE").empty());
+}
+
+TEST_F(PanelDiagnostics, MotionTestSetOriginMovesFromTheNewOriginAndForgetsTheArea) {
+  // An area too small for the test move: refused on the board, nothing moves, no question on
+  // the computer (an unexpected one fails the test).
+  sewingAreaWidth = 1;
+  sewingAreaHeight = 1;
+  motorCountsPerInch = {4000.0F / 7, 4000.0F / 7};
+  loadktScreen(68);
+  machine->motor().clearLogs();
+  press(7);
+  EXPECT_TRUE(motorCommandsStartingWith("SET ORIGIN").empty());
+  EXPECT_TRUE(motorCommandsStartingWith("MOVE").empty());
+  EXPECT_NE(machine->display().screen().footer.find("OUTSIDE SEWING AREA"), std::string::npos);
+  EXPECT_EQ(machine->display().screen().backlight, 1);  // red
+  EXPECT_EQ(sewingAreaWidth, 1);
+  EXPECT_FALSE(motorsEnabled);
+
+  calibrate(1);
+  loadktScreen(68);
+  machine->motor().clearLogs();
+  press(7);
+  EXPECT_FALSE(motorCommandsStartingWith("SET ORIGIN").empty());
+  const std::vector<std::string> moves = motorCommandsStartingWith("MOVE ABS");
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), "MOVE ABS 2300 2300 J J");
+  EXPECT_FALSE(motorsEnabled);
+  // The counters start again where the carriage stood: the calibrated area no longer fits them.
+  EXPECT_EQ(sewingAreaWidth, 0);
+  EXPECT_EQ(sewingAreaHeight, 0);
+  EXPECT_EQ(currentScreen, 68);
 }
 
 }  // namespace

@@ -16,24 +16,31 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "frontpanel/key_dispatch.h"
+#include "frontpanel/manual_stitching.h"
 #include "frontpanel/screen_files.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/machine_window_hooks.h"
+#include "machinewindow/output_extents.h"
 #include "machinewindow/sew_parameters.h"
 #include "machinewindow/sew_preferences.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "platform/ftd2xx.h"
 #include "platform/modal.h"
+#include "platform/picture.h"
+#include "platform/picture_box.h"
 #include "platform/program_folder.h"
 #include "shell/mail_box.h"
 #include "shell/startup.h"
 #include "shell/branding.h"
+#include "sewing/calibration.h"
+#include "sewing/placement.h"
 #include "sim/sim_boards.h"
 #include "support/sim_machine_fixture.h"
 #include "support/test_support.h"
@@ -265,7 +272,55 @@ TEST_F(MachineWindow, CloseWhileTheRemoteDisplayRunsOnlyLeavesIt) {
   EXPECT_FALSE(keyPollEnabled());
   EXPECT_EQ(window->btnStart->text(), "Start Remote Display");
   EXPECT_TRUE(window->TabStrip1->isEnabled());
+  currentScreen = 12;
   EXPECT_TRUE(window->close());
+  EXPECT_EQ(currentScreen, kIdleScreen);  // no key reaches the closed window
+}
+
+TEST_F(MachineWindow, AfterManualStitchingTheViewIsLaidOutAroundTheTracedPath) {
+  writeMailPattern();
+  connect(22);
+  open();
+  const Picture& view = window->picStitchPrep->picture();
+  const double loadedScaleWidth = view.ScaleWidth;
+  encoderCountsPerInch = {1, 1};
+  initStitchingScreen();
+  for (const auto& [x, y] : {std::pair{"10", "20"}, std::pair{"30", "20"}, std::pair{"30", "50"}}) {
+    handleManualEvent(1, x, y);
+  }
+  exitManualMode();
+  ASSERT_EQ(flatLineCount, 2);
+  EXPECT_EQ(sectionCount, 1);
+  EXPECT_EQ(view.ScaleWidth, loadedScaleWidth);  // redrawn in the layout it had
+
+  exitFrontPanel();
+  EXPECT_EQ(machineViewMode, 2);
+  // Extents (10, 20)-(30, 50) widened by half an inch, with a margin of 5 % of the width.
+  EXPECT_DOUBLE_EQ(view.ScaleLeft, 9.5 - 1.05 / 2);
+  EXPECT_DOUBLE_EQ(view.ScaleTop, 19.5 - 1.05 / 2);
+  EXPECT_DOUBLE_EQ(view.ScaleWidth, 21 + 1.05);
+  EXPECT_DOUBLE_EQ(view.ScaleHeight, 31 + 1.05);
+  EXPECT_NEAR(static_cast<double>(window->picStitchPrep->width()) / window->picStitchPrep->height(),
+              21.0 / 31, 0.01);
+  EXPECT_DOUBLE_EQ(outputAreaWidth, 20);
+  EXPECT_DOUBLE_EQ(outputAreaHeight, 30);
+  EXPECT_DOUBLE_EQ(outputCentreX, 10);
+  EXPECT_DOUBLE_EQ(outputCentreY, 15);
+  // The Block Corner placement puts a corner of the traced path's extents on the marked point.
+  EXPECT_DOUBLE_EQ(machineOutputExtents.offsetX, 10);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.offsetY, 15);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.width, 20);
+  EXPECT_DOUBLE_EQ(machineOutputExtents.height, 30);
+
+  // A window opened on a received pattern lays it out as received.
+  window.reset();
+  writeMailPattern();
+  open();
+  EXPECT_EQ(machineViewMode, 0);
+  manualModeUsed = 0;
+  encoderCountsPerInch = {};
+  outputAreaWidth = outputAreaHeight = outputCentreX = outputCentreY = 0;
+  machineOutputExtents = {};
 }
 
 TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {
