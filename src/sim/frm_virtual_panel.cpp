@@ -2,13 +2,16 @@
 
 #include "platform/clock.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <cstdio>
 #include <exception>
@@ -46,6 +49,44 @@ QString limitText(std::uint8_t bits) {
 }
 
 }  // namespace
+
+void frmVirtualPanel::addPushRow(QGridLayout* grid) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Push carriage:", this));
+  struct Arrow {
+    Qt::ArrowType type;
+    int dx, dy;
+    const char* name;
+    const char* side;
+  };
+  const Arrow arrows[4] = {{Qt::LeftArrow, -1, 0, "btnPushLeft", "left"},
+                           {Qt::UpArrow, 0, -1, "btnPushBack", "back"},
+                           {Qt::DownArrow, 0, 1, "btnPushFront", "front"},
+                           {Qt::RightArrow, 1, 0, "btnPushRight", "right"}};
+  for (int i = 0; i < 4; ++i) {
+    const Arrow& arrow = arrows[i];
+    btnPush[i] = new QToolButton(this);
+    btnPush[i]->setObjectName(arrow.name);
+    btnPush[i]->setArrowType(arrow.type);
+    btnPush[i]->setToolTip(QString("Push the carriage %1 by hand (motors off)").arg(arrow.side));
+    row->addWidget(btnPush[i]);
+    connect(btnPush[i], &QToolButton::clicked, this,
+            [this, dx = arrow.dx, dy = arrow.dy] {
+              try {
+                pushClicked(dx, dy);
+              } catch (const std::exception& failure) {
+                std::fprintf(stderr, "virtual panel push: %s\n", failure.what());
+              }
+            });
+  }
+  cmbPushStep = new QComboBox(this);
+  cmbPushStep->setObjectName("cmbPushStep");
+  for (const char* step : {"0.1", "1", "10"}) cmbPushStep->addItem(QString(step) + " in", step);
+  cmbPushStep->setCurrentIndex(1);
+  row->addWidget(cmbPushStep);
+  row->addStretch();
+  grid->addLayout(row, 5, 0, 1, 3);
+}
 
 frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* parent)
     : QWidget(parent), machine_(std::move(machine)), refreshTimer_(std::make_unique<Timer>()) {
@@ -99,6 +140,7 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   lblStatus->setObjectName("lblStatus");
   lblStatus->setFont(fixed);
   grid->addWidget(lblStatus, 4, 0, 1, 3);
+  addPushRow(grid);
 
   refreshTimer_->setInterval(kRefreshMs);
   refreshTimer_->onTick([this] { refresh(); });
@@ -130,6 +172,12 @@ void frmVirtualPanel::keyClicked(int key) {
     lblStatus->setText(QString("Key %1: the display board is not open").arg(key));
     return;
   }
+  refresh();
+}
+
+void frmVirtualPanel::pushClicked(int dx, int dy) {
+  const double step = cmbPushStep->currentData().toDouble();
+  machine_->motor().pushCarriage(dx * step, dy * step);  // refused while the motors are on
   refresh();
 }
 
@@ -169,6 +217,8 @@ void frmVirtualPanel::refresh() {
   lblFooter->setText(qtText(screen.footer));
   showPicture(screen);
   lblStatus->setText(qtText(carriageStatus()));
+  const bool pushable = !machine_->motor().engaged();
+  for (QToolButton* push : btnPush) push->setEnabled(pushable);
 }
 
 }  // namespace farnolia
