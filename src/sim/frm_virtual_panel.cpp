@@ -6,12 +6,15 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -149,6 +152,20 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
+
+bool frmVirtualPanel::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) stayUsableOverModalWindow();
+  return QWidget::event(event);
+}
+
+// A modal window blocks every window that is not its own; the panel becomes the modal window's
+// transient child, which leaves it usable (the machine window is modal while the remote display
+// runs).
+void frmVirtualPanel::stayUsableOverModalWindow() {
+  QWindow* modal = QGuiApplication::modalWindow();
+  QWindow* own = windowHandle();
+  if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
+}
 
 void frmVirtualPanel::showPicture(const SimScreen& screen) {
   lblPicture->setVisible(screen.pictureShown);

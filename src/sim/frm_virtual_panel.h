@@ -7,7 +7,8 @@
 // carriage. A click on a key makes the display board send that key's message. Four arrows push
 // the carriage by hand (as the operator does for the calibration corners) by the chosen step,
 // only while the motors are off (greyed while they are on). The window follows the boards on a
-// 100 ms timer.
+// 100 ms timer. Like the real board, the panel stays usable while a window of the program is
+// modal (the machine window, a message box).
 
 #include "sim/sim_boards.h"
 
@@ -50,10 +51,14 @@ class frmVirtualPanel : public QWidget {
   std::array<QToolButton*, 4> btnPush;
   QComboBox* cmbPushStep;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void keyClicked(int key);
   void addPushRow(QGridLayout* grid);
   void pushClicked(int dx, int dy);
+  void stayUsableOverModalWindow();
   void showPicture(const SimScreen& screen);
 
   std::shared_ptr<SimMachine> machine_;

@@ -2,6 +2,8 @@
 #include "sim_fixture.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +51,24 @@ TEST_F(VirtualPanelTest, ShowsTheScreenAndTheCarriage) {
   EXPECT_EQ(panel.lblStatus->text().toStdString(),
             "X 0.00 in  Y 12.50 in  limits left\nmotor 0,0  encoder -4388,183\n"
             "motors off  head 22 stopped");
+}
+
+// The panel is the machine's own board: a modal window of the program (the machine window is
+// one while the remote display runs) must not block its keys. The click goes the way of a real
+// one, through the window system, where modality applies.
+TEST_F(VirtualPanelTest, KeysWorkWhileAWindowIsModal) {
+  frmVirtualPanel panel(machine);
+  panel.show();
+  QDialog machineWindow;
+  machineWindow.setWindowModality(Qt::ApplicationModal);
+  machineWindow.show();
+  QApplication::processEvents();
+  const FT_HANDLE display = openDisplay();
+  const QPoint key5 = panel.btnKey[4]->mapTo(&panel, panel.btnKey[4]->rect().center());
+  QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {}, key5);
+  QApplication::processEvents();
+  EXPECT_EQ(readWaiting(display), std::string("\x10\x00", 2));
+  FT_Close(display);
 }
 
 // The arrows push the carriage by the chosen step as the operator does by hand: to a side at
