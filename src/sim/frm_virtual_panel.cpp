@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
 
@@ -40,6 +41,14 @@ const char* backlightColour(int backlight) {
 
 QString qtText(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The board's font draws the "~" that centres a title by half a character as a narrow blank.
+QString titleText(const std::string& title) {
+  QString text = qtText(title);
+  const qsizetype first = text.indexOf(QRegularExpression("[^ ]"));
+  if (first >= 0 && text[first] == '~') text[first] = ' ';
+  return text;
 }
 
 QString limitText(std::uint8_t bits) {
@@ -219,7 +228,7 @@ void frmVirtualPanel::refresh() {
   const SimScreen& screen = machine_->display().screen();
   fraScreen->setStyleSheet(
       QString("#fraScreen { background: %1; }").arg(backlightColour(screen.backlight)));
-  QString title = qtText(screen.title);
+  QString title = titleText(screen.title);
   if (title.trimmed().isEmpty() && !screen.firmwareScreen.empty()) {
     title = qtText(screen.firmwareScreen);
   }

@@ -48,6 +48,9 @@ TEST_F(VirtualPanelTest, ShowsTheScreenAndTheCarriage) {
             "motors off  head 22 stopped");
   machine->motor().pushCarriage(-12.0, 0.5);
   advanceFakeClock(100);  // the panel's own timer catches up
+  ASSERT_TRUE(sendFrame(display, "HS     ~READY     "));  // centred with a half blank
+  panel.refresh();
+  EXPECT_EQ(panel.lblTitle->text().toStdString(), "      READY     ");
   EXPECT_EQ(panel.lblStatus->text().toStdString(),
             "X 0.00 in  Y 12.50 in  limits left\nmotor 0,0  encoder -4388,183\n"
             "motors off  head 22 stopped");
