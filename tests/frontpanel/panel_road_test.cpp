@@ -17,14 +17,12 @@
 #include <vector>
 
 #include "frontpanel/manual_stitching.h"
-#include "machinelink/display_commands.h"
 #include "frontpanel/panel_diagnostics.h"
 #include "frontpanel/panel_keys.h"
 #include "frontpanel/panel_navigation.h"
 #include "machinewindow/frm_kestrava.h"
 #include "machinewindow/machine_window_hooks.h"
 #include "pattern/flat_lines.h"
-#include "pattern/flat_sections.h"
 #include "platform/clock.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
@@ -285,9 +283,13 @@ TEST_F(PanelRoad, QuiltingJobFromTheIdleScreenToTheDoneScreenByKeys) {
   // On to the next section; a key stops the sewing in its middle.
   walk({{8, 52, "Section Start"}});
   const std::size_t sewnBefore = sewnStitches().size();
-  cueDuringKeys({{[&] { return sewnStitches().size() >= sewnBefore + 5; },
-                  [&] { machine->display().pressKey(2); }}});
+  std::string titleWhileSewing;
+  cueDuringKeys({{[&] { return sewnStitches().size() >= sewnBefore + 5; }, [&] {
+                    titleWhileSewing = boardTitle();
+                    machine->display().pressKey(2);
+                  }}});
   walk({{8, 19, "Sewing Stopped"}});
+  EXPECT_EQ(titleWhileSewing, "SEWING");
   EXPECT_GT(resumeStitch, trims[0] + 1);
   EXPECT_LT(resumeStitch, trims[1]);
 
