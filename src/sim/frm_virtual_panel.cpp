@@ -2,13 +2,20 @@
 
 #include "platform/clock.h"
 
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -36,6 +43,14 @@ QString qtText(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The board's font draws the "~" that centres a title by half a character as a narrow blank.
+QString titleText(const std::string& title) {
+  QString text = qtText(title);
+  const qsizetype first = text.indexOf(QRegularExpression("[^ ]"));
+  if (first >= 0 && text[first] == '~') text[first] = ' ';
+  return text;
+}
+
 QString limitText(std::uint8_t bits) {
   QStringList names;
   if (bits & kLimitLeft) names << "left";
@@ -46,6 +61,44 @@ QString limitText(std::uint8_t bits) {
 }
 
 }  // namespace
+
+void frmVirtualPanel::addPushRow(QGridLayout* grid) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Push carriage:", this));
+  struct Arrow {
+    Qt::ArrowType type;
+    int dx, dy;
+    const char* name;
+    const char* side;
+  };
+  const Arrow arrows[4] = {{Qt::LeftArrow, -1, 0, "btnPushLeft", "left"},
+                           {Qt::UpArrow, 0, -1, "btnPushBack", "back"},
+                           {Qt::DownArrow, 0, 1, "btnPushFront", "front"},
+                           {Qt::RightArrow, 1, 0, "btnPushRight", "right"}};
+  for (int i = 0; i < 4; ++i) {
+    const Arrow& arrow = arrows[i];
+    btnPush[i] = new QToolButton(this);
+    btnPush[i]->setObjectName(arrow.name);
+    btnPush[i]->setArrowType(arrow.type);
+    btnPush[i]->setToolTip(QString("Push the carriage %1 by hand (motors off)").arg(arrow.side));
+    row->addWidget(btnPush[i]);
+    connect(btnPush[i], &QToolButton::clicked, this,
+            [this, dx = arrow.dx, dy = arrow.dy] {
+              try {
+                pushClicked(dx, dy);
+              } catch (const std::exception& failure) {
+                std::fprintf(stderr, "virtual panel push: %s\n", failure.what());
+              }
+            });
+  }
+  cmbPushStep = new QComboBox(this);
+  cmbPushStep->setObjectName("cmbPushStep");
+  for (const char* step : {"0.1", "1", "10"}) cmbPushStep->addItem(QString(step) + " in", step);
+  cmbPushStep->setCurrentIndex(1);
+  row->addWidget(cmbPushStep);
+  row->addStretch();
+  grid->addLayout(row, 5, 0, 1, 3);
+}
 
 frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* parent)
     : QWidget(parent), machine_(std::move(machine)), refreshTimer_(std::make_unique<Timer>()) {
@@ -99,6 +152,7 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   lblStatus->setObjectName("lblStatus");
   lblStatus->setFont(fixed);
   grid->addWidget(lblStatus, 4, 0, 1, 3);
+  addPushRow(grid);
 
   refreshTimer_->setInterval(kRefreshMs);
   refreshTimer_->onTick([this] { refresh(); });
@@ -107,6 +161,20 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
+
+bool frmVirtualPanel::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) stayUsableOverModalWindow();
+  return QWidget::event(event);
+}
+
+// A modal window blocks every window that is not its own; the panel becomes the modal window's
+// transient child, which leaves it usable (the machine window is modal while the remote display
+// runs).
+void frmVirtualPanel::stayUsableOverModalWindow() {
+  QWindow* modal = QGuiApplication::modalWindow();
+  QWindow* own = windowHandle();
+  if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
+}
 
 void frmVirtualPanel::showPicture(const SimScreen& screen) {
   lblPicture->setVisible(screen.pictureShown);
@@ -133,6 +201,12 @@ void frmVirtualPanel::keyClicked(int key) {
   refresh();
 }
 
+void frmVirtualPanel::pushClicked(int dx, int dy) {
+  const double step = cmbPushStep->currentData().toDouble();
+  machine_->motor().pushCarriage(dx * step, dy * step);  // refused while the motors are on
+  refresh();
+}
+
 std::string frmVirtualPanel::carriageStatus() {
   SimMotorBoard& motor = machine_->motor();
   const auto inches = motor.positionInches();
@@ -154,7 +228,7 @@ void frmVirtualPanel::refresh() {
   const SimScreen& screen = machine_->display().screen();
   fraScreen->setStyleSheet(
       QString("#fraScreen { background: %1; }").arg(backlightColour(screen.backlight)));
-  QString title = qtText(screen.title);
+  QString title = titleText(screen.title);
   if (title.trimmed().isEmpty() && !screen.firmwareScreen.empty()) {
     title = qtText(screen.firmwareScreen);
   }
@@ -169,6 +243,8 @@ void frmVirtualPanel::refresh() {
   lblFooter->setText(qtText(screen.footer));
   showPicture(screen);
   lblStatus->setText(qtText(carriageStatus()));
+  const bool pushable = !machine_->motor().engaged();
+  for (QToolButton* push : btnPush) push->setEnabled(pushable);
 }
 
 }  // namespace farnolia
