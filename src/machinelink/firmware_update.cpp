@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/number_text.h"
+#include "common/safe_write.h"
 #include "common/text_file.h"
 #include "documents/tagged_text.h"
 #include "machinelink/display_commands.h"
@@ -233,6 +234,19 @@ bool readUpdateFileNames(const std::string& path, FirmwareLoaderView& view,
   if (!fields[1].empty()) displayHexFile = fields[1];
   view.setFileName(FirmwareBoard::motor, motorHexFile);
   view.setFileName(FirmwareBoard::display, displayHexFile);
+  return true;
+}
+
+bool writeUpdateFileNames(const std::string& path, FirmwareLoaderView& view) {
+  const auto listable = [](const std::string& name) {
+    return name.find_first_of("\"\r\n") == std::string::npos;
+  };
+  if (!listable(motorHexFile) || !listable(displayHexFile) ||
+      !writeFileSafely(path, "\"" + motorHexFile + "\"\r\n\"" + displayHexFile + "\"\r\n")) {
+    showMessageBox("An error occured while saving file " + path, msgbox::kExclamation,
+                   view.caption());
+    return false;
+  }
   return true;
 }
 

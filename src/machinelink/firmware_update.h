@@ -86,6 +86,11 @@ std::string updateListPath();
 // A missing list means no update is offered; it is reported only when reportMissing.
 bool readUpdateFileNames(const std::string& path, FirmwareLoaderView& view,
                          bool reportMissing = true);
+// Writes motorHexFile and displayHexFile as an update list, each on its own line in double
+// quotes, replacing the file only once the whole list is written. A name the list cannot
+// hold (a double quote or a line break in it) or a failed write leaves the file as it was and
+// tells the user.
+bool writeUpdateFileNames(const std::string& path, FirmwareLoaderView& view);
 // The modification dates of the two hex files; answers 1 when either is missing.
 int readUpdateFileDates(FirmwareLoaderView& view);
 

@@ -360,6 +360,14 @@ void frmFWloader::loadSelectedFile(const std::string& path) {
   }
 }
 
+void frmFWloader::saveUpdateList() {
+  guarded("save", [this] {
+    const std::string path = saveFileDialog(
+        {"Select File to Save", updateFolderPath(), "Text Files (*.txt)|*.txt", ""});
+    if (!path.empty()) writeUpdateFileNames(path, *this);
+  });
+}
+
 void frmFWloader::loadFromMenu(FirmwareBoard board) {
   guarded("load", [this, board] {
     const bool motor = board == FirmwareBoard::motor;

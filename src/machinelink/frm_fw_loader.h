@@ -41,6 +41,8 @@ class frmFWloader : public QWidget, public FirmwareLoaderView {
   void runCheck();
   // A hex file chosen by hand: asks and loads it into the board its name belongs to.
   void loadSelectedFile(const std::string& path);
+  // Asks for a file name and saves the two chosen hex file names there as an update list.
+  void saveUpdateList();
 
   // FirmwareLoaderView
   std::string caption() const override;

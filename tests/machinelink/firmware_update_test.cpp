@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_file.h"
 #include "machinelink/firmware_update.h"
 #include "machinelink/frm_fw_loader.h"
 #include "machinelink/machine_link.h"
@@ -528,6 +529,43 @@ TEST_F(FirmwareOnSim, LoaderWindowManualLoadAndClosing) {
   EXPECT_EQ(log[log.size() - 2], "BL DISABLE");
   EXPECT_EQ(log.back(), "BL VALUE");
   EXPECT_EQ(machine->motor().flowControl(), FT_FLOW_NONE);
+  dialogs().verifyAndReset();
+}
+
+// The loader's save procedure writes the chosen names as an update list that reads back; a
+// name the list cannot hold, or a folder that cannot be written, leaves the old list whole.
+TEST_F(FirmwareOnSim, UpdateListSavedAndReadBack) {
+  std::ofstream(updates / "avrbl.txt") << "\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n";
+  frmFWloader window;
+  const std::filesystem::path list = updates / "saved.txt";
+  motorHexFile = "TC2805A.hex";
+  displayHexFile = "TC2832 B.hex";
+  dialogs().expectSaveFile(list.string());
+  window.saveUpdateList();
+  dialogs().verifyAndReset();
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes(list.string(), bytes));
+  EXPECT_EQ(bytes, "\"TC2805A.hex\"\r\n\"TC2832 B.hex\"\r\n");
+  motorHexFile = displayHexFile = "";
+  RecordingView view;
+  ASSERT_TRUE(readUpdateFileNames(list.string(), view));
+  EXPECT_EQ(motorHexFile, "TC2805A.hex");
+  EXPECT_EQ(displayHexFile, "TC2832 B.hex");
+
+  const std::string error = "An error occured while saving file ";
+  for (const std::string& target : {list.string(), (updates / "no-folder" / "x.txt").string()}) {
+    motorHexFile = target == list.string() ? "TC2805\"A.hex" : "TC2805A.hex";
+    dialogs().expectMessage(view.caption(), msgbox::kOk, error + target);
+    EXPECT_FALSE(writeUpdateFileNames(target, view));
+    dialogs().verifyAndReset();
+  }
+  ASSERT_TRUE(readFileBytes(list.string(), bytes));
+  EXPECT_EQ(bytes, "\"TC2805A.hex\"\r\n\"TC2832 B.hex\"\r\n");
+  EXPECT_FALSE(std::filesystem::exists(updates / "no-folder"));
+
+  // Cancelled: nothing written, nothing said.
+  dialogs().expectSaveFile("");
+  window.saveUpdateList();
   dialogs().verifyAndReset();
 }
 
