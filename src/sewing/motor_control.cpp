@@ -92,10 +92,11 @@ bool askLimitSwitches() {
   currentProcedure = "askLimitSwitches ";
   if (!motorConnected()) return false;
   if (getQueueStatus(motorIndex) > 0) ReadPos();
-  const std::uint32_t before = motorReplyCount('L');
-  askMotorBoard("LIMIT SWITCH");
+  // The motor position's reply carries the switches in its status byte.
+  const std::uint32_t before = motorReplyCount('M');
+  askMotorBoard("REPORT MOTOR POSITION");
   waitMotorReply();
-  if (motorReplyCount('L') == before) return false;
+  if (motorReplyCount('M') == before) return false;
   limitSwitchStatus = replyStatusByte;
   return true;
 }

@@ -29,9 +29,9 @@ bool getMotorPosition(double& x, double& y);
 void beepTimes(int n);
 // Whether a limit switch is set in limitSwitchStatus.
 bool limitFlagsSet();
-// Asks the motor board for its limit switches without disturbing the moves that wait to be
-// written, and waits for the answer (up to 3 s). True when a fresh answer came; it renews
-// limitSwitchStatus.
+// Asks the motor board for its motor position, whose reply carries the limit switches,
+// without disturbing the moves that wait to be written, and waits for the answer (up to 3 s).
+// True when a fresh answer came; it renews limitSwitchStatus and motorPosition.
 bool askLimitSwitches();
 // Red backlight and a footer telling the operator which way to move off the limit switch.
 void showLimitMessage();
