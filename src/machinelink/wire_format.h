@@ -75,7 +75,9 @@ class MotorCommandQueue {
 
   const std::string& text() const { return buffer_; }
   // Whether a move of that length no longer fits, so that queueing it writes a frame.
-  bool fullFor(std::size_t length) const { return buffer_.size() > 1 && buffer_.size() + length > limit_; }
+  bool fullFor(std::size_t length) const {
+    return buffer_.size() > 1 && buffer_.size() + length > limit_;
+  }
   std::size_t limit() const { return limit_; }
   void setLimit(std::size_t limit) { limit_ = limit; }
   void clear() { buffer_.clear(); }

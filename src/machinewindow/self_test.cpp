@@ -49,14 +49,10 @@ void forgetCalibratedArea() {
   applyCalibratedArea();
 }
 
-void tellOutsideArea() {
-  askUser("Motor Test", "This test would move the carriage outside the calibrated sewing area. "
-                        "Move the carriage towards the center and try again.", "OK", "", "");
-}
-
 bool refuseOutsideArea(double x, double y) {
   if (selfTestPointAllowed(x, y)) return false;
-  tellOutsideArea();
+  askUser("Motor Test", "This test would move the carriage outside the calibrated sewing area. "
+                        "Move the carriage towards the center and try again.", "OK", "", "");
   return true;
 }
 

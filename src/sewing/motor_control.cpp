@@ -33,23 +33,36 @@ bool wholeCount(const std::string& text, double& value) {
   return true;
 }
 
-// Asks for one kind of position reply and reads it; see getEncoderPosition.
-bool readPosition(const char* procedure, const char* command, char replyType,
-                  const PositionTexts& texts, double& x, double& y) {
+// Asks for one kind of position reply and waits for it; true when a fresh one came, whose
+// status byte renews limitSwitchStatus. besideQueuedMoves: the question travels in a frame of
+// its own and the moves waiting in the command buffer stay there.
+bool askForPositionReply(const char* procedure, const char* command, char replyType,
+                         bool besideQueuedMoves) {
   currentProcedure = procedure;
   if (motorConnected() && getQueueStatus(motorIndex) > 0) ReadPos();
   const std::uint32_t before = motorReplyCount(replyType);
-  sendMotorCommand(command);
-  sendMotorCommand("SEND");
+  if (besideQueuedMoves) {
+    askMotorBoard(command);
+  } else {
+    sendMotorCommand(command);
+    sendMotorCommand("SEND");
+  }
   waitMotorReply();
   const bool fresh = motorReplyCount(replyType) != before;
+  if (fresh) limitSwitchStatus = replyStatusByte;
+  return fresh;
+}
+
+// Asks for one kind of position reply and reads it; see getEncoderPosition.
+bool readPosition(const char* procedure, const char* command, char replyType,
+                  const PositionTexts& texts, double& x, double& y) {
+  const bool fresh = askForPositionReply(procedure, command, replyType, false);
   double newX = 0, newY = 0;
   const bool whole = wholeCount(texts.X, newX) && wholeCount(texts.Y, newY);
   if (whole) {
     x = newX;
     y = newY;
   }
-  if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh && whole;
 }
 
@@ -89,16 +102,8 @@ void beepTimes(int n) {
 bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
 
 bool askLimitSwitches() {
-  currentProcedure = "askLimitSwitches ";
-  if (!motorConnected()) return false;
-  if (getQueueStatus(motorIndex) > 0) ReadPos();
   // The motor position's reply carries the switches in its status byte.
-  const std::uint32_t before = motorReplyCount('M');
-  askMotorBoard("REPORT MOTOR POSITION");
-  waitMotorReply();
-  if (motorReplyCount('M') == before) return false;
-  limitSwitchStatus = replyStatusByte;
-  return true;
+  return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true);
 }
 
 void showLimitMessage() {

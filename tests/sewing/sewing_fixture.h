@@ -78,6 +78,17 @@ class SewingOnSim : public PanelOnSim {
     machine->motor().clearLogs();
   }
 
+  // No tie-offs, no trim pause, a cut at every trim, and the carriage jogged to the first
+  // stitch of the table with the motors on.
+  void readyAtFirstStitchWithoutPauses() {
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    autoTrimCut = -1;
+    double x = 0, y = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+  }
+
   void press(int key) {
     ASSERT_TRUE(machine->display().pressKey(key));
     runFor(1000);

@@ -142,12 +142,7 @@ class WholeRun : public SewingOnSim {
                     std::function<void()> beforeRun = {}) {
     connectCalibrated(headModel);
     fillTable(sectionsPattern(3, 80));
-    SewParameters.tieOffs = 0;
-    SewParameters.TrimPause = 0;
-    autoTrimCut = -1;
-    double x = 0, y = 0;
-    ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-    ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+    ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
     runFor(60000);
     if (beforeRun) beforeRun();
     machine->motor().clearLogs();
@@ -372,12 +367,7 @@ TEST_F(SewingLoopOnSim, ManySectionsWithCutsRunInALoop) {
   const int sections = 10000;
   fillTable(sectionsPattern(sections, 1, 100, 20));
   setFakePumpStepMs(10);  // coarser virtual time: the waits cost fewer host steps
-  SewParameters.tieOffs = 0;
-  SewParameters.TrimPause = 0;
-  autoTrimCut = -1;
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
+  ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
   currentStitch = 1;
   sewThePattern();
   EXPECT_EQ(currentScreen, kDoneScreen);
