@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontpanel/panel_fixture.h"
+#include "sewing_fixture.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/placement.h"
@@ -31,11 +32,7 @@ class CalibrationOnSim : public PanelOnSim {
   }
 
   void TearDown() override {
-    sewingAreaWidth = sewingAreaHeight = 0;
-    encoderCountsPerInch = motorPerEncoderCount = motorCountsPerInch = {};
-    limitSwitchStatus = 0;
-    motorFineScale = 0;
-    thePlotObject.loadArea(0, 0, 0, 0);
+    forgetCalibration();
     PanelOnSim::TearDown();
   }
 

@@ -27,6 +27,15 @@ struct TestStitch {
   std::int32_t x1, y1, x2, y2, sew, machine;
 };
 
+// The calibration a test made, forgotten: no sewing area, scales or limit switches.
+inline void forgetCalibration() {
+  sewingAreaWidth = sewingAreaHeight = 0;
+  encoderCountsPerInch = motorPerEncoderCount = motorCountsPerInch = {};
+  limitSwitchStatus = 0;
+  motorFineScale = 0;
+  thePlotObject.loadArea(0, 0, 0, 0);
+}
+
 class SewingOnSim : public PanelOnSim {
  protected:
   void SetUp() override {
@@ -39,11 +48,7 @@ class SewingOnSim : public PanelOnSim {
   }
 
   void TearDown() override {
-    sewingAreaWidth = sewingAreaHeight = 0;
-    encoderCountsPerInch = motorPerEncoderCount = motorCountsPerInch = {};
-    limitSwitchStatus = 0;
-    motorFineScale = 0;
-    thePlotObject.loadArea(0, 0, 0, 0);
+    forgetCalibration();
     lastStitch = currentStitch = resumeStitch = 0;
     faultFlag = 0;
     motorsEnabled = false;
