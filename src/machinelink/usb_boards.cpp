@@ -356,7 +356,10 @@ void ftStatusText(const std::string& callName, FT_STATUS status) {
   ftErrorText = name.empty() ? " *** " : " *** " + callName + name;
 }
 
-std::string usbStatusText() { return usbStatusTextFor(connectionMask); }
+std::string usbStatusText() {
+  if (boardsSimulated && connectionMask == 3) return "3: Simulated boards connected";
+  return usbStatusTextFor(connectionMask) + (boardsSimulated ? " (simulated boards)" : "");
+}
 
 void showMachineName() {
   if (!readFileToString(programFolder() / "supt" / "auxfiles" / "Machines.xml")) return;

@@ -55,6 +55,8 @@ void reconnectUSB(int quietFlag);
 std::uint32_t getQueueStatus(std::int16_t deviceIndex);
 
 void ftStatusText(const std::string& callName, FT_STATUS status);
+// The connection text of connectionMask ("3: USB Connected"); with the simulated boards it says
+// that they are simulated.
 std::string usbStatusText();
 void showMachineName();
 

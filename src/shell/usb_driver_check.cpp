@@ -53,6 +53,7 @@ QString qtText(const std::string& text) {
 
 bool machineBoardsPresent = true;
 bool usbAccessNeeded = true;
+bool boardsSimulated = false;
 
 bool motionControlEnabled() {
   readPreferences("Preferences");

@@ -15,6 +15,9 @@ extern bool machineBoardsPresent;
 // False when the boards need no USB access of their own (--machine sim): no driver window.
 extern bool usbAccessNeeded;
 
+// True when the boards are the simulated ones (--machine sim): the connection texts say so.
+extern bool boardsSimulated;
+
 // True when machine control is on; re-reads the main preferences file on every call.
 bool motionControlEnabled();
 

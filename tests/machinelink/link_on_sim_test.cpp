@@ -20,6 +20,7 @@
 #include "platform/program_folder.h"
 #include "sewing/motor_control.h"
 #include "shell/startup.h"
+#include "shell/usb_driver_check.h"
 #include "sim/sim_boards.h"
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
@@ -113,6 +114,23 @@ TEST_F(LinkOnSim, ConnectionMatrix) {
     }
     closeDevices();
   }
+}
+
+// With --machine sim the caption says that the boards are simulated, not that USB is connected.
+TEST_F(LinkOnSim, SimulatedBoardsSaySoInTheCaption) {
+  boardsSimulated = true;
+  for (const bool withDisplay : {true, false}) {
+    SimMachineOptions options;
+    options.withDisplay = withDisplay;
+    start(options);
+    sewModelCode = "22";
+    FT_OpenDevice(1);
+    const std::string status = withDisplay ? "3: Simulated boards connected"
+                                           : "1: Display USB not connected (simulated boards)";
+    EXPECT_EQ(endOf(caption, status.size()), status);
+    closeDevices();
+  }
+  boardsSimulated = false;
 }
 
 TEST_F(LinkOnSim, FullStartTellsTheMotorScaleAndLeavesMotorsOff) {
