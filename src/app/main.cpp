@@ -28,11 +28,14 @@
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
 #include "sewing/sewing_trace.h"
+#include "shell/mail_box.h"
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -73,29 +76,63 @@ bool installMachineBackend(MachineChoice machine) {
       setBootloaderGuard(FirmwareBoard::display,
                          simulatedMachine->display().bootloader().config().guard);
       usbAccessNeeded = false;
+      boardsSimulated = true;
       return true;
   }
   return false;
 }
 
-std::unique_ptr<frmVirtualPanel> showVirtualPanel(QWidget& mainWindow) {
+QRect availableScreen(const QWidget& window) { return window.screen()->availableGeometry(); }
+
+// The frame a top-level window will have: its real one once shown, else the one assumed.
+QRect frameOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return frame.size() != window.size() ? frame : QRect(window.pos(), window.size().grownBy(kAssumedWindowFrame));
+}
+
+// The main window's controls, which the panel must leave visible: all but the quilt view.
+std::vector<QRect> mainWindowControls(const frmFarnolia& window) {
+  std::vector<QRect> controls = {QRect(window.menuBar->mapToGlobal(QPoint(0, 0)), window.menuBar->size())};
+  for (const QWidget* part : window.clientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (part->isVisible() && part != window.fraQuiltPic) {
+      controls.emplace_back(part->mapToGlobal(QPoint(0, 0)), part->size());
+    }
+  }
+  return controls;
+}
+
+// Beside the main window. When both fit side by side the main window moves left as far as
+// needed, so that they stand so; otherwise the panel covers none of the main window's controls.
+void placeBesideMainWindow(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
+  const QRect screen = availableScreen(mainWindow);
+  const QSize panelFrame = frameOf(panel).size();
+  QRect main = frameOf(mainWindow);
+  const int room = screen.right() - panelFrame.width() - kVirtualPanelGap - main.right();
+  if (room < 0 && main.width() + kVirtualPanelGap + panelFrame.width() <= screen.width()) {
+    mainWindow.move(std::max(screen.left(), main.left() + room), main.top());
+    main = frameOf(mainWindow);
+  }
+  panel.move(placeVirtualPanel(screen, panelFrame, main, mainWindowControls(mainWindow)).topLeft());
+}
+
+std::unique_ptr<frmVirtualPanel> showVirtualPanel(frmFarnolia& mainWindow) {
   if (!simulatedMachine) return nullptr;
   auto panel = std::make_unique<frmVirtualPanel>(simulatedMachine);
   panel->adjustSize();
-  // Right of the main window. When both fit side by side the main window moves left as far as
-  // needed, so the panel never covers it; otherwise the panel keeps to the screen's right edge.
-  constexpr int gap = 8;
-  const QRect screen = mainWindow.screen()->availableGeometry();
-  const int panelWidth = panel->frameGeometry().width();
-  QRect main = mainWindow.frameGeometry();
-  const int room = screen.right() - panelWidth - gap - main.right();
-  if (room < 0 && main.width() + gap + panelWidth <= screen.width()) {
-    mainWindow.move(std::max(screen.left(), main.left() + room), main.top());
-    main = mainWindow.frameGeometry();
-  }
-  const int left = std::min(main.right() + gap, screen.right() - panelWidth);
-  panel->move(std::max(screen.left(), left), main.top());
+  placeBesideMainWindow(*panel, mainWindow);
   panel->show();
+  // The machine window leaves the panel room at the screen's right edge, and the panel steps
+  // beside it after each of its layouts; it goes back beside the main window afterwards.
+  frmVirtualPanel* shown = panel.get();
+  machineWindowNeighbour.width = frameOf(*shown).width() + kVirtualPanelGap;
+  machineWindowNeighbour.laidOut = [shown](const QRect& frame, const std::vector<QRect>& keepVisible) {
+    const QRect place = placeVirtualPanel(availableScreen(*shown), frameOf(*shown).size(), frame, keepVisible);
+    shown->move(place.topLeft());
+  };
+  handOverWindows.showMachine = [shown, &mainWindow, showMachine = handOverWindows.showMachine] {
+    showMachine();
+    placeBesideMainWindow(*shown, mainWindow);
+  };
   return panel;
 }
 
@@ -141,7 +178,9 @@ int runProgram(QApplication& app) {
   mainWindowQuitRequest = quitProgram;
   window->show();
   const auto panel = showVirtualPanel(*window);
-  return app.exec();
+  const int status = app.exec();
+  machineWindowNeighbour = {};
+  return status;
 }
 
 }  // namespace

@@ -65,6 +65,7 @@
 namespace farnolia {
 
 MachineWindowHooks machineWindowHooks;
+MachineWindowNeighbour machineWindowNeighbour;
 std::int32_t remoteDisplayOn = 0;
 std::int32_t sectionMouseOn = 0;
 
@@ -89,7 +90,7 @@ double frameHeightTwips() {
 
 QRect screenPixels() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  return machineWindowScreen(screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024));
 }
 
 // A whole number written in the text, or `fallback` when there is none.
@@ -124,6 +125,41 @@ void spinRow(QWidget* page, const char* words, double captionTop, const char* in
 }
 
 }  // namespace
+
+QRect machineWindowScreen(const QRect& available) {
+  QRect screen = available;
+  const int room = machineWindowNeighbour.width;
+  if (room > 0 && 3 * (available.width() - room) >= 2 * available.width()) {
+    screen.setWidth(available.width() - room);
+  }
+  return screen;
+}
+
+std::optional<RemoteDisplayPlaces> remoteDisplayPlaces(const QRect& screen, const QSize& warning,
+                                                       double areaWidth, double areaHeight) {
+  const std::optional<RemoteDisplayLayout> layout =
+      layoutRemoteDisplay(screen.width() * kTwipsPerPixel, screen.height() * kTwipsPerPixel,
+                          kBandHeight, areaWidth, areaHeight);
+  if (!layout) return std::nullopt;
+  RemoteDisplayPlaces places;
+  places.layout = *layout;
+  const QSize client(twipsToPixels(layout->windowWidth - frameWidthTwips()),
+                     twipsToPixels(layout->windowHeight - frameHeightTwips()));
+  const QPoint origin = screen.topLeft() + QPoint(kAssumedWindowFrame.left(), kAssumedWindowFrame.top());
+  places.frame = QRect(screen.topLeft(), client.grownBy(kAssumedWindowFrame));
+  places.client = QRect(origin, client);
+  const auto at = [&origin](double left, double top, double width, double height) {
+    return QRect(origin + QPoint(twipsToPixels(left), twipsToPixels(top)),
+                 QSize(twipsToPixels(width), twipsToPixels(height)));
+  };
+  places.view = at(layout->viewLeft, kMenuHeightTwips + layout->viewTop, layout->viewWidth,
+                   layout->viewHeight);
+  places.band = at(40, kMenuHeightTwips + layout->bandTop, layout->windowWidth - 200, kBandHeight);
+  places.warning = QRect(origin + QPoint((client.width() - warning.width()) / 2,
+                                         twipsToPixels(kMenuHeightTwips + layout->warningTop)),
+                         warning);
+  return places;
+}
 
 SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent) {
   up = new QToolButton(this);
@@ -708,6 +744,7 @@ void frmKestrava::showMachinePattern() {
   fraKtWizInst->hide();
   farnolia::showMachinePattern(layout);
   picStitchPrep->refresh();
+  tellNeighbour({QRect(pos(), size().grownBy(kAssumedWindowFrame))});
 }
 
 void frmKestrava::recomputeStitchPreview() {
@@ -778,28 +815,30 @@ void frmKestrava::showWizardInstructions() {
 }
 
 void frmKestrava::layoutRemoteDisplay() {
-  const QRect screen = screenPixels();
-  const std::optional<RemoteDisplayLayout> layout =
-      farnolia::layoutRemoteDisplay(screen.width() * kTwipsPerPixel, screen.height() * kTwipsPerPixel,
-                                    kBandHeight, sewingAreaWidth, sewingAreaHeight);
-  if (!layout) return;
-  setFixedSize(twipsToPixels(layout->windowWidth - frameWidthTwips()),
-               twipsToPixels(layout->windowHeight - frameHeightTwips()));
-  move(screen.left(), screen.top());
-  placeTwips(picStitchPrep, layout->viewLeft, kMenuHeightTwips + layout->viewTop, layout->viewWidth,
-             layout->viewHeight);
+  const std::optional<RemoteDisplayPlaces> places = remoteDisplayPlaces(
+      screenPixels(), lblPlacementWarning->size(), sewingAreaWidth, sewingAreaHeight);
+  if (!places) return;
+  const QPoint origin = places->client.topLeft();
+  setFixedSize(places->client.size());
+  move(places->frame.topLeft());
+  picStitchPrep->setGeometry(places->view.translated(-origin));
   Picture& picture = picStitchPrep->picture();
   picture.resize(picStitchPrep->width(), picStitchPrep->height());
-  picture.ScaleLeft = layout->scaleLeft;
-  picture.ScaleTop = layout->scaleTop;
-  picture.ScaleWidth = layout->scaleWidth;
-  picture.ScaleHeight = layout->scaleHeight;
+  picture.ScaleLeft = places->layout.scaleLeft;
+  picture.ScaleTop = places->layout.scaleTop;
+  picture.ScaleWidth = places->layout.scaleWidth;
+  picture.ScaleHeight = places->layout.scaleHeight;
   fraKtControls->hide();
-  placeTwips(fraKtWizInst, 40, kMenuHeightTwips + layout->bandTop, layout->windowWidth - 200, kBandHeight);
+  fraKtWizInst->setGeometry(places->band.translated(-origin));
   fraKtWizInst->show();
   sectionMouseOn = 0;
-  lblPlacementWarning->move((width() - lblPlacementWarning->width()) / 2,
-                            twipsToPixels(kMenuHeightTwips + layout->warningTop));
+  lblPlacementWarning->move(places->warning.topLeft() - origin);
+  tellNeighbour({places->view, places->band, places->warning});
+}
+
+void frmKestrava::tellNeighbour(const std::vector<QRect>& keepVisible) {
+  if (!machineWindowNeighbour.laidOut) return;
+  machineWindowNeighbour.laidOut(QRect(pos(), size().grownBy(kAssumedWindowFrame)), keepVisible);
 }
 
 void frmKestrava::showSafetyState(const std::string& state) {

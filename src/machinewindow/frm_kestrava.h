@@ -3,10 +3,16 @@
 // The machine window: the received pattern as stitch sections in the machine view, the
 // stitching and placement settings, and the hand-over of the machine to the remote display.
 
+#include "machinewindow/remote_display_layout.h"
+
 #include <QDialog>
+#include <QRect>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +43,31 @@ class SpinArrows : public QWidget {
  signals:
   void stepped(int step);
 };
+
+// A window that stands beside the machine window (the simulated boards' front panel): the
+// machine window leaves it `width` pixels at the right edge of the screen and, after each of its
+// layouts, tells it its frame and the parts that must stay visible (screen coordinates).
+struct MachineWindowNeighbour {
+  int width = 0;
+  std::function<void(const QRect& frame, const std::vector<QRect>& keepVisible)> laidOut;
+};
+extern MachineWindowNeighbour machineWindowNeighbour;
+
+// The screen area the machine window lays itself out in: the available area of the screen
+// less the neighbour's room at its right edge (kept only where the window still has two thirds
+// of the screen's width).
+QRect machineWindowScreen(const QRect& available);
+
+// Where the machine window and its parts stand while the remote display runs, in screen
+// pixels, the window's frame taken as kAssumedWindowFrame: the window spans `screen`'s width
+// from its left edge, the view shows the sewing area, the band and the warning (of the size
+// given) lie under it.
+struct RemoteDisplayPlaces {
+  RemoteDisplayLayout layout;
+  QRect frame, client, view, band, warning;
+};
+std::optional<RemoteDisplayPlaces> remoteDisplayPlaces(const QRect& screen, const QSize& warning,
+                                                       double areaWidth, double areaHeight);
 
 class frmKestrava : public QDialog {
   Q_OBJECT
@@ -168,6 +199,8 @@ class frmKestrava : public QDialog {
   // The window's own part of leaving the remote display.
   void leaveRemoteDisplaySteps();
   void whenWindowGoes();
+  // Tells the window beside this one (if any) where this window and its parts now stand.
+  void tellNeighbour(const std::vector<QRect>& keepVisible);
   void setStartCaption(const std::string& caption);
   void reportError(const std::string& title, const std::string& text);
 

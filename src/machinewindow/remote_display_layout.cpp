@@ -5,6 +5,12 @@
 
 namespace farnolia {
 
+namespace {
+
+constexpr double kRoomUnderBand = 1200;
+
+}  // namespace
+
 std::optional<RemoteDisplayLayout> layoutRemoteDisplay(double screenWidth, double screenHeight,
                                                        double bandHeight, double areaWidth,
                                                        double areaHeight) {
@@ -26,10 +32,12 @@ std::optional<RemoteDisplayLayout> layoutRemoteDisplay(double screenWidth, doubl
   out.viewLeft = (out.windowWidth - out.viewWidth) / 2;
   out.viewTop = 40;
   // The band and the warning share the strip under the view; the window ends below them and
-  // never reaches past the screen.
+  // never reaches past the screen. Under the band it keeps the room that the space for the view
+  // left for the window's title bar, menu bar and frame (which lie above and around the
+  // positions given here), and a little more.
   out.bandTop = out.viewTop + out.viewHeight + 20;
   out.warningTop = out.bandTop;
-  out.windowHeight = std::min(screenHeight, out.bandTop + bandHeight + 600);
+  out.windowHeight = std::min(screenHeight, out.bandTop + bandHeight + kRoomUnderBand);
   const double margin = 0.05 * (out.viewHeight < out.viewWidth ? h : w);
   out.scaleLeft = -margin / 2;
   out.scaleTop = -margin / 2;

@@ -66,7 +66,15 @@ constexpr SimCommandCode kDisplayCodes[] = {
     {"CW", A::none, "CONTRAST SAVE"},
 };
 
-constexpr std::size_t kLabelLineWidth = 9;
+constexpr std::size_t kLabelLineWidth = SimTextLayout::kLabelWidth;
+constexpr std::size_t kLineWidth = SimTextLayout::kColumns;
+
+// The board's font draws the "~" that centres a title by half a character as a narrow blank.
+std::string shownTitle(std::string title) {
+  const std::size_t first = title.find_first_not_of(' ');
+  if (first != std::string::npos && title[first] == '~') title[first] = ' ';
+  return title;
+}
 
 }  // namespace
 
@@ -142,10 +150,12 @@ void SimDisplayBoard::runCommand(const SimCommandCode& command, const std::strin
   } else if (code == "HS") {
     screen_.title = argument;
     screen_.logo = false;
+    writeText(SimTextLayout::kTitleRow, 0, shownTitle(argument), kLineWidth);
   } else if (code == "HK") {
     setKeyLabel(argument);
   } else if (code == "FS") {
     screen_.footer = argument;
+    writeText(SimTextLayout::kFooterRow, 0, argument, kLineWidth);
   } else if (code.starts_with("BL")) {
     screen_.backlight = code[2] - '0';
   } else if (code == "CU") {
@@ -187,6 +197,18 @@ void SimDisplayBoard::setKeyLabel(const std::string& argument) {
   key.lines[1] = label.substr(kLabelLineWidth, kLabelLineWidth);
   key.inverted = argument.back() == '1';
   key.enabled = true;
+  const int number = argument[0] - '0';
+  for (int line = 0; line < 2; ++line) {
+    writeText(SimTextLayout::keyRow(number) + line, SimTextLayout::keyColumn(number),
+              key.lines[static_cast<std::size_t>(line)], kLabelLineWidth);
+  }
+}
+
+// Text in a field of `width` characters of a row: cut, or padded with blanks.
+void SimDisplayBoard::writeText(int row, int column, const std::string& text, std::size_t width) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  screen_.rows[static_cast<std::size_t>(row)].replace(static_cast<std::size_t>(column), width, field);
 }
 
 // First and last display row (from 1), first and last column unit of 3 pixels (the display's

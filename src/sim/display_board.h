@@ -15,6 +15,25 @@
 
 namespace farnolia {
 
+// Where the display puts its text: kRows rows of kColumns fixed-width characters. The title
+// stands on the top row and the footer on the bottom one; each key's label takes two rows of
+// kLabelWidth characters beside its key, keys 1-4 at the left edge and 5-8 at the right edge,
+// top to bottom, with a blank row between two keys and between the keys and the title or the
+// footer. The keys themselves sit beside the display at the height of their labels.
+struct SimTextLayout {
+  static constexpr int kColumns = 20;
+  static constexpr int kLabelWidth = 9;
+  static constexpr int kTitleRow = 0;
+  static constexpr int kFirstKeyRow = 2;
+  static constexpr int kKeyPitch = 3;  // rows from one key's label to the next one's
+  static constexpr int kFooterRow = kFirstKeyRow + 4 * kKeyPitch;
+  static constexpr int kRows = kFooterRow + 1;
+
+  // The first of the two rows of key 1..8's label, and its first column.
+  static constexpr int keyRow(int key) { return kFirstKeyRow + kKeyPitch * ((key - 1) % 4); }
+  static constexpr int keyColumn(int key) { return key <= 4 ? 0 : kColumns - kLabelWidth; }
+};
+
 struct SimKeyLabel {
   std::array<std::string, 2> lines;  // two lines of 9 characters
   bool inverted = false;
@@ -23,6 +42,11 @@ struct SimKeyLabel {
 
 // What the display shows.
 struct SimScreen {
+  SimScreen() { rows.fill(std::string(SimTextLayout::kColumns, ' ')); }
+
+  // The text as it stands on the display, row by row (the title, the key labels and the footer
+  // at their places of SimTextLayout).
+  std::array<std::string, SimTextLayout::kRows> rows;
   std::string title;
   std::array<SimKeyLabel, 8> keys;
   std::string footer;
@@ -72,6 +96,7 @@ class SimDisplayBoard : public SimBoard {
   void runCommand(const SimCommandCode& command, const std::string& argument);
   void clearScreen(bool reversed);
   void setKeyLabel(const std::string& argument);
+  void writeText(int row, int column, const std::string& text, std::size_t width);
   void drawPictureBlock(const std::string& argument);
 
   SimScreen screen_;

@@ -4,20 +4,21 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <exception>
 
 namespace farnolia {
@@ -43,12 +44,32 @@ QString qtText(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The board's font draws the "~" that centres a title by half a character as a narrow blank.
-QString titleText(const std::string& title) {
-  QString text = qtText(title);
-  const qsizetype first = text.indexOf(QRegularExpression("[^ ]"));
-  if (first >= 0 && text[first] == '~') text[first] = ' ';
-  return text;
+constexpr int kFaceMargin = 8;
+constexpr int kPictureZoom = 2;
+constexpr int kKeyWidth = 40;
+constexpr int kKeyGap = 6;
+
+// How much of `keepClear` the rectangle covers, in square pixels.
+std::int64_t coveredArea(const QRect& place, const std::vector<QRect>& keepClear) {
+  std::int64_t area = 0;
+  for (const QRect& part : keepClear) {
+    const QRect covered = place.intersected(part);
+    if (!covered.isEmpty()) area += static_cast<std::int64_t>(covered.width()) * covered.height();
+  }
+  return area;
+}
+
+// The places of a scan along one axis, from `first` to `last` (either order): every `step`
+// pixels, `last`, and the places flush with an edge of a part (`edges`) that lie between.
+std::vector<int> scanSteps(int first, int last, int step, const std::vector<int>& edges) {
+  std::vector<int> steps;
+  const int direction = last >= first ? 1 : -1;
+  for (int at = first; direction * (last - at) > 0; at += direction * step) steps.push_back(at);
+  steps.push_back(last);
+  for (const int edge : edges) {
+    if (std::min(first, last) <= edge && edge <= std::max(first, last)) steps.push_back(edge);
+  }
+  return steps;
 }
 
 QString limitText(std::uint8_t bits) {
@@ -103,43 +124,19 @@ void frmVirtualPanel::addPushRow(QGridLayout* grid) {
 frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* parent)
     : QWidget(parent), machine_(std::move(machine)), refreshTimer_(std::make_unique<Timer>()) {
   setWindowTitle("Virtual Front Panel");
+  // The panel belongs to the machine, not to the program's windows: quitting the program (its
+  // last window closed) ends it with the panel open, and the panel goes with it.
+  setAttribute(Qt::WA_QuitOnClose, false);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
-  fraScreen = new QFrame(this);
-  fraScreen->setObjectName("fraScreen");
-  fraScreen->setFrameShape(QFrame::Box);
-  fraScreen->setMinimumSize(320, 280);
-  auto* screenGrid = new QGridLayout(fraScreen);
-  lblTitle = new QLabel(fraScreen);
-  lblTitle->setObjectName("lblTitle");
-  lblTitle->setFont(fixed);
-  lblTitle->setAlignment(Qt::AlignCenter);
-  screenGrid->addWidget(lblTitle, 0, 0, 1, 2);
+  fraKeys = new QWidget(this);
+  fraKeys->setObjectName("fraKeys");
+  picDisplay = new SimDisplayFace(fraKeys);
+  picDisplay->setObjectName("picDisplay");
   for (int i = 0; i < 8; ++i) {
-    lblKey[i] = new QLabel(fraScreen);
-    lblKey[i]->setObjectName(QString("lblKey%1").arg(i + 1));
-    lblKey[i]->setFont(fixed);
-    lblKey[i]->setAlignment(i < 4 ? Qt::AlignLeft | Qt::AlignVCenter
-                                  : Qt::AlignRight | Qt::AlignVCenter);
-    screenGrid->addWidget(lblKey[i], 1 + i % 4, i < 4 ? 0 : 1);
-  }
-  lblFooter = new QLabel(fraScreen);
-  lblFooter->setObjectName("lblFooter");
-  lblFooter->setFont(fixed);
-  screenGrid->addWidget(lblFooter, 5, 0, 1, 2);
-  lblPicture = new QLabel(fraScreen);
-  lblPicture->setObjectName("lblPicture");
-  lblPicture->setAlignment(Qt::AlignCenter);
-  screenGrid->addWidget(lblPicture, 0, 0, 6, 2);
-
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(fraScreen, 0, 1, 4, 1);
-  for (int i = 0; i < 8; ++i) {
-    btnKey[i] = new QPushButton(QString::number(i + 1), this);
+    btnKey[i] = new QPushButton(QString::number(i + 1), fraKeys);
     btnKey[i]->setObjectName(QString("btnKey%1").arg(i + 1));
     btnKey[i]->setToolTip(QString("Key %1").arg(i + 1));
-    btnKey[i]->setFixedWidth(40);
-    grid->addWidget(btnKey[i], i % 4, i < 4 ? 0 : 2);
     connect(btnKey[i], &QPushButton::clicked, this, [this, i] {
       try {
         keyClicked(i + 1);
@@ -148,6 +145,10 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
       }
     });
   }
+  placeKeys();
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(fraKeys, 0, 0, 4, 3, Qt::AlignHCenter);
   lblStatus = new QLabel(this);
   lblStatus->setObjectName("lblStatus");
   lblStatus->setFont(fixed);
@@ -158,6 +159,18 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   refreshTimer_->onTick([this] { refresh(); });
   refreshTimer_->setEnabled(true);
   refresh();
+}
+
+// Each key stands at the outer side of the display, level with the rows of its label.
+void frmVirtualPanel::placeKeys() {
+  const QSize face = picDisplay->size();
+  picDisplay->move(kKeyWidth + kKeyGap, 0);
+  for (int key = 1; key <= 8; ++key) {
+    const auto [top, bottom] = picDisplay->keySpan(key);
+    const int left = key <= 4 ? 0 : kKeyWidth + kKeyGap + face.width() + kKeyGap;
+    btnKey[static_cast<std::size_t>(key - 1)]->setGeometry(left, top + 2, kKeyWidth, bottom - top - 4);
+  }
+  fraKeys->setFixedSize(2 * (kKeyWidth + kKeyGap) + face.width(), face.height());
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
@@ -174,23 +187,6 @@ void frmVirtualPanel::stayUsableOverModalWindow() {
   QWindow* modal = QGuiApplication::modalWindow();
   QWindow* own = windowHandle();
   if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
-}
-
-void frmVirtualPanel::showPicture(const SimScreen& screen) {
-  lblPicture->setVisible(screen.pictureShown);
-  lblTitle->setVisible(!screen.pictureShown);
-  lblFooter->setVisible(!screen.pictureShown);
-  for (QLabel* key : lblKey) key->setVisible(!screen.pictureShown);
-  if (!screen.pictureShown) return;
-  QImage image(SimScreen::kPictureColumns, SimScreen::kPictureRows, QImage::Format_Grayscale8);
-  for (int row = 0; row < SimScreen::kPictureRows; ++row) {
-    std::uint8_t* line = image.scanLine(row);
-    for (int column = 0; column < SimScreen::kPictureColumns; ++column) {
-      line[column] = static_cast<std::uint8_t>(
-          255 - screen.picture[static_cast<std::size_t>(row) * SimScreen::kPictureColumns + column]);
-    }
-  }
-  lblPicture->setPixmap(QPixmap::fromImage(image.scaled(2 * image.width(), 2 * image.height())));
 }
 
 void frmVirtualPanel::keyClicked(int key) {
@@ -225,26 +221,148 @@ std::string frmVirtualPanel::carriageStatus() {
 }
 
 void frmVirtualPanel::refresh() {
-  const SimScreen& screen = machine_->display().screen();
-  fraScreen->setStyleSheet(
-      QString("#fraScreen { background: %1; }").arg(backlightColour(screen.backlight)));
-  QString title = titleText(screen.title);
-  if (title.trimmed().isEmpty() && !screen.firmwareScreen.empty()) {
-    title = qtText(screen.firmwareScreen);
-  }
-  lblTitle->setText(title);
-  for (int i = 0; i < 8; ++i) {
-    const SimKeyLabel& key = screen.keys[i];
-    lblKey[i]->setText(key.enabled ? qtText(key.lines[0] + "\n" + key.lines[1]) : QString("\n"));
-    lblKey[i]->setStyleSheet(key.enabled && key.inverted
-                                 ? "color: white; background: black;"
-                                 : "color: black; background: transparent;");
-  }
-  lblFooter->setText(qtText(screen.footer));
-  showPicture(screen);
+  picDisplay->showScreen(machine_->display().screen());
   lblStatus->setText(qtText(carriageStatus()));
   const bool pushable = !machine_->motor().engaged();
   for (QToolButton* push : btnPush) push->setEnabled(pushable);
+}
+
+// ---- The display's face ---------------------------------------------------------------------
+
+SimDisplayFace::SimDisplayFace(QWidget* parent)
+    : QWidget(parent), font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
+  const QFontMetrics metrics(font_);
+  columnWidth_ = metrics.horizontalAdvance(QLatin1Char('M'));
+  rowHeight_ = metrics.height() + 2;
+  const QSize text(SimTextLayout::kColumns * columnWidth_, SimTextLayout::kRows * rowHeight_);
+  const QSize picture(kPictureZoom * SimScreen::kPictureColumns, kPictureZoom * SimScreen::kPictureRows);
+  const QSize inner = text.expandedTo(picture);
+  setFixedSize(inner + QSize(2 * kFaceMargin, 2 * kFaceMargin));
+  textOrigin_ = QPoint(kFaceMargin + (inner.width() - text.width()) / 2,
+                       kFaceMargin + (inner.height() - text.height()) / 2);
+}
+
+QRect SimDisplayFace::textRect(int row, int column, int count) const {
+  return QRect(textOrigin_.x() + column * columnWidth_, textOrigin_.y() + row * rowHeight_,
+               count * columnWidth_, rowHeight_);
+}
+
+std::pair<int, int> SimDisplayFace::keySpan(int key) const {
+  const int row = SimTextLayout::keyRow(key);
+  return {textRect(row, 0, 1).top() - rowHeight_ / 2,
+          textRect(row + 1, 0, 1).bottom() + 1 + rowHeight_ / 2};
+}
+
+void SimDisplayFace::showScreen(const SimScreen& screen) {
+  screen_ = screen;
+  for (int row = 0; row < SimTextLayout::kRows; ++row) {
+    rows_[static_cast<std::size_t>(row)] =
+        screen.pictureShown ? QString() : qtText(screen.rows[static_cast<std::size_t>(row)]);
+  }
+  // A screen the firmware draws itself is named on the title row.
+  QString& title = rows_[SimTextLayout::kTitleRow];
+  if (!screen.pictureShown && title.trimmed().isEmpty() && !screen.firmwareScreen.empty()) {
+    title = qtText(screen.firmwareScreen).left(SimTextLayout::kColumns);
+  }
+  update();
+}
+
+void SimDisplayFace::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(backlightColour(screen_.backlight)));
+  painter.setPen(Qt::black);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  if (screen_.pictureShown) {
+    paintPicture(painter);
+  } else {
+    paintText(painter);
+  }
+}
+
+void SimDisplayFace::paintText(QPainter& painter) {
+  painter.setFont(font_);
+  const int ascent = QFontMetrics(font_).ascent() + 1;
+  for (int row = 0; row < SimTextLayout::kRows; ++row) {
+    const QRect line = textRect(row, 0, SimTextLayout::kColumns);
+    painter.drawText(line.left(), line.top() + ascent, rows_[static_cast<std::size_t>(row)]);
+  }
+  if (screen_.headerBox) painter.drawRect(textRect(SimTextLayout::kTitleRow, 0, SimTextLayout::kColumns).adjusted(-2, 0, 1, 0));
+  for (int key = 1; key <= 8; ++key) {
+    const SimKeyLabel& label = screen_.keys[static_cast<std::size_t>(key - 1)];
+    if (!label.enabled || !label.inverted) continue;
+    for (int line = 0; line < 2; ++line) {
+      const int row = SimTextLayout::keyRow(key) + line;
+      const int column = SimTextLayout::keyColumn(key);
+      const QRect cells = textRect(row, column, SimTextLayout::kLabelWidth);
+      painter.fillRect(cells, Qt::black);
+      painter.setPen(Qt::white);
+      painter.drawText(cells.left(), cells.top() + ascent,
+                       rows_[static_cast<std::size_t>(row)].mid(column, SimTextLayout::kLabelWidth));
+      painter.setPen(Qt::black);
+    }
+  }
+}
+
+void SimDisplayFace::paintPicture(QPainter& painter) {
+  QImage image(SimScreen::kPictureColumns, SimScreen::kPictureRows, QImage::Format_Grayscale8);
+  for (int row = 0; row < SimScreen::kPictureRows; ++row) {
+    std::uint8_t* line = image.scanLine(row);
+    for (int column = 0; column < SimScreen::kPictureColumns; ++column) {
+      line[column] = static_cast<std::uint8_t>(
+          255 - screen_.picture[static_cast<std::size_t>(row) * SimScreen::kPictureColumns + column]);
+    }
+  }
+  const QSize shown = image.size() * kPictureZoom;
+  const QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+  painter.drawImage(QRect(at, shown), image);
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+QRect placeVirtualPanel(const QRect& available, const QSize& panel, const QRect& window,
+                        const std::vector<QRect>& keepClear) {
+  constexpr int gap = kVirtualPanelGap;
+  const auto at = [&](int left, int top) { return QRect(QPoint(left, top), panel); };
+  const auto clampedTop = [&](int top) {
+    return std::max(available.top(), std::min(top, available.bottom() + 1 - panel.height()));
+  };
+  const auto clampedLeft = [&](int left) {
+    return std::max(available.left(), std::min(left, available.right() + 1 - panel.width()));
+  };
+  const QRect beside[] = {at(window.right() + 1 + gap, clampedTop(window.top())),
+                          at(window.left() - gap - panel.width(), clampedTop(window.top())),
+                          at(clampedLeft(window.right() + 1 - panel.width()), window.bottom() + 1 + gap),
+                          at(clampedLeft(window.right() + 1 - panel.width()), window.top() - gap - panel.height())};
+  for (const QRect& place : beside) {
+    if (available.contains(place) && !place.intersects(window) && coveredArea(place, keepClear) == 0) {
+      return place;
+    }
+  }
+  // Nearest the window's top right corner, covering as little of its parts as can be.
+  QRect best;
+  std::int64_t bestCovered = std::numeric_limits<std::int64_t>::max();
+  std::int64_t bestDistance = 0;
+  std::vector<int> lefts;
+  std::vector<int> tops;
+  for (const QRect& part : keepClear) {
+    lefts.insert(lefts.end(), {part.left() - panel.width(), part.right() + 1});
+    tops.insert(tops.end(), {part.top() - panel.height(), part.bottom() + 1});
+  }
+  constexpr int step = 8;
+  for (const int left : scanSteps(available.right() + 1 - panel.width(), available.left(), step, lefts)) {
+    for (const int top : scanSteps(available.top(), available.bottom() + 1 - panel.height(), step, tops)) {
+      const QRect place = at(left, top);
+      const std::int64_t covered = coveredArea(place, keepClear);
+      const std::int64_t distance =
+          std::abs(place.right() - window.right()) + std::abs(top - window.top());
+      if (covered < bestCovered || (covered == bestCovered && distance < bestDistance)) {
+        best = place;
+        bestCovered = covered;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
 }
 
 }  // namespace farnolia

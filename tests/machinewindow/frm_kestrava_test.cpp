@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenuBar>
 #include <QSlider>
 #include <QLabel>
@@ -41,7 +43,9 @@
 #include "shell/branding.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
+#include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
+#include "platform/twips_layout.h"
 #include "support/sim_machine_fixture.h"
 #include "support/test_support.h"
 
@@ -408,6 +412,88 @@ TEST_F(MachineWindow, OptimizeButtonsAndLabelClickEditTheSections) {
   EXPECT_EQ(window->lblSectNumber->text(), "2");
   EXPECT_EQ(flatLines(1).x1, 2);
   EXPECT_EQ(flatLines(1).y1, 2);
+}
+
+}  // namespace
+}  // namespace farnolia
+
+namespace farnolia {
+namespace {
+
+// With the simulated boards' panel beside it, the machine window leaves the panel its room: on
+// a 1280 x 800 screen and on a 1920 x 1080 screen at 1.5 (1280 x 720 pixels of layout, less a
+// desktop panel) the remote display's view, band and warning stay on the screen, inside the
+// window and clear of the panel, for wide, square and tall sewing areas.
+TEST_F(MachineWindow, RemoteDisplayLeavesTheVirtualPanelItsRoom) {
+  startSimMachine({});
+  frmVirtualPanel panel(machine);
+  panel.adjustSize();
+  const QSize panelFrame = panel.size().grownBy(kAssumedWindowFrame);
+  open();
+  const QSize warning = window->lblPlacementWarning->size();
+  machineWindowNeighbour.width = panelFrame.width() + kVirtualPanelGap;
+  const QRect screens[] = {{0, 0, 1280, 800}, {0, 0, 1280, 720}, {0, 32, 1280, 688}};
+  const QSizeF areas[] = {{79, 36}, {1, 1}, {120, 30}, {30, 90}, {-79, -36}};
+  for (const QRect& screen : screens) {
+    for (const QSizeF& area : areas) {
+      SCOPED_TRACE(std::to_string(screen.height()) + " " + std::to_string(area.width()) + " x " +
+                   std::to_string(area.height()));
+      const std::optional<RemoteDisplayPlaces> places =
+          remoteDisplayPlaces(machineWindowScreen(screen), warning, area.width(), area.height());
+      ASSERT_TRUE(places);
+      const QRect place = placeVirtualPanel(screen, panelFrame, places->frame,
+                                            {places->view, places->band, places->warning});
+      EXPECT_TRUE(screen.contains(place));
+      EXPECT_TRUE(screen.contains(places->frame));
+      for (const QRect& part : {places->view, places->band, places->warning}) {
+        EXPECT_TRUE(places->client.contains(part));
+        EXPECT_FALSE(part.intersects(place));
+      }
+      EXPECT_EQ(place.left(), places->frame.right() + 1 + kVirtualPanelGap);  // beside it
+    }
+  }
+  machineWindowNeighbour = {};
+}
+
+// The window tells the panel where its parts stand after each layout, and leaving the remote
+// display brings its normal layout back.
+TEST_F(MachineWindow, NormalLayoutComesBackAfterTheRemoteDisplay) {
+  std::vector<std::pair<QRect, std::vector<QRect>>> told;
+  machineWindowNeighbour.width = 100;
+  machineWindowNeighbour.laidOut = [&told](const QRect& frame, const std::vector<QRect>& parts) {
+    told.emplace_back(frame, parts);
+  };
+  writeMailPattern();
+  connect(10);
+  open();
+  ASSERT_EQ(told.size(), 1u);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(told[0].first.right(), screen.right() - 100);  // the panel's room kept
+  const QRect normal = window->geometry();
+  const QRect normalView = window->picStitchPrep->geometry();
+
+  sewingAreaWidth = 79;
+  sewingAreaHeight = 36;
+  window->remoteDisplayOnLayout();
+  window->showWizardInstructions();
+  window->layoutRemoteDisplay();
+  ASSERT_EQ(told.size(), 2u);
+  // The parts where they stand in the window, its frame taken as the one assumed.
+  const QPoint client = told[1].first.topLeft() + QPoint(kAssumedWindowFrame.left(), kAssumedWindowFrame.top());
+  EXPECT_EQ(told[1].second, (std::vector<QRect>{window->picStitchPrep->geometry().translated(client),
+                                                window->fraKtWizInst->geometry().translated(client),
+                                                window->lblPlacementWarning->geometry().translated(client)}));
+  EXPECT_FALSE(window->fraKtControls->isVisibleTo(window.get()));
+  EXPECT_NE(window->geometry(), normal);
+
+  exitFrontPanel();
+  EXPECT_EQ(window->geometry(), normal);
+  EXPECT_EQ(window->picStitchPrep->geometry(), normalView);
+  EXPECT_TRUE(window->fraKtControls->isVisibleTo(window.get()));
+  EXPECT_FALSE(window->fraKtWizInst->isVisibleTo(window.get()));
+  EXPECT_EQ(told.size(), 3u);
+  sewingAreaWidth = sewingAreaHeight = 0;
+  machineWindowNeighbour = {};
 }
 
 }  // namespace
