@@ -129,7 +129,7 @@ void spinRow(QWidget* page, const char* words, double captionTop, const char* in
 QRect machineWindowScreen(const QRect& available) {
   QRect screen = available;
   const int room = machineWindowNeighbour.width;
-  if (room > 0 && 3 * (available.width() - room) >= 2 * available.width()) {
+  if (room > 0 && 2 * (available.width() - room) >= available.width()) {
     screen.setWidth(available.width() - room);
   }
   return screen;
@@ -744,7 +744,7 @@ void frmKestrava::showMachinePattern() {
   fraKtWizInst->hide();
   farnolia::showMachinePattern(layout);
   picStitchPrep->refresh();
-  tellNeighbour({QRect(pos(), size().grownBy(kAssumedWindowFrame))});
+  tellNeighbour({menuBar, fraKtControls, fraKtWizInst});
 }
 
 void frmKestrava::recomputeStitchPreview() {
@@ -833,12 +833,17 @@ void frmKestrava::layoutRemoteDisplay() {
   fraKtWizInst->show();
   sectionMouseOn = 0;
   lblPlacementWarning->move(places->warning.topLeft() - origin);
-  tellNeighbour({places->view, places->band, places->warning});
+  tellNeighbour({picStitchPrep, fraKtWizInst, lblPlacementWarning});
 }
 
-void frmKestrava::tellNeighbour(const std::vector<QRect>& keepVisible) {
+// Where the window's own parts stand on the screen, its frame taken as the one assumed (the
+// real one is known only once shown).
+void frmKestrava::tellNeighbour(std::initializer_list<const QWidget*> keepVisible) {
   if (!machineWindowNeighbour.laidOut) return;
-  machineWindowNeighbour.laidOut(QRect(pos(), size().grownBy(kAssumedWindowFrame)), keepVisible);
+  const QPoint client = pos() + QPoint(kAssumedWindowFrame.left(), kAssumedWindowFrame.top());
+  std::vector<QRect> parts;
+  for (const QWidget* part : keepVisible) parts.push_back(part->geometry().translated(client));
+  machineWindowNeighbour.laidOut(QRect(pos(), size().grownBy(kAssumedWindowFrame)), parts);
 }
 
 void frmKestrava::showSafetyState(const std::string& state) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +55,8 @@ struct MachineWindowNeighbour {
 extern MachineWindowNeighbour machineWindowNeighbour;
 
 // The screen area the machine window lays itself out in: the available area of the screen
-// less the neighbour's room at its right edge (kept only where the window still has two thirds
-// of the screen's width).
+// less the neighbour's room at its right edge (kept only where the window still has half the
+// screen's width).
 QRect machineWindowScreen(const QRect& available);
 
 // Where the machine window and its parts stand while the remote display runs, in screen
@@ -200,7 +201,7 @@ class frmKestrava : public QDialog {
   void leaveRemoteDisplaySteps();
   void whenWindowGoes();
   // Tells the window beside this one (if any) where this window and its parts now stand.
-  void tellNeighbour(const std::vector<QRect>& keepVisible);
+  void tellNeighbour(std::initializer_list<const QWidget*> keepVisible);
   void setStartCaption(const std::string& caption);
   void reportError(const std::string& title, const std::string& text);
 

@@ -45,7 +45,7 @@ QString qtText(const std::string& text) {
 }
 
 constexpr int kFaceMargin = 8;
-constexpr int kPictureZoom = 2;
+constexpr int kFontStretch = 150;
 constexpr int kKeyWidth = 40;
 constexpr int kKeyGap = 6;
 
@@ -229,17 +229,17 @@ void frmVirtualPanel::refresh() {
 
 // ---- The display's face ---------------------------------------------------------------------
 
+// The board's characters are nearly as wide as they are high: the fixed font, widened, fills
+// the display's width as its text does.
 SimDisplayFace::SimDisplayFace(QWidget* parent)
     : QWidget(parent), font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
+  font_.setStretch(kFontStretch);
   const QFontMetrics metrics(font_);
   columnWidth_ = metrics.horizontalAdvance(QLatin1Char('M'));
-  rowHeight_ = metrics.height() + 2;
+  rowHeight_ = metrics.height() + 1;
   const QSize text(SimTextLayout::kColumns * columnWidth_, SimTextLayout::kRows * rowHeight_);
-  const QSize picture(kPictureZoom * SimScreen::kPictureColumns, kPictureZoom * SimScreen::kPictureRows);
-  const QSize inner = text.expandedTo(picture);
-  setFixedSize(inner + QSize(2 * kFaceMargin, 2 * kFaceMargin));
-  textOrigin_ = QPoint(kFaceMargin + (inner.width() - text.width()) / 2,
-                       kFaceMargin + (inner.height() - text.height()) / 2);
+  setFixedSize(text + QSize(2 * kFaceMargin, 2 * kFaceMargin));
+  textOrigin_ = QPoint(kFaceMargin, kFaceMargin);
 }
 
 QRect SimDisplayFace::textRect(int row, int column, int count) const {
@@ -312,7 +312,8 @@ void SimDisplayFace::paintPicture(QPainter& painter) {
           255 - screen_.picture[static_cast<std::size_t>(row) * SimScreen::kPictureColumns + column]);
     }
   }
-  const QSize shown = image.size() * kPictureZoom;
+  const QSize shown = image.size().scaled(size().shrunkBy({kFaceMargin, kFaceMargin, kFaceMargin, kFaceMargin}),
+                                          Qt::KeepAspectRatio);
   const QPoint at((width() - shown.width()) / 2, (height() - shown.height()) / 2);
   painter.drawImage(QRect(at, shown), image);
 }
