@@ -12,6 +12,7 @@
 #include "frontpanel/front_panel_link.h"
 #include "frontpanel/screen_files.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/dialogs.h"
 #include "stitchpath/plot_object.h"
 
@@ -376,18 +377,30 @@ std::int16_t convertToButtonNum(const std::string& code) {
 
 namespace {
 bool keepScreenRequested = false;
+std::function<void()> keyOnlyStops;
 }  // namespace
+
+KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
+    : previous_(std::exchange(keyOnlyStops, std::move(stop))) {}
+KeysOnlyStopScope::~KeysOnlyStopScope() { keyOnlyStops = std::move(previous_); }
 
 void keepCurrentScreen() { keepScreenRequested = true; }
 
 void dispatchKey() {
   std::int16_t buttonNum = convertToButtonNum(keystate);
+  if (keyOnlyStops && buttonNum != 0) {
+    keyOnlyStops();
+    return;
+  }
   if (frontPanel.buttonEnable(buttonNum) == "0") return;
   if (!isHandledScreen(currentScreen)) return;
   const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
   if (binding == nullptr) return;
   keepScreenRequested = false;
-  runAction(*binding, buttonNum);
+  {
+    const MachineBusyScope busy;
+    runAction(*binding, buttonNum);
+  }
   const bool keep = std::exchange(keepScreenRequested, false);
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
 }

@@ -54,8 +54,22 @@ void clearKeyActions();
 // number).
 std::int16_t convertToButtonNum(const std::string& code);
 
-// Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs).
+// Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs). The action runs
+// with the machine marked busy.
 void dispatchKey();
+// While one exists, a key read from the display board runs `stop` instead of the action the
+// table gives it: the carriage moves for an action of the screen shown, whose keys would start
+// other actions in the middle of it.
+class KeysOnlyStopScope {
+ public:
+  explicit KeysOnlyStopScope(std::function<void()> stop);
+  ~KeysOnlyStopScope();
+  KeysOnlyStopScope(const KeysOnlyStopScope&) = delete;
+  KeysOnlyStopScope& operator=(const KeysOnlyStopScope&) = delete;
+
+ private:
+  std::function<void()> previous_;
+};
 // Called by an action that refuses its key: the screen shown (and its footer) stays, the key's
 // next screen is not drawn.
 void keepCurrentScreen();

@@ -15,6 +15,7 @@
 #include "machinelink/usb_boards.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
@@ -84,6 +85,11 @@ void runRecordLoop() {
   while (recordModeOn != 0 && motorConnected() && displayConnected()) {
     ReadPos();
     pollDisplay();
+    // The window closes or the remote display ends: the head stops as key 4 stops it.
+    if (machineStopRequested()) {
+      manualStop();
+      return;
+    }
   }
 }
 
@@ -232,6 +238,10 @@ void manualStop() {
     recordOff();
   }
   showManualScreen();
+}
+
+void stopManualStitching() {
+  if (currentScreen == kManualRunningScreen) manualStop();
 }
 
 void updateSsSpeed() {

@@ -40,6 +40,8 @@ void showManualScreen();
 void labelManualModeKeys();
 void manualStart();
 void manualStop();
+// manualStop when manual stitching runs (the running screen is shown); nothing otherwise.
+void stopManualStitching();
 void updateSsSpeed();
 void toggleRegulate();
 void toggleRecord();

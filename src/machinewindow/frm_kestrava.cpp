@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "common/number_text.h"
@@ -76,6 +77,12 @@ constexpr double kControlsWidth = 3600;
 constexpr double kControlsHeight = 9000;
 constexpr double kBandHeight = 735;
 constexpr const char* kStartCaption = "Start Remote Display";
+// How long a close waits for what moves the carriage to stop, and how often it looks.
+constexpr std::int64_t kStopWaitMs = 10000;
+constexpr std::int64_t kStopLookMs = 50;
+constexpr const char* kNotStoppedText =
+    "The machine did not stop: the motor board does not answer. The window stays open. Switch "
+    "the machine off before closing the window.";
 constexpr const char* kStopCaption = "Stop Remote Display";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -387,6 +394,7 @@ void frmKestrava::buildOptimizePage(QFrame* page) {
       fraKtControls->setEnabled(false);
       menuBar->setEnabled(false);
       sectionMouseOn = 0;
+      const MachineBusyScope busy;  // a close stops the walk first
       struct Restore {
         frmKestrava* window;
         ~Restore() {
@@ -932,6 +940,10 @@ void frmKestrava::stopRemoteDisplay() {
 }
 
 void frmKestrava::btnStart_Click() {
+  if (machineBusy()) {
+    if (remoteDisplayOn == 1) afterMachineStops([this] { btnStart_Click(); });
+    return;
+  }
   guarded([this] {
     const int model = headModel();
     if (isPkHead(model)) pkEnter();
@@ -945,6 +957,7 @@ void frmKestrava::btnStart_Click() {
 }
 
 void frmKestrava::leaveRemoteDisplay() {
+  stopManualStitching();
   if (machineWindowHooks.exitFrontPanel) {
     machineWindowHooks.exitFrontPanel();
     return;
@@ -976,12 +989,20 @@ void frmKestrava::storeAndSaveOnQuit() {
 }
 
 void frmKestrava::btnExit_Click() {
+  if (machineBusy()) {
+    afterMachineStops([this] { btnExit_Click(); });
+    return;
+  }
   guarded([this] { storeAndSaveOnQuit(); });
-  if (!machineBusy() && !inAction_) close();
+  if (!inAction_) close();
 }
 
 void frmKestrava::mnuExit_Click() {
-  if (machineBusy() || inAction_) return;
+  if (machineBusy()) {
+    afterMachineStops([this] { mnuExit_Click(); });
+    return;
+  }
+  if (inAction_) return;
   mailBox.tu = mailBox.from;
   mailBox.from = "KESTRAVA";
   close();
@@ -995,7 +1016,7 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
     return;
   }
   if (machineBusy()) {
-    requestMachineStop();
+    afterMachineStops([this] { close(); });
     event->ignore();
     return;
   }
@@ -1023,6 +1044,35 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void frmKestrava::afterMachineStops(std::function<void()> then) {
+  requestMachineStop();
+  afterStop_ = std::move(then);
+  if (stopWait_.isEnabled()) return;
+  stopGiveUpAt_ = tickCount() + kStopWaitMs;
+  stopWait_.setInterval(kStopLookMs);
+  stopWait_.onTick([this] { checkMachineStopped(); });
+  stopWait_.setEnabled(true);
+}
+
+void frmKestrava::checkMachineStopped() {
+  const bool stopped = !machineBusy();
+  if (stopped && inAction_) {
+    // The machine stands; a window this one opened (the self test) goes first.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != this) modal->close();
+  }
+  if (stopped && !inAction_) {
+    stopWait_.setEnabled(false);
+    const std::function<void()> then = std::exchange(afterStop_, {});
+    if (then) then();
+    return;
+  }
+  if (tickCount() < stopGiveUpAt_) return;
+  stopWait_.setEnabled(false);
+  afterStop_ = {};
+  if (!stopped) reportError("Machine Window", kNotStoppedText);
 }
 
 void frmKestrava::whenWindowGoes() {

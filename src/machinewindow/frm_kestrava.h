@@ -4,6 +4,7 @@
 // stitching and placement settings, and the hand-over of the machine to the remote display.
 
 #include "machinewindow/remote_display_layout.h"
+#include "platform/clock.h"
 
 #include <QDialog>
 #include <QRect>
@@ -204,7 +205,15 @@ class frmKestrava : public QDialog {
   void tellNeighbour(std::initializer_list<const QWidget*> keepVisible);
   void setStartCaption(const std::string& caption);
   void reportError(const std::string& title, const std::string& text);
+  // While the machine is busy: asks what runs to stop, and does `then` once it has (the machine
+  // idle and no action of this window left). When it has not stopped within the bounded wait
+  // (a board that does not answer), says so and drops `then`: the window stays.
+  void afterMachineStops(std::function<void()> then);
+  void checkMachineStopped();
 
+  Timer stopWait_;
+  std::function<void()> afterStop_;
+  std::int64_t stopGiveUpAt_ = 0;
   bool quitStepsDone_ = false;
   bool windowGone_ = false;
   bool inAction_ = false;

@@ -16,6 +16,7 @@
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/self_test.h"
 #include "pattern/helpers.h"
 #include "platform/modal.h"
@@ -145,6 +146,7 @@ void frmKtSelfTest::guarded(Work work) {
   // The tests wait on the boards and pump events: one action at a time.
   if (busy_) return;
   busy_ = true;
+  const MachineBusyScope machine;
   try {
     work();
   } catch (const std::exception& error) {
@@ -201,6 +203,8 @@ void frmKtSelfTest::reject() { close(); }
 
 void frmKtSelfTest::closeEvent(QCloseEvent* event) {
   if (busy_) {
+    // The test under way stops; the window closes when asked again.
+    requestMachineStop();
     event->ignore();
     return;
   }

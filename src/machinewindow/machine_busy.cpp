@@ -1,10 +1,27 @@
 #include "machinewindow/machine_busy.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "frontpanel/key_dispatch.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+
 namespace farnolia {
 namespace {
 
 int busyDepth = 0;
 bool stopRequested = false;
+
+// Screens whose every key acting during a run stops it: sewing, tracing, the program trace.
+constexpr std::array<std::int16_t, 3> kStopKeyScreens = {28, 55, 62};
+
+bool stopKeysShown() {
+  return std::find(kStopKeyScreens.begin(), kStopKeyScreens.end(), currentScreen) !=
+         kStopKeyScreens.end();
+}
 
 }  // namespace
 
@@ -19,5 +36,28 @@ void requestMachineStop() {
   if (busyDepth > 0) stopRequested = true;
 }
 bool machineStopRequested() { return stopRequested; }
+
+void pollStopKeys() {
+  if (stopKeysShown()) {
+    pollDisplay();
+    return;
+  }
+  KeysOnlyStopScope keysStop([] { requestMachineStop(); });
+  pollDisplay();
+}
+
+bool carriageStopAsked() {
+  pollStopKeys();
+  return faultFlag == 1 || stopRequested;
+}
+
+bool waitUnlessStopped(std::int64_t ms) {
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    if (carriageStopAsked()) return false;
+    pumpEvents();
+  }
+  return !carriageStopAsked();
+}
 
 }  // namespace farnolia

@@ -1,8 +1,14 @@
 #pragma once
 
-// While a sewing or trace loop runs, the windows' events still run (the loop pumps them): every
-// machine window action checks machineBusy first, and a close request only asks the loop to
-// stop.
+// While a key action of the display board, the self test or the animation runs, the windows'
+// events still run (the action pumps them). Every such action holds a MachineBusyScope: the
+// machine window's actions wait until it has finished, and a close (or leaving the remote
+// display, or quitting) first asks it to stop and goes on once it has.
+//
+// The stop checks: everything that moves the carriage asks carriageStopAsked() between two
+// moves and writes no further move once it answers true.
+
+#include <cstdint>
 
 namespace farnolia {
 
@@ -16,9 +22,23 @@ class MachineBusyScope {
   MachineBusyScope& operator=(const MachineBusyScope&) = delete;
 };
 
-// Set by a close request while busy; the loop reads it and stops. Cleared when the last busy
-// scope ends.
+// Asks whatever runs to stop: a close of the window, leaving the remote display, quitting, or a
+// key pressed while the carriage moves for an action of a screen whose keys are not stop keys.
+// Holds until the last busy scope ends (so a run stopped at one step does not start the next);
+// nothing while nothing runs.
 void requestMachineStop();
 bool machineStopRequested();
+
+// Reads a key waiting on the display board: on the screens whose keys stop what runs (sewing,
+// tracing, the program trace) it runs the key's action as the table says; on any other screen
+// a key only stops the carriage. Then answers whether a stop was asked (the stop key of the
+// run, a fault of the link, or requestMachineStop).
+bool carriageStopAsked();
+// Reads a waiting key as carriageStopAsked does, without answering (for waits that go on until
+// the carriage stands anyway).
+void pollStopKeys();
+// Waits ms on the clock, reading keys as carriageStopAsked does; false as soon as a stop is
+// asked (the rest of the wait is skipped).
+bool waitUnlessStopped(std::int64_t ms);
 
 }  // namespace farnolia

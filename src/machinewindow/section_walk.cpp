@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
@@ -102,6 +103,11 @@ bool walkSections(std::int32_t mode, const SectionWalkOptions& options) {
       const std::int32_t first = section.Reverse ? section.lastRow() : section.firstRow();
       const std::int32_t last = section.Reverse ? section.firstRow() : section.lastRow();
       for (std::int32_t row = first; row != last + step; row += step) {
+        // The window closes while it animates: the walk ends and the pattern stays as it was.
+        if (animate && machineStopRequested()) {
+          drawAllSections();
+          return false;
+        }
         FlatLine line = walkingRow(section, row);
         if (animate) animation.show(line);
         if (joinNext) {

@@ -13,6 +13,7 @@
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
+#include "machinewindow/machine_busy.h"
 #include "pattern/helpers.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -32,6 +33,8 @@ std::string countText(double value) {
 std::string speedLetterText(int speed) { return std::string(1, static_cast<char>(64 + speed)); }
 
 void moveAbs(double x, double y, int speed) {
+  // Once a stop is asked the test writes no further move.
+  if (carriageStopAsked()) return;
   const std::string letter = speedLetterText(speed);
   sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
 }
@@ -75,6 +78,10 @@ void sewTestLine(double x1, double y1, double x2, double y2) {
     at(n - 5, 22);
     static constexpr std::array<int, 5> rampDown = {22, 19, 16, 13, 10};
     for (std::size_t k = 0; k < rampDown.size(); ++k) at(n - 4 + static_cast<double>(k), rampDown[k]);
+  }
+  if (carriageStopAsked()) {
+    commandBuffer.clear();
+    return;
   }
   sendMotorCommand("Send");
 }
@@ -150,7 +157,7 @@ bool sewTestRectangle() {
   }
   enableMotors();
   sewOn();
-  for (std::size_t k = 0; k < corners.size(); ++k) {
+  for (std::size_t k = 0; k < corners.size() && !carriageStopAsked(); ++k) {
     const auto& from = corners[k];
     const auto& to = corners[(k + 1) % corners.size()];
     sewTestLine(from[0], from[1], to[0], to[1]);

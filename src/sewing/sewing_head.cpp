@@ -10,6 +10,7 @@
 #include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
+#include "machinewindow/machine_busy.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
@@ -194,7 +195,11 @@ void returnToWork() {
     frontPanel.changeFooterText(kNoPositionFooter);
     return;
   }
-  jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+  // Stopped on the way: the screen stays, and key 8 goes on back to the work.
+  if (!jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y)) &&
+      carriageStopAsked()) {
+    return;
+  }
   if (headModel() == 22) footDown();
   showReturnScreen();
 }

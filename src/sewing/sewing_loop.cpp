@@ -12,6 +12,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/helpers.h"
 #include "platform/clock.h"
@@ -65,8 +66,22 @@ void forgetNotRunningReport() {
 
 void cutThreadIfAuto() {
   if (autoTrimCut != -1) return;
-  sleepMs(2000);
+  if (!waitUnlessStopped(2000)) return;
   cutThread();
+}
+
+// A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
+// the next section, at the start of a section or in the resume ramp): the moves not yet written
+// are dropped, the carriage carries out those the board has, the head stops at once, and the
+// run is left as the stop key leaves it, to resume at resumeAt. Answers false.
+bool stopBetweenSteps(std::int32_t resumeAt) {
+  commandBuffer.clear();
+  waitForCarriageToStand();
+  sewOff();
+  currentStitch = resumeStitch = resumeAt;
+  faultFlag = 0;
+  loadktScreen(kStoppedScreen);
+  return false;
 }
 
 }  // namespace
@@ -82,17 +97,21 @@ void showSewingDone() {
 
 namespace {
 
-void finishPattern() {
+// False when a stop came during the END tie-off: the run then stops before the last stitch's
+// tie-off, which a resume makes again.
+bool finishPattern() {
   tieOff(lastStitch, "END");
+  if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
   if (isPkHead() || isEightSeries()) needleUp();
   cutThreadIfAuto();
   sewOff();
+  return true;
 }
 
 void finishRun() {
   double x = 0, y = 0;
   getEncoderPosition(x, y);
-  finishPattern();
+  if (!finishPattern()) return;
   showSewingDone();
   redrawPlacement();
 }
@@ -140,12 +159,16 @@ std::int32_t stopSewingLoopAt(std::int32_t i) {
   resumeStitch = std::max({lastSent, sectionStart, 1});
   if (lastSent >= sectionStart) resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart);
   faultFlag = 0;
+  // The carriage stands: the head stops at once (the 8-series head is asked for its state
+  // first, which a stopped head would report as stalled).
+  if (!isEightSeries()) sewOff();
   loadktScreen(kStoppedScreen);
   if (isEightSeries()) {
     needleUp();
     sleepMs(300);
     queryHead();
     sleepMs(300);
+    sewOff();
     const std::string message = headStopMessage();
     if (!message.empty()) {
       sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
@@ -158,16 +181,19 @@ std::int32_t stopSewingLoopAt(std::int32_t i) {
 
 namespace {
 
-// Ends the section at the trim stitch currentStitch; true when the run goes straight on.
+// Ends the section at the trim stitch currentStitch; true when the run goes straight on. A stop
+// on the way leaves the run to resume at the trim stitch, which ends the section again.
 bool endSection() {
   tieOff(currentStitch, "END");
   sewOff();
   sendMotorCommand("SEND");
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   if (headModel() == 16) {
     refreshPositions();
-    sleepMs(2500);
+    waitUnlessStopped(2500);
   }
   cutThreadIfAuto();
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   if (SewParameters.TrimPause == 0) return true;
   loadktScreen(kTrimPauseScreen);
   return false;
@@ -179,12 +205,16 @@ bool jogToNextSection() {
   const double fromY = sewStitchTable(currentStitch, kY2);
   currentStitch += 1;
   if (currentStitch > lastStitch) return false;
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch - 1);
   if (!jogToPoint(fromX, fromY, sewStitchTable(currentStitch, kX1),
                   sewStitchTable(currentStitch, kY1))) {
+    // Stopped on the way: the next section is where the run goes on.
+    if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
     resumeStitch = currentStitch - 1;
     loadktScreen(kStoppedScreen);
     return false;
   }
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   if (SewParameters.TrimPause == 1) {
     sewOff();
     loadktScreen(kSectionStartScreen);
@@ -194,22 +224,26 @@ bool jogToNextSection() {
 }
 
 // fresh: started from a key, when an earlier stop request is stale; inside a run a stop asked
-// for during a trim stays asked for.
-void startSection(bool fresh) {
+// for during a trim stays asked for. False when the run stopped (the head not started, or
+// stopped again).
+bool startSection(bool fresh) {
   if (fresh) faultFlag = 0;
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   loadktScreen(kSewingScreen);
   if (isEightSeries()) {
     sendMotorCommand("FOOT DOWN");
-    sleepMs(1000);
+    waitUnlessStopped(1000);
   }
   tieOff(currentStitch, "START");
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+  return true;
 }
 
 // Sews section after section from currentStitch, in a loop so that any number of sections
 // runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
 void sewSections(bool withStartTieOff) {
   currentProcedure = "sewPatternSub ";
-  if (withStartTieOff) startSection(true);
+  if (withStartTieOff && !startSection(true)) return;
   while (true) {
     const std::int32_t result = sewStitchLoop(currentStitch);
     commandBuffer.setLimit(kCommandLimit);
@@ -224,10 +258,14 @@ void sewSections(bool withStartTieOff) {
       return;
     }
     currentStitch = result;
+    // Stopped as the section ended: resumed at the trim stitch, the section ends again.
+    if (carriageStopAsked()) {
+      stopBetweenSteps(result);
+      return;
+    }
     double x = 0, y = 0;
     getEncoderPosition(x, y);
-    if (!endSection() || !jogToNextSection()) return;
-    startSection(false);
+    if (!endSection() || !jogToNextSection() || !startSection(false)) return;
   }
 }
 
@@ -250,6 +288,8 @@ std::string headStopMessage() {
 void tieOff(std::int32_t n, const std::string& kind) {
   const bool start = kind == "START";
   if (start) {
+    // A run that is stopping starts no head.
+    if (carriageStopAsked()) return;
     enableMotors();
     sewOn();
     sendMotorCommand("SEW SPEED", "3");
@@ -259,11 +299,11 @@ void tieOff(std::int32_t n, const std::string& kind) {
     } else if (isEightSeries()) {
       queryHead();
       if (headStartDelayPending != 0) {
-        sleepMs(3000);
+        waitUnlessStopped(3000);
         headStartDelayPending = 0;
       }
     } else {
-      sleepMs(500);
+      waitUnlessStopped(500);
     }
   }
   const auto endPoint = [n] { return std::pair{sewStitchTable(n, kX2), sewStitchTable(n, kY2)}; };
@@ -282,9 +322,12 @@ void tieOff(std::int32_t n, const std::string& kind) {
   }
   const int passes = SewParameters.tieOffs;
   for (int pass = 1; pass <= passes; ++pass) {
+    // Stopped: the caller drops the passes not yet written.
+    if (carriageStopAsked()) return;
     const auto& point = pass % 2 ? odd : even;
     moveTo(point.first, point.second, "C", "C");
   }
+  if (carriageStopAsked()) return;
   if (!start) {
     sendMotorCommand("SEND");
     const auto& last = passes == 0 || passes % 2 == 0 ? even : odd;
@@ -335,6 +378,7 @@ std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t answer) {
   if (commandBuffer.text().size() > 1) {
     const BoardCheck check = checkBoardBeforeWriting();
     if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
+    if (carriageStopAsked()) return stopSewingLoopAt(i);
   }
   sendMotorCommand("SEND");
   if (!waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2)) && limitFlagsSet()) {
@@ -362,6 +406,8 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     if (commandBuffer.fullFor(kMoveLength)) {
       const BoardCheck check = checkBoardBeforeWriting();
       if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
+      // A stop seen while the board was asked: the frame waiting is not written.
+      if (carriageStopAsked()) return stopSewingLoopAt(i - 1);
     }
     moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
            speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
@@ -376,7 +422,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
       frontPanel.changeFooterText(kFrameRefusedFooter);
       return kLoopStopped;
     }
-    if (faultFlag == 1) return stopSewingLoopAt(i);
+    if (carriageStopAsked()) return stopSewingLoopAt(i);
   }
   const std::int32_t result = sendAndFinishStitch(lastStitch, kLoopFinished);
   if (result == kLoopFinished) resumeStitch = lastStitch;
@@ -388,6 +434,17 @@ void sewThePattern() {
   if (lastStitch < 1 || currentStitch < 1 || currentStitch > lastStitch) return;
   sewSections(true);
 }
+
+namespace {
+
+// A stop in the resume ramp before stitch i was queued: the run resumes at the last stitch whose
+// move reached the board, never before the stitch the ramp began at.
+void stopInTheRamp(std::int32_t i) {
+  const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
+  stopBetweenSteps(std::max(i - 1 - queued, resumeStitch));
+}
+
+}  // namespace
 
 // The head check before a resume moves anything; false after four failed tries.
 bool eightSeriesHeadReady() {
@@ -423,11 +480,19 @@ void resumeSewing() {
   }
   loadktScreen(kSewingScreen);
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
+  if (carriageStopAsked()) {
+    stopBetweenSteps(resumeStitch);
+    return;
+  }
   int speed = kRampFirstSpeed;
   forgetNotRunningReport();
   sewOn();
   currentStitch = resumeStitch + kRampStitches;
   for (std::int32_t i = resumeStitch; i < resumeStitch + kRampStitches; ++i) {
+    if (carriageStopAsked()) {
+      stopInTheRamp(i);
+      return;
+    }
     if (i > lastStitch || speed >= std::abs(sewStitchTable(i, kSewSpeed))) {
       currentStitch = i;
       break;

@@ -16,6 +16,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/helpers.h"
 #include "platform/clock.h"
@@ -51,6 +52,8 @@ std::string countText(double value) {
 }
 
 void moveAbs(double x, double y, const std::string& letter) {
+  // Once a stop is asked the jog writes no further move.
+  if (carriageStopAsked()) return;
   sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
 }
 
@@ -78,6 +81,25 @@ void pingUntilAnswered() {
   }
 }
 
+// Between two position readings: events run and a stop key is read (the wait goes on until the
+// carriage stands all the same).
+void pauseBetweenReadings() {
+  const std::int64_t next = tickCount() + kSettlePollMs;
+  while (tickCount() < next) {
+    pollStopKeys();
+    pumpEvents();
+  }
+}
+
+// A stop asked during a jog: the moves not yet written are dropped, the carriage carries out
+// those the board has, and the screen shown stays. Answers false.
+bool stopJogWhereItStands() {
+  commandBuffer.clear();
+  waitForCarriageToStand();
+  keepCurrentScreen();
+  return false;
+}
+
 }  // namespace
 
 bool waitForCarriageAt(double x, double y) {
@@ -89,8 +111,23 @@ bool waitForCarriageAt(double x, double y) {
     if (!getMotorPosition(atX, atY)) continue;
     if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
     if (limitFlagsSet()) return false;
-    const std::int64_t next = tickCount() + kSettlePollMs;
-    while (tickCount() < next) pumpEvents();
+    pauseBetweenReadings();
+  }
+  return false;
+}
+
+bool waitForCarriageToStand() {
+  const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  bool known = false;
+  double lastX = 0, lastY = 0;
+  while (tickCount() < giveUp) {
+    double x = 0, y = 0;
+    if (!getMotorPosition(x, y)) continue;
+    if (known && x == lastX && y == lastY) return true;
+    known = true;
+    lastX = x;
+    lastY = y;
+    pauseBetweenReadings();
   }
   return false;
 }
@@ -145,6 +182,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
     }
     moveAbs(toX, toY, speedLetter(kRampDown[4]));
   }
+  if (carriageStopAsked()) return stopJogWhereItStands();
   sendMotorCommand("Send");
   if (!waitForCarriageAt(toX, toY) && limitFlagsSet()) {
     showLimitMessage();

@@ -54,6 +54,10 @@ bool targetAllowed(double x, double y);
 // or at once when it stands elsewhere on a limit switch: the board stops there and drops the
 // moves it still had.
 bool waitForCarriageAt(double x, double y);
+// Waits (at most 30 s, polling the motor position) until two readings in a row find the
+// carriage where it was: it has carried out the moves the board had. False when it did not
+// stand still in that time.
+bool waitForCarriageToStand();
 
 // Needle off, then the move(s) from (fromX, fromY) to (toX, toY), waiting for the carriage to
 // arrive. False when the target lies outside the calibrated area (nothing moved) or when the

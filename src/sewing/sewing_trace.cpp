@@ -8,6 +8,7 @@
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_run.h"
@@ -34,6 +35,13 @@ bool queueMoveToStart(std::int32_t i, const CountArea& area) {
   return true;
 }
 
+// Closing the window (or leaving the remote display) while a trace runs: the moves not yet
+// written are dropped and the carriage carries out those the board has; nothing more moves.
+void dropTraceMovesAndStand() {
+  commandBuffer.clear();
+  waitForCarriageToStand();
+}
+
 void prepareStepTrace() {
   traceStopFlag = 0;
   commandBuffer.setLimit(kStepTraceLimit);
@@ -55,6 +63,13 @@ void continuousTrace(std::int16_t key, int direction) {
       return;
     }
     if (i % 10 != 0) pumpEvents();
+    if (machineStopRequested()) {
+      const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
+      dropTraceMovesAndStand();
+      resumeStitch = std::clamp(i - direction * queued, std::int32_t{1}, lastStitch);
+      loadktScreen(kResumePointScreen);
+      return;
+    }
     if (traceStopFlag == 1) {
       sendMotorCommand("SEND");
       resumeStitch = i;
@@ -129,6 +144,11 @@ void traceProgLoop() {
     }
     if (i % 10 != 0) pumpEvents();
     pollDisplay();
+    if (machineStopRequested()) {
+      dropTraceMovesAndStand();
+      showReadyScreen();
+      return;
+    }
     if (faultFlag == 1) {
       sendMotorCommand("SEND");
       faultFlag = 0;

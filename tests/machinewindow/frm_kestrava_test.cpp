@@ -355,38 +355,41 @@ TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {
 namespace farnolia {
 namespace {
 
-TEST_F(MachineWindow, AnimatedWalkKeepsMenusOffAndRefusesCloseUntilItEnds) {
+TEST_F(MachineWindow, AnimatedWalkKeepsMenusOffAndAClosePutsItDownFirst) {
   clearFlatLines();
   for (int r = 0; r < 20; ++r) addFlatLine(r, 0, r + 1, 0, 1);
   for (int r = 0; r < 20; ++r) addFlatLine(r, 5, r + 1, 5, 2);
   ASSERT_FALSE(mailBox.writeMailSegFile(flatLines, flatLineCount).empty());
   clearFlatLines();
   open();
+  window->show();
   ASSERT_EQ(sectionCount, 2);
   window->chkTrimCheck->setChecked(true);
   window->sldAnimate->setValue(1);
-  dialogs().expectMessage("Pattern Break", msgbox::kYes);
 
-  bool menusOnDuringWalk = true, controlsOnDuringWalk = true, closed = true;
+  bool menusOnDuringWalk = true, controlsOnDuringWalk = true, closedAtOnce = true;
   Timer during;
   during.setInterval(1);
   during.setSingleShot(true);
   during.onTick([&] {
     menusOnDuringWalk = window->menuBar->isEnabled();
     controlsOnDuringWalk = window->fraKtControls->isEnabled();
-    closed = window->close();
+    closedAtOnce = window->close();
   });
   during.setEnabled(true);
   window->btnAnimate->click();
 
   EXPECT_FALSE(menusOnDuringWalk);
   EXPECT_FALSE(controlsOnDuringWalk);
-  EXPECT_FALSE(closed);
-  EXPECT_EQ(sectionCount, 1);
-  EXPECT_EQ(flatLineCount, 41);  // the 5 in gap is stitched
+  EXPECT_FALSE(closedAtOnce);
+  // The walk ended before the break question: the pattern is as it was.
+  EXPECT_EQ(sectionCount, 2);
+  EXPECT_EQ(flatLineCount, 40);
   EXPECT_TRUE(window->menuBar->isEnabled());
   EXPECT_TRUE(window->fraKtControls->isEnabled());
   EXPECT_EQ(sectionMouseOn, 1);
+  runFor(200);
+  EXPECT_FALSE(window->isVisible()) << "the close goes on once the walk has ended";
 }
 
 TEST_F(MachineWindow, OptimizeButtonsAndLabelClickEditTheSections) {
