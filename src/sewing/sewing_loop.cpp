@@ -185,9 +185,9 @@ namespace {
 // on the way leaves the run to resume at the trim stitch, which ends the section again.
 bool endSection() {
   tieOff(currentStitch, "END");
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   sewOff();
   sendMotorCommand("SEND");
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   if (headModel() == 16) {
     refreshPositions();
     waitUnlessStopped(2500);
@@ -322,12 +322,15 @@ void tieOff(std::int32_t n, const std::string& kind) {
   }
   const int passes = SewParameters.tieOffs;
   for (int pass = 1; pass <= passes; ++pass) {
-    // Stopped: the caller drops the passes not yet written.
-    if (carriageStopAsked()) return;
+    if (carriageStopAsked()) break;
     const auto& point = pass % 2 ? odd : even;
     moveTo(point.first, point.second, "C", "C");
   }
-  if (carriageStopAsked()) return;
+  // Stopped: the passes not yet written are dropped; the caller stops the run.
+  if (carriageStopAsked()) {
+    commandBuffer.clear();
+    return;
+  }
   if (!start) {
     sendMotorCommand("SEND");
     const auto& last = passes == 0 || passes % 2 == 0 ? even : odd;

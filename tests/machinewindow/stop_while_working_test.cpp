@@ -1,0 +1,318 @@
+// The machine stops when it must, wherever the run is: the stop key of the display board and
+// every way of closing the machine window (close box, Quit, Escape, Stop Remote Display), at a
+// table of moments of a run on the simulated boards with the fake clock. After the stop nothing
+// more is written to the motor board, the carriage stands once the moves the board already had
+// are done, and the head is off; after a close the remote display has ended, the window goes on
+// a second close, a new window opens on the idle screen and a new run sews to the end.
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "machinewindow/frm_kestrava.h"
+#include "machinewindow/machine_busy.h"
+#include "machinewindow/machine_window_hooks.h"
+#include "platform/program_folder.h"
+#include "sewing/sewing_fixture.h"
+#include "shell/mail_box.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+constexpr int kPerSection = 40;
+
+// How a stop is asked for.
+enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay };
+
+const char* askName(Ask ask) {
+  switch (ask) {
+    case Ask::stopKey: return "stop key";
+    case Ask::closeBox: return "close box";
+    case Ask::quitButton: return "Quit";
+    case Ask::escape: return "Escape";
+    case Ask::stopRemoteDisplay: return "Stop Remote Display";
+  }
+  return "";
+}
+
+// What the carriage and the head did after the stop was asked.
+struct AfterTheStop {
+  std::size_t movesWritten = 0;   // MOVE commands written to the motor board after it
+  std::size_t movesOnBoard = 0;   // moves the board held when it was asked
+  bool duringFrame = false;       // asked while a frame was being written
+  std::int64_t standstillMs = 0;  // until the carriage last moved
+  std::int64_t headOffMs = 0;     // until the head last ran
+};
+
+class StopWhileWorking : public SewingOnSim {
+ protected:
+  void SetUp() override {
+    SewingOnSim::SetUp();
+    const std::filesystem::path pictures = installedProgramTemplate() / "supt" / "ktPlacementPics";
+    std::filesystem::create_directories(programFolder() / "supt" / "Preferences");
+    std::filesystem::create_directories(programFolder() / "tmp");
+    std::filesystem::copy(pictures, programFolder() / "supt" / "ktPlacementPics",
+                          std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::recursive);
+    mailBox.deleteMailSegFile();
+    machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
+    machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
+  }
+  void TearDown() override {
+    watcher.setEnabled(false);
+    window.reset();
+    machineWindowHooks = {};
+    dialogs().verifyAndReset();
+    SewingOnSim::TearDown();
+  }
+
+  // The remote display started from a new machine window on a calibrated machine, a pattern of
+  // three sections in the stitch table, the carriage at its first stitch (or, `away`, where it
+  // stands) and the at-start screen shown.
+  void readyToSew(bool away = false) {
+    connectCalibrated(16);
+    fillTable(sectionsPattern(3, kPerSection));
+    if (!away) {
+      ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+    }
+    openWindowWithRemoteDisplay();
+    SewParameters.tieOffs = 2;
+    SewParameters.TrimPause = 0;
+    autoTrimCut = -1;
+    enableMotors();  // the remote display's start switched them off
+    loadktScreen(kAtStartScreen);
+    runFor(100);
+    machine->motor().clearLogs();
+  }
+
+  void openWindowWithRemoteDisplay() {
+    window = std::make_unique<frmKestrava>();
+    window->Form_Load();
+    window->show();
+    window->btnStart_Click();
+    ASSERT_EQ(remoteDisplayOn, 1);
+    ASSERT_EQ(currentScreen, kMainScreen);
+  }
+
+ public:
+  // What the moments of the table look at and do.
+  using SewingOnSim::press;
+  std::size_t movesWritten() {
+    std::size_t moves = 0;
+    for (const std::string& line : machine->motor().commandLog()) moves += line.rfind("MOVE", 0) == 0;
+    return moves;
+  }
+  std::size_t sewn() {
+    std::size_t count = 0;
+    for (const std::string& line : machine->motor().sewnLog()) count += line.rfind("sew ", 0) == 0;
+    return count;
+  }
+  // Whether a move with these speed letters was written after the first `after` moves.
+  bool moveWritten(const std::string& letters, std::size_t after = 0) {
+    std::size_t seen = 0;
+    for (const std::string& line : machine->motor().commandLog()) {
+      if (line.rfind("MOVE", 0) != 0) continue;
+      if (++seen > after && line.size() >= 3 && line.substr(line.size() - 3) == letters) return true;
+    }
+    return false;
+  }
+
+ protected:
+  // Asks for the stop once `reached` holds (also while a frame is being written, as a key or a
+  // click may come), then follows the carriage and the head until `run` has returned and some
+  // time more.
+  AfterTheStop stopWhen(Ask ask, const std::function<bool()>& reached,
+                        const std::function<void()>& run) {
+    bool asked = false;
+    std::int64_t askedAt = 0, lastMoving = 0, lastHead = 0;
+    std::size_t movesBefore = 0;
+    AfterTheStop after;
+    watcher.setInterval(5);
+    watcher.onTick([&] {
+      if (!asked) {
+        if (!reached()) return;
+        asked = true;
+        after.duringFrame = machineIoBusy();
+        askedAt = lastMoving = lastHead = tickCount();
+        movesBefore = movesWritten();
+        after.movesOnBoard = machine->motor().queuedMoves();
+        askToStop(ask);
+        return;
+      }
+      if (machine->motor().moving()) lastMoving = tickCount();
+      if (machine->motor().headRunning()) lastHead = tickCount();
+    });
+    watcher.setEnabled(true);
+    run();
+    runFor(3000);
+    watcher.setEnabled(false);
+    EXPECT_TRUE(asked) << "the moment never came";
+    after.movesWritten = movesWritten() - movesBefore;
+    after.standstillMs = lastMoving - askedAt;
+    after.headOffMs = lastHead - askedAt;
+    return after;
+  }
+
+  void askToStop(Ask ask) {
+    switch (ask) {
+      case Ask::stopKey:
+        machine->display().pressKey(3);
+        break;
+      case Ask::closeBox:
+        window->close();
+        break;
+      case Ask::quitButton:
+        window->btnExit->click();
+        break;
+      case Ask::escape:
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        break;
+      case Ask::stopRemoteDisplay:
+        window->btnStart->click();
+        break;
+    }
+  }
+
+  // Runs the pattern to its end from the at-start screen.
+  void sewToTheEnd() {
+    ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+    loadktScreen(kAtStartScreen);
+    const std::size_t before = sewn();
+    press(8);
+    for (int i = 0; i < 300 && currentScreen == kSewingScreen; ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    EXPECT_EQ(sewn() - before, static_cast<std::size_t>(lastStitch));
+  }
+
+  static void report(const std::string& what, const AfterTheStop& after) {
+    std::cout << "[ stop     ] " << what << ": " << after.movesWritten << " moves written after, "
+              << after.movesOnBoard << " on the board, standstill after " << after.standstillMs
+              << " ms, head off after " << after.headOffMs << " ms\n";
+  }
+
+
+ public:
+  // Presses a stop key once `count` stitches are sewn (a run stopped before the moment).
+  void pressStopWhenSewn(std::size_t count) {
+    firstStop.setInterval(20);
+    firstStop.onTick([this, count] {
+      if (sewn() < count) return;
+      firstStop.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    firstStop.setEnabled(true);
+  }
+  // Moves written before the moment may come (none looked at until set).
+  std::size_t armedAfterMoves = SIZE_MAX;
+
+ protected:
+  std::unique_ptr<frmKestrava> window;
+  Timer watcher;
+  Timer firstStop;
+};
+
+// The moments of a run, each with the way it is reached and what the run looks like there.
+struct Moment {
+  const char* what;
+  bool away;  // the carriage away from stitch 1 at the start
+  std::function<void(StopWhileWorking&)> setUp;
+  std::function<bool(StopWhileWorking&)> reached;
+  // The keys that bring the run to the moment; key 8 of the at-start screen when empty.
+  std::function<void(StopWhileWorking&)> run;
+  bool carriageMoves = true;  // else only the closes are asked (no key of its screen stops)
+};
+
+// Moments while the carriage moves; a stop key and every close are asked at each.
+std::vector<Moment> movingMoments() {
+  return {
+      {"mid-section", false, {}, [](StopWhileWorking& t) { return t.sewn() >= 15; }, {}},
+      {"section change", false, {},
+       [](StopWhileWorking& t) { return t.sewn() >= kPerSection && t.moveWritten("D D"); }, {}},
+      {"END tie-off", false, [](StopWhileWorking&) { SewParameters.tieOffs = 5; },
+       [](StopWhileWorking& t) {
+         return t.sewn() >= kPerSection - 1 && t.moveWritten("C C", 5);
+       },
+       {}},
+      {"going to the start", true, {}, [](StopWhileWorking& t) { return t.moveWritten("D D"); },
+       {}},
+      {"resume ramp", false, {},
+       [](StopWhileWorking& t) { return t.moveWritten("E E", t.armedAfterMoves); },
+       [](StopWhileWorking& t) {
+         t.pressStopWhenSewn(10);
+         t.press(8);
+         ASSERT_EQ(currentScreen, kStoppedScreen);
+         t.armedAfterMoves = t.movesWritten();
+         t.press(7);
+       }},
+      {"trim pause", false, [](StopWhileWorking&) { SewParameters.TrimPause = 1; },
+       [](StopWhileWorking&) { return currentScreen == kTrimPauseScreen; }, {}, false},
+  };
+}
+
+TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
+  const Ask asks[] = {Ask::stopKey, Ask::closeBox, Ask::quitButton, Ask::escape,
+                      Ask::stopRemoteDisplay};
+  AfterTheStop worst;
+  for (const Moment& moment : movingMoments()) {
+    for (Ask ask : asks) {
+      if (ask == Ask::stopKey && !moment.carriageMoves) continue;
+      const std::string what = std::string(askName(ask)) + " at " + moment.what;
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyToSew(moment.away));
+      if (moment.setUp) moment.setUp(*this);
+      const AfterTheStop after = stopWhen(ask, [&] { return moment.reached(*this); }, [&] {
+        if (moment.run) {
+          moment.run(*this);
+        } else {
+          press(8);
+        }
+      });
+      report(what, after);
+      // A frame under way still goes out (two moves at most); a key waits for the next poll,
+      // which comes before the next frame.
+      EXPECT_LE(after.movesWritten, after.duringFrame || ask == Ask::stopKey ? 2u : 0u);
+      EXPECT_FALSE(machine->motor().moving());
+      EXPECT_FALSE(machine->motor().headRunning());
+      EXPECT_EQ(sewState, 0);
+      EXPECT_LT(after.headOffMs - after.standstillMs, 500);
+      worst.movesWritten = std::max(worst.movesWritten, after.movesWritten);
+      worst.movesOnBoard = std::max(worst.movesOnBoard, after.movesOnBoard);
+      worst.standstillMs = std::max(worst.standstillMs, after.standstillMs);
+      worst.headOffMs = std::max(worst.headOffMs, after.headOffMs - after.standstillMs);
+      if (ask == Ask::stopKey) {
+        // Stopped as by the key: the run resumes and sews to the end.
+        EXPECT_EQ(remoteDisplayOn, 1);
+        if (!moment.away) {
+          EXPECT_EQ(currentScreen, kStoppedScreen);
+          press(7);
+          for (int i = 0; i < 300 && currentScreen == kSewingScreen; ++i) runFor(100);
+          EXPECT_EQ(currentScreen, kDoneScreen);
+        }
+      } else {
+        // The remote display has ended; a second close takes the window away.
+        EXPECT_EQ(remoteDisplayOn, 0);
+        EXPECT_EQ(currentScreen, kIdleScreen);
+        EXPECT_TRUE(window->close());
+        window.reset();
+        // A new window starts idle, and a new run sews to the end.
+        ASSERT_NO_FATAL_FAILURE(openWindowWithRemoteDisplay());
+        SewParameters.TrimPause = 0;
+        ASSERT_NO_FATAL_FAILURE(sewToTheEnd());
+      }
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+  report("worst case (head off counted after the standstill)", worst);
+}
+
+}  // namespace
+}  // namespace farnolia
