@@ -5,6 +5,7 @@
 // are done, and the head is off; after a close the remote display has ended, the window goes on
 // a second close, a new window opens on the idle screen and a new run sews to the end.
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,9 +16,13 @@
 #include <memory>
 #include <string>
 
+#include "frontpanel/manual_stitching.h"
 #include "machinewindow/frm_kestrava.h"
+#include "machinewindow/frm_kt_self_test.h"
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/machine_window_hooks.h"
+#include "machinewindow/self_test.h"
+#include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "sewing/sewing_fixture.h"
 #include "shell/mail_box.h"
@@ -27,6 +32,7 @@ namespace farnolia {
 namespace {
 
 constexpr int kPerSection = 40;
+constexpr std::int16_t kManualRunningScreen = 54;
 
 // How a stop is asked for.
 enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay };
@@ -64,10 +70,12 @@ class StopWhileWorking : public SewingOnSim {
     mailBox.deleteMailSegFile();
     machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
     machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
+    machineWindowHooks.showSelfTest = [] { showSelfTest(); };
   }
   void TearDown() override {
     watcher.setEnabled(false);
     window.reset();
+    clearModalHooks();
     machineWindowHooks = {};
     dialogs().verifyAndReset();
     SewingOnSim::TearDown();
@@ -312,6 +320,63 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
     }
   }
   report("worst case (head off counted after the standstill)", worst);
+}
+
+// The self test sews its rectangle from the machine window's menu (the remote display off);
+// the machine window is closed while the rectangle's moves are written. The rectangle stops,
+// the self test window closes, then the machine window goes.
+TEST_F(StopWhileWorking, CloseDuringTheSelfTestStopsItsRectangle) {
+  connectCalibrated(16);
+  window = std::make_unique<frmKestrava>();
+  window->Form_Load();
+  window->show();
+  dialogs().expectMessage("Motor Test", msgbox::kOk);
+  bool selfTestClosed = false;
+  onModalShown("frmKtSelfTest", [&](QWidget& shown) {
+    QPointer<QWidget> selfTest(&shown);
+    static_cast<frmKtSelfTest&>(shown).btnStartSewing->click();
+    for (int i = 0; i < 100 && selfTest && selfTest->isVisible(); ++i) runFor(100);
+    selfTestClosed = !selfTest || !selfTest->isVisible();
+  });
+  const AfterTheStop after =
+      stopWhen(Ask::closeBox, [&] { return movesWritten() >= 4; },
+               [&] { window->mnuSelfTtest->trigger(); });
+  report("close box during the self test", after);
+  EXPECT_LE(after.movesWritten, after.duringFrame ? 2u : 0u);
+  EXPECT_TRUE(selfTestClosed);
+  EXPECT_FALSE(machine->motor().moving());
+  EXPECT_FALSE(machine->motor().headRunning());
+  EXPECT_EQ(sewState, 0);
+  EXPECT_FALSE(window->isVisible());
+}
+
+// Manual stitching with Regulate and Record on: the record loop runs while the operator guides
+// the carriage. A close ends it as key 4 of the running screen does (sure stitch and recording
+// off), then the remote display ends.
+TEST_F(StopWhileWorking, CloseDuringManualStitchingSwitchesTheHeadOff) {
+  installManualStitching();
+  connectCalibrated(16);
+  ASSERT_NO_FATAL_FAILURE(openWindowWithRemoteDisplay());
+  press(5);  // manual stitching
+  toggleRegulate();  // key 1 of the screen, which the shipped screen file leaves disabled
+  ASSERT_TRUE(manualRegulateOn);
+  press(5);  // Record on
+  machine->motor().clearLogs();
+  const AfterTheStop after = stopWhen(
+      Ask::closeBox, [&] { return currentScreen == kManualRunningScreen && recordModeOn != 0; },
+      [&] { press(8); });
+  report("close box during manual stitching", after);
+  const std::vector<std::string> log = machine->motor().commandLog();
+  const auto at = [&log](const std::string& command) {
+    return std::find(log.begin(), log.end(), command) - log.begin();
+  };
+  ASSERT_LT(at("SURE STITCH ON"), static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_LT(at("SURE STITCH ON"), at("SURE STITCH OFF"));
+  EXPECT_LT(at("SURE STITCH OFF"), static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_LT(at("RECORD ON"), at("RECORD OFF"));
+  EXPECT_LT(at("RECORD OFF"), static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_EQ(remoteDisplayOn, 0);
+  EXPECT_EQ(currentScreen, kIdleScreen);
 }
 
 }  // namespace
