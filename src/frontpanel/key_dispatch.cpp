@@ -336,16 +336,61 @@ void runAction(const KeyBinding& binding, std::int16_t& buttonNum) {
   }
 }
 
+// The shipped screen files by handle: a screen's file is named after the screen.
+constexpr std::pair<std::int16_t, const char*> kScreenFileNames[] = {
+    {1, "Resume Point"},       {2, "Help"},
+    {3, "Moved Away"},         {5, "Calibrate Bottom"},
+    {8, "Calibrate Top"},      {9, "Pattern Done"},
+    {10, "Continue Sewing"},   {12, "Main Menu"},
+    {13, "Motors Off"},        {14, "Margins"},
+    {17, "Ready"},             {18, "Multi Point Fill"},
+    {19, "Sewing Stopped"},    {20, "Placement Method"},
+    {21, "Four Points Fill"},  {22, "Placement Menu"},
+    {24, "Block Fill"},        {27, "Sewing Options"},
+    {28, "Sewing"},            {31, "One Point Fill"},
+    {32, "Bobbin"},            {34, "Manual Stitching"},
+    {35, "Tilted Block Fill"}, {36, "Two Points Fill"},
+    {38, "One Point Place"},   {39, "Two Points Place"},
+    {40, "Block Place"},       {41, "Tilted Block Place"},
+    {42, "Four Points Place"}, {43, "Multi Point Place"},
+    {48, "Stitch Settings"},   {49, "Done Options"},
+    {52, "Section Start"},     {53, "Trim Pause"},
+    {54, "Manual Running"},    {55, "Tracing"},
+    {56, "Start Bobbin"},      {57, "At Start"},
+    {58, "Idle"},              {59, "Ruler"},
+    {60, "Place Options"},     {61, "Machine Commands"},
+    {62, "Trace Program"},     {65, "Jog"},
+    {66, "Key Test"},          {67, "Backlight Test"},
+    {68, "Motion Test"},       {69, "Self Test Keys"},
+    {70, "Pattern Info"},      {71, "Tension"},
+    {72, "Size Options"},      {73, "Size Margins"},
+    {74, "Ditch Margin"},      {75, "Contrast"},
+};
+
+// A screen without a record: what runs on the machine stops (the operator cannot see what the
+// keys do), and the operator is told once which file is missing.
 void reportMissingScreen(std::int16_t screen) {
   static std::set<std::int16_t> reported;
-  std::cerr << "farnolia: the display board has no screen " << screen << "\n";
+  requestMachineStop();
+  const std::string file = screenFileName(screen);
+  const std::string missing =
+      file.empty() ? "has no screen file"
+                   : "has no screen file: \"" + file + "\" is missing from supt\\Resources";
+  std::cerr << "farnolia: screen " << screen << " of the display board " << missing << "\n";
   if (!reported.insert(screen).second) return;
-  showMessageBox("Screen " + std::to_string(screen) +
-                     " of the display board has no screen file. The screen shown stays.",
+  showMessageBox("Screen " + std::to_string(screen) + " of the display board " + missing +
+                     ". The screen shown stays.",
                  msgbox::kOkOnly, "Screen Files");
 }
 
 }  // namespace
+
+std::string screenFileName(int screen) {
+  for (const auto& [handle, name] : kScreenFileNames) {
+    if (handle == screen) return std::string(name) + ".txt";
+  }
+  return {};
+}
 
 std::span<const KeyBinding> keyTable() { return kKeyTable; }
 

@@ -74,8 +74,13 @@ class KeysOnlyStopScope {
 // next screen is not drawn.
 void keepCurrentScreen();
 
+// The name of the shipped screen file of that screen ("Sewing Stopped.txt" for 19); "" for a
+// screen the program does not know.
+std::string screenFileName(int screen);
+
 // Makes the screen current and draws it. A screen without a record is reported (once per
-// screen) and the screen shown before stays current.
+// screen, naming its file) and the screen shown before stays current; whatever runs on the
+// machine is asked to stop.
 void loadktScreen(std::int16_t enumVal);
 
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,

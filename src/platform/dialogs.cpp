@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "platform/twips_layout.h"
@@ -220,6 +221,12 @@ std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptM
 class QtDialogBackend : public DialogBackend {
  public:
   int messageBox(const std::string& prompt, int style, const std::string& title) override {
+    // A process without a widget application (a benchmark, a tool) cannot show a box: the
+    // message goes to the error output and is answered as a closed box is.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+      std::cerr << title << ": " << prompt << '\n';
+      return answerWhenClosed(buttonsForStyle(style));
+    }
     QMessageBox box(iconForStyle(style), fromUtf8(title), fromUtf8(prompt),
                     QMessageBox::NoButton, QApplication::activeWindow());
     const auto buttons = buttonsForStyle(style);

@@ -159,21 +159,21 @@ std::int32_t stopSewingLoopAt(std::int32_t i) {
   resumeStitch = std::max({lastSent, sectionStart, 1});
   if (lastSent >= sectionStart) resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart);
   faultFlag = 0;
-  // The carriage stands: the head stops at once (the 8-series head is asked for its state
-  // first, which a stopped head would report as stalled).
-  if (!isEightSeries()) sewOff();
-  loadktScreen(kStoppedScreen);
+  // The carriage stands: the head stops before anything else (the 8-series head is asked for
+  // its state first, which a stopped head would report as stalled).
+  std::string message;
   if (isEightSeries()) {
     needleUp();
     sleepMs(300);
     queryHead();
     sleepMs(300);
-    sewOff();
-    const std::string message = headStopMessage();
-    if (!message.empty()) {
-      sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
-      beepTimes(3);
-    }
+    message = headStopMessage();
+  }
+  sewOff();
+  loadktScreen(kStoppedScreen);
+  if (!message.empty()) {
+    sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
+    beepTimes(3);
   }
   sleepMs(500);
   return kLoopStopped;
@@ -416,7 +416,9 @@ std::int32_t sewStitchLoop(std::int32_t start) {
            speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
     if (isTrim(i)) return sendAndFinishStitch(i, i);
     if (i % 10 != 0) pumpEvents();
-    pollDisplay();
+    // On the sewing screen every key stops the run; should that screen be missing, a key
+    // still only stops it.
+    pollStopKeys();
     // After every frame written, so that a frame the board refused stops the run before the
     // next one is written.
     if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();

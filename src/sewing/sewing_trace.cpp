@@ -76,7 +76,7 @@ void continuousTrace(std::int16_t key, int direction) {
       loadktScreen(kResumePointScreen);
       return;
     }
-    pollDisplay();
+    pollStopKeys();
     if (i == end) break;
   }
   resumeStitch = end;
@@ -143,7 +143,7 @@ void traceProgLoop() {
       jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
     }
     if (i % 10 != 0) pumpEvents();
-    pollDisplay();
+    pollStopKeys();
     if (machineStopRequested()) {
       dropTraceMovesAndStand();
       showReadyScreen();

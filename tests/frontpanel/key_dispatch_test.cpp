@@ -109,7 +109,9 @@ TEST_F(KeyDispatch, TwoKeysAtOnceAndMissingScreensChangeNothing) {
   dispatchKey();
   dispatchKey();  // reported once
   EXPECT_EQ(currentScreen, 12);
-  EXPECT_EQ(dialogs().asked().size(), 1u);
+  ASSERT_EQ(dialogs().asked().size(), 1u);
+  EXPECT_NE(dialogs().asked()[0].prompt.find("\"Calibrate Top.txt\" is missing"), std::string::npos)
+      << dialogs().asked()[0].prompt;
 }
 
 TEST_F(KeyDispatch, NoPollWithTheDisplayBoardClosed) {

@@ -100,6 +100,8 @@ TEST_F(ShippedScreens, AreAsciiCrLfText3ScreensThatFitAndAgreeWithTheKeyTable) {
     }
     EXPECT_EQ(record[screenfield::kScreenMode], "TEXT3") << name;
     EXPECT_EQ(name, record[screenfield::kScreenName] + ".txt");
+    // The name a missing screen is reported by.
+    EXPECT_EQ(screenFileName(screen), name);
     EXPECT_LE(record[screenfield::kHeader].size(), 20u) << name;
     EXPECT_LE(record[screenfield::kFooter].size(), 20u) << name;
     for (int key = 1; key <= 8; ++key) {

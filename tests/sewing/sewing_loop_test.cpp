@@ -4,6 +4,7 @@
 #include "sewing_fixture.h"
 
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 
 #include <array>
 #include <cstdint>
@@ -265,6 +266,45 @@ TEST_F(WholeRun, LimitSwitchStopsTheRunOnTheStitchItCut) {
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnce(36, atX, 1000);
     EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A screen file of the run missing: the program goes on, the run stops safely (the head off,
+// nothing more written) and the message names the file. Without the sewing screen the run
+// does not start; without the stopped screen a stop still stops, and a resume sews the rest.
+TEST_F(WholeRun, AMissingRunScreenStopsTheRunSafelyAndNamesItsFile) {
+  struct Case {
+    std::int16_t missing;
+    const char* file;
+  };
+  for (const Case& c : {Case{kSewingScreen, "\"Sewing.txt\""},
+                        Case{kStoppedScreen, "\"Sewing Stopped.txt\""}}) {
+    SCOPED_TRACE(c.file);
+    kpScreens[static_cast<std::size_t>(c.missing)].reset();
+    dialogs().expectMessage("Screen Files", msgbox::kOk);
+    {
+      const MachineBusyScope keyAction;  // as when key 8 of the at-start screen runs it
+      sewAndStopAt(16, 20);
+    }
+    runFor(3000);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_NE(dialogs().asked()[0].prompt.find(c.file), std::string::npos);
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(sewState, 0);
+    if (c.missing == kSewingScreen) {
+      EXPECT_TRUE(machine->motor().sewnLog().empty());
+      EXPECT_EQ(resumeStitch, 1);
+    } else {
+      EXPECT_GT(resumeStitch, 1);
+      resumeSewing();
+      EXPECT_EQ(currentScreen, kDoneScreen);
+      expectEveryStitchOnce();
+    }
+    dialogs().verifyAndReset();
     closeDevices();
     TearDown();
     SetUp();
