@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -29,10 +30,10 @@ using namespace farnolia;
 constexpr std::int32_t kStitches = 500000;
 constexpr std::int32_t kPerRow = 500;
 
-// A serpentine of 1/8 in stitches (143 counts) in rows 100 counts apart.
-void fillSerpentine() {
-  lastStitch = kStitches;
-  for (std::int32_t i = 1; i <= kStitches; ++i) {
+// A serpentine of `stitches` 1/8 in stitches (143 counts) in rows 100 counts apart.
+void fillSerpentine(std::int32_t stitches = kStitches) {
+  lastStitch = stitches;
+  for (std::int32_t i = 1; i <= stitches; ++i) {
     const std::int32_t row = (i - 1) / kPerRow;
     const std::int32_t k = (i - 1) % kPerRow;
     const std::int32_t step = row % 2 ? -143 : 143;
@@ -43,7 +44,7 @@ void fillSerpentine() {
     for (int column = 1; column <= 7; ++column) sewStitchTable(i, column) = values[column - 1];
   }
   // The row changes are stitches too: start of each row = end of the one before.
-  for (std::int32_t i = kPerRow + 1; i <= kStitches; i += kPerRow) {
+  for (std::int32_t i = kPerRow + 1; i <= stitches; i += kPerRow) {
     sewStitchTable(i, 1) = sewStitchTable(i - 1, 3);
     sewStitchTable(i, 2) = sewStitchTable(i - 1, 4);
   }
@@ -81,5 +82,44 @@ void BM_SewingLoop(benchmark::State& state) {
   useFakeClock(false);
 }
 BENCHMARK(BM_SewingLoop)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Two runs of 31,250 stitches in one process, the second stopped part way by the front limit
+// switch: the stop path of the loop with no screen table and no windows (a missing screen is
+// reported on the error output) ends the run, never the process.
+void BM_SewingLoopStoppedAtALimit(benchmark::State& state) {
+  constexpr std::int32_t kShortRun = 31250;
+  const auto machine = bench::openSimMachine(16, false);
+  if (!machine) {
+    state.SkipWithError("the simulated boards were not identified");
+    return;
+  }
+  sewingAreaWidth = 500;
+  sewingAreaHeight = 500;
+  motorCountsPerInch = {8000.0f / 7, 8000.0f / 7};
+  SewParameters.tieOffs = 0;
+  fillSerpentine(kShortRun);
+  const std::array<double, 2> travel = machine->motor().config().travelInches;
+  std::int32_t stoppedAt = 0;
+  for (auto _ : state) {
+    machine->motor().setTravelInches(travel);
+    enableMotors();
+    if (sewStitchLoop(1) != kLoopFinished) state.SkipWithError("the first run did not finish");
+    // Back to the first stitch, then the right switch 41 in right of the power-on position:
+    // part way along the first row.
+    double x = 0, y = 0;
+    getMotorPosition(x, y);
+    jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2));
+    machine->motor().setTravelInches({machine->motor().config().startInches[0] + 41, travel[1]});
+    if (sewStitchLoop(1) != kLoopStopped) state.SkipWithError("the second run did not stop");
+    stoppedAt = resumeStitch;
+  }
+  state.counters["stopped_at"] = stoppedAt;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kShortRun);
+  closeDevices();
+  setFtdiBackend(nullptr);
+  resetWireProtocol();
+  useFakeClock(false);
+}
+BENCHMARK(BM_SewingLoopStoppedAtALimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
