@@ -322,6 +322,26 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
   report("worst case (head off counted after the standstill)", worst);
 }
 
+// The motor board stops answering as the close comes: the carriage cannot be seen to stand.
+// After the bounded wait the window says so and stays as it was, with the remote display.
+TEST_F(StopWhileWorking, CloseWithASilentMotorBoardSaysSoAndKeepsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(readyToSew());
+  dialogs().expectMessage("Machine Window", msgbox::kOk);
+  stopWhen(
+      Ask::closeBox,
+      [&] {
+        if (sewn() < 15) return false;
+        machine->motor().faults().silent = true;
+        return true;
+      },
+      [&] { press(8); });
+  ASSERT_EQ(dialogs().asked().size(), 1u);
+  EXPECT_NE(dialogs().asked()[0].prompt.find("did not stop"), std::string::npos);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(remoteDisplayOn, 1);
+  machine->motor().faults() = {};
+}
+
 // The self test sews its rectangle from the machine window's menu (the remote display off);
 // the machine window is closed while the rectangle's moves are written. The rectangle stops,
 // the self test window closes, then the machine window goes.
