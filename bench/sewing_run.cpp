@@ -50,19 +50,27 @@ void fillSerpentine(std::int32_t stitches = kStitches) {
   }
 }
 
-void BM_SewingLoop(benchmark::State& state) {
-  const int headModel = static_cast<int>(state.range(0));
-  const auto machine = bench::openSimMachine(headModel, false);
+// The simulated boards with a calibrated area covering the serpentine (motor counts = inches x
+// 8000/7), no tie-offs, and `stitches` of the serpentine in the table; null (the benchmark
+// skipped) when the boards were not identified.
+std::shared_ptr<SimMachine> readyToSew(benchmark::State& state, int headModel,
+                                       std::int32_t stitches) {
+  auto machine = bench::openSimMachine(headModel, false);
   if (!machine) {
     state.SkipWithError("the simulated boards were not identified");
-    return;
+    return nullptr;
   }
-  // A calibrated area covering the serpentine (motor counts = inches x 8000/7).
   sewingAreaWidth = 500;
   sewingAreaHeight = 500;
   motorCountsPerInch = {8000.0f / 7, 8000.0f / 7};
   SewParameters.tieOffs = 0;
-  fillSerpentine();
+  fillSerpentine(stitches);
+  return machine;
+}
+
+void BM_SewingLoop(benchmark::State& state) {
+  const auto machine = readyToSew(state, static_cast<int>(state.range(0)), kStitches);
+  if (!machine) return;
   double hostSeconds = 0;
   const std::int64_t virtualStart = tickCount();
   for (auto _ : state) {
@@ -83,21 +91,12 @@ void BM_SewingLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SewingLoop)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Two runs of 31,250 stitches in one process, the second stopped part way by the front limit
-// switch: the stop path of the loop with no screen table and no windows (a missing screen is
+// Two runs of 31,250 stitches in one process, the second stopped part way by a limit switch: the stop path of the loop with no screen table and no windows (a missing screen is
 // reported on the error output) ends the run, never the process.
 void BM_SewingLoopStoppedAtALimit(benchmark::State& state) {
   constexpr std::int32_t kShortRun = 31250;
-  const auto machine = bench::openSimMachine(16, false);
-  if (!machine) {
-    state.SkipWithError("the simulated boards were not identified");
-    return;
-  }
-  sewingAreaWidth = 500;
-  sewingAreaHeight = 500;
-  motorCountsPerInch = {8000.0f / 7, 8000.0f / 7};
-  SewParameters.tieOffs = 0;
-  fillSerpentine(kShortRun);
+  const auto machine = readyToSew(state, 16, kShortRun);
+  if (!machine) return;
   const std::array<double, 2> travel = machine->motor().config().travelInches;
   std::int32_t stoppedAt = 0;
   for (auto _ : state) {

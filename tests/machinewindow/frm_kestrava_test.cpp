@@ -47,6 +47,7 @@
 #include "sim/sim_boards.h"
 #include "platform/twips_layout.h"
 #include "support/sim_machine_fixture.h"
+#include "machine_window_folders.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -60,14 +61,8 @@ class MachineWindow : public SimMachineFixture {
  protected:
   void SetUp() override {
     SimMachineFixture::SetUp();
-    const std::filesystem::path pictures = installedProgramTemplate() / "supt" / "ktPlacementPics";
-    std::filesystem::create_directories(programFolder() / "supt" / "Preferences");
-    std::filesystem::create_directories(programFolder() / "tmp");
-    std::filesystem::copy(pictures, programFolder() / "supt" / "ktPlacementPics",
-                          std::filesystem::copy_options::overwrite_existing |
-                              std::filesystem::copy_options::recursive);
+    prepareMachineWindowFolders();
     stitchPrepSettings.smallestGapKept = 0.005f;
-    mailBox.deleteMailSegFile();
   }
   void TearDown() override {
     window.reset();

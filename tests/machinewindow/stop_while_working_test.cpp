@@ -18,6 +18,7 @@
 
 #include "frontpanel/manual_stitching.h"
 #include "machinewindow/frm_kestrava.h"
+#include "machine_window_folders.h"
 #include "machinewindow/frm_kt_self_test.h"
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/machine_window_hooks.h"
@@ -61,13 +62,7 @@ class StopWhileWorking : public SewingOnSim {
  protected:
   void SetUp() override {
     SewingOnSim::SetUp();
-    const std::filesystem::path pictures = installedProgramTemplate() / "supt" / "ktPlacementPics";
-    std::filesystem::create_directories(programFolder() / "supt" / "Preferences");
-    std::filesystem::create_directories(programFolder() / "tmp");
-    std::filesystem::copy(pictures, programFolder() / "supt" / "ktPlacementPics",
-                          std::filesystem::copy_options::overwrite_existing |
-                              std::filesystem::copy_options::recursive);
-    mailBox.deleteMailSegFile();
+    prepareMachineWindowFolders();
     machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
     machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
     machineWindowHooks.showSelfTest = [] { showSelfTest(); };
