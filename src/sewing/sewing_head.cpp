@@ -194,7 +194,10 @@ void returnToWork() {
     frontPanel.changeFooterText(kNoPositionFooter);
     return;
   }
-  jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+  // Not back: the moved-away screen stays, with the reason, and its key tries again.
+  if (!jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y))) {
+    return;
+  }
   if (headModel() == 22) footDown();
   showReturnScreen();
 }
