@@ -409,32 +409,57 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
   }
 }
 
-// The emergency stop pressed at the start without the program knowing, and the carriage pushed
-// away: the jog to stitch 1 is refused by the board, so nothing starts. Screen 57 stays with
-// the reason, the head stays off, nothing is sewn, and key 8 can try again; once released,
-// key 8 sews every stitch from the start.
-TEST_F(WholeRun, AJogTheBoardRefusesStopsTheStartWithAMessage) {
-  sewAndStopAt(22, SIZE_MAX, {}, [this] {
-    machine->motor().setEmergencyStop(true);
-    ASSERT_TRUE(machine->motor().pushCarriage(-2.0, -1.0));
-  });
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE(attempt);
-    if (attempt > 0) press(8);
-    EXPECT_EQ(currentScreen, kAtStartScreen);
-    EXPECT_EQ(jogFailure, JogFailure::movesRefused);
-    EXPECT_NE(machine->display().screen().footer.find(kMovesRefusedFooter), std::string::npos)
+// The emergency stop pressed without the program knowing, which disengages the motors, and the
+// carriage pushed away. At the start the jog to stitch 1 is refused by the board; at a resume
+// the counters still read the stop point, so no move is needed, but the encoders find the
+// carriage elsewhere. Either way nothing starts: the screen stays with the reason, the head
+// stays off, nothing more is sewn, and the key can try again; once the stop is released, the
+// key sews the rest of the table from where it belongs.
+TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
+  struct Case {
+    const char* what;
+    std::size_t stopAfterSewn;
+    int key;
+    std::int16_t screen;
+    JogFailure failure;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {"start", SIZE_MAX, 8, kAtStartScreen, JogFailure::movesRefused, kMovesRefusedFooter},
+      {"resume", 20, 7, kStoppedScreen, JogFailure::notArrived, kNotArrivedFooter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto emergencyStopAndPush = [this] {
+      machine->motor().setEmergencyStop(true);
+      ASSERT_TRUE(machine->motor().pushCarriage(-2.0, -1.0));
+    };
+    const bool atStart = c.stopAfterSewn == SIZE_MAX;
+    sewAndStopAt(22, c.stopAfterSewn, {}, atStart ? emergencyStopAndPush : std::function<void()>{});
+    ASSERT_EQ(currentScreen, c.screen);
+    const std::size_t sewnBefore = machine->motor().sewnLog().size();
+    if (!atStart) {
+      emergencyStopAndPush();
+      press(c.key);
+    }
+    EXPECT_EQ(currentScreen, c.screen);
+    EXPECT_EQ(jogFailure, c.failure);
+    EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
         << machine->display().screen().footer;
     EXPECT_FALSE(machine->motor().headRunning());
-    EXPECT_TRUE(machine->motor().sewnLog().empty());
-    EXPECT_EQ(frontPanel.buttonEnable(8), "1");
+    EXPECT_EQ(machine->motor().sewnLog().size(), sewnBefore);
+    EXPECT_EQ(frontPanel.buttonEnable(c.key), "1");
+
+    machine->motor().setEmergencyStop(false);
+    press(c.key);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectOnlyTableStitches();
+    expectCountersOnTheCarriage();
+    closeDevices();
+    TearDown();
+    SetUp();
   }
-  machine->motor().setEmergencyStop(false);
-  press(8);
-  runUntilScreenLeaves(kSewingScreen);
-  EXPECT_EQ(currentScreen, kDoneScreen);
-  expectEveryStitchOnce();
-  expectCountersOnTheCarriage();
 }
 
 }  // namespace
