@@ -163,6 +163,13 @@ bool failJog(JogFailure failure) {
   return false;
 }
 
+// The board's refusal records so far, with those it sent before now read first: a refusal
+// counted after this belongs to what is written after it.
+std::uint32_t refusalsSoFar() {
+  pollMotor();
+  return motorReplyCount('X');
+}
+
 // Motors that were off may have let the carriage be pushed by hand: the jog then starts where
 // the carriage stands, with the counters synced to it. Engages the motors.
 bool engageAtCarriage(double& fromX, double& fromY) {
@@ -172,7 +179,7 @@ bool engageAtCarriage(double& fromX, double& fromY) {
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
-// by the encoders. refusedBefore: the board's refusal records counted before the moves.
+// by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
 JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
   // The board answers a refused frame at once: no need to wait for a carriage that stays put.
   pollMotor();
@@ -219,10 +226,11 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
     jogFailure = JogFailure::outsideArea;
     return false;
   }
+  // A refused frame of the jog, the head-off one included, fails it.
+  const std::uint32_t refusedBefore = refusalsSoFar();
   sewOff();
   sendMotorCommand("SEND");
   if (!engageAtCarriage(fromX, fromY)) return false;
-  const std::uint32_t refusedBefore = motorReplyCount('X');
   const double distance = getDistance(fromX, fromY, toX, toY);
   if (distance == 0) return jogArrived(toX, toY, refusedBefore);
   const double steps = distance > kRampStep ? distance / kRampStep : 1;
