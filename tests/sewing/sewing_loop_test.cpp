@@ -410,23 +410,29 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
 }
 
 // The emergency stop pressed without the program knowing, which disengages the motors, and the
-// carriage pushed away. At the start the jog to stitch 1 is refused by the board; at a resume
-// the counters still read the stop point, so no move is needed, but the encoders find the
-// carriage elsewhere. Either way nothing starts: the screen stays with the reason, the head
-// stays off, nothing more is sewn, and the key can try again; once the stop is released, the
-// key sews the rest of the table from where it belongs.
+// carriage pushed away. At the start and between sections the jog is refused by the board; at
+// a resume the counters still read the stop point, so no move is needed, but the encoders find
+// the carriage elsewhere. Either way nothing is sewn: the start stays on its screen and a
+// section change stops the run, with the reason, the head off, and a key that tries again;
+// once the stop is released, that key sews the rest of the table from where it belongs.
 TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
   struct Case {
     const char* what;
-    std::size_t stopAfterSewn;
-    int key;
-    std::int16_t screen;
+    std::int16_t trimPause;
+    std::size_t stopAfterSewn;  // SIZE_MAX: the run goes on to its first pause
+    bool pushAtTheStart;        // on screen 57, before key 8 starts the run
+    int key;                    // the key that sews on, from the screen the run stopped on
+    std::int16_t screen;        // where the failed jog leaves the panel
+    int retryKey;               // on that screen
     JogFailure failure;
     const char* footer;
   };
   const Case cases[] = {
-      {"start", SIZE_MAX, 8, kAtStartScreen, JogFailure::movesRefused, kMovesRefusedFooter},
-      {"resume", 20, 7, kStoppedScreen, JogFailure::notArrived, kNotArrivedFooter},
+      {"start", 0, SIZE_MAX, true, 8, kAtStartScreen, 8, JogFailure::movesRefused,
+       kMovesRefusedFooter},
+      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter},
+      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::movesRefused,
+       kMovesRefusedFooter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,11 +440,13 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
       machine->motor().setEmergencyStop(true);
       ASSERT_TRUE(machine->motor().pushCarriage(-2.0, -1.0));
     };
-    const bool atStart = c.stopAfterSewn == SIZE_MAX;
-    sewAndStopAt(22, c.stopAfterSewn, {}, atStart ? emergencyStopAndPush : std::function<void()>{});
-    ASSERT_EQ(currentScreen, c.screen);
+    sewAndStopAt(22, c.stopAfterSewn, {}, [&] {
+      SewParameters.TrimPause = c.trimPause;
+      if (c.pushAtTheStart) emergencyStopAndPush();
+    });
+    runUntilScreenLeaves(kSewingScreen);
     const std::size_t sewnBefore = machine->motor().sewnLog().size();
-    if (!atStart) {
+    if (!c.pushAtTheStart) {
       emergencyStopAndPush();
       press(c.key);
     }
@@ -448,12 +456,12 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
         << machine->display().screen().footer;
     EXPECT_FALSE(machine->motor().headRunning());
     EXPECT_EQ(machine->motor().sewnLog().size(), sewnBefore);
-    EXPECT_EQ(frontPanel.buttonEnable(c.key), "1");
+    EXPECT_EQ(frontPanel.buttonEnable(c.retryKey), "1");
 
     machine->motor().setEmergencyStop(false);
-    press(c.key);
+    press(c.retryKey);
     runUntilScreenLeaves(kSewingScreen);
-    EXPECT_EQ(currentScreen, kDoneScreen);
+    sewOnUntilDone();
     expectOnlyTableStitches();
     expectCountersOnTheCarriage();
     closeDevices();
