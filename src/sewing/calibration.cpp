@@ -109,11 +109,17 @@ bool calibrateCorner(const std::string& corner) {
   return true;
 }
 
-bool syncMotorToEncoder(double& x, double& y) {
+bool carriageByEncoders(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
   if (!freshEncoderPosition(encoderX, encoderY)) return false;
-  const double motorX = roundHalfEven(encoderX * motorPerEncoderCount.X);
-  const double motorY = roundHalfEven(encoderY * motorPerEncoderCount.Y);
+  x = roundHalfEven(encoderX * motorPerEncoderCount.X);
+  y = roundHalfEven(encoderY * motorPerEncoderCount.Y);
+  return true;
+}
+
+bool syncMotorToEncoder(double& x, double& y) {
+  double motorX = 0, motorY = 0;
+  if (!carriageByEncoders(motorX, motorY)) return false;
   sendMotorCommand("Set Motor", std::to_string(static_cast<long long>(motorX)),
                    std::to_string(static_cast<long long>(motorY)));
   sendMotorCommand("Send");

@@ -31,6 +31,9 @@ void calibrateStart();
 // At a limit switch the step is refused with the limit message. False when the step could not
 // be taken (limit switch, or no fresh position from the board: footer "NO CARRIAGE REPLY").
 bool calibrateCorner(const std::string& corner);
+// The carriage's encoder position in motor counts (rounded); false, with the footer "NO
+// CARRIAGE REPLY", when the board gave no fresh position.
+bool carriageByEncoders(double& x, double& y);
 // Sets the motor counters from the encoders; x and y receive the motor counts sent. False,
 // with nothing sent, when the board gave no fresh position.
 bool syncMotorToEncoder(double& x, double& y);

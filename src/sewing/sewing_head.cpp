@@ -195,9 +195,9 @@ void returnToWork() {
     frontPanel.changeFooterText(kNoPositionFooter);
     return;
   }
-  // Stopped on the way: the screen stays, and key 8 goes on back to the work.
-  if (!jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y)) &&
-      carriageStopAsked()) {
+  // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
+  // with the reason, and its key tries again.
+  if (!jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y))) {
     return;
   }
   if (headModel() == 22) footDown();

@@ -149,6 +149,20 @@ std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t s
   return lastSent;
 }
 
+// Before a resume sews: the carriage on stitch resumeStitch, motors engaged. It stays where it
+// stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
+// it goes to the stitch's start, so that no stitch is left out.
+bool carriageToResumePoint() {
+  double x = 0, y = 0;
+  if (!syncedCarriagePosition(x, y)) return false;
+  if (liesOnStitch(resumeStitch, x, y)) return jogToPoint(x, y, x, y);
+  return jogToPoint(x, y, sewStitchTable(resumeStitch, kX1), sewStitchTable(resumeStitch, kY1));
+}
+
+bool carriageToStitchStart(std::int32_t i) {
+  return jogCarriageTo(sewStitchTable(i, kX1), sewStitchTable(i, kY1));
+}
+
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i) {
@@ -212,6 +226,7 @@ bool jogToNextSection() {
     if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
     resumeStitch = currentStitch - 1;
     loadktScreen(kStoppedScreen);
+    showJogFailure(jogFailure);
     return false;
   }
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
@@ -483,6 +498,7 @@ void resumeSewing() {
     resumeStitch = currentStitch;
     return;
   }
+  if (!carriageToResumePoint()) return;
   loadktScreen(kSewingScreen);
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
@@ -537,7 +553,11 @@ void restartFromFirstStitch() {
     frontPanel.changeFooterText(kNoPositionFooter);
     return;
   }
-  if (!jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) return;
+  if (!jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
+    // Nothing started: key 8 tries again once the operator has seen to the reason.
+    frontPanel.enableDisableButton("1", 8);
+    return;
+  }
   currentStitch = 1;
   sewThePattern();
 }
@@ -552,7 +572,12 @@ void continueAfterTrim() {
   if (jogToNextSection()) sewSections(true);
 }
 
-void continueSewing() { sewThePattern(); }
+void continueSewing() {
+  if (currentStitch < 1 || currentStitch > lastStitch || !carriageToStitchStart(currentStitch)) {
+    return;
+  }
+  sewThePattern();
+}
 
 void requestSewStop() { faultFlag = 1; }
 

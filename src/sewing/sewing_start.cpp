@@ -36,6 +36,7 @@ std::int32_t resumeStitch = 0;
 MotorPoint savedMotorPosition;
 MotorPoint needleStopPosition;
 bool motorPositionSaved = false;
+JogFailure jogFailure = JogFailure::none;
 
 namespace {
 
@@ -158,12 +159,117 @@ bool targetAllowed(double x, double y) {
   return false;
 }
 
+double arrivalToleranceCounts(int axis) {
+  return kArrivalToleranceEncoderCounts *
+         std::fabs(axis == 0 ? motorPerEncoderCount.X : motorPerEncoderCount.Y);
+}
+
+bool withinArrivalTolerance(double x, double y, double toX, double toY) {
+  return std::fabs(x - toX) <= arrivalToleranceCounts(0) &&
+         std::fabs(y - toY) <= arrivalToleranceCounts(1);
+}
+
+namespace {
+
+const char* jogFailureFooter(JogFailure failure) {
+  switch (failure) {
+    case JogFailure::outsideArea:
+      return kOutsideAreaFooter;
+    case JogFailure::noCarriageReply:
+      return kNoPositionFooter;
+    case JogFailure::movesRefused:
+      return kMovesRefusedFooter;
+    case JogFailure::notArrived:
+      return kNotArrivedFooter;
+    case JogFailure::none:
+    case JogFailure::onLimitSwitch:
+      break;
+  }
+  return "";
+}
+
+// Notes and shows why the jog failed; answers false.
+bool failJog(JogFailure failure) {
+  jogFailure = failure;
+  // The board did not do what engaged motors do: the next jog checks the counters against the
+  // encoders and sends ENGAGE again.
+  if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
+    motorsEnabled = false;
+  }
+  showJogFailure(failure);
+  return false;
+}
+
+// The board's refusal records so far, with those it sent before now read first: a refusal
+// counted after this belongs to what is written after it.
+std::uint32_t refusalsSoFar() {
+  pollMotor();
+  return motorReplyCount('X');
+}
+
+// Motors that were off may have let the carriage be pushed by hand: the jog then starts where
+// the carriage stands, with the counters synced to it. Engages the motors.
+bool engageAtCarriage(double& fromX, double& fromY) {
+  if (!motorsEnabled && !syncedCarriagePosition(fromX, fromY)) return false;
+  enableMotors();
+  return true;
+}
+
+// Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
+// by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
+JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
+  // The board answers a refused frame at once: no need to wait for a carriage that stays put.
+  pollMotor();
+  const auto refused = [refusedBefore] { return motorReplyCount('X') != refusedBefore; };
+  const bool atTarget = !refused() && waitForCarriageAt(toX, toY);
+  if (refused()) return JogFailure::movesRefused;
+  if (!atTarget) return limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived;
+  double x = 0, y = 0;
+  if (!carriageByEncoders(x, y)) return JogFailure::noCarriageReply;
+  return withinArrivalTolerance(x, y, toX, toY) ? JogFailure::none : JogFailure::notArrived;
+}
+
+bool jogArrived(double toX, double toY, std::uint32_t refusedBefore) {
+  const JogFailure failure = jogArrival(toX, toY, refusedBefore);
+  if (failure != JogFailure::none) return failJog(failure);
+  jogFailure = JogFailure::none;
+  return true;
+}
+
+}  // namespace
+
+void showJogFailure(JogFailure failure) {
+  if (failure == JogFailure::none) return;
+  if (failure == JogFailure::onLimitSwitch) {
+    showLimitMessage();
+    keepCurrentScreen();
+  } else {
+    refuse(jogFailureFooter(failure));
+  }
+}
+
+bool syncedCarriagePosition(double& x, double& y) {
+  if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
+  double encoderX = 0, encoderY = 0;
+  if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) {
+    return failJog(JogFailure::noCarriageReply);
+  }
+  if (withinArrivalTolerance(x, y, encoderX, encoderY)) return true;
+  return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
+}
+
 bool jogToPoint(double fromX, double fromY, double toX, double toY) {
-  if (!targetAllowed(toX, toY)) return false;
+  if (!targetAllowed(toX, toY)) {
+    jogFailure = JogFailure::outsideArea;
+    return false;
+  }
+  // A refused frame of the jog, the head-off one included, fails it.
+  const std::uint32_t refusedBefore = refusalsSoFar();
   sewOff();
   sendMotorCommand("SEND");
+  if (!engageAtCarriage(fromX, fromY)) return false;
   const double distance = getDistance(fromX, fromY, toX, toY);
-  if (distance == 0) return true;
+  if (distance == 0) return jogArrived(toX, toY, refusedBefore);
   const double steps = distance > kRampStep ? distance / kRampStep : 1;
   if (steps < kRampFrom) {
     moveAbs(toX, toY, "E");
@@ -184,15 +290,17 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   }
   if (carriageStopAsked()) return stopJogWhereItStands();
   sendMotorCommand("Send");
-  if (!waitForCarriageAt(toX, toY) && limitFlagsSet()) {
-    showLimitMessage();
-    return false;
-  }
+  if (!jogArrived(toX, toY, refusedBefore)) return false;
   if (headModel() == 22) {
     footDown();
     sleepMs(1000);
   }
   return true;
+}
+
+bool jogCarriageTo(double toX, double toY) {
+  double x = 0, y = 0;
+  return syncedCarriagePosition(x, y) && jogToPoint(x, y, toX, toY);
 }
 
 bool motorsOnAtEncoderPosition(double& x, double& y) {
@@ -232,9 +340,9 @@ void borderAndStartPosition() {
   }
 }
 
-void restitchAndStartPosition() {
+bool restitchAndStartPosition() {
   thePlotObject.stitcheTate("B");
-  sewingStartPosition();
+  return sewingStartPosition();
 }
 
 bool bobbinLevelShowable(const std::string& level) {
@@ -249,7 +357,8 @@ bool bobbinLevelShowable(const std::string& level) {
 
 void goToStartShowBobbin() {
   frontPanel.quickDisableButton(6);
-  restitchAndStartPosition();
+  // Not at the start: the screen stays with the reason in its footer.
+  if (!restitchAndStartPosition()) return;
   loadktScreen(57);
   if (headModel() != 22) return;
   bobbinLevel();

@@ -59,10 +59,48 @@ bool waitForCarriageAt(double x, double y);
 // stand still in that time.
 bool waitForCarriageToStand();
 
-// Needle off, then the move(s) from (fromX, fromY) to (toX, toY), waiting for the carriage to
-// arrive. False when the target lies outside the calibrated area (nothing moved) or when the
-// carriage stopped on a limit switch on the way (the limit message is shown).
+// How near the encoders must read to a jog's target, on each axis, for the carriage to count
+// as arrived: 4 encoder counts, about 0.01 in (12.5 motor counts at the fine scale), a tenth
+// of a short stitch and well above the encoders' rounding to motor counts.
+inline constexpr double kArrivalToleranceEncoderCounts = 4;
+// That tolerance in motor counts of the axis (0 for X, 1 for Y).
+double arrivalToleranceCounts(int axis);
+// Whether (x, y) lies within the arrival tolerance of (toX, toY), all in motor counts.
+bool withinArrivalTolerance(double x, double y, double toX, double toY);
+
+// Why a jog failed; each has its footer on the panel.
+enum class JogFailure {
+  none,
+  outsideArea,      // the target lies outside the calibrated area: nothing moved
+  noCarriageReply,  // the motor board gave no fresh position
+  movesRefused,     // the motor board refused the jog's moves (answered a refusal record)
+  notArrived,       // the encoders do not read the target when the carriage should be there
+  onLimitSwitch,    // the carriage stopped on a limit switch on the way
+};
+// Why the last jog failed; none after one that arrived.
+extern JogFailure jogFailure;
+inline constexpr const char* kMovesRefusedFooter = "MOTORS REFUSED MOVE";
+inline constexpr const char* kNotArrivedFooter = "CARRIAGE NOT ARRIVED";
+// Red backlight and the failure's footer (for a limit switch the way off it); the screen shown
+// stays when a key started the jog.
+void showJogFailure(JogFailure failure);
+
+// Where the carriage stands, in motor counts. While the motors are off the carriage may have
+// been pushed by hand (and nothing drives it): when its encoders and the motor counters then
+// disagree by more than the arrival tolerance, the counters are set from the encoders first.
+// False, with the failure shown, when the board gave no fresh position.
+bool syncedCarriagePosition(double& x, double& y);
+
+// Needle off; motors engaged, the counters synced to the encoders first when the motors were
+// off (the jog then starts where the carriage stands, whatever (fromX, fromY) said); the
+// move(s) to (toX, toY); then the arrival confirmed by the encoders. False, with the reason
+// in jogFailure and on the panel, when the target lies outside the calibrated area (nothing
+// moved), the board refused the moves, the carriage stopped on a limit switch, or it did not
+// arrive. A jog refused or not arrived leaves the motors marked off, so that the next one
+// checks the counters against the encoders and engages again.
 bool jogToPoint(double fromX, double fromY, double toX, double toY);
+// jogToPoint from where the carriage stands (syncedCarriagePosition).
+bool jogCarriageTo(double toX, double toY);
 
 // Motors on, motor counters synced to the encoders; the motor position in (x, y). False with
 // the "NO CARRIAGE REPLY" footer when the board gave no fresh position.
@@ -72,7 +110,8 @@ bool motorsOnAtEncoderPosition(double& x, double& y);
 // whether it got there).
 bool sewingStartPosition();
 void borderAndStartPosition();
-void restitchAndStartPosition();
+// The pattern's stitches again and the carriage to stitch 1 (answers whether it got there).
+bool restitchAndStartPosition();
 void goToStartShowBobbin();
 void findClosestPoint();
 void saveMotorPosition();

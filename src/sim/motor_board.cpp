@@ -252,6 +252,7 @@ bool SimMotorBoard::runMoves(const std::string& text) {
 void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
   if (!engaged_) {
     logEvent("moves ignored: motors not engaged");
+    answer('X', 0, "", "");
     return;
   }
   const std::int64_t now = tickCount();
@@ -316,10 +317,10 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
   } else if (code == "RM") {
     answerPosition('M', motorCounters());
   } else if (code == "EG") {
-    engaged_ = true;
+    if (emergencyStop_) logEvent("ENGAGE ignored: emergency stop pressed");
+    else engaged_ = true;
   } else if (code == "MD" || code == "DE") {
-    if (engaged_) stopCarriage(code == "MD" ? "motors disabled" : "motors disengaged");
-    engaged_ = false;
+    disengage(code == "MD" ? "motors disabled" : "motors disengaged");
   } else if (code == "LS") {
     answer('L', 0, "", "");
   } else if (code == "TL1" || code == "TL0") {
@@ -636,6 +637,17 @@ std::size_t SimMotorBoard::queuedMoves() {
 bool SimMotorBoard::moving() {
   advance();
   return active_.has_value();
+}
+
+void SimMotorBoard::disengage(const std::string& why) {
+  if (engaged_) stopCarriage(why);
+  engaged_ = false;
+}
+
+void SimMotorBoard::setEmergencyStop(bool pressed) {
+  advance();
+  emergencyStop_ = pressed;
+  if (pressed) disengage("emergency stop");
 }
 
 bool SimMotorBoard::pushCarriage(double dxInches, double dyInches) {

@@ -5,7 +5,8 @@
 // four sides, encoders and motor counters), relays the sewing-head commands to a head of the
 // configured model, and answers with 17-byte reply records.
 //
-// Carriage: moves are refused until ENGAGE; a move runs at kSimCountsPerSecondPerStep motor
+// Carriage: moves are refused until ENGAGE (the frame is answered with an X record and nothing
+// moves), and ENGAGE has no effect while the emergency stop is pressed; a move runs at kSimCountsPerSecondPerStep motor
 // counts a second per step of its second (machine speed) letter ("A" = 1; no letters: step
 // 10). Clear-to-send rises only while the queue has room for movesPerFrame more moves. A move
 // past a side stops at the side, logs a limit event and drops the moves queued behind it. A
@@ -95,6 +96,9 @@ class SimMotorBoard : public SimBoard {
   // Pushes the carriage by hand; refused (false) while the motors are engaged. Stops at a
   // side like a move does. The encoders follow, the motor counters do not.
   bool pushCarriage(double dxInches, double dyInches);
+  // The machine's emergency stop: pressing it disengages the motors, and while it is pressed
+  // ENGAGE leaves them off.
+  void setEmergencyStop(bool pressed);
 
   // The sewn path ("sew x0,y0 -> x1,y1" in motor counts; single stitches; cuts) and the
   // limit events ("left limit at x,y").
@@ -139,6 +143,7 @@ class SimMotorBoard : public SimBoard {
   void startMove(const Move& move, std::int64_t at);
   void finishMove();
   void stopCarriage(const std::string& why);
+  void disengage(const std::string& why);
   std::array<std::int64_t, 2> livePosition(std::int64_t now) const;
   std::array<std::int64_t, 2> liveCounters(std::int64_t now) const;
   std::array<std::int64_t, 2> clampedTarget(const std::array<std::int64_t, 2>& from,
@@ -158,6 +163,7 @@ class SimMotorBoard : public SimBoard {
   std::array<std::int64_t, 2> counters_{};  // the board's motor counters
   std::array<std::int64_t, 2> origin_{};    // position at the last SET ORIGIN
   bool engaged_ = false;
+  bool emergencyStop_ = false;
   bool recording_ = false;
   bool sureStitch_ = false;
   std::deque<Move> moves_;

@@ -15,6 +15,7 @@
 #include "machinelink/motor_commands.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
+#include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -45,6 +46,7 @@ class SewingOnSim : public PanelOnSim {
     installCalibration();
     installSewingStart();
     installSewingLoop();
+    installSewingHead();
   }
 
   void TearDown() override {

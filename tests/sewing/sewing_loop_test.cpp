@@ -7,6 +7,7 @@
 #include "machinewindow/machine_busy.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -202,6 +203,69 @@ class WholeRun : public SewingOnSim {
     }
   }
 
+  // Motors off, and the carriage pushed by hand until its encoders read (x, y).
+  void motorsOffAndPushToEncoder(std::int64_t x, std::int64_t y) {
+    disableMotors();
+    const auto at = machine->motor().encoderCounts();
+    constexpr double kInchesPerEncoderCount = 14.0 / 5120;
+    push(static_cast<double>(x - at[0]) * kInchesPerEncoderCount,
+         static_cast<double>(y - at[1]) * kInchesPerEncoderCount);
+    ASSERT_EQ(machine->motor().encoderCounts(), (std::array<std::int64_t, 2>{x, y}));
+  }
+
+  // Key 8 of the pause screens until the run is done.
+  void sewOnUntilDone() {
+    for (int k = 0; k < 10 && currentScreen != kDoneScreen; ++k) {
+      if (currentScreen == kTrimPauseScreen || currentScreen == kSectionStartScreen) press(8);
+      runUntilScreenLeaves(kSewingScreen);
+    }
+    EXPECT_EQ(currentScreen, kDoneScreen);
+  }
+
+  // Every sewn segment lies on one stitch of the table (a stitch sewn again after a push
+  // included), and every stitch is sewn whole at least once.
+  void expectOnlyTableStitches() {
+    runFor(60000);
+    const auto onStitch = [](std::int32_t i, long long x, long long y) {
+      const double x1 = sewStitchTable(i, 1), y1 = sewStitchTable(i, 2);
+      const double x2 = sewStitchTable(i, 3), y2 = sewStitchTable(i, 4);
+      const double length = std::hypot(x2 - x1, y2 - y1);
+      return std::abs(std::hypot(x - x1, y - y1) + std::hypot(x2 - x, y2 - y) - length) <= 1;
+    };
+    std::vector<bool> sewnWhole(static_cast<std::size_t>(lastStitch) + 1, false);
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+        continue;
+      }
+      bool onTable = false;
+      for (std::int32_t i = 1; i <= lastStitch; ++i) {
+        if (!onStitch(i, x1, y1) || !onStitch(i, x2, y2)) continue;
+        onTable = true;
+        if (x1 == sewStitchTable(i, 1) && y1 == sewStitchTable(i, 2) &&
+            x2 == sewStitchTable(i, 3) && y2 == sewStitchTable(i, 4)) {
+          sewnWhole[static_cast<std::size_t>(i)] = true;
+        }
+      }
+      EXPECT_TRUE(onTable) << "not a stitch of the table: " << line;
+    }
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      EXPECT_TRUE(sewnWhole[static_cast<std::size_t>(i)]) << "stitch " << i << " not sewn";
+    }
+  }
+
+  // The motor counters read where the encoders put the carriage: what the log shows in
+  // counts was sewn there.
+  void expectCountersOnTheCarriage() {
+    const auto encoders = machine->motor().encoderCounts();
+    const auto counters = machine->motor().motorCounters();
+    EXPECT_TRUE(withinArrivalTolerance(encoders[0] * 3.125, encoders[1] * 3.125,
+                                       static_cast<double>(counters[0]),
+                                       static_cast<double>(counters[1])))
+        << "encoders " << encoders[0] << "," << encoders[1] << " counters " << counters[0]
+        << "," << counters[1];
+  }
+
   Timer stopTimer;
   bool faultStruck = false;
 };
@@ -334,6 +398,112 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnce();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The motors switched off and the carriage pushed by hand to encoder (1000, 0), far from the
+// pattern, at each moment the operator can do so; then the key that sews on. The carriage goes
+// back with the head off before anything is sewn, so the sewn path holds only stitches of the
+// table, and the counters still match the carriage afterwards.
+TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
+  struct Case {
+    const char* what;
+    std::int16_t trimPause;
+    std::size_t stopAfterSewn;     // SIZE_MAX: the run goes on to its first pause
+    bool pushAtTheStart;           // on screen 57, before key 8 starts the run
+    std::vector<int> keysToPause;  // from the screen the run stopped or paused on
+    int keyAfterPush;
+    std::int16_t screenAfterKey;
+  };
+  const Case cases[] = {
+      {"restart from the first stitch", 0, SIZE_MAX, true, {}, 0, kDoneScreen},
+      {"resume after a stop", 0, 20, false, {}, 7, kDoneScreen},
+      {"next section after a trim pause", 1, SIZE_MAX, false, {}, 8, kSectionStartScreen},
+      {"continue at the section start", 1, SIZE_MAX, false, {8}, 8, kTrimPauseScreen},
+      {"back from the bobbin", 1, SIZE_MAX, false, {3, 8}, 8, kTrimPauseScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sewAndStopAt(22, c.stopAfterSewn, {}, [&] {
+      SewParameters.TrimPause = c.trimPause;
+      if (c.pushAtTheStart) motorsOffAndPushToEncoder(1000, 0);
+    });
+    runUntilScreenLeaves(kSewingScreen);
+    for (int key : c.keysToPause) press(key);
+    if (!c.pushAtTheStart) {
+      motorsOffAndPushToEncoder(1000, 0);
+      press(c.keyAfterPush);
+      runUntilScreenLeaves(kSewingScreen);
+    }
+    EXPECT_EQ(currentScreen, c.screenAfterKey) << machine->display().screen().footer;
+    expectCountersOnTheCarriage();
+    sewOnUntilDone();
+    expectOnlyTableStitches();
+    expectCountersOnTheCarriage();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The emergency stop pressed without the program knowing, which disengages the motors, and the
+// carriage pushed away. At the start and between sections the jog is refused by the board; at
+// a resume the counters still read the stop point, so no move is needed, but the encoders find
+// the carriage elsewhere. Either way nothing is sewn: the start stays on its screen and a
+// section change stops the run, with the reason, the head off, and a key that tries again;
+// once the stop is released, that key sews the rest of the table from where it belongs.
+TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
+  struct Case {
+    const char* what;
+    std::int16_t trimPause;
+    std::size_t stopAfterSewn;  // SIZE_MAX: the run goes on to its first pause
+    bool pushAtTheStart;        // on screen 57, before key 8 starts the run
+    int key;                    // the key that sews on, from the screen the run stopped on
+    std::int16_t screen;        // where the failed jog leaves the panel
+    int retryKey;               // on that screen
+    JogFailure failure;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {"start", 0, SIZE_MAX, true, 8, kAtStartScreen, 8, JogFailure::movesRefused,
+       kMovesRefusedFooter},
+      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter},
+      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::movesRefused,
+       kMovesRefusedFooter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto emergencyStopAndPush = [this] {
+      machine->motor().setEmergencyStop(true);
+      ASSERT_TRUE(machine->motor().pushCarriage(-2.0, -1.0));
+    };
+    sewAndStopAt(22, c.stopAfterSewn, {}, [&] {
+      SewParameters.TrimPause = c.trimPause;
+      if (c.pushAtTheStart) emergencyStopAndPush();
+    });
+    runUntilScreenLeaves(kSewingScreen);
+    const std::size_t sewnBefore = machine->motor().sewnLog().size();
+    if (!c.pushAtTheStart) {
+      emergencyStopAndPush();
+      press(c.key);
+    }
+    EXPECT_EQ(currentScreen, c.screen);
+    EXPECT_EQ(jogFailure, c.failure);
+    EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(machine->motor().sewnLog().size(), sewnBefore);
+    EXPECT_EQ(frontPanel.buttonEnable(c.retryKey), "1");
+
+    machine->motor().setEmergencyStop(false);
+    press(c.retryKey);
+    runUntilScreenLeaves(kSewingScreen);
+    sewOnUntilDone();
+    expectOnlyTableStitches();
+    expectCountersOnTheCarriage();
     closeDevices();
     TearDown();
     SetUp();

@@ -134,13 +134,24 @@ TEST_F(MotorBoardTest, MovesAdvanceEncodersByScaleAndAxisSign) {
   }
 }
 
+// Before ENGAGE, and while the emergency stop is pressed (ENGAGE then has no effect), a frame of
+// moves is answered with a refusal record and nothing moves.
 TEST_F(MotorBoardTest, MovesAreRefusedWhileTheMotorsAreDisengaged) {
   const FT_HANDLE motor = openMotor();
   const auto before = machine->motor().motorCounters();
-  ASSERT_TRUE(sendMotor(motor, move("MA", 1000, 2000)));
-  sleepMs(2000);
-  EXPECT_EQ(machine->motor().motorCounters(), before);
-  EXPECT_EQ(machine->motor().eventLog().back(), "moves ignored: motors not engaged");
+  for (const bool emergencyStop : {false, true}) {
+    SCOPED_TRACE(emergencyStop);
+    machine->motor().setEmergencyStop(emergencyStop);
+    if (emergencyStop) {
+      ASSERT_TRUE(sendMotor(motor, "EG"));
+    }
+    ASSERT_TRUE(sendMotor(motor, move("MA", 1000, 2000)));
+    EXPECT_EQ(readWaiting(motor), record('X', "", ""));
+    sleepMs(2000);
+    EXPECT_FALSE(machine->motor().engaged());
+    EXPECT_EQ(machine->motor().motorCounters(), before);
+    EXPECT_EQ(machine->motor().eventLog().back(), "moves ignored: motors not engaged");
+  }
 }
 
 TEST_F(MotorBoardTest, MovesArePacedByTheMachineSpeedLetter) {
