@@ -216,4 +216,9 @@ void clsFrontPanel::changeFooterText(const std::string& textFooter) {
   sendDisplayCommand("FOOTER TEXT", leftJustify(textFooter, kDisplayLineWidth, 1));
 }
 
+void clsFrontPanel::showRefusal(const std::string& textFooter) {
+  setBackLight("red");
+  changeFooterText(textFooter);
+}
+
 }  // namespace farnolia

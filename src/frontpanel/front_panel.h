@@ -53,6 +53,8 @@ class clsFrontPanel {
   void setBackLight(const std::string& bColor);
   // Sends a footer line; footerText keeps the screen's own footer.
   void changeFooterText(const std::string& textFooter);
+  // Red backlight and the reason in the footer: something the operator asked for was refused.
+  void showRefusal(const std::string& textFooter);
 
   // The shown screen's fields after the key overrides.
   const ScreenRecord& screenFields() const { return screenFields_; }

@@ -467,9 +467,10 @@ void setPlacementHooks(PlacementHooks hooks) { placementHooks() = std::move(hook
 void redrawPlacement() {
   const PlacementHooks& hooks = placementHooks();
   if (!hooks.transformPattern) return;
-  hooks.transformPattern();
+  const std::string refusal = hooks.transformPattern();
   if (hooks.drawPlacementView) hooks.drawPlacementView();
   checkSafetyArea();
+  if (!refusal.empty()) frontPanel.showRefusal(refusal);
 }
 
 void checkSafetyArea() {

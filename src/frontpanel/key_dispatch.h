@@ -86,15 +86,17 @@ void loadktScreen(std::int16_t enumVal);
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,
 // the safety indication and the bold sides of the sewable area. Empty until installed.
 struct PlacementHooks {
-  std::function<void()> transformPattern;
+  // Places the pattern; answers why it could not ("" when placed).
+  std::function<std::string()> transformPattern;
   std::function<void()> drawPlacementView;
   std::function<void(const std::string& state)> showSafetyState;
   std::function<void(int side)> plotBoldLine;
 };
 void setPlacementHooks(PlacementHooks hooks);
 
-// Places the pattern again, redraws the placement view and checks the safety area; does
-// nothing until the placement is installed.
+// Places the pattern again, redraws the placement view and checks the safety area; a refused
+// placement then shows its reason in the footer (red). Does nothing until the placement is
+// installed.
 void redrawPlacement();
 // Reads (and so clears) the clip indication of the stitches: red backlight, "out" and the
 // clipped sides drawn bold when any side was cut, else both backlights and "in".

@@ -605,16 +605,20 @@ void frmKestrava::storeSewParameters() {
   SewSettings& s = SewParameters;
   s.placementMethod = PlaceMethod->currentText().toStdString();
   s.fillMethod = cmbFillMethod->currentText().toStdString();
-  // Text typed into the list that is not a number keeps the stored count.
-  s.tieOffs = static_cast<std::int16_t>(
-      std::clamp(wholeNumberOf(cmbTieOffs->currentText().toStdString(), s.tieOffs), 0, 5));
+  SettingTexts typed;
+  typed.tieOffs = cmbTieOffs->currentText().toStdString();
+  typed.patternMargin = text(txtPatMargin);
+  typed.patternInwards = optPatMargin[1]->isChecked();
+  typed.ditchMargin = text(txtDitchMargin);
+  typed.ditchInwards = optDitchMargin[1]->isChecked();
+  const std::vector<std::string> refused = storeSettingTexts(typed);
   s.TrimPause = chkTrimPause->isChecked() ? 1 : 0;
-  s.setPatternMargin(marginFromControls(text(txtPatMargin), optPatMargin[1]->isChecked()));
-  s.ditchMargin = marginFromControls(text(txtDitchMargin), optDitchMargin[1]->isChecked());
   s.setStitchesPerInch(static_cast<std::int16_t>(wholeNumberOf(text(txtStitchesPerInch), s.stitchesPerInch())));
   s.PreserveAngle = static_cast<std::int16_t>(wholeNumberOf(text(txtPreservationAngle), s.PreserveAngle));
   std::string error;
   if (!saveSewPreferences(kSewPreferencesName, &error)) reportError("Machine Preferences", error);
+  // The boxes show the stored values again behind the message.
+  if (!refused.empty()) reportError("Machine Window", joinedRefusals(refused));
 }
 
 void frmKestrava::loadPlaceMethodList() {

@@ -143,12 +143,66 @@ void showSewParameters() {
 std::string marginShownText(float margin) {
   const double magnitude = std::fabs(static_cast<double>(margin));
   if (magnitude * 8 != std::floor(magnitude * 8)) return marginFileText(static_cast<float>(magnitude));
-  return trimmed(formatEighths(magnitude));
+  return formatEighths(magnitude);
 }
 
-float marginFromControls(const std::string& text, bool inwards) {
-  const float magnitude = std::fabs(static_cast<float>(parseFraction(trimmed(text))));
+std::optional<float> marginFromControls(const std::string& text, bool inwards) {
+  const std::string inches = trimmed(text);
+  if (!inches.empty() && !isFractionText(inches)) return std::nullopt;
+  const float magnitude = std::fabs(static_cast<float>(parseFraction(inches)));
+  if (!std::isfinite(magnitude)) return std::nullopt;
   return inwards ? magnitude : -magnitude;
+}
+
+std::optional<std::int16_t> tieOffsFromText(const std::string& text) {
+  const std::string count = trimmed(text);
+  if (count.size() != 1 || count[0] < '0' || count[0] > '5') return std::nullopt;
+  return static_cast<std::int16_t>(count[0] - '0');
+}
+
+namespace {
+
+std::string settingRefusal(const std::string& field, const std::string& text, const char* form,
+                           const std::string& kept) {
+  return field + ": \"" + text + "\" cannot be used. Write " + form + ". The setting stays at " +
+         kept + ".";
+}
+
+// The margin as the window shows it, with its option: "1/2 (In)", "0.1 (Out)".
+std::string marginWithOption(float margin) {
+  return trimmed(marginShownText(margin)) + (margin < 0 ? " (Out)" : " (In)");
+}
+
+}  // namespace
+
+std::vector<std::string> storeSettingTexts(const SettingTexts& texts) {
+  SewSettings& s = SewParameters;
+  std::vector<std::string> refused;
+  if (const std::optional<std::int16_t> tieOffs = tieOffsFromText(texts.tieOffs)) {
+    s.tieOffs = *tieOffs;
+  } else {
+    refused.push_back(settingRefusal("Tie-off Stitch Count", texts.tieOffs, kTieOffsForm,
+                                     formatInteger(s.tieOffs)));
+  }
+  if (const auto margin = marginFromControls(texts.patternMargin, texts.patternInwards)) {
+    s.setPatternMargin(*margin);
+  } else {
+    refused.push_back(settingRefusal("Pattern Margin", texts.patternMargin, kMarginForm,
+                                     marginWithOption(s.patternMargin)));
+  }
+  if (const auto margin = marginFromControls(texts.ditchMargin, texts.ditchInwards)) {
+    s.ditchMargin = *margin;
+  } else {
+    refused.push_back(settingRefusal("Stitch in the Ditch Margin", texts.ditchMargin, kMarginForm,
+                                     marginWithOption(s.ditchMargin)));
+  }
+  return refused;
+}
+
+std::string joinedRefusals(const std::vector<std::string>& refusals) {
+  std::string joined;
+  for (const std::string& refusal : refusals) joined += (joined.empty() ? "" : "\n\n") + refusal;
+  return joined;
 }
 
 }  // namespace farnolia

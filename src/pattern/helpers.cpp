@@ -232,6 +232,43 @@ double parseFraction(const std::string& text) {
   return whole + fraction;
 }
 
+namespace {
+
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits with at most one point among them: "2", "0.5", ".5", "2.".
+bool isUnsignedDecimal(std::string_view text) {
+  const auto point = text.find('.');
+  if (point == std::string_view::npos) return allDigits(text);
+  const std::string_view before = text.substr(0, point);
+  const std::string_view after = text.substr(point + 1);
+  return (before.empty() || allDigits(before)) && (after.empty() || allDigits(after)) &&
+         !(before.empty() && after.empty());
+}
+
+bool isProperFractionPart(std::string_view text) {
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view denominator = text.substr(slash + 1);
+  return allDigits(text.substr(0, slash)) && allDigits(denominator) &&
+         denominator.find_first_not_of('0') != std::string_view::npos;
+}
+
+}  // namespace
+
+bool isFractionText(const std::string& text) {
+  const std::string trimmed = trimBlanks(text);
+  const auto blank = trimmed.find(' ');
+  if (blank == std::string::npos) {
+    return isUnsignedDecimal(trimmed) || isProperFractionPart(trimmed);
+  }
+  const std::string_view rest = std::string_view(trimmed).substr(trimmed.find_first_not_of(' ', blank));
+  return allDigits(std::string_view(trimmed).substr(0, blank)) && isProperFractionPart(rest);
+}
+
 float clampStep(float value, float minimum, float maximum, float step) {
   float r = value + step;
   if (r < minimum) r = minimum;

@@ -97,6 +97,11 @@ std::string formatEighths(double inches);
 // Reads "1 3/8", "3/8" or "2" into a number. A zero denominator reads as no fraction; a minus
 // sign before a mixed number applies to its fraction too.
 double parseFraction(const std::string& text);
+// Whether parseFraction reads all of a text as the inches it shows, blanks around allowed: a
+// number without sign ("2", "0.5"), a fraction of whole numbers whose denominator is not 0
+// ("3/8"), or a whole number, blanks and such a fraction ("1 3/8"). Not: "", "1/0", "1/",
+// "abc", "1 2", "-1", "2in".
+bool isFractionText(const std::string& text);
 
 // value + step, raised to the minimum, then lowered to the maximum (single precision).
 float clampStep(float value, float minimum, float maximum, float step);

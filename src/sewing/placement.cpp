@@ -156,6 +156,9 @@ void placeTwoPointsScaled(bool bothAxes) {
   });
 }
 
+void placeTwoPointsScale() { placeTwoPointsScaled(true); }
+void placeTwoPointsStretch() { placeTwoPointsScaled(false); }
+
 // ---- Block, Tilted Block, Four Points ------------------------------------------------------
 
 // The size left inside the margins. A margin that would leave nothing (or less) leaves 0,
@@ -201,40 +204,50 @@ void placeBlockStretch() {
   });
 }
 
-void placeFourPointsStretch() {
+std::string placeFourPointsStretch() {
   thePlotObject.getPointsScale(SewParameters.placementMethod, SewParameters.patternMargin);
-  thePlotObject.doDistortion();
+  const bool placed = thePlotObject.doDistortion();
   thePlotObject.stitcheTate("b");
+  return placed ? "" : kMarginTooLargeFooter;
 }
 
-using Rule = void (*)();
+// Border Only sews the outline alone: "b" and the stitches keep what they held.
+void placeNothing() {}
+
+// A rule answers why it refused to place the pattern; most rules cannot refuse.
+using Rule = std::string (*)();
+template <void (*place)()>
+std::string alwaysPlaced() {
+  place();
+  return {};
+}
 
 // Block Corner with Block or Tilted Block is not offered; a fill left over from One Point
 // places the pattern as Center.
 const std::map<std::pair<std::string, std::string>, Rule>& ruleTable() {
   static const std::map<std::pair<std::string, std::string>, Rule> table = {
-      {{"One Point", "Start Point"}, placeOnePointStart},
-      {{"One Point", "End Point"}, placeOnePointEnd},
-      {{"One Point", "Center"}, placeOnePointCenter},
-      {{"One Point", "Block Corner"}, placeOnePointCorner},
-      {{"Two Points", "Start Point"}, placeTwoPointsStart},
-      {{"Two Points", "End Point"}, placeTwoPointsEnd},
-      {{"Two Points", "Center"}, placeTwoPointsCenter},
-      {{"Two Points", "Scale"}, [] { placeTwoPointsScaled(true); }},
-      {{"Two Points", "Stretch"}, [] { placeTwoPointsScaled(false); }},
-      {{"Block", "Center"}, placeBlockCenter},
-      {{"Block", "Fit"}, placeBlockFit},
-      {{"Block", "Stretch"}, placeBlockStretch},
-      {{"Block", "Block Corner"}, placeBlockCenter},
-      {{"Tilted Block", "Center"}, placeBlockCenter},
-      {{"Tilted Block", "Fit"}, placeBlockFit},
-      {{"Tilted Block", "Stretch"}, placeBlockStretch},
-      {{"Tilted Block", "Block Corner"}, placeBlockCenter},
-      {{"Four Points", "Center"}, placeOnePointCenter},
-      {{"Four Points", "Fit"}, placeBlockStretch},
+      {{"One Point", "Start Point"}, alwaysPlaced<placeOnePointStart>},
+      {{"One Point", "End Point"}, alwaysPlaced<placeOnePointEnd>},
+      {{"One Point", "Center"}, alwaysPlaced<placeOnePointCenter>},
+      {{"One Point", "Block Corner"}, alwaysPlaced<placeOnePointCorner>},
+      {{"Two Points", "Start Point"}, alwaysPlaced<placeTwoPointsStart>},
+      {{"Two Points", "End Point"}, alwaysPlaced<placeTwoPointsEnd>},
+      {{"Two Points", "Center"}, alwaysPlaced<placeTwoPointsCenter>},
+      {{"Two Points", "Scale"}, alwaysPlaced<placeTwoPointsScale>},
+      {{"Two Points", "Stretch"}, alwaysPlaced<placeTwoPointsStretch>},
+      {{"Block", "Center"}, alwaysPlaced<placeBlockCenter>},
+      {{"Block", "Fit"}, alwaysPlaced<placeBlockFit>},
+      {{"Block", "Stretch"}, alwaysPlaced<placeBlockStretch>},
+      {{"Block", "Block Corner"}, alwaysPlaced<placeBlockCenter>},
+      {{"Tilted Block", "Center"}, alwaysPlaced<placeBlockCenter>},
+      {{"Tilted Block", "Fit"}, alwaysPlaced<placeBlockFit>},
+      {{"Tilted Block", "Stretch"}, alwaysPlaced<placeBlockStretch>},
+      {{"Tilted Block", "Block Corner"}, alwaysPlaced<placeBlockCenter>},
+      {{"Four Points", "Center"}, alwaysPlaced<placeOnePointCenter>},
+      {{"Four Points", "Fit"}, alwaysPlaced<placeBlockStretch>},
       {{"Four Points", "Stretch"}, placeFourPointsStretch},
-      {{"Multi-Point", "Center"}, placeOnePointCenter},
-      {{"Multi-Point", "Border Only"}, [] {}},
+      {{"Multi-Point", "Center"}, alwaysPlaced<placeOnePointCenter>},
+      {{"Multi-Point", "Border Only"}, alwaysPlaced<placeNothing>},
   };
   return table;
 }
@@ -242,6 +255,11 @@ const std::map<std::pair<std::string, std::string>, Rule>& ruleTable() {
 SafetyStateView& safetyStateView() {
   static SafetyStateView view;
   return view;
+}
+
+std::string& lastRefusal() {
+  static std::string refusal;
+  return refusal;
 }
 
 }  // namespace
@@ -253,11 +271,16 @@ void copySewParametersToPlot() {
   thePlotObject.setStitchesPerInch(SewParameters.stitchesPerInch());
 }
 
-void transformPattern() {
+std::string transformPattern() {
   const auto& table = ruleTable();
   const auto rule = table.find({SewParameters.placementMethod, SewParameters.fillMethod});
-  if (rule != table.end()) rule->second();
+  lastRefusal() = rule != table.end() ? rule->second() : std::string();
+  return lastRefusal();
 }
+
+const std::string& placementRefusal() { return lastRefusal(); }
+
+void forgetPlacementRefusal() { lastRefusal().clear(); }
 
 int makeDitchBorder() {
   const std::string& method = SewParameters.placementMethod;

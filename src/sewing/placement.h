@@ -35,9 +35,18 @@ extern CornerOffset cornerOffset;
 // thePlotObject.
 void copySewParametersToPlot();
 
+// The footer of a Four Points placement whose pattern margin leaves no room inside the points.
+inline constexpr const char* kMarginTooLargeFooter = "MARGIN TOO LARGE";
+
 // Places "a" into "b" by SewParameters' placement method and fill, and generates the stitches
-// of "b". A pair the table does not hold (names compare exactly) changes nothing.
-void transformPattern();
+// of "b". A pair the table does not hold (names compare exactly) changes nothing. Answers why
+// the placement was refused ("" when it was made); a refused placement leaves "b" and the
+// stitches empty.
+std::string transformPattern();
+// The answer of the last transformPattern, until forgetPlacementRefusal (a placement begun
+// anew).
+const std::string& placementRefusal();
+void forgetPlacementRefusal();
 
 // The ditch border: "border1" from the marked outline, moved in by the ditch margin into
 // "border2", whose stitches replace "stitches" and are drawn. 1 when made, 0 without outline.

@@ -55,9 +55,15 @@ bool multiPointBorderOnly() {
 }
 
 void finishOnReadyOrStart() {
+  if (!placementRefusal().empty()) {
+    // Nothing was placed: the point screen stays until the operator mends it.
+    frontPanel.showRefusal(placementRefusal());
+    keepCurrentScreen();
+    return;
+  }
   if (multiPointBorderOnly()) {
-    borderAndStartPosition();
-    loadktScreen(kAtStartScreen);
+    // Without a border (fewer than two points) the point screen stays with the footer.
+    if (borderAndStartPosition()) loadktScreen(kAtStartScreen);
   } else {
     showReadyScreen();
   }
@@ -149,6 +155,7 @@ void loadPatternForPlacement() {
   const PlacementSessionSteps& steps = sessionSteps();
   const std::int32_t rows = steps.buildSewPointList ? steps.buildSewPointList() : flatLineCount;
   if (rows < 1) return;
+  forgetPlacementRefusal();
   thePlotObject.loadArray(flatLines, rows, 0);
   thePlotObject.setStitchColor1 = rgb(0, 0, 255);
   thePlotObject.setStitchColor2 = rgb(200, 200, 255);
@@ -206,8 +213,7 @@ bool recordPlacementPoint(std::int16_t key) {
     if (!getEncoderPosition(x, y) || encoderCountsPerInch.X == 0 ||
         encoderCountsPerInch.Y == 0) {
       // A stale position would mark the point where the carriage was before.
-      frontPanel.setBackLight("red");
-      frontPanel.changeFooterText(kNoPositionFooter);
+      frontPanel.showRefusal(kNoPositionFooter);
       return false;
     }
     const double inchX = roundHalfEven(x / encoderCountsPerInch.X * 100) / 100;

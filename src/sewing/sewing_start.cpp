@@ -331,13 +331,11 @@ bool sewingStartPosition() {
   return true;
 }
 
-void borderAndStartPosition() {
-  if (makeDitchBorder() > 0) {
-    sewingStartPosition();
-  } else {
-    frontPanel.changeFooterText(kNoBorderFooter);
-    keepCurrentScreen();
-  }
+bool borderAndStartPosition() {
+  if (makeDitchBorder() > 0) return sewingStartPosition();
+  frontPanel.changeFooterText(kNoBorderFooter);
+  keepCurrentScreen();
+  return false;
 }
 
 bool restitchAndStartPosition() {

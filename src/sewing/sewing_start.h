@@ -109,7 +109,10 @@ bool motorsOnAtEncoderPosition(double& x, double& y);
 // Fills the table from the generated stitches and brings the carriage to stitch 1 (answers
 // whether it got there).
 bool sewingStartPosition();
-void borderAndStartPosition();
+// The ditch border as the stitch table, and the carriage to its first stitch. False (the
+// screen stays, the footer says why) when the marked points give no border or the carriage
+// did not get there.
+bool borderAndStartPosition();
 // The pattern's stitches again and the carriage to stitch 1 (answers whether it got there).
 bool restitchAndStartPosition();
 void goToStartShowBobbin();

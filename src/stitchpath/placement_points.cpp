@@ -282,7 +282,7 @@ void plotObject::intersectLines(double x1, double y1, double x2, double y2, doub
   y = y1 + u * (y2 - y1);
 }
 
-void plotObject::doDistortion() {
+bool plotObject::doDistortion() {
   double firstX = 0, firstY = 0, lastX = 0, lastY = 0, minX = 0, minY = 0, maxX = 0, maxY = 0;
   double centreX = 0, centreY = 0, width = 0, height = 0;
   GetExtents("a", firstX, firstY, lastX, lastY, minX, minY, maxX, maxY, centreX, centreY, width,
@@ -308,10 +308,18 @@ void plotObject::doDistortion() {
     mapPoint(x2, y2);
     b_.entry(i).setSegment(x1, y1, x2, y2, colour);
   }
-  if (b_.count < 1) return;
+  if (b_.count < 1) return true;
   evaluateAry("b");
   GetExtents("b", firstX, firstY, lastX, lastY, minX, minY, maxX, maxY, centreX, centreY, width,
              height);
+  // Drawing in by half the size or more would fold the pattern over onto itself.
+  const bool noRoom = (width != 0 && width <= 2 * patternMargin) ||
+                      (height != 0 && height <= 2 * patternMargin);
+  if (noRoom) {
+    b_.count = 0;
+    b_.sections.clear();
+    return false;
+  }
   const double sx = width != 0 ? (width - 2 * patternMargin) / width : 1;
   const double sy = height != 0 ? (height - 2 * patternMargin) / height : 1;
   for (std::int32_t i = 1; i <= b_.count; ++i) {
@@ -321,6 +329,7 @@ void plotObject::doDistortion() {
     b_.entry(i).setSegment(centreX + sx * (x1 - centreX), centreY + sy * (y1 - centreY),
                            centreX + sx * (x2 - centreX), centreY + sy * (y2 - centreY), colour);
   }
+  return true;
 }
 
 // ---- Margin outline, border outline, sewable area -------------------------------------------

@@ -340,8 +340,9 @@ class plotObject {
   void drawAline(double x1, double y1, double x2, double y2, std::int32_t colour);
 
   // Maps "a" from its box into the quadrilateral of points 1..4 into "b", then draws "b" in
-  // by patternMargin on each side.
-  void doDistortion();
+  // by patternMargin on each side. False, with "b" left empty, when the margin leaves no room:
+  // twice the margin reaches the width or the height of the mapped pattern.
+  [[nodiscard]] bool doDistortion();
   static double interpolateLinear(double t, double ta, double tb, double va, double vb);
   // The crossing of line 1-2 with line 3-4 into (x, y); unchanged when they are parallel.
   static void intersectLines(double x1, double y1, double x2, double y2, double x3, double y3,

@@ -123,7 +123,7 @@ TEST_F(MachineWindow, LoadShowsThePatternAndTheStoredSettings) {
   EXPECT_EQ(window->cmbFillMethod->count(), 3);
   EXPECT_EQ(window->placementCode, 64);
   EXPECT_FALSE(window->fillImage->pixmap().isNull());
-  EXPECT_EQ(window->txtPatMargin->text(), "1/2");
+  EXPECT_EQ(window->txtPatMargin->text(), " 1/2");
   EXPECT_TRUE(window->optPatMargin[0]->isChecked());
   EXPECT_EQ(currentScreen, kIdleScreen);
 }
@@ -180,10 +180,10 @@ TEST_F(MachineWindow, MarginArrowsKeepTheSignAndStopAtZero) {
     const char* shown;
   };
   const Case cases[] = {
-      {"outwards half inch up", -0.5f, false, 1, -0.625f, "5/8"},
+      {"outwards half inch up", -0.5f, false, 1, -0.625f, " 5/8"},
       {"down at 0 stays 0", 0, false, -1, 0, "0"},
-      {"inwards down", 0.25f, true, -1, 0.125f, "1/8"},
-      {"no upper limit", 3, true, 1, 3.125f, "3 1/8"},
+      {"inwards down", 0.25f, true, -1, 0.125f, " 1/8"},
+      {"no upper limit", 3, true, 1, 3.125f, " 3 1/8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +198,33 @@ TEST_F(MachineWindow, MarginArrowsKeepTheSignAndStopAtZero) {
     EXPECT_EQ(c.ditch ? SewParameters.ditchMargin : SewParameters.patternMargin, c.expected);
     EXPECT_EQ((c.ditch ? window->txtDitchMargin : window->txtPatMargin)->text().toStdString(), c.shown);
   }
+}
+
+TEST_F(MachineWindow, BadSettingTextsAreRefusedByNameAndTheStoredValuesShownAgain) {
+  writeHomeFile("supt/Preferences/ktPreferences",
+                "TIEOFFS 3\r\nPATTERNMARGIN 0.625\r\nDITCHMARGIN -1.375\r\nENDOFFILE\r\n");
+  open();
+  EXPECT_EQ(window->txtPatMargin->text(), " 5/8");
+  EXPECT_EQ(window->txtDitchMargin->text(), " 1 3/8");
+  window->cmbTieOffs->setEditText("abc");
+  window->txtPatMargin->setText("1/0");
+  window->txtDitchMargin->setText("1 1/4");
+  dialogs().expectMessage("Machine Window", msgbox::kOk);
+  window->storeSewParameters();
+  const std::string& said = dialogs().asked().back().prompt;
+  for (const char* words : {"Tie-off Stitch Count: \"abc\"", kTieOffsForm, "Pattern Margin: \"1/0\"",
+                            kMarginForm}) {
+    EXPECT_NE(said.find(words), std::string::npos) << words << " in: " << said;
+  }
+  EXPECT_EQ(said.find("Ditch"), std::string::npos) << said;
+  EXPECT_EQ(SewParameters.tieOffs, 3);
+  EXPECT_EQ(SewParameters.patternMargin, 0.625f);
+  EXPECT_EQ(SewParameters.ditchMargin, -1.25f);  // the good text is taken
+  EXPECT_EQ(window->cmbTieOffs->currentText(), "3");
+  EXPECT_EQ(window->txtPatMargin->text(), " 5/8");
+  EXPECT_EQ(window->txtDitchMargin->text(), " 1 1/4");
+  const std::string saved = readWholeFileForTest(sewPreferencesPath(kSewPreferencesName));
+  EXPECT_NE(saved.find("PATTERNMARGIN 0.625\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(MachineWindow, PickingAMethodResetsTheFillAndItsPicture) {

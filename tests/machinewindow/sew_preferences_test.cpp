@@ -119,8 +119,8 @@ TEST(MarginControls, ShowThenStoreKeepsTheMargin) {
     float margin;
     const char* text;
   };
-  const Case cases[] = {{0, "0"},          {0.125f, "1/8"},  {-0.25f, "1/4"}, {1, "1"},
-                        {1.375f, "1 3/8"}, {-2.5f, "2 1/2"}, {0.1f, "0.1"},   {-0.3f, "0.3"}};
+  const Case cases[] = {{0, "0"},           {0.125f, " 1/8"},  {-0.25f, " 1/4"}, {1, " 1"},
+                        {1.375f, " 1 3/8"}, {-2.5f, " 2 1/2"}, {0.1f, "0.1"},    {-0.3f, "0.3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(marginShownText(c.margin), c.text);
@@ -128,6 +128,50 @@ TEST(MarginControls, ShowThenStoreKeepsTheMargin) {
   }
   EXPECT_EQ(marginFromControls("  1/2 ", false), -0.5f);
   EXPECT_EQ(marginFromControls("", true), 0);
+}
+
+TEST(MarginControls, TextsNotInTheirFormAreRefusedAndTheStoredValuesStay) {
+  struct Case {
+    const char* tieOffs;
+    const char* patternMargin;
+    const char* ditchMargin;
+    std::vector<const char*> refusedFields;  // in the order of the messages
+    std::int16_t tieOffsAfter;
+    float patternAfter, ditchAfter;
+  };
+  const Case cases[] = {
+      {"   4", " 5/8", "1 3/8", {}, 4, 0.625f, 1.375f},
+      {"abc", "1/0", " 1/2", {"Tie-off Stitch Count", "Pattern Margin"}, 2, -0.75f, 0.5f},
+      {"6", "3/4", "1/", {"Tie-off Stitch Count", "Stitch in the Ditch Margin"}, 2, 0.75f, 0.25f},
+      {"2.5", "-1", "abc",
+       {"Tie-off Stitch Count", "Pattern Margin", "Stitch in the Ditch Margin"}, 2, -0.75f, 0.25f},
+      {"", "", "", {"Tie-off Stitch Count"}, 2, 0, 0},  // an empty margin box is 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tieOffs) + " | " + c.patternMargin + " | " + c.ditchMargin);
+    SewParameters = SewSettings{};
+    SewParameters.tieOffs = 2;
+    SewParameters.setPatternMargin(-0.75f);
+    SewParameters.ditchMargin = 0.25f;
+    const std::vector<std::string> refused =
+        storeSettingTexts({c.tieOffs, c.patternMargin, true, c.ditchMargin, true});
+    ASSERT_EQ(refused.size(), c.refusedFields.size());
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+      EXPECT_EQ(refused[k].rfind(c.refusedFields[k], 0), 0u) << refused[k];
+      const bool margin = std::string(c.refusedFields[k]).find("Margin") != std::string::npos;
+      EXPECT_NE(refused[k].find(margin ? kMarginForm : kTieOffsForm), std::string::npos)
+          << refused[k];
+    }
+    EXPECT_EQ(SewParameters.tieOffs, c.tieOffsAfter);
+    EXPECT_EQ(SewParameters.patternMargin, c.patternAfter);
+    EXPECT_EQ(SewParameters.ditchMargin, c.ditchAfter);
+  }
+  SewParameters = SewSettings{};
+  SewParameters.setPatternMargin(-0.75f);
+  EXPECT_EQ(storeSettingTexts({"1", "1/0", true, "0", true}).front(),
+            "Pattern Margin: \"1/0\" cannot be used. Write inches as a number, a fraction or "
+            "both, such as 2, 0.5, 3/8 or 1 3/8. The setting stays at 3/4 (Out).");
+  SewParameters = SewSettings{};
 }
 
 TEST(PlacementMethods, MethodAndFillGiveCodeAndPicture) {

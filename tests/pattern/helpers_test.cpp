@@ -197,6 +197,18 @@ TEST(SmallHelpers, ParseFraction) {
   EXPECT_DOUBLE_EQ(parseFraction("12 1/8"), 12.125);
 }
 
+TEST(SmallHelpers, FractionTextIsWhatParseFractionReadsWhole) {
+  struct Case { const char* text; bool fraction; };
+  const Case cases[] = {
+      {"2", true},     {" 1 3/8", true}, {"3/8 ", true},  {"0.5", true},   {".5", true},
+      {"0", true},     {"1  1/2", true}, {"10/8", true},  {"", false},     {"  ", false},
+      {"1/0", false},  {"1/", false},    {"/8", false},   {"abc", false},  {"1 2", false},
+      {"-1", false},   {"2in", false},   {"1.5 1/2", false}, {"1 1/2/3", false},
+      {"1/2.5", false}, {".", false},    {"1 0/00", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isFractionText(c.text), c.fraction) << "[" << c.text << "]";
+}
+
 TEST(SmallHelpers, ClampStepAppliesTheMaximumLast) {
   EXPECT_EQ(clampStep(9.5f, 0, 10, 1), 10.0f);
   EXPECT_EQ(clampStep(0.5f, 0, 10, -1), 0.0f);

@@ -177,7 +177,7 @@ struct DistortionCase {
   std::vector<TestLine> pattern;
   std::vector<Pt> quad;  // empty: the default box
   double margin;
-  std::vector<TestLine> expected;
+  std::vector<TestLine> expected;  // empty: refused, "b" left empty
 };
 
 TEST_F(PlacementTest, DistortionIntoTheMarkedQuadrilateral) {
@@ -194,13 +194,20 @@ TEST_F(PlacementTest, DistortionIntoTheMarkedQuadrilateral) {
        {{0, 0, 0, 0}}},
       {"zero width pattern", {{1, 0, 1, 3}}, {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 0,
        {{10, 10, 10, 20}}},
+      {"negative margin enlarges", box, {}, -1,
+       {{-1, -1, 5, -1}, {5, -1, 5, 4}, {2, 0.6667, 0.5, 2.3333}}},
+      // A margin of half the mapped size or more would fold the pattern over: refused.
+      {"margin over half the width", box, {}, 2.5, {}},
+      {"margin of half the height", box, {}, 1.5, {}},
+      {"zero width pattern ignores the margin across", {{1, 0, 1, 3}},
+       {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, 4, {{10, 14, 10, 16}}},
   };
   for (const DistortionCase& c : cases) {
     loadPattern(c.pattern);
     thePlotObject.pointsInit("Four Points", "Stretch");
     for (std::size_t k = 0; k < c.quad.size(); ++k) thePlotObject.markedPoints[k + 1] = c.quad[k];
     thePlotObject.patternMargin = c.margin;
-    thePlotObject.doDistortion();
+    EXPECT_EQ(thePlotObject.doDistortion(), !c.expected.empty()) << c.what;
     ASSERT_EQ(thePlotObject.findArray("b")->count, static_cast<int>(c.expected.size())) << c.what;
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       expectLine(static_cast<int>(i) + 1, c.expected[i], c.what);

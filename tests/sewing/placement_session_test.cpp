@@ -127,7 +127,7 @@ TEST_F(PlacementOnSim, PointKeysMarkTheCarriageAsPointsOneToFour) {
   EXPECT_EQ(currentScreen, kReadyScreen);
 }
 
-TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStart) {
+TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStartOnlyWithABorder) {
   connectCalibrated(16);
   loadThreeSections();
   SewParameters.placementMethod = "Multi-Point";
@@ -140,6 +140,27 @@ TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStart) {
   press(1);
   press(8);
   ASSERT_EQ(currentScreen, kMultiPointScreen);
+  // Fewer than two points make no border: the point screen stays and nothing moves.
+  struct Finish {
+    int points;  // marked before the key
+    int key;     // 8 finishes, 7 closes the outline first
+  };
+  const Finish tooFew[] = {{0, 8}, {0, 7}, {1, 8}, {1, 7}};
+  for (const Finish& f : tooFew) {
+    SCOPED_TRACE(std::to_string(f.points) + " points, key " + std::to_string(f.key));
+    press(2);  // forget the points
+    for (int k = 0; k < f.points; ++k) {
+      carriageTo(3, 3);
+      press(5);
+    }
+    machine->motor().clearLogs();
+    press(f.key);
+    EXPECT_EQ(currentScreen, kMultiPointScreen);
+    EXPECT_NE(machine->display().screen().footer.find(kNoBorderFooter), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+  }
+  press(2);
   for (const auto& [x, y] : {std::pair{3.0, 3.0}, {12.0, 3.0}, {12.0, 10.0}, {3.0, 10.0}}) {
     carriageTo(x, y);
     press(5);
@@ -151,6 +172,49 @@ TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStart) {
   const std::array<std::int64_t, 2> at = machine->motor().motorCounters();
   EXPECT_EQ(at[0], sewStitchTable(1, 1));
   EXPECT_EQ(at[1], sewStitchTable(1, 2));
+}
+
+// Four Points with Stretch: a pattern margin of half the marked box or more is refused on the
+// point screen, and finishing waits until the margin leaves room.
+TEST_F(PlacementOnSim, FourPointsStretchRefusesAMarginThatLeavesNoRoom) {
+  connectCalibrated(16);
+  loadThreeSections();
+  SewParameters.placementMethod = "Four Points";
+  SewParameters.fillMethod = "Stretch";
+  press(1);
+  press(8);
+  ASSERT_EQ(currentScreen, 42);
+  // A 4 x 3 in box.
+  for (const auto& [key, x, y] : {std::tuple{1, 2.0, 2.0}, {5, 6.0, 2.0}, {6, 6.0, 5.0},
+                                  {2, 2.0, 5.0}}) {
+    carriageTo(x, y);
+    press(key);
+  }
+  struct Case {
+    float margin;
+    bool refused;
+  };
+  const Case cases[] = {{2.5f, true}, {1.5f, true}, {1.25f, false}, {-1, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.margin);
+    loadktScreen(42);
+    SewParameters.setPatternMargin(c.margin);
+    copySewParametersToPlot();
+    press(2);  // mark point 4 again where it is: the placement is made anew
+    const SimScreen& shown = machine->display().screen();
+    EXPECT_EQ(shown.footer.find(kMarginTooLargeFooter) != std::string::npos, c.refused)
+        << shown.footer;
+    EXPECT_EQ(shown.backlight, c.refused ? 1 : 3);
+    const plotArray& b = *thePlotObject.findArray("b");
+    EXPECT_EQ(b.count == 0, c.refused);
+    EXPECT_EQ(thePlotObject.findArray("stitches")->count == 0, c.refused);
+    // Nothing is mirrored: what is placed stays the right way round inside the box's centre.
+    if (!c.refused) {
+      EXPECT_LT(b.entry(1).x1(), b.entry(1).x2());
+    }
+    press(8);
+    EXPECT_EQ(currentScreen, c.refused ? 42 : kReadyScreen);
+  }
 }
 
 // Calibrate, place a Block, go to the start, sew three sections with trims, stop by key, resume
