@@ -1,5 +1,5 @@
-// The firmware hex-file check: any bytes either give records that are each well formed, or
-// are refused with a reason and leave the lines as they were.
+// The firmware hex-file check: any bytes either give records that are each well formed and end
+// with the end record, or are refused with a reason and leave the file as it was.
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,16 +41,21 @@ bool wellFormed(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> lines = {"kept"};
+  HexFile file;
+  file.records = {"kept"};
   std::string error;
-  if (!checkHexFile(bytes, lines, error)) {
+  if (!checkHexFile(bytes, boardMemoryBytes, file, error)) {
     if (error.empty()) fail("refused without a reason");
-    if (lines != std::vector<std::string>{"kept"}) fail("a refused file changed the lines");
+    if (file.records != std::vector<std::string>{"kept"}) fail("a refused file changed the records");
     return 0;
   }
-  if (lines.empty()) fail("accepted without records");
-  for (const std::string& line : lines) {
+  if (file.records.empty()) fail("accepted without records");
+  if (file.fileLines < static_cast<std::int32_t>(file.records.size())) {
+    fail("fewer lines counted than records");
+  }
+  for (const std::string& line : file.records) {
     if (!wellFormed(line)) fail("accepted a malformed record");
   }
+  if (file.records.back().substr(7, 2) != "01") fail("accepted a file that does not end its records");
   return 0;
 }

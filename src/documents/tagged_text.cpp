@@ -90,6 +90,10 @@ xmlClass::TagPlace xmlClass::findTagPath(const std::string& text, const std::str
   return place;
 }
 
+bool xmlClass::has(const std::string& text, const std::string& tagPath) const {
+  return findTagPath(text, tagPath).found;
+}
+
 std::string xmlClass::Extract(const std::string& text, const std::string& tagPath) const {
   const TagPlace place = findTagPath(text, tagPath);
   if (!place.found || !place.closed) return {};

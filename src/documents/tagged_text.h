@@ -18,6 +18,8 @@ class xmlClass {
  public:
   // "<name>content</name>", the name used unchanged.
   std::string add(const std::string& content, const std::string& name) const;
+  // Whether the path finds an element (its opening tag).
+  bool has(const std::string& text, const std::string& tagPath) const;
   // The untrimmed content of the element the path finds; empty when it is missing or has no
   // closing tag.
   std::string Extract(const std::string& text, const std::string& tagPath) const;

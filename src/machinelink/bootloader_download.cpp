@@ -1,6 +1,7 @@
 // The conversation with a board's bootloader that loads one hex file.
 
 #include <filesystem>
+#include <utility>
 
 #include "common/number_text.h"
 #include "common/text_file.h"
@@ -54,7 +55,7 @@ class Download {
         motor_(board == FirmwareBoard::motor),
         handle_(motor_ ? motorHandle : displayHandle) {}
 
-  DownloadOutcome run(const std::string& guard, const std::vector<std::string>& lines);
+  DownloadOutcome run(const std::string& guard, const std::string& path, const HexFile& file);
 
  private:
   void append() { received_ += readAllBytes(handle_); }
@@ -75,8 +76,8 @@ class Download {
   bool jump(const std::string& guard);
   bool awaitActive();
   bool requestReady();
-  DownloadOutcome sendLines(const std::vector<std::string>& lines);
-  DownloadOutcome finish();
+  DownloadOutcome sendLines(const HexFile& file);
+  DownloadOutcome finish(std::int32_t total);
   void message(const std::string& text, int style = msgbox::kOkOnly) {
     showMessageBox(text, style, view_.caption());
   }
@@ -152,14 +153,16 @@ bool Download::requestReady() {
   return true;
 }
 
-DownloadOutcome Download::sendLines(const std::vector<std::string>& lines) {
+// The counter starts at the file's line count less one, empty lines included, and goes down
+// by one for each record sent; a record's number is counted from 1 over the records.
+DownloadOutcome Download::sendLines(const HexFile& file) {
   const bool newer = static_cast<float>(version_) >= static_cast<float>(kNewBootloader);
-  const std::int32_t total = static_cast<std::int32_t>(lines.size());
+  const std::int32_t total = file.fileLines - 1;
   view_.setStatus(motor_ ? "Updating Motor Firmware - lines remaining "
                          : "Updating Display Firmware - lines remaining ");
   std::int32_t remaining = total;
   view_.setLineProgress(remaining, total);
-  for (const std::string& line : lines) {
+  for (const std::string& line : file.records) {
     if (downloadAbort) return DownloadOutcome::aborted;
     const auto answered = [this] { append(); return has(received_, "%~#@-"); };
     bool answer = false;
@@ -192,11 +195,11 @@ DownloadOutcome Download::sendLines(const std::vector<std::string>& lines) {
     view_.setLineProgress(remaining, total);
     pumpEvents();
   }
-  return finish();
+  return finish(total);
 }
 
-DownloadOutcome Download::finish() {
-  view_.setLineProgress(0, static_cast<std::int32_t>(1));
+DownloadOutcome Download::finish(std::int32_t total) {
+  view_.setLineProgress(0, total);
   const std::int64_t deadline = tickCount() + kEndWaitMs;
   while (!has(received_, "#@") && tickCount() < deadline) {
     sleepMs(10);
@@ -211,7 +214,8 @@ DownloadOutcome Download::finish() {
   return DownloadOutcome::failed;
 }
 
-DownloadOutcome Download::run(const std::string& guard, const std::vector<std::string>& lines) {
+DownloadOutcome Download::run(const std::string& guard, const std::string& path,
+                              const HexFile& file) {
   view_.setExitEnabled(false);
   view_.setStatus("Initializing the com port");
   view_.showUpdateLabel(board_);
@@ -221,7 +225,9 @@ DownloadOutcome Download::run(const std::string& guard, const std::vector<std::s
   } else if (!requestReady()) {
     outcome = downloadAbort ? DownloadOutcome::aborted : DownloadOutcome::noReady;
   } else {
-    outcome = sendLines(lines);
+    // The file was read and checked before the jump; the status still tells which one goes.
+    view_.setStatus("Opening the file " + path + ".");
+    outcome = sendLines(file);
   }
   FT_ClrDtr(handle_);
   FT_SetFlowControl(handle_, FT_FLOW_NONE, kXon, kXoff);
@@ -282,12 +288,14 @@ DownloadOutcome FT_Download(FirmwareBoard board, FirmwareLoaderView& view) {
   currentProcedure = "FT_Download ";
   downloadAbort = false;
   const bool motor = board == FirmwareBoard::motor;
-  const std::string& name = motor ? motorHexFile : displayHexFile;
-  if (name.size() < 2) {
-    showMessageBox(motor ? "Select MOTOR DRIVER file to download."
-                         : "Select DISPLAY file to download.",
-                   msgbox::kOkOnly, view.caption());
-    return DownloadOutcome::notStarted;
+  // Both names are checked whichever board is loaded.
+  for (const auto& [name, prompt] :
+       {std::pair{&motorHexFile, "Select MOTOR DRIVER file to download."},
+        std::pair{&displayHexFile, "Select DISPLAY file to download."}}) {
+    if (name->size() < 2) {
+      showMessageBox(prompt, msgbox::kOkOnly, view.caption());
+      return DownloadOutcome::notStarted;
+    }
   }
   if (!(motor ? motorConnected() : displayConnected())) return DownloadOutcome::notStarted;
   const std::optional<std::string> guard = bootloaderGuard(board);
@@ -298,23 +306,24 @@ DownloadOutcome FT_Download(FirmwareBoard board, FirmwareLoaderView& view) {
                    msgbox::kExclamation, view.caption());
     return DownloadOutcome::notStarted;
   }
+  const std::string& name = motor ? motorHexFile : displayHexFile;
+  const std::string fileName = std::filesystem::path(name).filename().string();
+  const std::string path = updateFolderPath() + fileName;
   std::string bytes;
-  std::vector<std::string> lines;
+  HexFile file;
   std::string error;
-  if (!hexFileFitsBoard(std::filesystem::path(name).filename().string(), board)) {
+  if (!hexFileFitsBoard(fileName, board)) {
     error = name + " is not a " + (motor ? "motor" : "display") + " board file.";
-  } else if (!readFileBytes(std::filesystem::path(updateFolderPath()) /
-                                std::filesystem::path(name).filename(),
-                            bytes)) {
+  } else if (!readFileBytes(path, bytes)) {
     error = "Error opening " + name + ".";
   } else {
-    checkHexFile(bytes, lines, error);
+    checkHexFile(bytes, boardMemoryBytes, file, error);
   }
   if (!error.empty()) {
     showMessageBox(error, msgbox::kExclamation, view.caption());
     return DownloadOutcome::notStarted;
   }
-  return Download(board, view).run(*guard, lines);
+  return Download(board, view).run(*guard, path, file);
 }
 
 }  // namespace farnolia

@@ -12,6 +12,7 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::size_t kPaletteEntrySize = 4;
 constexpr std::size_t kBlockHeaderSize = 6;
+constexpr std::uint32_t kUncompressed = 0;
 // Source pixel counts from which the picture goes in two, three and four blocks.
 constexpr std::int64_t kTwoBlocksFrom = 4135;
 constexpr std::int64_t kThreeBlocksFrom = 8265;
@@ -29,6 +30,19 @@ std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::int32_t readI32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::int32_t>(readU32(bytes, at));
+}
+
+std::string compressionName(std::uint32_t compression) {
+  switch (compression) {
+    case 1:
+      return "RLE8";
+    case 2:
+      return "RLE4";
+    case 3:
+      return "bit fields";
+    default:
+      return "method " + std::to_string(compression);
+  }
 }
 
 std::uint8_t paletteDarkness(std::span<const std::uint8_t> palette, unsigned entry) {
@@ -110,6 +124,18 @@ bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& pic
   const std::int32_t height = readI32(file, 22);
   if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) {
     error = "The picture's size is not 1 to 4096 pixels each way (bottom-up rows).";
+    return false;
+  }
+  if (readU16(file, 26) != 1) {
+    error = "The picture has " + std::to_string(readU16(file, 26)) +
+            " colour planes; a bitmap has 1.";
+    return false;
+  }
+  // RLE and bit-field pictures are not plain rows of pixels: read as such, their codes would
+  // be drawn as pixels.
+  if (const std::uint32_t compression = readU32(file, 30); compression != kUncompressed) {
+    error = "The picture is compressed (" + compressionName(compression) +
+            "); only uncompressed bitmaps are read.";
     return false;
   }
   const int bitCount = readU16(file, 28);

@@ -22,8 +22,8 @@ struct DisplayPicture {
 // Largest width and height taken.
 constexpr std::int32_t kMaxBitmapSide = 4096;
 
-// Reads an uncompressed BMP (40-byte info header, 1, 4, 8 or 24 bits per pixel, rows stored
-// bottom-up). Every field is checked before use; a file that is not such a picture is refused
+// Reads an uncompressed BMP (40-byte info header, one plane, 1, 4, 8 or 24 bits per pixel,
+// rows stored bottom-up). Every field is checked before use; a file that is not such a picture is refused
 // with the reason in `error` and nothing read.
 bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& picture,
                          std::string& error);

@@ -42,14 +42,16 @@ int hexValue(char c) {
   return -1;
 }
 
-// Why a hex line is not a record, or empty when it is one.
-std::string hexLineFault(std::string_view line) {
+enum HexRecordType { kData = 0, kEnd = 1, kSegmentBase = 2, kLinearBase = 4, kLastType = 5 };
+
+// One hex record's bytes (count, address, type, data, checksum), or why the line is not one.
+std::string readHexRecord(std::string_view line, std::vector<int>& bytes) {
   constexpr std::size_t kShortest = 11;  // ":" count(2) address(4) type(2) checksum(2)
   if (line.size() < kShortest || line[0] != ':' || line.size() % 2 == 0) {
     return "is not a hex record";
   }
   unsigned sum = 0;
-  std::vector<int> bytes;
+  bytes.clear();
   for (std::size_t i = 1; i < line.size(); i += 2) {
     const int high = hexValue(line[i]);
     const int low = hexValue(line[i + 1]);
@@ -58,10 +60,51 @@ std::string hexLineFault(std::string_view line) {
     sum += static_cast<unsigned>(16 * high + low);
   }
   if (static_cast<std::size_t>(bytes[0]) + 5 != bytes.size()) return "has a wrong byte count";
-  if (bytes[3] > 5) return "has an unknown record type";
+  if (bytes[3] > kLastType) return "has an unknown record type";
   if (sum % 256 != 0) return "has a wrong checksum";
   return {};
 }
+
+// Follows the records of a hex file: the address base they set, where their data ends, and
+// whether the end record was read.
+class HexRecordWalk {
+ public:
+  explicit HexRecordWalk(std::uint32_t memoryBytes) : memoryBytes_(memoryBytes) {}
+
+  // Why the record cannot stand at this point of the file, or empty when it can.
+  std::string take(const std::vector<int>& bytes) {
+    if (ended_) return "comes after the end record";
+    const int count = bytes[0];
+    const auto word = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]);
+    };
+    switch (bytes[3]) {
+      case kData:
+        if (std::uint64_t{base_} + word(1) + static_cast<std::uint32_t>(count) > memoryBytes_) {
+          return "writes past the end of the board's memory (" +
+                 std::to_string(memoryBytes_ / 1024) + " KiB)";
+        }
+        return {};
+      case kEnd:
+        if (count != 0) return "is an end record that holds data";
+        ended_ = true;
+        return {};
+      case kSegmentBase:
+      case kLinearBase:
+        if (count != 2) return "is an address record of a wrong length";
+        base_ = bytes[3] == kSegmentBase ? word(4) << 4 : word(4) << 16;
+        return {};
+      default:
+        return {};
+    }
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  std::uint32_t memoryBytes_;
+  std::uint32_t base_ = 0;
+  bool ended_ = false;
+};
 
 std::string upper(std::string_view text) {
   std::string result(text);
@@ -92,24 +135,38 @@ std::string& hexFileOf(FirmwareBoard board) {
 
 // ---- Path-free pieces -------------------------------------------------------------------
 
-bool checkHexFile(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {
-  std::vector<std::string> checked;
+bool checkHexFile(std::string_view bytes, std::uint32_t memoryBytes, HexFile& file,
+                  std::string& error) {
+  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
+  if (lines.size() > static_cast<std::size_t>(kMaxHexFileLines)) {
+    error = "The hex file has more than " + std::to_string(kMaxHexFileLines) + " lines.";
+    return false;
+  }
+  HexFile checked;
+  checked.fileLines = static_cast<std::int32_t>(lines.size());
+  HexRecordWalk walk(memoryBytes);
+  std::vector<int> record;
   int number = 0;
-  for (std::string_view line : splitTextLineViews(bytes)) {
+  for (std::string_view line : lines) {
     ++number;
     if (line.empty()) continue;
-    const std::string fault = hexLineFault(line);
+    std::string fault = readHexRecord(line, record);
+    if (fault.empty()) fault = walk.take(record);
     if (!fault.empty()) {
       error = "Line " + std::to_string(number) + " of the hex file " + fault + ".";
       return false;
     }
-    checked.emplace_back(line);
+    checked.records.emplace_back(line);
   }
-  if (checked.empty()) {
+  if (checked.records.empty()) {
     error = "The hex file holds no records.";
     return false;
   }
-  lines = std::move(checked);
+  if (!walk.ended()) {
+    error = "The hex file has no end record: it may be cut short.";
+    return false;
+  }
+  file = std::move(checked);
   return true;
 }
 

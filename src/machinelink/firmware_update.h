@@ -16,10 +16,24 @@ enum class FirmwareBoard { display = 0, motor = 1 };
 
 // ---- Path-free pieces -------------------------------------------------------------------
 
-// The non-empty lines of a hex file, each checked: ":", a byte count, address, record type
-// 00..05, data and a checksum that brings the bytes' sum to 0. A file with any other line,
-// or with no lines, is refused with the reason (and the line number) in `error`.
-bool checkHexFile(std::string_view bytes, std::vector<std::string>& lines, std::string& error);
+// Flash memory of each board in bytes: a hex file may not write past it.
+constexpr std::uint32_t boardMemoryBytes = 128 * 1024;
+// Lines a download can count (its counter is 16-bit).
+constexpr std::int32_t kMaxHexFileLines = 32767;
+
+// A hex file as the download sends it.
+struct HexFile {
+  std::vector<std::string> records;  // the non-empty lines, as stored
+  std::int32_t fileLines = 0;        // all lines of the file, empty ones included
+};
+
+// Checks a whole hex file before any of it goes to a board: every non-empty line a record
+// (":", a byte count, address, record type 00..05, data and a checksum that brings the bytes'
+// sum to 0) whose data lies within `memoryBytes`, with the extended address records of the
+// right length, one end record without data, and nothing after it. A file that fails is
+// refused with the reason (and the line number) in `error` and `file` unchanged.
+bool checkHexFile(std::string_view bytes, std::uint32_t memoryBytes, HexFile& file,
+                  std::string& error);
 
 // Whether a hex file name is one of this board's (TC280 motor, TC283 display, any case).
 bool hexFileFitsBoard(std::string_view fileName, FirmwareBoard board);

@@ -105,16 +105,27 @@ std::filesystem::path tensionFilePath() {
   return programFolder() / "supt" / "Preferences" / "Machine Preferences";
 }
 
+namespace {
+
+constexpr const char* kTensionTag = "Tension";
+
+// The text with a Tension element added as a whole CR LF line after its last line.
+std::string withTensionLine(std::string text, const std::string& tension) {
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+  return text + xmlClass().add(tension, kTensionTag) + "\r\n";
+}
+
+}  // namespace
+
 bool loadTension() {
   const std::filesystem::path path = tensionFilePath();
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     std::filesystem::create_directories(path.parent_path(), error);
-    const std::string text = xmlClass().add(kDefaultTension, "Tension") + "\r\n";
-    if (!writeFileSafely(path, text)) return false;
+    if (!writeFileSafely(path, withTensionLine({}, kDefaultTension))) return false;
   }
   if (!readFileToString(path)) return false;
-  currentTension = xmlClass().Extract(fileString, "Tension");
+  currentTension = xmlClass().Extract(fileString, kTensionTag);
   showTension(currentTension);
   return true;
 }
@@ -129,7 +140,10 @@ bool saveTension() {
     text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad()) return false;
   }
-  return writeFileSafely(path, xmlClass().replace(text, currentTension, "Tension"));
+  const xmlClass xml;
+  return writeFileSafely(path, xml.has(text, kTensionTag)
+                                   ? xml.replace(text, currentTension, kTensionTag)
+                                   : withTensionLine(text, currentTension));
 }
 
 void BNstate() {

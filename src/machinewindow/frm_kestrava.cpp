@@ -228,6 +228,7 @@ void frmKestrava::buildMenus() {
   mnuFile->addSeparator();
   mnuExit = mnuFile->addAction("Exit");
   mnuHelp = menuBar->addMenu("Help");
+  mnuMachineHelp = mnuHelp->addAction("Machine Help");
   mnuccHelp = mnuHelp->addAction("Help Topics Menu");
   mnuCheckUpdates = mnuHelp->addAction("Check for Updates");
   mnuSelfTtest = mnuHelp->addAction("Self Test");
@@ -241,6 +242,9 @@ void frmKestrava::buildMenus() {
   }); });
   connect(mnuCopyRightInfo, &QAction::triggered, this, [this] { guarded([] { showCopyrightInfo(); }); });
   connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
+  connect(mnuMachineHelp, &QAction::triggered, this, [this] { guarded([] {
+    showHelpFile(helpFolder() + kMachineHelpTopic + kHelpFileExtension);
+  }); });
   connect(mnuccHelp, &QAction::triggered, this, [this] { guarded([this] { showHelpMenu(this); }); });
   connect(mnuCheckUpdates, &QAction::triggered, this, [this] { guarded([] {
     if (machineWindowHooks.checkFirmwareUpdates) {

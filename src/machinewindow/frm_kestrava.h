@@ -90,6 +90,8 @@ class frmKestrava : public QDialog {
   QAction* mnuKTImport;
   QAction* mnuCopyRightInfo;
   QAction* mnuExit;
+  // Opens the machine side's help topic, which leads to the others.
+  QAction* mnuMachineHelp;
   QAction* mnuccHelp;
   QAction* mnuCheckUpdates;
   QAction* mnuSelfTtest;

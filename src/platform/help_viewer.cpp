@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/desktop.h"
+#include "platform/modal.h"
 #include "platform/twips_layout.h"
 
 namespace farnolia {
@@ -132,6 +133,11 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   };
   connect(lstTopics, &QListWidget::itemActivated, this, showListed);
   connect(lstTopics, &QListWidget::itemClicked, this, showListed);
+}
+
+bool frmHelpViewer::event(QEvent* event) {
+  stayUsableOverModalWindow(*this, *event);
+  return QWidget::event(event);
 }
 
 bool frmHelpViewer::showTopic(const fs::path& topic) {

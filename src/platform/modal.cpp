@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <map>
 
@@ -72,6 +74,13 @@ int resultOf(const QPointer<QWidget>& window) {
 }
 
 }  // namespace
+
+void stayUsableOverModalWindow(QWidget& window, const QEvent& event) {
+  if (event.type() != QEvent::WindowBlocked) return;
+  QWindow* modal = QGuiApplication::modalWindow();
+  QWindow* own = window.windowHandle();
+  if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
+}
 
 int showModal(QWidget& window) {
   if (auto* dialog = qobject_cast<QDialog*>(&window)) dialog->setResult(0);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+class QEvent;
 class QWidget;
 
 namespace farnolia {
@@ -11,6 +12,12 @@ namespace farnolia {
 // events and timers keep running. Returns the dialog's result code for a QDialog
 // (Accepted 1 / Rejected 0), otherwise 0.
 int showModal(QWidget& window);
+
+// For a window that stays usable while another window of the program is modal, as the
+// program's help viewer and the simulated front panel do: called from the window's event()
+// with every event. A modal window blocks each window that is not its own; when this window is
+// blocked it becomes the modal window's transient child, which leaves it usable.
+void stayUsableOverModalWindow(QWidget& window, const QEvent& event);
 
 // Tests: what to do while a window is open modally. The name matches the window's objectName
 // or its class name. The hook runs once the window is shown; it usually closes the window.

@@ -40,22 +40,69 @@ bool isFolder(const fs::path& path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
+// The user's own work: these folders are seeded only when missing, and what the user removed
+// from them never comes back.
+constexpr const char* kUserFolders[] = {"Patterns", "Quilts"};
+
+bool isUserFolder(const fs::path& name) {
+  for (const char* folder : kUserFolders) {
+    if (name == folder) return true;
+  }
+  return false;
+}
+
+fs::path stagingPathOf(const fs::path& target) {
+  fs::path staging = target;
+  staging += ".seeding";
+  return staging;
+}
+
+bool copyFailed(const fs::path& from, const fs::path& target, const std::error_code& ec,
+                std::string* error) {
+  std::error_code ignored;
+  fs::remove_all(stagingPathOf(target), ignored);
+  if (error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
+  return false;
+}
+
 // Copies the template tree into target through a staging folder beside it, so that an
 // interrupted seeding never leaves a partial tree that a later start would take as complete.
 bool seedTree(const fs::path& from, const fs::path& target, std::string* error) {
-  fs::path staging = target;
-  staging += ".seeding";
+  const fs::path staging = stagingPathOf(target);
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (!ec) fs::copy(from, staging, fs::copy_options::recursive, ec);
   if (!ec) fs::rename(staging, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    if (error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
-    return false;
+  return ec ? copyFailed(from, target, ec, error) : true;
+}
+
+// Copies one file through a staging file beside the target, so that the target is either
+// missing or whole.
+bool seedFile(const fs::path& from, const fs::path& target, std::string* error) {
+  const fs::path staging = stagingPathOf(target);
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::copy_file(from, staging, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(staging, target, ec);
+  return ec ? copyFailed(from, target, ec, error) : true;
+}
+
+// Adds every file and folder of the template tree that target lacks; what target has stays
+// exactly as it is.
+bool topUpTree(const fs::path& from, const fs::path& target, std::string* error) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator walk(from, ec); !ec && walk != fs::recursive_directory_iterator();
+       walk.increment(ec)) {
+    const fs::path destination = target / walk->path().lexically_relative(from);
+    std::error_code absent;
+    if (fs::exists(fs::symlink_status(destination, absent))) continue;
+    if (walk->is_directory(ec)) {
+      fs::create_directories(destination, ec);
+    } else if (walk->is_regular_file(ec) && !seedFile(walk->path(), destination, error)) {
+      return false;
+    }
   }
-  return true;
+  return ec ? copyFailed(from, target, ec, error) : true;
 }
 
 }  // namespace
@@ -90,10 +137,14 @@ bool seedProgramFolder(const fs::path& folder, const fs::path& templateRoot, std
        walk.increment(ec)) {
     if (!walk->is_directory(ec)) continue;
     const fs::path target = folder / walk->path().filename();
-    // A tree the folder already has is the user's: it is never topped up again.
     std::error_code absent;
-    if (fs::exists(fs::symlink_status(target, absent))) continue;
-    if (!seedTree(walk->path(), target, error)) return false;
+    const bool present = fs::exists(fs::symlink_status(target, absent));
+    if (!present && !seedTree(walk->path(), target, error)) return false;
+    // The support files and help topics are topped up with what later versions ship.
+    if (present && !isUserFolder(walk->path().filename()) &&
+        !topUpTree(walk->path(), target, error)) {
+      return false;
+    }
   }
   if (ec) {
     if (error) *error = "Cannot read the program folder template " + templateRoot.string() + ": " + ec.message();

@@ -15,8 +15,12 @@ void setProgramFolder(const std::filesystem::path& folder);
 std::filesystem::path resolveProgramFolder(const std::optional<std::string>& homeOption);
 
 // Copies each top-level folder of the program folder template (supt, help, Patterns) that the
-// program folder does not have yet; a folder it has is left exactly as it is, so files the user
-// removed on purpose never come back. On failure returns false and says why in *error.
+// program folder does not have yet, and tops up the ones it has with every shipped file and
+// folder they lack, so that a folder made by an earlier version gets the files shipped since.
+// A file that is there is never replaced. The user's own folders (Patterns, Quilts) are copied
+// only when missing: what the user removed from them never comes back. Each file or new folder
+// is staged beside its place and renamed into it. On failure returns false and says why in
+// *error.
 bool seedProgramFolder(const std::filesystem::path& folder,
                        const std::filesystem::path& templateRoot, std::string* error);
 

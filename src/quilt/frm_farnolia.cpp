@@ -695,7 +695,7 @@ void frmFarnolia::createMenus() {
        {"Reconnect", "mnuReconnect", nullptr, [] { reconnectFromMenu(); }}});
   add("&Help", {{"About Farnolia", "mnuAbout", nullptr, [this] { showAboutBox(this); }},
                 {"Help Topics Menu", "mnuFarnoliaHelp", nullptr, [this] { showHelpMenu(this); }},
-                {"Updates", "mnuUpgrade", nullptr, [] { showWebPage(updatesPageAddress); }}});
+                {"Updates", "mnuUpgrade", nullptr, [] { showUpdatesPage(); }}});
   menuEntry(QStringLiteral("mnuReconnect"))->setVisible(false);
 }
 

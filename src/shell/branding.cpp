@@ -16,7 +16,7 @@
 namespace farnolia {
 
 std::string brandingTitle;
-std::string updatesPageAddress = kDefaultUpdatesPage;
+std::string updatesPageAddress;
 std::string versionText;
 std::string oldInstallFolder;
 bool transferRequested = false;
@@ -49,17 +49,17 @@ std::string readSupportValue(const std::string& fileName, const std::string& tag
   return defaultValue;
 }
 
-// The tag of branding.xml that is optional: an older file without it keeps the default.
+// The tag of branding.xml that is optional: without it there is no updates page.
 std::string readUpdatesPage() {
   const std::string path = supportFilePath("branding.xml");
   try {
     if (fileExists(path)) {
       std::string address = extractTag(readTextFile(path), "UpdatesPage");
-      if (!address.empty()) return address;
+      if (address != kPlaceholderUpdatesPage) return address;
     }
   } catch (const FileError&) {
   }
-  return kDefaultUpdatesPage;
+  return {};
 }
 
 // Closes the update status window however the transfer of a tree ends.

@@ -10,9 +10,9 @@ namespace farnolia {
 
 // The Title of branding.xml; "Future Use" when the file was missing.
 extern std::string brandingTitle;
-// The page of the maker that lists updates: the UpdatesPage of branding.xml, or
-// kDefaultUpdatesPage when the file or the tag is missing.
-inline constexpr const char* kDefaultUpdatesPage = "https://farnolia.example/updates";
+// The page of the maker that lists updates: the UpdatesPage of branding.xml; empty while none
+// is set (no file, no tag, an empty tag, or the placeholder that earlier versions shipped).
+inline constexpr const char* kPlaceholderUpdatesPage = "https://farnolia.example/updates";
 extern std::string updatesPageAddress;
 // The ReleaseVersion of Version.xml; "--" when the file was missing.
 extern std::string versionText;

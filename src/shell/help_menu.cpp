@@ -1,15 +1,18 @@
 #include "shell/help_menu.h"
 
+#include <algorithm>
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "pattern/helpers.h"
 #include "platform/desktop.h"
+#include "platform/dialogs.h"
 #include "platform/help_viewer.h"
 #include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "platform/twips_layout.h"
+#include "shell/branding.h"
 #include "shell/file_helpers.h"
 
 namespace farnolia {
@@ -19,6 +22,8 @@ namespace {
 // Layout in twips.
 constexpr int kWidth = 4200;
 constexpr int kLeft = 300;
+constexpr int kColumnWidth = kWidth - 2 * kLeft;
+constexpr int kColumnPitch = kColumnWidth + kLeft;
 constexpr int kTitleTop = 120;
 constexpr int kTitleHeight = 360;
 constexpr int kFirstButtonTop = 600;
@@ -57,29 +62,32 @@ std::vector<std::string> helpTopics(std::size_t limit) {
 frmHelpMenu::frmHelpMenu(QWidget* owner) : QDialog(owner) {
   setObjectName("frmHelpMenu");
   setWindowTitle("Help Menu");
+  const std::vector<std::string> topics = helpTopics(helpButton.size());
+  const int columns = topics.size() > kColumnRows ? 2 : 1;
+  widthTwips_ = kWidth + (columns - 1) * kColumnPitch;
   lblTitle = new QLabel("Select Help Topic", this);
   lblTitle->setAlignment(Qt::AlignCenter);
-  placeTwips(lblTitle, kLeft, kTitleTop, kWidth - 2 * kLeft, kTitleHeight);
+  placeTwips(lblTitle, kLeft, kTitleTop, widthTwips_ - 2 * kLeft, kTitleHeight);
   heightTwips_ = kTitleTop + kTitleHeight + kBottomMargin;
 
-  const std::vector<std::string> topics = helpTopics(helpButton.size());
   for (std::size_t i = 0; i < helpButton.size(); ++i) {
     auto* button = new QPushButton(this);
     button->setObjectName(QString("helpButton%1").arg(i));
     button->setAutoDefault(false);
-    const int top = kFirstButtonTop + static_cast<int>(i) * kButtonPitch;
-    placeTwips(button, kLeft, top, kWidth - 2 * kLeft, kButtonHeight);
+    const int left = kLeft + static_cast<int>(i / kColumnRows) * kColumnPitch;
+    const int top = kFirstButtonTop + static_cast<int>(i % kColumnRows) * kButtonPitch;
+    placeTwips(button, left, top, kColumnWidth, kButtonHeight);
     button->hide();
     helpButton[i] = button;
     if (i < topics.size()) {
       button->setText(QString::fromStdString(topics[i]));
       button->show();
-      heightTwips_ = top + kButtonHeight + kBottomMargin;
+      heightTwips_ = std::max(heightTwips_, top + kButtonHeight + kBottomMargin);
     }
     const int index = static_cast<int>(i);
     connect(button, &QPushButton::clicked, this, [this, index] { helpButton_Click(index); });
   }
-  setFixedSize(twipsToPixels(kWidth), twipsToPixels(heightTwips_));
+  setFixedSize(twipsToPixels(widthTwips_), twipsToPixels(heightTwips_));
 }
 
 void frmHelpMenu::helpButton_Click(int index) {
@@ -96,5 +104,13 @@ void showHelpMenu(QWidget* owner) {
 void showHelpFile(const std::string& path) { openHelpTopic(nativePath(path)); }
 
 void showWebPage(const std::string& address) { browseTo(address); }
+
+void showUpdatesPage() {
+  if (updatesPageAddress.empty()) {
+    showMessageBox(kNoUpdatesPageText, msgbox::kInformation, "Updates");
+    return;
+  }
+  showWebPage(updatesPageAddress);
+}
 
 }  // namespace farnolia

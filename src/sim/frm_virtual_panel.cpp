@@ -1,19 +1,18 @@
 #include "sim/frm_virtual_panel.h"
 
 #include "platform/clock.h"
+#include "platform/modal.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,18 +174,10 @@ void frmVirtualPanel::placeKeys() {
 
 frmVirtualPanel::~frmVirtualPanel() = default;
 
+// The machine window is modal while the remote display runs; the panel stays usable.
 bool frmVirtualPanel::event(QEvent* event) {
-  if (event->type() == QEvent::WindowBlocked) stayUsableOverModalWindow();
+  stayUsableOverModalWindow(*this, *event);
   return QWidget::event(event);
-}
-
-// A modal window blocks every window that is not its own; the panel becomes the modal window's
-// transient child, which leaves it usable (the machine window is modal while the remote display
-// runs).
-void frmVirtualPanel::stayUsableOverModalWindow() {
-  QWindow* modal = QGuiApplication::modalWindow();
-  QWindow* own = windowHandle();
-  if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
 }
 
 void frmVirtualPanel::keyClicked(int key) {

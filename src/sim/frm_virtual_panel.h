@@ -92,7 +92,6 @@ class frmVirtualPanel : public QWidget {
   void keyClicked(int key);
   void addPushRow(QGridLayout* grid);
   void pushClicked(int dx, int dy);
-  void stayUsableOverModalWindow();
   void placeKeys();
 
   std::shared_ptr<SimMachine> machine_;

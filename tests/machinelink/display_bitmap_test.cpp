@@ -112,6 +112,7 @@ TEST(DisplayBitmap, MalformedFilesAreRefused) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* reason = "";  // part of the refusal
   };
   const auto withField = [](std::string bytes, std::size_t at, std::uint32_t value, int size) {
     putLe(bytes, at, value, size);
@@ -134,6 +135,12 @@ TEST(DisplayBitmap, MalformedFilesAreRefused) {
       {"palette cut", good.substr(0, 54 + 100)},
       {"data offset past the end", withField(good, 10, 0xFFFFFFF0u, 4)},
       {"data offset inside the palette", withField(good, 10, 60, 4)},
+      // Compressed codes are never drawn as pixels.
+      {"RLE8", withField(good, 30, 1, 4), "compressed (RLE8)"},
+      {"RLE4", withField(makeBmp(20, 10, 4), 30, 2, 4), "compressed (RLE4)"},
+      {"bit fields", withField(good24, 30, 3, 4), "compressed (bit fields)"},
+      {"0 planes", withField(good, 26, 0, 2), "0 colour planes"},
+      {"2 planes", withField(good, 26, 2, 2), "2 colour planes"},
   };
   for (const Case& c : cases) {
     DisplayPicture picture;
@@ -143,6 +150,7 @@ TEST(DisplayBitmap, MalformedFilesAreRefused) {
     const std::vector<std::uint8_t> exact(c.bytes.begin(), c.bytes.end());
     EXPECT_FALSE(decodeDisplayBitmap(exact, picture, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(picture.width, 7) << c.what;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
@@ -46,35 +47,68 @@ std::string fixtureHex() {
 }
 
 TEST(HexFile, RecordsAreCheckedBeforeUse) {
+  const std::string end = ":00000001FF\n";
   struct Case {
     const char* what;
     std::string bytes;
-    bool good;
-    std::size_t lines;
+    const char* reason;  // part of the refusal; nullptr: accepted
+    std::size_t records;
+    std::int32_t fileLines;
   };
   const Case cases[] = {
-      {"five records", fixtureHex(), true, 5},
-      {"empty lines skipped", "\n" + kFixtureLines[0] + "\n\n" + kFixtureLines[4] + "\n", true, 2},
-      {"wrong checksum", ":0400080011241FBEE3\n", false, 0},
-      {"wrong byte count", ":0500080011241FBEE1\n", false, 0},
-      {"not hex", ":04000800112G1FBEE2\n", false, 0},
-      {"no colon", "0400080011241FBEE2\n", false, 0},
-      {"unknown record type", ":00000009F7\n", false, 0},
-      {"cut record", ":04000800\n", false, 0},
-      {"no records", "\r\n\r\n", false, 0},
-      {"a bad line after good ones", fixtureHex() + "garbage\n", false, 0},
+      {"five records", fixtureHex(), nullptr, 5, 5},
+      {"empty lines kept in the count", "\n" + kFixtureLines[0] + "\n\n" + end, nullptr, 2, 4},
+      {"no line end after the end record", kFixtureLines[0] + "\r\n" + kFixtureLines[4], nullptr,
+       2, 2},
+      {"wrong checksum", ":0400080011241FBEE3\n" + end, "Line 1 of the hex file has a wrong checksum",
+       0, 0},
+      {"wrong byte count", ":0500080011241FBEE1\n" + end, "wrong byte count", 0, 0},
+      {"not hex", ":04000800112G1FBEE2\n" + end, "not a hex digit", 0, 0},
+      {"no colon", "0400080011241FBEE2\n" + end, "not a hex record", 0, 0},
+      {"unknown record type", ":00000009F7\n" + end, "unknown record type", 0, 0},
+      {"cut record", ":04000800\n", "not a hex record", 0, 0},
+      {"no records", "\r\n\r\n", "no records", 0, 0},
+      {"a bad line after good ones", fixtureHex() + "garbage\n", "Line 6", 0, 0},
+      // A file cut short, or with more after its end, never reaches a board.
+      {"no end record", kFixtureLines[0] + "\r\n" + kFixtureLines[1] + "\r\n",
+       "no end record", 0, 0},
+      {"a record after the end record", fixtureHex() + kFixtureLines[1] + "\r\n",
+       "Line 6 of the hex file comes after the end record", 0, 0},
+      {"end record with data", ":0100000100FE\n", "end record that holds data", 0, 0},
+      {"address record of a wrong length", ":0300000400010AEE\n" + end, "wrong length", 0, 0},
+      // 128 KiB: data up to the last byte is taken, one byte more is refused.
+      {"data up to the memory's end", ":020000040001F9\n:04FFFC001122334457\n" + end, nullptr, 3,
+       3},
+      {"data past the memory's end", ":020000040001F9\n:04FFFD001122334456\n" + end,
+       "Line 2 of the hex file writes past the end of the board's memory (128 KiB)", 0, 0},
+      {"linear base past the memory", ":020000040002F8\n" + kFixtureLines[0] + "\n" + end,
+       "Line 2", 0, 0},
+      {"segment base: data up to the end", ":020000021000EC\n:10FFF0000000000000000000000000000000000001\n" + end,
+       nullptr, 3, 3},
+      {"segment base: data past the end", ":020000021000EC\n:10FFF40000000000000000000000000000000000FD\n" + end,
+       "past the end", 0, 0},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> lines = {"kept"};
+    HexFile file;
+    file.records = {"kept"};
     std::string error;
-    EXPECT_EQ(checkHexFile(c.bytes, lines, error), c.good) << c.what << ": " << error;
-    if (c.good) {
-      EXPECT_EQ(lines.size(), c.lines) << c.what;
+    EXPECT_EQ(checkHexFile(c.bytes, boardMemoryBytes, file, error), c.reason == nullptr)
+        << c.what << ": " << error;
+    if (!c.reason) {
+      EXPECT_EQ(file.records.size(), c.records) << c.what;
+      EXPECT_EQ(file.fileLines, c.fileLines) << c.what;
     } else {
-      EXPECT_EQ(lines, std::vector<std::string>{"kept"}) << c.what;
-      EXPECT_FALSE(error.empty()) << c.what;
+      EXPECT_EQ(file.records, std::vector<std::string>{"kept"}) << c.what;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
   }
+  std::string tooLong;
+  for (int i = 1; i < kMaxHexFileLines; ++i) tooLong += "\n";  // with the end record: 32767
+  HexFile file;
+  std::string error;
+  EXPECT_TRUE(checkHexFile(tooLong + end, boardMemoryBytes, file, error)) << error;
+  EXPECT_FALSE(checkHexFile(tooLong + "\n" + end, boardMemoryBytes, file, error));
+  EXPECT_EQ(error, "The hex file has more than 32767 lines.");
   EXPECT_TRUE(hexFileFitsBoard("TC2804B.hex", FirmwareBoard::motor));
   EXPECT_TRUE(hexFileFitsBoard("tc2831c.hex", FirmwareBoard::display));
   EXPECT_FALSE(hexFileFitsBoard("TC2831C.hex", FirmwareBoard::motor));
@@ -276,38 +310,93 @@ TEST_F(FirmwareOnSim, BoardsThatDoNotEnterOrAnswer) {
 }
 
 TEST_F(FirmwareOnSim, RefusedBeforeAnyByteGoesOut) {
+  const FirmwareBoard M = FirmwareBoard::motor;
+  const FirmwareBoard D = FirmwareBoard::display;
   struct Case {
     const char* what;
+    FirmwareBoard board;
     std::string motorFile;
-    std::string fileText;  // written under motorFile when not empty
+    std::string displayFile;
+    std::string fileText;  // written under the loaded board's file when not empty
     bool guardSet;
     std::string message;
   };
+  // Both names are checked whichever board is loaded, the motor's first.
   const Case cases[] = {
-      {"no file chosen", "", "", true, "Select MOTOR DRIVER file to download."},
-      {"missing file", "TC2804X.hex", "", true, "Error opening TC2804X.hex."},
-      {"display file for the motor", "TC2831C.hex", "", true,
+      {"no motor file, motor", M, "", "TC2831C.hex", "", true, "Select MOTOR DRIVER file to download."},
+      {"no motor file, display", D, "", "TC2831C.hex", "", true,
+       "Select MOTOR DRIVER file to download."},
+      {"a one-letter motor name, display", D, "T", "TC2831C.hex", "", true,
+       "Select MOTOR DRIVER file to download."},
+      {"no display file, motor", M, "TC2804B.hex", "", "", true, "Select DISPLAY file to download."},
+      {"no display file, display", D, "TC2804B.hex", "x", "", true,
+       "Select DISPLAY file to download."},
+      {"missing file, motor", M, "TC2804X.hex", "TC2831C.hex", "", true, "Error opening TC2804X.hex."},
+      {"missing file, display", D, "TC2804B.hex", "TC2831X.hex", "", true,
+       "Error opening TC2831X.hex."},
+      {"display file for the motor", M, "TC2831C.hex", "TC2831C.hex", "", true,
        "TC2831C.hex is not a motor board file."},
-      {"bad record", "TC2804Z.hex", ":0400080011241FBEE3\n", true,
-       "Line 1 of the hex file has a wrong checksum."},
-      {"no key", "TC2804B.hex", "", false,
+      {"motor file for the display", D, "TC2804B.hex", "TC2804B.hex", "", true,
+       "TC2804B.hex is not a display board file."},
+      {"no key", M, "TC2804B.hex", "TC2831C.hex", "", false,
        "The bootloader key of the motor board is not set (supt/auxfiles/bootloader.xml): the "
        "firmware cannot be loaded."},
+      // The file is checked whole before the jump into the bootloader.
+      {"bad checksum", M, "TC2804Z.hex", "TC2831C.hex", ":0400080011241FBEE3\n:00000001FF\n", true,
+       "Line 1 of the hex file has a wrong checksum."},
+      {"cut short", D, "TC2804B.hex", "TC2831Z.hex", kFixtureLines[0] + "\r\n" + kFixtureLines[1],
+       true, "The hex file has no end record: it may be cut short."},
+      {"data after the end record", M, "TC2804Z.hex", "TC2831C.hex",
+       fixtureHex() + kFixtureLines[0] + "\r\n", true,
+       "Line 6 of the hex file comes after the end record."},
+      {"past the board's memory", D, "TC2804B.hex", "TC2831Z.hex",
+       ":020000040002F8\r\n" + kFixtureLines[0] + "\r\n:00000001FF\r\n", true,
+       "Line 2 of the hex file writes past the end of the board's memory (128 KiB)."},
   };
   for (const Case& c : cases) {
-    if (!c.fileText.empty()) writeHex(c.motorFile, c.fileText);
+    SCOPED_TRACE(c.what);
     motorHexFile = c.motorFile;
-    setBootloaderGuard(FirmwareBoard::motor,
-                       c.guardSet ? std::optional<std::string>(
-                                        machine->motor().bootloader().config().guard)
-                                  : std::nullopt);
+    displayHexFile = c.displayFile;
+    if (!c.fileText.empty()) writeHex(c.board == M ? c.motorFile : c.displayFile, c.fileText);
+    setBootloaderGuard(M, c.guardSet ? std::optional<std::string>(
+                                           machine->motor().bootloader().config().guard)
+                                     : std::nullopt);
     machine->motor().clearLogs();
+    machine->display().clearLogs();
     dialogs().expectMessage("Firmware Updater", msgbox::kOk, c.message);
-    EXPECT_EQ(FT_Download(FirmwareBoard::motor, view), DownloadOutcome::notStarted) << c.what;
-    EXPECT_TRUE(machine->motor().frameLog().empty()) << c.what;
-    EXPECT_TRUE(machine->motor().eventLog().empty()) << c.what;
+    EXPECT_EQ(FT_Download(c.board, view), DownloadOutcome::notStarted);
+    for (SimBoard* each : {&board(M), &board(D)}) {
+      EXPECT_TRUE(each->frameLog().empty());
+      EXPECT_TRUE(each->eventLog().empty());
+      EXPECT_TRUE(each->bootloader().lines().empty());
+    }
     dialogs().verifyAndReset();
   }
+}
+
+// A file of five lines counts 4 lines remaining at the start, as the loader always has; the
+// bar keeps that maximum to the end.
+TEST_F(FirmwareOnSim, StatusAndCounterOfAFiveLineFile) {
+  EXPECT_EQ(FT_Download(FirmwareBoard::display, view), DownloadOutcome::loaded);
+  const std::vector<std::string> statuses = {
+      "Initializing the com port",
+      "Waiting for Bootloader Active Character......",
+      "Requesting Bootloader Ready.  Try #1",
+      "Opening the file " + (updates / "TC2831C.hex").string() + ".",
+      "Updating Display Firmware - lines remaining "};
+  EXPECT_EQ(view.statuses, statuses);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> progress = {
+      {4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {-1, 4}, {0, 4}, {-1, -1}, {-1, -1}};
+  EXPECT_EQ(view.progress, progress);
+
+  std::ofstream(updates / "avrbl.txt") << "\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n";
+  frmFWloader window;
+  window.setLineProgress(-1, 4);
+  EXPECT_EQ(window.ProgressBar1->maximum(), 4);
+  EXPECT_EQ(window.ProgressBar1->value(), 4);
+  window.setLineProgress(0, 4);
+  EXPECT_EQ(window.lblLineCount->text().toStdString(), "0");
+  EXPECT_EQ(window.ProgressBar1->maximum(), 4);
 }
 
 TEST_F(FirmwareOnSim, ClosingTheWindowEndsEveryWait) {

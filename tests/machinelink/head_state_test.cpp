@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "machinelink/head_commands.h"
@@ -78,17 +79,22 @@ TEST(HeadState, MissingTensionFileIsCreatedWithTheDefault) {
 
 TEST(HeadState, SavingTensionChangesOnlyItsValue) {
   struct Case {
-    std::string before;
+    std::optional<std::string> before;  // none: no tension file
     std::string after;
   };
   const Case cases[] = {
       {"<Head>x</Head>\r\n<Tension>0.25</Tension>\r\nkeep\r\n",
        "<Head>x</Head>\r\n<Tension>0.62</Tension>\r\nkeep\r\n"},
-      {"<Head>x</Head>\r\n", "<Head>x</Head>\r\n<Tension>0.62</Tension>"},
+      // Without the element it is added as a whole CR LF line after the last one.
+      {"<Head>x</Head>\r\n", "<Head>x</Head>\r\n<Tension>0.62</Tension>\r\n"},
+      {"<Head>x</Head>", "<Head>x</Head>\r\n<Tension>0.62</Tension>\r\n"},
+      {"", "<Tension>0.62</Tension>\r\n"},
+      {std::nullopt, "<Tension>0.62</Tension>\r\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::create_directories(tensionFilePath().parent_path());
-    std::ofstream(tensionFilePath(), std::ios::binary) << c.before;
+    std::filesystem::remove(tensionFilePath());
+    if (c.before) std::ofstream(tensionFilePath(), std::ios::binary) << *c.before;
     currentTension = "0.62";
     ASSERT_TRUE(saveTension());
     EXPECT_EQ(fileText(tensionFilePath()), c.after);

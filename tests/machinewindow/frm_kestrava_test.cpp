@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -34,10 +35,12 @@
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "platform/ftd2xx.h"
+#include "platform/help_viewer.h"
 #include "platform/modal.h"
 #include "platform/picture.h"
 #include "platform/picture_box.h"
 #include "platform/program_folder.h"
+#include "shell/help_menu.h"
 #include "shell/mail_box.h"
 #include "shell/startup.h"
 #include "shell/branding.h"
@@ -347,6 +350,39 @@ TEST_F(MachineWindow, AfterManualStitchingTheViewIsLaidOutAroundTheTracedPath) {
   encoderCountsPerInch = {};
   outputAreaWidth = outputAreaHeight = outputCentreX = outputCentreY = 0;
   machineOutputExtents = {};
+}
+
+// Help > Machine Help opens the machine side's topic, from which the viewer's list leads to
+// the others; the topics menu offers them too.
+TEST_F(MachineWindow, HelpMenuReachesTheMachineTopics) {
+  std::filesystem::copy(installedProgramTemplate() / "help", programFolder() / "help",
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  open();
+  window->mnuMachineHelp->trigger();
+  const frmHelpViewer* viewer = helpViewerWindow();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->currentTopic().filename().string(), "Using the Machine.html");
+  std::vector<std::string> listed;
+  for (int i = 0; i < viewer->lstTopics->count(); ++i) {
+    listed.push_back(viewer->lstTopics->item(i)->text().toStdString());
+  }
+  std::vector<std::string> offered;
+  onModalShown("frmHelpMenu", [&](QWidget& shown) {
+    for (const QPushButton* button : static_cast<frmHelpMenu&>(shown).helpButton) {
+      if (!button->isHidden()) offered.push_back(button->text().toStdString());
+    }
+    shown.close();
+  });
+  window->mnuccHelp->trigger();
+  clearModalHooks();
+  closeHelpViewer();
+  for (const char* topic : {"Calibrating the Sewing Area", "Placement Methods",
+                            "Sewing a Pattern", "Stopping and Resuming", "Front Panel Keys",
+                            "Virtual Front Panel"}) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), topic), listed.end()) << topic;
+    EXPECT_NE(std::find(offered.begin(), offered.end(), topic), offered.end()) << topic;
+  }
 }
 
 TEST_F(MachineWindow, ExportKeepsTheWindowsPattern) {

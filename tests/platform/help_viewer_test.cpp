@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -115,6 +118,35 @@ TEST_F(HelpViewerTest, BackAndForwardRetraceTheTopicsShown) {
   ASSERT_TRUE(viewer.btnForward->isEnabled());
   viewer.btnForward->click();
   EXPECT_EQ(viewer.currentTopic(), topics / "Borders and Edges.html");
+}
+
+// Help opened from a modal window (the machine window) can be used while that window stays
+// open, and so can a viewer that was open before the modal window came. The clicks go the way
+// of real ones, through the window system, where modality applies.
+TEST_F(HelpViewerTest, TheViewerStaysUsableWhileAWindowIsModal) {
+  for (const bool openedFirst : {false, true}) {
+    SCOPED_TRACE(openedFirst ? "opened before the modal window" : "opened from the modal window");
+    if (openedFirst) {
+      ASSERT_TRUE(openHelpTopic(topics / "Basics.html"));
+    }
+    QDialog machineWindow;
+    machineWindow.setWindowModality(Qt::ApplicationModal);
+    machineWindow.show();
+    QApplication::processEvents();
+    if (!openedFirst) {
+      ASSERT_TRUE(openHelpTopic(topics / "Basics.html"));
+    }
+    QApplication::processEvents();
+    frmHelpViewer* viewer = helpViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+    emit viewer->txtTopic->anchorClicked(QUrl("Borders%20and%20Edges.html"));
+    const QPoint back = viewer->btnBack->mapTo(viewer, viewer->btnBack->rect().center());
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, back);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->currentTopic(), topics / "Basics.html");
+    machineWindow.close();
+    closeHelpViewer();
+  }
 }
 
 TEST_F(HelpViewerTest, AWebPageNoBrowserCanOpenIsReported) {

@@ -59,34 +59,73 @@ TEST(ProgramFolderTest, ResolvesHomeOptionThenEnvironmentThenUserDataFolder) {
   }
 }
 
-TEST(ProgramFolderTest, SeedingCopiesTheMissingTreesAndLeavesTheUsersOwnAlone) {
+// The files of a tree, relative to it, with their bytes.
+std::map<std::string, std::string> filesOf(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().lexically_relative(root).string()] = readWholeFileForTest(entry.path());
+    }
+  }
+  return files;
+}
+
+TEST(ProgramFolderTest, SeedingCopiesMissingTreesTopsUpSupportFilesAndLeavesTheUsersOwnAlone) {
   TempFolder templ;
   templ.write("supt/Preferences/Preferences", "shipped preferences");
   templ.write("supt/auxfiles/Machines.xml", "<machines/>");
   templ.write("help/helpResources/Basics.html", "<p>help</p>");
   templ.write("Patterns/deep/star.tpf", "star");
   fs::create_directories(templ / "Patterns/empty");
+  templ.write("Quilts/sample.qlt", "quilt");
   templ.write("README", "a loose file of the template is not copied");
   TempFolder home;
   home.write("supt/Preferences/Preferences", "the user's preferences");
   home.write("help.seeding/stale.html", "left by an interrupted start");
+  home.write("Quilts/mine.qlt", "the user's quilt");
 
   std::string error;
   ASSERT_TRUE(seedProgramFolder(home.path(), templ.path(), &error)) << error;
   EXPECT_EQ(readWholeFileForTest(home / "supt/Preferences/Preferences"), "the user's preferences");
-  EXPECT_FALSE(fs::exists(home / "supt/auxfiles")) << "a tree the user has is never topped up";
+  EXPECT_EQ(readWholeFileForTest(home / "supt/auxfiles/Machines.xml"), "<machines/>")
+      << "a support tree is topped up";
   EXPECT_EQ(readWholeFileForTest(home / "help/helpResources/Basics.html"), "<p>help</p>");
   EXPECT_FALSE(fs::exists(home / "help/stale.html"));
   EXPECT_EQ(readWholeFileForTest(home / "Patterns/deep/star.tpf"), "star");
   EXPECT_TRUE(fs::is_directory(home / "Patterns/empty"));
+  EXPECT_FALSE(fs::exists(home / "Quilts/sample.qlt")) << "the user's own folder was topped up";
   EXPECT_FALSE(fs::exists(home / "README"));
 
   fs::remove(home / "Patterns/deep/star.tpf");
   ASSERT_TRUE(seedProgramFolder(home.path(), templ.path(), &error)) << error;
-  EXPECT_FALSE(fs::exists(home / "Patterns/deep/star.tpf")) << "a removed file came back";
-  for (const auto& entry : fs::directory_iterator(home.path())) {
+  EXPECT_FALSE(fs::exists(home / "Patterns/deep/star.tpf")) << "a removed pattern came back";
+  for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
     EXPECT_NE(entry.path().extension(), ".seeding") << entry.path();
   }
+}
+
+// A program folder made by an earlier version, without a screen file and a placement picture
+// shipped since, gets exactly those two; the files it has stay as they are.
+TEST(ProgramFolderTest, AFolderOfAnEarlierVersionGetsTheSupportFilesShippedSince) {
+  const fs::path shipped = installedProgramTemplate();
+  TempFolder home;
+  std::string error;
+  ASSERT_TRUE(seedProgramFolder(home.path(), shipped, &error)) << error;
+  const std::string screen = "supt/Resources/At Start.txt";
+  const std::string picture = "supt/ktPlacementPics/MULTICENTER.bmp";
+  const std::string changed = "supt/auxfiles/Machines.xml";
+  const std::string userWork = "supt/Preferences/ktPreferences";
+  ASSERT_TRUE(fs::remove(home / screen));
+  ASSERT_TRUE(fs::remove(home / picture));
+  ASSERT_TRUE(fs::remove(home / "Patterns/Star.tpf"));
+  home.write(changed, "the user's machines");
+  home.write(userWork, "the user's settings");
+  std::map<std::string, std::string> expected = filesOf(home.path());
+
+  ASSERT_TRUE(seedProgramFolder(home.path(), shipped, &error)) << error;
+  expected[screen] = readWholeFileForTest(shipped / screen);
+  expected[picture] = readWholeFileForTest(shipped / picture);
+  EXPECT_EQ(filesOf(home.path()), expected);
 }
 
 TEST(ProgramFolderTest, SeedingFailsClearlyAndCreatesNothing) {

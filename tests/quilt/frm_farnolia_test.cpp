@@ -37,7 +37,9 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_operation.h"
 #include "shell/branding.h"
+#include "shell/help_menu.h"
 #include "shell/mail_box.h"
+#include "support/scripted_dialogs.h"
 #include "support/desktop_recorder.h"
 #include "quiltedit/block_triangles.h"
 #include "quiltedit/edit_controls.h"
@@ -509,6 +511,14 @@ TEST_F(FrmFarnoliaCommandsTest, HelpMenuEntriesOpenTheirWindows) {
   openedUrls().clear();
   menu("mnuUpgrade")->trigger();
   EXPECT_EQ(openedUrls(), std::vector<std::string>{"https://maker.example/updates"});
+
+  // Without an address nothing opens; the user is told why.
+  updatesPageAddress.clear();
+  openedUrls().clear();
+  dialogs().expectMessage("Updates", msgbox::kOk, kNoUpdatesPageText);
+  menu("mnuUpgrade")->trigger();
+  EXPECT_TRUE(openedUrls().empty());
+  dialogs().verifyAndReset();
 }
 
 }  // namespace

@@ -50,16 +50,16 @@ TEST(Branding, ExistingFilesAreReadAsTheyAre) {
                 fs::copy_options::overwrite_existing);
   readBrandingAndVersion();
   EXPECT_EQ(brandingTitle, "Kestrava");
-  EXPECT_EQ(updatesPageAddress, kDefaultUpdatesPage);
+  EXPECT_EQ(updatesPageAddress, "") << "no updates page ships until the maker sets one";
   EXPECT_EQ(versionText, "1.0.0");
 
   // A file without the tag gives an empty text and stays as it is.
   const std::string noTag = "<Name> x </Name>\r\n";
   std::ofstream(auxFile("branding.xml"), std::ios::binary | std::ios::trunc) << noTag;
-  updatesPageAddress.clear();
+  updatesPageAddress = "https://left.example";
   readBrandingAndVersion();
   EXPECT_EQ(brandingTitle, "");
-  EXPECT_EQ(updatesPageAddress, kDefaultUpdatesPage);
+  EXPECT_EQ(updatesPageAddress, "");
   EXPECT_EQ(readWholeFileForTest(auxFile("branding.xml")), noTag);
 }
 
@@ -70,6 +70,13 @@ TEST(Branding, TheUpdatesPageComesFromTheBrandingFile) {
   readBrandingAndVersion();
   EXPECT_EQ(brandingTitle, "Kestrava");
   EXPECT_EQ(updatesPageAddress, "https://maker.example/news");
+
+  // The placeholder that earlier versions shipped counts as no address.
+  std::ofstream(auxFile("branding.xml"), std::ios::binary | std::ios::trunc)
+      << "<Title> Kestrava </Title>\r\n<UpdatesPage> " << kPlaceholderUpdatesPage
+      << " </UpdatesPage>\r\n";
+  readBrandingAndVersion();
+  EXPECT_EQ(updatesPageAddress, "");
 }
 
 TEST(OldInstallation, CheckOldFolderCutsAfterTheInstallationFolder) {

@@ -4,10 +4,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,14 +58,59 @@ TEST(HelpMenuTest, OffersOnlyTheHtmlFilesAndSizesItselfToThem) {
   }
 }
 
-TEST(HelpMenuTest, OffersAtMostTenFiles) {
+TEST(HelpMenuTest, OffersAtMostTwentyFilesInTwoColumns) {
   std::vector<std::string> files;
-  for (char c = 'a'; c <= 'l'; ++c) files.push_back(std::string(1, c) + ".html");
+  for (char c = 'a'; c <= 'v'; ++c) files.push_back(std::string(1, c) + ".html");
+  std::filesystem::remove_all(helpFolder());
   makeHelpFiles(files);
   frmHelpMenu menu;
   const auto captions = shownCaptions(menu);
-  ASSERT_EQ(captions.size(), 10u);
-  EXPECT_EQ(captions.back(), "j");
+  ASSERT_EQ(captions.size(), 20u);
+  EXPECT_EQ(captions.back(), "t");
+  // The eleventh topic heads the second column, level with the first.
+  EXPECT_EQ(menu.helpButton[10]->y(), menu.helpButton[0]->y());
+  EXPECT_GE(menu.helpButton[10]->x(), menu.helpButton[0]->geometry().right());
+  EXPECT_EQ(menu.helpButton[19]->y(), menu.helpButton[9]->y());
+  EXPECT_GE(menu.width(), menu.helpButton[19]->geometry().right());
+  EXPECT_EQ(menu.heightTwips(), 600 + 9 * 480 + 400 + 500);
+
+  // Eleven topics: the window is as tall as for ten, two columns wide.
+  std::filesystem::remove_all(helpFolder());
+  makeHelpFiles({files.begin(), files.begin() + 11});
+  frmHelpMenu eleven;
+  EXPECT_EQ(eleven.heightTwips(), menu.heightTwips());
+  EXPECT_EQ(eleven.widthTwips(), menu.widthTwips());
+  EXPECT_GT(eleven.widthTwips(), 4200);
+}
+
+// The topics that ship, the machine's among them, all fit the menu.
+TEST(HelpMenuTest, EveryShippedTopicIsOffered) {
+  std::filesystem::remove_all(helpFolder());
+  std::filesystem::create_directories(helpFolder());
+  std::filesystem::copy(std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/help/helpResources",
+                        helpFolder());
+  const std::size_t shipped = helpTopics(100).size();
+  frmHelpMenu menu;
+  const auto captions = shownCaptions(menu);
+  EXPECT_EQ(captions.size(), shipped);
+  for (const char* topic : {"Using the Machine", "Calibrating the Sewing Area",
+                            "Placement Methods", "Sewing a Pattern", "Stopping and Resuming",
+                            "Front Panel Keys", "Virtual Front Panel", "Getting Started"}) {
+    EXPECT_NE(std::find(captions.begin(), captions.end(), topic), captions.end()) << topic;
+  }
+  // Every link between the topics finds its topic.
+  const std::regex link("href=\"([^\":#]+)\"");
+  for (const auto& entry : std::filesystem::directory_iterator(helpFolder())) {
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator at(text.begin(), text.end(), link), end; at != end; ++at) {
+      const std::string target =
+          QUrl::fromPercentEncoding(QByteArray::fromStdString((*at)[1].str())).toStdString();
+      EXPECT_TRUE(std::filesystem::exists(helpFolder() + target))
+          << entry.path().filename() << " links to " << target;
+    }
+  }
+  std::filesystem::remove_all(helpFolder());
 }
 
 TEST(HelpMenuTest, AButtonOpensItsTopicInTheHelpViewerAndClosesTheMenu) {
