@@ -156,7 +156,9 @@ void PrinterSurface::applyResolution() {
   const int wanted = dotsPerInchOf(settings_.printQuality);
   // The resolution is the page's scale: it cannot change while a document is being drawn.
   if (wanted <= 0 || (painter_ && painter_->isActive())) return;
-  const int dpi = nearestResolution(printer_->supportedResolutions(), wanted);
+  // A PDF file takes any resolution (although it names only 72 dots per inch as its own).
+  const bool anyResolution = printer_->outputFormat() == QPrinter::PdfFormat;
+  const int dpi = anyResolution ? wanted : nearestResolution(printer_->supportedResolutions(), wanted);
   if (dpi != printer_->resolution()) printer_->setResolution(dpi);
 }
 

@@ -207,8 +207,7 @@ void openNextStitchFile() {
   resetPatternSlot(patternCount);
   if (writtenPieces.size() <= static_cast<std::size_t>(patternCount)) writtenPieces.resize(static_cast<std::size_t>(patternCount) + 1);
   writtenPieces[static_cast<std::size_t>(patternCount)].valid = true;
-  if (slotPatternNames.size() <= static_cast<std::size_t>(patternCount)) slotPatternNames.resize(static_cast<std::size_t>(patternCount) + 1);
-  slotPatternNames[static_cast<std::size_t>(patternCount)] = renderingPatternName;
+  setSlotPatternName(patternCount, renderingPatternName);
   PatternExtents& record = patternSlot(patternCount);
   record.StitchFileName = tmpFilePath("stitches" + std::to_string(patternCount) + ".stmp");
   pieceFile.open(record.StitchFileName);
@@ -256,6 +255,13 @@ void makeQuiltStitchFiles() {
 std::string slotPatternName(std::int32_t slot) {
   if (slot < 1 || slot > patternCount || static_cast<std::size_t>(slot) >= slotPatternNames.size()) return "";
   return slotPatternNames[static_cast<std::size_t>(slot)];
+}
+
+void setSlotPatternName(std::int32_t slot, const std::string& name) {
+  if (slot < 1) return;
+  const auto index = static_cast<std::size_t>(slot);
+  if (slotPatternNames.size() <= index) slotPatternNames.resize(index + 1);
+  slotPatternNames[index] = name;
 }
 
 bool forEachStitchLine(const std::string& path,
