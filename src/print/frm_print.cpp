@@ -199,20 +199,22 @@ void frmPrint::connectControls() {
   connect(picPrintPic, &PictureBox::mouseUp, this, [](int, int, double x, double y) { guarded([=] { previewMouseUp(x, y); }); });
   sheetRangeChanged = [this] { showSheetRange(); };
   askNumberOnPress(txtStitchesPerInch, [this] {
-    const std::optional<float> value = enterNumber(txtStitchesPerInch, lastStitchesPerInch_, kMinStitchesPerInch,
-                                                   kMaxStitchesPerInch, false, "Stitches per Inch");
-    if (value) guarded([&] { takeStitchesPerInch(*value); });
+    guarded([this] {
+      const std::optional<float> value = enterNumber(txtStitchesPerInch, lastStitchesPerInch_, kMinStitchesPerInch,
+                                                     kMaxStitchesPerInch, false, "Stitches per Inch");
+      if (value) takeStitchesPerInch(*value);
+    });
   });
   askNumberOnPress(txtPreservationAngle, [this] {
-    const std::optional<float> value =
-        enterNumber(txtPreservationAngle, lastKeepAngle_, kMinKeepAngle, kMaxKeepAngle, true, "Keep Angles");
-    if (value) guarded([&] { takeKeepAngle(*value); });
+    guarded([this] {
+      const std::optional<float> value =
+          enterNumber(txtPreservationAngle, lastKeepAngle_, kMinKeepAngle, kMaxKeepAngle, true, "Keep Angles");
+      if (value) takeKeepAngle(*value);
+    });
   });
-  const auto askSheet = [this](QLineEdit* box, const char* fieldName, void (*take)(std::int32_t)) {
+  const auto askSheet = [](QLineEdit* box, const char* fieldName, void (*take)(std::int32_t)) {
     askNumberOnPress(box, [box, fieldName, take] {
-      const double shown = box->text().toDouble();
-      const double value = askNumber(shown, 1, sheetRange.maximum, 1, fieldName);
-      guarded([&] { take(static_cast<std::int32_t>(value)); });
+      guarded([&] { take(static_cast<std::int32_t>(askNumber(box->text().toDouble(), 1, sheetRange.maximum, 1, fieldName))); });
     });
   };
   askSheet(txtPrintMin, "First Sheet", setFirstSheet);
@@ -272,7 +274,7 @@ float frmPrint::spinBox(const QLineEdit* box, float last, float minimum, float m
   return clampStep(numberIn(box, last), minimum, maximum, static_cast<float>(direction * step));
 }
 
-std::optional<float> frmPrint::enterNumber(QLineEdit* box, float last, float minimum, float maximum,
+std::optional<float> frmPrint::enterNumber(const QLineEdit* box, float last, float minimum, float maximum,
                                            bool wholeOnly, const char* fieldName) {
   const float shown = numberIn(box, last);
   const double entered = askNumber(shown, minimum, maximum, wholeOnly ? 1 : 0, fieldName);

@@ -93,7 +93,7 @@ class frmPrint : public QDialog, public PrintWizardView {
   float spinBox(const QLineEdit* box, float last, float minimum, float maximum, int direction, int step);
   // The number entry of a box: its number within the limits, or nothing when it was cancelled or
   // gave the number the box already held.
-  std::optional<float> enterNumber(QLineEdit* box, float last, float minimum, float maximum,
+  std::optional<float> enterNumber(const QLineEdit* box, float last, float minimum, float maximum,
                                    bool wholeOnly, const char* fieldName);
 
   bool open_ = true;
