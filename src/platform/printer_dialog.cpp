@@ -43,6 +43,8 @@ class QtPrinterDialog : public PrinterDialogBackend {
       s.colorMode = printer.colorMode() == QPrinter::GrayScale ? 1 : 2;
       s.duplex = printer.duplex() == QPrinter::DuplexLongSide ? 2 : printer.duplex() == QPrinter::DuplexShortSide ? 3 : 1;
       s.paperSize = paperSizeOf(printer.pageLayout().pageSize());
+      s.paperBin = paperBinOf(printer);
+      s.printQuality = printer.resolution();
       if (printer.outputFormat() == QPrinter::PdfFormat) result.pdfFile = printer.outputFileName().toStdString();
     } catch (const std::exception& e) {
       result.kind = PrinterDialogResult::Kind::Failed;

@@ -7,6 +7,8 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace farnolia {
 
@@ -33,6 +35,43 @@ QPrinter::DuplexMode duplexOf(int duplex) {
   }
 }
 
+// The paper bins by number, in the order of QPrinter::PaperSource from the upper (or only) bin.
+constexpr int kLastListedBin = 11;
+constexpr int kCassetteBin = 14;
+constexpr int kFormSourceBin = 15;
+
+std::optional<QPrinter::PaperSource> paperSourceOf(int bin) {
+  if (bin >= 1 && bin <= kLastListedBin) return static_cast<QPrinter::PaperSource>(bin - 1);
+  if (bin == kCassetteBin) return QPrinter::Cassette;
+  if (bin == kFormSourceBin) return QPrinter::FormSource;
+  return std::nullopt;
+}
+
+// Dots per inch of a print quality: the four named qualities, or the number itself.
+int dotsPerInchOf(int quality) {
+  switch (quality) {
+    case -1: return 150;   // draft
+    case -2: return 300;   // low
+    case -3: return 600;   // medium
+    case -4: return 1200;  // high
+    default: return quality > 0 ? quality : 0;
+  }
+}
+
+// The offered resolution nearest the wanted one (the wanted one when the printer lists none).
+int nearestResolution(const QList<int>& offered, int wanted) {
+  int best = wanted;
+  int bestDistance = -1;
+  for (const int dpi : offered) {
+    const int distance = std::abs(dpi - wanted);
+    if (dpi > 0 && (bestDistance < 0 || distance < bestDistance)) {
+      best = dpi;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
@@ -50,6 +89,14 @@ std::vector<std::string> installedPrinters() {
   std::vector<std::string> names;
   for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
   return names;
+}
+
+int paperBinOf(const QPrinter& printer) {
+  const QPrinter::PaperSource source = printer.paperSource();
+  if (source == QPrinter::Cassette) return kCassetteBin;
+  if (source == QPrinter::FormSource) return kFormSourceBin;
+  const int bin = static_cast<int>(source) + 1;
+  return bin <= kLastListedBin ? bin : 0;
 }
 
 std::string defaultPrinterName() { return QPrinterInfo::defaultPrinterName().toStdString(); }
@@ -92,6 +139,27 @@ void PrinterSurface::configurePrinter() {
   printer_->setCopyCount(std::max(1, settings_.copies));
   printer_->setColorMode(settings_.colorMode == 1 ? QPrinter::GrayScale : QPrinter::Color);
   printer_->setDuplex(duplexOf(settings_.duplex));
+  applyPaperSource();
+  applyResolution();
+}
+
+void PrinterSurface::applyPaperSource() {
+  const std::optional<QPrinter::PaperSource> source = paperSourceOf(settings_.paperBin);
+  if (!source) return;  // the printer's own choice
+#ifdef Q_OS_WIN
+  if (!printer_->supportedPaperSources().contains(*source)) return;
+#endif
+  printer_->setPaperSource(*source);
+}
+
+void PrinterSurface::applyResolution() {
+  const int wanted = dotsPerInchOf(settings_.printQuality);
+  // The resolution is the page's scale: it cannot change while a document is being drawn.
+  if (wanted <= 0 || (painter_ && painter_->isActive())) return;
+  // A PDF file takes any resolution (although it names only 72 dots per inch as its own).
+  const bool anyResolution = printer_->outputFormat() == QPrinter::PdfFormat;
+  const int dpi = anyResolution ? wanted : nearestResolution(printer_->supportedResolutions(), wanted);
+  if (dpi != printer_->resolution()) printer_->setResolution(dpi);
 }
 
 bool PrinterSurface::applySettings(const PrinterSettings& settings) {
@@ -117,29 +185,30 @@ bool PrinterSurface::selectPrinter(const std::string& name) {
 }
 
 void PrinterSurface::setOrientation(int orientation) {
-  settings_.orientation = orientation == 2 ? 2 : 1;
-  printer_->setPageOrientation(settings_.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  const int wanted = orientation == 2 ? 2 : 1;
+  if (wanted == settings_.orientation) return;
+  settings_.orientation = wanted;
+  printer_->setPageOrientation(wanted == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void PrinterSurface::setColorMode(int colorMode) {
-  settings_.colorMode = colorMode == 1 ? 1 : 2;
-  printer_->setColorMode(settings_.colorMode == 1 ? QPrinter::GrayScale : QPrinter::Color);
+  const int wanted = colorMode == 1 ? 1 : 2;
+  if (wanted == settings_.colorMode) return;
+  settings_.colorMode = wanted;
+  printer_->setColorMode(wanted == 1 ? QPrinter::GrayScale : QPrinter::Color);
 }
 
 double PrinterSurface::pageWidthInches() const { return printer_->pageLayout().fullRect(QPageLayout::Inch).width(); }
 double PrinterSurface::pageHeightInches() const { return printer_->pageLayout().fullRect(QPageLayout::Inch).height(); }
 
-std::filesystem::path PrinterSurface::outputPathFor(int document) const {
-  if (document <= 1) return pdfPath_;
-  std::filesystem::path path = pdfPath_;
-  path.replace_filename(pdfPath_.stem().string() + "-" + std::to_string(document) + pdfPath_.extension().string());
-  return path;
-}
-
 bool PrinterSurface::begin() {
-  if (painter_) return painter_->isActive();
-  if (!pdfPath_.empty()) {
-    lastOutput_ = outputPathFor(documentsSent_ + 1);
+  if (painter_) {
+    if (pageEnded_ && painter_->isActive() && !printer_->newPage()) failed_ = true;
+    pageEnded_ = false;
+    return painter_->isActive() && !failed_;
+  }
+  if (printsToFile()) {
+    lastOutput_ = pdfPath_;
     printer_->setOutputFileName(toQString(lastOutput_));
   } else if (settings_.deviceName.empty()) {
     failed_ = true;  // no printer installed
@@ -156,17 +225,33 @@ void PrinterSurface::NewPage() {
   CurrentY = 0;
 }
 
-bool PrinterSurface::EndDoc() {
-  record(makeCall("EndDoc", {}, 0));
-  if (!painter_) return true;  // nothing was drawn
+bool PrinterSurface::finishPainting() {
   bool ok = !failed_;
   if (painter_->isActive()) ok = painter_->end() && ok;
   painter_.reset();
   failed_ = false;
+  pageEnded_ = false;
   if (ok) ++documentsSent_;
+  return ok;
+}
+
+bool PrinterSurface::EndDoc() {
+  record(makeCall("EndDoc", {}, 0));
   CurrentX = 0;
   CurrentY = 0;
-  return ok;
+  if (!painter_ || pageEnded_) return true;  // nothing was drawn since the last document
+  ++pagesEnded_;
+  if (!printsToFile()) return finishPainting();
+  pageEnded_ = true;
+  return !failed_;
+}
+
+bool PrinterSurface::EndRun() {
+  record(makeCall("EndRun", {}, 0));
+  CurrentX = 0;
+  CurrentY = 0;
+  if (!painter_) return true;
+  return finishPainting();
 }
 
 void PrinterSurface::PaintPicture(const Picture& picture, double x, double y, double width, double height) {

@@ -27,6 +27,7 @@
 #include "print/stitch_generator.h"
 #include "quilt/pattern_points.h"
 #include "quilt/quilt_output.h"
+#include "shell/frm_number_entry.h"
 #include "shell/startup.h"
 
 namespace farnolia {
@@ -160,6 +161,7 @@ void frmPrint::buildControls() {
   scrPrintMax = named(new QScrollBar(Qt::Vertical, fraPrinting), "scrPrintMax");
   placeTwips(scrPrintMax, 3840, 855, 255, 420);
   txtPrintMax = makeBox(fraPrinting, "1", "txtPrintMax", 4140, 900, 700);
+  // The range boxes take their numbers only through the number entry.
   for (QLineEdit* shown : {txtPrintMin, txtPrintMax}) shown->setReadOnly(true);
   // The bars hold minus the sheet number, so that the upper arrow raises the number.
   for (QScrollBar* bar : {scrPrintMin, scrPrintMax}) {
@@ -196,6 +198,27 @@ void frmPrint::connectControls() {
   connect(picPrintPic, &PictureBox::mouseMove, this, [](int, int, double x, double y) { guarded([=] { previewMouseMove(x, y); }); });
   connect(picPrintPic, &PictureBox::mouseUp, this, [](int, int, double x, double y) { guarded([=] { previewMouseUp(x, y); }); });
   sheetRangeChanged = [this] { showSheetRange(); };
+  askNumberOnPress(txtStitchesPerInch, [this] {
+    guarded([this] {
+      const std::optional<float> value = enterNumber(txtStitchesPerInch, lastStitchesPerInch_, kMinStitchesPerInch,
+                                                     kMaxStitchesPerInch, false, "Stitches per Inch");
+      if (value) takeStitchesPerInch(*value);
+    });
+  });
+  askNumberOnPress(txtPreservationAngle, [this] {
+    guarded([this] {
+      const std::optional<float> value =
+          enterNumber(txtPreservationAngle, lastKeepAngle_, kMinKeepAngle, kMaxKeepAngle, true, "Keep Angles");
+      if (value) takeKeepAngle(*value);
+    });
+  });
+  const auto askSheet = [](QLineEdit* box, const char* fieldName, void (*take)(std::int32_t)) {
+    askNumberOnPress(box, [box, fieldName, take] {
+      guarded([&] { take(static_cast<std::int32_t>(askNumber(box->text().toDouble(), 1, sheetRange.maximum, 1, fieldName))); });
+    });
+  };
+  askSheet(txtPrintMin, "First Sheet", setFirstSheet);
+  askSheet(txtPrintMax, "Last Sheet", setLastSheet);
 }
 
 void frmPrint::load() {
@@ -217,8 +240,13 @@ void frmPrint::load() {
   startPrintWizard();
 }
 
+void frmPrint::suggestCaption(const std::string& caption) {
+  suggestedCaption_ = caption;
+  txtPrintCaption->setText(QString::fromStdString(caption));
+}
+
 void frmPrint::layoutPrintWindow() {
-  if (outputAllBlocks != 2) txtPrintCaption->setText(QString::fromStdString(outputSheetCaption()));
+  if (outputAllBlocks != 2) suggestCaption(outputSheetCaption());
   computeOutputRange();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -242,22 +270,36 @@ void frmPrint::showSheetRange() {
   txtPrintMax->setText(QString::number(sheetRange.last));
 }
 
-float frmPrint::spinBox(QLineEdit* box, float& last, float minimum, float maximum, int direction, int step) {
-  const float start = numberIn(box, last);
-  const float value = clampStep(start, minimum, maximum, static_cast<float>(direction * step));
-  box->setText(QString::fromStdString(formatSingle(value)));
-  last = value;
-  return value;
+float frmPrint::spinBox(const QLineEdit* box, float last, float minimum, float maximum, int direction, int step) {
+  return clampStep(numberIn(box, last), minimum, maximum, static_cast<float>(direction * step));
+}
+
+std::optional<float> frmPrint::enterNumber(const QLineEdit* box, float last, float minimum, float maximum,
+                                           bool wholeOnly, const char* fieldName) {
+  const float shown = numberIn(box, last);
+  const double entered = askNumber(shown, minimum, maximum, wholeOnly ? 1 : 0, fieldName);
+  if (static_cast<float>(entered) == shown) return std::nullopt;
+  return static_cast<float>(entered);
 }
 
 void frmPrint::spinStitchesPerInch(int direction, int step) {
-  const float value = spinBox(txtStitchesPerInch, lastStitchesPerInch_, kMinStitchesPerInch, kMaxStitchesPerInch, direction, step);
+  takeStitchesPerInch(spinBox(txtStitchesPerInch, lastStitchesPerInch_, kMinStitchesPerInch, kMaxStitchesPerInch, direction, step));
+}
+
+void frmPrint::spinKeepAngle(int direction, int step) {
+  takeKeepAngle(spinBox(txtPreservationAngle, lastKeepAngle_, kMinKeepAngle, kMaxKeepAngle, direction, step));
+}
+
+void frmPrint::takeStitchesPerInch(float value) {
+  txtStitchesPerInch->setText(QString::fromStdString(formatSingle(value)));
+  lastStitchesPerInch_ = value;
   stitchPrepSettings.stitchLength = stitchLengthFor(value);
   if (currentSelectionSlot > 0) restitchSelection();
 }
 
-void frmPrint::spinKeepAngle(int direction, int step) {
-  const float value = spinBox(txtPreservationAngle, lastKeepAngle_, kMinKeepAngle, kMaxKeepAngle, direction, step);
+void frmPrint::takeKeepAngle(float value) {
+  txtPreservationAngle->setText(QString::fromStdString(formatSingle(value)));
+  lastKeepAngle_ = value;
   stitchPrepSettings.cornerLimit = cornerLimitFor(value);
   if (currentSelectionSlot > 0) restitchSelection();
 }
@@ -311,7 +353,7 @@ void showPrintWizard(const std::optional<std::string>& caption) {
   printWizardState = PrintWizardState{};
   frmPrint window;
   window.load();
-  if (caption) window.txtPrintCaption->setText(QString::fromStdString(*caption));
+  if (caption) window.suggestCaption(*caption);
   if (window.isOpen()) showModal(window);
 }
 

@@ -67,11 +67,17 @@ class frmPrint : public QDialog, public PrintWizardView {
   void closeWizard() override;
   QWidget* dialogOwner() override { return this; }
   std::string printCaption() const override;
+  std::string suggestedCaption() const override { return suggestedCaption_; }
   bool printMapChecked() const override;
+  // Puts a pattern name into the caption box as the wizard's own suggestion.
+  void suggestCaption(const std::string& caption);
 
   // A spinner press: +1 the upper arrow, -1 the lower one; step 10 or 1.
   void spinStitchesPerInch(int direction, int step);
   void spinKeepAngle(int direction, int step);
+  // A number typed into the stitches-per-inch or keep-angle box through the number entry.
+  void takeStitchesPerInch(float value);
+  void takeKeepAngle(float value);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -84,12 +90,17 @@ class frmPrint : public QDialog, public PrintWizardView {
   void showSheetRange();
   // The box's number after a spinner press, kept within its limits (a box that does not hold a
   // number starts from the last number it showed).
-  float spinBox(QLineEdit* box, float& last, float minimum, float maximum, int direction, int step);
+  float spinBox(const QLineEdit* box, float last, float minimum, float maximum, int direction, int step);
+  // The number entry of a box: its number within the limits, or nothing when it was cancelled or
+  // gave the number the box already held.
+  std::optional<float> enterNumber(const QLineEdit* box, float last, float minimum, float maximum,
+                                   bool wholeOnly, const char* fieldName);
 
   bool open_ = true;
   bool busy_ = false;
   float lastStitchesPerInch_ = 12;
   float lastKeepAngle_ = 100;
+  std::string suggestedCaption_;
 };
 
 // The quilt window's Print: the wizard for the output scope already decided (outputAllBlocks).

@@ -64,6 +64,28 @@ void drawAreaOutline(Picture& picture) {
   picture.Box(printArea.left, printArea.top, printArea.right, printArea.bottom, kAreaBlue);
 }
 
+void drawSheetGridOn(Picture& picture) {
+  const PrintArea& a = printArea;
+  const double tw = sheetLayout.tileWidth;
+  const double th = sheetLayout.tileHeight;
+  if (tw <= 0 || th <= 0) return;
+  for (int i = 1; a.left + i * tw <= a.right; ++i) picture.Line(a.left + i * tw, a.top, a.left + i * tw, a.bottom, kAreaBlue);
+  for (int i = 1; a.top + i * th <= a.bottom; ++i) picture.Line(a.left, a.top + i * th, a.right, a.top + i * th, kAreaBlue);
+}
+
+void numberSheetsOn(Picture& picture) {
+  if (sheetLayout.sheetCount <= 1) return;
+  drawSheetGridOn(picture);
+  const RgbColor kept = picture.ForeColor;
+  picture.ForeColor = kNumberRed;
+  for (std::int32_t n = 1; n <= sheetLayout.sheetCount; ++n) {
+    picture.CurrentX = printArea.left + sheetColumnOf(n) * sheetLayout.tileWidth + 0.1 * sheetLayout.tileWidth;
+    picture.CurrentY = printArea.top + sheetRowOf(n) * sheetLayout.tileHeight + 0.1 * sheetLayout.tileHeight;
+    picture.Print(std::to_string(n));
+  }
+  picture.ForeColor = kept;
+}
+
 void drawHandles(Picture& picture) {
   const double r = areaHandleSize();
   const double midX = (printArea.left + printArea.right) / 2.0;
@@ -175,14 +197,7 @@ void drawPrintArea(bool overlay) {
 }
 
 void drawSheetGrid() {
-  if (!printPreview) return;
-  Picture& picture = *printPreview;
-  const PrintArea& a = printArea;
-  const double tw = sheetLayout.tileWidth;
-  const double th = sheetLayout.tileHeight;
-  if (tw <= 0 || th <= 0) return;
-  for (int i = 1; a.left + i * tw <= a.right; ++i) picture.Line(a.left + i * tw, a.top, a.left + i * tw, a.bottom, kAreaBlue);
-  for (int i = 1; a.top + i * th <= a.bottom; ++i) picture.Line(a.left, a.top + i * th, a.right, a.top + i * th, kAreaBlue);
+  if (printPreview) drawSheetGridOn(*printPreview);
 }
 
 void layoutSheets(bool reset) {
@@ -211,17 +226,18 @@ void layoutSheets(bool reset) {
 }
 
 void numberSheets() {
-  if (!printPreview || sheetLayout.sheetCount <= 1) return;
-  Picture& picture = *printPreview;
-  drawSheetGrid();
-  const RgbColor kept = picture.ForeColor;
-  picture.ForeColor = kNumberRed;
-  for (std::int32_t n = 1; n <= sheetLayout.sheetCount; ++n) {
-    picture.CurrentX = printArea.left + sheetColumnOf(n) * sheetLayout.tileWidth + 0.1 * sheetLayout.tileWidth;
-    picture.CurrentY = printArea.top + sheetRowOf(n) * sheetLayout.tileHeight + 0.1 * sheetLayout.tileHeight;
-    picture.Print(std::to_string(n));
-  }
-  picture.ForeColor = kept;
+  if (printPreview) numberSheetsOn(*printPreview);
+}
+
+Picture quiltMapPicture() {
+  if (!printPreview) return printPreviewBackup;
+  Picture map = *printPreview;
+  map.AutoRedraw = true;
+  if (printPreviewBackup.image().size() == map.image().size()) map.setImage(printPreviewBackup.image());
+  drawAreaOutline(map);
+  drawSheetGridOn(map);
+  numberSheetsOn(map);
+  return map;
 }
 
 void pickAreaHandle() {

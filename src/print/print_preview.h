@@ -88,6 +88,9 @@ void drawSheetGrid();
 // The sheet layout for the printer's orientation; with reset the range becomes 1..count.
 void layoutSheets(bool reset);
 void numberSheets();
+// What the quilt map page shows: the preview's kept drawing under the print area's outline, the
+// sheet grid and the sheet numbers, without the handles that only serve the mouse.
+Picture quiltMapPicture();
 void pickAreaHandle();
 void moveAreaEdge(double dx, double dy);
 void drawSelectionBand(double x0, double y0, double x1, double y1);

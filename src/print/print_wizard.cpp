@@ -5,12 +5,14 @@
 #include "common/rounding.h"
 #include "documents/work_folders.h"
 #include "pattern/helpers.h"
+#include "platform/clock.h"
 #include "print/pattern_selection.h"
 #include "print/print_preview.h"
 #include "print/sheet_printing.h"
 #include "print/stitch_files.h"
 #include "print/stitch_generator.h"
 #include "quilt/block_grid.h"
+#include "quilt/quilt_output.h"
 #include "quiltedit/block_reset.h"
 #include "shell/startup.h"
 
@@ -85,14 +87,26 @@ void areaStep() {
   drawPrintArea();
 }
 
+constexpr const char* kPrintingMessage = "Farnolia is now printing..";
+
+void showPrintProgress(std::int32_t page, std::int32_t pages) {
+  showMessage(std::string(kPrintingMessage) + "  page " + std::to_string(page) + " of " + std::to_string(pages));
+  pumpEvents();  // the message shows before the page is drawn
+}
+
 void printingStep() {
-  showMessage("Farnolia is now printing..");
+  showMessage(kPrintingMessage);
   if (printWizardView) {
     sheetCaption = printWizardView->printCaption();
+    // A caption the user left as the wizard suggested it gives way to each sheet's own patterns;
+    // the pattern editor's one pattern keeps its name.
+    sheetsNamePatterns = outputAllBlocks != 2 && sheetCaption == printWizardView->suggestedCaption();
     printMapTicked = printWizardView->printMapChecked();
     printWizardView->setPrintingBusy(true);
   }
+  printPageStarting = showPrintProgress;
   printSheets();
+  printPageStarting = nullptr;
   if (printWizardView) printWizardView->setPrintingBusy(false);
   closeWizard();
 }

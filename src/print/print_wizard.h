@@ -32,8 +32,10 @@ class PrintWizardView {
   virtual void setPrintingBusy(bool busy) = 0;
   virtual void closeWizard() = 0;
   virtual QWidget* dialogOwner() = 0;
-  // The sheet caption box, read when printing starts.
+  // The sheet caption box, read when printing starts, and the pattern name the wizard put there
+  // itself.
   virtual std::string printCaption() const = 0;
+  virtual std::string suggestedCaption() const = 0;
   virtual bool printMapChecked() const = 0;
 };
 extern PrintWizardView* printWizardView;

@@ -1,6 +1,8 @@
 #include "print/sheet_printing.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "pattern/helpers.h"
 #include "platform/clock.h"
@@ -20,6 +22,8 @@ double sheetOffsetX = 0;
 double sheetOffsetY = 0;
 bool printMapTicked = false;
 std::string sheetCaption;
+bool sheetsNamePatterns = false;
+std::function<void(std::int32_t page, std::int32_t pages)> printPageStarting;
 
 namespace {
 
@@ -56,6 +60,58 @@ void drawStitchesOnSheet(PrinterSurface& printer) {
   });
 }
 
+struct Box {
+  double left, top, right, bottom;
+};
+
+// Whether the line has a point in the box (edges included): the line is clipped to the box's
+// four sides in turn and must keep some of its length.
+bool lineMeetsBox(double x1, double y1, double x2, double y2, const Box& box) {
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - box.left, box.right - x1, y1 - box.top, box.bottom - y1};
+  double enter = 0;
+  double leave = 1;
+  for (int side = 0; side < 4; ++side) {
+    if (p[side] == 0) {
+      if (q[side] < 0) return false;  // parallel to this side and outside it
+      continue;
+    }
+    const double t = q[side] / p[side];
+    if (p[side] < 0) {
+      enter = std::max(enter, t);
+    } else {
+      leave = std::min(leave, t);
+    }
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+bool slotMeetsBox(std::int32_t slot, const Box& box) {
+  const PatternExtents& record = patternSlot(slot);
+  if (record.Segments < 1 || record.maxX < box.left || record.minX > box.right || record.maxY < box.top ||
+      record.minY > box.bottom) {
+    return false;
+  }
+  bool meets = false;
+  forEachStitchLine(record.StitchFileName, [&](double x1, double y1, double x2, double y2) {
+    if (!meets) meets = lineMeetsBox(x1, y1, x2, y2, box);
+  });
+  return meets;
+}
+
+Box tileOf(std::int32_t sheet) {
+  const double left = printArea.left + sheetColumnOf(sheet) * static_cast<double>(sheetLayout.tileWidth);
+  const double top = printArea.top + sheetRowOf(sheet) * static_cast<double>(sheetLayout.tileHeight);
+  return {left, top, left + sheetLayout.tileWidth, top + sheetLayout.tileHeight};
+}
+
+void tellPage(std::int32_t page, std::int32_t pages) {
+  if (printPageStarting) printPageStarting(page, pages);
+}
+
 void printCaption(PrinterSurface& printer, double x, double y, const std::string& text) {
   printer.CurrentX = x;
   printer.CurrentY = y;
@@ -65,11 +121,12 @@ void printCaption(PrinterSurface& printer, double x, double y, const std::string
 
 bool printOneSheet(std::int32_t sheet) {
   PrinterSurface& printer = programPrinter();
-  sheetOffsetX = (printArea.left + sheetColumnOf(sheet) * static_cast<double>(sheetLayout.tileWidth)) - 0.5;
-  sheetOffsetY = (printArea.top + sheetRowOf(sheet) * static_cast<double>(sheetLayout.tileHeight)) - 0.5;
+  const Box tile = tileOf(sheet);
+  sheetOffsetX = tile.left - 0.5;
+  sheetOffsetY = tile.top - 0.5;
   printStitchSheet();
   printCaption(printer, 0.75, 0.75 + sheetLayout.tileHeight,
-               "Sheet " + std::to_string(sheet) + ":    " + sheetCaption);
+               "Sheet " + std::to_string(sheet) + ":    " + sheetCaptionOf(sheet));
   return printer.EndDoc();
 }
 
@@ -114,20 +171,30 @@ void readPaperSize(float& paperWidth, float& paperLength) {
 
 bool printSheets() {
   PrinterSurface& printer = programPrinter();
+  const std::int32_t pages = (printMapTicked ? 1 : 0) + std::max(0, sheetRange.last - sheetRange.first + 1);
+  std::int32_t page = 0;
   bool ok = true;
-  if (printMapTicked && !printQuiltMap()) ok = false;
+  if (printMapTicked) {
+    tellPage(++page, pages);
+    ok = printQuiltMap();
+  }
   if (ok) {
     try {
       printer.resetScale();
       for (std::int32_t sheet = sheetRange.first; sheet <= sheetRange.last; ++sheet) {
+        tellPage(++page, pages);
         if (!printOneSheet(sheet)) throw std::runtime_error("the printer did not take the sheet");
-        waitUntilTick(tickCount() + kSheetPauseMs);
+        // The pause lets a printer take one job before the next; a file needs none.
+        if (!printer.printsToFile()) waitUntilTick(tickCount() + kSheetPauseMs);
       }
+      if (!printer.EndRun()) throw std::runtime_error("the printer did not take the run");
     } catch (const std::exception&) {
-      printer.EndDoc();
+      printer.EndRun();
       askUser("Exit Print", "Print failure, check printer settings..", "OK", "", "");
       ok = false;
     }
+  } else {
+    printer.EndRun();
   }
   printer.setOrientation(savedOrientation);
   return ok;
@@ -148,7 +215,7 @@ bool printQuiltMap() {
     }
     const double x = (tw - w + 1.5) / 2;
     const double y = (th - h + 1.5) / 2;
-    printer.PaintPicture(printPreview ? *printPreview : printPreviewBackup, x, y, w, h);
+    printer.PaintPicture(quiltMapPicture(), x, y, w, h);
     printCaption(printer, x, th + 1, "Quilt Map Layout:    " + sheetCaption);
     if (!printer.EndDoc()) throw std::runtime_error("the printer did not take the map");
     return true;
@@ -173,6 +240,21 @@ void printStitchSheet() {
   drawRegisterCross(0.5 + tw, 0.5 + th);
   printer.DrawWidth = kPenWidth;
   drawStitchesOnSheet(printer);
+}
+
+std::string sheetCaptionOf(std::int32_t sheet) {
+  if (!sheetsNamePatterns) return sheetCaption;
+  const Box tile = tileOf(sheet);
+  std::vector<std::string> names;
+  for (std::int32_t slot = 1; slot <= patternCount; ++slot) {
+    if (patternSlot(slot).selectFLAG != 1) continue;
+    const std::string name = slotPatternName(slot);
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (slotMeetsBox(slot, tile)) names.push_back(name);
+  }
+  std::string caption;
+  for (const std::string& name : names) caption += (caption.empty() ? "" : ", ") + name;
+  return caption;
 }
 
 void drawRegisterCross(double x, double y) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // The print wizard's printer: its set-up dialog, the quilt map page and the full-size sheets,
-// one print job each, with register crosses at the corners of each sheet's tile, the stitched
-// selection at full size and a caption, and a pause of 3000 ms (window events running) after
-// each sheet.
+// with register crosses at the corners of each sheet's tile, the stitched selection at full size
+// and a caption. On a printer each page is a print job of its own, followed by a pause of
+// 3000 ms (window events running) after each sheet; printed to a file, the pages of one run
+// make one PDF file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +28,14 @@ extern std::int16_t savedOrientation;
 extern std::int16_t savedColorMode;
 // Sheet coordinates = quilt coordinates - sheetOffset, for the sheet being printed.
 extern double sheetOffsetX, sheetOffsetY;
-// The wizard's "Print Map" box and sheet caption.
+// The wizard's "Print Map" box and sheet caption. With sheetsNamePatterns (the caption is the
+// pattern name the wizard put there, not one the user typed) each sheet's caption names the
+// patterns stitched on its own tile instead.
 extern bool printMapTicked;
 extern std::string sheetCaption;
+extern bool sheetsNamePatterns;
+// Told before each page is printed: its number in the run and the run's page count.
+extern std::function<void(std::int32_t page, std::int32_t pages)> printPageStarting;
 
 enum class PrinterSetupOutcome { Confirmed, Cancelled, Failed };
 // Shows the printer set-up dialog over the owner and takes the chosen settings; a confirmed
@@ -43,5 +50,8 @@ bool printSheets();
 bool printQuiltMap();
 void printStitchSheet();
 void drawRegisterCross(double x, double y);
+// The caption printed on sheet n: the sheet caption, or the names of the selected patterns
+// with a line on the sheet's tile, in slot order, each once, separated by ", ".
+std::string sheetCaptionOf(std::int32_t sheet);
 
 }  // namespace farnolia

@@ -14,6 +14,7 @@
 #include "quilt/block_lines.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_output.h"
+#include "shell/file_helpers.h"
 
 namespace farnolia {
 
@@ -42,6 +43,10 @@ struct WrittenPiece {
   bool valid = false;
 };
 std::vector<WrittenPiece> writtenPieces;
+
+// The pattern file name of each slot, and that of the block being rendered into new slots.
+std::vector<std::string> slotPatternNames;
+std::string renderingPatternName;
 
 WrittenPiece* writtenPiece(std::int32_t slot) {
   if (slot < 0 || static_cast<std::size_t>(slot) >= writtenPieces.size()) return nullptr;
@@ -93,6 +98,7 @@ bool takesPart(const Block& block) {
 }
 
 void renderIntoNewSlots(int column, int row) {
+  renderingPatternName = fileNameOf(blockGrid(column, row).Pattern);
   openNextStitchFile();
   renderQuiltBlock(column, row, rmPrint);
   closeStitchFile();
@@ -201,6 +207,7 @@ void openNextStitchFile() {
   resetPatternSlot(patternCount);
   if (writtenPieces.size() <= static_cast<std::size_t>(patternCount)) writtenPieces.resize(static_cast<std::size_t>(patternCount) + 1);
   writtenPieces[static_cast<std::size_t>(patternCount)].valid = true;
+  setSlotPatternName(patternCount, renderingPatternName);
   PatternExtents& record = patternSlot(patternCount);
   record.StitchFileName = tmpFilePath("stitches" + std::to_string(patternCount) + ".stmp");
   pieceFile.open(record.StitchFileName);
@@ -215,6 +222,8 @@ void closeStitchFile() {
 void makeQuiltStitchFiles() {
   patternCount = 0;
   slotsOverflowed = false;
+  slotPatternNames.clear();
+  renderingPatternName.clear();
   try {
     if (outputAllBlocks == 2) {
       renderIntoNewSlots(kClipboardCol, kClipboardRow);
@@ -240,6 +249,19 @@ void makeQuiltStitchFiles() {
     patternSlot(slot).Reverse = false;
   }
   computePatternCentres();
+  renderingPatternName.clear();
+}
+
+std::string slotPatternName(std::int32_t slot) {
+  if (slot < 1 || slot > patternCount || static_cast<std::size_t>(slot) >= slotPatternNames.size()) return "";
+  return slotPatternNames[static_cast<std::size_t>(slot)];
+}
+
+void setSlotPatternName(std::int32_t slot, const std::string& name) {
+  if (slot < 1) return;
+  const auto index = static_cast<std::size_t>(slot);
+  if (slotPatternNames.size() <= index) slotPatternNames.resize(index + 1);
+  slotPatternNames[index] = name;
 }
 
 bool forEachStitchLine(const std::string& path,

@@ -124,6 +124,10 @@ void makeQuiltStitchFiles();
 bool forEachStitchLine(const std::string& path,
                        const std::function<void(double, double, double, double)>& line);
 
+// The file name of the pattern whose piece the slot holds ("" for a slot made otherwise).
+std::string slotPatternName(std::int32_t slot);
+void setSlotPatternName(std::int32_t slot, const std::string& name);
+
 // Fills segmentBuffer 1..Segments from the slot's file, forward or, with Reverse, from its end
 // with every record running end to start. False (buffer untouched) when the file does not
 // exist. Throws PrintRoadError for a record of more than 500,000 lines or a file shorter than

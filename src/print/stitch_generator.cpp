@@ -36,6 +36,16 @@ bool isStitchable(std::int32_t slot) {
   return record.Segments > 0 && std::filesystem::is_regular_file(record.StitchFileName, error);
 }
 
+// The list without its slots that hold nothing to stitch (no lines, or no file): they take no
+// part in the join, not even in choosing the directions of their neighbours.
+std::string stitchableSlotsOf(std::string list) {
+  std::string kept;
+  for (std::int32_t slot = takeNextSlotNumber(list); slot > 0; slot = takeNextSlotNumber(list)) {
+    if (isStitchable(slot)) kept += std::to_string(slot) + " ";
+  }
+  return kept;
+}
+
 void refuseOversizedJoin(const std::string& list) {
   std::string rest = list;
   long long total = 0;
@@ -132,10 +142,11 @@ void chooseJoinDirections(std::int32_t a, std::int32_t b, bool firstPair) {
 }
 
 void concatSelectedPatterns(std::string list) {
+  list = stitchableSlotsOf(list);
+  refuseOversizedJoin(list);
   std::int32_t a = takeNextSlotNumber(list);
   std::int32_t b = takeNextSlotNumber(list);
   if (a <= 0) return;
-  refuseOversizedJoin(std::to_string(a) + " " + (b > 0 ? std::to_string(b) + " " : "") + list);
   openConcatFile();
   bool firstPair = true;
   while (a > 0) {

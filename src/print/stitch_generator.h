@@ -34,7 +34,8 @@ std::int32_t takeNextSlotNumber(std::string& list);
 void chooseJoinDirections(std::int32_t a, std::int32_t b, bool firstPair);
 
 // Writes CONCAT.stmp from the listed slots, each forward or reversed as chooseJoinDirections
-// decides, and fills the record of concatSlot (patternCount + 1). Nothing for an empty list.
+// decides, and fills the record of concatSlot (patternCount + 1). Listed slots with nothing to
+// stitch (no lines, or no file) are left out. Nothing for a list without a slot to stitch.
 // Throws PrintRoadError when the joined path would pass 500,000 lines or a file fails.
 void concatSelectedPatterns(std::string list);
 

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +24,7 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
+#include "shell/frm_number_entry.h"
 
 namespace farnolia {
 
@@ -301,33 +301,8 @@ QLineEdit* frmQuiltSetup::fieldEdit(int field) const {
   }
 }
 
-namespace {
-
-// Keys that move between controls or leave the window: they keep their usual meaning in a field
-// instead of asking for its number, so the keyboard alone can get out of the dialog (Escape
-// closes the number entry, and a second Escape closes this window).
-bool isNavigationKey(const QEvent& event) {
-  if (event.type() != QEvent::KeyPress) return false;
-  switch (static_cast<const QKeyEvent&>(event).key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 bool frmQuiltSetup::eventFilter(QObject* watched, QEvent* event) {
-  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
-  if (!press || updatingFields_ || isNavigationKey(*event)) {
+  if (updatingFields_ || !asksForNumber(*event)) {
     return QDialog::eventFilter(watched, event);
   }
   for (int field = kFieldRows; field <= kFieldQuiltWidth; ++field) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +30,47 @@ QString limitText(const char* label, double value) {
   return QString::fromStdString(std::string(label) + formatGeneral(value));
 }
 
+bool isNavigationKey(const QEvent& event) {
+  switch (static_cast<const QKeyEvent&>(event).key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class NumberFieldFilter : public QObject {
+ public:
+  NumberFieldFilter(QLineEdit* box, std::function<void()> ask) : QObject(box), ask_(std::move(ask)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!asksForNumber(*event)) return QObject::eventFilter(watched, event);
+    ask_();
+    return true;  // the number entry took the value; the key or click goes no further
+  }
+
+ private:
+  std::function<void()> ask_;
+};
+
 }  // namespace
+
+bool asksForNumber(const QEvent& event) {
+  if (event.type() == QEvent::MouseButtonPress) return true;
+  return event.type() == QEvent::KeyPress && !isNavigationKey(event);
+}
+
+void askNumberOnPress(QLineEdit* box, std::function<void()> ask) {
+  box->installEventFilter(new NumberFieldFilter(box, std::move(ask)));
+}
 
 bool validateNumberEntry(const std::string& text) {
   // "3,5" or "12abc" would otherwise be taken as 3 or 12 without the user noticing.

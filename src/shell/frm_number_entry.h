@@ -4,10 +4,12 @@
 // numberEntryRequest above a text box preset to its default; OK (or Enter) stores an acceptable
 // number and closes, Cancel (or Escape) closes and stores nothing.
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
 
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,5 +39,14 @@ class frmNumberEntry : public QDialog {
 
 // Makes askNumber show frmNumberEntry.
 void installNumberEntryWindow();
+
+// Whether an event on a number field asks for its number: a mouse press, or a key press other
+// than one that moves between controls or leaves the window (Escape, Tab, the modifier keys), so
+// that the keyboard alone can still get out of a dialog.
+bool asksForNumber(const QEvent& event);
+
+// Makes a text box take its number through the number entry: a press that asksForNumber runs
+// `ask` (which asks and shows the number taken) instead of reaching the box.
+void askNumberOnPress(QLineEdit* box, std::function<void()> ask);
 
 }  // namespace farnolia

@@ -9,7 +9,7 @@
 namespace farnolia {
 namespace {
 
-TEST(PrinterSurface, WritesAPdfPerDocument) {
+TEST(PrinterSurface, APrintRunToAFileIsOnePdfWithAPagePerDocument) {
   TempFolder folder;
   PrinterSurface printer(folder / "sheets.pdf");
   Picture map(80, 40);
@@ -24,12 +24,40 @@ TEST(PrinterSurface, WritesAPdfPerDocument) {
   ASSERT_TRUE(printer.EndDoc());
   printer.Line(1, 1, 2, 2, kBlack);
   ASSERT_TRUE(printer.EndDoc());
+  EXPECT_TRUE(printer.EndDoc());  // nothing drawn since: no empty page
+  EXPECT_EQ(printer.documentsSent(), 0);  // the file is still open
 
+  ASSERT_TRUE(printer.EndRun());
+  EXPECT_EQ(printer.documentsSent(), 1);
+  EXPECT_EQ(printer.pagesEnded(), 2);
+  EXPECT_EQ(printer.lastOutputFile(), folder / "sheets.pdf");
+  const std::string content = readWholeFileForTest(folder / "sheets.pdf");
+  EXPECT_EQ(content.substr(0, 5), "%PDF-");
+  std::size_t pages = 0;
+  for (std::size_t at = content.find("/Type /Page\n"); at != std::string::npos; at = content.find("/Type /Page\n", at + 1)) ++pages;
+  EXPECT_EQ(pages, 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "sheets-2.pdf"));
+
+  printer.Line(1, 1, 2, 2, kBlack);  // a second run writes the file afresh
+  ASSERT_TRUE(printer.EndRun());
   EXPECT_EQ(printer.documentsSent(), 2);
-  for (const char* name : {"sheets.pdf", "sheets-2.pdf"}) {
-    const std::string content = readWholeFileForTest(folder / name);
-    EXPECT_GT(content.size(), 500u) << name;
-    EXPECT_EQ(content.substr(0, 5), "%PDF-") << name;
+}
+
+TEST(PrinterSurface, PrintQualitySetsTheResolution) {
+  TempFolder folder;
+  PrinterSurface printer(folder / "page.pdf");
+  const struct {
+    int quality;
+    double twipsPerPixel;
+  } rows[] = {{-1, 1440.0 / 150}, {-2, 1440.0 / 300}, {-3, 1440.0 / 600}, {-4, 1440.0 / 1200}, {720, 2}};
+  for (const auto& row : rows) {
+    PrinterSettings wanted = printer.settings();
+    wanted.printQuality = row.quality;
+    wanted.paperBin = 2;
+    ASSERT_TRUE(printer.applySettings(wanted));
+    printer.resetScale();
+    EXPECT_DOUBLE_EQ(printer.twipsPerPixel(), row.twipsPerPixel) << row.quality;
+    EXPECT_NEAR(printer.ScaleWidth, 8.5, 0.5) << row.quality;  // the scale stays in inches
   }
 }
 

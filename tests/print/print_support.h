@@ -67,7 +67,41 @@ inline std::ostream& operator<<(std::ostream& out, const Line& l) {
 
 #include "platform/printer_dialog.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace farnolia::print_test {
+
+// The standard output of a shell command.
+inline std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The text of each page of a PDF file, read back with pdftotext, every run of blanks and line
+// ends as one blank.
+inline std::vector<std::string> pdfPages(const std::filesystem::path& pdf) {
+  const std::string text = run("pdftotext -layout '" + pdf.string() + "' -");
+  std::vector<std::string> pages(1);
+  for (const char c : text) {
+    std::string& page = pages.back();
+    if (c == '\f') {
+      pages.emplace_back();
+    } else if (c == ' ' || c == '\n' || c == '\r') {
+      if (!page.empty() && page.back() != ' ') page += ' ';
+    } else {
+      page += c;
+    }
+  }
+  pages.pop_back();  // after the last page's form feed
+  return pages;
+}
 
 // The printer set-up dialog of the tests: answers with the result given and counts its showings.
 class ScriptedPrinterDialog : public PrinterDialogBackend {

@@ -21,6 +21,8 @@ namespace farnolia {
 namespace {
 
 using print_test::makeSlot;
+using print_test::pdfPages;
+using print_test::run;
 
 // A grey page rendered by pdftoppm: width, height and one byte per pixel.
 struct GreyPage {
@@ -28,17 +30,6 @@ struct GreyPage {
   std::vector<unsigned char> pixels;
   bool dark(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] < 128; }
 };
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 GreyPage renderPage(const std::filesystem::path& pdf, int dpi) {
   const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-page");
@@ -93,6 +84,7 @@ class SheetPrintingTest : public FakeClockTest {
     makeSlot(2, {{1, 2, 2, 2}, {7.5, 5, 9.5, 5}, {-1, 3, 9, 3}});
     showStitchesTicked = true;
     sheetCaption = "Feathers";
+    sheetsNamePatterns = false;
     map_.Cls();
     map_.FilledBox(10, 10, 190, 90, 0);
     printPreview = &map_;
@@ -107,20 +99,25 @@ class SheetPrintingTest : public FakeClockTest {
   Picture map_{200, 100};
 };
 
-TEST_F(SheetPrintingTest, MapAndSheetsAreOneJobEachWithAPauseAfterEachSheet) {
+TEST_F(SheetPrintingTest, ARunToAFileIsOnePdfWithTheMapAndSheetsInOrderAndNoPauses) {
   printMapTicked = true;
   ASSERT_EQ(sheetLayout.sheetCount, 2);
   PrinterSurface& printer = programPrinter();
   printer.startRecording();
+  std::vector<std::pair<int, int>> progress;
+  printPageStarting = [&](std::int32_t page, std::int32_t pages) { progress.emplace_back(page, pages); };
   const std::int64_t start = tickCount();
 
   EXPECT_TRUE(printSheets());
+  printPageStarting = nullptr;
 
-  EXPECT_EQ(tickCount() - start, 2 * 3000);
-  EXPECT_EQ(printer.documentsSent(), 3);
-  for (const char* name : {"sheet.pdf", "sheet-2.pdf", "sheet-3.pdf"}) EXPECT_TRUE(std::filesystem::exists(folder_ / name)) << name;
+  EXPECT_EQ(tickCount() - start, 0);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(printer.documentsSent(), 1);
+  EXPECT_EQ(printer.pagesEnded(), 3);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "sheet-2.pdf"));
 
-  // The lines of each job, between its EndDoc calls.
+  // The lines of each page, between its EndDoc calls.
   std::vector<std::vector<std::vector<double>>> jobs(1);
   for (const DrawCall& call : printer.recordedCalls()) {
     if (call.op == "EndDoc") jobs.emplace_back();
@@ -140,10 +137,32 @@ TEST_F(SheetPrintingTest, MapAndSheetsAreOneJobEachWithAPauseAfterEachSheet) {
   EXPECT_EQ(jobs[2][9], (std::vector<double>{-7.5, 3.5, 2.5, 3.5}));
   for (const auto& line : jobs[1]) EXPECT_NE(line, bothOff);
 
-  const std::string text = run("pdftotext -layout '" + (folder_ / "sheet-2.pdf").string() + "' -");
-  EXPECT_NE(text.find("Sheet 1:"), std::string::npos) << text;
-  EXPECT_NE(text.find("Feathers"), std::string::npos) << text;
-  EXPECT_NE(run("pdftotext '" + (folder_ / "sheet.pdf").string() + "' -").find("Quilt Map Layout:"), std::string::npos);
+  const std::vector<std::string> pages = pdfPages(folder_ / "sheet.pdf");
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_NE(pages[0].find("Quilt Map Layout:"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[1].find("Sheet 1: Feathers"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[2].find("Sheet 2: Feathers"), std::string::npos) << pages[2];
+}
+
+TEST_F(SheetPrintingTest, EachSheetNamesThePatternsOnItsTile) {
+  // Tiles of 7 in: sheet 1 from x 0, sheet 2 from x 7. The stitched file plays no part.
+  makeSlot(1, {{1, 1, 2, 1}});                 // sheet 1
+  makeSlot(2, {{6, 9, 8, 9}});                 // its line crosses into sheet 2
+  makeSlot(3, {{8, 1, 9, 1}});                 // sheet 2, but not selected
+  makeSlot(4, {{7.5, 2, 8, 2}});               // sheet 2, the same pattern as slot 1
+  makeSlot(5, {{5, -2, 9, 12}});               // bounds over both tiles, its line crosses both
+  patternCount = 5;
+  patternSlot(3).selectFLAG = 0;
+  const char* const names[] = {"Leaf.tpf", "Loops.tpf", "Star.tpf", "Leaf.tpf", "Meander.tpf"};
+  for (std::int32_t slot = 1; slot <= 5; ++slot) setSlotPatternName(slot, names[slot - 1]);
+  sheetsNamePatterns = true;
+  EXPECT_EQ(sheetCaptionOf(1), "Leaf.tpf, Loops.tpf, Meander.tpf");
+  EXPECT_EQ(sheetCaptionOf(2), "Loops.tpf, Leaf.tpf, Meander.tpf");
+  makeSlot(5, {{5, -2, 6, -1}, {15, 9, 16, 12}});  // the box spans sheet 2, the lines miss it
+  patternSlot(1).selectFLAG = 0;
+  EXPECT_EQ(sheetCaptionOf(2), "Loops.tpf, Leaf.tpf");
+  sheetsNamePatterns = false;
+  EXPECT_EQ(sheetCaptionOf(2), "Feathers");
 }
 
 TEST_F(SheetPrintingTest, RenderedSheetShowsCrossesAtTheTileCornersAndStitchesFullSize) {

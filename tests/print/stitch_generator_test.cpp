@@ -150,6 +150,22 @@ TEST_F(StitchGeneratorTest, JoinsPatternsInTheShortestDirections) {
   }
 }
 
+TEST_F(StitchGeneratorTest, SlotsWithNothingToStitchTakeNoPartInTheJoin) {
+  // Slot 2 has no lines and slot 3 no file; their records keep first and last points that would
+  // turn slot 1 round if they were its neighbours.
+  makeSlot(1, {{0, 0, 1, 0}});
+  makeSlot(2, {});
+  makeSlot(3, {{-5, 0, -6, 0}});
+  std::filesystem::remove(patternSlot(3).StitchFileName);
+  patternSlot(2).xFirst = -5;
+  patternSlot(2).xLast = -6;
+
+  concatSelectedPatterns("1 2 3 ");
+
+  EXPECT_FALSE(patternSlot(1).Reverse);
+  EXPECT_EQ(readWholeFileForTest(tmpFilePath("CONCAT.stmp")), " 0  0  1  0 \r\n");
+}
+
 TEST_F(StitchGeneratorTest, SlotListsAndAnEmptySelection) {
   std::string list = "3 5 17 ";
   EXPECT_EQ(takeNextSlotNumber(list), 3);

@@ -8,6 +8,7 @@
 #include "documents/pattern_save_load.h"
 #include "documents/stacker.h"
 #include "documents/undo_snapshots.h"
+#include "documents/work_folders.h"
 #include "pattern/flat_lines.h"
 #include "pattern/flat_sections.h"
 #include "pattern/helpers.h"
@@ -158,6 +159,10 @@ void clearButtonClick() {
   notifyEditorWindow();
 }
 
-void printEditorPattern() { printEditorPattern(editorState.lblPatFileName); }
+void printEditorPattern() {
+  // A pattern never saved is printed from the temporary pattern file, and under its name.
+  const std::string& name = editorState.lblPatFileName;
+  printEditorPattern(name.empty() ? fileNameOf(tempPatternPath) : name);
+}
 
 }  // namespace farnolia
