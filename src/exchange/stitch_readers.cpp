@@ -785,6 +785,8 @@ ArcSteps planArcSteps(double sweep) {
   ArcSteps plan;
   plan.step = kTurn / kArcChordsPerTurn;
   if (std::fabs(plan.step) > std::fabs(sweep)) plan.step = std::fabs(sweep) / 3;
+  // A sweep whose third rounds to nothing (a denormal, say) turns by nothing: no chords.
+  if (!(plan.step > 0) || !std::isfinite(sweep)) return {};
   if (sweep < 0) plan.step = -plan.step;
   const double whole = std::trunc(std::fabs(sweep / plan.step));
   // More chords than the table holds end in a refusal anyway.
