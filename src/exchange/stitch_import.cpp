@@ -55,6 +55,10 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
+void reportUnreadableFile(const std::string& path, const std::string& error) {
+  askUser("Import Failed", "The file " + path + " could not be read: " + error, "OK", "", "");
+}
+
 // The chosen file's bytes, or nullopt (with a message when it could not be read).
 std::optional<std::string> readChosenFile(const std::string& path, std::size_t limit) {
   std::error_code failed;
@@ -68,7 +72,7 @@ std::optional<std::string> readChosenFile(const std::string& path, std::size_t l
   }
   std::string bytes, error;
   if (!readFileBytes(nativePath(path), bytes, &error)) {
-    askUser("Import Failed", "The file " + path + " could not be read: " + error, "OK", "", "");
+    reportUnreadableFile(path, error);
     return std::nullopt;
   }
   return bytes;
@@ -86,11 +90,18 @@ std::optional<StitchFileRead> readImportFile(const std::string& formatName) {
   if (checkFileAccess(stitchFilePath, 0) != 1 || lowerCase(stitchFilePath) == "cancel") {
     return std::nullopt;
   }
-  // Other formats are read whole too; far beyond what the table takes, a file is refused.
-  const std::optional<std::string> bytes =
-      readChosenFile(stitchFilePath, formatName == "DXF" ? kMaxDxfBytes : kMaxDxfBytes * 4);
-  if (!bytes) return std::nullopt;
-  return readStitchFileBytes(formatName, *bytes);
+  if (formatName == "TPF") {
+    const std::optional<std::string> bytes = readChosenFile(stitchFilePath, kMaxTpfBytes);
+    if (!bytes) return std::nullopt;
+    return readStitchFileBytes(formatName, *bytes);
+  }
+  // The other formats are read line by line as they come from the disk.
+  TextLineSource lines{nativePath(stitchFilePath)};
+  if (lines.failed()) {
+    reportUnreadableFile(stitchFilePath, lines.error());
+    return std::nullopt;
+  }
+  return readStitchFileLines(formatName, lines);
 }
 
 // The read rows become the window's pattern.
@@ -131,7 +142,12 @@ void importStitchFile(const std::string& formatName) {
     return;
   }
   if (!read->noticeTitle.empty()) askUser(read->noticeTitle, read->noticeText, "OK", "", "");
-  if (read->rows.empty()) return;
+  if (read->rows.empty()) {
+    askUser("No Stitches",
+            "The file " + fileNameOf(stitchFilePath) + " holds no stitches. Nothing was imported.",
+            "OK", "", "");
+    return;
+  }
   loadImportedRows(*read);
 }
 

@@ -128,6 +128,11 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
 
   std::string manyRows;
   for (int i = 0; i <= 500001; ++i) manyRows += std::to_string(i % 5) + " 0\n";
+  // Scaled down from files of millions of lines: no point follows another.
+  std::string lonePoints;
+  for (int i = 0; i < 100000; ++i) lonePoints += std::to_string(i % 5) + " 0\r\n\r\n";
+  std::string longNotes = "0 0\n1 1\n";
+  for (int i = 0; i < 2000; ++i) longNotes += '"' + std::string(999, 'c') + "\n";
   const struct {
     const char* what;
     const char* format;
@@ -143,8 +148,16 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
       {"a coordinate that is no number", "QLI", "c.qli", crlfLines({"VP 1e400,0"}),
        "Invalid Pattern File"},
       {"500,001 rows", "XY", "m.xyf", manyRows, "Too Many Lines"},
-      {"a marker on the last line only", "CMD", "b.cmd", crlfLines({"X1 Y1", "PU"}), ""},
-      {"an empty file", "TAP", "b.tap", "", ""},
+      {"a marker on the last line only", "CMD", "b.cmd", crlfLines({"X1 Y1", "PU"}),
+       "No Stitches"},
+      {"an empty file", "TAP", "b.tap", "", "No Stitches"},
+      {"an empty CSV file", "CSV", "b.csv", "", "No Stitches"},
+      {"points each followed by a blank line", "XY", "lone.xyf", lonePoints, "No Stitches"},
+      {"lone CR bytes", "XY", "cr.xyf", std::string(1 << 20, '\r'), "No Stitches"},
+      {"a line longer than 1 MB", "CSV", "long.csv",
+       "0,0\n1,1\n" + std::string((1 << 20) + 1, '5'), "File Error"},
+      {"copyright notes beyond 1 MB", "TXT", "notes.txt",
+       longNotes, "File Error"},
       {"a cancelled dialog", "XY", "", "", ""},
       {"a missing file", "CSV", "", "", ""},
       {"a format that is not on the list", "V7R", "", "", ""},
