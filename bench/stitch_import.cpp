@@ -59,6 +59,7 @@ class BenchView : public ImportExportView {
   int animationSpeed() const override { return 4; }
   void showNoPatternFrame(bool) override {}
   void setCaption(const std::string& caption) override { caption_ = caption; }
+  std::string caption() const override { return caption_; }
   void setProgress(int) override {}
   void setControlsEnabled(bool) override {}
   void setUsePatternEnabled(bool) override {}

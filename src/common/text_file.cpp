@@ -226,6 +226,7 @@ bool TextLineSource::fill() {
   buffer_.resize(unread + static_cast<std::size_t>(count));
   if (count == 0) atEnd_ = true;
   text_ = std::string_view(buffer_);
+  if (blockRead_) blockRead_();
   return true;
 }
 

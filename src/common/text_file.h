@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,8 @@ class TextLineSource {
   // The bytes consumed so far and the size of the whole text (for progress).
   std::uint64_t bytesConsumed() const { return consumed_; }
   std::uint64_t totalBytes() const { return total_; }
+  // Called after every block read from a file (not for bytes in memory).
+  void onBlockRead(std::function<void()> handler) { blockRead_ = std::move(handler); }
 
  private:
   bool fill();
@@ -65,6 +68,7 @@ class TextLineSource {
   std::uint64_t consumed_ = 0;
   std::uint64_t total_ = 0;
   std::string error_;
+  std::function<void()> blockRead_;
 };
 
 // Reads a whole text file into UTF-8 lines (split as splitTextLines does). On failure returns

@@ -148,6 +148,8 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
       {"a coordinate that is no number", "QLI", "c.qli", crlfLines({"VP 1e400,0"}),
        "Invalid Pattern File"},
       {"500,001 rows", "XY", "m.xyf", manyRows, "Too Many Lines"},
+      {"a row longer than the stitch table sews", "XY", "far.xyf", crlfLines({"0 0", "50000 0"}),
+       "Too Many Stitches"},
       {"a marker on the last line only", "CMD", "b.cmd", crlfLines({"X1 Y1", "PU"}),
        "No Stitches"},
       {"an empty file", "TAP", "b.tap", "", "No Stitches"},
