@@ -3,14 +3,22 @@
 // reader over a 20 MB file of LINE entities and a file of 5,000 arcs. Each file is also read by
 // its reader alone, without the preview.
 //
+// Hostile files, each imported through the window (the refusal or the "No Stitches" message
+// answered at once): 10 million points of XY, CSV, PKF, QDATA, TAP, CMD and QLI, 10 million XY
+// points each followed by a blank line, 50 MB of lone CR bytes, and 300,000 XY points that
+// stitch to more than the stitch table holds. Goal: each refused within 1 s and 100 MB above
+// the resting size (the counter peak_mb_above_rest; the peak is reset before each run).
+//
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/number_text.h"
@@ -59,6 +67,7 @@ class BenchView : public ImportExportView {
   int animationSpeed() const override { return 4; }
   void showNoPatternFrame(bool) override {}
   void setCaption(const std::string& caption) override { caption_ = caption; }
+  std::string caption() const override { return caption_; }
   void setProgress(int) override {}
   void setControlsEnabled(bool) override {}
   void setUsePatternEnabled(bool) override {}
@@ -163,6 +172,110 @@ void BM_ImportIntoPreview(benchmark::State& state, const char* format, const cha
   setDialogBackend(nullptr);
   fs::remove(path);
 }
+
+// ---- Hostile files -------------------------------------------------------------------------
+
+// Writes the file of `lines` lines made by `line` in pieces, so that making it costs little.
+fs::path hostileFile(const std::string& name, std::int64_t lines,
+                     const std::function<void(std::string&, std::int64_t)>& line) {
+  const fs::path path = fs::temp_directory_path() / ("farnolia-bench-hostile-" + name);
+  std::ofstream out(path, std::ios::binary);
+  std::string piece;
+  for (std::int64_t i = 0; i < lines; ++i) {
+    line(piece, i);
+    if (piece.size() > (1 << 20)) {
+      out << piece;
+      piece.clear();
+    }
+  }
+  out << piece;
+  return path;
+}
+
+// kB of the process's resident size: the current one, or the peak since the last reset.
+long residentKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr std::int64_t kTenMillion = 10'000'000;
+
+fs::path hostileFileOf(const std::string& kind) {
+  const auto number = [](std::string& piece, std::int64_t i) { piece += std::to_string(i % 97); };
+  const auto pointsOf = [&](const char* name, const char* before, const char* between,
+                            const char* after) {
+    return hostileFile(name, kTenMillion, [=](std::string& piece, std::int64_t i) {
+      piece += before;
+      number(piece, i);
+      piece += between;
+      number(piece, i / 97);
+      piece += after;
+    });
+  };
+  if (kind == "XY") return pointsOf("points.xyf", "", " ", "\r\n");
+  if (kind == "CSV") return pointsOf("points.csv", "", ",", "\r\n");
+  if (kind == "PKF") return pointsOf("points.pkf", "1 2 ", " ", "\r\n");
+  if (kind == "QDATA") return pointsOf("points.qdata", "", " ", "\r\n");
+  if (kind == "TAP") return pointsOf("points.tap", "X", " Y", "\r\n");
+  if (kind == "CMD") return pointsOf("points.cmd", "X", " Y", "\r\n");
+  if (kind == "QLI") return pointsOf("points.qli", "VP ", ",", "\r\n");
+  if (kind == "XY-BLANK") return pointsOf("blank.xyf", "", " ", "\r\n\r\n");
+  if (kind == "XY-CR") {
+    return hostileFile("cr.xyf", 50, [](std::string& piece, std::int64_t) {
+      piece.append(std::size_t{1} << 20, '\r');
+    });
+  }
+  // 300,000 points half an inch apart: 1.8 million stitches at 12 per inch.
+  return hostileFile("300000.xyf", 300'000, [](std::string& piece, std::int64_t i) {
+    piece += formatPlain((i % 200) * 0.5) + " " + formatPlain((i / 200) * 0.5) + "\r\n";
+  });
+}
+
+void BM_HostileImport(benchmark::State& state, const char* format, const char* kind) {
+  const fs::path path = hostileFileOf(kind);
+  FileAnswer answer(path.string());
+  setDialogBackend(&answer);
+  thePlotObject.Init();
+  BenchView view;
+  impExp.openWindow(view);
+  long peakAboveRest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    flatLineCount = 0;
+    const long rest = residentKb("VmRSS:");
+    resetPeakResident();
+    state.ResumeTiming();
+    importStitchFile(format);
+    peakAboveRest = std::max(peakAboveRest, residentKb("VmHWM:") - rest);
+  }
+  if (flatLineCount != 0) state.SkipWithError("the file was imported");
+  state.counters["peak_mb_above_rest"] = static_cast<double>(peakAboveRest) / 1024;
+  state.counters["file_mb"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+  impExp.closeWindow();
+  setDialogBackend(nullptr);
+  fs::remove(path);
+}
+
+#define FARNOLIA_HOSTILE(name, format, kind)                     \
+  BENCHMARK_CAPTURE(BM_HostileImport, name, format, kind)        \
+      ->Unit(benchmark::kMillisecond)                            \
+      ->Iterations(3)
+FARNOLIA_HOSTILE(xy_10m_points, "XY", "XY");
+FARNOLIA_HOSTILE(csv_10m_points, "CSV", "CSV");
+FARNOLIA_HOSTILE(pkf_10m_rows, "PKF", "PKF");
+FARNOLIA_HOSTILE(qdata_10m_points, "QDATA", "QDATA");
+FARNOLIA_HOSTILE(tap_10m_points, "TAP", "TAP");
+FARNOLIA_HOSTILE(cmd_10m_points, "CMD", "CMD");
+FARNOLIA_HOSTILE(qli_10m_points, "QLI", "QLI");
+FARNOLIA_HOSTILE(xy_10m_points_blank_lines, "XY", "XY-BLANK");
+FARNOLIA_HOSTILE(xy_50mb_lone_cr, "XY", "XY-CR");
+FARNOLIA_HOSTILE(xy_300000_points_too_many_stitches, "XY", "XY-300000");
 
 BENCHMARK_CAPTURE(BM_ReaderOnly, xy_500000_lines, "XY", "XY")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_20mb_lines, "DXF", "DXF-LINES")->Unit(benchmark::kMillisecond);

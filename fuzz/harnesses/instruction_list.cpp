@@ -20,7 +20,8 @@ void put(const fs::path& path, const std::string& text) {
 }
 
 // The program folder holds a package with three files and two files of its own; beside it
-// lies a folder the package must never reach.
+// lies a folder the package must never reach. Links into that folder, in the package and in
+// the program folder, give the fuzzer a way out to find if the instructions follow links.
 void setBaselineFolders(const fs::path& home, const fs::path& outside) {
   fs::remove_all(home);
   put(home / "newUpdates" / "a.txt", "package a");
@@ -32,6 +33,10 @@ void setBaselineFolders(const fs::path& home, const fs::path& outside) {
     put(outside / "outside.txt", "outside");
     put(outside / "sub" / "deeper.txt", "deeper");
   }
+  fs::create_directory_symlink(outside, home / "newUpdates" / "linked");
+  fs::create_symlink(outside / "outside.txt", home / "newUpdates" / "linked.txt");
+  fs::create_directory_symlink(outside / "sub", home / "supt" / "linked");
+  fs::create_symlink(outside / "outside.txt", home / "linked.txt");
   fs::current_path(home);
 }
 

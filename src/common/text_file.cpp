@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -161,6 +162,105 @@ std::vector<std::string_view> splitTextLineViews(std::string_view bytes) {
     start = end + (crlf ? 2 : 1);
   }
   return lines;
+}
+
+namespace {
+
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 16;
+
+// Where the line starting at text[from] ends: the first CR or LF, or npos.
+std::size_t lineEndFrom(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+TextLineSource::TextLineSource(std::string_view bytes)
+    : text_(bytes), atEnd_(true), total_(bytes.size()) {}
+
+TextLineSource::TextLineSource(const std::filesystem::path& path) {
+  atEnd_ = true;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    fail(describeFailure("Cannot open", path, errno));
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      fail(describeFailure("Cannot read", path, EISDIR));
+      return;
+    }
+    total_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  }
+  atEnd_ = false;
+}
+
+TextLineSource::~TextLineSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextLineSource::fail(std::string error) {
+  error_ = std::move(error);
+  atEnd_ = true;
+  text_ = {};
+  return false;
+}
+
+// Moves the unread bytes to the front of the buffer and reads one more block behind them.
+bool TextLineSource::fill() {
+  const std::size_t unread = text_.size();
+  if (unread > 0 && text_.data() != buffer_.data()) std::memmove(buffer_.data(), text_.data(), unread);
+  buffer_.resize(unread + kReadBlockBytes);
+  ssize_t count = 0;
+  do {
+    count = ::read(fd_, buffer_.data() + unread, kReadBlockBytes);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    return fail(std::string("Cannot read the file: ") +
+                std::error_code(errno, std::generic_category()).message());
+  }
+  buffer_.resize(unread + static_cast<std::size_t>(count));
+  if (count == 0) atEnd_ = true;
+  text_ = std::string_view(buffer_);
+  if (blockRead_) blockRead_();
+  return true;
+}
+
+bool TextLineSource::next(std::string_view& line) {
+  std::size_t searchFrom = 0;
+  for (;;) {
+    if (failed()) return false;
+    const std::size_t end = lineEndFrom(text_, searchFrom);
+    // A CR that ends the bytes held may be the first half of a CR LF.
+    const bool crAtEdge = end != std::string_view::npos && text_[end] == '\r' &&
+                          end + 1 == text_.size() && !atEnd_;
+    const std::size_t length = end == std::string_view::npos ? text_.size() : end;
+    if (length > kMaxTextLineBytes) {
+      return fail("A line of the file is longer than " +
+                  std::to_string(kMaxTextLineBytes >> 20) + " MB.");
+    }
+    if (end != std::string_view::npos && !crAtEdge) {
+      line = text_.substr(0, end);
+      const bool crlf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
+      const std::size_t used = end + (crlf ? 2 : 1);
+      text_.remove_prefix(used);
+      consumed_ += used;
+      return true;
+    }
+    if (atEnd_) {
+      if (text_.empty()) return false;
+      line = text_;
+      consumed_ += text_.size();
+      text_ = {};
+      return true;
+    }
+    searchFrom = length;
+    if (!fill()) return false;
+  }
 }
 
 std::vector<std::string> splitTextLines(std::string_view bytes) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,47 @@ bool readFileBytes(const std::filesystem::path& path, std::string& bytes,
 std::vector<std::string> splitTextLines(std::string_view bytes);
 // The same lines as views into `bytes`, without copying (for large files read whole).
 std::vector<std::string_view> splitTextLineViews(std::string_view bytes);
+
+// Hands out the lines of a text one at a time, split as splitTextLines splits them, either from
+// bytes in memory or from a file read in blocks: reading costs one block and the longest line,
+// however large the file. A line longer than kMaxTextLineBytes ends the reading as a failure,
+// from memory as from a file, so both refuse the same texts.
+class TextLineSource {
+ public:
+  static constexpr std::size_t kMaxTextLineBytes = std::size_t{1} << 20;
+
+  explicit TextLineSource(std::string_view bytes);
+  // Opens the file; on failure the source is failed() and gives no lines.
+  explicit TextLineSource(const std::filesystem::path& path);
+  ~TextLineSource();
+  TextLineSource(const TextLineSource&) = delete;
+  TextLineSource& operator=(const TextLineSource&) = delete;
+
+  // The next line (without its line end), valid until the next call; false at the end of the
+  // text or on a failure.
+  bool next(std::string_view& line);
+  bool failed() const { return !error_.empty(); }
+  // Why the reading failed ("" when it did not).
+  const std::string& error() const { return error_; }
+  // The bytes consumed so far and the size of the whole text (for progress).
+  std::uint64_t bytesConsumed() const { return consumed_; }
+  std::uint64_t totalBytes() const { return total_; }
+  // Called after every block read from a file (not for bytes in memory).
+  void onBlockRead(std::function<void()> handler) { blockRead_ = std::move(handler); }
+
+ private:
+  bool fill();
+  bool fail(std::string error);
+
+  std::string_view text_;  // the unread bytes held: a view of the memory, or of buffer_
+  std::string buffer_;
+  int fd_ = -1;
+  bool atEnd_ = false;  // no more bytes beyond text_
+  std::uint64_t consumed_ = 0;
+  std::uint64_t total_ = 0;
+  std::string error_;
+  std::function<void()> blockRead_;
+};
 
 // Reads a whole text file into UTF-8 lines (split as splitTextLines does). On failure returns
 // false, leaves `lines` unchanged and sets *error.

@@ -21,7 +21,7 @@ constexpr std::array<TextStitchFormat, 7> kTextFormats = {{
     {"CSV", ".csv", "Comma Space Delimited File (*.csv)|*.csv", ",", 1, 1, "", "", ""},
     {"TXT", ".txt", "Text File (*.txt)|*.txt", " ", -1, 1, "", "", ""},
     {"TAP", ".tap", "TAP File (*.tap)|*.tap", " ", 1, 1, " X", "Y", "()"},
-    {"CMD", ".cmd", "Text File (*.cmd)|*.cmd", " ", 1, 1, "X", "Y", ""},
+    {"CMD", ".cmd", "Text File (*.cmd)|*.cmd", " ", -1, 1, "X", "Y", ""},
     {"QLI", ".qli", "QLI Format (*.qli)|*.qli", ",", -1, 1000, "VP ", "", ";"},
     {"QDATA", ".qdata", "QDATA Format (*.qdata)|*.qdata", " ", -1, 254, "", "", ""},
 }};
@@ -68,12 +68,20 @@ class TextWriter {
     if (is("QDATA")) add({"$Limit -1157,-239,406,1564", "#COLR R:40,G:40,B:33, #COLR R:40,G:40,B:33"});
   }
 
+  // QLI moves to the first start with the needle off and ends that vector there, as at a
+  // jump: the stitches' offsets are taken from that point, and no line leads up to it.
   void firstStitch() {
     if (is("CMD")) add("PU");
-    if (is("QLI")) add({kRemContinuous, "NO NEEDLE ON", kRemEndMacro});
+    if (is("QLI")) add({kRemDot, "NO NEEDLE OFF", kRemEndMacro});
     startPointLine(1);
     if (is("CMD")) add("PD");
     if (is("TAP")) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
+    if (is("QLI")) lowerQliNeedle();
+  }
+
+  // Ends the move to a start point and lowers the needle for the stitches from there.
+  void lowerQliNeedle() {
+    add({"VE", "BGS", "AMS", kRemContinuous, "NO NEEDLE ON", kRemEndMacro});
   }
 
   bool isJump(std::int32_t i) const {
@@ -93,7 +101,7 @@ class TextWriter {
     startPointLine(i);
     if (is("TAP")) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
     if (is("CMD")) add("PD");
-    if (is("QLI")) add({"VE", "BGS", "AMS", kRemContinuous, "NO NEEDLE ON", kRemEndMacro});
+    if (is("QLI")) lowerQliNeedle();
   }
 
   void pointLine(double px, double py) {
@@ -138,8 +146,10 @@ class TextWriter {
 
   void endPointLine(std::int32_t i) {
     if (is("QLI") && sequenceCount_ > 250) {
+      // The VE after the start point makes the next offsets count from it, gap or not.
       add({"VE", "AMS"});
       startPointLine(i);
+      add("VE");
     }
     const FlatLine& row = rows_(i);
     double px = round4(row.x2);
@@ -157,11 +167,12 @@ class TextWriter {
   void trailer(const StitchExtents& extents) {
     if (is("TAP")) add({"M250", "M800", " M30"});
     if (is("CMD")) {
+      // The extents in the file's frame, y up like the points.
       add("END");
       add("MIN X=" + formatPlain(round3(extents.minX)));
       add("MAX X=" + formatPlain(round3(extents.maxX)));
-      add("MIN Y=" + formatPlain(round3(extents.minY)));
-      add("MAX Y=" + formatPlain(round3(extents.maxY)));
+      add("MIN Y=" + formatPlain(round3(-extents.maxY)));
+      add("MAX Y=" + formatPlain(round3(-extents.minY)));
     }
     if (is("QLI")) add({"VE", "AMS", "EN"});
     if (is("QDATA")) add("#END");

@@ -455,6 +455,8 @@ void frmImportExport::setCaption(const std::string& caption) {
   setWindowTitle(QString::fromStdString(caption));
 }
 
+std::string frmImportExport::caption() const { return windowTitle().toStdString(); }
+
 void frmImportExport::setProgress(int value) { ieProgress->setValue(value); }
 
 void frmImportExport::setControlsEnabled(bool enabled) {

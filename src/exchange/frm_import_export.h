@@ -86,6 +86,7 @@ class frmImportExport : public QDialog, public ImportExportView {
   int animationSpeed() const override;
   void showNoPatternFrame(bool shown) override;
   void setCaption(const std::string& caption) override;
+  std::string caption() const override;
   void setProgress(int value) override;
   void setControlsEnabled(bool enabled) override;
   void setUsePatternEnabled(bool enabled) override;

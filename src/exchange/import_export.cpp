@@ -145,7 +145,7 @@ void ImpExp::openWindow(ImportExportView& view) {
 }
 
 bool ImpExp::closeWindow() {
-  if (animating) return false;
+  if (animating || importing) return false;
   mailBox.tu = mailBox.from;
   mailBox.from = "IMPORTEXPORT";
   if (mailBox.message != "GOOD") mailBox.message = "CANCEL";
@@ -162,12 +162,12 @@ void ImpExp::exitWindow() {
 
 // ---- Loading and stitching -----------------------------------------------------------------
 
-void ImpExp::loadImportExportPreview() {
-  if (view_ == nullptr || flatLineCount < 1) return;
+bool ImpExp::loadImportExportPreview() {
+  if (view_ == nullptr || flatLineCount < 1) return false;
   const StitchResult loaded = thePlotObject.loadArray(flatLines, flatLineCount, 0);
   if (!loaded.ok()) {
     showStitchProblem(loaded);
-    return;
+    return false;
   }
   const Extents a = extentsOf("a");
   view_->setBoxText(ImpExpBox::Height, sizeText(a.height));
@@ -176,12 +176,13 @@ void ImpExp::loadImportExportPreview() {
   widthTyped();
   applyStitchSettings();
   thePlotObject.setDestObj(view_->preview());
-  restitchPreview();
+  if (!restitchPreview()) return false;
   fitPreviewView();
   drawPreviewOverlays(0);
   noPatternLoaded = false;
   view_->showNoPatternFrame(false);
   refreshUsePattern();
+  return true;
 }
 
 void ImpExp::applyStitchSettings() {
@@ -201,8 +202,8 @@ std::optional<double> ImpExp::validSize(ImpExpBox box, double extent) {
   return std::nullopt;
 }
 
-void ImpExp::restitchPreview() {
-  if (view_ == nullptr) return;
+bool ImpExp::restitchPreview() {
+  if (view_ == nullptr) return false;
   const Extents a = extentsOf("a");
   // Typed stitch settings outside their ranges are pulled in, so what is shown is stitched.
   const auto settle = [this](ImpExpBox box, float low, float high) {
@@ -235,7 +236,9 @@ void ImpExp::restitchPreview() {
   thePlotObject.SetScaleMatrix(sx, sy);
   thePlotObject.SetTranslateMatrix(a.cx, a.cy);
   thePlotObject.doTransform("a", "b");
-  showStitchProblem(thePlotObject.stitcheTate("b"));
+  const StitchResult stitched = thePlotObject.stitcheTate("b");
+  showStitchProblem(stitched);
+  return stitched.ok();
 }
 
 PreviewView ImpExp::currentView() const {

@@ -42,6 +42,7 @@ class ImportExportView {
   virtual int animationSpeed() const = 0;    // 1 .. 5
   virtual void showNoPatternFrame(bool shown) = 0;
   virtual void setCaption(const std::string& caption) = 0;
+  virtual std::string caption() const = 0;
   virtual void setProgress(int value) = 0;
   // The right-hand panel and the menus; off while the animation runs.
   virtual void setControlsEnabled(bool enabled) = 0;
@@ -82,6 +83,8 @@ class ImpExp {
   bool widthEdited = false;
   singleSegment homeView;  // x1 left, y1 top, x2 width, y2 height
   bool animating = false;
+  // An import is reading its file; the window does not close meanwhile.
+  bool importing = false;
   // The request and caller the window was opened with.
   std::string request;
   std::string caller;
@@ -92,8 +95,9 @@ class ImpExp {
   bool closeWindow();
   void exitWindow();  // Exit and File > Cancel
 
-  void loadImportExportPreview();
-  void restitchPreview();
+  // Both false, after showing why, when the pattern could not be stitched onto the preview.
+  bool loadImportExportPreview();
+  bool restitchPreview();
   void fitPreviewView();
   void redrawPreview();
   void drawPreviewOverlays(std::int32_t highlight);

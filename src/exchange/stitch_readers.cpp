@@ -101,13 +101,21 @@ class NoteCollector {
   void take(std::string_view line) {
     if (const std::optional<std::string> note = copyrightNoteOf(cp1252ToUtf8(line))) add(*note);
   }
+  // Notes past kMaxNoteBytes are not kept; the read is refused.
   void add(const std::string& note) {
-    if (!note.empty()) text_ += (text_.empty() ? "" : "\r\n") + note;
+    if (note.empty()) return;
+    if (text_.size() + note.size() + 2 > kMaxNoteBytes) {
+      overflowed_ = true;
+      return;
+    }
+    text_ += (text_.empty() ? "" : "\r\n") + note;
   }
   std::string& text() { return text_; }
+  bool overflowed() const { return overflowed_; }
 
  private:
   std::string text_;
+  bool overflowed_ = false;
 };
 
 std::string trimmedNote(const std::string& note) { return std::string(trimmed(note)); }
@@ -125,6 +133,12 @@ StitchFileRead finishRead(RowCollector& collector, NoteCollector& notes, double 
     read.errorText = kTooManyRowsText;
     return read;
   }
+  if (notes.overflowed()) {
+    read.errorTitle = refusal.title;
+    read.errorText = std::string(refusal.text) + " Its copyright notes are longer than " +
+                     std::to_string(kMaxNoteBytes >> 20) + " MB.";
+    return read;
+  }
   read.rows = std::move(collector.rows());
   for (ImportedRow& row : read.rows) {
     row.x1 *= scale, row.y1 *= scale, row.x2 *= scale, row.y2 *= scale;
@@ -140,6 +154,12 @@ StitchFileRead finishRead(RowCollector& collector, NoteCollector& notes, double 
   return read;
 }
 
+const Refusal& refusalOf(std::string_view formatName) {
+  if (formatName == "DXF") return kDxfRefusal;
+  if (formatName == "QLI") return kQliRefusal;
+  return kPointFileRefusal;
+}
+
 StitchFileRead refuse(const std::string& title, const std::string& text) {
   StitchFileRead read;
   read.errorTitle = title;
@@ -149,25 +169,23 @@ StitchFileRead refuse(const std::string& title, const std::string& text) {
 
 // ---- XY, CSV, TXT ------------------------------------------------------------------------
 
-StitchFileRead readPointBytes(std::string_view formatName, std::string_view bytes) {
+StitchFileRead readPointLines(std::string_view formatName, TextLineSource& lines) {
   const bool txt = formatName == "TXT";
   const char delimiter = formatName == "CSV" ? ',' : ' ';
   const std::string marker = txt ? "jump" : "";
   const double ySign = formatName == "CSV" ? 1 : -1;
   NoteCollector notes(formatName);
   RowCollector rows;
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
   double x = 0, y = 0;
-  for (std::size_t i = 0; i < lines.size() && !rows.overflowed(); ++i) {
-    std::string line(lines[i]);
-    if (txt && line.find('"') != std::string::npos) notes.take(line);
+  std::string_view line;
+  while (!rows.overflowed() && lines.next(line)) {
+    if (txt && line.find('"') != std::string_view::npos) notes.take(line);
     int r = txt && containsNoCase(line, "jump pos") ? 1
                                                     : parsePointLine(line, delimiter, marker, x, y);
     if (r == 1) {
       rows.endRun();
       // The line after a marker counts only as a point.
-      if (++i >= lines.size()) break;
-      line = std::string(lines[i]);
+      if (!lines.next(line)) break;
       r = parsePointLine(line, delimiter, marker, x, y);
     }
     if (r == 2) rows.addRunPoint(x, y * ySign);
@@ -178,10 +196,10 @@ StitchFileRead readPointBytes(std::string_view formatName, std::string_view byte
 
 // ---- PKF ---------------------------------------------------------------------------------
 
-StitchFileRead readPkfBytes(std::string_view bytes) {
+StitchFileRead readPkfLines(TextLineSource& lines) {
   NoteCollector notes("PKF");
   RowCollector rows;
-  for (const std::string_view raw : splitTextLineViews(bytes)) {
+  for (std::string_view raw; lines.next(raw);) {
     const std::string_view line = trimmed(raw);
     if (line.empty()) continue;
     if (line.front() == '*') {
@@ -239,18 +257,18 @@ std::string parseTapLine(std::string_view raw, std::string_view marker, TapPosit
   return taken;
 }
 
-StitchFileRead readTapBytes(std::string_view bytes) {
+StitchFileRead readTapLines(TextLineSource& lines) {
   NoteCollector notes("TAP");
   RowCollector rows;
   TapPosition at;
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
-  for (std::size_t i = 0; i < lines.size() && !rows.overflowed(); ++i) {
-    if (lines[i].find('(') != std::string_view::npos) notes.take(lines[i]);
-    std::string result = parseTapLine(lines[i], "M803", at);
+  std::string_view line;
+  while (!rows.overflowed() && lines.next(line)) {
+    if (line.find('(') != std::string_view::npos) notes.take(line);
+    std::string result = parseTapLine(line, "M803", at);
     if (result == "break") {
       rows.endRun();
-      if (++i >= lines.size()) break;
-      result = parseTapLine(lines[i], "M803", at);
+      if (!lines.next(line)) break;
+      result = parseTapLine(line, "M803", at);
     }
     if (result == "X" || result == "Y" || result == "XY") rows.addRunPoint(at.x, at.y);
   }
@@ -281,18 +299,18 @@ std::string parseCmdLine(std::string_view raw, double& x, double& y) {
   return taken;
 }
 
-StitchFileRead readCmdBytes(std::string_view bytes) {
+StitchFileRead readCmdLines(TextLineSource& lines) {
   NoteCollector notes("CMD");
   RowCollector rows;
   double x = 0, y = 0;
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
-  for (std::size_t i = 0; i < lines.size() && !rows.overflowed(); ++i) {
-    const std::string line = lowerCase(trimmed(lines[i]));
+  std::string_view raw;
+  while (!rows.overflowed() && lines.next(raw)) {
+    const std::string line = lowerCase(trimmed(raw));
     if (line == "pu" || line == "move") {
       rows.endRun();
-      if (++i >= lines.size()) break;
+      if (!lines.next(raw)) break;
       // The point after a pen-up is where the pen goes down, written or not.
-      parseCmdLine(lines[i], x, y);
+      parseCmdLine(raw, x, y);
       rows.addRunPoint(x, -y);
     } else if (parseCmdLine(line, x, y) == "XY") {
       rows.addRunPoint(x, -y);
@@ -304,14 +322,13 @@ StitchFileRead readCmdBytes(std::string_view bytes) {
 
 // ---- QDATA -------------------------------------------------------------------------------
 
-StitchFileRead readQdataBytes(std::string_view bytes) {
+StitchFileRead readQdataLines(TextLineSource& lines) {
   NoteCollector notes("QDATA");
   RowCollector rows;
   double dx = 0, dy = 0;
-  for (const std::string_view raw : splitTextLineViews(bytes)) {
-    std::string line(raw);
+  for (std::string_view line; lines.next(line);) {
     const int r = parsePointLine(line, ' ', "#COLR", dx, dy);
-    if (line == "#TRIM" || r == 1) {
+    if (trimmed(line) == "#TRIM" || r == 1) {
       rows.endRun();
     } else if (r == 2) {
       rows.addRelativePoint(dx, dy);
@@ -326,10 +343,9 @@ StitchFileRead readQdataBytes(std::string_view bytes) {
 
 class DxfReader {
  public:
-  explicit DxfReader(std::string_view bytes) : lines_(splitTextLineViews(bytes)) {}
+  explicit DxfReader(TextLineSource& lines) : lines_(lines) {}
 
   StitchFileRead read() {
-    NoteCollector notes("DXF");
     for (;;) {
       if (!nextLine()) return refuse(kDxfRefusal.title, kDxfRefusal.text);
       current_ = upperCase(trimmed(line_));
@@ -340,19 +356,11 @@ class DxfReader {
       if (current_.find("MACRO") != std::string::npos) rows_ = RowCollector();
     }
     rows_.endRun();
-    for (const std::string& text : texts_) {
-      const std::string note = cp1252ToUtf8(trimmed(text));
-      if (!breaksFileFraming(note)) notes.add(note);
-    }
-    return finishRead(rows_, notes, 1, kDxfRefusal);
+    return finishRead(rows_, notes_, 1, kDxfRefusal);
   }
 
  private:
-  bool nextLine() {
-    if (next_ >= lines_.size()) return false;
-    line_ = lines_[next_++];
-    return true;
-  }
+  bool nextLine() { return lines_.next(line_); }
 
   // One group code and, for a code that `known` takes, its value. False when the file ends or
   // the code is not a whole number. `code` is "0" at the end of the entity.
@@ -493,6 +501,11 @@ class DxfReader {
     return true;
   }
 
+  void takeText(std::string_view text) {
+    const std::string note = cp1252ToUtf8(trimmed(text));
+    if (!breaksFileFraming(note)) notes_.add(note);
+  }
+
   bool readText() {
     std::string code;
     std::string_view value;
@@ -500,18 +513,17 @@ class DxfReader {
     for (int pair = 0; pair < 100 && current_ != "EOF"; ++pair) {
       if (!readPair(code, value, known)) return false;
       if (code == "0") break;
-      if (code == "1") texts_.emplace_back(value);
+      if (code == "1") takeText(value);
       if (code == "6" && upperCase(value) != "HIDDEN") break;
     }
     return true;
   }
 
-  std::vector<std::string_view> lines_;
-  std::size_t next_ = 0;
+  TextLineSource& lines_;
   std::string_view line_;
   std::string current_;
   RowCollector rows_;
-  std::vector<std::string> texts_;
+  NoteCollector notes_{"DXF"};
   bool closed_ = false;
   double firstX_ = 0, firstY_ = 0;
   double x_ = 0, y_ = 0, radius_ = 0, start_ = 0, end_ = 0;
@@ -521,9 +533,9 @@ class DxfReader {
 
 class QliReader {
  public:
-  StitchFileRead read(std::string_view bytes) {
+  StitchFileRead read(TextLineSource& lines) {
     NoteCollector notes("QLI");
-    for (const std::string_view raw : splitTextLineViews(bytes)) {
+    for (std::string_view raw; lines.next(raw);) {
       const std::string_view line = trimmed(raw);
       const std::string upper = upperCase(line);
       const std::string command = leadingCommand(upper);
@@ -649,7 +661,13 @@ void addSegmentRows(const Segment& segment, RowCollector& rows) {
 // A pattern file in hundredths of an inch, its segments flattened as the pattern's are; the
 // note is its header block.
 StitchFileRead readTpfBytes(std::string_view bytes) {
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
+  // Only the lines up to the last value the count asks for are split off.
+  TextLineSource source(bytes);
+  std::vector<std::string_view> lines;
+  const auto takeLines = [&](std::size_t count) {
+    for (std::string_view line; lines.size() < count && source.next(line);) lines.push_back(line);
+  };
+  takeLines(2);
   std::string error;
   double countLine = 0;
   std::vector<double> values;
@@ -662,6 +680,8 @@ StitchFileRead readTpfBytes(std::string_view bytes) {
   }
   const auto kept = static_cast<std::size_t>(
       std::min(std::floor(countLine), static_cast<double>(kMaxPatternSegments)));
+  takeLines(2 + kept * kValuesPerSegment);
+  if (source.failed()) return refuse(source.error(), kTpfRefusalText);
   if (!readScrambledValues(lines, kept * kValuesPerSegment, values, error)) {
     return refuse(error, kTpfRefusalText);
   }
@@ -689,7 +709,8 @@ StitchFileRead readTpfBytes(std::string_view bytes) {
     addSegmentRows(segment, rows);
   }
   NoteCollector notes("TPF");
-  notes.add(trimmedNote(extractTag(cp1252ToUtf8(bytes), "HEADER")));
+  // The tag's marks are plain ASCII: found in the bytes, only the note is converted.
+  notes.add(trimmedNote(cp1252ToUtf8(extractTag(std::string(bytes), "HEADER"))));
   StitchFileRead finished = finishRead(rows, notes, 0.01, {"Invalid Pattern", kTpfRefusalText});
   finished.noticeTitle = read.noticeTitle;
   finished.noticeText = read.noticeText;
@@ -764,20 +785,20 @@ void RowCollector::addRow(double x1, double y1, double x2, double y2) {
   }
 }
 
-int parsePointLine(std::string& line, char delimiter, std::string_view marker, double& x,
+int parsePointLine(std::string_view text, char delimiter, std::string_view marker, double& x,
                    double& y) {
-  line = std::string(trimmed(line));
+  const std::string_view line = trimmed(text);
   if (equalsNoCase(marker, "#COLR") && containsNoCase(line, "#COLR")) return 1;
   if (equalsNoCase(line, marker)) return 1;
   const std::size_t at = line.find(delimiter);
-  if (at == std::string::npos) return 0;
+  if (at == std::string_view::npos) return 0;
   const char first = line.front();
   if (!std::isdigit(static_cast<unsigned char>(first)) && first != '+' && first != '-' &&
       first != '.') {
     return 0;
   }
-  x = leadingNumber(std::string_view(line).substr(0, at));
-  y = leadingNumber(trimmed(std::string_view(line).substr(at + 1)));
+  x = leadingNumber(line.substr(0, at));
+  y = leadingNumber(trimmed(line.substr(at + 1)));
   return 2;
 }
 
@@ -785,6 +806,8 @@ ArcSteps planArcSteps(double sweep) {
   ArcSteps plan;
   plan.step = kTurn / kArcChordsPerTurn;
   if (std::fabs(plan.step) > std::fabs(sweep)) plan.step = std::fabs(sweep) / 3;
+  // A sweep whose third rounds to nothing (a denormal, say) turns by nothing: no chords.
+  if (!(plan.step > 0) || !std::isfinite(sweep)) return {};
   if (sweep < 0) plan.step = -plan.step;
   const double whole = std::trunc(std::fabs(sweep / plan.step));
   // More chords than the table holds end in a refusal anyway.
@@ -798,24 +821,36 @@ double arcSweepDegrees(double start, double end) {
   return start < end ? end - start : end - start + 360;
 }
 
-StitchFileRead readStitchFileBytes(std::string_view formatName, std::string_view bytes) {
+StitchFileRead readStitchFileLines(std::string_view formatName, TextLineSource& lines) {
+  if (formatName == "DXF" && lines.totalBytes() > kMaxDxfBytes) {
+    return refuse(kDxfRefusal.title,
+                  "The file is larger than 256 MB; Farnolia imports smaller DXF files.");
+  }
+  StitchFileRead read;
   if (formatName == "XY" || formatName == "CSV" || formatName == "TXT") {
-    return readPointBytes(formatName, bytes);
+    read = readPointLines(formatName, lines);
+  } else if (formatName == "PKF") {
+    read = readPkfLines(lines);
+  } else if (formatName == "TAP") {
+    read = readTapLines(lines);
+  } else if (formatName == "CMD") {
+    read = readCmdLines(lines);
+  } else if (formatName == "QDATA") {
+    read = readQdataLines(lines);
+  } else if (formatName == "DXF") {
+    read = DxfReader(lines).read();
+  } else if (formatName == "QLI") {
+    read = QliReader().read(lines);
   }
-  if (formatName == "PKF") return readPkfBytes(bytes);
-  if (formatName == "TAP") return readTapBytes(bytes);
-  if (formatName == "CMD") return readCmdBytes(bytes);
-  if (formatName == "QDATA") return readQdataBytes(bytes);
-  if (formatName == "DXF") {
-    if (bytes.size() > kMaxDxfBytes) {
-      return refuse(kDxfRefusal.title,
-                    "The file is larger than 256 MB; Farnolia imports smaller DXF files.");
-    }
-    return DxfReader(bytes).read();
-  }
-  if (formatName == "QLI") return QliReader().read(bytes);
+  // A reader ends early at a line it cannot hold or a failed read; its rows are not the file's.
+  if (lines.failed()) return refuse(refusalOf(formatName).title, lines.error());
+  return read;
+}
+
+StitchFileRead readStitchFileBytes(std::string_view formatName, std::string_view bytes) {
   if (formatName == "TPF") return readTpfBytes(bytes);
-  return {};
+  TextLineSource lines(bytes);
+  return readStitchFileLines(formatName, lines);
 }
 
 }  // namespace farnolia

@@ -12,6 +12,8 @@
 
 namespace farnolia {
 
+class TextLineSource;
+
 struct ImportedRow {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
@@ -36,6 +38,14 @@ inline constexpr std::size_t kMaxDxfBytes = std::size_t{256} * 1024 * 1024;
 // The reader of the named format (XY, CSV, TXT, PKF, TAP, CMD, QDATA, DXF, QLI or TPF) over
 // the file's bytes. An unknown name reads no rows.
 StitchFileRead readStitchFileBytes(std::string_view formatName, std::string_view bytes);
+// The same readers but TPF's (a pattern file is read whole) over lines handed out one at a
+// time: a reader stops at the line that passes the table's limit, and a line the source cannot
+// hold (or a failed read) refuses the file.
+StitchFileRead readStitchFileLines(std::string_view formatName, TextLineSource& lines);
+// A pattern file is read whole; above this size it cannot be one.
+inline constexpr std::size_t kMaxTpfBytes = std::size_t{64} * 1024 * 1024;
+// The copyright notes a file may carry, in bytes; more refuse it.
+inline constexpr std::size_t kMaxNoteBytes = std::size_t{1} << 20;
 
 // Run accumulation: points of a run chained into rows; a jump ends the run.
 class RowCollector {
@@ -67,8 +77,8 @@ class RowCollector {
 };
 
 // Splits off the point of a point line: 1 for a jump marker, 2 for a point (x, y set), 0 for
-// any other line. The line is trimmed in place.
-int parsePointLine(std::string& line, char delimiter, std::string_view marker, double& x,
+// any other line; blanks around the line do not count.
+int parsePointLine(std::string_view line, char delimiter, std::string_view marker, double& x,
                    double& y);
 
 // The chords of an arc of the given sweep (radians): a hundredth of a turn each, or a third of

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/temp_folder.h"
 
 namespace farnolia {
@@ -63,6 +65,63 @@ TEST(SplitTextLines, AcceptsCrLfLfAndCr) {
       {"x\ny\r\nz\r", {"x", "y", "z"}},
   };
   for (const auto& row : rows) EXPECT_EQ(splitTextLines(row.bytes), row.expected) << row.bytes;
+}
+
+Lines linesOfSource(TextLineSource& source) {
+  Lines lines;
+  for (std::string_view line; source.next(line);) lines.emplace_back(line);
+  return lines;
+}
+
+// The line source gives the lines splitTextLines gives, from memory and from a file read in
+// blocks, line ends astride a block's edge included.
+TEST(TextLineSource, HandsOutTheLinesOfMemoryAndOfFiles) {
+  TempFolder folder;
+  const std::string block(65535, 'x');
+  const std::string texts[] = {
+      "a\r\nb\r\n", "a\rb", "a\n\rb", "a\r\r\nb", "", "\r\r\r",
+      block + "\r\nnext",         // CR LF astride the first block's edge
+      block + "\rnext",           // a lone CR there
+      block + "y\r\n" + block,    // LF first in the second block
+      std::string(200000, '\r'),  // many empty lines
+  };
+  int n = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(n);
+    const Lines expected = splitTextLines(text);
+    TextLineSource memory{std::string_view(text)};
+    EXPECT_EQ(linesOfSource(memory), expected);
+    const auto path = folder.write("t" + std::to_string(n++) + ".txt", text);
+    TextLineSource file(path);
+    EXPECT_EQ(linesOfSource(file), expected);
+    EXPECT_FALSE(file.failed()) << file.error();
+    EXPECT_EQ(file.bytesConsumed(), text.size());
+    EXPECT_EQ(file.totalBytes(), text.size());
+  }
+}
+
+TEST(TextLineSource, FailsOnLinesLongerThanItHoldsAndOnFilesItCannotRead) {
+  TempFolder folder;
+  const std::string longLine = "a\n" + std::string(TextLineSource::kMaxTextLineBytes + 1, '7');
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile);
+    std::unique_ptr<TextLineSource> source =
+        fromFile ? std::make_unique<TextLineSource>(folder.write("long.txt", longLine))
+                 : std::make_unique<TextLineSource>(std::string_view(longLine));
+    EXPECT_EQ(linesOfSource(*source), Lines{"a"});
+    EXPECT_TRUE(source->failed());
+    EXPECT_NE(source->error().find("longer than 1 MB"), std::string::npos);
+  }
+  const std::string exact = std::string(TextLineSource::kMaxTextLineBytes, '7') + "\n";
+  TextLineSource fits(folder.write("exact.txt", exact));
+  EXPECT_EQ(linesOfSource(fits).size(), 1u);
+  EXPECT_FALSE(fits.failed());
+
+  TextLineSource missing(folder / "none.txt");
+  EXPECT_TRUE(missing.failed());
+  EXPECT_TRUE(linesOfSource(missing).empty());
+  TextLineSource directory(folder.path());
+  EXPECT_TRUE(directory.failed());
 }
 
 TEST(TextFile, WritesWindows1252WithCrLfAndReadsItBack) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "documents/copyright_notes.h"
+#include "exchange/exchange_test_support.h"
 #include "documents/number_scrambler.h"
 #include "documents/pattern_choosing.h"
 #include "documents/pattern_file.h"
@@ -27,31 +28,12 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(FARNOLIA_FIXTURES_DIR) / "exchange";
 
-struct Stitch {
-  double x1, y1, x2, y2;
-};
-
 // Joined stitches 1-2, a 0.083 gap (no jump) before 3, a 0.084 gap (a jump) before 4; y runs
 // from -0.5 to 0.001, so the middle line -0.2495 rounds half-way in PKF.
 const std::vector<Stitch> kFixtureStitches = {
     {0, 0, 1, 0}, {1, 0, 1, -0.5}, {1.083, -0.5, 2, -0.5}, {2.084, -0.5, 2.084, 0.001}};
 // Notes with the marks of TAP and QLI and a tab inside them.
 constexpr const char* kTwoLineNotes = "(c) Ann; 2026\r\nFree\tuse";
-
-void setStitches(const std::vector<Stitch>& stitches) {
-  plotArray& array = *thePlotObject.findArray("stitches");
-  for (std::size_t i = 0; i < stitches.size(); ++i) {
-    const Stitch& s = stitches[i];
-    array.entry(static_cast<std::int32_t>(i + 1)).setSegment(s.x1, s.y1, s.x2, s.y2, 255);
-  }
-  array.count = static_cast<std::int32_t>(stitches.size());
-}
-
-std::string crlfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 class StitchExportTest : public ::testing::Test {
  protected:
@@ -127,14 +109,16 @@ TEST_F(StitchExportTest, QliStartsANewMotionSequenceBeforeEndPoint251) {
   std::vector<std::string> lines;
   std::istringstream in(exportAs("QLI", ".qli"));
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
-  // Three opening lines, three Rem lines, the start point, 250 end points.
-  const std::size_t split = 3 + 3 + 1 + 250;
+  // Three opening lines, the move to the start point (four lines) and the lowered needle
+  // (six), 250 end points.
+  const std::size_t split = 3 + 4 + 6 + 250;
   ASSERT_GT(lines.size(), split + 3);
   EXPECT_EQ(lines[split - 1], "VP 2500,0");
   EXPECT_EQ(lines[split], "VE");
   EXPECT_EQ(lines[split + 1], "AMS");
   EXPECT_EQ(lines[split + 2], "VP 0,0") << "the stitches join: no move";
-  EXPECT_EQ(lines[split + 3], "VP 10,0");
+  EXPECT_EQ(lines[split + 3], "VE");
+  EXPECT_EQ(lines[split + 4], "VP 10,0");
 }
 
 TEST_F(StitchExportTest, RefusalsLeaveDiskAndRowsAsTheyWere) {

@@ -19,7 +19,9 @@
 #include "documents/copyright_notes.h"
 #include "documents/pattern_choosing.h"
 #include "documents/work_folders.h"
+#include "exchange/exchange_test_support.h"
 #include "exchange/export_formats.h"
+#include "exchange/stitch_export.h"
 #include "exchange/frm_import_export.h"
 #include "exchange/stitch_readers.h"
 #include "pattern/arc_flattener.h"
@@ -33,12 +35,6 @@ namespace farnolia {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 struct Row {
   double x1, y1, x2, y2;
@@ -94,16 +90,16 @@ TEST_F(StitchImportTest, EachFormatLoadsItsRowsNotesAndCaption) {
     std::int32_t rows;
     const char* notes;
   } cases[] = {
-      {"XY", "a.XYF", crlf({"0 0", "1 0", "1 1"}), 2, ""},
-      {"CSV", "a.csv", crlf({"0,0", "1,0", "", "2,0", "3,0"}), 2, ""},
-      {"TXT", "a.txt", crlf({"\"(c) Ann", "0 0", "2 0"}), 1, "(c) Ann"},
-      {"PKF", "a.pkf", crlf({"*by Bo", "0 0 1 1"}), 1, "by Bo"},
-      {"TAP", "a.Tap", crlf({"(Cy)", "G0 X0 Y0", "G1 X1 Y0"}), 1, "Cy"},
-      {"CMD", "a.cmd", crlf({"PU", "X0 Y0", "PD", "X0 Y2", "X1 Y2"}), 2, ""},
-      {"QDATA", "a.qdata", crlf({"#COLR R:1", "0 0", "254 0"}), 1, ""},
-      {"DXF", "a.dxf", crlf({"0", "TEXT", "1", "Dee", "0", "LINE", "11", "1", "0", "EOF"}), 1,
+      {"XY", "a.XYF", crlfLines({"0 0", "1 0", "1 1"}), 2, ""},
+      {"CSV", "a.csv", crlfLines({"0,0", "1,0", "", "2,0", "3,0"}), 2, ""},
+      {"TXT", "a.txt", crlfLines({"\"(c) Ann", "0 0", "2 0"}), 1, "(c) Ann"},
+      {"PKF", "a.pkf", crlfLines({"*by Bo", "0 0 1 1"}), 1, "by Bo"},
+      {"TAP", "a.Tap", crlfLines({"(Cy)", "G0 X0 Y0", "G1 X1 Y0"}), 1, "Cy"},
+      {"CMD", "a.cmd", crlfLines({"PU", "X0 Y0", "PD", "X0 Y2", "X1 Y2"}), 2, ""},
+      {"QDATA", "a.qdata", crlfLines({"#COLR R:1", "0 0", "254 0"}), 1, ""},
+      {"DXF", "a.dxf", crlfLines({"0", "TEXT", "1", "Dee", "0", "LINE", "11", "1", "0", "EOF"}), 1,
        "Dee"},
-      {"QLI", "a.qli", crlf({"NO INFO Eve", "VP 1000,0", "EN"}), 1, "Eve"},
+      {"QLI", "a.qli", crlfLines({"NO INFO Eve", "VP 1000,0", "EN"}), 1, "Eve"},
       {"TPF", "a.tpf", tpf, 2, "(c) Tess"},
   };
   for (const auto& c : cases) {
@@ -124,7 +120,7 @@ TEST_F(StitchImportTest, EachFormatLoadsItsRowsNotesAndCaption) {
 }
 
 TEST_F(StitchImportTest, AFailedImportChangesNothing) {
-  importFile("XY", folder.write("good.xyf", crlf({"0 0", "1 0", "1 1"})).string());
+  importFile("XY", folder.write("good.xyf", crlfLines({"0 0", "1 0", "1 1"})).string());
   copyrightText = "Kept note";
   window->txtStitchesPerInch->setText("20");
   const std::int32_t stitches = thePlotObject.getArraySize("stitches").value();
@@ -132,6 +128,11 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
 
   std::string manyRows;
   for (int i = 0; i <= 500001; ++i) manyRows += std::to_string(i % 5) + " 0\n";
+  // Scaled down from files of millions of lines: no point follows another.
+  std::string lonePoints;
+  for (int i = 0; i < 100000; ++i) lonePoints += std::to_string(i % 5) + " 0\r\n\r\n";
+  std::string longNotes = "0 0\n1 1\n";
+  for (int i = 0; i < 2000; ++i) longNotes += '"' + std::string(999, 'c') + "\n";
   const struct {
     const char* what;
     const char* format;
@@ -139,16 +140,26 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
     std::string bytes;
     const char* message;  // "" when no message is due
   } cases[] = {
-      {"PKF with three fields", "PKF", "b.pkf", crlf({"1 2 3"}), "File Error"},
-      {"DXF without EOF", "DXF", "b.dxf", crlf({"0", "LINE", "11", "1"}), "Invalid Pattern"},
-      {"QLI arc of no sweep", "QLI", "b.qli", crlf({"CR 1000,180,0"}),
+      {"PKF with three fields", "PKF", "b.pkf", crlfLines({"1 2 3"}), "File Error"},
+      {"DXF without EOF", "DXF", "b.dxf", crlfLines({"0", "LINE", "11", "1"}), "Invalid Pattern"},
+      {"QLI arc of no sweep", "QLI", "b.qli", crlfLines({"CR 1000,180,0"}),
        "A CR line needs a radius, a start angle and a sweep other than 0"},
-      {"a coordinate of 1e30", "XY", "b.xyf", crlf({"0 0", "1e30 1"}), "File Error"},
-      {"a coordinate that is no number", "QLI", "c.qli", crlf({"VP 1e400,0"}),
+      {"a coordinate of 1e30", "XY", "b.xyf", crlfLines({"0 0", "1e30 1"}), "File Error"},
+      {"a coordinate that is no number", "QLI", "c.qli", crlfLines({"VP 1e400,0"}),
        "Invalid Pattern File"},
       {"500,001 rows", "XY", "m.xyf", manyRows, "Too Many Lines"},
-      {"a marker on the last line only", "CMD", "b.cmd", crlf({"X1 Y1", "PU"}), ""},
-      {"an empty file", "TAP", "b.tap", "", ""},
+      {"a row longer than the stitch table sews", "XY", "far.xyf", crlfLines({"0 0", "50000 0"}),
+       "Too Many Stitches"},
+      {"a marker on the last line only", "CMD", "b.cmd", crlfLines({"X1 Y1", "PU"}),
+       "No Stitches"},
+      {"an empty file", "TAP", "b.tap", "", "No Stitches"},
+      {"an empty CSV file", "CSV", "b.csv", "", "No Stitches"},
+      {"points each followed by a blank line", "XY", "lone.xyf", lonePoints, "No Stitches"},
+      {"lone CR bytes", "XY", "cr.xyf", std::string(1 << 20, '\r'), "No Stitches"},
+      {"a line longer than 1 MB", "CSV", "long.csv",
+       "0,0\n1,1\n" + std::string((1 << 20) + 1, '5'), "File Error"},
+      {"copyright notes beyond 1 MB", "TXT", "notes.txt",
+       longNotes, "File Error"},
       {"a cancelled dialog", "XY", "", "", ""},
       {"a missing file", "CSV", "", "", ""},
       {"a format that is not on the list", "V7R", "", "", ""},
@@ -181,52 +192,88 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
   }
 }
 
-// Files written by the writers read back to the same rows (up to the writer's placement), a
-// 2,000-stitch row at 12 stitches per inch among them.
-TEST_F(StitchImportTest, WrittenFilesReadBack) {
-  std::vector<Row> rows = {{0, 0, 1, 0}, {1, 0, 1, 0.5}, {3, 2, 4, 2.25}};
-  for (int i = 0; i < 2000; ++i) rows.push_back({5 + i / 12.0, 3, 5 + (i + 1) / 12.0, 3});
-  setFlatRows(rows);
-  const StitchExtents extents = extentsOfRows(flatLines, flatLineCount);
+// Three sections apart by jumps, in negative and positive coordinates; the last runs past the
+// 250 moves of one QLI motion sequence.
+std::vector<Stitch> roundTripPattern() {
+  std::vector<Stitch> stitches = {{-3, -2, -2, -2}, {-2, -2, -2, -1.5}, {-2, -1.5, -1.25, -1.625},
+                                  {1, 0.5, 1.5, 0.75}, {1.5, 0.75, 2, 0.25}};
+  for (int i = 0; i < 300; ++i) {
+    stitches.push_back({4 + i / 12.0, 3 - i / 24.0, 4 + (i + 1) / 12.0, 3 - (i + 1) / 24.0});
+  }
+  return stitches;
+}
+
+// Every format the program writes and reads: exported from the window and imported again, the
+// same stitches come back within the format's rounding (moved as the format places them), and
+// the notes of the formats that carry them.
+TEST_F(StitchImportTest, EveryWrittenFormatReadsBackTheSameStitches) {
+  setStitches(roundTripPattern());
+  // The stitches as the window holds them (in thousandths of an inch).
+  std::vector<Stitch> pattern;
+  const plotArray& array = *thePlotObject.findArray("stitches");
+  for (std::int32_t i = 1; i <= array.count; ++i) {
+    const singleSegment& s = array.entry(i);
+    pattern.push_back({s.x1(), s.y1(), s.x2(), s.y2()});
+  }
+  const std::string notes = "Ann Lee 2026\r\nFree to use";
   const struct {
     const char* format;
-    std::string bytes;
-    double ySign;
-  } files[] = {
-      {"XY", textStitchFileLines(*findTextStitchFormat("XY"), flatLines, flatLineCount, extents, {}), 1},
-      {"CSV", textStitchFileLines(*findTextStitchFormat("CSV"), flatLines, flatLineCount, extents, {}), 1},
-      {"TXT", textStitchFileLines(*findTextStitchFormat("TXT"), flatLines, flatLineCount, extents, {}), 1},
-      {"TAP", textStitchFileLines(*findTextStitchFormat("TAP"), flatLines, flatLineCount, extents, {}), 1},
-      {"QDATA", textStitchFileLines(*findTextStitchFormat("QDATA"), flatLines, flatLineCount, extents, {}), 1},
-      // Kept as the other systems expect: the CMD writer keeps y, its reader negates it.
-      {"CMD", textStitchFileLines(*findTextStitchFormat("CMD"), flatLines, flatLineCount, extents, {}), -1},
-      {"PKF", pkfStitchFileLines(flatLines, flatLineCount, extents, {}), 1},
-      {"DXF", dxfStitchFileLines(flatLines, flatLineCount, extents, {}), 1},
-      {"TPF", tpfStitchFileLines(flatLines, flatLineCount, extents, ""), 1},
+    const char* extension;
+    double tolerance;  // the format's rounding
+    bool keepsNotes;
+  } formats[] = {
+      {"TPF", ".tpf", 1e-4, true},   {"PKF", ".pkf", 5e-4, true},    {"XY", ".xyf", 5e-4, false},
+      {"CSV", ".csv", 5e-4, false},  {"TXT", ".txt", 5e-4, true},    {"TAP", ".tap", 5e-4, true},
+      {"CMD", ".cmd", 5e-4, false},  {"QLI", ".qli", 6e-4, true},    {"QDATA", ".qdata", 5e-4, false},
+      {"DXF", ".dxf", 5e-5, true},
   };
-  for (const auto& f : files) {
+  for (const auto& f : formats) {
     SCOPED_TRACE(f.format);
-    const StitchFileRead read = readStitchFileBytes(f.format, f.bytes);
-    ASSERT_FALSE(read.refused()) << read.errorTitle;
-    ASSERT_EQ(read.rows.size(), rows.size());
-    const double ox = read.rows[0].x1 - rows[0].x1;
-    const double oy = read.rows[0].y1 - f.ySign * rows[0].y1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_NEAR(read.rows[i].x1 - ox, rows[i].x1, 0.001);
-      EXPECT_NEAR(read.rows[i].y1 - oy, f.ySign * rows[i].y1, 0.001);
-      EXPECT_NEAR(read.rows[i].x2 - ox, rows[i].x2, 0.001);
-      EXPECT_NEAR(read.rows[i].y2 - oy, f.ySign * rows[i].y2, 0.001);
-      if (::testing::Test::HasFailure()) break;
+    setStitches(pattern);
+    flatLineCount = 1;
+    copyrightText = notes;
+    const std::string path = (folder / (std::string("round") + f.extension)).string();
+    dialogs().expectSaveFile(path);
+    exportStitchFile(f.format);
+    flatLineCount = 0;
+    copyrightText.clear();
+    importFile(f.format, path);
+
+    EXPECT_EQ(copyrightText, f.keepsNotes ? notes : "");
+    ASSERT_EQ(flatLineCount, static_cast<std::int32_t>(pattern.size()));
+    // The largest distance of a coordinate from the pattern's, once the placement is undone.
+    const double dx = flatLines(1).x1 - pattern[0].x1, dy = flatLines(1).y1 - pattern[0].y1;
+    double worst = 0;
+    std::size_t worstStitch = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const FlatLine& row = flatLines(static_cast<std::int32_t>(i + 1));
+      for (const double off : {row.x1 - dx - pattern[i].x1, row.y1 - dy - pattern[i].y1,
+                               row.x2 - dx - pattern[i].x2, row.y2 - dy - pattern[i].y2}) {
+        if (std::fabs(off) > worst) worst = std::fabs(off), worstStitch = i + 1;
+      }
     }
+    EXPECT_LE(worst, f.tolerance) << "at stitch " << worstStitch;
   }
-  // Kept as the other systems expect: a QLI file of ours starts with its absolute start point
-  // and moves relative to it, so it reads back shifted by that point, its first stitch split.
-  const StitchFileRead qli = readStitchFileBytes(
-      "QLI", textStitchFileLines(*findTextStitchFormat("QLI"), flatLines, 1, extents, {}));
-  ASSERT_EQ(qli.rows.size(), 2u);
-  EXPECT_NEAR(qli.rows[0].x1, 0, 1e-9);
-  EXPECT_NEAR(qli.rows[1].x2 - qli.rows[1].x1, 1, 0.001);
+}
+
+// A QLI motion sequence that is split where two stitches do not quite join keeps the gap: the
+// stitches after it are not moved.
+TEST_F(StitchImportTest, QliKeepsAGapWhereAMotionSequenceIsSplit) {
+  std::vector<Stitch> stitches;
+  for (int i = 0; i < 260; ++i) {
+    const double x = i * 0.1 + (i >= 250 ? 0.05 : 0);
+    stitches.push_back({x, 1, x + 0.1, 1});
+  }
+  setStitches(stitches);
+  flatLineCount = 1;
+  const std::string path = (folder / "gap.qli").string();
+  dialogs().expectSaveFile(path);
+  exportStitchFile("QLI");
+  importFile("QLI", path);
+  ASSERT_EQ(flatLineCount, 260);
+  EXPECT_NEAR(flatLines(251).x1, 25.05, 1e-9);
+  EXPECT_NEAR(flatLines(260).x2, 26.05, 1e-9);
+  EXPECT_NEAR(flatLines(260).y2, 1, 1e-9);
 }
 
 // DXF files from another program, with HEADER and TABLES sections and entities we pass over.

@@ -159,6 +159,25 @@ TEST(StitchReaders, ArcsAreChordedFromTheirEnd) {
       EXPECT_EQ(read.rows[i].x1, read.rows[i - 1].x2);
     }
   }
+  // Sweeps that round to nothing give no chords and no refusal; a sweep of a few denormals
+  // is three chords of nothing.
+  for (const char* end : {"4.9e-324", "1e-320"}) {
+    SCOPED_TRACE(end);
+    const StitchFileRead read = readStitchFileBytes(
+        "DXF", lines({"0", "ARC", "10", "0", "20", "0", "40", "1", "50", "0", "51", end, "0",
+                      "EOF"}));
+    EXPECT_FALSE(read.refused()) << read.errorText;
+    EXPECT_LE(read.rows.size(), 3u);
+    // In radians the smallest sweep is 0, which a CR line may not have.
+    const StitchFileRead qli =
+        readStitchFileBytes("QLI", lines({std::string("CR 1000,0,") + end}));
+    EXPECT_EQ(qli.refused(), std::string(end) == "4.9e-324") << qli.errorText;
+    EXPECT_LE(qli.rows.size(), 3u);
+  }
+  EXPECT_EQ(planArcSteps(4.9e-324).n, 0);
+  EXPECT_EQ(planArcSteps(4.9e-324).remainder, 0);
+  EXPECT_EQ(planArcSteps(0).n, 0);
+
   // 1 degree chords for the three-degree arc; the eighth ends in a shorter thirteenth.
   const ArcSteps eighth = planArcSteps(45 * M_PI / 180);
   EXPECT_EQ(eighth.n, 12);
