@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
@@ -778,6 +780,51 @@ TEST_F(LintavoWindowTest, OpensInSketchModeShowsTheModesFrameAndCaptionsFit) {
 
 namespace farnolia {
 namespace {
+
+// Mouse events as the window system delivers them to the drawing: a drag keeps reaching the
+// picture after the pointer has left it.
+void sendMouse(QWidget& picture, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(at), QPointF(picture.mapToGlobal(at)), button, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&picture, &event);
+}
+
+TEST_F(LintavoWindowTest, ARubberBoxDraggedOutOfTheDrawingTakesNoSnapshot) {
+  frmLintavo window;
+  window.show();
+  setPattern(pathThrough({{0, 0}, {40, 30}}));
+  modeButtonClick(emEdit);
+  QWidget& picture = *window.PatPic;
+  const QPoint corner(10, 10);  // far from the pattern's nodes at the centre
+  const struct {
+    const char* name;
+    std::vector<QPoint> moves;
+    QPoint release;
+  } drags[] = {
+      {"out, released outside", {{60, 60}, {-30, 60}}, {-30, 60}},
+      {"released outside without a move there", {{60, 60}}, {picture.width() + 40, 60}},
+      {"out and back, released inside", {{60, 60}, {-30, 60}, {60, 70}}, {60, 70}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    const std::int32_t before = snapshots();
+    sendMouse(picture, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    for (const QPoint& at : drag.moves) sendMouse(picture, QEvent::MouseMove, at, Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseButtonRelease, drag.release, Qt::NoButton);
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_EQ(patternSegment(0).SelV1, 0);
+  }
+  // A box released inside selects, and is taken as a step of its own.
+  const std::int32_t before = snapshots();
+  const QPoint farCorner(picture.width() - 10, picture.height() - 10);
+  sendMouse(picture, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+  sendMouse(picture, QEvent::MouseMove, farCorner, Qt::LeftButton);
+  sendMouse(picture, QEvent::MouseButtonRelease, farCorner, Qt::NoButton);
+  EXPECT_EQ(snapshots(), before + 1);
+  EXPECT_EQ(patternSegment(0).SelV1, 1);
+  window.optSketch->click();
+}
 
 TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen) {
   installPatternFileReaders();
