@@ -92,8 +92,9 @@ frmImportExport::frmImportExport(QWidget* parent) : QDialog(parent) {
   fillFormatLists();
   // The whole body where the screen has room for it; fitOnScreen shrinks the window where not.
   const QWidget* body = scrBody->widget();
-  resize(body->width(),
-         menuBar->sizeHint().height() + body->height() + lblStatus->sizeHint().height());
+  resize(scrolledWindowSize(*this, body->size(),
+                            menuBar->sizeHint().height() + lblStatus->sizeHint().height(),
+                            scrBody->verticalScrollBar()->sizeHint().width()));
   centreOnScreen(*this);
 }
 

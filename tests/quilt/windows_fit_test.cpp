@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -265,6 +267,12 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
     EXPECT_TRUE(misfits.empty()) << row.name << ":\n" << describe(misfits);
     EXPECT_TRUE(startsOnScreen(*window)) << row.name << " at " << window->x() << "," << window->y()
                                          << " size " << window->width() << "x" << window->height();
+    // A body that scrolls on a low screen scrolls only in height where the screen is wide enough.
+    const int roomWidth = screen.width() - kAssumedWindowFrame.left() - kAssumedWindowFrame.right();
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+      if (area->widget() == nullptr || area->widget()->minimumWidth() > roomWidth - 20) continue;
+      EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << nameOf(*area);
+    }
     window->close();
   }
 }

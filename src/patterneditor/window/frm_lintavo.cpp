@@ -301,7 +301,8 @@ frmLintavo::frmLintavo(QWidget* owner) : QDialog(owner) {
   editorState.PatPic = &PatPic->picture();
   editorState.picTemp = &picTemp;
   editorWindowChanged = [this] { showState(); };
-  resize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight) + menuBar->sizeHint().height());
+  resize(scrolledWindowSize(*this, body->minimumSize(), menuBar->sizeHint().height(),
+                            scrBody->verticalScrollBar()->sizeHint().width()));
   layoutWindow();
   guarded(nullptr, [this] {
     openEditorSession(PatPic->width() * kTwipsPerPixel, PatPic->height() * kTwipsPerPixel);
