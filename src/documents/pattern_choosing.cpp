@@ -46,10 +46,8 @@ bool choosePattern() {
 }
 
 void readForQuilt() {
-  readPatternForQuilt(selectedPatternPath);
   // Filling the quilt with a pattern that could not be read would empty its blocks.
-  const bool read = patternSelectionCell().Pattern == selectedPatternPath;
-  if (read && checkFileAccess(selectedPatternPath, 0) == 1) autoFillQuilt();
+  if (readPatternForQuilt(selectedPatternPath)) autoFillQuilt();
 }
 
 void loadIntoEditor(const std::string& path) {

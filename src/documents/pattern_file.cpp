@@ -17,7 +17,6 @@
 #include "pattern/segment_store.h"
 #include "quilt/pattern_points.h"
 #include "quilt/quilt_setup.h"
-#include "quilt/quilt_window.h"
 #include "shell/branding.h"
 #include "shell/file_dialog.h"
 #include "shell/file_helpers.h"
@@ -62,7 +61,10 @@ struct FileLines {
 };
 
 bool readLines(const std::string& path, FileLines& file, std::string& error) {
-  if (!readFileBytes(nativePath(path), file.bytes, &error)) return false;
+  if (!readFileBytes(nativePath(path), file.bytes, &error)) {
+    error = "The file could not be opened (" + error + ").";
+    return false;
+  }
   file.lines = splitTextLineViews(file.bytes);
   return true;
 }
@@ -82,6 +84,12 @@ bool toLineType(double value, std::int32_t& linetype) {
   }
 }
 
+// The file's line number (from 1) of value `k` of record `record`.
+std::size_t recordLine(std::size_t record, int valuesPerRecord, int k) {
+  return kFirstValueLine + record * static_cast<std::size_t>(valuesPerRecord) +
+         static_cast<std::size_t>(k) + 1;
+}
+
 // Values to staged records: `places` coordinates each (rounded to `decimals` when >= 0), then
 // the line type.
 bool stageRecords(const std::vector<double>& values, int valuesPerRecord, int decimals,
@@ -94,26 +102,30 @@ bool stageRecords(const std::vector<double>& values, int valuesPerRecord, int de
     for (int k = 0; k < coordinates; ++k) {
       const double value = decimals >= 0 ? roundToDecimals(record[k], decimals) : record[k];
       if (!toSingle(value, staged[r].v[k])) {
-        error = "A coordinate of record " + std::to_string(r + 1) + " is out of range.";
+        error = "Line " + std::to_string(recordLine(r, valuesPerRecord, k)) +
+                " holds a number too large for a pattern.";
         return false;
       }
     }
     if (!toLineType(record[coordinates], staged[r].linetype)) {
-      error = "The line type of record " + std::to_string(r + 1) + " is out of range.";
+      error = "Line " + std::to_string(recordLine(r, valuesPerRecord, coordinates)) +
+              " holds a kind of line this program does not know.";
       return false;
     }
   }
   return true;
 }
 
-void reportInvalidPattern(const std::string& description) {
-  askUser(description, "The Pattern file is not valid.  (It must be .tpf)", "", "OK", "");
-  quiltWindow.picPattern.picture().Cls();
-  quiltWindowChanged();
+void reportMirrorsNotRead(const std::string& path, const std::string& reason) {
+  askUser("Mirrors Not Read",
+          fileNotReadText("mirror file", path, reason,
+                          "Check that it is a mirror file (.tmf), or choose another."),
+          "", "OK", "");
 }
 
-void reportInvalidMirrors(const std::string& description) {
-  askUser(description, "The Mirror file is not valid.  (It must be .tmf)", "", "OK", "");
+std::string endsEarly(std::size_t missingLine) {
+  return "The file ends early, before line " + std::to_string(missingLine) +
+         "; it may be damaged or cut short.";
 }
 
 }  // namespace
@@ -167,12 +179,12 @@ bool writePatternFile(const std::string& path) {
 bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
                    std::string& error) {
   if (lines.size() < 2) {
-    error = "The file ends before its count line.";
+    error = endsEarly(2);
     return false;
   }
   const auto value = numberOfText(bareView(lines[1]));
   if (!value || *value < 0) {
-    error = "The count line is not a count.";
+    error = "Line 2 should hold a count and does not.";
     return false;
   }
   countLine = *value;
@@ -183,14 +195,15 @@ bool readCountLine(const std::vector<std::string_view>& lines, double& countLine
 bool readScrambledValues(const std::vector<std::string_view>& lines, std::size_t count,
                          std::vector<double>& values, std::string& error) {
   if (lines.size() < kFirstValueLine + count) {
-    error = "The file ends before the last of its " + std::to_string(count) + " values.";
+    error = endsEarly(lines.size() + 1);
     return false;
   }
   values.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto value = numberOfText(bareView(lines[kFirstValueLine + i]));
     if (!value) {
-      error = "Line " + std::to_string(kFirstValueLine + i + 1) + " is not a number.";
+      error = "Line " + std::to_string(kFirstValueLine + i + 1) +
+              " should hold a number and does not.";
       return false;
     }
     values[i] = unscrambleNumber(*value);
@@ -204,7 +217,7 @@ std::int16_t readPatternFile(const std::string& path) {
   std::string error;
   double countLine = 0;
   if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
-    reportInvalidPattern(error);
+    reportPatternNotRead(path, error);
     return 0;
   }
   std::int32_t count = kPatternFileCountLimit;
@@ -223,7 +236,7 @@ std::int16_t readPatternFile(const std::string& path) {
   if (!readScrambledValues(file.lines, static_cast<std::size_t>(kept) * kValuesPerSegment, values,
                            error) ||
       !stageRecords(values, kValuesPerSegment, 4, staged, error)) {
-    reportInvalidPattern(error);
+    reportPatternNotRead(path, error);
     return 0;
   }
   adjustSegmentCount(0);
@@ -265,11 +278,12 @@ bool openMirrorFile() {
   std::string error;
   double countLine = 0;
   if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
-    reportInvalidMirrors(error);
+    reportMirrorsNotRead(path, error);
     return false;
   }
   if (std::floor(countLine) > kMaxMirrors) {
-    reportInvalidMirrors("It holds more than " + std::to_string(kMaxMirrors) + " mirror lines.");
+    reportMirrorsNotRead(path, "It holds more than the " + std::to_string(kMaxMirrors) +
+                                   " mirror lines a pattern can have.");
     return false;
   }
   const auto count = static_cast<std::int32_t>(std::floor(countLine));
@@ -278,7 +292,7 @@ bool openMirrorFile() {
   if (!readScrambledValues(file.lines, static_cast<std::size_t>(count) * kValuesPerMirror, values,
                            error) ||
       !stageRecords(values, kValuesPerMirror, -1, staged, error)) {
-    reportInvalidMirrors(error);
+    reportMirrorsNotRead(path, error);
     return false;
   }
   mirrorCount = count;

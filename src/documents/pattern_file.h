@@ -36,7 +36,7 @@ bool writePatternText(const std::string& path, const std::vector<std::string>& t
 bool writePatternFile(const std::string& path);
 
 // Reads a pattern file into the current layer: 1 when read, else 0. A file that is not valid
-// shows "The Pattern file is not valid." and leaves the layer as it was.
+// gets the one "Pattern Not Read" message and leaves the layer as it was.
 std::int16_t readPatternFile(const std::string& path);
 
 // The pattern editor's Save Mirror and Open Mirror: they ask for the file themselves. True when
@@ -48,7 +48,7 @@ bool openMirrorFile();
 void installPatternFileReaders();
 
 // Reads line 2 (index 1) of the lines as the count line and sets the scrambler's seed from it.
-// False with a description when it is missing, not a number or negative.
+// False with a description naming the line when it is missing, not a number or negative.
 bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
                    std::string& error);
 

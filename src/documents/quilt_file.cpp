@@ -25,6 +25,7 @@
 #include "quilt/pattern_points.h"
 #include "quilt/quilt_layout.h"
 #include "quilt/quilt_redraw.h"
+#include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 #include "shell/branding.h"
 #include "shell/file_dialog.h"
@@ -197,6 +198,8 @@ void setEmbeddedMarks() {
 
 // ---- Reading ----
 
+constexpr const char* kEndsEarly = "The quilt file ends early; it may be damaged or cut short.";
+
 class QuiltFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -209,8 +212,8 @@ class QuiltLines {
 
   // The next line with its quotes blanked out and its blanks trimmed (still Windows-1252). The
   // view lies in the file's bytes or in `scratch`.
-  std::string_view nextBare(const char* what, std::string& scratch) {
-    const std::string_view bare = bareView(next(what));
+  std::string_view nextBare(const char* /*what*/, std::string& scratch) {
+    const std::string_view bare = bareView(next());
     if (bare.find('"') == std::string_view::npos) return bare;
     scratch.assign(bare);
     std::replace(scratch.begin(), scratch.end(), '"', ' ');
@@ -223,7 +226,7 @@ class QuiltLines {
   }
 
   double number(const char* what) {
-    const auto value = numberOfText(bareView(next(what)));
+    const auto value = numberOfText(bareView(next()));
     if (!value) fail("a number was expected (" + std::string(what) + ").");
     return *value;
   }
@@ -257,12 +260,14 @@ class QuiltLines {
     return cp1252ToUtf8(nextBare(what, scratch));
   }
 
-  void skip(const char* what) { next(what); }
+  void skip(const char* /*what*/) { next(); }
 
  private:
   // Lines end at CR LF, LF or CR; a line end does not open a further line.
-  std::string_view next(const char* what) {
-    if (rest_.empty()) throw QuiltFormatError("The file ends before " + std::string(what) + ".");
+  std::string_view next() {
+    if (rest_.empty()) {
+      throw QuiltFormatError("Line " + std::to_string(lineNumber_ + 1) + ": " + kEndsEarly);
+    }
     const char* const begin = rest_.data();
     const char* const last = begin + rest_.size();
     const char* at = begin;
@@ -697,8 +702,18 @@ bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::
   return true;
 }
 
+namespace {
+
+// What the save dialog proposes: the name the quilt was saved or opened under, if any.
+std::string proposedQuiltName() {
+  const std::string& name = quiltWindow.txtQuiltName;
+  return name == kNewQuiltName ? std::string() : name;
+}
+
+}  // namespace
+
 bool saveQuilt(std::int32_t selectionValue) {
-  std::string path = fileDialog.getSaveQuiltName();
+  std::string path = fileDialog.getSaveQuiltName(proposedQuiltName());
   // A cancelled dialog must not become a file named after the cancel answer.
   if (checkDialogResult(path) == dialogCancelAnswer) return false;
   const std::string extension = ".qlt";
@@ -712,6 +727,8 @@ bool saveQuilt(std::int32_t selectionValue) {
     askUser("Save Quilt", "The quilt was not saved. " + error, "", "OK", "");
     return false;
   }
+  quiltWindow.txtQuiltName = fileNameOf(path);
+  quiltWindowChanged();
   return true;
 }
 

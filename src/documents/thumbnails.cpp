@@ -120,8 +120,7 @@ bool makePatternThumbnail(const std::string& path) {
   bool read = false;
   {
     const SegmentStoreCopy editorSegments;
-    readPatternForQuilt(path);
-    read = patternSelectionCell().Pattern == path;
+    read = readPatternForQuilt(path);
   }
   if (!read) return false;
   return quiltWindow.picPattern.picture().saveBmp(nativePath(path + kThumbEnd));

@@ -18,6 +18,7 @@
 #include "documents/rotor_cipher.h"
 #include "pattern/helpers.h"
 #include "pattern/segment_store.h"
+#include "quilt/pattern_points.h"
 #include "shell/file_helpers.h"
 
 namespace farnolia {
@@ -26,7 +27,6 @@ std::int32_t tpxOffset = 0;
 
 namespace {
 
-constexpr const char* kTpxTitle = "Pattern File";
 constexpr std::int32_t kFixedBytes = 17;  // both lengths, check byte, sum, offset
 
 std::array<std::uint8_t, kTpxBufferSize>& buffer() {
@@ -288,7 +288,7 @@ std::int16_t readTpxFile(const std::string& path, const TpxHeaderCheck& acceptHe
   if (length >= 0) result = parseTpxBytes(length, problem, acceptHeader);
   if (result == TpxParse::Read) return 1;
   if (result == TpxParse::Invalid) {
-    askUser(kTpxTitle, "The Pattern file is not valid.  " + problem, "", "OK", "");
+    reportPatternNotRead(path, problem);
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedLayout>
@@ -89,6 +90,12 @@ frmImportExport::frmImportExport(QWidget* parent) : QDialog(parent) {
   buildMenus();
   connectControls();
   fillFormatLists();
+  // The whole body where the screen has room for it; fitOnScreen shrinks the window where not.
+  const QWidget* body = scrBody->widget();
+  resize(scrolledWindowSize(*this, body->size(),
+                            menuBar->sizeHint().height() + lblStatus->sizeHint().height(),
+                            scrBody->verticalScrollBar()->sizeHint().width()));
+  centreOnScreen(*this);
 }
 
 frmImportExport::~frmImportExport() {
@@ -99,9 +106,18 @@ frmImportExport::~frmImportExport() {
 void frmImportExport::buildControls() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* body = new QWidget(this);
+  outer->setSpacing(0);
+  // On a screen smaller than the window the body scrolls, so every control stays reachable.
+  scrBody = new QScrollArea(this);
+  scrBody->setObjectName("scrBody");
+  scrBody->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scrBody);
   body->setFixedSize(twipsToPixels(kWindowWidthTwips), twipsToPixels(kWindowHeightTwips));
-  outer->addWidget(body);
+  outer->addWidget(scrBody);
+  lblStatus = new QLabel(this);
+  lblStatus->setObjectName("lblStatus");
+  lblStatus->setContentsMargins(4, 0, 4, 2);
+  outer->addWidget(lblStatus);
 
   picStitchPrep = new PictureBox(body);
   picStitchPrep->setObjectName("picStitchPrep");
@@ -134,6 +150,7 @@ void frmImportExport::buildControls() {
       std::max(twipsToPixels(kWindowHeightTwips), fraKtControls->sizeHint().height());
   body->setFixedSize(twipsToPixels(kWindowWidthTwips), height);
   fraKtControls->setGeometry(fraKtControls->x(), 0, fraKtControls->width(), height);
+  scrBody->setWidget(body);
 }
 
 QWidget* frmImportExport::buildFormatRows() {
@@ -458,6 +475,11 @@ void frmImportExport::setCaption(const std::string& caption) {
 std::string frmImportExport::caption() const { return windowTitle().toStdString(); }
 
 void frmImportExport::setProgress(int value) { ieProgress->setValue(value); }
+
+void frmImportExport::showStatus(const std::string& text) {
+  lblStatus->setText(QString::fromStdString(text));
+  lblStatus->setToolTip(lblStatus->text());
+}
 
 void frmImportExport::setControlsEnabled(bool enabled) {
   fraKtControls->setEnabled(enabled);

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -47,6 +48,8 @@ class frmImportExport : public QDialog, public ImportExportView {
   QGroupBox* fraOptimizeOrder;
   QLabel* fraControlBlocker;
   QLabel* lblSectNumber;
+  QLabel* lblStatus;  // where the last export went
+  QScrollArea* scrBody;  // the window's controls, scrolled on a small screen
   QScrollBar* scrSectNumber;
   QScrollBar* scrMoveKtNums;
   QPushButton* btnAutoReverse;
@@ -91,6 +94,7 @@ class frmImportExport : public QDialog, public ImportExportView {
   void setControlsEnabled(bool enabled) override;
   void setUsePatternEnabled(bool enabled) override;
   void closeWindow() override;
+  void showStatus(const std::string& text) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

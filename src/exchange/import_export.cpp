@@ -14,6 +14,7 @@
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
 #include "platform/picture.h"
+#include "shell/file_helpers.h"
 #include "shell/mail_box.h"
 #include "stitchpath/plot_object.h"
 
@@ -102,6 +103,10 @@ PreviewView fittedView(double centreX, double centreY, double width, double heig
   return v;
 }
 
+std::string exportedStatus(const std::string& path) {
+  return "Exported " + fileNameOf(path) + " to " + folderOf(path);
+}
+
 std::int32_t steppedTarget(const std::string& caption, int step, std::int32_t n) {
   if (n < 1) return 1;
   const double current = std::trunc(leadingNumber(caption));
@@ -174,6 +179,7 @@ bool ImpExp::loadImportExportPreview() {
   heightTyped();
   view_->setBoxText(ImpExpBox::Width, sizeText(a.width));
   widthTyped();
+  shownScaleX_ = shownScaleY_ = 1;
   applyStitchSettings();
   thePlotObject.setDestObj(view_->preview());
   if (!restitchPreview()) return false;
@@ -231,14 +237,38 @@ bool ImpExp::restitchPreview() {
   }
   const double sx = a.width == 0 || !width || *width == 0 ? 1 : *width / a.width;
   const double sy = a.height == 0 || !height || *height == 0 ? 1 : *height / a.height;
+  const StitchResult result = stitchAtScale(sx, sy);
+  if (result.ok() || (sx == shownScaleX_ && sy == shownScaleY_)) {
+    if (result.ok()) {
+      shownScaleX_ = sx;
+      shownScaleY_ = sy;
+    }
+    showStitchProblem(result);
+    return result.ok();
+  }
+  // A size the preview cannot stitch would leave it empty: it is refused and the view keeps the
+  // size it shows.
+  askUser("Size",
+          "The preview cannot show the pattern at " + sizeText(a.width * sx) + " x " +
+              sizeText(a.height * sy) + " inches (width x height). " + result.message +
+              " The size stays at " + sizeText(a.width * shownScaleX_) + " x " +
+              sizeText(a.height * shownScaleY_) + " inches.",
+          "OK", "", "");
+  view_->setBoxText(ImpExpBox::Width, sizeText(a.width * shownScaleX_));
+  view_->setBoxText(ImpExpBox::Height, sizeText(a.height * shownScaleY_));
+  const StitchResult kept = stitchAtScale(shownScaleX_, shownScaleY_);
+  showStitchProblem(kept);
+  return kept.ok();
+}
+
+StitchResult ImpExp::stitchAtScale(double sx, double sy) {
+  const Extents a = extentsOf("a");
   thePlotObject.resetTransform();
   thePlotObject.SetTranslateMatrix(-a.cx, -a.cy);
   thePlotObject.SetScaleMatrix(sx, sy);
   thePlotObject.SetTranslateMatrix(a.cx, a.cy);
   thePlotObject.doTransform("a", "b");
-  const StitchResult stitched = thePlotObject.stitcheTate("b");
-  showStitchProblem(stitched);
-  return stitched.ok();
+  return thePlotObject.stitcheTate("b");
 }
 
 PreviewView ImpExp::currentView() const {
@@ -563,7 +593,18 @@ void ImpExp::importFile(const std::string& formatName) {
   refreshUsePattern();
 }
 
-void ImpExp::exportFile(const std::string& formatName) { exportStitchFile(formatName); }
+void ImpExp::exportFile(const std::string& formatName) {
+  std::string written;
+  stitchFileWritten = [&written](const std::string& path) { written = path; };
+  try {
+    exportStitchFile(formatName);
+  } catch (...) {
+    stitchFileWritten = nullptr;
+    throw;
+  }
+  stitchFileWritten = nullptr;
+  if (!written.empty() && view_ != nullptr) view_->showStatus(exportedStatus(written));
+}
 
 bool ImpExp::usePatternAvailable() const {
   return request == "import" && (caller == "FARNOLIA" || caller == "KESTRAVA") &&

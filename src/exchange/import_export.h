@@ -12,6 +12,7 @@
 #include <string>
 
 #include "stitchpath/single_segment.h"
+#include "stitchpath/stitch_result.h"
 
 namespace farnolia {
 
@@ -48,6 +49,8 @@ class ImportExportView {
   virtual void setControlsEnabled(bool enabled) = 0;
   virtual void setUsePatternEnabled(bool enabled) = 0;
   virtual void closeWindow() = 0;
+  // The status line under the preview.
+  virtual void showStatus(const std::string& text) = 0;
 };
 
 // The last mouse positions on the preview, inches of the pattern.
@@ -70,6 +73,8 @@ struct PreviewView {
 // no extent gets a small view around its centre.
 PreviewView fittedView(double centreX, double centreY, double width, double height, double pw,
                        double ph);
+// The window's status line after an export: "Exported <file name> to <folder>".
+std::string exportedStatus(const std::string& path);
 // The target section number after a step, wrapping within 1 .. n.
 std::int32_t steppedTarget(const std::string& caption, int step, std::int32_t n);
 
@@ -144,9 +149,14 @@ class ImpExp {
   void afterOrderEdit();
   void captureAspectRatio();
   std::optional<double> validSize(ImpExpBox box, double extent);
+  // Stitches "a" scaled about its centre into "b" and "stitches".
+  StitchResult stitchAtScale(double sx, double sy);
   void refreshUsePattern();
 
   ImportExportView* view_ = nullptr;
+  // The scale of the pattern the preview shows, against its size as loaded.
+  double shownScaleX_ = 1;
+  double shownScaleY_ = 1;
 };
 
 extern ImpExp impExp;

@@ -56,7 +56,10 @@ std::optional<PreparedExport> prepareExport(const std::string& extension, const 
 // Writes the whole file or nothing; a failure is reported with the path.
 bool writeExportFile(const std::string& path, const std::string& text) {
   std::string error;
-  if (writeFileSafely(nativePath(path), utf8ToCp1252(text), &error)) return true;
+  if (writeFileSafely(nativePath(path), utf8ToCp1252(text), &error)) {
+    tellStitchFileWritten(path);
+    return true;
+  }
   askUser(kExportFailedTitle, "The file " + path + " could not be written: " + error, "OK", "", "");
   return false;
 }
@@ -66,6 +69,12 @@ std::vector<std::string> splitEntityLines(const std::string& text) {
 }
 
 }  // namespace
+
+std::function<void(const std::string& path)> stitchFileWritten;
+
+void tellStitchFileWritten(const std::string& path) {
+  if (stitchFileWritten) stitchFileWritten(path);
+}
 
 std::optional<std::string> askStitchExportPath(const std::string& extension,
                                                const std::string& filter) {

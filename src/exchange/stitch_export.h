@@ -6,10 +6,16 @@
 // format's) and checks the access; each file is written whole through a temp file and a
 // rename, and a failure is reported.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace farnolia {
+
+// Told the path of every stitch file written whole (set by the import/export window while it
+// exports, so it can say where the file went).
+extern std::function<void(const std::string& path)> stitchFileWritten;
+void tellStitchFileWritten(const std::string& path);
 
 // "TPF CMD CSV DXF PKF QLI TAP TXT XY V7R QDATA": the export format box's items.
 inline constexpr const char* exportFormatList = "TPF CMD CSV DXF PKF QLI TAP TXT XY V7R QDATA";

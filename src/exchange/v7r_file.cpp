@@ -111,7 +111,9 @@ void writeV7rStitches() {
   if (!writeFileSafely(nativePath(*path), data, &error)) {
     askUser("Export Failed", "The file " + *path + " could not be written: " + error, "OK", "",
             "");
+    return;
   }
+  tellStitchFileWritten(*path);
 }
 
 }  // namespace farnolia

@@ -92,6 +92,16 @@ void fitOnScreen(QWidget& window) {
   }
 }
 
+QSize scrolledWindowSize(const QWidget& window, QSize body, int extraHeight, int scrollBarWidth) {
+  QSize wanted(body.width(), body.height() + extraHeight);
+  const QScreen* screen = window.screen();
+  const int room = screen ? screen->availableGeometry().height() - kAssumedWindowFrame.top() -
+                                kAssumedWindowFrame.bottom()
+                          : wanted.height();
+  if (wanted.height() > room) wanted.rwidth() += scrollBarWidth;
+  return wanted;
+}
+
 void centreOnScreen(QWidget& window) {
   const QScreen* screen = window.screen();
   if (!screen) return;

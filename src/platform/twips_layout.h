@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -43,6 +44,11 @@ QRect placeWithin(const QRect& wanted, const QRect& available);
 // desktop's panels excluded), frame and title bar included, and moves one placed by the program
 // so that it lies within that area. A window never moved keeps the place it gets when shown.
 void fitOnScreen(QWidget& window);
+
+// The size a window whose body scrolls wants: the body's size plus `extraHeight` (menu and
+// status bars), and the width of a vertical scroll bar where its screen is too low for all of
+// it, so that only the height scrolls.
+QSize scrolledWindowSize(const QWidget& window, QSize body, int extraHeight, int scrollBarWidth);
 
 // Places a top-level window in the middle of the available area of its screen, fitted to it.
 void centreOnScreen(QWidget& window);

@@ -43,15 +43,21 @@ std::string lowerCaseAscii(std::string text) {
   return text;
 }
 
-std::int16_t readPatternFileByKind(const std::string& path) {
+// The reader of the file's kind tells about the files it refuses itself; what no reader told
+// goes to `untold`.
+std::int16_t readPatternFileByKind(const std::string& path, std::string* untold) {
   const std::string extension = lowerCaseAscii(extensionOf(path));
   std::function<std::int16_t(const std::string&)> reader;
   if (extension == "tpf") reader = patternFileReaders.tpf;
   if (extension == "tpx") reader = patternFileReaders.tpx;
-  if (!reader) return 0;
+  if (!reader) {
+    if (untold) *untold = "Only .tpf and .tpx files hold patterns.";
+    return 0;
+  }
   try {
     return reader(path);
   } catch (const std::exception&) {
+    if (untold) *untold = "It could not be read to its end.";
     return 0;
   }
 }
@@ -84,6 +90,13 @@ void writeReservedCell(Block& cell, float width, float height, float endToEnd, i
 
 }  // namespace
 
+void reportPatternNotRead(const std::string& path, const std::string& reason) {
+  askUser(kPatternNotRead,
+          fileNotReadText("pattern file", path, reason,
+                          "Check that it is a pattern file (.tpf or .tpx), or choose another."),
+          "", "OK", "");
+}
+
 void clearPreview() {
   quiltWindow.picPattern.picture().Cls();
   quiltWindow.txtPatternName.clear();
@@ -108,50 +121,68 @@ int reservedCellsOf(int column, int row) {
   return rcNone;
 }
 
-void readPatternForQuilt(const std::string& path) {
-  try {
-    clearBlock(kPatternSelectionCol, kPatternSelectionRow);
-    Block& cell = patternSelectionCell();
-    cell.xOffset = kPreviewSide / 2;
-    cell.yOffset = kPreviewSide / 2;
-    cell.Width = kPreviewSide;
-    cell.Height = kPreviewSide;
-    quiltWindow.picPattern.picture().Scale(0, 0, kPreviewSide, kPreviewSide);
+namespace {
 
-    const std::string chosen = path.empty() ? fileDialog.getOpenPatternName() : path;
-    if (!isReadablePath(chosen)) return;
-
-    if (loadPatternPoints(chosen) != 1) {
-      // The points no longer belong to the pattern loaded before: let the next render reload.
-      loadedPatternPath.clear();
-      clearPreview();
-      quiltWindowChanged();
-      askUser("Pattern Not Read", "The pattern file " + chosen + " could not be read.", "", "OK",
-              "");
-      return;
-    }
-    cell.ScaleH = rawPatternWidth;
-    cell.ScaleV = rawPatternHeight;
-    quiltWindow.picPattern.picture().Cls();
-    loadedPatternPath = chosen;
-    cell.Pattern = chosen;
-    drawPatternPreview(kPatternSelectionCol, kPatternSelectionRow);
-    quiltWindow.txtPatternName = fileNameOf(chosen);
-    quiltWindowChanged();
-  } catch (const std::exception&) {
-    // Ends the read where it failed; what was done stays done.
-  }
+// The selection cell as a read starts it: empty, centred in the 8 x 8 preview.
+void startSelectionCell() {
+  clearBlock(kPatternSelectionCol, kPatternSelectionRow);
+  Block& cell = patternSelectionCell();
+  cell.xOffset = kPreviewSide / 2;
+  cell.yOffset = kPreviewSide / 2;
+  cell.Width = kPreviewSide;
+  cell.Height = kPreviewSide;
+  quiltWindow.picPattern.picture().Scale(0, 0, kPreviewSide, kPreviewSide);
 }
 
-std::int16_t loadPatternPoints(const std::string& path, int cells) {
+void showSelection(const std::string& path) {
+  Block& cell = patternSelectionCell();
+  cell.ScaleH = rawPatternWidth;
+  cell.ScaleV = rawPatternHeight;
+  quiltWindow.picPattern.picture().Cls();
+  loadedPatternPath = path;
+  cell.Pattern = path;
+  drawPatternPreview(kPatternSelectionCol, kPatternSelectionRow);
+  quiltWindow.txtPatternName = fileNameOf(path);
+  quiltWindowChanged();
+}
+
+}  // namespace
+
+bool readPatternForQuilt(const std::string& path) {
+  const std::string chosen = path.empty() ? fileDialog.getOpenPatternName() : path;
+  if (!isReadablePath(chosen)) return false;
+  // A refused read keeps the selection the user had; its preview and name are not touched.
+  const Block kept = patternSelectionCell();
+  try {
+    startSelectionCell();
+    std::string untold;
+    if (loadPatternPoints(chosen, rcBoth, &untold) == 1) {
+      showSelection(chosen);
+      return true;
+    }
+    if (!untold.empty()) reportPatternNotRead(chosen, untold);
+  } catch (const std::exception&) {
+    // Falls through to the refusal: the selection goes back to what it was.
+  }
+  patternSelectionCell() = kept;
+  // The points no longer belong to the pattern loaded before: let the next render reload.
+  loadedPatternPath.clear();
+  return false;
+}
+
+std::int16_t loadPatternPoints(const std::string& path, int cells, std::string* untold) {
   patternPointCount = 0;
-  const std::int16_t result = readPatternFileByKind(path);
+  const std::int16_t result = readPatternFileByKind(path, untold);
   if (result != 1) return result;
   segmentsToPoints();
-  if (pointFillCount == 0) return 0;
+  if (pointFillCount == 0) {
+    if (untold) *untold = "It holds no lines.";
+    return 0;
+  }
   patternPointCount = pointFillCount;
   if (!normalizePatternPoints(cells)) {
     patternPointCount = 0;
+    if (untold) *untold = "All of its points lie on one spot.";
     return 0;
   }
   return 1;

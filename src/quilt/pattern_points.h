@@ -75,10 +75,17 @@ enum ReservedCells : int {
 // The reserved cell that (column, row) is, as a mask: a renderer's reload touches only that one.
 int reservedCellsOf(int column, int row);
 
-// Reads a pattern into the pattern-selection cell: resets the cell, asks for a file when the
-// path is empty, loads it, fits it into the 8 x 8 preview cell, draws the preview and shows the
-// file name. A file that exists but cannot be read clears the preview and the name and says so.
-void readPatternForQuilt(const std::string& path);
+// Reads a pattern into the pattern-selection cell: asks for a file when the path is empty,
+// resets the cell, loads the file, fits it into the 8 x 8 preview cell, draws the preview and
+// shows the file name. True when read. A file that exists but cannot be read is told about in
+// one "Pattern Not Read" message and leaves the selection, its preview and its name as they were;
+// a cancelled choice or a missing file leaves them too, without a message.
+bool readPatternForQuilt(const std::string& path);
+
+inline constexpr const char* kPatternNotRead = "Pattern Not Read";
+// The one message of a pattern file that could not be read: it names the file, says what is
+// wrong (and where, in the reason) and what the user can do.
+void reportPatternNotRead(const std::string& path, const std::string& reason);
 
 // Clears the pattern-selection preview and the pattern name shown beside it.
 void clearPreview();
@@ -86,8 +93,10 @@ void clearPreview();
 // Reads the file (by extension: tpf, tpx), converts and normalises its points and writes the
 // size and fit of the reserved cells named by `cells`. 1 on success; otherwise 0 and
 // patternPointCount 0 (also for an empty pattern or one whose points all coincide).
-// Does not touch loadedPatternPath.
-std::int16_t loadPatternPoints(const std::string& path, int cells = rcBoth);
+// Does not touch loadedPatternPath. A failure that the file's reader did not tell the user
+// about (an unknown kind, no lines, all points on one spot) is described in `untold`.
+std::int16_t loadPatternPoints(const std::string& path, int cells = rcBoth,
+                               std::string* untold = nullptr);
 
 // Makes patternPoints hold the pattern of cell (column, row) for a renderer: when the cell's
 // Pattern differs from loadedPatternPath it is loaded (writing only the reserved cell that

@@ -26,7 +26,6 @@ namespace {
 
 constexpr float kDefaultBlockSide = 8;
 constexpr std::int16_t kDefaultColumns = 5;
-constexpr const char* kNewQuiltName = "New Quilt";
 constexpr const char* kSetupTitle = "Quilt Setup";
 
 // The quilt of the new-quilt dialog, before it is taken into theQuilt.

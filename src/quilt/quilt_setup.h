@@ -9,6 +9,9 @@
 
 namespace farnolia {
 
+// The name field's text of a quilt that was never saved or opened.
+inline constexpr const char* kNewQuiltName = "New Quilt";
+
 // Row count of the default quilt; start-up stores 5.
 extern std::int16_t defaultQuiltRows;
 // The pattern last chosen; start-up points it at "TEMPORARY" in the Patterns work folder.

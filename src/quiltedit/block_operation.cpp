@@ -111,11 +111,8 @@ void reset(int column, int row) {
   clearRange(column, row);
   Block& block = blockGrid(column, row);
   block.Selected = selected;
-  if (!path.empty()) {
-    readPatternForQuilt(path);
-    block.Pattern = patternSelectionCell().Pattern;
-    place(column, row);
-  }
+  // A pattern that can no longer be read leaves the block empty (the selection keeps its own).
+  if (!path.empty() && readPatternForQuilt(path)) place(column, row);
   block.ScaleH = 1;
   block.ScaleV = 1;
   block.Qty = 1;

@@ -105,8 +105,8 @@ std::string FileDialog::getOpenPatternName() {
   return ask(patternFolder, kPatternFilter, "File Open", kOpen, "", &patternFolder);
 }
 
-std::string FileDialog::getSaveQuiltName() {
-  return ask(quiltFolder, kQuiltFilter, "Save Quilt", kSave, "", &quiltFolder);
+std::string FileDialog::getSaveQuiltName(const std::string& name) {
+  return ask(quiltFolder, kQuiltFilter, "Save Quilt", kSave, name, &quiltFolder);
 }
 
 std::string FileDialog::getOpenQuiltName() {

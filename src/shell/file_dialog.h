@@ -43,7 +43,8 @@ class FileDialog {
   std::string getSavePatternName(const std::string& name);
   std::string getOpenKtPatternName();
   std::string getOpenPatternName();
-  std::string getSaveQuiltName();
+  // The dialog proposes `name` (a file name in the remembered quilt folder) when it is given.
+  std::string getSaveQuiltName(const std::string& name = "");
   std::string getOpenQuiltName();
   std::string getOpenTmfName();
   std::string getSaveTmfName();

@@ -100,6 +100,11 @@ std::string baseNameOf(const std::string& path) {
   return path.substr(0, dot);
 }
 
+std::string fileNotReadText(const std::string& kind, const std::string& path,
+                            const std::string& reason, const std::string& advice) {
+  return "The " + kind + " " + fileNameOf(path) + " could not be read. " + reason + " " + advice;
+}
+
 std::string checkDialogResult(const std::string& path) {
   if (path.empty() || path == dialogCancelAnswer) return "CANCEL";
   return "OK";

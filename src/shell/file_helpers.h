@@ -46,6 +46,11 @@ std::string extensionOf(const std::string& name);
 // or only one at its first character). Case is kept.
 std::string baseNameOf(const std::string& path);
 
+// "The <kind> <file name> could not be read. <reason> <advice>": the text of a refused read,
+// the reason saying in plain words what is wrong and where.
+std::string fileNotReadText(const std::string& kind, const std::string& path,
+                            const std::string& reason, const std::string& advice);
+
 // "CANCEL" when the text is what a cancelled dialog answers (or empty), else "OK".
 std::string checkDialogResult(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "pattern/helpers.h"
 #include "platform/modal.h"
+#include "platform/twips_layout.h"
 
 namespace farnolia {
 
@@ -119,6 +120,8 @@ frmNumberEntry::frmNumberEntry() {
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   layout->addLayout(buttons);
+  // The title names the field asked for: the box is wide enough to show it whole.
+  setMinimumWidth(titleBarWidth(windowTitle()));
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
   connect(txtNumber, &QLineEdit::returnPressed, this, [this] { btnOK_Click(); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

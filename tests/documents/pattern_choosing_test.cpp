@@ -55,7 +55,6 @@ TEST_F(ChoosingTest, NothingIsLoadedWithoutAPatternFile) {
   const std::string bad = scratch.write("bad.tpf", "not a pattern").string();
   dialogs().expectOpenFile("").expectOpenFile(picture).expectOpenFile(bad);
   dialogs()
-      .expectMessage("The file ends before its count line.", msgbox::kOk)
       .expectMessage("Pattern Not Read", msgbox::kOk);
   for (int i = 0; i < 3; ++i) selectPattern("Farnolia");
   // A pattern that could not be read never fills the quilt.

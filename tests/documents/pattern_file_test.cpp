@@ -189,23 +189,30 @@ TEST_F(PatternFileTest, InvalidFilesAreReportedAndLeaveThePatternAsItWas) {
     lines[line] = text;
     return lines;
   };
-  struct Case { std::vector<std::string> lines; const char* title; };
+  // One message per refused file, titled by the action; its text names the file, the line and
+  // what is wrong there, and what the user can do.
+  struct Case { std::vector<std::string> lines; const char* reason; };
   const Case cases[] = {
-      {{}, "The file ends before its count line."},
-      {{good[0], "\"two\""}, "The count line is not a count."},
-      {{good[0], "\"-1.5\""}, "The count line is not a count."},
+      {{}, "The file ends early, before line 2; it may be damaged or cut short."},
+      {{good[0], "\"two\""}, "Line 2 should hold a count and does not."},
+      {{good[0], "\"-1.5\""}, "Line 2 should hold a count and does not."},
       {std::vector<std::string>(good.begin(), good.end() - 1),
-       "The file ends before the last of its 18 values."},
-      {with(5, "\"12abc\""), "Line 6 is not a number."},
-      {with(5, "\"1E+39\""), "A coordinate of record 1 is out of range."},
-      {with(19, "\"1E+12\""), "The line type of record 2 is out of range."},
+       "The file ends early, before line 20; it may be damaged or cut short."},
+      {with(5, "\"12abc\""), "Line 6 should hold a number and does not."},
+      {with(5, "\"1E+39\""), "Line 6 holds a number too large for a pattern."},
+      {with(19, "\"1E+12\""), "Line 20 holds a kind of line this program does not know."},
   };
   setPattern({kArc, kLine, kArc});
   for (const Case& c : cases) {
-    dialogs().expectMessage(c.title, msgbox::kOk, "The Pattern file is not valid.  (It must be .tpf)");
-    EXPECT_EQ(readPatternFile(writeLinesToFile(folder, "bad.tpf", c.lines)), 0) << c.title;
+    dialogs().expectMessage("Pattern Not Read", msgbox::kOk,
+                            std::string("The pattern file bad.tpf could not be read. ") + c.reason +
+                                " Check that it is a pattern file (.tpf or .tpx), or choose "
+                                "another.");
+    EXPECT_EQ(readPatternFile(writeLinesToFile(folder, "bad.tpf", c.lines)), 0) << c.reason;
+    EXPECT_EQ(dialogs().asked().size(), 1u) << c.reason;
     ASSERT_EQ(segmentCount(), 3);
     expectCoordinates(patternSegment(1), kLine);
+    dialogs().verifyAndReset();
   }
 }
 
@@ -269,14 +276,18 @@ TEST_F(PatternFileTest, MirrorFilesWriteAndReadTheEndPointsAndLineType) {
 
 TEST_F(PatternFileTest, MirrorFilesOverTheLimitOrShortAreRefused) {
   mirrorCount = 2;
-  struct Case { std::vector<std::string> lines; const char* title; };
+  struct Case { std::vector<std::string> lines; const char* reason; };
   const Case cases[] = {
-      {{"\"VX MIRROR FORMAT\"", "\"1025.5\""}, "It holds more than 1024 mirror lines."},
-      {{"\"VX MIRROR FORMAT\"", "\"1.5\"", "\"1\""}, "The file ends before the last of its 5 values."},
+      {{"\"VX MIRROR FORMAT\"", "\"1025.5\""},
+       "It holds more than the 1024 mirror lines a pattern can have."},
+      {{"\"VX MIRROR FORMAT\"", "\"1.5\"", "\"1\""},
+       "The file ends early, before line 4; it may be damaged or cut short."},
   };
   for (const Case& c : cases) {
     dialogs().expectOpenFile(writeLinesToFile(folder, "bad.tmf", c.lines));
-    dialogs().expectMessage(c.title, msgbox::kOk, "The Mirror file is not valid.  (It must be .tmf)");
+    dialogs().expectMessage("Mirrors Not Read", msgbox::kOk,
+                            std::string("The mirror file bad.tmf could not be read. ") + c.reason +
+                                " Check that it is a mirror file (.tmf), or choose another.");
     EXPECT_FALSE(openMirrorFile());
     EXPECT_EQ(mirrorCount, 2);
   }

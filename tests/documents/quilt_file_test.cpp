@@ -11,9 +11,11 @@
 #include "common/text_file.h"
 #include "documents/undo_snapshots.h"
 #include "document_fixture.h"
+#include "pattern/helpers.h"
 #include "pattern/segment_store.h"
 #include "platform/program_folder.h"
 #include "quilt/pattern_points.h"
+#include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 
 namespace farnolia {
@@ -246,6 +248,29 @@ TEST_F(QuiltFileTest, SavingOverAFileAsksAndAFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(readWholeFileForTest(path), "old");
 }
 
+// After a save the quilt goes by the name it was saved under: the name field shows it, and the
+// next save (the quit reminder's Yes among them) proposes it. A refused save keeps the name.
+TEST_F(QuiltFileTest, ASavedQuiltGoesByItsSavedName) {
+  makeOneBlockQuilt();
+  quiltWindow.txtQuiltName = kNewQuiltName;
+  const std::string path = (scratch / "Sampler.qlt").string();
+  dialogs().expectSaveFile("").expectSaveFile((scratch / "Sampler").string());
+  EXPECT_FALSE(saveQuilt(0));
+  EXPECT_EQ(quiltWindow.txtQuiltName, kNewQuiltName);
+  ASSERT_TRUE(saveQuilt(0));
+  EXPECT_EQ(quiltWindow.txtQuiltName, "Sampler.qlt");
+
+  dialogs().expectMessage("Save Quilt Reminder", msgbox::kYes);
+  dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
+  EXPECT_EQ(saveQuiltReminder(), 0);
+  std::vector<std::string> proposed;
+  for (const AskedQuestion& q : dialogs().asked()) {
+    if (q.kind == QuestionKind::SaveFile) proposed.push_back(q.request.defaultName);
+  }
+  EXPECT_EQ(proposed, (std::vector<std::string>{"", "", "Sampler.qlt"}));
+  EXPECT_EQ(quiltWindow.txtQuiltName, "Sampler.qlt");
+}
+
 TEST_F(QuiltFileTest, APatternWithAHeaderIsEmbeddedAsPatternText) {
   makeQuilt(1, 1, 8, 8);
   blockGrid(0, 0).Pattern = (scratch / "heart.tpx").string();
@@ -346,6 +371,15 @@ TEST_F(QuiltFileTest, MalformedAndHostileFilesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(fs::exists(programFolder() / "x.tpf"));
     EXPECT_FALSE(fs::exists(programFolder().parent_path() / "x.tpf"));
   }
+}
+
+TEST_F(QuiltFileTest, AShortFileSaysInPlainWordsWhereItEnds) {
+  const std::vector<std::string> good = fixtureLines("one_block.qlt");
+  makeQuilt(1, 1, 4, 4);
+  dialogs().expectMessage("Open Quilt", msgbox::kOk,
+                          "The quilt file test.qlt cannot be read. Line 31: The quilt file ends "
+                          "early; it may be damaged or cut short.");
+  EXPECT_FALSE(openQuiltFile(writeQuiltLines({good.begin(), good.begin() + 30})));
 }
 
 // Every entry of tmp (sub-folders too) with its bytes.

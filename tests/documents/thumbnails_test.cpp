@@ -88,7 +88,6 @@ TEST_F(ThumbnailTest, CreateAllMakesMissingThumbnailsAndKeepsTheEditorsPattern) 
 TEST_F(ThumbnailTest, AnUnreadablePatternGetsNoThumbnail) {
   const std::string bad = scratch.write("bad.tpf", "not a pattern").string();
   dialogs()
-      .expectMessage("The file ends before its count line.", msgbox::kOk)
       .expectMessage("Pattern Not Read", msgbox::kOk);
   EXPECT_FALSE(makePatternThumbnail(bad));
   EXPECT_FALSE(exists("bad.tpf.bmp"));

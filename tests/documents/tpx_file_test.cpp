@@ -149,7 +149,7 @@ TEST_F(TpxFileTest, FilesThatAreNotValidAreRefusedAndChangeNothing) {
     scratch.write("bad.tpx", bytes);
     setLayer(twoFixtureSegments());
     patternHeaderText = "before";
-    dialogs().expectMessage("Pattern File", msgbox::kOk);
+    dialogs().expectMessage("Pattern Not Read", msgbox::kOk);
     EXPECT_EQ(readTpxFile(path("bad.tpx")), 0) << name;
     ASSERT_EQ(segmentCount(), 2) << name;
     expectSegment(patternSegment(0), ltLine, {-3.2f, 0, 1, 2, 3, 4, 12.5f, 12.25f}, 255);

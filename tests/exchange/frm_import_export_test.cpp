@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -150,6 +151,29 @@ TEST_F(FrmImportExportTest, TheTargetSectionWrapsAndBadSizesAreRefused) {
   window->close();
 }
 
+TEST_F(FrmImportExportTest, ASizeThePreviewCannotStitchIsRefusedAndTheViewStays) {
+  auto window = open("EXPORT", "LINTAVO", {{0, 0, 2, 0}, {2, 0, 2, 3}});
+  const std::int32_t stitches = thePlotObject.getArraySize("stitches").value();
+  const Picture& preview = window->picStitchPrep->picture();
+  const double left = preview.ScaleLeft, top = preview.ScaleTop, width = preview.ScaleWidth;
+  const QString heightBefore = window->txtHeight->text();
+
+  window->txtHeight->setText("99999");
+  dialogs().expectMessage("Size", msgbox::kOk,
+                          "The preview cannot show the pattern at 2 x 99999 inches (width x "
+                          "height). The stitch path would need more than 500,000 stitches. Use a "
+                          "smaller pattern or fewer stitches per inch. The size stays at 2 x " +
+                              heightBefore.toStdString() + " inches.");
+  QTest::mouseClick(window->btnApply, Qt::LeftButton);
+  EXPECT_EQ(window->txtWidth->text(), "2");
+  EXPECT_EQ(window->txtHeight->text(), heightBefore);
+  EXPECT_EQ(thePlotObject.getArraySize("stitches").value(), stitches);
+  EXPECT_DOUBLE_EQ(preview.ScaleLeft, left);
+  EXPECT_DOUBLE_EQ(preview.ScaleTop, top);
+  EXPECT_DOUBLE_EQ(preview.ScaleWidth, width);
+  window->close();
+}
+
 // What a stitch-file reader does once it has read a file: rows into flatLines, then the preview.
 void simulateImport(const std::vector<Row>& rows) {
   setFlatRows(rows);
@@ -268,6 +292,21 @@ TEST_F(FrmImportExportTest, SaveAsTpfHandsAnImportToTheEditor) {
   // One straight segment per stitch: 12 stitches to the inch over two inches.
   EXPECT_EQ(segmentCount(), 24);
   EXPECT_EQ(selectedPatternPath, saved);
+}
+
+TEST_F(FrmImportExportTest, AnExportSaysWhereTheFileWentAndACancelledOneSaysNothing) {
+  TempFolder folder;
+  auto window = open("EXPORT", "FARNOLIA");
+  dialogs().expectSaveFile("");
+  QTest::mouseClick(window->btnExport, Qt::LeftButton);
+  EXPECT_EQ(window->lblStatus->text(), "");
+  window->cmbExport->setCurrentText("CSV");
+  dialogs().expectSaveFile((folder / "Border.txt").string());
+  QTest::mouseClick(window->btnExport, Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(folder / "Border.csv"));
+  EXPECT_EQ(window->lblStatus->text().toStdString(),
+            "Exported Border.csv to " + (folder.path() / "").string());
+  window->close();
 }
 
 }  // namespace

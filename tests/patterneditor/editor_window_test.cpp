@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
@@ -176,6 +178,45 @@ TEST_F(EditorWindowTest, MouseScriptsPerModeAndGesture) {
          EXPECT_EQ(patternSegment(0).SelV2, 1);
          EXPECT_EQ(patternSegment(1).SelV2, 0);
        }},
+      {"Edit rubber box leaving the view, released outside: nothing moved, no snapshot",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emEdit;
+       },
+       [] {
+         editorMouseDown(kLeftButton, -20, -20);
+         editorMouseMove(kLeftButton, 100, 20);
+         editorMouseMove(kLeftButton, 400, 20);
+         editorMouseUp(kLeftButton, 400, 20);
+       },
+       [](std::int32_t taken) {
+         EXPECT_EQ(taken, 0);
+         EXPECT_EQ(patternSegment(0).SelV1, 0) << "the box selected nothing";
+         EXPECT_EQ(editorState.MouseState, msCancelled);
+       }},
+      {"Edit rubber box leaving the view and coming back: no snapshot",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emEdit;
+       },
+       [] {
+         editorMouseDown(kLeftButton, -20, -20);
+         editorMouseMove(kLeftButton, 400, 20);
+         editorMouseMove(kLeftButton, 100, 20);
+         editorMouseUp(kLeftButton, 100, 20);
+       },
+       [](std::int32_t taken) { EXPECT_EQ(taken, 0); }},
+      {"Adjust rubber box released outside the view: no snapshot",
+       [] {
+         setPattern(pathThrough({{0, 0}, {50, 0}}));
+         editorState.EditMode = emAdjust;
+       },
+       [] {
+         editorMouseDown(kLeftButton, -20, -20);
+         editorMouseMove(kLeftButton, 100, 20);
+         editorMouseUp(kLeftButton, 400, 20);
+       },
+       [](std::int32_t taken) { EXPECT_EQ(taken, 0); }},
       {"Optimize ignored while Show Plot Order runs",
        [] {
          setPattern(pathThrough({{0, 0}, {50, 0}}));
@@ -440,12 +481,14 @@ TEST_F(EditorWindowTest, QuickToolsLeaveTheEditorInTheirModes) {
   EXPECT_EQ(patternLines(), before);
   EXPECT_EQ(editorState.EditMode, emEdit);
   EXPECT_EQ(editorState.visibleToolFrame, tfPatternEdit);
+  EXPECT_EQ(pressedModeButton(editorState.EditMode, editorState.visibleToolFrame), emEdit);
 
   quickToolListClick("Poly Mirrors");
   quickToolBarChanged(QuickToolBar::PolySplines, 4);
   EXPECT_EQ(editorState.EditMode, emEdit);
   EXPECT_EQ(editorState.visibleToolFrame, tfPolySplines);
-  EXPECT_EQ(pressedModeButton(emRididaZO), -1);
+  EXPECT_EQ(pressedModeButton(editorState.EditMode, editorState.visibleToolFrame), -1)
+      << "no mode button while a quick tool's frame is shown";
 
   runQuickTool("Group Effects");
   EXPECT_EQ(GroupEffectKind, 1);
@@ -477,6 +520,7 @@ TEST_F(EditorWindowTest, ModeSwitchesShowOneFrameAndHangClearsMirrorSpacing) {
     modeButtonClick(c.mode);
     EXPECT_EQ(editorState.EditMode, c.mode);
     EXPECT_EQ(editorState.visibleToolFrame, c.frame);
+    EXPECT_EQ(pressedModeButton(editorState.EditMode, editorState.visibleToolFrame), c.mode);
     EXPECT_EQ(patternSegment(0).SelV1 == 1, c.keepsNodes) << c.mode;
     EXPECT_EQ(editorState.chkMirrorNodeSpacing, c.mode != emHang);
   }
@@ -695,12 +739,24 @@ TEST_F(LintavoWindowTest, OpensInSketchModeShowsTheModesFrameAndCaptionsFit) {
   for (QGroupBox* frame : window.toolFrames) visibleFrames += frame && frame->isVisible() ? 1 : 0;
   EXPECT_EQ(visibleFrames, 1);
 
-  window.cmbQuickNEZ->setCurrentText(QStringLiteral("Flakes"));
-  quickToolListClick("Flakes");
-  EXPECT_TRUE(window.toolFrames[tfFlakes]->isVisible());
-  for (QAbstractButton* mode : {window.optSketch, window.optEdit, window.optInstall, window.optMove,
-                                window.optOptimize}) {
-    EXPECT_FALSE(mode->isChecked()) << mode->objectName().toStdString();
+  // A quick tool's frame belongs to no mode, even where the tool leaves Edit mode on.
+  for (const char* tool : {"Flakes", "Poly Mirrors"}) {
+    window.cmbQuickNEZ->setCurrentText(QString::fromUtf8(tool));
+    quickToolListClick(tool);
+    if (std::string(tool) == "Poly Mirrors") quickToolBarChanged(QuickToolBar::PolySplines, 4);
+    EXPECT_TRUE(window.toolFrames[std::string(tool) == "Flakes" ? tfFlakes : tfPolySplines]
+                    ->isVisible());
+    for (QAbstractButton* mode : {window.optSketch, window.optEdit, window.optInstall,
+                                  window.optMove, window.optOptimize}) {
+      EXPECT_FALSE(mode->isChecked()) << tool << " " << mode->objectName().toStdString();
+    }
+  }
+
+  // Controls say what they are for.
+  EXPECT_EQ(window.chkGroupSelect->text(), QStringLiteral("Group"));
+  EXPECT_FALSE(window.chkGroupSelect->toolTip().isEmpty());
+  for (const QLabel* coordinate : window.lblCoord) {
+    EXPECT_FALSE(coordinate->toolTip().isEmpty()) << coordinate->objectName().toStdString();
   }
 
   for (QGroupBox* frame : window.toolFrames) {
@@ -724,6 +780,51 @@ TEST_F(LintavoWindowTest, OpensInSketchModeShowsTheModesFrameAndCaptionsFit) {
 
 namespace farnolia {
 namespace {
+
+// Mouse events as the window system delivers them to the drawing: a drag keeps reaching the
+// picture after the pointer has left it.
+void sendMouse(QWidget& picture, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(at), QPointF(picture.mapToGlobal(at)), button, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&picture, &event);
+}
+
+TEST_F(LintavoWindowTest, ARubberBoxDraggedOutOfTheDrawingTakesNoSnapshot) {
+  frmLintavo window;
+  window.show();
+  setPattern(pathThrough({{0, 0}, {40, 30}}));
+  modeButtonClick(emEdit);
+  QWidget& picture = *window.PatPic;
+  const QPoint corner(10, 10);  // far from the pattern's nodes at the centre
+  const struct {
+    const char* name;
+    std::vector<QPoint> moves;
+    QPoint release;
+  } drags[] = {
+      {"out, released outside", {{60, 60}, {-30, 60}}, {-30, 60}},
+      {"released outside without a move there", {{60, 60}}, {picture.width() + 40, 60}},
+      {"out and back, released inside", {{60, 60}, {-30, 60}, {60, 70}}, {60, 70}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    const std::int32_t before = snapshots();
+    sendMouse(picture, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    for (const QPoint& at : drag.moves) sendMouse(picture, QEvent::MouseMove, at, Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseButtonRelease, drag.release, Qt::NoButton);
+    EXPECT_EQ(snapshots(), before);
+    EXPECT_EQ(patternSegment(0).SelV1, 0);
+  }
+  // A box released inside selects, and is taken as a step of its own.
+  const std::int32_t before = snapshots();
+  const QPoint farCorner(picture.width() - 10, picture.height() - 10);
+  sendMouse(picture, QEvent::MouseButtonPress, corner, Qt::LeftButton);
+  sendMouse(picture, QEvent::MouseMove, farCorner, Qt::LeftButton);
+  sendMouse(picture, QEvent::MouseButtonRelease, farCorner, Qt::NoButton);
+  EXPECT_EQ(snapshots(), before + 1);
+  EXPECT_EQ(patternSegment(0).SelV1, 1);
+  window.optSketch->click();
+}
 
 TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen) {
   installPatternFileReaders();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_redraw.h"
 #include "quilt/quilt_window.h"
+#include "shell/file_helpers.h"
 #include "support/scripted_dialogs.h"
 
 namespace farnolia {
@@ -172,23 +175,28 @@ TEST_F(PatternReadTest, ReadFillsThePatternSelectionCellAndThePreview) {
 struct FailedReadCase {
   const char* name;
   enum Kind { cancelled, missing, otherExtension, noReader, emptyPattern, allPointsCoincide } kind;
-  bool told;  // the file exists but could not be read: preview and name cleared, message
+  const char* reason;  // told here, where the file's reader had nothing to say; null: no message
+  bool loaded;         // a load ran: the points held before are gone
 };
 
-TEST_F(PatternReadTest, FailedReadsLeaveTheSelectionCellEmpty) {
+TEST_F(PatternReadTest, FailedReadsKeepTheSelectionItsPreviewAndItsName) {
   const FailedReadCase cases[] = {
-      {"cancelled dialog", FailedReadCase::cancelled, false},
-      {"missing file", FailedReadCase::missing, false},
-      {"other extension", FailedReadCase::otherExtension, true},
-      {"reader fails", FailedReadCase::noReader, true},
-      {"no segments", FailedReadCase::emptyPattern, true},
-      {"all points coincide", FailedReadCase::allPointsCoincide, true},
+      {"cancelled dialog", FailedReadCase::cancelled, nullptr, false},
+      {"missing file", FailedReadCase::missing, nullptr, false},
+      {"other extension", FailedReadCase::otherExtension, "Only .tpf and .tpx files hold patterns.",
+       true},
+      {"reader fails (and tells itself)", FailedReadCase::noReader, nullptr, true},
+      {"no segments", FailedReadCase::emptyPattern, "It holds no lines.", true},
+      {"all points coincide", FailedReadCase::allPointsCoincide,
+       "All of its points lie on one spot.", true},
   };
   const std::string good = files.add("good.tpf", {lineSegment(0, 0, 2, 1)});
   for (const FailedReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    readPatternForQuilt(good);
-    ASSERT_EQ(patternSelectionCell().Pattern, good);
+    ASSERT_TRUE(readPatternForQuilt(good));
+    patternSelectionCell().ScootH = 0.5f;
+    const Block before = patternSelectionCell();
+    const QImage preview = quiltWindow.picPattern.picture().image();
 
     std::string path;
     switch (c.kind) {
@@ -201,18 +209,23 @@ TEST_F(PatternReadTest, FailedReadsLeaveTheSelectionCellEmpty) {
         path = files.add("dot.tpf", {lineSegment(2, 2, 2, 2), lineSegment(2, 2, 2, 2)});
         break;
     }
-    if (c.told) {
+    if (c.reason) {
       dialogs().expectMessage("Pattern Not Read", msgbox::kOk,
-                              "The pattern file " + path + " could not be read.");
+                              "The pattern file " + fileNameOf(path) + " could not be read. " +
+                                  c.reason +
+                                  " Check that it is a pattern file (.tpf or .tpx), or choose "
+                                  "another.");
     }
-    readPatternForQuilt(path);
+    EXPECT_FALSE(readPatternForQuilt(path));
 
     const Block& cell = patternSelectionCell();
-    EXPECT_TRUE(cell.Pattern.empty());
-    EXPECT_EQ(cell.Width, 8);
-    EXPECT_EQ(cell.Qty, 1);
-    EXPECT_EQ(quiltWindow.txtPatternName, c.told ? "" : "good.tpf");
-    if (c.told) {
+    EXPECT_EQ(cell.Pattern, good);
+    EXPECT_EQ(cell.ScootH, before.ScootH);
+    EXPECT_EQ(cell.PermaScaleH, before.PermaScaleH);
+    EXPECT_EQ(cell.ScaleH, before.ScaleH);
+    EXPECT_EQ(quiltWindow.txtPatternName, "good.tpf");
+    EXPECT_TRUE(quiltWindow.picPattern.picture().image() == preview);
+    if (c.loaded) {
       // The held points are gone, so the pattern held before must be read again when needed.
       EXPECT_EQ(patternPointCount, 0);
       EXPECT_EQ(loadedPatternPath, "");

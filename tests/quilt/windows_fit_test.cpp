@@ -1,17 +1,23 @@
 // Every window the program has so far, made offscreen in the windows' own font: each button's,
-// label's and frame's caption fits the control it is in, and each window's title fits its
-// title bar.
+// label's and frame's caption fits the control it is in, each window's title fits its title
+// bar, and each window lies within the available area of its screen. The table runs on the
+// offscreen platform's own screen and again, in child processes, on screens of 800 x 600 and
+// 1280 x 800 and on a 1920 x 1080 screen at 150 % (1280 x 720 in the windows' pixels).
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -19,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -27,6 +35,10 @@
 #include "documents/frm_add_copyright.h"
 #include "documents/frm_pattern_header.h"
 #include "documents/work_folders.h"
+#include "exchange/frm_import_export.h"
+#include "machinewindow/frm_kt_self_test.h"
+#include "patterneditor/window/frm_lintavo.h"
+#include "patterneditor/window/frm_pattern_password.h"
 #include "frontpanel/frm_kt_wiz_maker.h"
 #include "pattern/frm_progress_splash.h"
 #include "platform/help_viewer.h"
@@ -39,11 +51,13 @@
 #include "shell/frm_driver_load.h"
 #include "shell/frm_new_quilt.h"
 #include "shell/frm_number_entry.h"
+#include "shell/frm_pattern_viewer.h"
 #include "shell/frm_preferences.h"
 #include "shell/frm_splash.h"
 #include "shell/frm_update_utility.h"
 #include "shell/help_menu.h"
 #include "shell/preferences.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -211,8 +225,8 @@ std::unique_ptr<QWidget> helpViewerOnFirstTopic() {
   return viewer;
 }
 
-// The offscreen screen (800 x 600) is smaller than the main window's design size, as a screen
-// 1000 pixels high is at 150 %.
+// The offscreen platform's own screen (800 x 800) is smaller than the main window's design
+// size, as a screen 1000 pixels high is at 150 %.
 TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
   ASSERT_TRUE(initWorkFolders());
   copyShippedHelp();
@@ -236,7 +250,14 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
       {"frmHelpMenu", made<frmHelpMenu>()},
       {"frmHelpViewer", helpViewerOnFirstTopic},
       {"frmKTWizMaker", made<frmKTWizMaker>()},
+      {"frmPatternViewer", made<frmPatternViewer>()},
+      {"frmLintavo", made<frmLintavo>()},
+      {"frmPatternPassword", made<frmPatternPassword>()},
+      {"frmImportExport", made<frmImportExport>()},
+      {"frmKtSelfTest", made<frmKtSelfTest>()},
   };
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  std::cout << "available screen " << screen.width() << "x" << screen.height() << std::endl;
   for (const WindowCase& row : windows) {
     SCOPED_TRACE(row.name);
     std::unique_ptr<QWidget> window = row.make();
@@ -246,7 +267,48 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
     EXPECT_TRUE(misfits.empty()) << row.name << ":\n" << describe(misfits);
     EXPECT_TRUE(startsOnScreen(*window)) << row.name << " at " << window->x() << "," << window->y()
                                          << " size " << window->width() << "x" << window->height();
+    // A body that scrolls on a low screen scrolls only in height where the screen is wide enough.
+    const int roomWidth = screen.width() - kAssumedWindowFrame.left() - kAssumedWindowFrame.right();
+    for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
+      if (area->widget() == nullptr || area->widget()->minimumWidth() > roomWidth - 20) continue;
+      EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << nameOf(*area);
+    }
     window->close();
+  }
+}
+
+// The table above once more in a child process per screen: the offscreen platform takes its
+// screen from a configuration file, and the scale factor from the environment.
+TEST(WindowsFitTest, EveryWindowFitsSmallLargeAndScaledScreens) {
+  struct Screen {
+    int width, height;
+    const char* scale;
+    const char* seen;  // the available area in the windows' pixels
+  };
+  const Screen screens[] = {
+      {800, 600, "1", "800x600"}, {1280, 800, "1", "1280x800"}, {1920, 1080, "1.5", "1280x720"}};
+  TempFolder folder;
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.seen);
+    const std::filesystem::path config = folder.write("screen.json",
+                  "{\"screens\": [{\"name\": \"Test\", \"x\": 0, \"y\": 0, \"width\": " +
+                      std::to_string(screen.width) + ", \"height\": " +
+                      std::to_string(screen.height) +
+                      ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM",
+                       QString::fromStdString("offscreen:configfile=" + config.string()));
+    environment.insert("QT_SCALE_FACTOR", screen.scale);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WindowsFitTest.EveryCaptionFitsItsControlAndEveryWindowItsScreen"});
+    ASSERT_TRUE(child.waitForFinished(240000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_NE(output.find(std::string("available screen ") + screen.seen), std::string::npos)
+        << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
   }
 }
 

@@ -151,15 +151,17 @@ TEST_F(QuiltEditTest, ResetReadsEachPatternAgainKeepsTheSelectionAndDissolvesMer
 
 TEST_F(QuiltEditTest, ResetOfAnUnreadablePatternLeavesTheBlockEmptyButSelected) {
   pattern_files::FakePatternFiles files;
+  const std::string kept = files.add("kept.tpf", {pattern_files::lineSegment(0, 0, 2, 1)});
+  ASSERT_TRUE(readPatternForQuilt(kept));
+  // The fake reader refuses without a word, as the real ones do after their own message.
   const std::string broken = files.addUnreadable("broken.tpf");
   Block& b = patterned(0, 0, broken);
   b.Selected = 1;
   b.Qty = 3;
-  dialogs().expectMessage("Pattern Not Read", msgbox::kOk);
   blockOperation(opReset, 0, 0, 0);
-  EXPECT_FALSE(b.hasPattern());
+  EXPECT_FALSE(b.hasPattern()) << "the selection is not placed in the block's stead";
   EXPECT_EQ(std::make_tuple(b.Selected, b.Qty, b.ScaleH), std::make_tuple(1, 1, 1.0f));
-  EXPECT_FALSE(patternSelectionCell().hasPattern());
+  EXPECT_EQ(patternSelectionCell().Pattern, kept);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "pattern/helpers.h"
 #include "platform/modal.h"
+#include "platform/twips_layout.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -51,6 +52,15 @@ TEST(NumberEntryTest, OnlyATextThatIsWhollyANumberIsTaken) {
     dialogs().verifyAndReset();
   }
   for (const char* text : numbers) EXPECT_TRUE(validateNumberEntry(text)) << text;
+}
+
+TEST(NumberEntryTest, TheBoxIsWideEnoughForItsTitle) {
+  for (const char* field : {"", "Stitches per inch of the quilting border"}) {
+    numberEntryRequest = {std::nullopt, 1, 10, 5, 1, field};
+    frmNumberEntry window;
+    window.show();
+    EXPECT_GE(window.width(), titleBarWidth(window.windowTitle())) << field;
+  }
 }
 
 TEST(NumberEntryTest, AskNumberGetsTheAcceptedNumberOrTheDefaultAfterCancel) {

@@ -91,8 +91,10 @@ constexpr ListTool kListTools[] = {
 
 }  // namespace
 
-std::int32_t pressedModeButton(std::int32_t mode) {
-  return mode == emRididaZO ? -1 : mode;
+std::int32_t pressedModeButton(std::int32_t mode, std::int32_t shownFrame) {
+  // A quick tool's frame (Poly Mirrors leaves the editor in Edit mode) belongs to no mode.
+  if (mode == emRididaZO || frameOfMode(mode) != shownFrame) return -1;
+  return mode;
 }
 
 void showModePanels() {

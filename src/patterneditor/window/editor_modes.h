@@ -40,8 +40,9 @@ void showModePanels();
 
 // The mode buttons and popup mode items: Sketch 0, Hang 1, Edit 2, Adjust 3, Optimize 5.
 void modeButtonClick(std::int32_t mode);
-// The mode button that shows pressed for a mode; -1 for Ridid a ZO.
-std::int32_t pressedModeButton(std::int32_t mode);
+// The mode button that shows pressed for a mode while the frame is shown: the mode's own when
+// its frame is shown; -1 (none) in Ridid a ZO mode and while a quick tool's frame is shown.
+std::int32_t pressedModeButton(std::int32_t mode, std::int32_t shownFrame);
 
 // The Ridid a ZO dispatcher (list, Tools menu, resize in mode 4).
 void runQuickTool(const std::string& name);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -280,9 +281,15 @@ frmLintavo::frmLintavo(QWidget* owner) : QDialog(owner) {
   layout->setSpacing(0);
   menuBar = new QMenuBar(this);
   layout->setMenuBar(menuBar);
-  body = new QWidget(this);
+  // The body grows with the window; on a screen smaller than its design size it scrolls, so
+  // every control stays reachable.
+  scrBody = named(new QScrollArea(this), "scrBody");
+  scrBody->setFrameShape(QFrame::NoFrame);
+  scrBody->setWidgetResizable(true);
+  body = new QWidget(scrBody);
   body->setMinimumSize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight));
-  layout->addWidget(body);
+  scrBody->setWidget(body);
+  layout->addWidget(scrBody);
   createControls();
   createToolFrames();
   createMenus();
@@ -294,7 +301,8 @@ frmLintavo::frmLintavo(QWidget* owner) : QDialog(owner) {
   editorState.PatPic = &PatPic->picture();
   editorState.picTemp = &picTemp;
   editorWindowChanged = [this] { showState(); };
-  resize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight) + menuBar->sizeHint().height());
+  resize(scrolledWindowSize(*this, body->minimumSize(), menuBar->sizeHint().height(),
+                            scrBody->verticalScrollBar()->sizeHint().width()));
   layoutWindow();
   guarded(nullptr, [this] {
     openEditorSession(PatPic->width() * kTwipsPerPixel, PatPic->height() * kTwipsPerPixel);
@@ -343,6 +351,9 @@ void frmLintavo::createControls() {
     lblCoord[static_cast<std::size_t>(i)] =
         label(body, "0", 0, 9840, 480, 255, QStringLiteral("lblCoord%1").arg(i).toUtf8().data());
   }
+  lblCoord[0]->setToolTip("Mouse position across (x)");
+  lblCoord[1]->setToolTip("Mouse position down (y)");
+  lblCoord[2]->setToolTip("Number of line segments in the pattern");
 
   fraMainEdit = named(new QGroupBox(body), "fraMainEdit");
   label(fraMainEdit, "Pattern", 120, 180, 975);
@@ -444,7 +455,9 @@ void frmLintavo::createToolFrames() {
 
   // Edit Pattern.
   QGroupBox* edit = frame(tfPatternEdit, "Edit Pattern", "fraPatternEdit");
-  chkGroupSelect = checkBox(edit, "Check1", "chkGroupSelect", nullptr, 120, 300, 1200);
+  chkGroupSelect = checkBox(edit, "Group", "chkGroupSelect",
+                            "A box selection takes the whole connected run it touches", 120, 300,
+                            1200);
   onClick(this, chkGroupSelect, [this] { editorState.chkGroupSelect = chkGroupSelect->isChecked(); });
   onClick(this, button(edit, "All", "cmdAll", "Select all nodes", 120, 600, 600),
           [] { selectAllNodes(); redraw(); });
@@ -1006,7 +1019,7 @@ void frmLintavo::closeEvent(QCloseEvent* event) {
 void frmLintavo::showState() {
   const PatternEditorState& s = editorState;
   // Mode buttons and popup checks.
-  const std::int32_t pressed = pressedModeButton(s.EditMode);
+  const std::int32_t pressed = pressedModeButton(s.EditMode, s.visibleToolFrame);
   const std::pair<QPushButton*, std::int32_t> modes[] = {
       {optSketch, emSketch}, {optInstall, emHang}, {optEdit, emEdit}, {optMove, emAdjust},
       {optOptimize, emOptimize}};

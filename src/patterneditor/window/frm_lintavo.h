@@ -20,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 
 namespace farnolia {
@@ -40,6 +41,7 @@ class frmLintavo : public QDialog {
   double heightTwips() const;
 
   QMenuBar* menuBar;
+  QScrollArea* scrBody;  // holds the body; it scrolls on a screen smaller than the design
   QWidget* body;
   PictureBox* PatPic;
   Picture picTemp;
