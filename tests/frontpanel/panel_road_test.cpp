@@ -93,6 +93,9 @@ class PanelRoad : public SewingOnSim {
   // handed over as the quilt window does, with the boards connected.
   void openMachineWindow() {
     connect(22);
+    // What a full start reads from its test move on this board: the jogs check the carriage's
+    // arrival by the encoders, through the calibrated scale.
+    motorFineScale = 1;
     std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
                                programFolder() / "supt" / "auxfiles" / "Machines.xml",
                                std::filesystem::copy_options::overwrite_existing);
