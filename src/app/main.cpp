@@ -23,6 +23,7 @@
 #include "frontpanel/panel_diagnostics.h"
 #include "frontpanel/panel_keys.h"
 #include "frontpanel/panel_navigation.h"
+#include "sewing/panel_road.h"
 #include "sewing/placement_session.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
@@ -153,14 +154,7 @@ int runProgram(QApplication& app) {
   installCopyrightDialog();
   installOptimizeTools();
   installMachineLink();
-  installFrontPanel();
-  installPlacementSession();
-  installCalibration();
-  installSewingStart();
-  installSewingLoop();
-  installSewingTrace();
-  installSewingHead();
-  installPanelKeys();
+  installPanelRoad();
   installPanelDiagnostics();
   installPanelNavigation();
   installManualStitching();  // after installFrontPanel: adds the machine events

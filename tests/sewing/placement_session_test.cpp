@@ -1,7 +1,7 @@
 // Placement on the display board: the fill check, the point keys, finishing, and a whole run
 // from calibration through a Block placement to the done screen on the simulated boards.
 
-#include "sewing_fixture.h"
+#include "placement_on_sim.h"
 
 #include <filesystem>
 
@@ -39,60 +39,6 @@ TEST(FillCheck, ReplacesFillsTheMethodDoesNotAccept) {
   }
   SewParameters = SewSettings{};
 }
-
-class PlacementOnSim : public SewingOnSim {
- protected:
-  void SetUp() override {
-    SewingOnSim::SetUp();
-    thePlotObject.Init();
-    setPlacementNames(thePlotObject);
-    installPlacementSession();
-    installSewingTrace();
-    setPlacementSessionSteps({{}, [this] { return &picture; }, {}});
-  }
-  void TearDown() override {
-    setPlacementSessionSteps({});
-    thePlotObject.clearDestObj();
-    thePlotObject.Init();
-    clearFlatLines();
-    SewingOnSim::TearDown();
-  }
-  // Three lines apart from each other: three sections with two trims between them.
-  static void loadThreeSections() {
-    clearFlatLines();
-    addFlatLine(0, 0, 3, 0, 7);
-    addFlatLine(0, 1, 3, 1, 7);
-    addFlatLine(0, 2, 3, 2, 7);
-  }
-  // Carriage at (inchX, inchY) from the calibrated origin.
-  void carriageTo(double inchX, double inchY) {
-    const std::array<double, 2> at = machine->motor().positionInches();
-    push(inchX + 9 - at[0], inchY + 9 - at[1]);
-  }
-  // Three sections placed as a Block by the point keys; ends on the ready screen.
-  void placeBlock() {
-    loadThreeSections();
-    const std::filesystem::path machines =
-        programFolder() / "supt" / "auxfiles" / "Machines.xml";
-    std::filesystem::copy_file(
-        installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml", machines,
-        std::filesystem::copy_options::overwrite_existing);
-    thePlotObject.speedSelect = "Med";
-    SewParameters.placementMethod = "Block";
-    SewParameters.fillMethod = "Center";
-    SewParameters.tieOffs = 0;
-    SewParameters.TrimPause = 0;
-    press(1);
-    press(8);
-    for (const auto& [key, x, y] : {std::tuple{1, 2.0, 3.0}, {5, 10.0, 3.0}, {6, 10.0, 9.0},
-                                    {2, 2.0, 9.0}}) {
-      carriageTo(x, y);
-      press(key);
-    }
-    press(8);
-  }
-  Picture picture{400, 300};
-};
 
 TEST_F(PlacementOnSim, PointKeysMarkTheCarriageAsPointsOneToFour) {
   connectCalibrated(16);
@@ -133,9 +79,7 @@ TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStartOnlyWithABorder) {
   SewParameters.placementMethod = "Multi-Point";
   SewParameters.fillMethod = "Border Only";
   SewParameters.ditchMargin = 0.5f;
-  const std::filesystem::path machines = programFolder() / "supt" / "auxfiles" / "Machines.xml";
-  std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
-                             machines, std::filesystem::copy_options::overwrite_existing);
+  useShippedMachineList();
   thePlotObject.speedSelect = "Med";
   press(1);
   press(8);

@@ -1,0 +1,92 @@
+// The randomised soak of placement and sewing on the simulated boards (support/sewing_soak.h),
+// one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
+// time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes and
+// limit hits besides (1). Items are the stitches sewn; the counters say how many property
+// violations the seed found (0 when the run kept every property), and the report of each
+// seed, with the first violations of each kind, goes to stderr.
+//
+//   build/bench/sewing_soak                                    seeds 1..24, both links
+//   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
+//   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "frontpanel/screen_files.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/sew_parameters.h"
+#include "platform/picture.h"
+#include "platform/program_folder.h"
+#include "sewing/placement_session.h"
+#include "support/bench_sim.h"
+#include "support/sewing_soak.h"
+#include "stitchpath/plot_object.h"
+
+namespace {
+
+using namespace farnolia;
+
+// A program folder of its own, seeded from the installed template (screens, Machines.xml).
+bool prepareProgramFolder() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("farnolia-soak-" + std::to_string(::getpid()));
+  setProgramFolder(folder);
+  std::string error;
+  return seedProgramFolder(folder, installedProgramTemplate(), &error);
+}
+
+void BM_SewingSoak(benchmark::State& state) {
+  if (!prepareProgramFolder()) {
+    state.SkipWithError("the program folder could not be prepared");
+    return;
+  }
+  const auto machine = bench::openSimMachine(16, true);
+  if (!machine) {
+    state.SkipWithError("the simulated boards were not identified");
+    return;
+  }
+  machine->motor().setLogging(true);
+  // A machine of its own for every seed: nothing is calibrated or placed yet.
+  sewingAreaWidth = sewingAreaHeight = 0;
+  SewParameters = SewSettings{};
+  thePlotObject.Init();
+  loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
+  Picture picture{400, 300};
+  setPlacementSessionSteps({{}, [&picture] { return &picture; }, {}});
+  soak::SoakReport report;
+  for (auto _ : state) {
+    soak::SoakSettings settings;
+    settings.seed = static_cast<std::uint64_t>(state.range(0));
+    settings.cableFaults = settings.limitHits = state.range(1) != 0;
+    if (std::getenv("SOAK_LOG")) settings.log = [](const std::string& step) { std::cerr << step << "\n"; };
+    report = soak::SewingSoak(*machine, settings).run();
+  }
+  int violations = 0;
+  for (const auto& [kind, count] : report.violationCounts) violations += count;
+  state.counters["violations"] = violations;
+  state.counters["passes"] = report.passes;
+  state.counters["runs_done"] = report.runsDone;
+  state.SetItemsProcessed(report.stitchesSewn);
+  std::cerr << "seed " << state.range(0) << (state.range(1) ? " faulty link" : " sound link")
+            << ": " << report.summary() << "\n";
+  setPlacementSessionSteps({});
+  thePlotObject.clearDestObj();
+  closeDevices();
+  setFtdiBackend(nullptr);
+  resetWireProtocol();
+  useFakeClock(false);
+  std::error_code ignored;
+  std::filesystem::remove_all(programFolder(), ignored);
+}
+BENCHMARK(BM_SewingSoak)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 24, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,549 @@
+#pragma once
+
+// A randomised soak of the placement and sewing road on the simulated boards and the fake
+// clock. From one seed it presses display keys at random times (mostly the keys that lead on
+// through placing, going to the start, sewing, stopping and resuming; sometimes any other key
+// of the screen), pushes the carriage by hand while the motors are off, damages, drops and
+// delays bytes on both cables, and now and then moves a limit switch into the carriage's way.
+// After every step it checks what a quilter relies on:
+//   - every sewn segment is a stitch of the table, a tie-off move between two of its points,
+//     or a piece of a stitch the carriage was stopped in;
+//   - no move is written to a target outside the calibrated area, and no limit switch is hit
+//     but the ones the soak moved into the way;
+//   - within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches
+//     follow one another without a gap, also across a stop and a resume;
+//   - the head does not run for long on a carriage whose motors are off;
+//   - the program stays responsive: the event loop runs at least every few seconds of virtual
+//     time, and at the end a stop key ends any run.
+// The caller connects the simulated machine (fake clock on), loads the screen files, puts a
+// Machines.xml into the program folder and gives the placement a picture; the soak installs
+// the panel's key actions, calibrates by keys and loads its own pattern.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frontpanel/key_dispatch.h"
+#include "frontpanel/front_panel_link.h"
+#include "machinelink/wire_protocol.h"
+#include "frontpanel/panel_keys.h"
+#include "frontpanel/panel_navigation.h"
+#include "machinewindow/sew_parameters.h"
+#include "pattern/flat_lines.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "sewing/calibration.h"
+#include "sewing/panel_road.h"
+#include "sewing/motor_control.h"
+#include "sewing/placement_session.h"
+#include "sewing/sewing_head.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
+#include "sim/sim_boards.h"
+#include "stitchpath/plot_object.h"
+
+namespace farnolia::soak {
+
+struct SoakSettings {
+  std::uint64_t seed = 1;
+  std::int64_t virtualMs = 240000;  // of random steps, after calibration
+  std::int64_t stepMs = 100;        // one step of the soak
+  bool cableFaults = true;          // dropped, damaged and delayed bytes
+  bool limitHits = true;            // limit switches moved into the carriage's way
+  // Told every step the soak takes (keys, pushes, faults), to follow a seed that fails.
+  std::function<void(const std::string&)> log;
+};
+
+struct SoakReport {
+  std::vector<std::string> violations;  // the first few of each kind, then counted
+  std::map<std::string, int> violationCounts;
+  int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
+  int stitchesSewn = 0, passes = 0, runsDone = 0;
+  bool ok() const { return violationCounts.empty(); }
+  std::string summary() const {
+    std::string text = "keys " + std::to_string(keys) + ", faults " + std::to_string(faults) +
+                       ", pushes " + std::to_string(pushes) + ", limits " +
+                       std::to_string(limitsMoved) + ", questions " + std::to_string(questions) +
+                       ", stitches sewn " + std::to_string(stitchesSewn) + ", passes " +
+                       std::to_string(passes) + ", runs done " + std::to_string(runsDone);
+    for (const auto& [kind, count] : violationCounts) {
+      text += "\n  " + kind + ": " + std::to_string(count);
+    }
+    for (const std::string& violation : violations) text += "\n    " + violation;
+    return text;
+  }
+};
+
+// Message boxes answered as an operator in a hurry would: with the first button.
+class HurriedOperator : public DialogBackend {
+ public:
+  int messageBox(const std::string&, int style, const std::string&) override {
+    ++questions;
+    return msgbox::firstAnswerOf(style);
+  }
+  std::string openFile(const FileDialogRequest&) override { return {}; }
+  std::string saveFile(const FileDialogRequest&) override { return {}; }
+  std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
+  int questions = 0;
+};
+
+class SewingSoak {
+ public:
+  SewingSoak(SimMachine& machine, SoakSettings settings)
+      : machine_(machine),
+        settings_(settings),
+        random_(settings.seed),
+        travel_(machine.motor().config().travelInches) {}
+
+  SoakReport run() {
+    DialogBackend& before = dialogBackend();
+    setDialogBackend(&operator_);
+    installKeyActions();
+    if (calibrateByKeys()) {
+      loadPattern();
+      soak();
+      stopAtTheEnd();
+    } else {
+      violation("set-up", "the area could not be calibrated by keys");
+    }
+    report_.questions = operator_.questions;
+    setDialogBackend(&before);
+    return report_;
+  }
+
+ private:
+  static constexpr std::size_t kShownPerKind = 5;
+  static constexpr std::int32_t kAnyStitchNext = -1;
+  static constexpr std::int16_t kClosestStitchScreen = 13;
+  static constexpr std::int16_t kNeedleStopScreen = 65;
+  // The longest wait the program makes on purpose without pumping events: the thread cut's
+  // 6 s, with its tension steps.
+  static constexpr std::int64_t kLongestQuietMs = 7500;
+
+  // ---- Set-up ----------------------------------------------------------------------------
+
+  static void installKeyActions() {
+    installPanelRoad();
+    installPanelNavigation();
+  }
+
+  void runFor(std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) pumpEvents();
+  }
+
+  void press(int key) {
+    machine_.display().pressKey(key);
+    runFor(1000);
+  }
+
+  bool calibrateByKeys() {
+    setKeyPollEnabled(true);
+    motorFineScale = 1;
+    calCheck(1);
+    if (currentScreen != kCalibrationScreen) return false;
+    machine_.motor().pushCarriage(-3, -3);
+    press(1);
+    machine_.motor().pushCarriage(10000 * 14.0 / 5120, 7000 * 14.0 / 5120);
+    press(8);
+    area_ = calibratedCountArea();
+    return currentScreen == kMainScreen && area_.valid;
+  }
+
+  // Four rows of 3 in and a zigzag: five sections.
+  static void loadPattern() {
+    lastStitch = currentStitch = resumeStitch = 0;
+    faultFlag = 0;
+    clearFlatLines();
+    for (int row = 0; row < 4; ++row) addFlatLine(0, row, 3, row, 7);
+    addFlatLine(0, 5, 1, 6, 7);
+    addFlatLine(1, 6, 2, 5, 7);
+    addFlatLine(2, 5, 3, 6, 7);
+    SewParameters.tieOffs = 0;  // tie-off moves would repeat stitches within a pass
+    SewParameters.placementMethod = "Block";
+    SewParameters.fillMethod = "Center";
+    thePlotObject.speedSelect = "Med";
+  }
+
+  // ---- The random steps --------------------------------------------------------------------
+
+  void soak() {
+    Timer step;
+    step.setInterval(settings_.stepMs);
+    lastStepAt_ = tickCount();
+    step.onTick([this] { randomStep(); });
+    step.setEnabled(true);
+    const std::int64_t until = tickCount() + settings_.virtualMs;
+    while (tickCount() < until) {
+      pumpEvents();
+      checkProperties();
+    }
+    step.setEnabled(false);
+    endFaults();
+  }
+
+  void randomStep() {
+    const std::int64_t now = tickCount();
+    if (now - lastStepAt_ > kLongestQuietMs) {
+      violation("unresponsive", "no event for " + std::to_string(now - lastStepAt_) +
+                                    " ms of virtual time before " + std::to_string(now));
+    }
+    lastStepAt_ = now;
+    checkProperties();
+    if (faultsEndAt_ != 0 && now >= faultsEndAt_) endFaults();
+    if (limitRestoreAt_ != 0 && now >= limitRestoreAt_) restoreLimits();
+    const int dice = chance(1000);
+    if (dice < 80) {
+      pressRandomKey();
+    } else if (dice < 100) {
+      if (settings_.cableFaults) injectFault();
+    } else if (dice < 105) {
+      if (settings_.limitHits) moveALimitIntoTheWay();
+    } else if (dice < 125) {
+      pushByHand();
+    }
+  }
+
+  int chance(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
+  double between(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random_);
+  }
+
+  // The key that leads on along the road from the screen shown, or 0 for none.
+  int roadKey() {
+    switch (currentScreen) {
+      case kMainScreen: return 1;
+      case kPlacementMenuScreen: return 8;
+      case kReadyScreen: return 6;
+      case kAtStartScreen: return 8;
+      case kStoppedScreen: return 7;
+      case kTrimPauseScreen:
+      case kSectionStartScreen:
+      case kDoneScreen: return 8;
+      case kMultiPointScreen: return chance(4) == 0 ? 7 : 5;
+      case 3: return 8;   // moved away for the bobbin: back to the work
+      case 32: return 8;  // the bobbin screen: move away
+      default: break;
+    }
+    if (currentScreen >= kOnePointScreen && currentScreen < kMultiPointScreen) {
+      static constexpr int kPointKeys[] = {1, 2, 5, 6};
+      return chance(3) == 0 ? 8 : kPointKeys[chance(4)];
+    }
+    return 4;  // back towards a menu on most screens
+  }
+
+  // Keys whose action sews or moves where the operator chose by hand, recalibrates or leaves
+  // the road (the soak could not tell a stitch sewn twice on purpose from one sewn by a fault).
+  static bool leavesTheRoad(const char* action) {
+    static const std::set<std::string> kLeaving = {
+        "findClosestPoint", "getNeedleStopPos",  "needleStopAndResume", "saveMotorPosition",
+        "manualStart",      "manualStop",        "toggleRegulate",      "startCalibration",
+        "calibrateBottomCorner", "exitFrontPanel", "cycleTieOffs",     "toggleRecord",
+        "startMotionTest",  "motionTestKey",     "motionTestMove",      "motionTestSetOrigin",
+        "markSelfTestKey",  "singleStitchFootUp", "openMachineCommands", "traceForward",
+        "traceBackward"};
+    return action != nullptr && kLeaving.count(action) != 0;
+  }
+
+  void pressRandomKey() {
+    int key = chance(10) < 6 ? roadKey() : 1 + chance(8);
+    const KeyBinding* binding = findKeyBinding(currentScreen, key);
+    if (binding != nullptr && leavesTheRoad(binding->action)) key = 4;
+    // On a point screen the carriage goes to the point first, by hand.
+    if (currentScreen >= kOnePointScreen && currentScreen <= kMultiPointScreen && key != 8 &&
+        key != 4 && key != 7) {
+      pushByHand();
+    }
+    if (machine_.display().pressKey(key)) ++report_.keys;
+    const char* action = binding != nullptr && binding->action != nullptr ? binding->action : "";
+    note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
+         action);
+  }
+
+  void pushByHand() {
+    SimMotorBoard& motor = machine_.motor();
+    // Pushing a running head would sew by hand: the operator's doing, not the program's.
+    if (motor.engaged() || motor.headRunning()) return;
+    // Somewhere inside the calibrated area (origin 9 in from the back-left corner).
+    const std::array<double, 2> at = motor.positionInches();
+    const double x = between(10, 34);
+    const double y = between(10, 26);
+    if (motor.pushCarriage(x - at[0], y - at[1])) {
+      ++report_.pushes;
+      note("push to " + std::to_string(x) + ", " + std::to_string(y) + " in");
+    }
+  }
+
+  void note(const std::string& step) {
+    if (settings_.log) settings_.log(std::to_string(tickCount()) + " ms: " + step);
+  }
+
+  void injectFault() {
+    ++report_.faults;
+    note("fault on the cable");
+    SimBoard& board = chance(3) == 0 ? static_cast<SimBoard&>(machine_.display())
+                                     : static_cast<SimBoard&>(machine_.motor());
+    SimFaults& faults = board.faults();
+    switch (chance(5)) {
+      case 0: faults.dropSentBytes = 1 + chance(17); break;
+      case 1: faults.corruptSentByte = chance(17); break;
+      case 2: faults.corruptReceivedByte = chance(24); break;
+      case 3:
+        faults.splitAnswerAt = 1 + chance(15);
+        faults.splitDelayMs = 50 + chance(400);
+        break;
+      default:
+        faults.sendDelayMs = 50 + chance(700);
+        faultsEndAt_ = tickCount() + 500 + chance(3000);
+        break;
+    }
+  }
+
+  void endFaults() {
+    for (SimBoard* board : {static_cast<SimBoard*>(&machine_.motor()),
+                            static_cast<SimBoard*>(&machine_.display())}) {
+      board->faults() = SimFaults{};
+    }
+    faultsEndAt_ = 0;
+  }
+
+  // A limit switch moved to just past the carriage (right or front), as a frame knocked out
+  // of place; back where it belongs a few seconds later.
+  void moveALimitIntoTheWay() {
+    if (limitRestoreAt_ != 0) return;
+    SimMotorBoard& motor = machine_.motor();
+    const std::array<double, 2> at = motor.positionInches();
+    if (chance(2) == 0) {
+      motor.setTravelInches({at[0] + between(0.2, 2), travel_[1]});
+    } else {
+      motor.setTravelInches({travel_[0], at[1] + between(0.2, 2)});
+    }
+    ++report_.limitsMoved;
+    note("limit switch moved into the way");
+    limitRestoreAt_ = tickCount() + 1000 + chance(4000);
+  }
+
+  void restoreLimits() {
+    machine_.motor().setTravelInches(travel_);
+    limitRestoreAt_ = 0;
+    limitGraceUntil_ = tickCount() + 1000;
+  }
+
+  // ---- The properties ----------------------------------------------------------------------
+
+  void violation(const std::string& kind, const std::string& what) {
+    note("VIOLATION " + kind + ": " + what);
+    const int count = ++report_.violationCounts[kind];
+    if (static_cast<std::size_t>(count) <= kShownPerKind) {
+      report_.violations.push_back(kind + ": " + what + " (screen " +
+                                   std::to_string(currentScreen) + ", at " +
+                                   std::to_string(tickCount()) + " ms)");
+    }
+  }
+
+  using Segment = std::array<std::int64_t, 4>;
+  static Segment stitchSegment(std::int32_t i) {
+    return {sewStitchTable(i, 1), sewStitchTable(i, 2), sewStitchTable(i, 3),
+            sewStitchTable(i, 4)};
+  }
+  static Segment reversed(const Segment& s) { return {s[2], s[3], s[0], s[1]}; }
+
+  // The stitches by segment and the tie-off moves, built again when the table changed.
+  void followTheTable() {
+    std::uint64_t hash = static_cast<std::uint64_t>(lastStitch);
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      for (int column = 1; column <= 4; ++column) {
+        hash = hash * 1000003u + static_cast<std::uint64_t>(sewStitchTable(i, column));
+      }
+    }
+    if (hash == tableHash_) return;
+    tableHash_ = hash;
+    stitchOf_.clear();
+    tieOffMoves_.clear();
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      const Segment s = stitchSegment(i);
+      stitchOf_.emplace(s, i);
+      tieOffMoves_.insert(reversed(s));
+      if (i > 1) {
+        const Segment back = {s[2], s[3], sewStitchTable(i - 1, 1), sewStitchTable(i - 1, 2)};
+        tieOffMoves_.insert(back);
+        tieOffMoves_.insert(reversed(back));
+      }
+    }
+    newPass(0);
+  }
+
+  // The stitch after `after` that the board logs when sewn: one of no length moves nothing.
+  static std::int32_t nextSewable(std::int32_t after) {
+    std::int32_t i = after + 1;
+    while (i < lastStitch) {
+      const Segment s = stitchSegment(i);
+      if (s[0] != s[2] || s[1] != s[3]) break;
+      ++i;
+    }
+    return i;
+  }
+
+  void newPass(std::int32_t first) {
+    sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
+    lastSewn_ = first;
+  }
+
+  static bool endsAt(const Segment& piece, const Segment& stitch) {
+    return piece[2] == stitch[2] && piece[3] == stitch[3];
+  }
+
+  // Distance in counts from (x, y) to the stitch's line between its ends.
+  static double distanceToStitch(std::int64_t x, std::int64_t y, const Segment& s) {
+    const double dx = static_cast<double>(s[2] - s[0]);
+    const double dy = static_cast<double>(s[3] - s[1]);
+    const double px = static_cast<double>(x - s[0]);
+    const double py = static_cast<double>(y - s[1]);
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 == 0 ? 0 : std::clamp((px * dx + py * dy) / length2, 0.0, 1.0);
+    return std::hypot(px - t * dx, py - t * dy);
+  }
+
+  // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none.
+  static std::int32_t stitchHolding(const Segment& piece) {
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      const Segment s = stitchSegment(i);
+      if (distanceToStitch(piece[0], piece[1], s) <= 2 &&
+          distanceToStitch(piece[2], piece[3], s) <= 2) {
+        return i;
+      }
+    }
+    return 0;
+  }
+
+  static std::optional<Segment> sewnSegment(const std::string& line) {
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const char* form = line.rfind("sew ", 0) == 0 ? "sew %lld,%lld -> %lld,%lld"
+                                                   : "hand sew (encoder) %lld,%lld -> %lld,%lld";
+    if (std::sscanf(line.c_str(), form, &x0, &y0, &x1, &y1) != 4) return std::nullopt;
+    return Segment{x0, y0, x1, y1};
+  }
+
+  void checkSewn(const std::string& line) {
+    if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
+    const std::optional<Segment> segment = sewnSegment(line);
+    if (!segment) return;
+    const auto stitch = stitchOf_.find(*segment);
+    std::int32_t i = stitch == stitchOf_.end() ? 0 : stitch->second;
+    if (i == 0) {
+      if (tieOffMoves_.count(*segment) != 0) return;
+      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
+      const std::int32_t along = stitchHolding(*segment);
+      if (along == 0) violation("sewn off the table", line);
+      if (along == 0 || !endsAt(*segment, stitchSegment(along))) return;
+      i = along;
+    }
+    ++report_.stitchesSewn;
+    if (resumeChosenByHand_) {
+      // The operator picked where to go on: any stitch may come next, sewn or not.
+      newPass(kAnyStitchNext);
+      resumeChosenByHand_ = false;
+    }
+    if (i == nextSewable(0)) {
+      ++report_.passes;
+      newPass(0);
+    }
+    if (sewnInPass_[static_cast<std::size_t>(i)]++ > 0) {
+      violation("stitch sewn twice in a pass", "stitch " + std::to_string(i));
+    } else if (lastSewn_ > 0 && i != nextSewable(lastSewn_)) {
+      violation("stitches out of order", "stitch " + std::to_string(i) + " after " +
+                                              std::to_string(lastSewn_));
+    } else if (lastSewn_ == 0 && i != nextSewable(0)) {
+      violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
+    }
+    lastSewn_ = i;
+  }
+
+  void checkMove(const std::string& line) {
+    long long x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "MOVE ABS %lld %lld", &x, &y) != 2) return;
+    if (!area_.contains(static_cast<double>(x), static_cast<double>(y))) {
+      violation("move outside the calibrated area", line);
+    }
+  }
+
+  void checkProperties() {
+    SimMotorBoard& motor = machine_.motor();
+    followTheTable();
+    for (const std::string& line : motor.sewnLog()) checkSewn(line);
+    for (const std::string& line : motor.commandLog()) checkMove(line);
+    // A key meant for another screen can land on these when it is read late: the operator
+    // then chooses the stitch to go on from by hand.
+    if (currentScreen == kResumePointScreen || currentScreen == kClosestStitchScreen ||
+        currentScreen == kNeedleStopScreen) {
+      resumeChosenByHand_ = true;
+    }
+    const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
+    if (!limitMoved) {
+      for (const std::string& line : motor.limitLog()) violation("limit switch hit", line);
+    }
+    // A head left running on a carriage whose motors are off sews wherever it is pushed.
+    if (motor.headRunning() && !motor.engaged()) {
+      if (headLooseSince_ == 0) headLooseSince_ = tickCount();
+      if (tickCount() - headLooseSince_ > kLongestQuietMs) {
+        violation("head running with the motors off", "for " +
+                      std::to_string(tickCount() - headLooseSince_) + " ms");
+        headLooseSince_ = tickCount();
+      }
+    } else {
+      headLooseSince_ = 0;
+    }
+    if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
+    lastScreen_ = currentScreen;
+    motor.clearLogs();
+  }
+
+  // The run, if one is on, ends on a stop key within a few seconds.
+  void stopAtTheEnd() {
+    if (currentScreen == kSewingScreen) {
+      machine_.display().pressKey(2);
+      const std::int64_t until = tickCount() + 10000;
+      while (tickCount() < until && currentScreen == kSewingScreen) {
+        pumpEvents();
+        checkProperties();
+      }
+      if (currentScreen == kSewingScreen) violation("unresponsive", "the stop key did not end the run");
+    }
+    runFor(5000);
+    checkProperties();
+  }
+
+  SimMachine& machine_;
+  SoakSettings settings_;
+  std::mt19937_64 random_;
+  std::array<double, 2> travel_;  // where the limit switches belong
+  HurriedOperator operator_;
+  SoakReport report_;
+  CountArea area_;
+  std::map<Segment, std::int32_t> stitchOf_;
+  std::set<Segment> tieOffMoves_;
+  std::uint64_t tableHash_ = 1;
+  std::vector<int> sewnInPass_;
+  std::int32_t lastSewn_ = 0;  // 0: the pass begins; kAnyStitchNext: a resume chosen by hand
+  bool resumeChosenByHand_ = false;
+  std::int16_t lastScreen_ = 0;
+  std::int64_t lastStepAt_ = 0;
+  std::int64_t headLooseSince_ = 0;
+  std::int64_t faultsEndAt_ = 0;
+  std::int64_t limitRestoreAt_ = 0;
+  std::int64_t limitGraceUntil_ = 0;
+};
+
+}  // namespace farnolia::soak

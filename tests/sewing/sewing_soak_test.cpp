@@ -1,0 +1,51 @@
+// A few seeds of the randomised placement and sewing soak (bench/support/sewing_soak.h; the
+// bench program sewing_soak runs many more, longer).
+
+#include "placement_on_sim.h"
+#include "support/sewing_soak.h"
+
+namespace farnolia {
+namespace {
+
+class SewingSoakOnSim : public PlacementOnSim,
+                        public ::testing::WithParamInterface<std::uint64_t> {
+ protected:
+  void SetUp() override {
+    PlacementOnSim::SetUp();
+    connect(16);
+    useShippedMachineList();
+  }
+  soak::SoakReport soakFor(std::int64_t virtualMs, bool cableFaults) {
+    soak::SoakSettings settings;
+    settings.seed = GetParam();
+    settings.virtualMs = virtualMs;
+    settings.cableFaults = cableFaults;
+    settings.limitHits = cableFaults;
+    return soak::SewingSoak(*machine, settings).run();
+  }
+};
+
+// Random keys and hand pushes on sound cables: the soak gets runs going, and every property
+// holds.
+TEST_P(SewingSoakOnSim, KeysAndPushesKeepEveryProperty) {
+  const soak::SoakReport report = soakFor(120000, false);
+  EXPECT_GT(report.keys, 50) << report.summary();
+  EXPECT_GT(report.stitchesSewn, 0) << report.summary();
+  EXPECT_TRUE(report.ok()) << report.summary();
+}
+
+// With damaged, dropped and delayed bytes and limit hits besides. Disabled until the run
+// loop stops, resumes and jogs safely on a faulty link: today seed 3 (and 7 of the bench's
+// 24) finds the head left running on the sewing screen with the motors off, jogs whose ramp
+// starts from a damaged position reply outside the calibrated area, and seams sewn from
+// where the carriage stood to a stitch's end.
+TEST_P(SewingSoakOnSim, DISABLED_FaultyLinkKeepsEveryProperty) {
+  const soak::SoakReport report = soakFor(120000, true);
+  EXPECT_GT(report.faults, 0) << report.summary();
+  EXPECT_TRUE(report.ok()) << report.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
+}  // namespace farnolia
