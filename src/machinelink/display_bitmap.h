@@ -23,8 +23,8 @@ struct DisplayPicture {
 constexpr std::int32_t kMaxBitmapSide = 4096;
 
 // Reads an uncompressed BMP (40-byte info header, one plane, 1, 4, 8 or 24 bits per pixel,
-// rows stored bottom-up). Every field is checked before use; a file that is not such a picture is refused
-// with the reason in `error` and nothing read.
+// rows stored bottom-up). Every field is checked before use; a file that is not such a picture
+// is refused with the reason in `error` and nothing read.
 bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& picture,
                          std::string& error);
 

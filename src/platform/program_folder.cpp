@@ -91,8 +91,8 @@ bool seedFile(const fs::path& from, const fs::path& target, std::string* error) 
 // exactly as it is.
 bool topUpTree(const fs::path& from, const fs::path& target, std::string* error) {
   std::error_code ec;
-  for (fs::recursive_directory_iterator walk(from, ec); !ec && walk != fs::recursive_directory_iterator();
-       walk.increment(ec)) {
+  const fs::recursive_directory_iterator end;
+  for (fs::recursive_directory_iterator walk(from, ec); !ec && walk != end; walk.increment(ec)) {
     const fs::path destination = target / walk->path().lexically_relative(from);
     std::error_code absent;
     if (fs::exists(fs::symlink_status(destination, absent))) continue;

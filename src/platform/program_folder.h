@@ -18,9 +18,9 @@ std::filesystem::path resolveProgramFolder(const std::optional<std::string>& hom
 // program folder does not have yet, and tops up the ones it has with every shipped file and
 // folder they lack, so that a folder made by an earlier version gets the files shipped since.
 // A file that is there is never replaced. The user's own folders (Patterns, Quilts) are copied
-// only when missing: what the user removed from them never comes back. Each file or new folder
-// is staged beside its place and renamed into it. On failure returns false and says why in
-// *error.
+// only when missing: what the user removed from them never comes back. Each added file, and
+// each missing top-level folder, is staged beside its place and renamed into it. On failure
+// returns false and says why in *error.
 bool seedProgramFolder(const std::filesystem::path& folder,
                        const std::filesystem::path& templateRoot, std::string* error);
 
