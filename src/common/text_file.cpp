@@ -213,7 +213,9 @@ bool TextLineSource::fail(std::string error) {
 // Moves the unread bytes to the front of the buffer and reads one more block behind them.
 bool TextLineSource::fill() {
   const std::size_t unread = text_.size();
-  if (unread > 0 && text_.data() != buffer_.data()) std::memmove(buffer_.data(), text_.data(), unread);
+  if (unread > 0 && text_.data() != buffer_.data()) {
+    std::memmove(buffer_.data(), text_.data(), unread);
+  }
   buffer_.resize(unread + kReadBlockBytes);
   ssize_t count = 0;
   do {

@@ -16,8 +16,8 @@
 #include "pattern/flat_line_utils.h"
 #include "pattern/flat_lines.h"
 #include "pattern/helpers.h"
-#include "shell/file_dialog.h"
 #include "platform/clock.h"
+#include "shell/file_dialog.h"
 #include "shell/file_helpers.h"
 #include "stitchpath/plot_object.h"
 
@@ -128,7 +128,9 @@ class PreviewSnapshot {
 
   void restore() {
     clearFlatRows(rowCount_, flatLineCount);
-    for (std::int32_t r = 1; r <= rowCount_; ++r) flatLines(r) = rows_[static_cast<std::size_t>(r - 1)];
+    for (std::int32_t r = 1; r <= rowCount_; ++r) {
+      flatLines(r) = rows_[static_cast<std::size_t>(r - 1)];
+    }
     flatLineCount = rowCount_;
     flatLinesDropped = dropped_;
     copyrightText = notes_;
