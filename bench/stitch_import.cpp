@@ -72,6 +72,7 @@ class BenchView : public ImportExportView {
   void setControlsEnabled(bool) override {}
   void setUsePatternEnabled(bool) override {}
   void closeWindow() override {}
+  void showStatus(const std::string&) override {}
 
  private:
   Picture picture_;

@@ -149,8 +149,13 @@ void showSelection(const std::string& path) {
 }  // namespace
 
 bool readPatternForQuilt(const std::string& path) {
-  const std::string chosen = path.empty() ? fileDialog.getOpenPatternName() : path;
-  if (!isReadablePath(chosen)) return false;
+  std::string chosen;
+  try {
+    chosen = path.empty() ? fileDialog.getOpenPatternName() : path;
+    if (!isReadablePath(chosen)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   // A refused read keeps the selection the user had; its preview and name are not touched.
   const Block kept = patternSelectionCell();
   try {
