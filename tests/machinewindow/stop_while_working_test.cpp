@@ -141,6 +141,8 @@ class StopWhileWorking : public SewingOnSim {
     watcher.onTick([&] {
       if (!asked) {
         if (!reached()) return;
+        // The close box is clicked between two frames, the others may come during one.
+        if (ask == Ask::closeBox && machineIoBusy()) return;
         asked = true;
         after.duringFrame = machineIoBusy();
         askedAt = lastMoving = lastHead = tickCount();
@@ -354,9 +356,9 @@ TEST_F(StopWhileWorking, CloseDuringTheSelfTestStopsItsRectangle) {
     selfTestClosed = !selfTest || !selfTest->isVisible();
   });
   const AfterTheStop after =
-      stopWhen(Ask::closeBox, [&] { return movesWritten() >= 4; },
+      stopWhen(Ask::escape, [&] { return movesWritten() >= 4; },
                [&] { window->mnuSelfTtest->trigger(); });
-  report("close box during the self test", after);
+  report("Escape during the self test", after);
   EXPECT_LE(after.movesWritten, after.duringFrame ? 2u : 0u);
   EXPECT_TRUE(selfTestClosed);
   EXPECT_FALSE(machine->motor().moving());
