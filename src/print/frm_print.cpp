@@ -249,7 +249,8 @@ void frmPrint::layoutPrintWindow() {
   if (outputAllBlocks != 2) suggestCaption(outputSheetCaption());
   computeOutputRange();
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // The room inside the frame and title bar a window manager adds.
+  const QRect area = (screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)) - kAssumedWindowFrame;
   const PrintWindowSize size = printWindowSize(area.width() * kTwipsPerPixel, area.height() * kTwipsPerPixel);
   setFixedSize(twipsToPixels(size.windowWidth), twipsToPixels(size.windowHeight));
   placeTwips(picPrintPic, size.previewLeft, size.previewTop, size.previewWidth, size.previewHeight);
@@ -257,7 +258,7 @@ void frmPrint::layoutPrintWindow() {
   picPrintPic->picture().resize(picPrintPic->width(), picPrintPic->height());
   placeTwips(fraPrintPreview, size.frameLeft, size.frameTop, kPrintFrameWidthTwips, kPrintFrameHeightTwips);
   setPreviewScale(picPrintPic->picture());
-  if (screen) move(area.center() - rect().center());
+  centreOnScreen(*this);
 }
 
 void frmPrint::showSheetRange() {

@@ -142,6 +142,16 @@ PrintWindowSize printWindowSize(double screenWidthTwips, double screenHeightTwip
   size.frameTop = size.previewHeight + 240;
   size.frameLeft = (size.windowWidth - kPrintFrameWidthTwips) / 2;
   size.windowHeight = kPrintFrameHeightTwips + 800 + size.previewHeight;
+  // On a low screen the preview gives up height so that the wizard's controls stay on it.
+  const double overrun = size.windowHeight - screenHeightTwips;
+  if (overrun > 0 && size.previewHeight > 0) {
+    const double kept = std::max(0.0, size.previewHeight - overrun) / size.previewHeight;
+    size.previewWidth *= kept;
+    size.previewHeight *= kept;
+    size.previewLeft = (size.windowWidth - size.previewWidth) / 2;
+    size.frameTop = size.previewHeight + 240;
+    size.windowHeight = kPrintFrameHeightTwips + 800 + size.previewHeight;
+  }
   return size;
 }
 

@@ -43,6 +43,7 @@
 #include "pattern/frm_progress_splash.h"
 #include "platform/help_viewer.h"
 #include "platform/twips_layout.h"
+#include "print/frm_print.h"
 #include "quilt/frm_farnolia.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
@@ -219,6 +220,12 @@ void copyShippedHelp() {
   }
 }
 
+std::unique_ptr<QWidget> printWizardLoaded() {
+  auto wizard = std::make_unique<frmPrint>();
+  wizard->load();
+  return wizard;
+}
+
 std::unique_ptr<QWidget> helpViewerOnFirstTopic() {
   auto viewer = std::make_unique<frmHelpViewer>();
   viewer->showTopic(helpTopicFiles(helpFolder()).front());
@@ -255,6 +262,7 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
       {"frmPatternPassword", made<frmPatternPassword>()},
       {"frmImportExport", made<frmImportExport>()},
       {"frmKtSelfTest", made<frmKtSelfTest>()},
+      {"frmPrint", printWizardLoaded},
   };
   const QRect screen = QApplication::primaryScreen()->availableGeometry();
   std::cout << "available screen " << screen.width() << "x" << screen.height() << std::endl;
