@@ -380,9 +380,9 @@ TEST_F(StopWhileWorking, CloseDuringManualStitchingSwitchesTheHeadOff) {
   press(5);  // Record on
   machine->motor().clearLogs();
   const AfterTheStop after = stopWhen(
-      Ask::closeBox, [&] { return currentScreen == kManualRunningScreen && recordModeOn != 0; },
+      Ask::escape, [&] { return currentScreen == kManualRunningScreen && recordModeOn != 0; },
       [&] { press(8); });
-  report("close box during manual stitching", after);
+  report("Escape during manual stitching", after);
   const std::vector<std::string> log = machine->motor().commandLog();
   const auto at = [&log](const std::string& command) {
     return std::find(log.begin(), log.end(), command) - log.begin();
