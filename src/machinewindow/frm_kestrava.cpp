@@ -1018,6 +1018,16 @@ void frmKestrava::mnuExit_Click() {
 
 void frmKestrava::reject() { close(); }
 
+void frmKestrava::done(int result) {
+  // The window only ends through its close: that stops the machine first and leaves the
+  // remote display and the boards as a close does.
+  if (!windowGone_) {
+    close();
+    return;
+  }
+  QDialog::done(result);
+}
+
 void frmKestrava::closeEvent(QCloseEvent* event) {
   if (windowGone_) {
     event->accept();

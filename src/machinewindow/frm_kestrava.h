@@ -162,6 +162,9 @@ class frmKestrava : public QDialog {
   void exportMailSegments();
   void importMailSegments();
 
+  // Whatever ends the window's modal loop goes through its close.
+  void done(int result) override;
+
   // ---- Events ----
   void btnStart_Click();
   void btnExit_Click();

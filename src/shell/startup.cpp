@@ -4,6 +4,7 @@
 
 #include "documents/document_startup.h"
 #include "documents/undo_snapshots.h"
+#include "machinewindow/machine_busy.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
 #include "pattern/plot_ctl.h"
@@ -37,6 +38,8 @@ namespace {
 
 constexpr const char* kProgramTitle = "Farnolia";
 constexpr std::size_t kSerialBufferLength = 50;
+constexpr const char* kQuitWhileBusyText =
+    "The machine is being stopped. Quit again once the carriage stands.";
 
 void runStep(const std::function<void()>& step) {
   if (step) step();
@@ -122,6 +125,14 @@ StartResult startProgram(const StartupSteps& steps) {
 }
 
 bool quitProgram() {
+  // Nothing may go on moving the carriage once the program is gone: a quit that reaches here
+  // while the machine works (the machine window is modal then, so only the window system can
+  // ask) stops it and is refused; the machine window closes itself once the machine stands.
+  if (machineBusy()) {
+    requestMachineStop();
+    showMessageBox(kQuitWhileBusyText, msgbox::kOkOnly, kProgramTitle);
+    return false;
+  }
   // The question comes first, so that Cancel leaves the link to the boards as it was.
   if (saveQuiltReminder() == -1) return false;
   if (motionControlEnabled()) runStep(machineLinkSteps.closeDevices);

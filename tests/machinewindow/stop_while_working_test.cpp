@@ -1,6 +1,6 @@
 // The machine stops when it must, wherever the run is: the stop key of the display board and
-// every way of closing the machine window (close box, Quit, Escape, Stop Remote Display), at a
-// table of moments of a run on the simulated boards with the fake clock. After the stop nothing
+// every way of closing the machine window (close box, Quit, Escape, Stop Remote Display, the
+// dialog's own end), at a table of moments of a run on the simulated boards with the fake clock. After the stop nothing
 // more is written to the motor board, the carriage stands once the moves the board already had
 // are done, and the head is off; after a close the remote display has ended, the window goes on
 // a second close, a new window opens on the idle screen and a new run sews to the end.
@@ -36,7 +36,7 @@ constexpr int kPerSection = 40;
 constexpr std::int16_t kManualRunningScreen = 54;
 
 // How a stop is asked for.
-enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay };
+enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay, endModalLoop };
 
 const char* askName(Ask ask) {
   switch (ask) {
@@ -45,6 +45,7 @@ const char* askName(Ask ask) {
     case Ask::quitButton: return "Quit";
     case Ask::escape: return "Escape";
     case Ask::stopRemoteDisplay: return "Stop Remote Display";
+    case Ask::endModalLoop: return "the dialog's modal loop ended";
   }
   return "";
 }
@@ -142,7 +143,7 @@ class StopWhileWorking : public SewingOnSim {
       if (!asked) {
         if (!reached()) return;
         // The close box is clicked between two frames, the others may come during one.
-        if (ask == Ask::closeBox && machineIoBusy()) return;
+        if ((ask == Ask::closeBox || ask == Ask::endModalLoop) && machineIoBusy()) return;
         asked = true;
         after.duringFrame = machineIoBusy();
         askedAt = lastMoving = lastHead = tickCount();
@@ -181,6 +182,9 @@ class StopWhileWorking : public SewingOnSim {
         break;
       case Ask::stopRemoteDisplay:
         window->btnStart->click();
+        break;
+      case Ask::endModalLoop:
+        window->done(QDialog::Rejected);
         break;
     }
   }
@@ -263,7 +267,7 @@ std::vector<Moment> movingMoments() {
 
 TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
   const Ask asks[] = {Ask::stopKey, Ask::closeBox, Ask::quitButton, Ask::escape,
-                      Ask::stopRemoteDisplay};
+                      Ask::stopRemoteDisplay, Ask::endModalLoop};
   AfterTheStop worst;
   for (const Moment& moment : movingMoments()) {
     for (Ask ask : asks) {

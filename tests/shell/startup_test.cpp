@@ -11,6 +11,7 @@
 
 #include "documents/stacker.h"
 #include "documents/undo_snapshots.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/program_folder.h"
 #include "quilt/block_grid.h"
 #include "quilt/frm_farnolia.h"
@@ -157,6 +158,26 @@ TEST_F(QuitTest, TheSaveQuestionComesBeforeTheBoardsCloseAndCancelKeepsThemOpen)
               row.ends ? std::vector<std::size_t>{questions} : std::vector<std::size_t>{});
     dialogs().verifyAndReset();
   }
+}
+
+TEST_F(QuitTest, WhileTheMachineWorksAQuitStopsItAndIsRefused) {
+  setMachineControl(true);
+  bool closed = false;
+  machineLinkSteps.closeDevices = [&closed] { closed = true; };
+  {
+    MachineBusyScope running;
+    dialogs().expectMessage(kConnectTitle, msgbox::kOk,
+                            "The machine is being stopped. Quit again once the carriage stands.");
+    EXPECT_FALSE(quitProgram());
+    EXPECT_TRUE(machineStopRequested());
+    dialogs().verifyAndReset();
+  }
+  EXPECT_FALSE(closed);
+  theQuilt.Rows = 1;
+  theQuilt.Columns = 1;
+  blockGrid(1, 1).Pattern.clear();
+  EXPECT_TRUE(quitProgram());
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(QuitTest, MachineControlOffClosesNothing) {
