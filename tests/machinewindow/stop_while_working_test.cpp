@@ -400,5 +400,32 @@ TEST_F(StopWhileWorking, CloseDuringManualStitchingSwitchesTheHeadOff) {
   EXPECT_EQ(currentScreen, kIdleScreen);
 }
 
+// The display board is lost mid-section: its stop key can no longer be read, so the run stops
+// at once; nothing more is written and the head goes off once the carriage stands.
+TEST_F(StopWhileWorking, ALostDisplayBoardStopsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(readyToSew());
+  dialogs().expectMessage("Farnolia", msgbox::kOk,
+                          "USB Disconnected - Check the Connection and then click OK");
+  dialogs().expectMessage("Farnolia", msgbox::kCancel,
+                          "Unable to reconnect USB - Check Cables and Power");
+  std::size_t movesAtTheLoss = 0;
+  watcher.setInterval(5);
+  watcher.onTick([&] {
+    if (sewn() < 15 || movesAtTheLoss != 0) return;
+    movesAtTheLoss = movesWritten();
+    machine->display().unplug();
+  });
+  watcher.setEnabled(true);
+  press(8);
+  runFor(5000);
+  watcher.setEnabled(false);
+  dialogs().verifyAndReset();
+  ASSERT_NE(movesAtTheLoss, 0u);
+  EXPECT_LE(movesWritten() - movesAtTheLoss, 2u);
+  EXPECT_FALSE(machine->motor().moving());
+  EXPECT_FALSE(machine->motor().headRunning());
+  EXPECT_EQ(sewState, 0);
+}
+
 }  // namespace
 }  // namespace farnolia
