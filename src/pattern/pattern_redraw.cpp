@@ -1,5 +1,7 @@
 #include "pattern/pattern_redraw.h"
 
+#include <bit>
+
 #include "pattern/plot_ctl.h"
 #include "pattern/segment_store.h"
 #include "patterneditor/tools/mirror_tools.h"
@@ -17,27 +19,28 @@ MirrorImager::MirrorImager() {
   angle0_ = mirror0.Angle();
   length0_ = mirror0.segLength();
   if (length0_ == 0) length0_ = 1;
+  reflect_ = RotateMoveMap(x0_, y0_, 0, 0, cosTable[angle0_], sinTable[angle0_], 1, -1, 1, 1);
 }
 
 void MirrorImager::selectMirror(std::int32_t k) {
   const Segment& mirror = mirrorSegments(k);
-  xk_ = mirror.Vx1;
-  yk_ = mirror.Vy1;
-  anglek_ = mirror.Angle();
-  scale_ = mirror.segLength() / length0_;
-  turn_ = anglek_ - angle0_;
-  if (turn_ < 0) turn_ += 360;
-  if (turn_ > 360) turn_ -= 360;
+  const float xk = mirror.Vx1;
+  const float yk = mirror.Vy1;
+  const std::int32_t anglek = mirror.Angle();
+  const float scale = mirror.segLength() / length0_;
+  std::int32_t turn = anglek - angle0_;
+  if (turn < 0) turn += 360;
+  if (turn > 360) turn -= 360;
   type_ = mirror.linetype;
+  plain_ = RotateMoveMap(x0_, y0_, xk, yk, cosTable[turn], sinTable[turn], 1, 1, scale, scale);
+  place_ = RotateMoveMap(0, 0, xk, yk, cosTable[anglek], sinTable[anglek], 1, 1, scale, scale);
 }
 
-void MirrorImager::plainImage(Segment& segment) const {
-  segment.RotateMove(x0_, y0_, xk_, yk_, cosTable[turn_], sinTable[turn_], 1, 1, scale_, scale_);
-}
+void MirrorImager::plainImage(Segment& segment) const { segment.RotateMove(plain_); }
 
 void MirrorImager::flippedImage(Segment& segment) const {
-  segment.RotateMove(x0_, y0_, 0, 0, cosTable[angle0_], sinTable[angle0_], 1, -1, 1, 1);
-  segment.RotateMove(0, 0, xk_, yk_, cosTable[anglek_], sinTable[anglek_], 1, 1, scale_, scale_);
+  segment.RotateMove(reflect_);
+  segment.RotateMove(place_);
 }
 
 namespace {
@@ -54,19 +57,69 @@ void drawPatternOnce(DrawSurface& picture, int plotMode) {
   run.flush();
 }
 
+// The images of the vertices of one mirror side. A stroke's segment starts where the one before
+// ended, so the image of its start is mostly the one worked out last; a point is the same only
+// when its bits are, so that the image is the one the point itself would get.
+class VertexImages {
+ public:
+  VertexImages(const MirrorImager& imager, bool flipped) : imager_(imager), flipped_(flipped) {}
+
+  UserPoint of(float x, float y) {
+    if (!known_ || std::bit_cast<std::uint32_t>(x) != std::bit_cast<std::uint32_t>(x_) ||
+        std::bit_cast<std::uint32_t>(y) != std::bit_cast<std::uint32_t>(y_)) {
+      x_ = x;
+      y_ = y;
+      imageX_ = x;
+      imageY_ = y;
+      if (flipped_) {
+        imager_.flippedImage(imageX_, imageY_);
+      } else {
+        imager_.plainImage(imageX_, imageY_);
+      }
+      known_ = true;
+    }
+    return {imageX_, imageY_};
+  }
+
+ private:
+  const MirrorImager& imager_;
+  bool flipped_;
+  bool known_ = false;
+  float x_ = 0, y_ = 0;
+  float imageX_ = 0, imageY_ = 0;
+};
+
+void imageInWorkSegment(const Segment& segment, const MirrorImager& imager, bool flipped) {
+  workSegment.Copy(segment);
+  if (flipped) {
+    imager.flippedImage(workSegment);
+  } else {
+    imager.plainImage(workSegment);
+  }
+}
+
+// A straight segment that the run gathers needs only the images of its vertices; any other is
+// imaged whole in workSegment and drawn from there. workSegment ends as the last image, as when
+// every image went through it.
 void drawImages(DrawSurface& picture, int plotMode, const MirrorImager& imager, bool flipped) {
   const std::int32_t count = segmentCount();
   SegmentRun run(picture);
+  VertexImages vertexImages(imager, flipped);
+  const bool gathering = SegmentRun::gathering();
+  bool lastGathered = false;
   for (std::int32_t j = 0; j < count; ++j) {
-    workSegment.Copy(patternSegment(j));
-    if (flipped) {
-      imager.flippedImage(workSegment);
-    } else {
-      imager.plainImage(workSegment);
+    const Segment& segment = patternSegment(j);
+    lastGathered = gathering && SegmentRun::isStraight(segment);
+    if (lastGathered) {
+      const UserPoint start = vertexImages.of(segment.Vx1, segment.Vy1);
+      run.drawStraight(start, vertexImages.of(segment.Vx2, segment.Vy2), segment.getColor(drawColorIndex));
+      continue;
     }
+    imageInWorkSegment(segment, imager, flipped);
     run.draw(plotMode);
   }
   run.flush();
+  if (lastGathered) imageInWorkSegment(patternSegment(count - 1), imager, flipped);
 }
 
 void drawMirrorImages(DrawSurface& picture, int plotMode) {

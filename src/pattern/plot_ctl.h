@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pattern/segment.h"
 #include "platform/picture.h"
 
 namespace farnolia {
@@ -33,6 +34,25 @@ class SegmentRun {
  public:
   explicit SegmentRun(DrawSurface& picture) : picture_(picture) {}
   void draw(int plotMode);
+  // draw gathers a straight segment while gathering() holds (no selected-only drawing, no node
+  // markers to draw); drawing a segment alone leaves that as it is.
+  static bool gathering();
+  static bool isStraight(const Segment& segment) {
+    return segment.linetype == ltLine || segment.linetype == ltBoxSide;
+  }
+  // Gathers a straight segment, from its drawn start to its drawn end in `colour`, while
+  // gathering() holds.
+  // Inline: the mirror images of a redraw gather millions.
+  void drawStraight(UserPoint start, UserPoint end, std::int32_t colour) {
+    if (!points_.empty() && (colour != colour_ || start.x != points_.back().x || start.y != points_.back().y)) {
+      flush();
+    }
+    if (points_.empty()) {
+      points_.push_back(start);
+      colour_ = colour;
+    }
+    points_.push_back(end);
+  }
   void flush();
 
  private:
