@@ -126,8 +126,8 @@ TEST_F(PatternEditFixture, MirroredRedrawHasThePixelsOfEachSegmentImageDrawnAlon
   addMirrorLine(120.25f, 30.5f, 101.75f, 95.1f, ltSingleMirror);
   addMirrorLine(-40.6f, 10.3f, -80.2f, -90.9f, ltFlippedSingleMirror);
   addMirrorLine(-200.1f, 150.7f, -170.3f, 160.2f, ltDoubleMirror);
-  // A zigzag of sub-pixel steps, then a gap, a segment in another colour, a curve and a
-  // stroke that goes on from the curve's end.
+  // A zigzag of sub-pixel steps, then a gap, a segment in another colour, a curve, a stroke
+  // that goes on from the curve's end with an upright segment, and a line across a gap.
   std::vector<Segment> pattern;
   for (int i = 0; i < 150; ++i) {
     pattern.push_back(lineSegment(0.37f * i, (i % 3) * 0.61f, 0.37f * (i + 1), ((i + 1) % 3) * 0.61f));
@@ -141,6 +141,8 @@ TEST_F(PatternEditFixture, MirroredRedrawHasThePixelsOfEachSegmentImageDrawnAlon
   pattern.push_back(curve);
   pattern.push_back(lineSegment(110, 5, 115.5f, 9.25f));
   pattern.push_back(lineSegment(115.5f, 9.25f, 117, -3));
+  pattern.push_back(lineSegment(117, -3, 117, 12.5f));
+  pattern.push_back(lineSegment(117, 14, 125, 14));
   setPattern(pattern);
   editorState.mnuShowVertices = false;
   picture.stopRecording();
