@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pattern/segment.h"
@@ -52,6 +53,12 @@ class SegmentRun {
       colour_ = colour;
     }
     points_.push_back(end);
+  }
+  // Gathers the straight segments from each point to the next (at least two points), all in
+  // `colour` and each starting where the one before ends.
+  void drawStroke(std::span<const UserPoint> points, std::int32_t colour) {
+    drawStraight(points[0], points[1], colour);
+    points_.insert(points_.end(), points.begin() + 2, points.end());
   }
   void flush();
 
