@@ -1,5 +1,5 @@
 // Repainting the pattern editor's drawing picture: a full pattern of 49,999 segments with one
-// mirror, and a pattern of 1,000 segments (250 to 4,000 for the growth) carried onto 1,024
+// mirror, and a pattern of 1,000 segments (up to 16,000 for the growth) carried onto 1,024
 // double-sided mirrors, on a picture the size of a full-screen editor, with node markers shown.
 
 #include <benchmark/benchmark.h>
@@ -82,6 +82,6 @@ void BM_RedrawPatternOn1024DoubleMirrors(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * segmentCount() * mirrorCount * 2);
   editorState.PatPic = nullptr;
 }
-BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Arg(1000)->Arg(250)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
