@@ -77,8 +77,9 @@ class PatternPieces {
  public:
   struct Piece {
     std::int32_t firstSegment = 0, endSegment = 0;
-    std::int32_t firstPoint = 0, endPoint = 0;  // no points: a segment imaged whole
+    std::int32_t firstPoint = 0, endPoint = 0;
     std::int32_t colour = 0;
+    bool imagedWhole() const { return endPoint == firstPoint; }
   };
 
   PatternPieces() {
@@ -123,7 +124,7 @@ class PatternPieces {
   bool goesOn(const Segment& segment) const {
     if (pieces_.empty()) return false;
     const Piece& last = pieces_.back();
-    return last.endPoint > last.firstPoint && last.colour == segment.getColor(drawColorIndex) &&
+    return !last.imagedWhole() && last.colour == segment.getColor(drawColorIndex) &&
            sameBits(segment.Vx1, xs_.back()) && sameBits(segment.Vy1, ys_.back());
   }
 
@@ -162,7 +163,7 @@ class MirrorImageDrawer {
     if (!pieces_) pieces_.emplace();
     pieces_->image(imager_, flipped, images_);
     for (const PatternPieces::Piece& piece : pieces_->pieces()) {
-      if (piece.endPoint == piece.firstPoint) {
+      if (piece.imagedWhole()) {
         drawEachWhole(flipped, piece.firstSegment, piece.endSegment);
         continue;
       }
@@ -172,7 +173,7 @@ class MirrorImageDrawer {
                       piece.colour);
     }
     run_.flush();
-    if (pieces_->pieces().back().endPoint > pieces_->pieces().back().firstPoint) {
+    if (!pieces_->pieces().back().imagedWhole()) {
       imageInWorkSegment(patternSegment(count - 1), imager_, flipped);
     }
   }

@@ -42,8 +42,7 @@ class SegmentRun {
     return segment.linetype == ltLine || segment.linetype == ltBoxSide;
   }
   // Gathers a straight segment, from its drawn start to its drawn end in `colour`, while
-  // gathering() holds.
-  // Inline: the mirror images of a redraw gather millions.
+  // gathering() holds (inline: the mirror images of a redraw gather millions).
   void drawStraight(UserPoint start, UserPoint end, std::int32_t colour) {
     if (!points_.empty() && (colour != colour_ || start.x != points_.back().x || start.y != points_.back().y)) {
       flush();

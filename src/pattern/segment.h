@@ -163,7 +163,7 @@ class RotateMoveMap {
   double xc_ = 1, xs_ = 0, yc_ = 1, ys_ = 0;
 };
 
-// Inline: the mirror images of a redraw run it twice per segment and image.
+// Inline: transforming a selection or imaging a pattern runs it once per segment.
 inline void Segment::RotateMove(float x0, float y0, float xOff, float yOff, float cosine, float sine,
                          std::int32_t flipX, std::int32_t flipY, float scaleX, float scaleY) {
   RotateMove(RotateMoveMap(x0, y0, xOff, yOff, cosine, sine, flipX, flipY, scaleX, scaleY));
