@@ -1,6 +1,6 @@
 // Repainting the pattern editor's drawing picture: a full pattern of 49,999 segments with one
-// mirror, and a pattern of 1,000 segments carried onto 1,024 double-sided mirrors, on a picture
-// the size of a full-screen editor, with node markers shown.
+// mirror, and a pattern of 1,000 segments (up to 16,000 for the growth) carried onto 1,024
+// double-sided mirrors, on a picture the size of a full-screen editor, with node markers shown.
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ BENCHMARK(BM_RedrawFullPatternOneMirror)->Unit(benchmark::kMillisecond);
 void BM_RedrawPatternOn1024DoubleMirrors(benchmark::State& state) {
   Picture picture(kEditorWidth, kEditorHeight);
   setUpEditor(picture);
-  buildStroke(1000, 0.2f, 10);
+  buildStroke(static_cast<std::int32_t>(state.range(0)), 0.2f, 10);
   mirrorCount = 0;
   addMirror(-100, 0, 100, 0, ltDoubleMirror);
   for (int k = 1; k < kMaxMirrors; ++k) {
@@ -82,6 +82,6 @@ void BM_RedrawPatternOn1024DoubleMirrors(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * segmentCount() * mirrorCount * 2);
   editorState.PatPic = nullptr;
 }
-BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

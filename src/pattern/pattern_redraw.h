@@ -38,16 +38,21 @@ class MirrorImager {
   std::int32_t mirrorType() const { return type_; }
   void plainImage(Segment& segment) const;
   void flippedImage(Segment& segment) const;
+  // The image of one point, as the segment images place each of their points (inline: a redraw
+  // places millions).
+  void plainImage(float& x, float& y) const { plain_.apply(x, y); }
+  void flippedImage(float& x, float& y) const {
+    reflect_.apply(x, y);
+    place_.apply(x, y);
+  }
 
  private:
   float x0_ = 0, y0_ = 0;
   std::int32_t angle0_ = 0;
   float length0_ = 1;
-  float xk_ = 0, yk_ = 0;
-  std::int32_t anglek_ = 0;
-  std::int32_t turn_ = 0;
-  float scale_ = 1;
   std::int32_t type_ = 0;
+  // Onto mirror k; the flipped image reflects in mirror 0's line first.
+  RotateMoveMap plain_, reflect_, place_;
 };
 
 }  // namespace farnolia

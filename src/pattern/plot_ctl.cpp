@@ -93,23 +93,15 @@ void drawSegment(DrawSurface& picture, int /*plotMode*/) {
   }
 }
 
+bool SegmentRun::gathering() { return drawSelectedOnly == 0 && !nodeMarkersDrawn(); }
+
 void SegmentRun::draw(int plotMode) {
-  const bool straight = workSegment.linetype == ltLine || workSegment.linetype == ltBoxSide;
-  if (!straight || drawSelectedOnly != 0 || nodeMarkersDrawn()) {
+  if (!isStraight(workSegment) || !gathering()) {
     flush();
     drawSegment(picture_, plotMode);
     return;
   }
-  const std::int32_t colour = drawColour();
-  const UserPoint start{workSegment.Vx1, workSegment.Vy1};
-  if (!points_.empty() && (colour != colour_ || start.x != points_.back().x || start.y != points_.back().y)) {
-    flush();
-  }
-  if (points_.empty()) {
-    points_.push_back(start);
-    colour_ = colour;
-  }
-  points_.push_back({workSegment.Vx2, workSegment.Vy2});
+  drawStraight({workSegment.Vx1, workSegment.Vy1}, {workSegment.Vx2, workSegment.Vy2}, drawColour());
 }
 
 void SegmentRun::flush() {

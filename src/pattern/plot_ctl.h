@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "pattern/segment.h"
 #include "platform/picture.h"
 
 namespace farnolia {
@@ -33,6 +35,30 @@ class SegmentRun {
  public:
   explicit SegmentRun(DrawSurface& picture) : picture_(picture) {}
   void draw(int plotMode);
+  // draw gathers a straight segment while gathering() holds (no selected-only drawing, no node
+  // markers to draw); drawing a segment alone leaves that as it is.
+  static bool gathering();
+  static bool isStraight(const Segment& segment) {
+    return segment.linetype == ltLine || segment.linetype == ltBoxSide;
+  }
+  // Gathers a straight segment, from its drawn start to its drawn end in `colour`, while
+  // gathering() holds (inline: the mirror images of a redraw gather millions).
+  void drawStraight(UserPoint start, UserPoint end, std::int32_t colour) {
+    if (!points_.empty() && (colour != colour_ || start.x != points_.back().x || start.y != points_.back().y)) {
+      flush();
+    }
+    if (points_.empty()) {
+      points_.push_back(start);
+      colour_ = colour;
+    }
+    points_.push_back(end);
+  }
+  // Gathers the straight segments from each point to the next (at least two points), all in
+  // `colour` and each starting where the one before ends.
+  void drawStroke(std::span<const UserPoint> points, std::int32_t colour) {
+    drawStraight(points[0], points[1], colour);
+    points_.insert(points_.end(), points.begin() + 2, points.end());
+  }
   void flush();
 
  private:

@@ -402,8 +402,6 @@ void Segment::setColor(std::int32_t colour) {
   colors_[1] = inverseColor(colour);
 }
 
-std::int32_t Segment::getColor(int index) const { return colors_[index == 0 ? 0 : 1]; }
-
 std::int32_t Segment::inverseColor(std::int32_t colour) {
   const std::int32_t red = 255 - (colour & 255);
   const std::int32_t green = 255 - ((colour >> 8) & 255);

@@ -5,6 +5,7 @@
 namespace farnolia {
 
 class DrawSurface;
+class RotateMoveMap;
 
 // Line types of a segment.
 enum LineTypeCode : std::int32_t {
@@ -94,6 +95,7 @@ class Segment {
 
   void RotateMove(float x0, float y0, float xOff, float yOff, float cosine, float sine,
                   std::int32_t flipX, std::int32_t flipY, float scaleX, float scaleY);
+  void RotateMove(const RotateMoveMap& map);
   void StretchV2(float factor);
   void StretchV1(float factor);
 
@@ -113,7 +115,7 @@ class Segment {
 
   void setColor(std::int32_t colour);
   // Index 0: the colour; index 1: its inverse.
-  std::int32_t getColor(int index) const;
+  std::int32_t getColor(int index) const { return colors_[index == 0 ? 0 : 1]; }
 
   // Arguments in this order: the handles come between the two vertices.
   void makeSeg(double lineType, double vx1, double vy1, double hx1, double hy1, double hx2,
@@ -130,23 +132,48 @@ class Segment {
   static std::int32_t inverseColor(std::int32_t colour);
 };
 
-// Inline: the mirror images of a redraw run it twice per segment and image.
+// The map RotateMove applies to each point, worked out once so that it can be applied to many
+// points: subtract (x0, y0), flip, rotate and scale in the rounding RotateMove always had, then
+// add the offset.
+class RotateMoveMap {
+ public:
+  RotateMoveMap() = default;
+  RotateMoveMap(float x0, float y0, float xOff, float yOff, float cosine, float sine, std::int32_t flipX,
+                std::int32_t flipY, float scaleX, float scaleY)
+      : x0_(x0),
+        y0_(y0),
+        xOff_(xOff),
+        yOff_(yOff),
+        xc_(static_cast<float>(static_cast<double>(scaleX) * flipX * cosine)),
+        xs_(static_cast<float>(static_cast<double>(scaleX) * flipY * sine)),
+        yc_(static_cast<float>(static_cast<double>(scaleY) * flipY * cosine)),
+        ys_(static_cast<float>(static_cast<double>(scaleY) * flipX * sine)) {}
+
+  void apply(float& x, float& y) const {
+    const float dx = x - x0_;
+    const float dy = y - y0_;
+    x = static_cast<float>(xc_ * dx - xs_ * dy + xOff_);
+    y = static_cast<float>(ys_ * dx + yc_ * dy + yOff_);
+  }
+
+ private:
+  float x0_ = 0, y0_ = 0;
+  // Kept as doubles: the products and sums are taken in double and rounded to float once.
+  double xOff_ = 0, yOff_ = 0;
+  double xc_ = 1, xs_ = 0, yc_ = 1, ys_ = 0;
+};
+
+// Inline: transforming a selection or imaging a pattern runs it once per segment.
 inline void Segment::RotateMove(float x0, float y0, float xOff, float yOff, float cosine, float sine,
                          std::int32_t flipX, std::int32_t flipY, float scaleX, float scaleY) {
-  const float xc = static_cast<float>(static_cast<double>(scaleX) * flipX * cosine);
-  const float xs = static_cast<float>(static_cast<double>(scaleX) * flipY * sine);
-  const float yc = static_cast<float>(static_cast<double>(scaleY) * flipY * cosine);
-  const float ys = static_cast<float>(static_cast<double>(scaleY) * flipX * sine);
-  auto place = [&](float& x, float& y) {
-    const float dx = x - x0;
-    const float dy = y - y0;
-    x = static_cast<float>(static_cast<double>(xc) * dx - static_cast<double>(xs) * dy + xOff);
-    y = static_cast<float>(static_cast<double>(ys) * dx + static_cast<double>(yc) * dy + yOff);
-  };
-  place(Vx1, Vy1);
-  place(Vx2, Vy2);
-  place(Hx1, Hy1);
-  place(Hx2, Hy2);
+  RotateMove(RotateMoveMap(x0, y0, xOff, yOff, cosine, sine, flipX, flipY, scaleX, scaleY));
+}
+
+inline void Segment::RotateMove(const RotateMoveMap& map) {
+  map.apply(Vx1, Vy1);
+  map.apply(Vx2, Vy2);
+  map.apply(Hx1, Hy1);
+  map.apply(Hx2, Hy2);
 }
 
 }  // namespace farnolia

@@ -7,6 +7,7 @@
 
 #include "pattern/mirror_baking.h"
 #include "pattern_edit_fixture.h"
+#include "patterneditor/tools/mirror_tools.h"
 #include "patterneditor/tools/optimize_view.h"
 
 namespace farnolia {
@@ -91,6 +92,69 @@ TEST_F(PatternEditFixture, BakedReflectionsAreTheLinesTheRedrawShows) {
 
   ASSERT_EQ(segmentCount(), 3 * (2 + 1 + 1 + 2));
   EXPECT_EQ(drawn, sortedUndirected(patternLines()));
+}
+
+// The mirrored redraw as drawn one segment image after another, each imaged whole.
+QImage imagesDrawnOneByOne(Picture& picture) {
+  editorState.PatPic = &picture;
+  clearPatternPicture();
+  for (std::int32_t k = 0; k < mirrorCount; ++k) drawMirror(k);
+  MirrorImager imager;
+  const auto drawSide = [&](bool flipped) {
+    for (std::int32_t j = 0; j < segmentCount(); ++j) {
+      workSegment.Copy(patternSegment(j));
+      if (flipped) {
+        imager.flippedImage(workSegment);
+      } else {
+        imager.plainImage(workSegment);
+      }
+      drawSegment(picture, kCommonPlotMode);
+    }
+  };
+  for (std::int32_t k = 0; k < mirrorCount; ++k) {
+    imager.selectMirror(k);
+    const std::int32_t type = imager.mirrorType();
+    if (type == ltSingleMirror || type == ltDoubleMirror) drawSide(false);
+    if (type == ltFlippedSingleMirror || type == ltDoubleMirror) drawSide(true);
+  }
+  return picture.image();
+}
+
+TEST_F(PatternEditFixture, MirroredRedrawHasThePixelsOfEachSegmentImageDrawnAlone) {
+  // Slanted and scaled mirrors of every kind, at fractions of a pixel.
+  addMirrorLine(-3.3f, 1.7f, 61.9f, 24.35f, ltDoubleMirror);
+  addMirrorLine(120.25f, 30.5f, 101.75f, 95.1f, ltSingleMirror);
+  addMirrorLine(-40.6f, 10.3f, -80.2f, -90.9f, ltFlippedSingleMirror);
+  addMirrorLine(-200.1f, 150.7f, -170.3f, 160.2f, ltDoubleMirror);
+  // A zigzag of sub-pixel steps, then a gap, a segment in another colour, a curve, a stroke
+  // that goes on from the curve's end with an upright segment, and a line across a gap.
+  std::vector<Segment> pattern;
+  for (int i = 0; i < 150; ++i) {
+    pattern.push_back(lineSegment(0.37f * i, (i % 3) * 0.61f, 0.37f * (i + 1), ((i + 1) % 3) * 0.61f));
+  }
+  pattern.push_back(lineSegment(60, 5, 70, 15));
+  Segment other = lineSegment(70, 15, 80, 5);
+  other.setColor(0x405060);
+  pattern.push_back(other);
+  Segment curve;
+  curve.makeSeg(ltSpline, 80, 5, 90, 30, 100, -20, 110, 5, kPatternColour);
+  pattern.push_back(curve);
+  pattern.push_back(lineSegment(110, 5, 115.5f, 9.25f));
+  pattern.push_back(lineSegment(115.5f, 9.25f, 117, -3));
+  pattern.push_back(lineSegment(117, -3, 117, 12.5f));
+  pattern.push_back(lineSegment(117, 14, 125, 14));
+  setPattern(pattern);
+  editorState.mnuShowVertices = false;
+  picture.stopRecording();
+
+  redrawPattern(kCommonPlotMode);
+
+  Picture oneByOne(picture.pixelWidth(), picture.pixelHeight());
+  oneByOne.Scale(-250, -250, 250, 250);
+  const QImage expected = imagesDrawnOneByOne(oneByOne);
+  editorState.PatPic = &picture;
+  EXPECT_NE(expected, Picture(picture.pixelWidth(), picture.pixelHeight()).image()) << "nothing drawn";
+  EXPECT_EQ(picture.image(), expected);
 }
 
 TEST_F(PatternEditFixture, OnlyThePlainImagesOfMirrorZeroCarryNodeMarkers) {
