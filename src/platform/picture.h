@@ -20,6 +20,15 @@ class QRect;
 
 namespace farnolia {
 
+struct TextFace;
+
+// One pixel a small drawing covers, relative to the top-left corner of its bounds, in the colour
+// the painter gave it on a clear mask: a picture stamps small drawings it has made before.
+struct StampPixel {
+  std::int16_t x = 0, y = 0;
+  QRgb colour = 0;
+};
+
 // Windows RGB integer: red in the low byte, then green, then blue.
 using RgbColor = std::int32_t;
 RgbColor rgb(int r, int g, int b);
@@ -162,6 +171,12 @@ class DrawSurface {
   };
   virtual void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                           const std::function<void(QPainter&, QPoint anchor)>& draw);
+  // A text whose pixels depend only on the text, its font and colour, and move with its
+  // top-left pixel: painted as `paint` would, `draw` drawing it with its top-left at the point
+  // it is given. A picture keeps the pixels of the texts it has drawn (with the font's other
+  // text data, see TextFace in picture.cpp) and stamps them.
+  virtual void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, const std::string& text,
+                         RgbColor color, const std::function<void(QPainter&, QPoint topLeft)>& draw);
   void record(DrawCall call);
   // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
   void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
@@ -260,15 +275,20 @@ class Picture : public DrawSurface {
   void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
   void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                   const std::function<void(QPainter&, QPoint anchor)>& draw) override;
+  void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, const std::string& text, RgbColor color,
+                 const std::function<void(QPainter&, QPoint topLeft)>& draw) override;
 
  private:
-  // The pixels a shape covers, relative to the top-left corner of its bounds.
+  // The pixels a shape covers.
   struct Stamp {
     ShapeKey shape;
     QPoint anchor;  // relative to the top-left corner of the bounds
     QSize size;
-    std::vector<std::pair<QPoint, QRgb>> pixels;
+    std::vector<StampPixel> pixels;
   };
+  // The pixels onto the picture, the top-left corner of their bounds at `origin`: copied, or
+  // XORed, as paint would draw them (outside the picture left out).
+  void applyStamp(const std::vector<StampPixel>& pixels, QPoint origin, QSize size);
   const Stamp& stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                         const std::function<void(QPainter&, QPoint anchor)>& draw);
 
