@@ -432,30 +432,50 @@ QFont fontOf(int pixelSize, bool bold) {
   return font;
 }
 
-// The pixels a drawing covers on a clear mask of `size`, drawn as paint draws for an XOR (opaque
-// pens, aliased, so that a covered pixel has its pen's colour); `opaque` tells whether every
-// covered pixel is fully so (a drawing in copy mode then sets exactly these pixels).
-std::vector<StampPixel> coveredPixels(QSize size, const std::function<void(QPainter&)>& draw, bool& opaque) {
+// The runs of pixels a drawing covers on a clear mask of `size`, drawn as paint draws for an XOR
+// (opaque pens, aliased, so that a covered pixel has its pen's colour); `opaque` tells whether
+// every covered pixel is fully so (a drawing in copy mode then sets exactly these pixels).
+std::vector<StampRun> coveredRuns(QSize size, const std::function<void(QPainter&)>& draw, bool& opaque) {
   QImage mask(size, QImage::Format_ARGB32_Premultiplied);
   mask.fill(Qt::transparent);
   {
     QPainter p(&mask);
     draw(p);
   }
-  std::vector<StampPixel> pixels;
+  std::vector<StampRun> runs;
   opaque = true;
   for (int y = 0; y < mask.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-    for (int x = 0; x < mask.width(); ++x) {
-      if (qAlpha(in[x]) == 0) continue;
-      opaque &= qAlpha(in[x]) == 255;
-      pixels.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), in[x]});
+    for (int x = 0; x < mask.width();) {
+      const QRgb colour = in[x];
+      int end = x + 1;
+      while (end < mask.width() && in[end] == colour) ++end;
+      if (qAlpha(colour) != 0) {
+        opaque &= qAlpha(colour) == 255;
+        runs.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(end - x), colour});
+      }
+      x = end;
     }
   }
-  return pixels;
+  return runs;
 }
 
 }  // namespace
+
+// The pixels of a text in one colour with its top-left pixel at `topLeft` of its bounds.
+struct TextStamp {
+  RgbColor color = 0;
+  QSize size;
+  QPoint topLeft;
+  bool opaque = true;
+  std::vector<StampRun> runs;
+};
+
+// A text drawn or measured in a face: its width (pixels), its pixels in the colours drawn.
+struct KeptText {
+  double width = 0;
+  std::vector<TextStamp> stamps;
+};
 
 // The surfaces' text in one font: the font, its metrics, and the widths and pixels of the texts
 // drawn in it, kept while the application's font stays the same. A view numbers thousands of
@@ -464,16 +484,9 @@ std::vector<StampPixel> coveredPixels(QSize size, const std::function<void(QPain
 struct TextFace {
   TextFace(int size, bool isBold) : pixelSize(size), bold(isBold), font(fontOf(size, isBold)), metrics(font) {}
 
-  // The pixels of a text in one colour with its top-left pixel at `topLeft` of its bounds.
-  struct Stamp {
-    QSize size;
-    QPoint topLeft;
-    bool opaque = true;
-    std::vector<StampPixel> pixels;
-  };
-
-  double width(const std::string& text);
-  const Stamp& stampFor(const std::string& text, RgbColor color, QSize size, QPoint topLeft,
+  // Measured on first use; a reference holds until the next call.
+  KeptText& text(const std::string& text);
+  const TextStamp& stampFor(KeptText& text, RgbColor color, QSize size, QPoint topLeft,
                         const std::function<void(QPainter&, QPoint topLeft)>& draw);
 
   const int pixelSize;
@@ -482,17 +495,16 @@ struct TextFace {
   const QFontMetricsF metrics;
 
  private:
-  std::unordered_map<std::string, double> widths_;  // pixels
-  std::unordered_map<std::string, Stamp> stamps_;    // by colour and text
-  std::size_t stampedPixels_ = 0;
+  std::unordered_map<std::string, KeptText> texts_;
+  std::size_t stampedRuns_ = 0;
 };
 
 namespace {
 
-// Texts whose widths a face keeps, and pixels of stamps it keeps (about 8 bytes each); past
-// either, it starts afresh.
-constexpr std::size_t kWidthsKept = 1 << 15;
-constexpr std::size_t kStampedPixelsKept = 1 << 20;
+// Texts a face keeps, and runs of stamps it keeps (12 bytes each); past either, it starts
+// afresh.
+constexpr std::size_t kTextsKept = 1 << 15;
+constexpr std::size_t kStampedRunsKept = 1 << 20;
 // Faces kept (a program draws its text in a few sizes).
 constexpr std::size_t kFacesKept = 8;
 
@@ -532,31 +544,30 @@ TextFace& textFace(double pixelSize, bool bold) {
 
 }  // namespace
 
-double TextFace::width(const std::string& text) {
-  if (const auto found = widths_.find(text); found != widths_.end()) return found->second;
-  if (widths_.size() >= kWidthsKept) widths_.clear();
-  const double advance = metrics.horizontalAdvance(QString::fromStdString(text));
-  widths_.emplace(text, advance);
-  return advance;
+KeptText& TextFace::text(const std::string& text) {
+  if (const auto found = texts_.find(text); found != texts_.end()) return found->second;
+  if (texts_.size() >= kTextsKept) {
+    texts_.clear();
+    stampedRuns_ = 0;
+  }
+  return texts_.emplace(text, KeptText{metrics.horizontalAdvance(QString::fromStdString(text)), {}}).first->second;
 }
 
-const TextFace::Stamp& TextFace::stampFor(const std::string& text, RgbColor color, QSize size, QPoint topLeft,
-                                          const std::function<void(QPainter&, QPoint topLeft)>& draw) {
-  std::string key(reinterpret_cast<const char*>(&color), sizeof color);
-  key += text;
-  if (const auto found = stamps_.find(key); found != stamps_.end()) {
-    if (found->second.size == size && found->second.topLeft == topLeft) return found->second;
-    stampedPixels_ -= found->second.pixels.size();
-    stamps_.erase(found);
+const TextStamp& TextFace::stampFor(KeptText& text, RgbColor color, QSize size, QPoint topLeft,
+                                    const std::function<void(QPainter&, QPoint topLeft)>& draw) {
+  std::vector<TextStamp>& stamps = text.stamps;
+  for (const TextStamp& stamp : stamps) {
+    if (stamp.color == color && stamp.size == size && stamp.topLeft == topLeft) return stamp;
   }
-  Stamp stamp{size, topLeft, true, {}};
-  stamp.pixels = coveredPixels(size, [&](QPainter& p) { draw(p, topLeft); }, stamp.opaque);
-  if (stampedPixels_ + stamp.pixels.size() > kStampedPixelsKept) {
-    stamps_.clear();
-    stampedPixels_ = 0;
+  TextStamp stamp{color, size, topLeft, true, {}};
+  stamp.runs = coveredRuns(size, [&](QPainter& p) { draw(p, topLeft); }, stamp.opaque);
+  if (stampedRuns_ + stamp.runs.size() > kStampedRunsKept) {
+    for (auto& [key, kept] : texts_) kept.stamps.clear();  // the texts and their widths stay
+    stampedRuns_ = 0;
   }
-  stampedPixels_ += stamp.pixels.size();
-  return stamps_.emplace(std::move(key), std::move(stamp)).first->second;
+  stampedRuns_ += stamp.runs.size();
+  stamps.push_back(std::move(stamp));
+  return stamps.back();
 }
 
 void DrawSurface::Print(const std::string& text) {
@@ -569,26 +580,26 @@ void DrawSurface::Print(const std::string& text) {
   CurrentY += lineHeight;
   if (!allFinite({px, py})) return;
   TextFace& face = textFace(fontPixelSize(), FontBold);
+  KeptText& kept = face.text(text);
   const QPoint topLeft(pixelIndex(px), pixelIndex(py));
-  const QRect bounds(topLeft.x() - 2, topLeft.y() - 2,
-                     static_cast<int>(std::ceil(face.width(text))) + 4 + face.pixelSize,
+  const QRect bounds(topLeft.x() - 2, topLeft.y() - 2, static_cast<int>(std::ceil(kept.width)) + 4 + face.pixelSize,
                      static_cast<int>(std::ceil(face.metrics.height())) + 4);
   const RgbColor color = ForeColor;
   const double ascent = face.metrics.ascent();
-  paintText(bounds, topLeft, face, text, color, [&](QPainter& p, QPoint at) {
+  paintText(bounds, topLeft, face, kept, color, [&](QPainter& p, QPoint at) {
     p.setFont(face.font);
     p.setPen(toQColor(color));
     p.drawText(QPointF(at.x(), at.y() + ascent), QString::fromStdString(text));
   });
 }
 
-void DrawSurface::paintText(const QRect& bounds, QPoint topLeft, TextFace&, const std::string&, RgbColor,
+void DrawSurface::paintText(const QRect& bounds, QPoint topLeft, TextFace&, KeptText&, RgbColor,
                             const std::function<void(QPainter&, QPoint topLeft)>& draw) {
   paint(bounds, [&](QPainter& p) { draw(p, topLeft); });
 }
 
 double DrawSurface::TextWidth(const std::string& text) const {
-  return textFace(fontPixelSize(), FontBold).width(text) * ScaleWidth / std::max(1, pixelWidth());
+  return textFace(fontPixelSize(), FontBold).text(text).width * ScaleWidth / std::max(1, pixelWidth());
 }
 
 double DrawSurface::TextHeight(const std::string&) const {
@@ -810,24 +821,28 @@ const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, cons
   }
   if (stamps_.size() >= kStampsKept) stamps_.clear();
   bool opaque = true;  // a shape's pens are opaque
-  stamps_.push_back({shape, relative, bounds.size(), coveredPixels(bounds.size(), [&](QPainter& p) { draw(p, relative); }, opaque)});
+  stamps_.push_back({shape, relative, bounds.size(), coveredRuns(bounds.size(), [&](QPainter& p) { draw(p, relative); }, opaque)});
   return stamps_.back();
 }
 
-void Picture::applyStamp(const std::vector<StampPixel>& pixels, QPoint origin, QSize size) {
+void Picture::applyStamp(const std::vector<StampRun>& runs, QPoint origin, QSize size) {
   QImage& dst = target();
-  const QRect bounds(origin, size);
-  const QRect area = bounds.intersected(dst.rect());
+  const QRect area = QRect(origin, size).intersected(dst.rect());
   if (area.isEmpty()) return;
-  const bool whole = area == bounds;  // no pixel to leave out
   uchar* const bits = dst.bits();
   const qsizetype stride = dst.bytesPerLine();
   const bool copy = DrawMode == DrawModeKind::Copy;
-  for (const StampPixel& stamped : pixels) {
-    const int x = origin.x() + stamped.x, y = origin.y() + stamped.y;
-    if (!whole && (x < area.left() || x > area.right() || y < area.top() || y > area.bottom())) continue;
-    QRgb& pixel = reinterpret_cast<QRgb*>(bits + y * stride)[x];
-    pixel = copy ? (stamped.colour | 0xFF000000u) : pixel ^ (stamped.colour & 0x00FFFFFFu);
+  for (const StampRun& run : runs) {
+    const int y = origin.y() + run.y;
+    if (y < area.top() || y > area.bottom()) continue;
+    const int first = std::max(origin.x() + run.x, area.left());
+    const int end = std::min(origin.x() + run.x + run.length, area.right() + 1);
+    QRgb* const row = reinterpret_cast<QRgb*>(bits + y * stride);
+    if (copy) {
+      std::fill(row + first, row + std::max(first, end), run.colour | 0xFF000000u);
+    } else {
+      for (int x = first; x < end; ++x) row[x] ^= run.colour & 0x00FFFFFFu;
+    }
   }
   changed();
 }
@@ -839,23 +854,23 @@ void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& sha
     return;
   }
   if (!bounds.intersects(target().rect())) return;
-  applyStamp(stampFor(bounds, anchor, shape, draw).pixels, bounds.topLeft(), bounds.size());
+  applyStamp(stampFor(bounds, anchor, shape, draw).runs, bounds.topLeft(), bounds.size());
 }
 
-void Picture::paintText(const QRect& bounds, QPoint topLeft, TextFace& face, const std::string& text, RgbColor color,
+void Picture::paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
                         const std::function<void(QPainter&, QPoint topLeft)>& draw) {
   if (bounds.width() > kLargestTextStamp || bounds.height() > kLargestTextStamp) {
     DrawSurface::paintText(bounds, topLeft, face, text, color, draw);
     return;
   }
   if (!bounds.intersects(target().rect())) return;
-  const TextFace::Stamp& stamp = face.stampFor(text, color, bounds.size(), topLeft - bounds.topLeft(), draw);
+  const TextStamp& stamp = face.stampFor(text, color, bounds.size(), topLeft - bounds.topLeft(), draw);
   // A pixel the font only partly covers is blended in copy mode: such a text is painted.
   if (!stamp.opaque && DrawMode == DrawModeKind::Copy) {
     DrawSurface::paintText(bounds, topLeft, face, text, color, draw);
     return;
   }
-  applyStamp(stamp.pixels, bounds.topLeft(), bounds.size());
+  applyStamp(stamp.runs, bounds.topLeft(), bounds.size());
 }
 
 Picture::SharedPainter::SharedPainter(Picture& picture) : picture_(picture) {

@@ -21,11 +21,13 @@ class QRect;
 namespace farnolia {
 
 struct TextFace;
+struct KeptText;
 
-// One pixel a small drawing covers, relative to the top-left corner of its bounds, in the colour
-// the painter gave it on a clear mask: a picture stamps small drawings it has made before.
-struct StampPixel {
-  std::int16_t x = 0, y = 0;
+// A run of pixels along a row that a small drawing covers in one colour (the colour the painter
+// gave them on a clear mask), from its first pixel relative to the top-left corner of the
+// drawing's bounds: a picture stamps small drawings it has made before.
+struct StampRun {
+  std::int16_t x = 0, y = 0, length = 0;
   QRgb colour = 0;
 };
 
@@ -173,10 +175,10 @@ class DrawSurface {
                           const std::function<void(QPainter&, QPoint anchor)>& draw);
   // A text whose pixels depend only on the text, its font and colour, and move with its
   // top-left pixel: painted as `paint` would, `draw` drawing it with its top-left at the point
-  // it is given. A picture keeps the pixels of the texts it has drawn (with the font's other
-  // text data, see TextFace in picture.cpp) and stamps them.
-  virtual void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, const std::string& text,
-                         RgbColor color, const std::function<void(QPainter&, QPoint topLeft)>& draw);
+  // it is given. A picture keeps the pixels of the texts it has drawn (with the face's other
+  // data of the text, see TextFace in picture.cpp) and stamps them.
+  virtual void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
+                         const std::function<void(QPainter&, QPoint topLeft)>& draw);
   void record(DrawCall call);
   // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
   void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
@@ -275,7 +277,7 @@ class Picture : public DrawSurface {
   void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
   void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                   const std::function<void(QPainter&, QPoint anchor)>& draw) override;
-  void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, const std::string& text, RgbColor color,
+  void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
                  const std::function<void(QPainter&, QPoint topLeft)>& draw) override;
 
  private:
@@ -284,11 +286,11 @@ class Picture : public DrawSurface {
     ShapeKey shape;
     QPoint anchor;  // relative to the top-left corner of the bounds
     QSize size;
-    std::vector<StampPixel> pixels;
+    std::vector<StampRun> runs;
   };
-  // The pixels onto the picture, the top-left corner of their bounds at `origin`: copied, or
+  // The runs onto the picture, the top-left corner of their bounds at `origin`: copied, or
   // XORed, as paint would draw them (outside the picture left out).
-  void applyStamp(const std::vector<StampPixel>& pixels, QPoint origin, QSize size);
+  void applyStamp(const std::vector<StampRun>& runs, QPoint origin, QSize size);
   const Stamp& stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                         const std::function<void(QPainter&, QPoint anchor)>& draw);
 
