@@ -36,12 +36,14 @@ using namespace farnolia;
 constexpr std::int32_t kSections = 10000;
 constexpr std::int32_t kColumns = 100;
 
-// Section k: a zigzag of 50 rows of 0.02 in in its own 1-inch cell of a 100 x 100 grid.
-void buildRows() {
+// Section k: a zigzag of 50 rows of 0.02 in in its own 1-inch cell of a 100 x 100 grid; fewer
+// sections are spread evenly over the grid, so that the picture keeps its scale.
+void buildRows(std::int32_t sections) {
   clearFlatLines();
-  for (std::int32_t k = 0; k < kSections; ++k) {
-    const double left = static_cast<double>(k % kColumns);
-    const double top = static_cast<double>(k / kColumns);
+  const std::int32_t stride = kSections / sections;
+  for (std::int32_t k = 0; k < sections; ++k) {
+    const double left = static_cast<double>(k * stride % kColumns);
+    const double top = static_cast<double>(k * stride / kColumns);
     for (std::int32_t i = 0; i < 50; ++i) {
       addFlatLine(left + 0.015 * i, top + (i % 2) * 0.02, left + 0.015 * (i + 1), top + ((i + 1) % 2) * 0.02, 0);
     }
@@ -57,7 +59,7 @@ void ensureGuiApplication() {
 
 class MachineViewBench {
  public:
-  MachineViewBench() : picture((ensureGuiApplication(), 1400), 1000) {
+  explicit MachineViewBench(std::int32_t sections = kSections) : picture((ensureGuiApplication(), 1400), 1000) {
     const std::filesystem::path home = std::filesystem::temp_directory_path() /
                                        ("farnolia-bench-machine-view-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
@@ -65,7 +67,7 @@ class MachineViewBench {
     initWorkFolders();
     stitchPrepSettings.smallestGapKept = 0.005f;
     setMachineViewPicture(&picture);
-    buildRows();
+    buildRows(sections);
   }
   ~MachineViewBench() {
     setMachineViewPicture(nullptr);
@@ -77,15 +79,16 @@ class MachineViewBench {
 
 const MachineViewMetrics kMetrics{24000, 15000, 3600, 9000, 120, 840};
 
+// At the full number of sections and at 1/16 of it, for the growth.
 void BM_LayOutAndDraw(benchmark::State& state) {
-  MachineViewBench bench;
+  MachineViewBench bench(static_cast<std::int32_t>(state.range(0)));
   for (auto _ : state) {
     showMachinePattern(layoutMachineView(kMetrics));
   }
   state.counters["rows"] = flatLineCount;
   state.counters["sections"] = sectionCount;
 }
-BENCHMARK(BM_LayOutAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutAndDraw)->Arg(kSections)->Arg(kSections / 16)->Unit(benchmark::kMillisecond);
 
 void BM_StitchOutPreview15(benchmark::State& state) {
   MachineViewBench bench;

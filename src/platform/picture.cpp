@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QSaveFile>
 
@@ -529,7 +528,7 @@ TextFace& textFace(double pixelSize, bool bold) {
     qAddPostRoutine(dropTextFaces);
   }
   std::vector<std::unique_ptr<TextFace>>& faces = textFaces->faces;
-  const QFont application = QGuiApplication::font();
+  const QFont application;  // a default font is the application's
   if (!(application == textFaces->applicationFont)) {
     faces.clear();
     textFaces->applicationFont = application;
