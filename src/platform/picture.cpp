@@ -451,7 +451,8 @@ std::vector<StampRun> coveredRuns(QSize size, const std::function<void(QPainter&
       while (end < mask.width() && in[end] == colour) ++end;
       if (qAlpha(colour) != 0) {
         opaque &= qAlpha(colour) == 255;
-        runs.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(end - x), colour});
+        runs.push_back(
+            {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(end - x), colour});
       }
       x = end;
     }
@@ -819,8 +820,9 @@ const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, cons
     if (stamp.shape == shape && stamp.anchor == relative && stamp.size == bounds.size()) return stamp;
   }
   if (stamps_.size() >= kStampsKept) stamps_.clear();
-  bool opaque = true;  // a shape's pens are opaque
-  stamps_.push_back({shape, relative, bounds.size(), coveredRuns(bounds.size(), [&](QPainter& p) { draw(p, relative); }, opaque)});
+  bool opaque = true;  // always: a shape's pens are opaque and it is not smoothed
+  std::vector<StampRun> runs = coveredRuns(bounds.size(), [&](QPainter& p) { draw(p, relative); }, opaque);
+  stamps_.push_back({shape, relative, bounds.size(), std::move(runs)});
   return stamps_.back();
 }
 
