@@ -98,11 +98,11 @@ fs::path benchFile(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-// 500,000 lines: runs of 49 points 0.05 inch apart, a blank line between runs (few enough
-// stitches at 12 per inch for the stitch table).
-std::string xyFile() {
+// Runs of 49 points 0.05 inch apart, a blank line between runs (few enough stitches at 12 per
+// inch for the stitch table): 500,000 lines in 10,000 runs.
+std::string xyFile(int runs = 10000) {
   std::string text;
-  for (int run = 0; run < 10000; ++run) {
+  for (int run = 0; run < runs; ++run) {
     for (int k = 0; k < 49; ++k) {
       text += formatPlain(k * 0.05) + " " + formatPlain(run * 0.25) + "\r\n";
     }
@@ -136,6 +136,10 @@ std::string dxfArcsFile() {
 const std::string& fileOf(const std::string& format) {
   static const std::string xy = xyFile(), lines = dxfLinesFile(), arcs = dxfArcsFile();
   if (format == "XY") return xy;
+  if (format == "XY-SIXTEENTH") {  // for the growth
+    static const std::string sixteenth = xyFile(10000 / 16);
+    return sixteenth;
+  }
   return format == "DXF-LINES" ? lines : arcs;
 }
 
@@ -282,6 +286,8 @@ BENCHMARK_CAPTURE(BM_ReaderOnly, xy_500000_lines, "XY", "XY")->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_20mb_lines, "DXF", "DXF-LINES")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_5000_arcs, "DXF", "DXF-ARCS")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_500000_lines, "XY", "XY")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_31250_lines, "XY", "XY-SIXTEENTH")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportIntoPreview, dxf_20mb_lines, "DXF", "DXF-LINES")
     ->Unit(benchmark::kMillisecond);

@@ -39,6 +39,25 @@ const RgbColor kYellow = rgb(255, 255, 0);
 
 bool validSection(std::int32_t section) { return section >= 1 && section <= sectionCount; }
 
+// The section's rows drawn as one polyline in stitching order (the same pixels as row by row,
+// each point mapped once); false, with nothing drawn, when a row does not start exactly where
+// the one before it ends, as rows changed since the sections were built may not.
+bool drawSectionAsPolyline(const PatternExtents& s, RgbColor colour) {
+  if (s.firstRow() > s.lastRow()) return false;
+  static std::vector<UserPoint> points;  // kept: no allocation per section
+  points.clear();
+  const FlatLine& first = flatLines(s.firstRow());
+  points.push_back({first.x1, first.y1});
+  for (std::int32_t row = s.firstRow(); row <= s.lastRow(); ++row) {
+    const FlatLine& l = flatLines(row);
+    if (l.x1 != points.back().x || l.y1 != points.back().y) return false;
+    points.push_back({l.x2, l.y2});
+  }
+  if (s.Reverse) std::reverse(points.begin(), points.end());
+  viewPicture->Polyline(points, colour);
+  return true;
+}
+
 void filledDisc(Picture& picture, double x, double y, double radius, RgbColor colour) {
   picture.FillStyle = 0;
   picture.FillColor = colour;
@@ -130,12 +149,9 @@ void showMachinePattern(const MachineViewLayout& layout) {
   markerFraction = 0.2f;
   buildFlatSections();
   applyMachineViewScale(layout);
-  // The rebuild clears and draws everything again: drawing before it would show nothing more.
-  if (machinePatternLoaded()) {
-    rebuildSectionView();
-  } else {
-    drawAllSections();
-  }
+  // Freshly built sections are in row order, so the rebuild (rebuildSectionView) would find
+  // nothing to rewrite and build the same sections again: they are drawn as they are.
+  drawAllSections();
   if (machineViewMode == 2) takeOutputAreaFromTracedPath();
   // The Block Corner placement takes the corner of this output area.
   machineOutputExtents = {outputCentreX, outputCentreY, outputAreaWidth, outputAreaHeight};
@@ -222,15 +238,17 @@ void drawViewSection(std::int32_t section, bool highlight) {
   if (!viewPicture || !validSection(section)) return;
   const PatternExtents& s = patternSections(section);
   const RgbColor colour = highlight ? kRed : kBlack;
-  if (!s.Reverse) {
-    for (std::int32_t row = s.firstRow(); row <= s.lastRow(); ++row) {
-      const FlatLine& l = flatLines(row);
-      viewPicture->Line(l.x1, l.y1, l.x2, l.y2, colour);
-    }
-  } else {
-    for (std::int32_t row = s.lastRow(); row >= s.firstRow(); --row) {
-      const FlatLine& l = flatLines(row);
-      viewPicture->Line(l.x2, l.y2, l.x1, l.y1, colour);
+  if (!drawSectionAsPolyline(s, colour)) {
+    if (!s.Reverse) {
+      for (std::int32_t row = s.firstRow(); row <= s.lastRow(); ++row) {
+        const FlatLine& l = flatLines(row);
+        viewPicture->Line(l.x1, l.y1, l.x2, l.y2, colour);
+      }
+    } else {
+      for (std::int32_t row = s.lastRow(); row >= s.firstRow(); --row) {
+        const FlatLine& l = flatLines(row);
+        viewPicture->Line(l.x2, l.y2, l.x1, l.y1, colour);
+      }
     }
   }
   drawViewSectionEnds(section);

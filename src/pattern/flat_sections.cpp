@@ -18,16 +18,6 @@ void PatternExtents::setFirstPos(float value) { firstPos_ = toInt32(value); }
 void PatternExtents::setLastPos(float value) { lastPos_ = toInt32(value); }
 void PatternExtents::setUtilFlag(float value) { utilFlag_ = toInt32(value); }
 
-void PatternExtents::setMinMaxX(double x) {
-  if (x < minX) minX = static_cast<float>(x);
-  if (x > maxX) maxX = static_cast<float>(x);
-}
-
-void PatternExtents::setMinMaxY(double y) {
-  if (y < minY) minY = static_cast<float>(y);
-  if (y > maxY) maxY = static_cast<float>(y);
-}
-
 PatternExtents& PatternSectionTable::operator()(std::int32_t index) {
   if (index < 0 || index > kMaxIndex) {
     throw std::out_of_range("section record " + std::to_string(index) + " is outside 0.." +
@@ -84,15 +74,23 @@ void splitIntoSections() {
   closeSection(flatLineCount);
 }
 
+// Rows first .. last (first <= last) in one piece, both ends checked as flatLines checks a row.
+FlatLine* sectionRows(std::int32_t first, std::int32_t last) {
+  flatLines(last);
+  return &flatLines(first);
+}
+
 // Lengths of the section's rows into their length column; extents of the section and of the
 // whole table. Returns the section's total length.
 float measureSection(PatternExtents& section, PatternExtents& whole) {
   const std::int32_t first = section.firstRow();
   const std::int32_t last = section.lastRow();
   startExtentsAt(section, flatLines(first));
+  if (last < first) return 0;
+  FlatLine* const rows = sectionRows(first, last);
   float total = 0;
-  for (std::int32_t r = first; r <= last; ++r) {
-    FlatLine& row = flatLines(r);
+  for (std::int32_t r = 0; r <= last - first; ++r) {
+    FlatLine& row = rows[r];
     row.length = getDistance(row.x1, row.y1, row.x2, row.y2);
     total += row.length;
     takeRowIntoExtents(section, row);
@@ -107,11 +105,14 @@ void placeMarker(PatternExtents& section, float total) {
   const std::int32_t last = section.lastRow();
   std::int32_t markerRow = last;
   float run = 0;
-  for (std::int32_t r = section.firstRow(); r <= last; ++r) {
-    run += flatLines(r).length;
-    if (run >= target) {
-      markerRow = r;
-      break;
+  if (section.firstRow() <= last) {
+    const FlatLine* const rows = sectionRows(section.firstRow(), last);
+    for (std::int32_t r = section.firstRow(); r <= last; ++r) {
+      run += rows[r - section.firstRow()].length;
+      if (run >= target) {
+        markerRow = r;
+        break;
+      }
     }
   }
   const FlatLine& row = flatLines(markerRow);

@@ -42,8 +42,15 @@ class PatternExtents {
   std::int32_t firstRow() const { return firstPos_; }
   std::int32_t lastRow() const { return lastPos_; }
 
-  void setMinMaxX(double x);
-  void setMinMaxY(double y);
+  // Widen the extents to take the value (inline: every row of a rebuild passes here four times).
+  void setMinMaxX(double x) {
+    if (x < minX) minX = static_cast<float>(x);
+    if (x > maxX) maxX = static_cast<float>(x);
+  }
+  void setMinMaxY(double y) {
+    if (y < minY) minY = static_cast<float>(y);
+    if (y > maxY) maxY = static_cast<float>(y);
+  }
 
  private:
   std::int32_t firstPos_ = 0;

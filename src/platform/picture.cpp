@@ -1,5 +1,6 @@
 #include "platform/picture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 namespace farnolia {
 
@@ -419,14 +422,153 @@ void DrawSurface::PSet(double x, double y, RgbColor color) {
 }
 
 namespace {
-QFont fontOf(double pixelSize, bool bold) {
+
+QFont fontOf(int pixelSize, bool bold) {
   QFont font;
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+  font.setPixelSize(pixelSize);
   font.setBold(bold);
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
+
+// The runs of pixels a drawing covers on a clear mask of `size`, drawn as paint draws for an XOR
+// (opaque pens, aliased, so that a covered pixel has its pen's colour); `opaque` tells whether
+// every covered pixel is fully so (a drawing in copy mode then sets exactly these pixels).
+std::vector<StampRun> coveredRuns(QSize size, const std::function<void(QPainter&)>& draw, bool& opaque) {
+  QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    draw(p);
+  }
+  std::vector<StampRun> runs;
+  opaque = true;
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width();) {
+      const QRgb colour = in[x];
+      int end = x + 1;
+      while (end < mask.width() && in[end] == colour) ++end;
+      if (qAlpha(colour) != 0) {
+        opaque &= qAlpha(colour) == 255;
+        runs.push_back(
+            {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(end - x), colour});
+      }
+      x = end;
+    }
+  }
+  return runs;
+}
+
 }  // namespace
+
+// The pixels of a text in one colour with its top-left pixel at `topLeft` of its bounds.
+struct TextStamp {
+  RgbColor color = 0;
+  QSize size;
+  QPoint topLeft;
+  bool opaque = true;
+  std::vector<StampRun> runs;
+};
+
+// A text drawn or measured in a face: its width (pixels), its pixels in the colours drawn.
+struct KeptText {
+  double width = 0;
+  std::vector<TextStamp> stamps;
+};
+
+// The surfaces' text in one font: the font, its metrics, and the widths and pixels of the texts
+// drawn in it, kept while the application's font stays the same. A view numbers thousands of
+// sections, and making the font and its metrics and shaping the text again cost many times what
+// putting its pixels down does. Drawing runs on the GUI thread only.
+struct TextFace {
+  TextFace(int size, bool isBold) : pixelSize(size), bold(isBold), font(fontOf(size, isBold)), metrics(font) {}
+
+  // Measured on first use; a reference holds until the next call.
+  KeptText& text(const std::string& text);
+  const TextStamp& stampFor(KeptText& text, RgbColor color, QSize size, QPoint topLeft,
+                        const std::function<void(QPainter&, QPoint topLeft)>& draw);
+
+  const int pixelSize;
+  const bool bold;
+  const QFont font;
+  const QFontMetricsF metrics;
+
+ private:
+  std::unordered_map<std::string, KeptText> texts_;
+  std::size_t stampedRuns_ = 0;
+};
+
+namespace {
+
+// Texts a face keeps, and runs of stamps it keeps (12 bytes each); past either, it starts
+// afresh.
+constexpr std::size_t kTextsKept = 1 << 15;
+constexpr std::size_t kStampedRunsKept = 1 << 20;
+// Faces kept (a program draws its text in a few sizes).
+constexpr std::size_t kFacesKept = 8;
+
+struct TextFaces {
+  QFont applicationFont;  // the one the faces were made from
+  std::vector<std::unique_ptr<TextFace>> faces;
+};
+TextFaces* textFaces = nullptr;
+
+// Fonts are let go with the application, before the font system is.
+void dropTextFaces() {
+  delete textFaces;
+  textFaces = nullptr;
+}
+
+// The face at the font size (pixels, rounded to whole ones, at least 1). A new face may drop the
+// others: a reference holds until the next call.
+TextFace& textFace(double pixelSize, bool bold) {
+  const int size = std::max(1, static_cast<int>(std::lround(pixelSize)));
+  if (textFaces == nullptr) {
+    textFaces = new TextFaces;
+    qAddPostRoutine(dropTextFaces);
+  }
+  std::vector<std::unique_ptr<TextFace>>& faces = textFaces->faces;
+  const QFont application;  // a default font is the application's
+  if (!(application == textFaces->applicationFont)) {
+    faces.clear();
+    textFaces->applicationFont = application;
+  }
+  for (const std::unique_ptr<TextFace>& face : faces) {
+    if (face->pixelSize == size && face->bold == bold) return *face;
+  }
+  if (faces.size() >= kFacesKept) faces.clear();
+  faces.push_back(std::make_unique<TextFace>(size, bold));
+  return *faces.back();
+}
+
+}  // namespace
+
+KeptText& TextFace::text(const std::string& text) {
+  if (const auto found = texts_.find(text); found != texts_.end()) return found->second;
+  if (texts_.size() >= kTextsKept) {
+    texts_.clear();
+    stampedRuns_ = 0;
+  }
+  return texts_.emplace(text, KeptText{metrics.horizontalAdvance(QString::fromStdString(text)), {}}).first->second;
+}
+
+const TextStamp& TextFace::stampFor(KeptText& text, RgbColor color, QSize size, QPoint topLeft,
+                                    const std::function<void(QPainter&, QPoint topLeft)>& draw) {
+  std::vector<TextStamp>& stamps = text.stamps;
+  for (const TextStamp& stamp : stamps) {
+    if (stamp.color == color && stamp.size == size && stamp.topLeft == topLeft) return stamp;
+  }
+  TextStamp stamp{color, size, topLeft, true, {}};
+  stamp.runs = coveredRuns(size, [&](QPainter& p) { draw(p, topLeft); }, stamp.opaque);
+  if (stampedRuns_ + stamp.runs.size() > kStampedRunsKept) {
+    for (auto& [key, kept] : texts_) kept.stamps.clear();  // the texts and their widths stay
+    stampedRuns_ = 0;
+  }
+  stampedRuns_ += stamp.runs.size();
+  stamps.push_back(std::move(stamp));
+  return stamps.back();
+}
 
 void DrawSurface::Print(const std::string& text) {
   DrawCall call = makeCall("Print", {CurrentX, CurrentY}, ForeColor);
@@ -437,28 +579,31 @@ void DrawSurface::Print(const std::string& text) {
   CurrentX = ScaleLeft;
   CurrentY += lineHeight;
   if (!allFinite({px, py})) return;
-  const QFont font = fontOf(fontPixelSize(), FontBold);
-  const QFontMetricsF metrics(font);
-  const QString qtext = QString::fromStdString(text);
+  TextFace& face = textFace(fontPixelSize(), FontBold);
+  KeptText& kept = face.text(text);
   const QPoint topLeft(pixelIndex(px), pixelIndex(py));
-  const QRect bounds(topLeft.x() - 2, topLeft.y() - 2, static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))) + 4 + font.pixelSize(),
-                     static_cast<int>(std::ceil(metrics.height())) + 4);
+  const QRect bounds(topLeft.x() - 2, topLeft.y() - 2, static_cast<int>(std::ceil(kept.width)) + 4 + face.pixelSize,
+                     static_cast<int>(std::ceil(face.metrics.height())) + 4);
   const RgbColor color = ForeColor;
-  paint(bounds, [&](QPainter& p) {
-    p.setFont(font);
+  const double ascent = face.metrics.ascent();
+  paintText(bounds, topLeft, face, kept, color, [&](QPainter& p, QPoint at) {
+    p.setFont(face.font);
     p.setPen(toQColor(color));
-    p.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), qtext);
+    p.drawText(QPointF(at.x(), at.y() + ascent), QString::fromStdString(text));
   });
 }
 
+void DrawSurface::paintText(const QRect& bounds, QPoint topLeft, TextFace&, KeptText&, RgbColor,
+                            const std::function<void(QPainter&, QPoint topLeft)>& draw) {
+  paint(bounds, [&](QPainter& p) { draw(p, topLeft); });
+}
+
 double DrawSurface::TextWidth(const std::string& text) const {
-  const QFontMetricsF metrics(fontOf(fontPixelSize(), FontBold));
-  return metrics.horizontalAdvance(QString::fromStdString(text)) * ScaleWidth / std::max(1, pixelWidth());
+  return textFace(fontPixelSize(), FontBold).text(text).width * ScaleWidth / std::max(1, pixelWidth());
 }
 
 double DrawSurface::TextHeight(const std::string&) const {
-  const QFontMetricsF metrics(fontOf(fontPixelSize(), FontBold));
-  return metrics.height() * ScaleHeight / std::max(1, pixelHeight());
+  return textFace(fontPixelSize(), FontBold).metrics.height() * ScaleHeight / std::max(1, pixelHeight());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -663,6 +808,9 @@ namespace {
 constexpr int kLargestStamp = 64;
 // Stamps kept per picture (a redraw uses a few: node markers of each state and size).
 constexpr std::size_t kStampsKept = 16;
+// Texts larger than this are painted each time; smaller ones are stamped (their pixel offsets
+// are kept in 16 bits).
+constexpr int kLargestTextStamp = 1024;
 }  // namespace
 
 const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
@@ -672,22 +820,32 @@ const Picture::Stamp& Picture::stampFor(const QRect& bounds, QPoint anchor, cons
     if (stamp.shape == shape && stamp.anchor == relative && stamp.size == bounds.size()) return stamp;
   }
   if (stamps_.size() >= kStampsKept) stamps_.clear();
-  // Drawn as paint draws a shape for an XOR: opaque pens on a clear mask, aliased, so a pixel is
-  // either covered in its pen's colour or untouched.
-  QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-  mask.fill(Qt::transparent);
-  {
-    QPainter p(&mask);
-    draw(p, relative);
-  }
-  Stamp stamp{shape, relative, bounds.size(), {}};
-  for (int y = 0; y < mask.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-    for (int x = 0; x < mask.width(); ++x)
-      if (qAlpha(in[x]) != 0) stamp.pixels.emplace_back(QPoint(x, y), in[x]);
-  }
-  stamps_.push_back(std::move(stamp));
+  bool opaque = true;  // always: a shape's pens are opaque and it is not smoothed
+  std::vector<StampRun> runs = coveredRuns(bounds.size(), [&](QPainter& p) { draw(p, relative); }, opaque);
+  stamps_.push_back({shape, relative, bounds.size(), std::move(runs)});
   return stamps_.back();
+}
+
+void Picture::applyStamp(const std::vector<StampRun>& runs, QPoint origin, QSize size) {
+  QImage& dst = target();
+  const QRect area = QRect(origin, size).intersected(dst.rect());
+  if (area.isEmpty()) return;
+  uchar* const bits = dst.bits();
+  const qsizetype stride = dst.bytesPerLine();
+  const bool copy = DrawMode == DrawModeKind::Copy;
+  for (const StampRun& run : runs) {
+    const int y = origin.y() + run.y;
+    if (y < area.top() || y > area.bottom()) continue;
+    const int first = std::max(origin.x() + run.x, area.left());
+    const int end = std::min(origin.x() + run.x + run.length, area.right() + 1);
+    QRgb* const row = reinterpret_cast<QRgb*>(bits + y * stride);
+    if (copy) {
+      std::fill(row + first, row + std::max(first, end), run.colour | 0xFF000000u);
+    } else {
+      for (int x = first; x < end; ++x) row[x] ^= run.colour & 0x00FFFFFFu;
+    }
+  }
+  changed();
 }
 
 void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
@@ -696,20 +854,24 @@ void Picture::paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& sha
     DrawSurface::paintShape(bounds, anchor, shape, draw);
     return;
   }
-  QImage& dst = target();
-  const QRect area = bounds.intersected(dst.rect());
-  if (area.isEmpty()) return;
-  const Stamp& stamp = stampFor(bounds, anchor, shape, draw);
-  uchar* const bits = dst.bits();
-  const qsizetype stride = dst.bytesPerLine();
-  const bool copy = DrawMode == DrawModeKind::Copy;
-  for (const auto& [offset, colour] : stamp.pixels) {
-    const QPoint at = bounds.topLeft() + offset;
-    if (!area.contains(at)) continue;
-    QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * stride)[at.x()];
-    pixel = copy ? (colour | 0xFF000000u) : pixel ^ (colour & 0x00FFFFFFu);
+  if (!bounds.intersects(target().rect())) return;
+  applyStamp(stampFor(bounds, anchor, shape, draw).runs, bounds.topLeft(), bounds.size());
+}
+
+void Picture::paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
+                        const std::function<void(QPainter&, QPoint topLeft)>& draw) {
+  if (bounds.width() > kLargestTextStamp || bounds.height() > kLargestTextStamp) {
+    DrawSurface::paintText(bounds, topLeft, face, text, color, draw);
+    return;
   }
-  changed();
+  if (!bounds.intersects(target().rect())) return;
+  const TextStamp& stamp = face.stampFor(text, color, bounds.size(), topLeft - bounds.topLeft(), draw);
+  // A pixel the font only partly covers is blended in copy mode: such a text is painted.
+  if (!stamp.opaque && DrawMode == DrawModeKind::Copy) {
+    DrawSurface::paintText(bounds, topLeft, face, text, color, draw);
+    return;
+  }
+  applyStamp(stamp.runs, bounds.topLeft(), bounds.size());
 }
 
 Picture::SharedPainter::SharedPainter(Picture& picture) : picture_(picture) {

@@ -20,6 +20,17 @@ class QRect;
 
 namespace farnolia {
 
+struct TextFace;
+struct KeptText;
+
+// A run of pixels along a row that a small drawing covers in one colour (the colour the painter
+// gave them on a clear mask), from its first pixel relative to the top-left corner of the
+// drawing's bounds: a picture stamps small drawings it has made before.
+struct StampRun {
+  std::int16_t x = 0, y = 0, length = 0;
+  QRgb colour = 0;
+};
+
 // Windows RGB integer: red in the low byte, then green, then blue.
 using RgbColor = std::int32_t;
 RgbColor rgb(int r, int g, int b);
@@ -162,6 +173,12 @@ class DrawSurface {
   };
   virtual void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                           const std::function<void(QPainter&, QPoint anchor)>& draw);
+  // A text whose pixels depend only on the text, its font and colour, and move with its
+  // top-left pixel: painted as `paint` would, `draw` drawing it with its top-left at the point
+  // it is given. A picture keeps the pixels of the texts it has drawn (with the face's other
+  // data of the text, see TextFace in picture.cpp) and stamps them.
+  virtual void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
+                         const std::function<void(QPainter&, QPoint topLeft)>& draw);
   void record(DrawCall call);
   // Builds the call only while recording (inline: drawing that is not recorded pays nothing).
   void recordCall(const char* op, std::initializer_list<double> args, RgbColor color) {
@@ -260,15 +277,20 @@ class Picture : public DrawSurface {
   void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
   void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                   const std::function<void(QPainter&, QPoint anchor)>& draw) override;
+  void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,
+                 const std::function<void(QPainter&, QPoint topLeft)>& draw) override;
 
  private:
-  // The pixels a shape covers, relative to the top-left corner of its bounds.
+  // The pixels a shape covers.
   struct Stamp {
     ShapeKey shape;
     QPoint anchor;  // relative to the top-left corner of the bounds
     QSize size;
-    std::vector<std::pair<QPoint, QRgb>> pixels;
+    std::vector<StampRun> runs;
   };
+  // The runs onto the picture, the top-left corner of their bounds at `origin`: copied, or
+  // XORed, as paint would draw them (outside the picture left out).
+  void applyStamp(const std::vector<StampRun>& runs, QPoint origin, QSize size);
   const Stamp& stampFor(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                         const std::function<void(QPainter&, QPoint anchor)>& draw);
 

@@ -2,6 +2,9 @@
 
 #include "support/temp_folder.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -43,6 +46,23 @@ ChangedPixels changedPixels(const QImage& before, const QImage& after) {
         changed.maxY = std::max(changed.maxY, y);
       }
   return changed;
+}
+
+// What a picture in `mode` shows after `draw`: copy, the painter on the image itself, clipped to
+// `clip`; XOR, on a clear mask, each covered pixel once.
+void paintAsPicture(QImage& image, DrawModeKind mode, const QRect& clip, const std::function<void(QPainter&)>& draw) {
+  QImage mask(image.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(mode == DrawModeKind::Copy ? &image : &mask);
+    p.setClipRect(clip);
+    draw(p);
+  }
+  for (int py = 0; py < mask.height(); ++py)
+    for (int px = 0; px < mask.width(); ++px) {
+      const QRgb m = mask.pixel(px, py);
+      if (qAlpha(m) != 0) image.setPixel(px, py, image.pixel(px, py) ^ (m & 0x00FFFFFFu));
+    }
 }
 
 struct XorCase {
@@ -284,23 +304,14 @@ TEST(PictureCircle, SmallCirclesAreThePaintersPixelsEverywhere) {
           picture.FillStyle = shape.filled ? 0 : 1;
           picture.Circle(x + 0.5, y + 0.5, shape.radius, pen);
 
-          // Copy: the painter on the picture itself; XOR: on a clear mask, each covered pixel once.
-          QImage mask(expected.size(), QImage::Format_ARGB32_Premultiplied);
-          mask.fill(Qt::transparent);
-          {
-            QPainter p(mode == DrawModeKind::Copy ? &expected : &mask);
+          paintAsPicture(expected, mode, expected.rect(), [&](QPainter& p) {
             QPen qpen(QColor(redOf(pen), greenOf(pen), blueOf(pen)), shape.width > 1 ? shape.width : 0);
             qpen.setCapStyle(shape.width > 1 ? Qt::RoundCap : Qt::FlatCap);
             qpen.setJoinStyle(Qt::RoundJoin);
             p.setPen(qpen);
             p.setBrush(shape.filled ? QBrush(QColor(redOf(fill), greenOf(fill), blueOf(fill))) : QBrush(Qt::NoBrush));
             p.drawEllipse(QPoint(x, y), shape.radius, shape.radius);
-          }
-          for (int py = 0; py < mask.height(); ++py)
-            for (int px = 0; px < mask.width(); ++px) {
-              const QRgb m = mask.pixel(px, py);
-              if (qAlpha(m) != 0) expected.setPixel(px, py, expected.pixel(px, py) ^ (m & 0x00FFFFFFu));
-            }
+          });
           ASSERT_EQ(picture.image(), expected) << "radius " << shape.radius << " width " << shape.width
                                                << " at " << x << ", " << y;
         }
@@ -627,6 +638,63 @@ TEST(PictureText, PrintDrawsAtTheCurrentPointAndMovesDownALine) {
   EXPECT_LE(drawn.maxX, 20 + picture.TextWidth("Sheet 1") * 10 + 1);
   EXPECT_DOUBLE_EQ(picture.CurrentY, 3 + picture.TextHeight("Sheet 1"));
   EXPECT_GT(picture.TextWidth("Sheet 12"), picture.TextWidth("Sheet 1"));
+}
+
+// Texts are stamped once drawn; every pixel must be the one the painter gives when it draws the
+// text there itself (clipped to the text's bounds), in both modes, in each colour and font, also
+// where the picture's edge cuts the text and when the same text comes again.
+TEST(PictureText, PrintedTextsAreThePaintersPixelsEverywhere) {
+  const RgbColor pens[] = {rgb(255, 0, 0), rgb(20, 90, 200)};
+  for (const DrawModeKind mode : {DrawModeKind::Copy, DrawModeKind::Xor}) {
+    for (const bool bold : {false, true}) {
+      Picture picture(60, 40);  // user units are pixels
+      fillWithNoise(picture);
+      picture.DrawMode = mode;
+      picture.FontBold = bold;
+      QImage expected = picture.image().copy();
+      QFont font;
+      font.setPixelSize(11);  // 8.25 points at 96 dots per inch
+      font.setBold(bold);
+      font.setStyleStrategy(QFont::NoAntialias);
+      const QFontMetricsF metrics(font);
+      for (const char* text : {"7", "10000", "Sheet 12"}) {
+        const QString qtext = QString::fromUtf8(text);
+        for (const RgbColor pen : pens) {
+          for (int x = -30; x < 64; x += 13) {
+            for (int y = -12; y < 44; y += 9) {
+              picture.ForeColor = pen;
+              picture.CurrentX = x;
+              picture.CurrentY = y;
+              picture.Print(text);
+
+              const QRect bounds(x - 2, y - 2, static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext))) + 4 + 11,
+                                 static_cast<int>(std::ceil(metrics.height())) + 4);
+              paintAsPicture(expected, mode, bounds, [&](QPainter& p) {
+                p.setFont(font);
+                p.setPen(QColor(redOf(pen), greenOf(pen), blueOf(pen)));
+                p.drawText(QPointF(x, y + metrics.ascent()), qtext);
+              });
+              ASSERT_EQ(picture.image(), expected) << text << (bold ? " bold" : "") << " at " << x << ", " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The text takes the application's font (its letter spacing here) also after the font changes.
+TEST(PictureText, FollowsTheApplicationFont) {
+  Picture picture(200, 100);
+  const double plain = picture.TextWidth("Sheet 12");
+  const QFont before = QGuiApplication::font();
+  QFont spaced = before;
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+  QGuiApplication::setFont(spaced);
+  const double wider = picture.TextWidth("Sheet 12");
+  QGuiApplication::setFont(before);
+  EXPECT_GE(wider, plain + 3 * 7);
+  EXPECT_EQ(picture.TextWidth("Sheet 12"), plain);
 }
 
 // ----- files -----
