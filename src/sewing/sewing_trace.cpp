@@ -119,8 +119,10 @@ void requestTraceStop() { traceStopFlag = 1; }
 
 void showReadyScreen() { loadktScreen(kReadyScreen); }
 
-void traceProgLoop() {
-  currentProcedure = "traceProgLoop ";
+namespace {
+
+// The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
+void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
   faultFlag = 0;
   commandBuffer.setLimit(kCommandLimit);
@@ -166,6 +168,17 @@ void traceProgLoop() {
   getEncoderPosition(x, y);
   redrawPlacement();
   showReadyScreen();
+}
+
+}  // namespace
+
+void traceProgLoop() {
+  currentProcedure = "traceProgLoop ";
+  traceTheTableAndJogBack();
+  // A stop asked during the trace (its key, a key of another screen, a fault of the link) has
+  // been honoured, wherever it ended the trace: left asked for, it would stop every later jog
+  // at once.
+  faultFlag = 0;
 }
 
 void startAndTraceProgram() {

@@ -92,6 +92,35 @@ TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
   }
 }
 
+// A stop before any move of the loop reached the board: the loop began on a stitch the carriage
+// already stands on (at the end of trim stitch 6 after a resume there, part way along stitch 9
+// after a limit switch), so the run resumes on that stitch, not on the one before, which is
+// sewn already, and without waiting for a carriage that is not coming.
+TEST_F(SewingLoopOnSim, StopBeforeTheLoopsFirstMoveResumesWhereTheCarriageStands) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(3, 6));
+  struct Case {
+    std::int32_t loopFirst;
+    std::int64_t atX, atY;
+  };
+  const Case cases[] = {{6, 1600, 1000}, {9, 1250, 1300}};
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loopFirst);
+    ASSERT_TRUE(jogCarriageTo(static_cast<double>(c.atX), static_cast<double>(c.atY)));
+    commandBuffer.clear();
+    commandBuffer.setLimit(52);
+    sendMotorCommand("Move Abs", std::to_string(sewStitchTable(c.loopFirst, 3)),
+                     std::to_string(sewStitchTable(c.loopFirst, 4)), "H", "H");
+    ASSERT_EQ(commandBuffer.text().size() / 17, 1u);
+    const std::int64_t before = tickCount();
+    EXPECT_EQ(stopSewingLoopAt(c.loopFirst, c.loopFirst), kLoopStopped);
+    EXPECT_EQ(resumeStitch, c.loopFirst);
+    EXPECT_LT(tickCount() - before, 5000);
+  }
+}
+
 TEST(HeadStopMessage, ChosenFromTheStatusByte) {
   // Bits: 4 thread in order, 8 bobbin in order, 64 running, 128 failed.
   const std::pair<int, const char*> cases[] = {
@@ -450,9 +479,10 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
 }
 
 // The emergency stop pressed without the program knowing, which disengages the motors, and the
-// carriage pushed away. At the start and between sections the jog is refused by the board; at
-// a resume the counters still read the stop point, so no move is needed, but the encoders find
-// the carriage elsewhere. Either way nothing is sewn: the start stays on its screen and a
+// carriage pushed away. At the start the counters are set from the encoders and the jog is
+// refused by the board; at a resume and between sections the counters still read where the
+// run stopped, and the encoders find the carriage elsewhere before any move is written.
+// Either way nothing is sewn: the start stays on its screen and a
 // section change stops the run, with the reason, the head off, and a key that tries again;
 // once the stop is released, that key sews the rest of the table from where it belongs.
 TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
@@ -471,8 +501,8 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
       {"start", 0, SIZE_MAX, true, 8, kAtStartScreen, 8, JogFailure::movesRefused,
        kMovesRefusedFooter},
       {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter},
-      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::movesRefused,
-       kMovesRefusedFooter},
+      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::notArrived,
+       kNotArrivedFooter},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
