@@ -121,6 +121,35 @@ TEST_F(SewingLoopOnSim, StopBeforeTheLoopsFirstMoveResumesWhereTheCarriageStands
   }
 }
 
+// The board refuses the question asked before the frame that ends a section (1 and 2 are on
+// the board, 3 and the trim stitch 4 wait): the run stops with both counted as not sent, so it
+// resumes at stitch 2, where the carriage stops, and nothing is sewn twice.
+TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSent) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(2, 4));
+  ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+  runFor(10000);
+  machine->motor().clearLogs();
+  Timer damage;
+  damage.setInterval(1);
+  damage.onTick([&] {
+    if (motorCommands("MOVE").size() < 2) return;
+    damage.setEnabled(false);
+    machine->motor().faults().corruptReceivedByte = 4;
+  });
+  damage.setEnabled(true);
+  sewOn();
+  const std::int64_t before = tickCount();
+  EXPECT_EQ(sewStitchLoop(1), kLoopStopped);
+  EXPECT_FALSE(damage.isEnabled());
+  EXPECT_EQ(resumeStitch, 2);
+  EXPECT_LT(tickCount() - before, 10000);
+  EXPECT_EQ(motorCommands("MOVE").size(), 2u);
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+      << machine->display().screen().footer;
+}
+
 TEST(HeadStopMessage, ChosenFromTheStatusByte) {
   // Bits: 4 thread in order, 8 bobbin in order, 64 running, 128 failed.
   const std::pair<int, const char*> cases[] = {
