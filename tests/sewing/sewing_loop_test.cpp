@@ -525,13 +525,15 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
     int retryKey;               // on that screen
     JogFailure failure;
     const char* footer;
+    bool everyStitchOnce;  // the section before was ended: the retry goes on with the next one
   };
   const Case cases[] = {
       {"start", 0, SIZE_MAX, true, 8, kAtStartScreen, 8, JogFailure::movesRefused,
-       kMovesRefusedFooter},
-      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter},
+       kMovesRefusedFooter, false},
+      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter,
+       false},
       {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::notArrived,
-       kNotArrivedFooter},
+       kNotArrivedFooter, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -562,6 +564,7 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
     runUntilScreenLeaves(kSewingScreen);
     sewOnUntilDone();
     expectOnlyTableStitches();
+    if (c.everyStitchOnce) expectEveryStitchOnce();
     expectCountersOnTheCarriage();
     closeDevices();
     TearDown();
