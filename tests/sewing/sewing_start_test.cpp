@@ -93,9 +93,7 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 // jog answers false at once with the way off the switch, instead of waiting for the target.
 TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
   connectCalibrated(16);
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 1000, 1000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
   const std::array<double, 2> at = machine->motor().positionInches();
   machine->motor().setTravelInches({at[0] + 1.0, at[1] + 5.0});
   const std::int64_t before = tickCount();
@@ -114,9 +112,7 @@ TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
 // read is read again: the jog goes from where the carriage stands.
 TEST_F(JogOnSim, AJogMovesOnlyFromAStartTheEncodersConfirm) {
   connectCalibrated(16);
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 5000, 4000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(5000, 4000));
   disableMotors();
   push(2.0, 1.0);
   enableMotors();
@@ -170,9 +166,7 @@ TEST_F(JogOnSim, AJogMovesOnlyFromAStartTheEncodersConfirm) {
 TEST_F(JogOnSim, FromPastTheAreasEdgeEveryMoveEndsInsideIt) {
   connectCalibrated(16);
   const CountArea area = calibratedCountArea();
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 1000, 1000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
   disableMotors();
   push(-1.5, -1.0);
   machine->motor().clearLogs();
@@ -228,9 +222,7 @@ namespace {
 TEST_F(JogOnSim, NeedleStopShiftsTheTableOnlyWhenSavedAndInside) {
   connectCalibrated(16);
   fillTable({{2000, 2000, 2100, 2000, 8, 8}, {2100, 2000, 2200, 2000, 8, 8}});
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 2200, 2000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(2200, 2000));
 
   // No saved position in this run: refused, table unchanged.
   EXPECT_FALSE(getNeedleStopPos());
@@ -261,9 +253,7 @@ TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
              {2500, 3000, 3000, 3000, 8, 8},
              {3000, 3000, 3000, 3300, 8, 8},
              {3000, 3300, 4000, 3300, 8, 8}});
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 3000, 3150));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(3000, 3150));
   disableMotors();
   push(0, 0);
   resumeStitch = 0;
