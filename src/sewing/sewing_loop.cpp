@@ -419,6 +419,22 @@ std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_
   return answer;
 }
 
+// Whether the board refused a frame since its count of refusals was `before`; what it sent is
+// read once a frame was just written, so that a refused frame stops the run before the next
+// one is written.
+bool frameRefusedSince(std::uint32_t before) {
+  if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
+  return motorReplyCount('X') != before;
+}
+
+// Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
+// refused, with the footer that says so.
+std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
+  stopSewingLoopAt(i, first);
+  frontPanel.changeFooterText(kFrameRefusedFooter);
+  return kLoopStopped;
+}
+
 }  // namespace
 
 std::int32_t sewStitchLoop(std::int32_t start) {
@@ -449,14 +465,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     // On the sewing screen every key stops the run; should that screen be missing, a key
     // still only stops it.
     pollStopKeys();
-    // After every frame written, so that a frame the board refused stops the run before the
-    // next one is written.
-    if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
-    if (motorReplyCount('X') != refusedFrames) {
-      stopSewingLoopAt(i, first);
-      frontPanel.changeFooterText(kFrameRefusedFooter);
-      return kLoopStopped;
-    }
+    if (frameRefusedSince(refusedFrames)) return stopForRefusedFrame(i, first);
     if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
   const std::int32_t result = sendAndFinishStitch(lastStitch, first, kLoopFinished);
@@ -523,6 +532,15 @@ void resumeSewing() {
   int speed = kRampFirstSpeed;
   forgetNotRunningReport();
   sewOn();
+  pollMotor();
+  const std::uint32_t refusedFrames = motorReplyCount('X');
+  // A frame of the ramp the board refused: its stitches were not sewn, and the frames after it
+  // would sew one long stitch across them; the run stops where the carriage stops instead.
+  const auto stopForRefusedRampFrame = [](std::int32_t i) {
+    stopForRefusedFrame(i, resumeStitch);
+    currentStitch = resumeStitch;
+  };
+  std::int32_t lastQueued = resumeStitch - 1;
   currentStitch = resumeStitch + kRampStitches;
   for (std::int32_t i = resumeStitch; i < resumeStitch + kRampStitches; ++i) {
     if (carriageStopAsked()) {
@@ -535,13 +553,23 @@ void resumeSewing() {
     }
     const std::string letter = speedLetter(speed);
     moveToEnd(i, letter, letter);
+    lastQueued = i;
     ++speed;
+    if (frameRefusedSince(refusedFrames)) {
+      stopForRefusedRampFrame(i);
+      return;
+    }
     if (sewStitchTable(i, kSewSpeed) <= 0) {
       currentStitch = i;
       break;
     }
   }
   sendMotorCommand("SEND");
+  pollMotor();
+  if (motorReplyCount('X') != refusedFrames) {
+    stopForRefusedRampFrame(lastQueued);
+    return;
+  }
   if (currentStitch <= lastStitch) {
     sewSections(false);
   } else {

@@ -462,6 +462,34 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
   }
 }
 
+// The resume ramp's first frame damaged on the cable (the board refuses it): the run stops
+// before the frames after it sew one long stitch across the refused ones, says why, and the
+// next resume sews every stitch once.
+TEST_F(WholeRun, ARefusedFrameOfTheResumeRampStopsTheRun) {
+  sewAndStopAt(5, 20);
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  const std::size_t headStarts = motorCommands("SEW SPEED").size();
+  Timer damage;
+  damage.setInterval(1);
+  damage.onTick([&] {
+    // The head is started (its speed set) just before the ramp's moves are written.
+    if (motorCommands("SEW SPEED").size() == headStarts) return;
+    damage.setEnabled(false);
+    machine->motor().faults().corruptReceivedByte = 4;
+  });
+  damage.setEnabled(true);
+  press(7);
+  runUntilScreenLeaves(kSewingScreen);
+  EXPECT_FALSE(damage.isEnabled());
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+      << machine->display().screen().footer;
+  press(7);
+  runUntilScreenLeaves(kSewingScreen);
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  expectOnlyTableStitches();
+}
+
 // The motors switched off and the carriage pushed by hand to encoder (1000, 0), far from the
 // pattern, at each moment the operator can do so; then the key that sews on. The carriage goes
 // back with the head off before anything is sewn, so the sewn path holds only stitches of the
