@@ -181,14 +181,16 @@ void traceProgLoop() {
   faultFlag = 0;
 }
 
+// The trace follows the table from its first stitch: without the carriage there (the jog
+// failed, the screen says why) it would trace the pattern shifted.
 void startAndTraceProgram() {
-  borderAndStartPosition();
+  if (!borderAndStartPosition()) return;
   loadktScreen(kProgramTraceScreen);
   traceProgLoop();
 }
 
 void restitchStartAndTrace() {
-  restitchAndStartPosition();
+  if (!restitchAndStartPosition()) return;
   loadktScreen(kProgramTraceScreen);
   traceProgLoop();
 }

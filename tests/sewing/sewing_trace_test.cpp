@@ -114,6 +114,21 @@ TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
   EXPECT_TRUE(machine->motor().limitLog().empty());
 }
 
+// The program trace starts only once the carriage is at the first stitch: without a border to
+// go to, the screen stays with the reason and nothing moves.
+TEST_F(TraceOnSim, NoTraceWithoutTheCarriageAtTheStart) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(2, 5));
+  loadktScreen(kReadyScreen);
+  machine->motor().clearLogs();
+  startAndTraceProgram();
+  EXPECT_EQ(currentScreen, kReadyScreen);
+  EXPECT_TRUE(motorCommands("MOVE").empty());
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kNoBorderFooter), std::string::npos)
+      << machine->display().screen().footer;
+}
+
 // The trace's stop key read on the way back to stitch 1: the stop is honoured there and then
 // forgotten, so that the next jog (to the start, say) is not stopped at once.
 TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {
