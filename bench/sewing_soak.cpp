@@ -6,8 +6,10 @@
 // seed, with the first violations of each kind, goes to stderr.
 //
 //   build/bench/sewing_soak                                    seeds 1..24, both links
+//   SOAK_SEEDS=200 build/bench/sewing_soak                     seeds 1..200, both links
 //   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
 //   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
+//   SOAK_LOG=2 build/bench/sewing_soak ...                     and the motor board's side
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +67,6 @@ void BM_SewingSoak(benchmark::State& state) {
     soak::SoakSettings settings;
     settings.seed = static_cast<std::uint64_t>(state.range(0));
     settings.cableFaults = settings.limitHits = state.range(1) != 0;
-    if (std::getenv("SOAK_LOG")) settings.log = [](const std::string& step) { std::cerr << step << "\n"; };
     report = soak::SewingSoak(*machine, settings).run();
   }
   int violations = 0;
@@ -85,8 +86,14 @@ void BM_SewingSoak(benchmark::State& state) {
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);
 }
+// Seeds 1..24, or as many as SOAK_SEEDS says.
+void soakSeeds(benchmark::internal::Benchmark* bench) {
+  const char* wanted = std::getenv("SOAK_SEEDS");
+  const int seeds = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 24;
+  bench->ArgsProduct({benchmark::CreateDenseRange(1, seeds, 1), {0, 1}});
+}
 BENCHMARK(BM_SewingSoak)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 24, 1), {0, 1}})
+    ->Apply(soakSeeds)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

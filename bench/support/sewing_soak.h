@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,6 +65,8 @@ struct SoakSettings {
   bool limitHits = true;            // limit switches moved into the carriage's way
   // Told every step the soak takes (keys, pushes, faults), to follow a seed that fails.
   std::function<void(const std::string&)> log;
+  // With log: the motor board's commands, events and sewn path, and where the carriage stands.
+  bool logBoard = false;
 };
 
 struct SoakReport {
@@ -105,7 +108,15 @@ class SewingSoak {
       : machine_(machine),
         settings_(settings),
         random_(settings.seed),
-        travel_(machine.motor().config().travelInches) {}
+        travel_(machine.motor().config().travelInches) {
+    // SOAK_LOG=1 in the environment: every step to stderr, to follow a seed that fails;
+    // SOAK_LOG=2: the motor board's side besides.
+    const char* wanted = std::getenv("SOAK_LOG");
+    if (!settings_.log && wanted != nullptr) {
+      settings_.log = [](const std::string& step) { std::fprintf(stderr, "%s\n", step.c_str()); };
+      settings_.logBoard = std::string(wanted) == "2";
+    }
+  }
 
   SoakReport run() {
     DialogBackend& before = dialogBackend();
@@ -292,23 +303,37 @@ class SewingSoak {
 
   void injectFault() {
     ++report_.faults;
-    note("fault on the cable");
-    SimBoard& board = chance(3) == 0 ? static_cast<SimBoard&>(machine_.display())
-                                     : static_cast<SimBoard&>(machine_.motor());
+    const bool display = chance(3) == 0;
+    SimBoard& board = display ? static_cast<SimBoard&>(machine_.display())
+                              : static_cast<SimBoard&>(machine_.motor());
     SimFaults& faults = board.faults();
+    std::string what;
     switch (chance(5)) {
-      case 0: faults.dropSentBytes = 1 + chance(17); break;
-      case 1: faults.corruptSentByte = chance(17); break;
-      case 2: faults.corruptReceivedByte = chance(24); break;
+      case 0:
+        faults.dropSentBytes = 1 + chance(17);
+        what = std::to_string(faults.dropSentBytes) + " sent bytes dropped";
+        break;
+      case 1:
+        faults.corruptSentByte = chance(17);
+        what = "sent byte " + std::to_string(faults.corruptSentByte) + " damaged";
+        break;
+      case 2:
+        faults.corruptReceivedByte = chance(24);
+        what = "received byte " + std::to_string(faults.corruptReceivedByte) + " damaged";
+        break;
       case 3:
         faults.splitAnswerAt = 1 + chance(15);
         faults.splitDelayMs = 50 + chance(400);
+        what = "answer split at " + std::to_string(faults.splitAnswerAt) + " for " +
+               std::to_string(faults.splitDelayMs) + " ms";
         break;
       default:
         faults.sendDelayMs = 50 + chance(700);
         faultsEndAt_ = tickCount() + 500 + chance(3000);
+        what = "sent bytes delayed " + std::to_string(faults.sendDelayMs) + " ms";
         break;
     }
+    note(std::string("fault on the ") + (display ? "display" : "motor") + " cable: " + what);
   }
 
   void endFaults() {
@@ -335,10 +360,14 @@ class SewingSoak {
     limitRestoreAt_ = tickCount() + 1000 + chance(4000);
   }
 
+  // The move the carriage is making as the switch goes back still stops at it (the board set
+  // its end as it began): a hit is the soak's doing until the carriage stands.
   void restoreLimits() {
     machine_.motor().setTravelInches(travel_);
+    note("limit switch back in place");
     limitRestoreAt_ = 0;
     limitGraceUntil_ = tickCount() + 1000;
+    movesPastTheMovedLimit_ = true;
   }
 
   // ---- The properties ----------------------------------------------------------------------
@@ -484,16 +513,19 @@ class SewingSoak {
     followTheTable();
     for (const std::string& line : motor.sewnLog()) checkSewn(line);
     for (const std::string& line : motor.commandLog()) checkMove(line);
+    if (settings_.log && settings_.logBoard) noteBoard(motor);
     // A key meant for another screen can land on these when it is read late: the operator
     // then chooses the stitch to go on from by hand.
     if (currentScreen == kResumePointScreen || currentScreen == kClosestStitchScreen ||
         currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
     }
-    const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
+    const bool limitMoved =
+        limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_ || movesPastTheMovedLimit_;
     if (!limitMoved) {
       for (const std::string& line : motor.limitLog()) violation("limit switch hit", line);
     }
+    if (movesPastTheMovedLimit_ && !motor.moving()) movesPastTheMovedLimit_ = false;
     // A head left running on a carriage whose motors are off sews wherever it is pushed.
     if (motor.headRunning() && !motor.engaged()) {
       if (headLooseSince_ == 0) headLooseSince_ = tickCount();
@@ -508,6 +540,18 @@ class SewingSoak {
     if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
     lastScreen_ = currentScreen;
     motor.clearLogs();
+  }
+
+  void noteBoard(SimMotorBoard& motor) {
+    for (const std::string& line : motor.commandLog()) note("  motor: " + line);
+    for (const std::string& line : motor.eventLog()) note("  motor event: " + line);
+    for (const std::string& line : motor.sewnLog()) note("  motor " + line);
+    if (motor.commandLog().empty() && motor.eventLog().empty()) return;
+    const auto counters = motor.motorCounters();
+    const auto encoders = motor.encoderCounts();
+    note("  carriage: counters " + std::to_string(counters[0]) + "," +
+         std::to_string(counters[1]) + ", encoders " + std::to_string(encoders[0]) + "," +
+         std::to_string(encoders[1]) + (motor.engaged() ? ", engaged" : ", free"));
   }
 
   // The run, if one is on, ends on a stop key within a few seconds.
@@ -544,6 +588,7 @@ class SewingSoak {
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;
+  bool movesPastTheMovedLimit_ = false;
 };
 
 }  // namespace farnolia::soak

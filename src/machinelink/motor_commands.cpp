@@ -103,8 +103,17 @@ void sewOn() {
 
 void sewOff() {
   if (sewState == 1) {
-    sendMotorCommand("SEW OFF");
-    sendMotorCommand("SEND");
+    // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
+    // the head would go on sewing wherever the carriage is moved next.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      pollMotor();
+      const std::uint32_t refused = motorReplyCount('X');
+      sendMotorCommand("SEW OFF");
+      sendMotorCommand("SEND");
+      pollMotor();
+      if (motorReplyCount('X') == refused) break;
+    }
     const int model = headModel();
     if (model != 16 && model != 18) sleepMs(500);
   }

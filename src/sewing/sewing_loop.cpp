@@ -130,20 +130,28 @@ bool liesOnStitch(std::int32_t j, double x, double y) {
   return across <= 1.0;
 }
 
-// Waits until the carriage has sewn up to the end of stitch lastSent. When it stands
-// elsewhere (a frame the board refused, a limit switch), the stitch of the section whose end
-// it stands on, else the one it stands on part way (sewn again from there), or the section's
-// first stitch when it stands at the section's start.
-std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart) {
-  if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
+// Where the stopped run goes on, once the carriage has carried out (and sewn) the moves the
+// board has. When a move of the loop begun at stitch loopFirst reached the board, that is
+// normally lastSent, at whose end the carriage arrives. When it stands elsewhere (a frame the
+// board refused, a limit switch), or when no move of the loop reached the board (it stands on
+// stitch loopFirst, at its end after a resume there, or comes there with the resume ramp's
+// moves), the stitch of the section up to loopFirst whose end it stands on, else the one it
+// stands on part way (sewn again from there).
+std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart,
+                                           std::int32_t loopFirst) {
+  const bool loopMoveSent = lastSent >= loopFirst;
+  if (!loopMoveSent) {
+    waitForCarriageToStand();
+  } else if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
     return lastSent;
   }
   double x = 0, y = 0;
   if (!getMotorPosition(x, y)) return lastSent;
-  for (std::int32_t j = lastSent; j >= sectionStart; --j) {
+  const std::int32_t newest = loopMoveSent ? lastSent : std::min(loopFirst, lastStitch);
+  for (std::int32_t j = newest; j >= sectionStart; --j) {
     if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
   }
-  for (std::int32_t j = lastSent; j >= sectionStart; --j) {
+  for (std::int32_t j = newest; j >= sectionStart; --j) {
     if (liesOnStitch(j, x, y)) return j;
   }
   return lastSent;
@@ -165,13 +173,15 @@ bool carriageToStitchStart(std::int32_t i) {
 
 }  // namespace
 
-std::int32_t stopSewingLoopAt(std::int32_t i) {
+std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
   commandBuffer.clear();
   const std::int32_t lastSent = i - queued;
   const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
   resumeStitch = std::max({lastSent, sectionStart, 1});
-  if (lastSent >= sectionStart) resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart);
+  if (lastSent >= sectionStart) {
+    resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart, loopFirst);
+  }
   faultFlag = 0;
   // The carriage stands: the head stops before anything else (the 8-series head is asked for
   // its state first, which a stopped head would report as stalled).
@@ -222,9 +232,11 @@ bool jogToNextSection() {
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch - 1);
   if (!jogToPoint(fromX, fromY, sewStitchTable(currentStitch, kX1),
                   sewStitchTable(currentStitch, kY1))) {
-    // Stopped on the way: the next section is where the run goes on.
+    // Stopped or failed on the way: the section before is ended (its tie-off sewn, the thread
+    // cut), so the next section is where the run goes on. Part of the jog may have been
+    // carried out: the resume jogs to that section's start, sewing nothing on the way.
     if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
-    resumeStitch = currentStitch - 1;
+    resumeStitch = currentStitch;
     loadktScreen(kStoppedScreen);
     showJogFailure(jogFailure);
     return false;
@@ -370,9 +382,10 @@ BoardCheck checkBoardBeforeWriting() {
   return limitFlagsSet() ? BoardCheck::onLimitSwitch : BoardCheck::clear;
 }
 
-// Stops the run at stitch i for what the check found, with the footer that says why.
-std::int32_t stopForTheBoard(std::int32_t i, BoardCheck check) {
-  stopSewingLoopAt(i);
+// Stops the run at stitch i (of the loop begun at stitch first) for what the check found, with
+// the footer that says why.
+std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck check) {
+  stopSewingLoopAt(i, first);
   switch (check) {
     case BoardCheck::onLimitSwitch:
       showLimitMessage();
@@ -391,18 +404,35 @@ std::int32_t stopForTheBoard(std::int32_t i, BoardCheck check) {
 
 // Writes the moves still queued, the last one ending stitch i, and waits until the carriage
 // has sewn them; the run stops when the board is not clear to take them or the carriage
-// stopped on a limit switch.
-std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t answer) {
+// stopped on a limit switch. first: the stitch the loop began with.
+std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_t answer) {
   if (commandBuffer.text().size() > 1) {
+    // Stitch i's move is among those waiting: a stop counts it as not sent.
     const BoardCheck check = checkBoardBeforeWriting();
-    if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
-    if (carriageStopAsked()) return stopSewingLoopAt(i);
+    if (check != BoardCheck::clear) return stopForTheBoard(i, first, check);
+    if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
   sendMotorCommand("SEND");
   if (!waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2)) && limitFlagsSet()) {
-    return stopForTheBoard(i, BoardCheck::onLimitSwitch);
+    return stopForTheBoard(i, first, BoardCheck::onLimitSwitch);
   }
   return answer;
+}
+
+// Whether the board refused a frame since its count of refusals was `before`; what it sent is
+// read once a frame was just written, so that a refused frame stops the run before the next
+// one is written.
+bool frameRefusedSince(std::uint32_t before) {
+  if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
+  return motorReplyCount('X') != before;
+}
+
+// Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
+// refused, with the footer that says so.
+std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
+  stopSewingLoopAt(i, first);
+  frontPanel.changeFooterText(kFrameRefusedFooter);
+  return kLoopStopped;
 }
 
 }  // namespace
@@ -413,38 +443,32 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   if (isPkHead()) pkGo();
   const CountArea area = calibratedCountArea();
   const std::uint32_t refusedFrames = motorReplyCount('X');
-  for (std::int32_t i = std::max(start, std::int32_t{1}); i <= lastStitch; ++i) {
+  const std::int32_t first = std::max(start, std::int32_t{1});
+  for (std::int32_t i = first; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
     if (!area.contains(x, y)) {
       frontPanel.setBackLight("red");
       frontPanel.changeFooterText(kOutsideAreaFooter);
-      return stopSewingLoopAt(i - 1);
+      return stopSewingLoopAt(i - 1, first);
     }
     if (commandBuffer.fullFor(kMoveLength)) {
       const BoardCheck check = checkBoardBeforeWriting();
-      if (check != BoardCheck::clear) return stopForTheBoard(i - 1, check);
+      if (check != BoardCheck::clear) return stopForTheBoard(i - 1, first, check);
       // A stop seen while the board was asked: the frame waiting is not written.
-      if (carriageStopAsked()) return stopSewingLoopAt(i - 1);
+      if (carriageStopAsked()) return stopSewingLoopAt(i - 1, first);
     }
     moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
            speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
-    if (isTrim(i)) return sendAndFinishStitch(i, i);
+    if (isTrim(i)) return sendAndFinishStitch(i, first, i);
     if (i % 10 != 0) pumpEvents();
     // On the sewing screen every key stops the run; should that screen be missing, a key
     // still only stops it.
     pollStopKeys();
-    // After every frame written, so that a frame the board refused stops the run before the
-    // next one is written.
-    if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
-    if (motorReplyCount('X') != refusedFrames) {
-      stopSewingLoopAt(i);
-      frontPanel.changeFooterText(kFrameRefusedFooter);
-      return kLoopStopped;
-    }
-    if (carriageStopAsked()) return stopSewingLoopAt(i);
+    if (frameRefusedSince(refusedFrames)) return stopForRefusedFrame(i, first);
+    if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
-  const std::int32_t result = sendAndFinishStitch(lastStitch, kLoopFinished);
+  const std::int32_t result = sendAndFinishStitch(lastStitch, first, kLoopFinished);
   if (result == kLoopFinished) resumeStitch = lastStitch;
   return result;
 }
@@ -508,6 +532,15 @@ void resumeSewing() {
   int speed = kRampFirstSpeed;
   forgetNotRunningReport();
   sewOn();
+  pollMotor();
+  const std::uint32_t refusedFrames = motorReplyCount('X');
+  // A frame of the ramp the board refused: its stitches were not sewn, and the frames after it
+  // would sew one long stitch across them; the run stops where the carriage stops instead.
+  const auto stopForRefusedRampFrame = [](std::int32_t i) {
+    stopForRefusedFrame(i, resumeStitch);
+    currentStitch = resumeStitch;
+  };
+  std::int32_t lastQueued = resumeStitch - 1;
   currentStitch = resumeStitch + kRampStitches;
   for (std::int32_t i = resumeStitch; i < resumeStitch + kRampStitches; ++i) {
     if (carriageStopAsked()) {
@@ -520,13 +553,23 @@ void resumeSewing() {
     }
     const std::string letter = speedLetter(speed);
     moveToEnd(i, letter, letter);
+    lastQueued = i;
     ++speed;
+    if (frameRefusedSince(refusedFrames)) {
+      stopForRefusedRampFrame(i);
+      return;
+    }
     if (sewStitchTable(i, kSewSpeed) <= 0) {
       currentStitch = i;
       break;
     }
   }
   sendMotorCommand("SEND");
+  pollMotor();
+  if (motorReplyCount('X') != refusedFrames) {
+    stopForRefusedRampFrame(lastQueued);
+    return;
+  }
   if (currentStitch <= lastStitch) {
     sewSections(false);
   } else {

@@ -35,10 +35,12 @@ inline constexpr std::int16_t kAtStartScreen = 57;
 // The first stitch of the section stitch i belongs to.
 std::int32_t sectionStartOf(std::int32_t i);
 
-// Stop handling of the loop at stitch i: the moves still queued are dropped and resumeStitch
-// becomes the last stitch whose move reached the board (never before the start of i's
-// section, never below 1); screen 19, and for the 8-series head its diagnosis. Answers -1.
-std::int32_t stopSewingLoopAt(std::int32_t i);
+// Stop handling of the loop begun at stitch loopFirst, at stitch i: the moves still queued are
+// dropped and resumeStitch becomes the last stitch whose move reached the board (never before
+// the start of i's section, never below 1); when no move of the loop reached it, the stitch
+// the carriage stands on once it has carried out the moves before the loop. Screen 19, and
+// for the 8-series head its diagnosis. Answers -1.
+std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 
 void tieOff(std::int32_t n, const std::string& kind);
 std::int32_t sewStitchLoop(std::int32_t start);

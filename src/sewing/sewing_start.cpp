@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <tuple>
 #include <utility>
 
 #include "common/rounding.h"
@@ -108,10 +109,11 @@ bool waitForCarriageAt(double x, double y) {
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
     // No answer: keep waiting, so that a silent board has finished its moves before the
-    // caller goes on (each read gives up after 3 s).
-    if (!getMotorPosition(atX, atY)) continue;
-    if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
-    if (limitFlagsSet()) return false;
+    // caller goes on (each read gives up after 3 s, or at once without a link).
+    if (getMotorPosition(atX, atY)) {
+      if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
+      if (limitFlagsSet()) return false;
+    }
     pauseBetweenReadings();
   }
   return false;
@@ -123,11 +125,12 @@ bool waitForCarriageToStand() {
   double lastX = 0, lastY = 0;
   while (tickCount() < giveUp) {
     double x = 0, y = 0;
-    if (!getMotorPosition(x, y)) continue;
-    if (known && x == lastX && y == lastY) return true;
-    known = true;
-    lastX = x;
-    lastY = y;
+    if (getMotorPosition(x, y)) {
+      if (known && x == lastX && y == lastY) return true;
+      known = true;
+      lastX = x;
+      lastY = y;
+    }
     pauseBetweenReadings();
   }
   return false;
@@ -207,12 +210,43 @@ std::uint32_t refusalsSoFar() {
   return motorReplyCount('X');
 }
 
-// Motors that were off may have let the carriage be pushed by hand: the jog then starts where
-// the carriage stands, with the counters synced to it. Engages the motors.
+// Where the jog starts, confirmed before any move is computed from it (the motors engaged, so
+// that nobody pushes the carriage any more): the motor counters and the encoders, each read
+// fresh, agree within the arrival tolerance. A reply damaged or delayed on the cable, counters
+// the board was told to set but refused, or a push after they were set make them disagree;
+// the pair is read a second time before the jog is refused as one that did not arrive: the
+// carriage is not where the counters have it. (x, y) become the counters' reading, on which
+// the board's moves count.
+bool confirmJogStart(double& x, double& y) {
+  constexpr int kReadings = 2;
+  bool answered = false;
+  for (int reading = 0; reading < kReadings; ++reading) {
+    double encoderX = 0, encoderY = 0, motorX = 0, motorY = 0;
+    if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(motorX, motorY)) continue;
+    answered = true;
+    if (withinArrivalTolerance(motorX, motorY, encoderX, encoderY)) {
+      x = motorX;
+      y = motorY;
+      return true;
+    }
+  }
+  return failJog(answered ? JogFailure::notArrived : JogFailure::noCarriageReply);
+}
+
+// Motors that were off may have let the carriage be pushed by hand: the counters are synced to
+// it first. Then the motors are engaged, and the jog starts where the carriage stands,
+// confirmed.
 bool engageAtCarriage(double& fromX, double& fromY) {
   if (!motorsEnabled && !syncedCarriagePosition(fromX, fromY)) return false;
   enableMotors();
-  return true;
+  return confirmJogStart(fromX, fromY);
+}
+
+// The point moved into the calibrated area. A carriage pushed by hand past the area's edge
+// goes to the nearest point inside first: every move a jog writes ends inside the area.
+std::pair<double, double> withinArea(double x, double y) {
+  const CountArea area = calibratedCountArea();
+  return {std::clamp(x, area.minX, area.maxX), std::clamp(y, area.minY, area.maxY)};
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
@@ -274,6 +308,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   if (steps < kRampFrom) {
     moveAbs(toX, toY, "E");
   } else {
+    std::tie(fromX, fromY) = withinArea(fromX, fromY);
     const double dx = (toX - fromX) / steps;
     const double dy = (toY - fromY) / steps;
     if (headModel() == 22) {

@@ -74,7 +74,8 @@ enum class JogFailure {
   outsideArea,      // the target lies outside the calibrated area: nothing moved
   noCarriageReply,  // the motor board gave no fresh position
   movesRefused,     // the motor board refused the jog's moves (answered a refusal record)
-  notArrived,       // the encoders do not read the target when the carriage should be there
+  notArrived,       // the encoders do not read the target when the carriage should be there,
+                    // or the jog's start where the motor counters have it
   onLimitSwitch,    // the carriage stopped on a limit switch on the way
 };
 // Why the last jog failed; none after one that arrived.
@@ -91,13 +92,17 @@ void showJogFailure(JogFailure failure);
 // False, with the failure shown, when the board gave no fresh position.
 bool syncedCarriagePosition(double& x, double& y);
 
-// Needle off; motors engaged, the counters synced to the encoders first when the motors were
-// off (the jog then starts where the carriage stands, whatever (fromX, fromY) said); the
-// move(s) to (toX, toY); then the arrival confirmed by the encoders. False, with the reason
-// in jogFailure and on the panel, when the target lies outside the calibrated area (nothing
-// moved), the board refused the moves, the carriage stopped on a limit switch, or it did not
-// arrive. A jog refused or not arrived leaves the motors marked off, so that the next one
-// checks the counters against the encoders and engages again.
+// Needle off; the counters synced to the encoders first when the motors were off; motors
+// engaged; the start confirmed (the motor counters and the encoders, read fresh, agree within
+// the arrival tolerance, at a second reading if not at the first), so that the jog starts
+// where the carriage stands, whatever (fromX, fromY) said; the move(s) to (toX, toY), every
+// one ending inside the calibrated area (from a start outside it, the first goes to the
+// nearest point inside); then the arrival confirmed by the encoders. False, with the reason in
+// jogFailure and on the panel, when the target lies outside the calibrated area (nothing
+// moved), the start could not be confirmed (nothing moved: no reply, or not arrived when the
+// readings disagree), the board refused the moves, the carriage stopped on a limit switch,
+// or it did not arrive. A jog refused or not arrived leaves the motors marked off, so that
+// the next one checks the counters against the encoders and engages again.
 bool jogToPoint(double fromX, double fromY, double toX, double toY);
 // jogToPoint from where the carriage stands (syncedCarriagePosition).
 bool jogCarriageTo(double toX, double toY);

@@ -119,8 +119,10 @@ void requestTraceStop() { traceStopFlag = 1; }
 
 void showReadyScreen() { loadktScreen(kReadyScreen); }
 
-void traceProgLoop() {
-  currentProcedure = "traceProgLoop ";
+namespace {
+
+// The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
+void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
   faultFlag = 0;
   commandBuffer.setLimit(kCommandLimit);
@@ -168,14 +170,27 @@ void traceProgLoop() {
   showReadyScreen();
 }
 
+}  // namespace
+
+void traceProgLoop() {
+  currentProcedure = "traceProgLoop ";
+  traceTheTableAndJogBack();
+  // A stop asked during the trace (its key, a key of another screen, a fault of the link) has
+  // been honoured, wherever it ended the trace: left asked for, it would stop every later jog
+  // at once.
+  faultFlag = 0;
+}
+
+// The trace follows the table from its first stitch: without the carriage there (the jog
+// failed, the screen says why) it would trace the pattern shifted.
 void startAndTraceProgram() {
-  borderAndStartPosition();
+  if (!borderAndStartPosition()) return;
   loadktScreen(kProgramTraceScreen);
   traceProgLoop();
 }
 
 void restitchStartAndTrace() {
-  restitchAndStartPosition();
+  if (!restitchAndStartPosition()) return;
   loadktScreen(kProgramTraceScreen);
   traceProgLoop();
 }

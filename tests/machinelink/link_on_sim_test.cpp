@@ -517,6 +517,25 @@ TEST_F(LinkOnSim, SewingHeadsStartAndStopByModel) {
   }
 }
 
+// The head-off frame damaged on its way (the board refuses it): it is sent again, so the head
+// does not go on sewing wherever the carriage goes next.
+TEST_F(LinkOnSim, ARefusedHeadOffIsSentAgain) {
+  for (int model : {5, 16, 22}) {
+    SCOPED_TRACE(model);
+    SimMachineOptions options;
+    options.motor.headModel = model;
+    connect(options);
+    sewState = 0;
+    sewOn();
+    ASSERT_TRUE(machine->motor().head().relayOn);
+    machine->motor().faults().corruptReceivedByte = 4;
+    sewOff();
+    EXPECT_FALSE(machine->motor().head().relayOn);
+    EXPECT_EQ(sewState, 0);
+    closeDevices();
+  }
+}
+
 TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   connect();
   getTension();

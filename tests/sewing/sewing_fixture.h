@@ -96,6 +96,13 @@ class SewingOnSim : public PanelOnSim {
     ASSERT_TRUE(jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2)));
   }
 
+  // Motors on with the counters set from the encoders, and the carriage jogged to (x, y).
+  static void motorsOnAndCarriageAt(double x, double y) {
+    double atX = 0, atY = 0;
+    ASSERT_TRUE(motorsOnAtEncoderPosition(atX, atY));
+    ASSERT_TRUE(jogToPoint(atX, atY, x, y));
+  }
+
   void press(int key) {
     ASSERT_TRUE(machine->display().pressKey(key));
     runFor(1000);

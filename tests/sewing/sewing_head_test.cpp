@@ -104,9 +104,7 @@ TEST_F(HeadOnSim, MoveAwayTargetByPositionAndEdges) {
   for (const Case& c : cases) EXPECT_EQ(moveAwayTargetX(c.savedX), c.targetX) << c.savedX / inch;
 
   // Away and back: the carriage returns to where it was and the panel to returnScreen.
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 10 * inch, 5000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(10 * inch, 5000));
   const std::array<std::int64_t, 2> work = settledCarriage();
   returnScreen = kAtStartScreen;
   moveAwayFromWork();
@@ -119,9 +117,7 @@ TEST_F(HeadOnSim, MoveAwayTargetByPositionAndEdges) {
 
 TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
   connectCalibrated(16);
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 1010, 5000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1010, 5000));
   settledCarriage();
   struct Case {
     std::int16_t key;

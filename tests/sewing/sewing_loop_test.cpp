@@ -92,6 +92,64 @@ TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
   }
 }
 
+// A stop before any move of the loop reached the board: the loop began on a stitch the carriage
+// already stands on (at the end of trim stitch 6 after a resume there, part way along stitch 9
+// after a limit switch), so the run resumes on that stitch, not on the one before, which is
+// sewn already, and without waiting for a carriage that is not coming.
+TEST_F(SewingLoopOnSim, StopBeforeTheLoopsFirstMoveResumesWhereTheCarriageStands) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(3, 6));
+  struct Case {
+    std::int32_t loopFirst;
+    std::int64_t atX, atY;
+  };
+  const Case cases[] = {{6, 1600, 1000}, {9, 1250, 1300}};
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loopFirst);
+    ASSERT_TRUE(jogCarriageTo(static_cast<double>(c.atX), static_cast<double>(c.atY)));
+    commandBuffer.clear();
+    commandBuffer.setLimit(52);
+    sendMotorCommand("Move Abs", std::to_string(sewStitchTable(c.loopFirst, 3)),
+                     std::to_string(sewStitchTable(c.loopFirst, 4)), "H", "H");
+    ASSERT_EQ(commandBuffer.text().size() / 17, 1u);
+    const std::int64_t before = tickCount();
+    EXPECT_EQ(stopSewingLoopAt(c.loopFirst, c.loopFirst), kLoopStopped);
+    EXPECT_EQ(resumeStitch, c.loopFirst);
+    EXPECT_LT(tickCount() - before, 5000);
+  }
+}
+
+// The board refuses the question asked before the frame that ends a section (1 and 2 are on
+// the board, 3 and the trim stitch 4 wait): the run stops with both counted as not sent, so it
+// resumes at stitch 2, where the carriage stops, and nothing is sewn twice.
+TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSent) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(2, 4));
+  ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+  runFor(10000);
+  machine->motor().clearLogs();
+  Timer damage;
+  damage.setInterval(1);
+  damage.onTick([&] {
+    if (motorCommands("MOVE").size() < 2) return;
+    damage.setEnabled(false);
+    machine->motor().faults().corruptReceivedByte = 4;
+  });
+  damage.setEnabled(true);
+  sewOn();
+  const std::int64_t before = tickCount();
+  EXPECT_EQ(sewStitchLoop(1), kLoopStopped);
+  EXPECT_FALSE(damage.isEnabled());
+  EXPECT_EQ(resumeStitch, 2);
+  EXPECT_LT(tickCount() - before, 10000);
+  EXPECT_EQ(motorCommands("MOVE").size(), 2u);
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+      << machine->display().screen().footer;
+}
+
 TEST(HeadStopMessage, ChosenFromTheStatusByte) {
   // Bits: 4 thread in order, 8 bobbin in order, 64 running, 128 failed.
   const std::pair<int, const char*> cases[] = {
@@ -404,6 +462,34 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
   }
 }
 
+// The resume ramp's first frame damaged on the cable (the board refuses it): the run stops
+// before the frames after it sew one long stitch across the refused ones, says why, and the
+// next resume sews every stitch once.
+TEST_F(WholeRun, ARefusedFrameOfTheResumeRampStopsTheRun) {
+  sewAndStopAt(5, 20);
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  const std::size_t headStarts = motorCommands("SEW SPEED").size();
+  Timer damage;
+  damage.setInterval(1);
+  damage.onTick([&] {
+    // The head is started (its speed set) just before the ramp's moves are written.
+    if (motorCommands("SEW SPEED").size() == headStarts) return;
+    damage.setEnabled(false);
+    machine->motor().faults().corruptReceivedByte = 4;
+  });
+  damage.setEnabled(true);
+  press(7);
+  runUntilScreenLeaves(kSewingScreen);
+  EXPECT_FALSE(damage.isEnabled());
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+      << machine->display().screen().footer;
+  press(7);
+  runUntilScreenLeaves(kSewingScreen);
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  expectOnlyTableStitches();
+}
+
 // The motors switched off and the carriage pushed by hand to encoder (1000, 0), far from the
 // pattern, at each moment the operator can do so; then the key that sews on. The carriage goes
 // back with the head off before anything is sewn, so the sewn path holds only stitches of the
@@ -450,9 +536,10 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
 }
 
 // The emergency stop pressed without the program knowing, which disengages the motors, and the
-// carriage pushed away. At the start and between sections the jog is refused by the board; at
-// a resume the counters still read the stop point, so no move is needed, but the encoders find
-// the carriage elsewhere. Either way nothing is sewn: the start stays on its screen and a
+// carriage pushed away. At the start the counters are set from the encoders and the jog is
+// refused by the board; at a resume and between sections the counters still read where the
+// run stopped, and the encoders find the carriage elsewhere before any move is written.
+// Either way nothing is sewn: the start stays on its screen and a
 // section change stops the run, with the reason, the head off, and a key that tries again;
 // once the stop is released, that key sews the rest of the table from where it belongs.
 TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
@@ -466,13 +553,15 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
     int retryKey;               // on that screen
     JogFailure failure;
     const char* footer;
+    bool everyStitchOnce;  // the section before was ended: the retry goes on with the next one
   };
   const Case cases[] = {
       {"start", 0, SIZE_MAX, true, 8, kAtStartScreen, 8, JogFailure::movesRefused,
-       kMovesRefusedFooter},
-      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter},
-      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::movesRefused,
-       kMovesRefusedFooter},
+       kMovesRefusedFooter, false},
+      {"resume", 0, 20, false, 7, kStoppedScreen, 7, JogFailure::notArrived, kNotArrivedFooter,
+       false},
+      {"next section", 1, SIZE_MAX, false, 8, kStoppedScreen, 7, JogFailure::notArrived,
+       kNotArrivedFooter, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -503,6 +592,7 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
     runUntilScreenLeaves(kSewingScreen);
     sewOnUntilDone();
     expectOnlyTableStitches();
+    if (c.everyStitchOnce) expectEveryStitchOnce();
     expectCountersOnTheCarriage();
     closeDevices();
     TearDown();

@@ -34,18 +34,16 @@ TEST_P(SewingSoakOnSim, KeysAndPushesKeepEveryProperty) {
   EXPECT_TRUE(report.ok()) << report.summary();
 }
 
-// With damaged, dropped and delayed bytes and limit hits besides. Disabled until the run
-// loop stops, resumes and jogs safely on a faulty link: today seed 3 (and 7 of the bench's
-// 24) finds the head left running on the sewing screen with the motors off, jogs whose ramp
-// starts from a damaged position reply outside the calibrated area, and seams sewn from
-// where the carriage stood to a stitch's end.
-TEST_P(SewingSoakOnSim, DISABLED_FaultyLinkKeepsEveryProperty) {
+// With damaged, dropped and delayed bytes and limit hits besides.
+TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
   const soak::SoakReport report = soakFor(120000, true);
   EXPECT_GT(report.faults, 0) << report.summary();
   EXPECT_TRUE(report.ok()) << report.summary();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 2u, 3u));
+// Seeds whose random operator gets runs going within the two minutes on both links (seed 2,
+// for one, keeps stopping its own jogs to the start with the next key).
+INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 3u, 4u));
 
 }  // namespace
 }  // namespace farnolia

@@ -3,6 +3,12 @@
 
 #include "sewing_fixture.h"
 
+#include <cstdio>
+#include <functional>
+
+#include "machinelink/usb_boards.h"
+#include "platform/clock.h"
+
 namespace farnolia {
 namespace {
 
@@ -87,9 +93,7 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 // jog answers false at once with the way off the switch, instead of waiting for the target.
 TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
   connectCalibrated(16);
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 1000, 1000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
   const std::array<double, 2> at = machine->motor().positionInches();
   machine->motor().setTravelInches({at[0] + 1.0, at[1] + 5.0});
   const std::int64_t before = tickCount();
@@ -101,6 +105,114 @@ TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
       << machine->display().screen().footer;
 }
 
+// The jog moves only from a start where the motor counters and the encoders agree. Counters
+// the board was told to set after a hand push but refused (the frame damaged on the cable)
+// are found before any move is written: the jog fails as one that did not arrive, and the
+// next jog sets them again and goes. A reply damaged or cut on the cable while the start is
+// read is read again: the jog goes from where the carriage stands.
+TEST_F(JogOnSim, AJogMovesOnlyFromAStartTheEncodersConfirm) {
+  connectCalibrated(16);
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(5000, 4000));
+  disableMotors();
+  push(2.0, 1.0);
+  enableMotors();
+  double encoderX = 0, encoderY = 0;
+  ASSERT_TRUE(carriageByEncoders(encoderX, encoderY));
+  machine->motor().faults().corruptReceivedByte = 4;
+  sendMotorCommand("Set Motor", std::to_string(static_cast<long long>(encoderX)),
+                   std::to_string(static_cast<long long>(encoderY)));
+  sendMotorCommand("Send");
+  runFor(100);
+  ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{5000, 4000}));
+  machine->motor().clearLogs();
+  EXPECT_FALSE(jogToPoint(encoderX, encoderY, 8000, 6000));
+  EXPECT_TRUE(motorCommands("MOVE").empty());
+  EXPECT_EQ(jogFailure, JogFailure::notArrived);
+  EXPECT_FALSE(motorsEnabled);
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
+      << machine->display().screen().footer;
+  EXPECT_TRUE(jogToPoint(encoderX, encoderY, 8000, 6000));
+  EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{8000, 6000}));
+
+  struct Case {
+    const char* what;
+    void (*fault)(SimFaults&);
+  };
+  const Case cases[] = {
+      {"damaged reply", [](SimFaults& f) { f.corruptSentByte = 5; }},
+      {"dropped bytes", [](SimFaults& f) { f.dropSentBytes = 9; }},
+      {"cut reply", [](SimFaults& f) { f.partialAnswerBytes = 10; }},
+      {"late reply", [](SimFaults& f) { f.sendDelayMs = 400; }},
+  };
+  std::int64_t toX = 8000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine->motor().clearLogs();
+    c.fault(machine->motor().faults());
+    toX = toX == 8000 ? 3000 : 8000;
+    EXPECT_TRUE(jogToPoint(12000, 9000, static_cast<double>(toX), 6000));
+    machine->motor().faults() = {};
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    ASSERT_FALSE(moves.empty());
+    // The ramp begins where the carriage stood, not where the caller thought it was.
+    EXPECT_EQ(moves.front(), moveLine(toX == 8000 ? 3000 : 8000, 6000, "DD"));
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{toX, 6000}));
+  }
+}
+
+// A carriage pushed by hand past the calibrated area's edge goes back with every move ending
+// inside the area: first to the nearest point inside, then along the ramp.
+TEST_F(JogOnSim, FromPastTheAreasEdgeEveryMoveEndsInsideIt) {
+  connectCalibrated(16);
+  const CountArea area = calibratedCountArea();
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
+  disableMotors();
+  push(-1.5, -1.0);
+  machine->motor().clearLogs();
+  EXPECT_TRUE(jogCarriageTo(5000, 3000));
+  const std::vector<std::string> moves = motorCommands("MOVE");
+  ASSERT_EQ(moves.size(), 12u);
+  EXPECT_EQ(moves.front(), moveLine(-1, -1, "DD"));
+  for (const std::string& move : moves) {
+    long long moveX = 0, moveY = 0;
+    ASSERT_EQ(std::sscanf(move.c_str(), "MOVE ABS %lld %lld", &moveX, &moveY), 2) << move;
+    EXPECT_TRUE(area.contains(static_cast<double>(moveX), static_cast<double>(moveY))) << move;
+  }
+  EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{5000, 3000}));
+}
+
+// Without the motor board every position reading fails at once: the waits for the carriage
+// still run the events (a stop key is read) and give up after their 30 s.
+TEST_F(JogOnSim, WaitsForTheCarriageRunTheEventsWithoutAMotorBoard) {
+  connectCalibrated(16);
+  setKeyPollEnabled(true);
+  loadktScreen(kSewingScreen);
+  int ticks = 0;
+  Timer timer;
+  timer.setInterval(100);
+  timer.onTick([&ticks] { ++ticks; });
+  timer.setEnabled(true);
+  connectionMask = static_cast<std::int16_t>(connectionMask & ~1);
+  const std::pair<const char*, std::function<bool()>> waits[] = {
+      {"at a point", [] { return waitForCarriageAt(1000, 1000); }},
+      {"standing", [] { return waitForCarriageToStand(); }},
+  };
+  for (const auto& [what, wait] : waits) {
+    SCOPED_TRACE(what);
+    faultFlag = 0;
+    ticks = 0;
+    ASSERT_TRUE(machine->display().pressKey(3));
+    const std::int64_t before = tickCount();
+    EXPECT_FALSE(wait());
+    EXPECT_GE(tickCount() - before, 30000);
+    EXPECT_GE(ticks, 290);
+    EXPECT_EQ(faultFlag, 1) << "the stop key was not read";
+  }
+  connectionMask = static_cast<std::int16_t>(connectionMask | 1);
+  faultFlag = 0;
+}
+
 }  // namespace
 }  // namespace farnolia
 
@@ -110,9 +222,7 @@ namespace {
 TEST_F(JogOnSim, NeedleStopShiftsTheTableOnlyWhenSavedAndInside) {
   connectCalibrated(16);
   fillTable({{2000, 2000, 2100, 2000, 8, 8}, {2100, 2000, 2200, 2000, 8, 8}});
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 2200, 2000));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(2200, 2000));
 
   // No saved position in this run: refused, table unchanged.
   EXPECT_FALSE(getNeedleStopPos());
@@ -143,9 +253,7 @@ TEST_F(JogOnSim, ClosestStitchEndAfterAHandPush) {
              {2500, 3000, 3000, 3000, 8, 8},
              {3000, 3000, 3000, 3300, 8, 8},
              {3000, 3300, 4000, 3300, 8, 8}});
-  double x = 0, y = 0;
-  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
-  ASSERT_TRUE(jogToPoint(x, y, 3000, 3150));
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(3000, 3150));
   disableMotors();
   push(0, 0);
   resumeStitch = 0;

@@ -3,6 +3,8 @@
 
 #include "sewing_fixture.h"
 
+#include <algorithm>
+
 #include "sewing/sewing_trace.h"
 
 namespace farnolia {
@@ -110,6 +112,54 @@ TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
   EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{1000, 1000}));
   EXPECT_TRUE(machine->motor().sewnLog().empty());
   EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+// The program trace starts only once the carriage is at the first stitch: without a border to
+// go to, the screen stays with the reason and nothing moves.
+TEST_F(TraceOnSim, NoTraceWithoutTheCarriageAtTheStart) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(2, 5));
+  loadktScreen(kReadyScreen);
+  machine->motor().clearLogs();
+  startAndTraceProgram();
+  EXPECT_EQ(currentScreen, kReadyScreen);
+  EXPECT_TRUE(motorCommands("MOVE").empty());
+  runFor(100);
+  EXPECT_NE(machine->display().screen().footer.find(kNoBorderFooter), std::string::npos)
+      << machine->display().screen().footer;
+}
+
+// The trace's stop key read on the way back to stitch 1: the stop is honoured there and then
+// forgotten, so that the next jog (to the start, say) is not stopped at once.
+TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(3, 20, 100, 6));
+  atStitchStart(1);
+  setKeyPollEnabled(true);
+  loadktScreen(kProgramTraceScreen);
+  Timer stopKey;
+  stopKey.setInterval(20);
+  stopKey.onTick([&] {
+    // The ramp back to stitch 1 begins at speed D, after the trace's last move.
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    const auto last = std::find(moves.begin(), moves.end(),
+                                moveLine(sewStitchTable(lastStitch, 3),
+                                         sewStitchTable(lastStitch, 4), "FF"));
+    if (std::none_of(last, moves.end(), [](const std::string& move) {
+          return move.find(" D D") != std::string::npos;
+        })) {
+      return;
+    }
+    stopKey.setEnabled(false);
+    machine->display().pressKey(4);
+  });
+  stopKey.setEnabled(true);
+  traceProgLoop();
+  EXPECT_FALSE(stopKey.isEnabled()) << "the key was never pressed";
+  EXPECT_EQ(currentScreen, kReadyScreen);
+  EXPECT_EQ(faultFlag, 0);
+  EXPECT_TRUE(jogCarriageTo(2000, 2000));
+  EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{2000, 2000}));
 }
 
 }  // namespace
