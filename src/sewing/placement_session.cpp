@@ -136,7 +136,11 @@ void setPlacementSessionSteps(PlacementSessionSteps steps) { sessionSteps() = st
 
 void startPlacementSession() {
   const PlacementSessionSteps& steps = sessionSteps();
-  if (flatLineCount < 1 && !steps.buildSewPointList) return;
+  if (flatLineCount < 1 && !steps.buildSewPointList) {
+    // The key is not lost without a word: the menu stays and says why.
+    frontPanel.changeFooterText(kNoPatternFooter);
+    return;
+  }
   showPlacementMenu();
   manualModeUsed = 0;
   if (steps.storeSewParameters) steps.storeSewParameters();

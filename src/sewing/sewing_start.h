@@ -30,6 +30,8 @@ extern bool motorPositionSaved;
 inline constexpr const char* kOutsideAreaFooter = "OUTSIDE SEWING AREA";
 // The footer shown when no ditch border can be made for the placement.
 inline constexpr const char* kNoBorderFooter = "NO BORDER POSSIBLE";
+// Place Pattern with no pattern in the machine window.
+inline constexpr const char* kNoPatternFooter = "NO PATTERN TO PLACE";
 // The footer shown when the needle stop cannot be taken.
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
 

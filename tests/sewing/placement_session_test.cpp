@@ -73,6 +73,16 @@ TEST_F(PlacementOnSim, PointKeysMarkTheCarriageAsPointsOneToFour) {
   EXPECT_EQ(currentScreen, kReadyScreen);
 }
 
+TEST_F(PlacementOnSim, PlacePatternWithoutAPatternStaysOnTheMenuAndSaysWhy) {
+  connectCalibrated(16);
+  clearFlatLines();
+  loadktScreen(kMainScreen);
+  press(1);
+  EXPECT_EQ(currentScreen, kMainScreen);
+  EXPECT_NE(machine->display().screen().footer.find(kNoPatternFooter), std::string::npos)
+      << machine->display().screen().footer;
+}
+
 TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStartOnlyWithABorder) {
   connectCalibrated(16);
   loadThreeSections();
