@@ -158,6 +158,41 @@ void walkPixels(const LineWalk& line, uchar* bits, qsizetype stride, Apply&& app
   }
 }
 
+// The same walk for a line whose two ends lie inside the image, where nothing is clipped; a == b
+// draws nothing. Most lines of a fine drawing take a pixel or two: those are written without a
+// loop, whose exit would mostly be mispredicted, a line of one pixel writing its second to
+// `spare` instead.
+template <class Apply>
+void walkInsidePixels(QPoint a, QPoint b, uchar* bits, qsizetype stride, QRgb& spare, Apply&& apply) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const int runX = std::abs(dx), runY = std::abs(dy);
+  const int run = std::max(runX, runY);
+  if (run == 0) return;
+  uchar* at = bits + a.y() * stride + a.x() * qsizetype{sizeof(QRgb)};
+  apply(*reinterpret_cast<QRgb*>(at));
+  const qsizetype xBytes = dx < 0 ? -qsizetype{sizeof(QRgb)} : qsizetype{sizeof(QRgb)};
+  const qsizetype yBytes = dy < 0 ? -stride : stride;
+  if (run <= 2) {
+    // The second step of a walk two steps long moves on both axes, unless b is level with a
+    // (the remainder run + 2 rise reaches 2 run once rise is 1).
+    uchar* const second = at + (dx != 0 ? xBytes : 0) + (dy != 0 ? yBytes : 0);
+    apply(run == 2 ? *reinterpret_cast<QRgb*>(second) : spare);
+    return;
+  }
+  const bool xMajor = runX >= runY;
+  const int rise = xMajor ? runY : runX;
+  const qsizetype uBytes = xMajor ? xBytes : yBytes, vBytes = xMajor ? yBytes : xBytes;
+  // As walkPixels: the remainder starts at run and grows by 2 rise a step.
+  int remainder = run;
+  for (int i = 1; i < run; ++i) {
+    remainder += 2 * rise;
+    const bool stepV = remainder >= 2 * run;
+    remainder -= stepV ? 2 * run : 0;
+    at += uBytes + (stepV ? vBytes : 0);
+    apply(*reinterpret_cast<QRgb*>(at));
+  }
+}
+
 int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
 
 }  // namespace
@@ -288,22 +323,13 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   }
   // As Line maps an end, once per point. When every point lies in the box that Line clips to,
   // no line is clipped; otherwise each line takes its own way through Line.
-  const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
-  const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
-  const double lo = -kFarPixels / 10, hiX = deviceWidth + kFarPixels / 10, hiY = deviceHeight + kFarPixels / 10;
+  const PixelGrid grid(*this);
   polylinePixels_.resize(points.size());
-  const double left = ScaleLeft, top = ScaleTop;
   bool near = true;
   QPoint* const pixels = polylinePixels_.data();
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const double px = (points[k].x - left) * sx, py = (points[k].y - top) * sy;
-    // Written so that NaN fails too; no early way out, so the loop stays straight.
-    near &= px >= lo && px <= hiX && py >= lo && py <= hiY;
-    // pixelIndex for a point in that box: floor as a whole number. Kept in the box first, so
-    // that the conversion is defined for any point (those outside are not used).
-    const double bx = px >= lo ? (px <= hiX ? px : hiX) : lo, by = py >= lo ? (py <= hiY ? py : hiY) : lo;
-    const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
-    pixels[k] = QPoint(ix - (bx < ix ? 1 : 0), iy - (by < iy ? 1 : 0));
+  if (!grid.allPixelsRightBelow(points, pixels)) {
+    // No early way out, so the loop stays straight.
+    for (std::size_t k = 0; k < points.size(); ++k) near &= grid.nearPixel(points[k], pixels[k]);
   }
   if (!near) {
     lineByLine();
@@ -312,6 +338,30 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   CurrentX = points.back().x;
   CurrentY = points.back().y;
   drawThinPolyline(polylinePixels_, color, oddColor);
+}
+
+DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
+  if (surface.ScaleWidth == 0 || surface.ScaleHeight == 0) return;  // no point is near
+  const int width = surface.pixelWidth(), height = surface.pixelHeight();
+  left_ = surface.ScaleLeft;
+  top_ = surface.ScaleTop;
+  sx_ = width / surface.ScaleWidth;
+  sy_ = height / surface.ScaleHeight;
+  lo_ = -kFarPixels / 10;
+  hiX_ = width + kFarPixels / 10;
+  hiY_ = height + kFarPixels / 10;
+}
+
+bool DrawSurface::PixelGrid::allPixelsRightBelow(std::span<const UserPoint> points, QPoint* pixels) const {
+  bool rightBelow = true;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double px = (points[k].x - left_) * sx_, py = (points[k].y - top_) * sy_;
+    rightBelow &= px >= 0 && px <= hiX_ && py >= 0 && py <= hiY_;
+    // Kept in the box, so that the conversion is defined for any point.
+    const double bx = px >= 0 ? (px <= hiX_ ? px : hiX_) : 0, by = py >= 0 ? (py <= hiY_ ? py : hiY_) : 0;
+    pixels[k] = QPoint(static_cast<int>(bx), static_cast<int>(by));
+  }
+  return rightBelow;
 }
 
 void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
@@ -722,24 +772,64 @@ Picture::SharedPainter::~SharedPainter() {
   if (painter_) picture_.sharedPainter_.painter = nullptr;
 }
 
+namespace {
+
+// The lines from each pixel to the next (see DrawSurface::drawThinPolyline) on an RGB32 image,
+// `apply(pixel, pen)` writing one pixel; true when any pixel was written. kAllInside: every
+// pixel lies inside the image.
+template <bool kAllInside, class Apply>
+bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const unsigned width = static_cast<unsigned>(image.width()), height = static_cast<unsigned>(image.height());
+  const auto inside = [&](QPoint p) { return static_cast<unsigned>(p.x()) < width && static_cast<unsigned>(p.y()) < height; };
+  QRgb spare = 0;
+  bool drawn = false;
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
+    const QPoint a = pixels[k], b = pixels[k + 1];
+    const QRgb pen = pens[k % 2];
+    const auto write = [&](QRgb& pixel) { apply(pixel, pen); };
+    if (kAllInside || (inside(a) && inside(b))) {
+      walkInsidePixels(a, b, bits, stride, spare, write);
+      drawn |= a != b;
+      continue;
+    }
+    const auto line = visibleLine(a, b, image.width(), image.height());  // none where a == b
+    if (!line) continue;
+    walkPixels(*line, bits, stride, write);
+    drawn = true;
+  }
+  return drawn;
+}
+
+bool allInside(std::span<const QPoint> pixels, const QImage& image) {
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (const QPoint p : pixels) {
+    minX = std::min(minX, p.x());
+    maxX = std::max(maxX, p.x());
+    minY = std::min(minY, p.y());
+    maxY = std::max(maxY, p.y());
+  }
+  return minX >= 0 && minY >= 0 && maxX < image.width() && maxY < image.height();
+}
+
+template <class Apply>
+bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
+  return allInside(pixels, image) ? drawPixelLines<true>(pixels, pens, image, apply)
+                                  : drawPixelLines<false>(pixels, pens, image, apply);
+}
+
+}  // namespace
+
 void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
   QImage& dst = target();
-  uchar* const bits = dst.bits();
-  const qsizetype stride = dst.bytesPerLine();
   const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
                         qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
-  const bool copy = DrawMode == DrawModeKind::Copy;
-  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
-    if (pixels[k] == pixels[k + 1]) continue;  // no pixel: the end is left out
-    const auto line = visibleLine(pixels[k], pixels[k + 1], width_, height_);
-    if (!line) continue;
-    const QRgb pen = pens[k % 2];
-    if (copy)
-      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
-    else
-      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
-    changed();
-  }
+  const bool drawn =
+      DrawMode == DrawModeKind::Copy
+          ? drawPixelLines(pixels, pens, dst, [](QRgb& pixel, QRgb pen) { pixel = pen; })
+          : drawPixelLines(pixels, pens, dst, [](QRgb& pixel, QRgb pen) { pixel ^= pen & 0x00FFFFFFu; });
+  if (drawn) changed();
 }
 
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {

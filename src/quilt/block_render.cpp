@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "quilt/block_grid.h"
 #include "quilt/block_lines.h"
@@ -165,13 +166,19 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   float px = 0;
   float py = 0;
   BlockLineRun lines(mode);
+  // The points of the copy up to the next pen-up, the lines between them sent in one go.
+  std::vector<UserPoint> stretch;
+  stretch.reserve(static_cast<std::size_t>(count));
   for (int copy = 1; copy <= copies; ++copy) {
     px = k * placed[0].x + startX;
     py = yAt(px, placed[0].y);
     block.FirstX = px;
     block.FirstY = py;
+    stretch.assign(1, {px, py});
     for (std::int32_t i = 1; i < count; ++i) {
       if (isPenUp(placed[i])) {
+        lines.path(stretch);
+        stretch.clear();
         if (++i >= count) break;  // a pen-up at the very end ends the copy
         px = k * placed[i].x + startX;
         clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
@@ -179,14 +186,14 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
         clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
         lines.flush();
         outputPenUp(mode);
+        stretch.push_back({px, py});
         continue;
       }
-      const float nx = k * placed[i].x + startX;
-      const float ny = yAt(nx, placed[i].y);
-      lines.line(px, py, nx, ny);
-      px = nx;
-      py = ny;
+      px = k * placed[i].x + startX;
+      py = yAt(px, placed[i].y);
+      stretch.push_back({px, py});
     }
+    lines.path(stretch);
     startX += layout.step;
     lines.flush();
     if (copy < copies) outputPenUp(mode);
