@@ -175,8 +175,8 @@ void walkInsidePixels(QPoint a, QPoint b, uchar* bits, qsizetype stride, QRgb& s
   if (run <= 2) {
     // The second step of a walk two steps long moves on both axes, unless b is level with a
     // (the remainder run + 2 rise reaches 2 run once rise is 1).
-    uchar* const second = at + (dx != 0 ? xBytes : 0) + (dy != 0 ? yBytes : 0);
-    apply(run == 2 ? *reinterpret_cast<QRgb*>(second) : spare);
+    QRgb* const second = reinterpret_cast<QRgb*>(at + (dx != 0 ? xBytes : 0) + (dy != 0 ? yBytes : 0));
+    apply(*(run == 2 ? second : &spare));
     return;
   }
   const bool xMajor = runX >= runY;
