@@ -327,7 +327,8 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   polylinePixels_.resize(points.size());
   bool near = true;
   QPoint* const pixels = polylinePixels_.data();
-  if (!grid.allPixelsRightBelow(points, pixels)) {
+  const bool onDevice = grid.allPixelsOnDevice(points, pixels);
+  if (!onDevice) {
     // No early way out, so the loop stays straight.
     for (std::size_t k = 0; k < points.size(); ++k) near &= grid.nearPixel(points[k], pixels[k]);
   }
@@ -337,7 +338,7 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   }
   CurrentX = points.back().x;
   CurrentY = points.back().y;
-  drawThinPolyline(polylinePixels_, color, oddColor);
+  drawThinPolyline(polylinePixels_, color, oddColor, onDevice);
 }
 
 DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
@@ -350,21 +351,24 @@ DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
   lo_ = -kFarPixels / 10;
   hiX_ = width + kFarPixels / 10;
   hiY_ = height + kFarPixels / 10;
+  width_ = width;
+  height_ = height;
 }
 
-bool DrawSurface::PixelGrid::allPixelsRightBelow(std::span<const UserPoint> points, QPoint* pixels) const {
-  bool rightBelow = true;
+bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const {
+  bool onDevice = true;
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double px = (points[k].x - left_) * sx_, py = (points[k].y - top_) * sy_;
-    rightBelow &= px >= 0 && px <= hiX_ && py >= 0 && py <= hiY_;
-    // Kept in the box, so that the conversion is defined for any point.
-    const double bx = px >= 0 ? (px <= hiX_ ? px : hiX_) : 0, by = py >= 0 ? (py <= hiY_ ? py : hiY_) : 0;
+    onDevice &= px >= 0 && px < width_ && py >= 0 && py < height_;
+    // Kept on the device, so that the conversion is defined for any point (a NaN goes to 0);
+    // there truncation is the floor.
+    const double bx = std::min(width_, std::max(0.0, px)), by = std::min(height_, std::max(0.0, py));
     pixels[k] = QPoint(static_cast<int>(bx), static_cast<int>(by));
   }
-  return rightBelow;
+  return onDevice;
 }
 
-void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool) {
   for (std::size_t k = 0; k + 1 < pixels.size(); ++k) drawThinLine(pixels[k], pixels[k + 1], k % 2 == 0 ? color : oddColor);
 }
 
@@ -775,9 +779,9 @@ Picture::SharedPainter::~SharedPainter() {
 namespace {
 
 // The lines from each pixel to the next (see DrawSurface::drawThinPolyline) on an RGB32 image,
-// `apply(pixel, pen)` writing one pixel; true when any pixel was written. kAllInside: every
+// `apply(pixel, pen)` writing one pixel; true when any pixel was written. kOnDevice: every
 // pixel lies inside the image.
-template <bool kAllInside, class Apply>
+template <bool kOnDevice, class Apply>
 bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
@@ -789,7 +793,7 @@ bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImag
     const QPoint a = pixels[k], b = pixels[k + 1];
     const QRgb pen = pens[k % 2];
     const auto write = [&](QRgb& pixel) { apply(pixel, pen); };
-    if (kAllInside || (inside(a) && inside(b))) {
+    if (kOnDevice || (inside(a) && inside(b))) {
       walkInsidePixels(a, b, bits, stride, spare, write);
       drawn |= a != b;
       continue;
@@ -802,33 +806,17 @@ bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImag
   return drawn;
 }
 
-bool allInside(std::span<const QPoint> pixels, const QImage& image) {
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;
-  for (const QPoint p : pixels) {
-    minX = std::min(minX, p.x());
-    maxX = std::max(maxX, p.x());
-    minY = std::min(minY, p.y());
-    maxY = std::max(maxY, p.y());
-  }
-  return minX >= 0 && minY >= 0 && maxX < image.width() && maxY < image.height();
-}
-
-template <class Apply>
-bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
-  return allInside(pixels, image) ? drawPixelLines<true>(pixels, pens, image, apply)
-                                  : drawPixelLines<false>(pixels, pens, image, apply);
-}
-
 }  // namespace
 
-void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice) {
   QImage& dst = target();
   const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
                         qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
-  const bool drawn =
-      DrawMode == DrawModeKind::Copy
-          ? drawPixelLines(pixels, pens, dst, [](QRgb& pixel, QRgb pen) { pixel = pen; })
-          : drawPixelLines(pixels, pens, dst, [](QRgb& pixel, QRgb pen) { pixel ^= pen & 0x00FFFFFFu; });
+  const auto draw = [&](auto&& apply) {
+    return onDevice ? drawPixelLines<true>(pixels, pens, dst, apply) : drawPixelLines<false>(pixels, pens, dst, apply);
+  };
+  const bool drawn = DrawMode == DrawModeKind::Copy ? draw([](QRgb& pixel, QRgb pen) { pixel = pen; })
+                                                    : draw([](QRgb& pixel, QRgb pen) { pixel ^= pen & 0x00FFFFFFu; });
   if (drawn) changed();
 }
 

@@ -117,12 +117,13 @@ class DrawSurface {
     QPoint pixelRightBelow(UserPoint point) const {
       return {static_cast<int>((point.x - left_) * sx_), static_cast<int>((point.y - top_) * sy_)};
     }
-    // The pixels of all the points, in `pixels`, when every point is near and right of and
-    // below the corner; false otherwise (the pixels then unspecified).
-    bool allPixelsRightBelow(std::span<const UserPoint> points, QPoint* pixels) const;
+    // The pixels of all the points, in `pixels`, when every point lies on the device; false
+    // otherwise (the pixels then unspecified).
+    bool allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const;
 
    private:
     double left_ = 0, top_ = 0, sx_ = 0, sy_ = 0, lo_ = 0, hiX_ = -1, hiY_ = -1;
+    double width_ = 0, height_ = 0;  // of the device
   };
   // True while a one-colour Polyline may leave out a point whose pixel is that of the point
   // before it, both near, and its neighbours in the line also near, without a pixel changing:
@@ -188,8 +189,8 @@ class DrawSurface {
   // A one-pixel line between pixels, `to` left out (so joined lines meet once).
   virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
   // One-pixel lines from each pixel to the next, as drawThinLine draws them one by one; line k in
-  // `color` when k is even, else in `oddColor`.
-  virtual void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor);
+  // `color` when k is even, else in `oddColor`. onDevice: every pixel is known to lie on the device.
+  virtual void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice);
   // A small shape whose pixels depend only on `shape` and move with its anchor (a circle of
   // whole-pixel radius about a pixel): painted as `paint` would, `draw` drawing it about the
   // anchor it is given. A picture keeps the pixels of the shapes it has drawn and stamps them.
@@ -296,7 +297,7 @@ class Picture : public DrawSurface {
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
   void drawThinLine(QPoint from, QPoint to, RgbColor color) override;
-  void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
+  void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice) override;
   void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                   const std::function<void(QPainter&, QPoint anchor)>& draw) override;
 
