@@ -167,36 +167,33 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   float py = 0;
   BlockLineRun lines(mode);
   // The points of the copy up to the next pen-up, the lines between them sent in one go.
-  std::vector<UserPoint> stretchRoom(static_cast<std::size_t>(count));
-  UserPoint* const stretch = stretchRoom.data();
+  std::vector<UserPoint> stretch;
+  stretch.reserve(static_cast<std::size_t>(count));
   for (int copy = 1; copy <= copies; ++copy) {
     px = k * placed[0].x + startX;
     py = yAt(px, placed[0].y);
     block.FirstX = px;
     block.FirstY = py;
-    std::size_t stretchSize = 0;
-    stretch[stretchSize++] = {px, py};
+    stretch.assign(1, {px, py});
     for (std::int32_t i = 1; i < count; ++i) {
       if (isPenUp(placed[i])) {
-        lines.path({stretch, stretchSize});
-        stretchSize = 0;
+        lines.path(stretch);
+        stretch.clear();
         if (++i >= count) break;  // a pen-up at the very end ends the copy
-        float restartX = k * placed[i].x + startX;
-        clampValue(restartX, quilt.BorderSide, quilt.Width - quilt.BorderSide);
-        float restartY = yAt(restartX, placed[i].y);
-        clampValue(restartY, quilt.BorderTop, quilt.Height - quilt.BorderTop);
-        px = restartX;
-        py = restartY;
+        px = k * placed[i].x + startX;
+        clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
+        py = yAt(px, placed[i].y);
+        clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
         lines.flush();
         outputPenUp(mode);
-        stretch[stretchSize++] = {px, py};
+        stretch.push_back({px, py});
         continue;
       }
       px = k * placed[i].x + startX;
       py = yAt(px, placed[i].y);
-      stretch[stretchSize++] = {px, py};
+      stretch.push_back({px, py});
     }
-    lines.path({stretch, stretchSize});
+    lines.path(stretch);
     startX += layout.step;
     lines.flush();
     if (copy < copies) outputPenUp(mode);
