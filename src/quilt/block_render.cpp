@@ -1,5 +1,6 @@
 #include "quilt/block_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -193,8 +194,7 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
     stretch.assign(1, {px, py});
     std::int32_t i = 1;
     while (i < count) {
-      std::int32_t penUp = i;
-      while (penUp < count && !isPenUp(placed[penUp])) ++penUp;
+      const auto penUp = static_cast<std::int32_t>(std::find_if(placed + i, placed + count, isPenUp) - placed);
       yAt.place(placed + i, penUp - i, k, startX, stretch);
       // The last point drawn, as placed in floats.
       px = static_cast<float>(stretch.back().x);
