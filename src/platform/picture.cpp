@@ -170,12 +170,14 @@ void walkInsidePixels(QPoint a, QPoint b, uchar* bits, qsizetype stride, QRgb& s
   if (run == 0) return;
   uchar* at = bits + a.y() * stride + a.x() * qsizetype{sizeof(QRgb)};
   apply(*reinterpret_cast<QRgb*>(at));
-  const qsizetype xBytes = dx < 0 ? -qsizetype{sizeof(QRgb)} : qsizetype{sizeof(QRgb)};
-  const qsizetype yBytes = dy < 0 ? -stride : stride;
+  // A step towards b along each axis (none along an axis b is level on), worked out without a
+  // branch: a zigzag turns too often for one to be predicted.
+  const qsizetype xBytes = ((dx > 0) - (dx < 0)) * qsizetype{sizeof(QRgb)};
+  const qsizetype yBytes = ((dy > 0) - (dy < 0)) * stride;
   if (run <= 2) {
     // The second step of a walk two steps long moves on both axes, unless b is level with a
     // (the remainder run + 2 rise reaches 2 run once rise is 1).
-    QRgb* const second = reinterpret_cast<QRgb*>(at + (dx != 0 ? xBytes : 0) + (dy != 0 ? yBytes : 0));
+    QRgb* const second = reinterpret_cast<QRgb*>(at + xBytes + yBytes);
     apply(*(run == 2 ? second : &spare));
     return;
   }
