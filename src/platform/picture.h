@@ -125,10 +125,10 @@ class DrawSurface {
     double left_ = 0, top_ = 0, sx_ = 0, sy_ = 0, lo_ = 0, hiX_ = -1, hiY_ = -1;
     double width_ = 0, height_ = 0;  // of the device
   };
-  // True while a one-colour Polyline may leave out a point whose pixel is that of the point
-  // before it, both near, and its neighbours in the line also near, without a pixel changing:
-  // lines are one pixel wide and rasterised here (the line between the two draws nothing, and
-  // the line from the point before them is the same line of pixels) and nothing is recorded.
+  // True while a one-colour Polyline whose points are all near may leave out a point on the
+  // pixel of the point before it without a pixel changing: lines are one pixel wide and
+  // rasterised here, so the line between the two draws nothing and the lines into and out of
+  // them are drawn from the same pixels; and nothing is recorded.
   bool repeatedPixelsDrawNothing() const {
     return !recording_ && DrawWidth <= 1 && pixelExact() && ScaleWidth != 0 && ScaleHeight != 0;
   }
