@@ -1,7 +1,8 @@
 // Heavy quilt redraws as a new user meets them: a 6 x 8 quilt of 10-inch blocks filled with the
 // Meander pattern that ships with the program, every block selected, then one block setting
 // changed on all of them and the quilt redrawn (the undo snapshot left out): the repeat count
-// set to 500, and then, with the 500 repeats in place, the top edges rippled as Hills.
+// set to 500, and then, with the 500 repeats in place, the top edges rippled as Hills. The same
+// with 31 repeats shows how the time grows with the work.
 
 #include <benchmark/benchmark.h>
 
@@ -62,19 +63,25 @@ void changeAllAndRedraw(std::int16_t code, float value) {
   redrawQuilt();
 }
 
-void BM_Repeat500(benchmark::State& state) {
-  if (!makeQuilt(state)) return;
-  for (auto _ : state) changeAllAndRedraw(opRepeatCount, 500);
-  state.SetItemsProcessed(state.iterations() * kColumns * kRows * 500 * (patternPointCount - 1));
+// The argument is the repeat count; items are the lines of all repeats.
+void setItems(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows * state.range(0) * (patternPointCount - 1));
 }
-BENCHMARK(BM_Repeat500)->Unit(benchmark::kMillisecond);
+
+void BM_Repeat(benchmark::State& state) {
+  if (!makeQuilt(state)) return;
+  const auto repeats = static_cast<float>(state.range(0));
+  for (auto _ : state) changeAllAndRedraw(opRepeatCount, repeats);
+  setItems(state);
+}
+BENCHMARK(BM_Repeat)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_HillsRowRippling(benchmark::State& state) {
   if (!makeQuilt(state)) return;
-  changeAllAndRedraw(opRepeatCount, 500);
+  changeAllAndRedraw(opRepeatCount, static_cast<float>(state.range(0)));
   for (auto _ : state) changeAllAndRedraw(opRippleTypeTop, rtHills);
-  state.SetItemsProcessed(state.iterations() * kColumns * kRows * 500 * (patternPointCount - 1));
+  setItems(state);
 }
-BENCHMARK(BM_HillsRowRippling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HillsRowRippling)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,13 +19,14 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
 constexpr int kLinesPerPass = 10000;
 
-// Segments of about `pixels` length, sweeping back and forth across the picture (10 units per pixel).
-std::vector<UserPoint> zigzag(int pixels) {
+// `lines` segments of about `pixels` length, sweeping back and forth across the picture (10 units
+// per pixel).
+std::vector<UserPoint> zigzag(int pixels, int lines = kLinesPerPass) {
   std::vector<UserPoint> points;
-  points.reserve(kLinesPerPass + 1);
+  points.reserve(static_cast<std::size_t>(lines) + 1);
   double x = 50, y = 50;
   double stepX = pixels * 8.0, stepY = pixels * 6.0;
-  for (int i = 0; i <= kLinesPerPass; ++i) {
+  for (int i = 0; i <= lines; ++i) {
     points.push_back({x, y});
     if (x + stepX < 0 || x + stepX > kWidth * 10) stepX = -stepX;
     if (y + stepY < 0 || y + stepY > kHeight * 10) stepY = -stepY;
@@ -92,7 +93,7 @@ void touchPixels(const std::vector<QRgb*>& covered, bool xorPen) {
 void drawPolyline(benchmark::State& state, DrawModeKind mode) {
   Picture picture(kWidth, kHeight);
   setUp(picture, mode);
-  const std::vector<UserPoint> points = zigzag(static_cast<int>(state.range(0)));
+  const std::vector<UserPoint> points = zigzag(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<QRgb*> covered = coveredPixels(picture, points);
   using Clock = std::chrono::steady_clock;
   double drawTotal = 0, floorTotal = 0;
@@ -108,7 +109,7 @@ void drawPolyline(benchmark::State& state, DrawModeKind mode) {
     drawTotal += std::chrono::duration<double, std::micro>(drawn - start).count();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kLinesPerPass);
+  state.SetItemsProcessed(state.iterations() * state.range(1));
   state.counters["floor_us"] = floorTotal / static_cast<double>(state.iterations());
   state.counters["x_floor"] = drawTotal / floorTotal;
   state.counters["pixels"] = static_cast<double>(covered.size());
@@ -121,7 +122,8 @@ void BM_XorPolyline(benchmark::State& state) { drawPolyline(state, DrawModeKind:
 
 BENCHMARK(BM_CopyLines)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XorLines)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyPolyline)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XorPolyline)->Arg(2)->Arg(20)->Unit(benchmark::kMicrosecond);
+// Polylines: segment length in pixels, and lines (16 times as many show how the time grows).
+BENCHMARK(BM_CopyPolyline)->Args({2, kLinesPerPass})->Args({2, 16 * kLinesPerPass})->Args({20, kLinesPerPass})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XorPolyline)->Args({2, kLinesPerPass})->Args({2, 16 * kLinesPerPass})->Args({20, kLinesPerPass})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

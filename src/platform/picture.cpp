@@ -161,6 +161,43 @@ void walkPixels(const LineWalk& line, uchar* bits, qsizetype stride, Apply&& app
   }
 }
 
+// The same walk for a line whose two ends lie inside the image, where nothing is clipped; a == b
+// draws nothing. Most lines of a fine drawing take a pixel or two: those are written without a
+// loop, whose exit would mostly be mispredicted, a line of one pixel writing its second to
+// `spare` instead.
+template <class Apply>
+void walkInsidePixels(QPoint a, QPoint b, uchar* bits, qsizetype stride, QRgb& spare, Apply&& apply) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const int runX = std::abs(dx), runY = std::abs(dy);
+  const int run = std::max(runX, runY);
+  if (run == 0) return;
+  uchar* at = bits + a.y() * stride + a.x() * qsizetype{sizeof(QRgb)};
+  apply(*reinterpret_cast<QRgb*>(at));
+  // A step towards b along each axis (none along an axis b is level on), worked out without a
+  // branch: a zigzag turns too often for one to be predicted.
+  const qsizetype xBytes = ((dx > 0) - (dx < 0)) * qsizetype{sizeof(QRgb)};
+  const qsizetype yBytes = ((dy > 0) - (dy < 0)) * stride;
+  if (run <= 2) {
+    // The second step of a walk two steps long moves on both axes, unless b is level with a
+    // (the remainder run + 2 rise reaches 2 run once rise is 1).
+    QRgb* const second = reinterpret_cast<QRgb*>(at + xBytes + yBytes);
+    apply(*(run == 2 ? second : &spare));
+    return;
+  }
+  const bool xMajor = runX >= runY;
+  const int rise = xMajor ? runY : runX;
+  const qsizetype uBytes = xMajor ? xBytes : yBytes, vBytes = xMajor ? yBytes : xBytes;
+  // As walkPixels: the remainder starts at run and grows by 2 rise a step.
+  int remainder = run;
+  for (int i = 1; i < run; ++i) {
+    remainder += 2 * rise;
+    const bool stepV = remainder >= 2 * run;
+    remainder -= stepV ? 2 * run : 0;
+    at += uBytes + (stepV ? vBytes : 0);
+    apply(*reinterpret_cast<QRgb*>(at));
+  }
+}
+
 int sixteenthsOfDegree(double radians) { return static_cast<int>(std::lround(radians * 180.0 / std::numbers::pi * 16.0)); }
 
 }  // namespace
@@ -291,22 +328,14 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   }
   // As Line maps an end, once per point. When every point lies in the box that Line clips to,
   // no line is clipped; otherwise each line takes its own way through Line.
-  const int deviceWidth = pixelWidth(), deviceHeight = pixelHeight();
-  const double sx = deviceWidth / ScaleWidth, sy = deviceHeight / ScaleHeight;
-  const double lo = -kFarPixels / 10, hiX = deviceWidth + kFarPixels / 10, hiY = deviceHeight + kFarPixels / 10;
+  const PixelGrid grid(*this);
   polylinePixels_.resize(points.size());
-  const double left = ScaleLeft, top = ScaleTop;
   bool near = true;
   QPoint* const pixels = polylinePixels_.data();
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const double px = (points[k].x - left) * sx, py = (points[k].y - top) * sy;
-    // Written so that NaN fails too; no early way out, so the loop stays straight.
-    near &= px >= lo && px <= hiX && py >= lo && py <= hiY;
-    // pixelIndex for a point in that box: floor as a whole number. Kept in the box first, so
-    // that the conversion is defined for any point (those outside are not used).
-    const double bx = px >= lo ? (px <= hiX ? px : hiX) : lo, by = py >= lo ? (py <= hiY ? py : hiY) : lo;
-    const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
-    pixels[k] = QPoint(ix - (bx < ix ? 1 : 0), iy - (by < iy ? 1 : 0));
+  const bool onDevice = grid.allPixelsOnDevice(points, pixels);
+  if (!onDevice) {
+    // No early way out, so the loop stays straight.
+    for (std::size_t k = 0; k < points.size(); ++k) near &= grid.nearPixel(points[k], pixels[k]);
   }
   if (!near) {
     lineByLine();
@@ -314,10 +343,37 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   }
   CurrentX = points.back().x;
   CurrentY = points.back().y;
-  drawThinPolyline(polylinePixels_, color, oddColor);
+  drawThinPolyline(polylinePixels_, color, oddColor, onDevice);
 }
 
-void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
+  if (surface.ScaleWidth == 0 || surface.ScaleHeight == 0) return;  // no point is near
+  const int width = surface.pixelWidth(), height = surface.pixelHeight();
+  left_ = surface.ScaleLeft;
+  top_ = surface.ScaleTop;
+  sx_ = width / surface.ScaleWidth;
+  sy_ = height / surface.ScaleHeight;
+  lo_ = -kFarPixels / 10;
+  hiX_ = width + kFarPixels / 10;
+  hiY_ = height + kFarPixels / 10;
+  width_ = width;
+  height_ = height;
+}
+
+bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const {
+  bool onDevice = true;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double px = (points[k].x - left_) * sx_, py = (points[k].y - top_) * sy_;
+    onDevice &= px >= 0 && px < width_ && py >= 0 && py < height_;
+    // Kept on the device, so that the conversion is defined for any point (a NaN goes to 0);
+    // there truncation is the floor.
+    const double bx = std::min(width_, std::max(0.0, px)), by = std::min(height_, std::max(0.0, py));
+    pixels[k] = QPoint(static_cast<int>(bx), static_cast<int>(by));
+  }
+  return onDevice;
+}
+
+void DrawSurface::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool) {
   for (std::size_t k = 0; k + 1 < pixels.size(); ++k) drawThinLine(pixels[k], pixels[k + 1], k % 2 == 0 ? color : oddColor);
 }
 
@@ -884,24 +940,48 @@ Picture::SharedPainter::~SharedPainter() {
   if (painter_) picture_.sharedPainter_.painter = nullptr;
 }
 
-void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) {
+namespace {
+
+// The lines from each pixel to the next (see DrawSurface::drawThinPolyline) on an RGB32 image,
+// `apply(pixel, pen)` writing one pixel; true when any pixel was written. kOnDevice: every
+// pixel lies inside the image.
+template <bool kOnDevice, class Apply>
+bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const unsigned width = static_cast<unsigned>(image.width()), height = static_cast<unsigned>(image.height());
+  const auto inside = [&](QPoint p) { return static_cast<unsigned>(p.x()) < width && static_cast<unsigned>(p.y()) < height; };
+  QRgb spare = 0;
+  bool drawn = false;
+  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
+    const QPoint a = pixels[k], b = pixels[k + 1];
+    const QRgb pen = pens[k % 2];
+    const auto write = [&](QRgb& pixel) { apply(pixel, pen); };
+    if (kOnDevice || (inside(a) && inside(b))) {
+      walkInsidePixels(a, b, bits, stride, spare, write);
+      drawn |= a != b;
+      continue;
+    }
+    const auto line = visibleLine(a, b, image.width(), image.height());  // none where a == b
+    if (!line) continue;
+    walkPixels(*line, bits, stride, write);
+    drawn = true;
+  }
+  return drawn;
+}
+
+}  // namespace
+
+void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice) {
   QImage& dst = target();
-  uchar* const bits = dst.bits();
-  const qsizetype stride = dst.bytesPerLine();
   const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
                         qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
-  const bool copy = DrawMode == DrawModeKind::Copy;
-  for (std::size_t k = 0; k + 1 < pixels.size(); ++k) {
-    if (pixels[k] == pixels[k + 1]) continue;  // no pixel: the end is left out
-    const auto line = visibleLine(pixels[k], pixels[k + 1], width_, height_);
-    if (!line) continue;
-    const QRgb pen = pens[k % 2];
-    if (copy)
-      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel = pen; });
-    else
-      walkPixels(*line, bits, stride, [&](QRgb& pixel) { pixel ^= pen & 0x00FFFFFFu; });
-    changed();
-  }
+  const auto draw = [&](auto&& apply) {
+    return onDevice ? drawPixelLines<true>(pixels, pens, dst, apply) : drawPixelLines<false>(pixels, pens, dst, apply);
+  };
+  const bool drawn = DrawMode == DrawModeKind::Copy ? draw([](QRgb& pixel, QRgb pen) { pixel = pen; })
+                                                    : draw([](QRgb& pixel, QRgb pen) { pixel ^= pen & 0x00FFFFFFu; });
+  if (drawn) changed();
 }
 
 void Picture::drawThinLine(QPoint from, QPoint to, RgbColor color) {

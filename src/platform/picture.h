@@ -103,6 +103,46 @@ class DrawSurface {
   // all lie near the picture go to the device in one call.
   void Polyline(std::span<const UserPoint> points, RgbColor color, RgbColor oddColor);
   void Polyline(std::span<const UserPoint> points, RgbColor color) { Polyline(points, color, color); }
+
+  // How Polyline maps points to pixels on the surface as its scale and size stand now. A point
+  // is near when it lies in the box that Line clips to: a line between two near points is never
+  // clipped, so it is drawn from the two pixels alone.
+  class PixelGrid {
+   public:
+    PixelGrid() = default;
+    explicit PixelGrid(const DrawSurface& surface);
+    // The pixel of a point as Line maps an end; true when the point is near. Branch-free, so
+    // that a loop over many points stays straight; the pixel of a point that is not near is
+    // left unspecified.
+    bool nearPixel(UserPoint point, QPoint& pixel) const {
+      const double px = (point.x - left_) * sx_, py = (point.y - top_) * sy_;
+      const bool near = px >= lo_ && px <= hiX_ && py >= lo_ && py <= hiY_;
+      // Kept in the box first, so that the conversion is defined for any point.
+      const double bx = px >= lo_ ? (px <= hiX_ ? px : hiX_) : lo_, by = py >= lo_ ? (py <= hiY_ ? py : hiY_) : lo_;
+      const int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+      pixel = QPoint(ix - (bx < ix ? 1 : 0), iy - (by < iy ? 1 : 0));  // floor
+      return near;
+    }
+    // The same pixel for a point known to be near and to lie right of and below the device's
+    // top-left corner (no negative place), where truncation is the floor.
+    QPoint pixelRightBelow(UserPoint point) const {
+      return {static_cast<int>((point.x - left_) * sx_), static_cast<int>((point.y - top_) * sy_)};
+    }
+    // The pixels of all the points, in `pixels`, when every point lies on the device; false
+    // otherwise (the pixels then unspecified).
+    bool allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const;
+
+   private:
+    double left_ = 0, top_ = 0, sx_ = 0, sy_ = 0, lo_ = 0, hiX_ = -1, hiY_ = -1;
+    double width_ = 0, height_ = 0;  // of the device
+  };
+  // True while a one-colour Polyline whose points are all near may leave out a point on the
+  // pixel of the point before it without a pixel changing: lines are one pixel wide and
+  // rasterised here, so the line between the two draws nothing and the lines into and out of
+  // them are drawn from the same pixels; and nothing is recorded.
+  bool repeatedPixelsDrawNothing() const {
+    return !recording_ && DrawWidth <= 1 && pixelExact() && ScaleWidth != 0 && ScaleHeight != 0;
+  }
   // Outline in `color`, filled with FillColor when FillStyle is solid.
   void Box(double x1, double y1, double x2, double y2, RgbColor color);
   void FilledBox(double x1, double y1, double x2, double y2, RgbColor color);
@@ -160,8 +200,8 @@ class DrawSurface {
   // A one-pixel line between pixels, `to` left out (so joined lines meet once).
   virtual void drawThinLine(QPoint from, QPoint to, RgbColor color);
   // One-pixel lines from each pixel to the next, as drawThinLine draws them one by one; line k in
-  // `color` when k is even, else in `oddColor`.
-  virtual void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor);
+  // `color` when k is even, else in `oddColor`. onDevice: every pixel is known to lie on the device.
+  virtual void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice);
   // A small shape whose pixels depend only on `shape` and move with its anchor (a circle of
   // whole-pixel radius about a pixel): painted as `paint` would, `draw` drawing it about the
   // anchor it is given. A picture keeps the pixels of the shapes it has drawn and stamps them.
@@ -274,7 +314,7 @@ class Picture : public DrawSurface {
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
   void drawThinLine(QPoint from, QPoint to, RgbColor color) override;
-  void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor) override;
+  void drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice) override;
   void paintShape(const QRect& bounds, QPoint anchor, const ShapeKey& shape,
                   const std::function<void(QPainter&, QPoint anchor)>& draw) override;
   void paintText(const QRect& bounds, QPoint topLeft, TextFace& face, KeptText& text, RgbColor color,

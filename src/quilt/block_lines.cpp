@@ -1,5 +1,7 @@
 #include "quilt/block_lines.h"
 
+#include <algorithm>
+
 #include "print/stitch_files.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_window.h"
@@ -85,36 +87,103 @@ void outputBlockLine(double x1, double y1, double x2, double y2, std::int32_t mo
   }
 }
 
-void BlockLineRun::line(double x1, double y1, double x2, double y2) {
-  const Quilt& quilt = theQuilt;
-  // Inside as clipToQuilt sees it: such a line comes back whole as the middle piece.
-  const auto inside = [&](double x, double y) { return x >= 0 && x <= quilt.Width && y >= 0 && y <= quilt.Height; };
+BlockLineRun::BlockLineRun(std::int32_t mode) : mode_(mode), width_(theQuilt.Width), height_(theQuilt.Height) {
+  if (mode_ != rmStage) return;
+  Picture& stage = quiltWindow.picStage.picture();
+  pictures_[pictureCount_++] = &stage;
+  if (zoomOffFlag == 0) pictures_[pictureCount_++] = &quiltWindow.picZoom.picture();
+  repeatsAllowed_ = pictureCount_ == 1 && stage.repeatedPixelsDrawNothing();
+  grid_ = DrawSurface::PixelGrid(stage);
+  // So are the points between two that are, the mapping being monotonic.
+  QPoint first, last;
+  quiltRightBelow_ = grid_.nearPixel({0, 0}, first) && grid_.nearPixel({width_, height_}, last) &&
+                     std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
+}
+
+void BlockLineRun::path(std::span<const UserPoint> points) {
+  std::size_t k = 0;
+  while (k + 1 < points.size()) {
+    if (repeatsAllowed_ && count_ > 0 && points_[count_ - 1].x == points[k].x && points_[count_ - 1].y == points[k].y) {
+      k = goOnWhileInside(points, k);
+      if (k + 1 >= points.size()) break;
+    }
+    line(points[k], points[k + 1]);
+    ++k;
+  }
+}
+
+std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k) {
+  if (quiltRightBelow_)
+    return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) {
+      pixel = grid_.pixelRightBelow(p);
+      return true;
+    });
+  return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) { return grid_.nearPixel(p, pixel); });
+}
+
+template <class PixelOf>
+std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k, PixelOf&& pixelOf) {
+  makeRoom(points.size() - k);
+  UserPoint* const run = points_.data();
+  std::size_t count = count_;
+  QPoint lastPixel = lastPixel_;
+  const std::size_t repeats = runNear_ ? 1 : 0;
+  std::size_t next = k + 1;
+  for (; next < points.size(); ++next) {
+    const UserPoint to = points[next];
+    QPoint pixel;
+    if (!(inside(to) && pixelOf(to, pixel))) break;
+    count -= repeats & static_cast<std::size_t>(pixel == lastPixel);  // in the last point's place
+    run[count++] = to;
+    lastPixel = pixel;
+  }
+  if (next > k + 1) {
+    count_ = count;
+    lastPixel_ = lastPixel;
+    beforeLast_ = points[next - 2];
+  }
+  return next - 1;
+}
+
+void BlockLineRun::line(UserPoint from, UserPoint to) {
   // A line that goes on from the end of the run starts inside already.
-  const bool goesOn = !points_.empty() && points_.back().x == x1 && points_.back().y == y1;
-  if (mode_ != rmStage || !inside(x2, y2) || !(goesOn || inside(x1, y1))) {
+  const bool goesOn = count_ > 0 && points_[count_ - 1].x == from.x && points_[count_ - 1].y == from.y;
+  if (mode_ != rmStage || !inside(to) || !(goesOn || inside(from))) {
     flush();
-    outputBlockLine(x1, y1, x2, y2, mode_);
+    outputBlockLine(from.x, from.y, to.x, to.y, mode_);
     return;
   }
   if (!goesOn) {
     flush();
-    points_.push_back({x1, y1});
+    startRun(from);
   }
-  points_.push_back({x2, y2});
+  addPoint(from, to);
+}
+
+void BlockLineRun::startRun(UserPoint first) {
+  makeRoom(1);
+  points_[count_++] = first;
+  runNear_ = grid_.nearPixel(first, lastPixel_);
+}
+
+void BlockLineRun::addPoint(UserPoint from, UserPoint to) {
+  makeRoom(1);
+  points_[count_++] = to;
+  beforeLast_ = from;
+  runNear_ &= grid_.nearPixel(to, lastPixel_);
+}
+
+void BlockLineRun::makeRoom(std::size_t points) {
+  if (points_.size() - count_ < points) points_.resize(std::max(count_ + points, 2 * points_.size()));
 }
 
 void BlockLineRun::flush() {
-  if (points_.size() < 2) {
-    points_.clear();
-    return;
-  }
+  const std::span<const UserPoint> run(points_.data(), count_);
+  count_ = 0;
+  if (run.size() < 2) return;
   const std::int32_t colour = farnPATTERNLINECOLOR;
-  quiltWindow.picStage.picture().Polyline(points_, colour);
-  if (zoomOffFlag == 0) quiltWindow.picZoom.picture().Polyline(points_, colour);
-  const UserPoint& from = points_[points_.size() - 2];
-  const UserPoint& to = points_.back();
-  clipPieces[1] = {from.x, from.y, to.x, to.y};
-  points_.clear();
+  for (int p = 0; p < pictureCount_; ++p) pictures_[p]->Polyline(run, colour);
+  clipPieces[1] = {beforeLast_.x, beforeLast_.y, run.back().x, run.back().y};
 }
 
 void outputPenUp(std::int32_t mode) {

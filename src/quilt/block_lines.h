@@ -5,6 +5,7 @@
 // line table. Also the clipping of one rendered line to the quilt's outer rectangle.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/picture.h"
@@ -52,15 +53,49 @@ void outputBlockLine(double x1, double y1, double x2, double y2, std::int32_t mo
 // the stage, lines that join end to start and lie wholly inside the quilt (which no clipping
 // changes) are gathered and drawn as one polyline, with the same pixels in the same order;
 // flush draws what is gathered: call it before a pen-up and at the end.
+// A fine pattern puts many points on one pixel. While the stage alone is drawn on, a point on
+// the pixel of the run's last point takes that point's place, as it adds nothing to the picture
+// (see DrawSurface::repeatedPixelsDrawNothing).
 class BlockLineRun {
  public:
-  explicit BlockLineRun(std::int32_t mode) : mode_(mode) {}
-  void line(double x1, double y1, double x2, double y2);
+  explicit BlockLineRun(std::int32_t mode);
+  // The lines from each point to the next.
+  void path(std::span<const UserPoint> points);
   void flush();
 
  private:
+  void line(UserPoint from, UserPoint to);
+  // The lines from points[k] on while they go on from the run's end, inside the quilt, to
+  // near points: without a branch on the pixels, which a fine pattern would mostly
+  // mispredict. Gives the index of the point the lines stopped at.
+  std::size_t goOnWhileInside(std::span<const UserPoint> points, std::size_t k);
+  template <class PixelOf>
+  std::size_t goOnWhileInside(std::span<const UserPoint> points, std::size_t k, PixelOf&& pixelOf);
+  // As clipToQuilt sees it: a line between two such points comes back whole as the middle piece.
+  bool inside(UserPoint p) const { return p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_; }
+  void startRun(UserPoint first);
+  void addPoint(UserPoint from, UserPoint to);
+  void makeRoom(std::size_t points);
+
   std::int32_t mode_;
+  double width_, height_;  // of the quilt
+  // The run is the first count_ points; the rest is room.
   std::vector<UserPoint> points_;
+  std::size_t count_ = 0;
+  UserPoint beforeLast_;  // the point the run's last line comes from
+  // The pictures the run is drawn on: the stage, and the zoom picture while zoomed.
+  Picture* pictures_[2] = {};
+  int pictureCount_ = 0;
+  // While the stage alone is drawn on and its repeated pixels draw nothing: how it maps points,
+  // the pixel of the run's last point there, and whether every point of the run is near, so
+  // that no clipping sees their exact places and a point on the last one's pixel may take its
+  // place.
+  bool repeatsAllowed_ = false;
+  DrawSurface::PixelGrid grid_;
+  // Every point inside the quilt is near on the stage, right of and below its corner.
+  bool quiltRightBelow_ = false;
+  QPoint lastPixel_;
+  bool runNear_ = false;
 };
 
 // Tells the render mode's destination that the rendered path breaks here.

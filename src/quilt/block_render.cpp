@@ -1,8 +1,10 @@
 #include "quilt/block_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "quilt/block_grid.h"
 #include "quilt/block_lines.h"
@@ -136,6 +138,22 @@ class YRule {
     return ripples_ ? envelopeY(x - borderSide_, y, base_) : base_ + y;
   }
 
+  // The points placed[0 .. count) at squeeze k x placed x + startX, appended to `out`. A flat
+  // block takes a loop the compiler can run on several points at once.
+  void place(const PlacedPoint* placed, std::int32_t count, float k, float startX, std::vector<UserPoint>& out) const {
+    const std::size_t first = out.size();
+    out.resize(first + static_cast<std::size_t>(count));
+    UserPoint* const to = out.data() + first;
+    if (ripples_) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        const float x = k * placed[i].x + startX;
+        to[i] = {x, envelopeY(x - borderSide_, placed[i].y, base_)};
+      }
+      return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) to[i] = {k * placed[i].x + startX, base_ + placed[i].y};
+  }
+
  private:
   bool ripples_;
   float base_;
@@ -165,28 +183,37 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   float px = 0;
   float py = 0;
   BlockLineRun lines(mode);
+  // The points of the copy up to the next pen-up, the lines between them sent in one go.
+  std::vector<UserPoint> stretch;
+  stretch.reserve(static_cast<std::size_t>(count));
   for (int copy = 1; copy <= copies; ++copy) {
     px = k * placed[0].x + startX;
     py = yAt(px, placed[0].y);
     block.FirstX = px;
     block.FirstY = py;
-    for (std::int32_t i = 1; i < count; ++i) {
-      if (isPenUp(placed[i])) {
-        if (++i >= count) break;  // a pen-up at the very end ends the copy
-        px = k * placed[i].x + startX;
-        clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
-        py = yAt(px, placed[i].y);
-        clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
-        lines.flush();
-        outputPenUp(mode);
-        continue;
-      }
-      const float nx = k * placed[i].x + startX;
-      const float ny = yAt(nx, placed[i].y);
-      lines.line(px, py, nx, ny);
-      px = nx;
-      py = ny;
+    stretch.assign(1, {px, py});
+    std::int32_t i = 1;
+    while (i < count) {
+      const auto penUp = static_cast<std::int32_t>(std::find_if(placed + i, placed + count, isPenUp) - placed);
+      yAt.place(placed + i, penUp - i, k, startX, stretch);
+      // The last point drawn, as placed in floats.
+      px = static_cast<float>(stretch.back().x);
+      py = static_cast<float>(stretch.back().y);
+      i = penUp + 1;  // past the pen-up
+      if (i > count) break;
+      lines.path(stretch);
+      stretch.clear();
+      if (i >= count) break;  // a pen-up at the very end ends the copy
+      px = k * placed[i].x + startX;
+      clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
+      py = yAt(px, placed[i].y);
+      clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
+      lines.flush();
+      outputPenUp(mode);
+      stretch.push_back({px, py});
+      ++i;
     }
+    lines.path(stretch);
     startX += layout.step;
     lines.flush();
     if (copy < copies) outputPenUp(mode);

@@ -331,9 +331,15 @@ TEST(PicturePolyline, DrawsWhatItsLinesDrawOneByOne) {
     bool recording;
   };
   const std::vector<UserPoint> zigzag = {{2, 3}, {30, 5}, {31, 6}, {31, 6}, {4, 28}, {39, 29}, {12, 0}, {0, 17}};
+  // Every point on a pixel of the picture; steps of one and two pixels every way, and longer.
+  const std::vector<UserPoint> onPicture = {{10.5, 10.5}, {11.2, 10.5}, {11.2, 11.9}, {13.1, 12.2}, {12.9, 14.5},
+                                            {12.2, 12.3}, {10.4, 10.6}, {10.6, 12.1}, {8.7, 12.8}, {10.1, 11.2},
+                                            {39.9, 29.9}, {0.2, 0.1}, {1.5, 2.5}, {0.5, 2.5}};
   const Case cases[] = {
       {"inside, copy", zigzag, 1, DrawModeKind::Copy, false},
       {"inside, xor (a point repeated)", zigzag, 1, DrawModeKind::Xor, false},
+      {"on the picture, copy", onPicture, 1, DrawModeKind::Copy, false},
+      {"on the picture, xor", onPicture, 1, DrawModeKind::Xor, false},
       {"leaving the picture", {{5, 5}, {-20, 10}, {60, 45}, {20, 10}}, 1, DrawModeKind::Copy, false},
       {"far outside", {{5, 5}, {1e9, 3}, {7, -1e12}, {20, 10}}, 1, DrawModeKind::Xor, false},
       {"not a number", {{5, 5}, {std::nan(""), 3}, {7, 9}, {20, 10}}, 1, DrawModeKind::Copy, false},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "quilt/block_lines.h"
@@ -272,6 +273,94 @@ TEST_F(BlockRenderTest, UnknownModesOutputNothingButStillRecordThePoints) {
 
   plotBlockPattern(0, 0, rmStage);
   EXPECT_EQ(stage.countCalls("Line"), 1);
+}
+
+// On the stage, a fine pattern whose points crowd onto pixels draws the very pixels of its lines
+// drawn one by one (as a recording picture draws them): in copy and XOR mode, across pen-ups and
+// lines cut at the quilt's edge, on a stage so close up that much of the pattern lies far off
+// it, with the zoom picture drawn too, and with a wide pen, whose line within one pixel still
+// draws a dot.
+TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
+  std::vector<Point> spiral{{0, 0}};
+  // Lines to and fro between the centre and a place 5.4 in off: close up, the far ends make the
+  // lines clipped, where the exact places of the near ends steer them, two on one pixel each.
+  for (int j = 0; j < 60; ++j) {
+    const Point near{1e-6f * static_cast<float>(j % 7), 1e-6f * static_cast<float>(j % 5)};
+    spiral.push_back(near);
+    spiral.push_back({near.x, near.y + 1e-7f});
+    spiral.push_back({0.6f, 0.001f * static_cast<float>(j)});
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const float t = static_cast<float>(i) / 3000;
+    const Point p{0.6f * t * std::cos(40 * t), 0.6f * t * std::sin(40 * t)};
+    spiral.push_back(p);
+    spiral.push_back({p.x + 2e-6f, p.y});  // on the same pixel even close up
+    spiral.push_back(p);
+    if (i % 700 == 350) spiral.push_back(kSep);
+  }
+  holdPattern(spiral);
+  Block& block = heldBlock(0, 0);  // centred at (4.5, 4.5); the spiral leaves the quilt
+  block.PermaScaleH = block.PermaScaleV = 9;
+  block.Qty = 2;
+  const FlatLine first = render().front();  // from the first copy's centre
+  farnPATTERNLINECOLOR = rgb(100, 100, 100);  // not black: an XOR with it shows
+  Picture& stage = quiltWindow.picStage.picture();
+  Picture& zoom = quiltWindow.picZoom.picture();
+  stage.resize(60, 20);
+  zoom.resize(90, 90);
+  zoom.Scale(0, 0, 9, 9);
+
+  struct Case {
+    const char* name;
+    DrawModeKind mode;
+    bool closeUp;  // 200,000 pixels an inch at the first copy's centre: 0.05 in off is far
+    bool zoomed;
+    int drawWidth;
+  };
+  const Case cases[] = {
+      {"copy", DrawModeKind::Copy, false, false, 1},
+      {"xor", DrawModeKind::Xor, false, false, 1},
+      {"copy, close up", DrawModeKind::Copy, true, false, 1},
+      {"xor, close up", DrawModeKind::Xor, true, false, 1},
+      {"xor, zoomed", DrawModeKind::Xor, false, true, 1},
+      {"wide pen", DrawModeKind::Copy, false, false, 2},
+      {"xor, wide pen", DrawModeKind::Xor, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    zoomOffFlag = c.zoomed ? 0 : 1;
+    if (c.closeUp)
+      stage.Scale(first.x1 - 1.5e-4, first.y1 - 5e-5, first.x1 + 1.5e-4, first.y1 + 5e-5);
+    else
+      stage.Scale(0, 0, 27, 9);
+    const auto draw = [&](bool lineByLine) {
+      for (Picture* picture : {&stage, &zoom}) {
+        picture->Cls();
+        picture->DrawMode = c.mode;
+        picture->DrawWidth = c.drawWidth;
+        if (lineByLine) picture->startRecording();
+      }
+      plotBlockPattern(0, 0, rmStage);
+      stage.stopRecording();
+      zoom.stopRecording();
+      return std::vector<QImage>{stage.image().copy(), zoom.image().copy()};
+    };
+    const std::vector<QImage> expected = draw(true);
+    const std::vector<QImage> drawn = draw(false);
+    stage.Cls();
+    zoom.Cls();
+    ASSERT_NE(expected[0], stage.image()) << c.name << ": the stage shows nothing";
+    if (c.zoomed) {
+      ASSERT_NE(expected[1], zoom.image()) << c.name << ": the zoom picture shows nothing";
+    }
+    EXPECT_EQ(drawn[0], expected[0]) << c.name;
+    EXPECT_EQ(drawn[1], expected[1]) << c.name;
+  }
+  for (Picture* picture : {&stage, &zoom}) {
+    picture->DrawMode = DrawModeKind::Copy;
+    picture->DrawWidth = 1;
+  }
+  zoomOffFlag = 1;
+  farnPATTERNLINECOLOR = 0;
 }
 
 }  // namespace
