@@ -44,4 +44,15 @@ int32_t toInt32(double value);
 // Throws std::invalid_argument for negative places.
 double roundToDecimals(double value, int places);
 
+// Step counts below this, times a power of ten, have at most 15 significant digits: the double
+// nearest to such a decimal writes back as that decimal in the general 15-digit forms.
+inline constexpr double kMostDecimalSteps = 1e15;
+
+// roundToDecimals(value, places) as a whole count of steps of 10^-places: the rounded value is
+// the double nearest to steps / 10^places, so its 15-digit text is that decimal's. False (steps
+// untouched) for NaN, infinities, negative places, places beyond 22 and counts of
+// kMostDecimalSteps and up. Cheap wherever the binary value decides the rounding, as it does
+// for values already rounded to one place more (the text's halves included).
+bool roundedDecimalSteps(double value, int places, std::int64_t& steps);
+
 }  // namespace farnolia

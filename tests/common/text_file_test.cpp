@@ -20,6 +20,8 @@ TEST(Cp1252, EveryByteMapsToOneCharacterAndBack) {
       {"A", "A"},         {"\xE9", "\u00E9"},      {"\x80", "\u20AC"},     {"\x9F", "\u0178"},
       {"\x81", "\u0081"}, {"\xFF", "\u00FF"},      {"\xA0", "\u00A0"},     {"\x96", "\u2013"},
       {"caf\xE9 \x93ok\x94", "caf\u00E9 \u201Cok\u201D"},
+      // long runs of ASCII are copied whole, the characters between them converted in place
+      {"0123456789abcdef\x80ghijklmnopq\xE9rs", "0123456789abcdef\u20ACghijklmnopq\u00E9rs"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(cp1252ToUtf8(row.disk), row.memory) << row.disk;
@@ -43,6 +45,7 @@ TEST(Cp1252, UnmappableAndMalformedTextBecomesQuestionMarks) {
       {"\xC0\xAF", "??"},       // overlong form of '/'
       {"\xED\xA0\x80", "???"},  // surrogate
       {"\U0001F600x", "?x"},
+      {"0123456789abcdef\xC3", "0123456789abcdef?"},
   };
   for (const auto& row : rows) EXPECT_EQ(utf8ToCp1252(row.memory), row.disk) << row.memory;
 }
