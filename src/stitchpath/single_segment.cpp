@@ -18,16 +18,14 @@ namespace {
 
 std::int32_t wholeThousandths(double value) {
   std::int32_t stored = 0;
-  if (!roundInto(value, stored)) {
-    throw NumberOverflow(std::to_string(value) + " thousandths of an inch do not fit a stitch");
-  }
+  if (!roundInto(value, stored)) singleSegment::refuseThousandths(value);
   return stored;
 }
 
 }  // namespace
 
-std::int32_t singleSegment::toThousandths(double inches) {
-  return wholeThousandths(inches * 1000.0);
+void singleSegment::refuseThousandths(double thousandths) {
+  throw NumberOverflow(std::to_string(thousandths) + " thousandths of an inch do not fit a stitch");
 }
 
 void singleSegment::setX1(double inches) { x1_ = toThousandths(inches); }

@@ -155,6 +155,9 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
       {"inf", 0},          {"nan", 0},           {"12 34", 12},        {"\"3\"", 0},
       {"1E400", inf},      {"-1E400", -inf},     {"0.1E310", inf},     {"1E-400", 0},
       {"1E99999999999999999999", inf},           {"0000000000000000000000012.5", 12.5},
+      // Beside the bounds of one exact operation (2^53 digits, 10^22): correctly rounded alike.
+      {"9007199254740993", 9007199254740992.0},  {"1e23", 1e23},      {"0.1e-21", 1e-22},
+      {"123456789012345678901", 123456789012345678901.0},            {"-0", -0.0},
   };
   for (const auto& row : rows) EXPECT_EQ(leadingNumber(row.text), row.expected) << '"' << row.text << '"';
 }
