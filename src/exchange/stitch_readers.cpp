@@ -180,6 +180,8 @@ StitchFileRead readPointLines(std::string_view formatName, TextLineSource& lines
   const double ySign = formatName == "CSV" ? 1 : -1;
   NoteCollector notes(formatName);
   RowCollector rows;
+  // A point line holds two numbers, a delimiter and a line end.
+  rows.reserveForFile(lines.totalBytes(), 4);
   double x = 0, y = 0;
   std::string_view line;
   while (!rows.overflowed() && lines.next(line)) {
@@ -774,6 +776,11 @@ void RowCollector::endRun() {
     open_ = false;
   }
   pen_ = Pen::Begin;
+}
+
+void RowCollector::reserveForFile(std::uint64_t bytes, std::uint64_t bytesPerPoint) {
+  const std::uint64_t points = bytes / bytesPerPoint + 1;
+  rows_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(points, kMaxFlatLineCount + 1)));
 }
 
 void RowCollector::addRow(double x1, double y1, double x2, double y2) {

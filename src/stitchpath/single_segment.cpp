@@ -105,7 +105,7 @@ double singleSegment::computeRadAngle(double x1, double y1, double x2, double y2
     if (dy < 0) return 3 * kRecordPi / 2;
     return 0;
   }
-  const double a = std::atan(std::fabs(dy / dx));
+  const double a = dy == 0 ? 0.0 : std::atan(std::fabs(dy / dx));  // a level line needs no atan
   if (dx > 0 && dy >= 0) return a;
   if (dx < 0 && dy > 0) return kRecordPi - a;
   if (dx > 0 && dy < 0) return 2 * kRecordPi - a;

@@ -85,8 +85,10 @@ void plotObject::stitchArray(plotArray& source) {
 }
 
 void plotObject::stitchLinePair(StitchLine& a, StitchLine& b) {
-  const double gap = getLineLength(a.x2, a.y2, b.x1, b.y1);
-  const bool meet = gap <= 0;
+  // The lines meet where the gap between them is 0: where its square is (no root needed).
+  const double gapX = a.x2 - b.x1;
+  const double gapY = a.y2 - b.y1;
+  const bool meet = gapX * gapX + gapY * gapY <= 0;
   const double directionA = directionOnce(a.x1, a.y1, a.x2, a.y2);
   const double directionB = directionOnce(b.x1, b.y1, b.x2, b.y2);
   stitchAlongLine(a);
