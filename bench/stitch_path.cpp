@@ -152,9 +152,10 @@ void BM_StitchFloor(benchmark::State& state) {
   state.counters["stitches"] = count;
 }
 
-// 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001.
-BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StitchFloor)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
+// 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001; 31,250
+// rows a 16th of the maximum, for the growth.
+BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFloor)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
