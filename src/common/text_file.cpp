@@ -190,9 +190,17 @@ namespace {
 
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 16;
 
-// Where the line starting at text[from] ends: the first CR or LF, or npos.
+// Where the line starting at text[from] ends: the first CR or LF, or npos. Eight bytes at a
+// time up to the first byte below 14 (CR is 13, LF 10), then byte by byte.
 std::size_t lineEndFrom(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = from;
+  for (std::uint64_t eight = 0; i + sizeof eight <= text.size(); i += sizeof eight) {
+    std::memcpy(&eight, text.data() + i, sizeof eight);
+    if (((eight - kOnes * 14) & ~eight & kHighBits) != 0) break;  // a byte below 14
+  }
+  for (; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') return i;
   }
   return std::string_view::npos;

@@ -87,6 +87,9 @@ TEST(TextLineSource, HandsOutTheLinesOfMemoryAndOfFiles) {
       block + "\rnext",           // a lone CR there
       block + "y\r\n" + block,    // LF first in the second block
       std::string(200000, '\r'),  // many empty lines
+      // Control bytes (tab, 1, 14, 15) and high bytes beside the line ends, which lie at every
+      // place of the eight bytes looked at together.
+      "0123456\t89\x01\rab\x0e\x0f" "0123456789abcdef\n\x7f\x80\xff" "01234567\r\n1\n12\n123\n1234\n12345\r\n",
   };
   int n = 0;
   for (const std::string& text : texts) {
