@@ -1,7 +1,8 @@
 // Stitch-file import: a 500,000-line XY file read into the import window's preview (file
 // dialog answered at once, read, rows loaded, stitched at 12 per inch, drawn), and the DXF
 // reader over a 20 MB file of LINE entities and a file of 5,000 arcs. Each file is also read by
-// its reader alone, without the preview.
+// its reader alone, without the preview; the XY file also by the reader's floor, std::from_chars
+// over the lines.
 //
 // Hostile files, each imported through the window (the refusal or the "No Stitches" message
 // answered at once): 10 million points of XY, CSV, PKF, QDATA, TAP, CMD and QLI, 10 million XY
@@ -15,7 +16,10 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,9 +102,9 @@ fs::path benchFile(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-// Runs of 49 points 0.05 inch apart, a blank line between runs (few enough stitches at 12 per
-// inch for the stitch table): 500,000 lines in 10,000 runs.
-std::string xyFile(int runs = 10000) {
+// 50 lines a run: 49 points 0.05 inch apart, a blank line between runs (10,000 runs, 500,000
+// lines, few enough stitches at 12 per inch for the stitch table).
+std::string xyFile(int runs) {
   std::string text;
   for (int run = 0; run < runs; ++run) {
     for (int k = 0; k < 49; ++k) {
@@ -134,12 +138,10 @@ std::string dxfArcsFile() {
 }
 
 const std::string& fileOf(const std::string& format) {
-  static const std::string xy = xyFile(), lines = dxfLinesFile(), arcs = dxfArcsFile();
+  static const std::string xy = xyFile(10000), xySmall = xyFile(10000 / 16),
+                           lines = dxfLinesFile(), arcs = dxfArcsFile();
   if (format == "XY") return xy;
-  if (format == "XY-SIXTEENTH") {  // for the growth
-    static const std::string sixteenth = xyFile(10000 / 16);
-    return sixteenth;
-  }
+  if (format == "XY-16TH") return xySmall;  // for the growth
   return format == "DXF-LINES" ? lines : arcs;
 }
 
@@ -149,6 +151,53 @@ void BM_ReaderOnly(benchmark::State& state, const char* format, const char* file
   for (auto _ : state) {
     const StitchFileRead read = readStitchFileBytes(format, bytes);
     rows = read.rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+
+// The floor of the XY reader: the same rows from the same bytes, each line found with memchr
+// and its two numbers read with std::from_chars; a blank line ends a run of points.
+std::vector<ImportedRow> xyFloorRows(std::string_view bytes) {
+  std::vector<ImportedRow> rows;
+  bool running = false;
+  double lastX = 0, lastY = 0;
+  while (!bytes.empty()) {
+    const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(lf - bytes.data());
+    std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      running = false;
+      continue;
+    }
+    double x = 0, y = 0;
+    const char* afterX = std::from_chars(line.data(), line.data() + line.size(), x).ptr;
+    std::from_chars(afterX + 1, line.data() + line.size(), y);
+    if (running) rows.push_back({lastX, -lastY, x, -y});
+    running = true;
+    lastX = x, lastY = y;
+  }
+  return rows;
+}
+
+bool sameRows(const std::vector<ImportedRow>& a, const std::vector<ImportedRow>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ImportedRow& p, const ImportedRow& q) {
+    return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2;
+  });
+}
+
+void BM_ReaderFloor(benchmark::State& state, const char* file) {
+  const std::string& bytes = fileOf(file);
+  if (!sameRows(xyFloorRows(bytes), readStitchFileBytes("XY", bytes).rows)) {
+    state.SkipWithError("the floor's rows differ from the reader's");
+    return;
+  }
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    rows = xyFloorRows(bytes).size();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);
@@ -282,12 +331,15 @@ FARNOLIA_HOSTILE(xy_10m_points_blank_lines, "XY", "XY-BLANK");
 FARNOLIA_HOSTILE(xy_50mb_lone_cr, "XY", "XY-CR");
 FARNOLIA_HOSTILE(xy_300000_points_too_many_stitches, "XY", "XY-300000");
 
+BENCHMARK_CAPTURE(BM_ReaderOnly, xy_31250_lines, "XY", "XY-16TH")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOnly, xy_500000_lines, "XY", "XY")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderFloor, xy_31250_lines, "XY-16TH")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReaderFloor, xy_500000_lines, "XY")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_20mb_lines, "DXF", "DXF-LINES")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReaderOnly, dxf_5000_arcs, "DXF", "DXF-ARCS")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_500000_lines, "XY", "XY")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_31250_lines, "XY", "XY-SIXTEENTH")
+BENCHMARK_CAPTURE(BM_ImportIntoPreview, xy_31250_lines, "XY", "XY-16TH")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportIntoPreview, dxf_20mb_lines, "DXF", "DXF-LINES")
     ->Unit(benchmark::kMillisecond);

@@ -1,15 +1,18 @@
 // Stitching a flat line table: a staircase, every corner kept, into stitches, then the speed
 // profile and the hand-over in motor counts. The full table of 499,999 rows makes the maximum of
 // 500,000 stitches. Warm calls reuse one stitch path; first calls get a stitch path and a
-// hand-over table never used before, as the first job of a process does.
+// hand-over table never used before, as the first job of a process does. The floor cuts the same
+// rows into as many stitches in one loop.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "pattern/flat_lines.h"
 #include "stitchpath/plot_object.h"
@@ -110,8 +113,49 @@ void BM_StitchFirstCall(benchmark::State& state) {
   state.counters["stitches"] = count;
 }
 
-// 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001.
-BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(5000)->Unit(benchmark::kMillisecond);
+// The floor: one loop cutting the same rows into stitches of one length, stored in thousandths.
+struct FloorStitch {
+  std::int32_t x1, y1, x2, y2;
+};
+
+std::int32_t cutRows(std::int32_t rows, double stitchLength, std::vector<FloorStitch>& out) {
+  const auto thousandths = [](double inches) { return static_cast<std::int32_t>(std::lrint(inches * 1000)); };
+  std::int32_t count = 0;
+  for (std::int32_t row = 1; row <= rows; ++row) {
+    const FlatLine& line = flatLines(row);
+    double x = line.x1, y = line.y1;
+    const double dx = line.x2 - x, dy = line.y2 - y;
+    double left = std::sqrt(dx * dx + dy * dy);
+    const double stepX = dx / left * stitchLength, stepY = dy / left * stitchLength;
+    for (; left > stitchLength; left -= stitchLength) {
+      out[static_cast<std::size_t>(count++)] = {thousandths(x), thousandths(y), thousandths(x + stepX),
+                                                thousandths(y + stepY)};
+      x += stepX;
+      y += stepY;
+    }
+    out[static_cast<std::size_t>(count++)] = {thousandths(x), thousandths(y), thousandths(line.x2),
+                                              thousandths(line.y2)};
+  }
+  return count;
+}
+
+void BM_StitchFloor(benchmark::State& state) {
+  const auto rows = static_cast<std::int32_t>(state.range(0));
+  buildStaircase(rows);
+  std::vector<FloorStitch> stitches(static_cast<std::size_t>(rows) * 2 + 2);
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    count = cutRows(rows, 0.125, stitches);
+    benchmark::DoNotOptimize(stitches.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["stitches"] = count;
+}
+
+// 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001; 31,250
+// rows a 16th of the maximum, for the growth.
+BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchFloor)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

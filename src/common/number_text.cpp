@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -138,51 +139,74 @@ std::string formatGeneral(double value) { return formatNumber(value, kGeneralFor
 // The plain form is the 15-digit plain decimal text of the stitch files.
 std::string formatPlain(double value) { return formatPlainDecimal(value, 15); }
 
+void appendPlainSteps(std::string& out, std::int64_t steps, int places) {
+  if (steps == 0) {
+    out += '0';
+    return;
+  }
+  if (steps < 0) out += '-';
+  char digits[24];
+  const std::uint64_t magnitude =
+      steps < 0 ? 0 - static_cast<std::uint64_t>(steps) : static_cast<std::uint64_t>(steps);
+  const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  int fractionDigits = places;
+  while (fractionDigits > 0 && end[-1] == '0') {
+    --end;
+    --fractionDigits;
+  }
+  const auto count = static_cast<int>(end - digits);
+  if (count > fractionDigits) {
+    out.append(digits, static_cast<std::size_t>(count - fractionDigits));
+  } else {
+    out += '0';
+  }
+  if (fractionDigits == 0) return;
+  out += '.';
+  if (count < fractionDigits) out.append(static_cast<std::size_t>(fractionDigits - count), '0');
+  const int fractionStart = count > fractionDigits ? count - fractionDigits : 0;
+  out.append(digits + fractionStart, static_cast<std::size_t>(count - fractionStart));
+}
+
+void appendPlainRounded(std::string& out, double value, int places) {
+  std::int64_t steps = 0;
+  if (roundedDecimalSteps(value, places, steps)) {
+    appendPlainSteps(out, steps, places);
+  } else {
+    appendPlainDecimal(out, roundToDecimals(value, places));
+  }
+}
+
+void appendPlainRoundedTimes(std::string& out, double value, int places, double factor) {
+  std::int64_t steps = 0;
+  const bool known = roundedDecimalSteps(value, places, steps);
+  const double product = static_cast<double>(steps) * factor;
+  if (known && std::fabs(product) < kMostDecimalSteps && product == std::trunc(product)) {
+    appendPlainSteps(out, static_cast<std::int64_t>(product), places);
+  } else {
+    appendPlainDecimal(out, roundToDecimals(value, places) * factor);
+  }
+}
+
 std::string formatPlainRounded(double value, int places) {
-  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  if (places < 0 || places > 6 || !std::isfinite(value)) {
-    return formatPlain(roundToDecimals(value, places));
-  }
-  const double scaled = value * kPowers[places];
-  const double whole = std::nearbyint(scaled);
-  // Near a half step the rounding must be decided on the value's decimal text.
-  if (std::fabs(scaled - whole) > 1e-6 || std::fabs(whole) >= 1e15) {
-    return formatPlain(roundToDecimals(value, places));
-  }
-  long long steps = static_cast<long long>(whole);
-  if (steps == 0) return "0";
   std::string out;
-  if (steps < 0) {
-    out += '-';
-    steps = -steps;
-  }
-  std::string digits = std::to_string(steps);
-  if (static_cast<int>(digits.size()) <= places) {
-    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
-  }
-  const std::size_t point = digits.size() - static_cast<std::size_t>(places);
-  std::string fraction = digits.substr(point);
-  fraction.erase(fraction.find_last_not_of('0') + 1);
-  out.append(digits, 0, point);
-  if (!fraction.empty()) {
-    out += '.';
-    out += fraction;
-  }
+  appendPlainRounded(out, value, places);
   return out;
 }
 
-namespace {
-std::string printFormOf(std::string plain) {
-  if (plain.front() != '-') plain.insert(plain.begin(), ' ');
-  plain += ' ';
-  return plain;
+void appendPrintRounded(std::string& out, double value, int places) {
+  const std::size_t start = out.size();
+  out += ' ';
+  appendPlainRounded(out, value, places);
+  if (out[start + 1] == '-') out.erase(start, 1);
+  out += ' ';
 }
-}  // namespace
 
 std::string formatPrint(double value) { return formatPrintForm(value); }
 
 std::string formatPrintRounded(double value, int places) {
-  return printFormOf(formatPlainRounded(value, places));
+  std::string out;
+  appendPrintRounded(out, value, places);
+  return out;
 }
 
 std::string formatSingle(float value) { return formatNumber(static_cast<double>(value), kSingleForm); }
@@ -202,7 +226,12 @@ std::string formatInteger(long long value) {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+size_t skipBlanks(std::string_view text, size_t pos) {
+  while (pos < text.size() && isBlank(text[pos])) ++pos;
+  return pos;
+}
 
 // The number the text begins with and where it ends; found is false when the text does not
 // begin with a number.
@@ -212,9 +241,48 @@ struct LeadingNumber {
   size_t end = 0;
 };
 
+// The digits of a number as a whole number and the power of ten of its last digit, as long as
+// they fit: 19 significant digits at most.
+struct DecimalSignificand {
+  std::uint64_t digits = 0;
+  int significantDigits = 0;
+  long exponent = 0;
+  bool fits = true;
+
+  // Adds the digits from text[pos]; returns where they end.
+  size_t take(std::string_view text, size_t pos, bool fraction) {
+    for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+      const auto digit = static_cast<std::uint64_t>(text[pos] - '0');
+      if (significantDigits > 0 || digit != 0) {
+        if (++significantDigits > 19) fits = false;
+        digits = digits * 10 + digit;
+      }
+      if (fraction) --exponent;
+    }
+    return pos;
+  }
+};
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value when one correctly rounded operation gives it: digits and power of ten both exact
+// doubles (as std::from_chars would read it); false otherwise.
+bool exactlyComputable(const DecimalSignificand& number, double& value) {
+  if (!number.fits || number.digits > (std::uint64_t{1} << 53) || number.exponent < -22 ||
+      number.exponent > 22) {
+    return false;
+  }
+  const auto digits = static_cast<double>(number.digits);
+  value = number.exponent < 0 ? digits / kExactPowersOfTen[-number.exponent]
+                              : digits * kExactPowersOfTen[number.exponent];
+  return true;
+}
+
 LeadingNumber readLeadingNumber(std::string_view text) {
-  size_t pos = text.find_first_not_of(kBlanks);
-  if (pos == std::string_view::npos) return {};
+  size_t pos = skipBlanks(text, 0);
+  if (pos == text.size()) return {};
 
   bool negative = false;
   if (text[pos] == '+' || text[pos] == '-') {
@@ -222,11 +290,12 @@ LeadingNumber readLeadingNumber(std::string_view text) {
     ++pos;
   }
   const size_t mantissaStart = pos;
-  pos = skipDigits(text, pos);
+  DecimalSignificand significand;
+  pos = significand.take(text, pos, false);
   size_t digitCount = pos - mantissaStart;
   if (pos < text.size() && text[pos] == '.') {
     const size_t fractionStart = pos + 1;
-    pos = skipDigits(text, fractionStart);
+    pos = significand.take(text, fractionStart, true);
     digitCount += pos - fractionStart;
   }
   if (digitCount == 0) return {};
@@ -249,13 +318,16 @@ LeadingNumber readLeadingNumber(std::string_view text) {
     }
   }
 
-  const std::string_view number = text.substr(mantissaStart, pos - mantissaStart);
   double value = 0.0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                      std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    const bool overflow = mantissaOrder(mantissa) + exponent > 0;
-    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+  significand.exponent += exponent;
+  if (!exactlyComputable(significand, value)) {
+    const std::string_view number = text.substr(mantissaStart, pos - mantissaStart);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+      const bool overflow = mantissaOrder(mantissa) + exponent > 0;
+      value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    }
   }
   return {true, negative ? -value : value, pos};
 }
@@ -267,7 +339,7 @@ double leadingNumber(std::string_view text) { return readLeadingNumber(text).val
 std::optional<double> wholeNumber(std::string_view text) {
   const LeadingNumber number = readLeadingNumber(text);
   if (!number.found) return std::nullopt;
-  if (text.find_first_not_of(kBlanks, number.end) != std::string_view::npos) return std::nullopt;
+  if (skipBlanks(text, number.end) != text.size()) return std::nullopt;
   return number.value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,16 +26,27 @@ std::string formatSingle(float value);
 // exponent (0.00001, 1234567890123450000): 1.001 x 1000 -> 1001, 0.083 x 254 -> 21.082.
 std::string formatPlain(double value);
 
-// formatPlain(roundToDecimals(value, places)) for places 0..6, without the general rounding
-// where the value already lies on (or within a millionth of a step of) the grid of `places`
-// decimals, as stitch coordinates do.
+// formatPlain(roundToDecimals(value, places)), made from the count of rounded steps
+// (roundedDecimalSteps) without the general conversion wherever that count is known. Throws
+// what those do: std::invalid_argument for negative places, NumberOverflow for non-finite values.
 std::string formatPlainRounded(double value, int places);
+void appendPlainRounded(std::string& out, double value, int places);
+
+// formatPlain(roundToDecimals(value, places) * factor). For a whole factor the product's
+// 15-digit text is the decimal of steps x factor: the two roundings of the double product stay
+// within 2.3 parts in 10^16 of it, below half a unit of its 15th digit (5 parts in 10^16 at least).
+void appendPlainRoundedTimes(std::string& out, double value, int places, double factor);
+
+// The plain text of the decimal steps x 10^-places (|steps| below kMostDecimalSteps): what
+// formatPlain writes for the double nearest to it ("0" for 0, -5 at 2 places "-0.05").
+void appendPlainSteps(std::string& out, std::int64_t steps, int places);
 
 // Print form: the plain form with a blank in front of a value that is not negative and one
 // blank after it (" 2 ", "-1.25 ", " 0.5 ").
 std::string formatPrint(double value);
-// formatPrint(roundToDecimals(value, places)), by way of formatPlainRounded.
+// formatPrint(roundToDecimals(value, places)), by way of appendPlainRounded.
 std::string formatPrintRounded(double value, int places);
+void appendPrintRounded(std::string& out, double value, int places);
 
 // formatSingle with a 0 before a leading point (0.5, -0.25, 12).
 std::string formatSingleLeadingZero(float value);

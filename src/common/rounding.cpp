@@ -85,26 +85,57 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 int16_t toInt16(double value) { return toWhole<int16_t>(value, "16-bit integer"); }
 int32_t toInt32(double value) { return toWhole<int32_t>(value, "32-bit integer"); }
 
+namespace {
+
+constexpr int kMostPlaces = static_cast<int>(std::size(kPowersOfTen)) - 1;
+
+// The value rounded half-even to `places` decimals as a whole count of steps of 10^-places,
+// where the binary value decides it: the value times an exact power of ten differs from the
+// scaled decimal text by far less than the margin, so outside the margin around a half both
+// round alike. On a half the value may be the double nearest to a decimal of one more place
+// ending in 5 (as a value rounded to those places before is), whose shortest text is that
+// decimal (up to 15 digits read back unchanged): a tie of the text, which goes to the even
+// step. Anything else near a half returns false: only the decimal digits can tell.
+bool roundedStepsOfValue(double value, int places, double& steps) {
+  if (places > kMostPlaces) return false;
+  const double scaled = value * kPowersOfTen[places];
+  if (!(std::fabs(scaled) < 0x1p52)) return false;
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact below 2^52
+  if (std::fabs(fraction - 0.5) > std::fabs(scaled) * 0x1p-48) {
+    steps = fraction < 0.5 ? whole : whole + 1.0;
+    return true;
+  }
+  if (places == kMostPlaces || !(std::fabs(scaled) < 1e14)) return false;
+  const double tenths = whole * 10 + 5;  // exact: below 10^15
+  if (tenths / kPowersOfTen[places + 1] != value) return false;
+  steps = std::fmod(whole, 2.0) == 0 ? whole : whole + 1.0;
+  return true;
+}
+
+}  // namespace
+
 double roundToDecimals(double value, int places) {
   if (places < 0) throw std::invalid_argument("roundToDecimals: negative number of places");
   if (!std::isfinite(value) || value == 0.0) return value;
-
-  // Fast path: scale by an exact power of ten. The product differs from the scaled decimal
-  // text by far less than the margin, so outside the margin around a half both round alike.
-  // Near a half only the decimal digits can tell.
-  if (places < static_cast<int>(std::size(kPowersOfTen))) {
-    const double scale = kPowersOfTen[places];
-    const double scaled = value * scale;
-    if (std::fabs(scaled) < 0x1p52) {
-      const double whole = std::floor(scaled);
-      const double fraction = scaled - whole;  // exact below 2^52
-      if (std::fabs(fraction - 0.5) > std::fabs(scaled) * 0x1p-48) {
-        const double rounded = fraction < 0.5 ? whole : whole + 1.0;
-        return rounded == 0.0 ? std::copysign(0.0, value) : rounded / scale;  // n / 10^p, correctly rounded
-      }
-    }
+  double steps = 0;
+  if (roundedStepsOfValue(value, places, steps)) {
+    // n / 10^p, correctly rounded
+    return steps == 0.0 ? std::copysign(0.0, value) : steps / kPowersOfTen[places];
   }
   return roundDecimalText(value, places);
+}
+
+bool roundedDecimalSteps(double value, int places, std::int64_t& steps) {
+  if (places < 0 || places > kMostPlaces || !std::isfinite(value)) return false;
+  double whole = 0;
+  if (value != 0.0 && !roundedStepsOfValue(value, places, whole)) {
+    // The rounded value lies within a part in 2^52 of steps / 10^places.
+    whole = std::nearbyint(roundDecimalText(value, places) * kPowersOfTen[places]);
+  }
+  if (!(std::fabs(whole) < kMostDecimalSteps)) return false;
+  steps = static_cast<std::int64_t>(whole);
+  return true;
 }
 
 }  // namespace farnolia

@@ -83,6 +83,18 @@ char32_t decodeUtf8(std::string_view text, size_t& pos) {
   return code;
 }
 
+size_t endOfAscii(std::string_view text, size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t eight = 0;
+  while (pos + sizeof eight <= text.size()) {
+    std::memcpy(&eight, text.data() + pos, sizeof eight);
+    if ((eight & kHighBits) != 0) break;
+    pos += sizeof eight;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 char byteOfCodePoint(char32_t code) {
   if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
   for (size_t i = 0; i < kHighControls.size(); ++i) {
@@ -104,14 +116,24 @@ std::string cp1252ToUtf8(std::string_view bytes) {
   return text;
 }
 
-std::string utf8ToCp1252(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    const char32_t code = decodeUtf8(text, pos);
-    bytes += code == kInvalid ? '?' : byteOfCodePoint(code);
+std::string utf8ToCp1252(std::string_view text) { return utf8ToCp1252InPlace(std::string(text)); }
+
+// A character never takes fewer bytes in UTF-8 than in 1252: the bytes are written behind the
+// ones read.
+std::string utf8ToCp1252InPlace(std::string&& text) {
+  size_t read = endOfAscii(text, 0);
+  size_t written = read;
+  while (read < text.size()) {
+    const char32_t code = decodeUtf8(text, read);
+    text[written++] = code == kInvalid ? '?' : byteOfCodePoint(code);
+    // Runs of ASCII, most of any text, are the same bytes in both encodings.
+    const size_t asciiEnd = endOfAscii(text, read);
+    std::memmove(text.data() + written, text.data() + read, asciiEnd - read);
+    written += asciiEnd - read;
+    read = asciiEnd;
   }
-  return bytes;
+  text.resize(written);
+  return std::move(text);
 }
 
 bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::string* error) {
@@ -168,9 +190,17 @@ namespace {
 
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 16;
 
-// Where the line starting at text[from] ends: the first CR or LF, or npos.
+// Where the line starting at text[from] ends: the first CR or LF, or npos. Eight bytes at a
+// time up to the first byte below 14 (CR is 13, LF 10), then byte by byte.
 std::size_t lineEndFrom(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = from;
+  for (std::uint64_t eight = 0; i + sizeof eight <= text.size(); i += sizeof eight) {
+    std::memcpy(&eight, text.data() + i, sizeof eight);
+    if (((eight - kOnes * 14) & ~eight & kHighBits) != 0) break;  // a byte below 14
+  }
+  for (; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') return i;
   }
   return std::string_view::npos;

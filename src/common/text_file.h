@@ -18,6 +18,8 @@ std::string cp1252ToUtf8(std::string_view bytes);
 
 // Characters 1252 cannot hold, and bytes that are not valid UTF-8, become '?'.
 std::string utf8ToCp1252(std::string_view text);
+// The same, converting the text in its own memory.
+std::string utf8ToCp1252InPlace(std::string&& text);
 
 // Splits bytes into lines at CR LF, LF or CR. A line end closes a line: it does not open a new
 // one, so "a\r\nb\r\n" and "a\r\nb" both give two lines and an empty text gives none;

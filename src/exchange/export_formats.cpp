@@ -26,6 +26,16 @@ constexpr std::array<TextStitchFormat, 7> kTextFormats = {{
     {"QDATA", ".qdata", "QDATA Format (*.qdata)|*.qdata", " ", -1, 254, "", "", ""},
 }};
 
+// The formats in the order of kTextFormats; each has its own layout of lines.
+enum class Layout { XY, CSV, TXT, TAP, CMD, QLI, QDATA, Other };
+
+Layout layoutOf(const TextStitchFormat& format) {
+  for (std::size_t i = 0; i < kTextFormats.size(); ++i) {
+    if (std::string_view(format.name) == kTextFormats[i].name) return static_cast<Layout>(i);
+  }
+  return Layout::Other;
+}
+
 double round3(double value) { return roundToDecimals(value, 3); }
 double round4(double value) { return roundToDecimals(value, 4); }
 
@@ -39,7 +49,7 @@ constexpr const char* kRemDot = "Rem DOT -----------------------";
 class TextWriter {
  public:
   TextWriter(const TextStitchFormat& format, const FlatLineTable& rows)
-      : f_(format), rows_(rows), xPrefix_(format.xPrefix), name_(format.name) {}
+      : f_(format), rows_(rows), xPrefix_(format.xPrefix), layout_(layoutOf(format)) {}
 
   std::string write(std::int32_t count, const StitchExtents& extents,
                     const std::vector<std::string>& noteLines) {
@@ -55,28 +65,28 @@ class TextWriter {
   }
 
  private:
-  bool is(const char* name) const { return name_ == name; }
+  bool is(Layout layout) const { return layout_ == layout; }
   void add(std::string_view line) { out_.add(line); }
   void add(std::initializer_list<std::string_view> lines) { out_.add(lines); }
 
   void header(const std::vector<std::string>& noteLines) {
-    if (is("QLI")) add({"#ZUV2OZA", "CS", "VMXY"});
-    if (is("TXT") || is("TAP") || is("QLI")) {
+    if (is(Layout::QLI)) add({"#ZUV2OZA", "CS", "VMXY"});
+    if (is(Layout::TXT) || is(Layout::TAP) || is(Layout::QLI)) {
       out_.add(noteLines);
     }
-    if (is("TAP")) add({"G90; G91; 0.1", "M215(Needle Up mode)", "M803", "M250(Turn Off Lock Stitch)"});
-    if (is("QDATA")) add({"$Limit -1157,-239,406,1564", "#COLR R:40,G:40,B:33, #COLR R:40,G:40,B:33"});
+    if (is(Layout::TAP)) add({"G90; G91; 0.1", "M215(Needle Up mode)", "M803", "M250(Turn Off Lock Stitch)"});
+    if (is(Layout::QDATA)) add({"$Limit -1157,-239,406,1564", "#COLR R:40,G:40,B:33, #COLR R:40,G:40,B:33"});
   }
 
   // QLI moves to the first start with the needle off and ends that vector there, as at a
   // jump: the stitches' offsets are taken from that point, and no line leads up to it.
   void firstStitch() {
-    if (is("CMD")) add("PU");
-    if (is("QLI")) add({kRemDot, "NO NEEDLE OFF", kRemEndMacro});
+    if (is(Layout::CMD)) add("PU");
+    if (is(Layout::QLI)) add({kRemDot, "NO NEEDLE OFF", kRemEndMacro});
     startPointLine(1);
-    if (is("CMD")) add("PD");
-    if (is("TAP")) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
-    if (is("QLI")) lowerQliNeedle();
+    if (is(Layout::CMD)) add("PD");
+    if (is(Layout::TAP)) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
+    if (is(Layout::QLI)) lowerQliNeedle();
   }
 
   // Ends the move to a start point and lowers the needle for the stitches from there.
@@ -84,29 +94,37 @@ class TextWriter {
     add({"VE", "BGS", "AMS", kRemContinuous, "NO NEEDLE ON", kRemEndMacro});
   }
 
+  // A row that starts where the last one ended (as stitches mostly do) is no jump.
   bool isJump(std::int32_t i) const {
     const FlatLine& row = rows_(i);
     const FlatLine& previous = rows_(i - 1);
-    return std::fabs(round3(row.x1) - round3(previous.x2)) > kJumpThreshold ||
-           std::fabs(round3(row.y1) - round3(previous.y2)) > kJumpThreshold;
+    return isJumpApart(row.x1, previous.x2) || isJumpApart(row.y1, previous.y2);
+  }
+  static bool isJumpApart(double a, double b) {
+    return a != b && std::fabs(round3(a) - round3(b)) > kJumpThreshold;
   }
 
   void jump(std::int32_t i) {
-    if (is("XY") || is("CSV")) add("");
-    if (is("TXT")) add("jump pos");
-    if (is("TAP")) add({"M803", "M250(Turn Off Lock Stitch)"});
-    if (is("CMD")) add("PU");
-    if (is("QLI")) add({"VE", "BGS", "AMS", kRemDot, "NO NEEDLE OFF", kRemEndMacro});
-    if (is("QDATA")) add("#TRIM");
+    if (is(Layout::XY) || is(Layout::CSV)) add("");
+    if (is(Layout::TXT)) add("jump pos");
+    if (is(Layout::TAP)) add({"M803", "M250(Turn Off Lock Stitch)"});
+    if (is(Layout::CMD)) add("PU");
+    if (is(Layout::QLI)) add({"VE", "BGS", "AMS", kRemDot, "NO NEEDLE OFF", kRemEndMacro});
+    if (is(Layout::QDATA)) add("#TRIM");
     startPointLine(i);
-    if (is("TAP")) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
-    if (is("CMD")) add("PD");
-    if (is("QLI")) lowerQliNeedle();
+    if (is(Layout::TAP)) add({kTapLockOn[0], kTapLockOn[1], kTapLockOn[2], kTapLockOn[3]});
+    if (is(Layout::CMD)) add("PD");
+    if (is(Layout::QLI)) lowerQliNeedle();
   }
 
   void pointLine(double px, double py) {
-    add(xPrefix_ + formatPlain(round3(px) * f_.scale) + f_.separator + f_.yPrefix +
-        formatPlain(f_.yFactor * f_.scale * round3(py)));
+    std::string& text = out_.text();
+    text += xPrefix_;
+    appendPlainRoundedTimes(text, px, 3, f_.scale);
+    text += f_.separator;
+    text += f_.yPrefix;
+    appendPlainRoundedTimes(text, py, 3, f_.yFactor * f_.scale);
+    out_.endLine();
   }
 
   // QDATA moves: the differences of successive positions rounded as written, a gap between
@@ -124,7 +142,7 @@ class TextWriter {
     const FlatLine& row = rows_(i);
     double px = round4(row.x1);
     double py = round4(row.y1);
-    if (is("QLI")) {
+    if (is(Layout::QLI)) {
       sequenceCount_ = 1;
       originX_ = px;
       originY_ = py;
@@ -133,8 +151,8 @@ class TextWriter {
         py = round4(py - rows_(i - 1).y2);
       }
     }
-    if (is("QDATA")) moveFromLastPosition(row.x1, row.y1, i > 1, px, py);
-    if (is("TAP")) {
+    if (is(Layout::QDATA)) moveFromLastPosition(row.x1, row.y1, i > 1, px, py);
+    if (is(Layout::TAP)) {
       savedPrefix_ = xPrefix_;
       xPrefix_ = "G0" + savedPrefix_;
       pointLine(px, py);
@@ -145,7 +163,7 @@ class TextWriter {
   }
 
   void endPointLine(std::int32_t i) {
-    if (is("QLI") && sequenceCount_ > 250) {
+    if (is(Layout::QLI) && sequenceCount_ > 250) {
       // The VE after the start point makes the next offsets count from it, gap or not.
       add({"VE", "AMS"});
       startPointLine(i);
@@ -154,19 +172,19 @@ class TextWriter {
     const FlatLine& row = rows_(i);
     double px = round4(row.x2);
     double py = round4(row.y2);
-    if (is("QLI")) {
+    if (is(Layout::QLI)) {
       ++sequenceCount_;
       px = round4(px - originX_);
       py = round4(py - originY_);
     }
-    if (is("QDATA")) moveFromLastPosition(row.x2, row.y2, true, px, py);
+    if (is(Layout::QDATA)) moveFromLastPosition(row.x2, row.y2, true, px, py);
     pointLine(px, py);
-    if (is("TAP")) xPrefix_ = savedPrefix_;
+    if (is(Layout::TAP)) xPrefix_ = savedPrefix_;
   }
 
   void trailer(const StitchExtents& extents) {
-    if (is("TAP")) add({"M250", "M800", " M30"});
-    if (is("CMD")) {
+    if (is(Layout::TAP)) add({"M250", "M800", " M30"});
+    if (is(Layout::CMD)) {
       // The extents in the file's frame, y up like the points.
       add("END");
       add("MIN X=" + formatPlain(round3(extents.minX)));
@@ -174,15 +192,15 @@ class TextWriter {
       add("MIN Y=" + formatPlain(round3(-extents.maxY)));
       add("MAX Y=" + formatPlain(round3(-extents.minY)));
     }
-    if (is("QLI")) add({"VE", "AMS", "EN"});
-    if (is("QDATA")) add("#END");
+    if (is(Layout::QLI)) add({"VE", "AMS", "EN"});
+    if (is(Layout::QDATA)) add("#END");
   }
 
   const TextStitchFormat& f_;
   const FlatLineTable& rows_;
   std::string xPrefix_;
   std::string savedPrefix_;
-  std::string_view name_;
+  Layout layout_;
   StitchFileText out_;
   std::int32_t sequenceCount_ = 1;
   double originX_ = 0;
@@ -230,17 +248,17 @@ std::string pkfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
   const double cy = extents.centreY();
   StitchFileText out;
   out.reserve(static_cast<std::size_t>(count) * 32 + 256);
-  std::string line;
+  std::string& text = out.text();
   for (std::int32_t i = 1; i <= count; ++i) {
     const FlatLine& row = rows(i);
-    line = formatPlainRounded(row.x1 - x0, 3);
-    line += ' ';
-    line += formatPlainRounded(cy - row.y1, 3);
-    line += ' ';
-    line += formatPlainRounded(row.x2 - x0, 3);
-    line += ' ';
-    line += formatPlainRounded(cy - row.y2, 3);
-    out.add(line);
+    appendPlainRounded(text, row.x1 - x0, 3);
+    text += ' ';
+    appendPlainRounded(text, cy - row.y1, 3);
+    text += ' ';
+    appendPlainRounded(text, row.x2 - x0, 3);
+    text += ' ';
+    appendPlainRounded(text, cy - row.y2, 3);
+    out.endLine();
   }
   if (!noteLines.empty()) {
     out.add("");
@@ -259,11 +277,21 @@ std::string dxfStitchFileLines(const FlatLineTable& rows, std::int32_t count,
   out.reserve(static_cast<std::size_t>(count) * 96 + 512);
   out.add({code0, "SECTION", formatPrint(2), "ENTITIES"});
   out.add(copyrightEntityLines);
+  StitchFileText lineStart;
+  lineStart.add({code0, "LINE", code8, "Layer"});
+  std::string& text = out.text();
+  const auto coordinateLines = [&](const std::string& code, double value) {
+    out.add(code);
+    appendPrintRounded(text, value, 4);
+    out.endLine();
+  };
   for (std::int32_t i = 1; i <= count; ++i) {
     const FlatLine& row = rows(i);
-    out.add({code0, "LINE", code8, "Layer"});
-    out.add({code10, formatPrintRounded(row.x1, 4), code20, formatPrintRounded(cy - row.y1, 4)});
-    out.add({code11, formatPrintRounded(row.x2, 4), code21, formatPrintRounded(cy - row.y2, 4)});
+    text += lineStart.text();
+    coordinateLines(code10, row.x1);
+    coordinateLines(code20, cy - row.y1);
+    coordinateLines(code11, row.x2);
+    coordinateLines(code21, cy - row.y2);
   }
   out.add({code0, "ENDSEC", code0, "EOF"});
   return std::move(out.text());

@@ -28,8 +28,10 @@ class StitchFileText {
  public:
   void add(std::string_view line) {
     text_.append(line);
-    text_ += "\r\n";
+    endLine();
   }
+  // Ends the line appended to text() piece by piece.
+  void endLine() { text_ += "\r\n"; }
   void add(std::initializer_list<std::string_view> lines) {
     for (const std::string_view line : lines) add(line);
   }

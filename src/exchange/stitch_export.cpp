@@ -54,9 +54,9 @@ std::optional<PreparedExport> prepareExport(const std::string& extension, const 
 }
 
 // Writes the whole file or nothing; a failure is reported with the path.
-bool writeExportFile(const std::string& path, const std::string& text) {
+bool writeExportFile(const std::string& path, std::string text) {
   std::string error;
-  if (writeFileSafely(nativePath(path), utf8ToCp1252(text), &error)) {
+  if (writeFileSafely(nativePath(path), utf8ToCp1252InPlace(std::move(text)), &error)) {
     tellStitchFileWritten(path);
     return true;
   }

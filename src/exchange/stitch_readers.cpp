@@ -43,10 +43,12 @@ constexpr Refusal kDxfRefusal = {"Invalid Pattern",
 constexpr Refusal kQliRefusal = {"Invalid Pattern File", "Invalid Pattern File"};
 constexpr const char* kTpfRefusalText = "The Pattern file is not valid.  (It must be .tpf)";
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 std::string lowerCase(std::string_view text) {
@@ -62,7 +64,9 @@ std::string upperCase(std::string_view text) {
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lowerCase(a) == lowerCase(b);
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char p, char q) { return lower(p) == lower(q); });
 }
 
 bool containsNoCase(std::string_view text, std::string_view part) {
@@ -176,6 +180,8 @@ StitchFileRead readPointLines(std::string_view formatName, TextLineSource& lines
   const double ySign = formatName == "CSV" ? 1 : -1;
   NoteCollector notes(formatName);
   RowCollector rows;
+  // A point line holds two numbers, a delimiter and a line end.
+  rows.reserveForFile(lines.totalBytes(), 4);
   double x = 0, y = 0;
   std::string_view line;
   while (!rows.overflowed() && lines.next(line)) {
@@ -770,6 +776,11 @@ void RowCollector::endRun() {
     open_ = false;
   }
   pen_ = Pen::Begin;
+}
+
+void RowCollector::reserveForFile(std::uint64_t bytes, std::uint64_t bytesPerPoint) {
+  const std::uint64_t points = bytes / bytesPerPoint + 1;
+  rows_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(points, kMaxFlatLineCount + 1)));
 }
 
 void RowCollector::addRow(double x1, double y1, double x2, double y2) {

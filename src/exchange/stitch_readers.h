@@ -57,6 +57,9 @@ class RowCollector {
   void addRelativePoint(double dx, double dy);
   // A jump: the row begun by the run's last point is dropped.
   void endRun();
+  // Room for the rows of a file of `bytes` bytes whose point lines take at least
+  // `bytesPerPoint` each (at most the table's limit): no growing on the way.
+  void reserveForFile(std::uint64_t bytes, std::uint64_t bytesPerPoint);
   // Adds one whole row (readers whose rows stand alone).
   void addRow(double x1, double y1, double x2, double y2);
   // True once more rows came than the flat line table takes; later rows are not kept.

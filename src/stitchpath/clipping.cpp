@@ -140,9 +140,17 @@ int plotObject::clipBox(double x1, double y1, double x2, double y2, double left,
 
 void plotObject::clipThenAddToStitches(double x1, double y1, double x2, double y2,
                                        std::int32_t colour) {
+  const double left = sewableArea_.x1(), top = sewableArea_.y1();
+  const double right = sewableArea_.x2(), bottom = sewableArea_.y2();
+  // Wholly inside, by the very tests of clipBox's four edges: the stitch as it is.
+  if (y1 >= top && y2 >= top && !(y1 > bottom) && !(y2 > bottom) && x1 >= left && x2 >= left &&
+      !(x1 > right) && !(x2 > right)) {
+    clipPieces_[1] = {x1, y1, x2, y2};
+    addStitch(x1, y1, x2, y2, colour);
+    return;
+  }
   int present1 = 0, present2 = 0, present3 = 0;
-  clipBox(x1, y1, x2, y2, sewableArea_.x1(), sewableArea_.y1(), sewableArea_.x2(),
-          sewableArea_.y2(), clipPieces_, 0, present1, present2, present3);
+  clipBox(x1, y1, x2, y2, left, top, right, bottom, clipPieces_, 0, present1, present2, present3);
   if (present2 == 1) {
     const ClipPiece& inside = clipPieces_[1];
     addStitch(inside.x1, inside.y1, inside.x2, inside.y2, colour);

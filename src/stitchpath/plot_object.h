@@ -376,7 +376,8 @@ class plotObject {
 
   bool allWithinMotorReach(std::int32_t first, std::int32_t last, float xScale, float yScale);
   void stitchArray(plotArray& source);
-  void stitchLinePair(StitchLine& a, StitchLine& b);
+  // `aWalked`: the first line was the second of the pair before, already walked.
+  void stitchLinePair(StitchLine& a, StitchLine& b, bool aWalked);
   void stitchAlongLine(StitchLine& line);
   void beginStitching();
   void addStitch(double x1, double y1, double x2, double y2, std::int32_t colour);

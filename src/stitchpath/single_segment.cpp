@@ -18,16 +18,14 @@ namespace {
 
 std::int32_t wholeThousandths(double value) {
   std::int32_t stored = 0;
-  if (!roundInto(value, stored)) {
-    throw NumberOverflow(std::to_string(value) + " thousandths of an inch do not fit a stitch");
-  }
+  if (!roundInto(value, stored)) singleSegment::refuseThousandths(value);
   return stored;
 }
 
 }  // namespace
 
-std::int32_t singleSegment::toThousandths(double inches) {
-  return wholeThousandths(inches * 1000.0);
+void singleSegment::refuseThousandths(double thousandths) {
+  throw NumberOverflow(std::to_string(thousandths) + " thousandths of an inch do not fit a stitch");
 }
 
 void singleSegment::setX1(double inches) { x1_ = toThousandths(inches); }
@@ -107,7 +105,7 @@ double singleSegment::computeRadAngle(double x1, double y1, double x2, double y2
     if (dy < 0) return 3 * kRecordPi / 2;
     return 0;
   }
-  const double a = std::atan(std::fabs(dy / dx));
+  const double a = dy == 0 ? 0.0 : std::atan(std::fabs(dy / dx));  // a level line needs no atan
   if (dx > 0 && dy >= 0) return a;
   if (dx < 0 && dy > 0) return kRecordPi - a;
   if (dx > 0 && dy < 0) return 2 * kRecordPi - a;

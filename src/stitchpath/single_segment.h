@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/rounding.h"
+
 namespace farnolia {
 
 class singleSegment {
@@ -55,7 +57,14 @@ class singleSegment {
   void chopSegment(double fraction, double& x, double& y) const;
 
   // Inches to stored thousandths (halves to even); throws NumberOverflow when it does not fit.
-  static std::int32_t toThousandths(double inches);
+  // Inline: every stitch stores four.
+  static std::int32_t toThousandths(double inches) {
+    std::int32_t stored = 0;
+    if (!roundInto(inches * 1000.0, stored)) refuseThousandths(inches * 1000.0);
+    return stored;
+  }
+  // Throws the NumberOverflow for thousandths that do not fit.
+  [[noreturn]] static void refuseThousandths(double thousandths);
 
  private:
   static double computeRadAngle(double x1, double y1, double x2, double y2);

@@ -33,6 +33,17 @@ double rampStep(double maxSpeed, double minSpeed, double stitchesPerInch, double
 // Thousandths of a step as stored; false when the value does not fit a row.
 bool storeSpeed(std::int32_t& cell, double thousandths) { return roundInto(thousandths, cell); }
 
+// Thousandths to whole steps, halves to even: in whole numbers, as a double division and
+// roundHalfEven give it (a half is exact there, and every other remainder lies far from one).
+std::int32_t wholeSteps(std::int32_t thousandths) {
+  const std::int32_t steps = thousandths / 1000;
+  const std::int32_t rest = thousandths % 1000;  // the sign of thousandths
+  const std::int32_t away = rest < 0 ? -1 : 1;
+  const std::int32_t size = rest < 0 ? -rest : rest;
+  if (size > 500 || (size == 500 && steps % 2 != 0)) return steps + away;
+  return steps;
+}
+
 StitchResult speedProblem(const std::string& detail) {
   return stitchProblem(StitchOutcome::speedsInvalid, "Cannot Sew",
                        detail + " Check the speed settings of this machine.");
@@ -127,7 +138,7 @@ StitchResult plotObject::setSpeedNew(SewStitchTable& table, const plotArray& sti
   for (std::int32_t i = 1; i <= n; ++i) {
     for (int column : {kSewSpeed, kMachineSpeed}) {
       std::int32_t& cell = table(i, column);
-      cell = static_cast<std::int32_t>(roundHalfEven(cell / 1000.0));
+      cell = wholeSteps(cell);
       allFit &= cell >= 1;
     }
   }

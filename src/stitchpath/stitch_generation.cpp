@@ -66,7 +66,7 @@ void plotObject::stitchArray(plotArray& source) {
       const double midY = (only.y1() + only.y2()) / 2;
       current = {only.x1(), only.y1(), midX, midY};
       StitchLine second{midX, midY, only.x2(), only.y2()};
-      stitchLinePair(current, second);
+      stitchLinePair(current, second, false);
       current = second;
     } else {
       const singleSegment& first = source.entry(1);
@@ -74,7 +74,7 @@ void plotObject::stitchArray(plotArray& source) {
       for (std::int32_t i = 2; i <= n && !stitchOverflow_; ++i) {
         const singleSegment& entry = source.entry(i);
         StitchLine next{entry.x1(), entry.y1(), entry.x2(), entry.y2()};
-        stitchLinePair(current, next);
+        stitchLinePair(current, next, i > 2);
         current = next;
       }
     }
@@ -84,12 +84,16 @@ void plotObject::stitchArray(plotArray& source) {
   stitches_.count = stitchOverflow_ ? 0 : stitchesAdded_;
 }
 
-void plotObject::stitchLinePair(StitchLine& a, StitchLine& b) {
-  const double gap = getLineLength(a.x2, a.y2, b.x1, b.y1);
-  const bool meet = gap <= 0;
+void plotObject::stitchLinePair(StitchLine& a, StitchLine& b, bool aWalked) {
+  // The lines meet where the gap between them is 0: where its square is (no root needed).
+  const double gapX = a.x2 - b.x1;
+  const double gapY = a.y2 - b.y1;
+  const bool meet = gapX * gapX + gapY * gapY <= 0;
   const double directionA = directionOnce(a.x1, a.y1, a.x2, a.y2);
   const double directionB = directionOnce(b.x1, b.y1, b.x2, b.y2);
-  stitchAlongLine(a);
+  // A line walked as the second of the pair before stays as that walk left it: walking it
+  // again would add nothing.
+  if (!aWalked) stitchAlongLine(a);
   if (!meet) {
     clipThenAddToStitches(a.x1, a.y1, a.x2, a.y2, 0);
   } else if (turnAngle(directionB, directionA) <= 180 - PreserveAngle) {

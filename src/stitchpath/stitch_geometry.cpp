@@ -12,7 +12,8 @@ float getLineDirection(double x1, double y1, double x2, double y2) {
     if (dy < 0.0f) return 270.0f;
     return 0.0f;
   }
-  const double a = std::atan(std::fabs(static_cast<double>(dy / dx))) * 180.0 / kStitchPi;
+  // A level line needs no atan: atan(0) * 180 / pi is 0.
+  const double a = dy == 0.0f ? 0.0 : std::atan(std::fabs(static_cast<double>(dy / dx))) * 180.0 / kStitchPi;
   double direction = 180.0;  // dx < 0 and dy = 0
   if (dx > 0.0f && dy >= 0.0f) {
     direction = a;

@@ -105,15 +105,31 @@ TEST(FormatPlainAndPrint, ExchangeFileForms) {
   }
   EXPECT_THROW(formatPlain(std::nan("")), NumberOverflow);
 
-  // The grid shortcut gives what the general rounding gives, half-way cases included.
-  const double values[] = {0,      1.001,  -0.2495, 0.2505, 2.675,    -1.25,  0.0625, 499.999,
-                           -0.001, 1e-7,   123.45678, -0.00005, 0.00015, 1e14, -7.5, 2.5};
+  // The text made from the count of rounded steps is what the general rounding gives: halves
+  // of the written decimal (0.0015, -0.2495, 2.675), one unit beside them, a value rounded to
+  // one place more before (0.0625 -> 0.062), negative zero, counts near 10^15 and beyond.
+  const double values[] = {0,         -0.0,      1.001,    -0.2495,  0.2505,   2.675,
+                           -1.25,     0.0625,    499.999,  -0.001,   1e-7,     123.45678,
+                           -0.00005,  0.00015,   1e14,     -7.5,     2.5,      0.0015,
+                           -0.0005,   1.0005,    std::nextafter(0.0015, 1.0),
+                           std::nextafter(-0.2495, 0.0), 0.1 + 0.2, 999999.9999995,
+                           -123456789.0125, 1e15 - 0.5, 4.5e15, 1e300, 1e-300};
   for (const double v : values) {
-    for (int places = 0; places <= 6; ++places) {
+    for (int places = 0; places <= 8; ++places) {
       EXPECT_EQ(formatPlainRounded(v, places), formatPlain(roundToDecimals(v, places)))
           << v << " to " << places;
+      EXPECT_EQ(formatPrintRounded(v, places), formatPrint(roundToDecimals(v, places)))
+          << v << " to " << places;
+    }
+    // The exchange files' scaled thousandths: x 1000 (QLI), x 254 (QDATA), negated (y).
+    for (const double factor : {1.0, -1.0, 1000.0, -254.0}) {
+      std::string text;
+      appendPlainRoundedTimes(text, v, 3, factor);
+      EXPECT_EQ(text, formatPlain(roundToDecimals(v, 3) * factor)) << v << " x " << factor;
     }
   }
+  EXPECT_THROW(formatPlainRounded(std::nan(""), 3), NumberOverflow);
+  EXPECT_THROW(formatPlainRounded(1.5, -1), std::invalid_argument);
 }
 
 TEST(FormatInteger, PlainDecimal) {
@@ -139,6 +155,9 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
       {"inf", 0},          {"nan", 0},           {"12 34", 12},        {"\"3\"", 0},
       {"1E400", inf},      {"-1E400", -inf},     {"0.1E310", inf},     {"1E-400", 0},
       {"1E99999999999999999999", inf},           {"0000000000000000000000012.5", 12.5},
+      // Beside the bounds of one exact operation (2^53 digits, 10^22): correctly rounded alike.
+      {"9007199254740993", 9007199254740992.0},  {"1e23", 1e23},      {"0.1e-21", 1e-22},
+      {"123456789012345678901", 123456789012345678901.0},            {"-0", -0.0},
   };
   for (const auto& row : rows) EXPECT_EQ(leadingNumber(row.text), row.expected) << '"' << row.text << '"';
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -98,6 +99,36 @@ TEST(RoundToDecimals, NonFiniteValuesPassAndNegativePlacesAreRefused) {
   EXPECT_TRUE(std::isnan(roundToDecimals(kNaN, 2)));
   EXPECT_EQ(roundToDecimals(kInf, 2), kInf);
   EXPECT_THROW(roundToDecimals(1.5, -1), std::invalid_argument);
+}
+
+// The count of steps stands for the rounded value: halves of the written decimal go to the even
+// step (0.0015 and 0.0025 both to 2), a value rounded to one place more rounds as its text does,
+// and zero of either sign is no step. No count where none fits or the value has none.
+TEST(RoundedDecimalSteps, CountsTheStepsOfTheRoundedValue) {
+  struct Row {
+    double value;
+    int places;
+    bool known;
+    std::int64_t steps;
+  };
+  const Row rows[] = {
+      {0.0015, 3, true, 2},     {0.0025, 3, true, 2},         {-0.0025, 3, true, -2},
+      {-0.0005, 3, true, 0},    {-0.0, 4, true, 0},           {2.675, 2, true, 268},
+      {0.0625, 3, true, 62},    {0.2505, 3, true, 250},       {-2.4995, 3, true, -2500},
+      {1.0005, 3, true, 1000},  {612.0400000000001, 4, true, 6120400},
+      {999999999999999.0, 0, true, 999999999999999},      {1e15, 0, false, 0},
+      {1e12, 4, false, 0},      {kNaN, 2, false, 0},          {kInf, 2, false, 0},
+      {1.5, -1, false, 0},      {1.5, 23, false, 0},
+  };
+  for (const auto& row : rows) {
+    std::int64_t steps = 0;
+    EXPECT_EQ(roundedDecimalSteps(row.value, row.places, steps), row.known) << row.value;
+    EXPECT_EQ(steps, row.steps) << row.value << " to " << row.places;
+    if (row.known) {
+      EXPECT_EQ(static_cast<double>(steps) / std::pow(10.0, row.places),
+                roundToDecimals(row.value, row.places));
+    }
+  }
 }
 
 }  // namespace

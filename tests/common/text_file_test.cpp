@@ -20,6 +20,8 @@ TEST(Cp1252, EveryByteMapsToOneCharacterAndBack) {
       {"A", "A"},         {"\xE9", "\u00E9"},      {"\x80", "\u20AC"},     {"\x9F", "\u0178"},
       {"\x81", "\u0081"}, {"\xFF", "\u00FF"},      {"\xA0", "\u00A0"},     {"\x96", "\u2013"},
       {"caf\xE9 \x93ok\x94", "caf\u00E9 \u201Cok\u201D"},
+      // long runs of ASCII are copied whole, the characters between them converted in place
+      {"0123456789abcdef\x80ghijklmnopq\xE9rs", "0123456789abcdef\u20ACghijklmnopq\u00E9rs"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(cp1252ToUtf8(row.disk), row.memory) << row.disk;
@@ -43,6 +45,7 @@ TEST(Cp1252, UnmappableAndMalformedTextBecomesQuestionMarks) {
       {"\xC0\xAF", "??"},       // overlong form of '/'
       {"\xED\xA0\x80", "???"},  // surrogate
       {"\U0001F600x", "?x"},
+      {"0123456789abcdef\xC3", "0123456789abcdef?"},
   };
   for (const auto& row : rows) EXPECT_EQ(utf8ToCp1252(row.memory), row.disk) << row.memory;
 }
@@ -84,6 +87,9 @@ TEST(TextLineSource, HandsOutTheLinesOfMemoryAndOfFiles) {
       block + "\rnext",           // a lone CR there
       block + "y\r\n" + block,    // LF first in the second block
       std::string(200000, '\r'),  // many empty lines
+      // Control bytes (tab, 1, 14, 15) and high bytes beside the line ends, which lie at every
+      // place of the eight bytes looked at together.
+      "0123456\t89\x01\rab\x0e\x0f" "0123456789abcdef\n\x7f\x80\xff" "01234567\r\n1\n12\n123\n1234\n12345\r\n",
   };
   int n = 0;
   for (const std::string& text : texts) {
