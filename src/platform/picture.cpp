@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace farnolia {
 
@@ -358,6 +363,55 @@ DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
   hiY_ = height + kFarPixels / 10;
   width_ = width;
   height_ = height;
+}
+
+namespace {
+
+// The largest float no greater than `value`: a float is at most it when it is at most `value`.
+float floatAtMost(double value) {
+  const float f = static_cast<float>(value);
+  return f > value ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+}  // namespace
+
+std::size_t DrawSurface::PixelGrid::pixelsInBox(const float* x, const float* y, std::size_t count, UserPoint corner,
+                                                int* px, int* py) const {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Groups of 16 points, four at a time, the box tested once a group; the loop below takes the
+  // rest, and the group with the first point outside.
+  const __m128 zero = _mm_setzero_ps(), right = _mm_set1_ps(floatAtMost(corner.x)),
+               bottom = _mm_set1_ps(floatAtMost(corner.y));
+  const __m128d left = _mm_set1_pd(left_), top = _mm_set1_pd(top_), sx = _mm_set1_pd(sx_), sy = _mm_set1_pd(sy_);
+  // Four floats to their pixels, by truncation as pixelRightBelow.
+  const auto toPixels = [](__m128 user, __m128d origin, __m128d scale) {
+    const __m128d low = _mm_cvtps_pd(user), high = _mm_cvtps_pd(_mm_movehl_ps(user, user));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(low, origin), scale)),
+                              _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(high, origin), scale)));
+  };
+  for (; k + 16 <= count; k += 16) {
+    __m128 inBox = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (std::size_t q = k; q < k + 16; q += 4) {
+      const __m128 fx = _mm_loadu_ps(x + q), fy = _mm_loadu_ps(y + q);
+      // A NaN fails; a point outside goes to 0, so that every conversion is defined.
+      const __m128 quadInBox = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fx, zero), _mm_cmple_ps(fx, right)),
+                                          _mm_and_ps(_mm_cmpge_ps(fy, zero), _mm_cmple_ps(fy, bottom)));
+      inBox = _mm_and_ps(inBox, quadInBox);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + q), toPixels(_mm_and_ps(fx, quadInBox), left, sx));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(py + q), toPixels(_mm_and_ps(fy, quadInBox), top, sy));
+    }
+    if (_mm_movemask_ps(inBox) != 0xF) break;
+  }
+#endif
+  for (; k < count; ++k) {
+    const UserPoint p{x[k], y[k]};
+    if (!(p.x >= 0 && p.x <= corner.x && p.y >= 0 && p.y <= corner.y)) break;
+    const QPoint pixel = pixelRightBelow(p);
+    px[k] = pixel.x();
+    py[k] = pixel.y();
+  }
+  return k;
 }
 
 bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const {

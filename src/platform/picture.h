@@ -128,6 +128,11 @@ class DrawSurface {
     QPoint pixelRightBelow(UserPoint point) const {
       return {static_cast<int>((point.x - left_) * sx_), static_cast<int>((point.y - top_) * sy_)};
     }
+    // How many of the `count` points (x[k], y[k]) lie in the box from (0, 0) to `corner` in user
+    // units before the first that does not, their pixelRightBelow put in px and py. The box must
+    // lie near on the device, right of and below its top-left corner. A loop that runs on
+    // several points at once.
+    std::size_t pixelsInBox(const float* x, const float* y, std::size_t count, UserPoint corner, int* px, int* py) const;
     // The pixels of all the points, in `pixels`, when every point lies on the device; false
     // otherwise (the pixels then unspecified).
     bool allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const;

@@ -100,36 +100,59 @@ BlockLineRun::BlockLineRun(std::int32_t mode) : mode_(mode), width_(theQuilt.Wid
                      std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
 }
 
-void BlockLineRun::path(std::span<const UserPoint> points) {
+void BlockLineRun::path(FloatPoints points) {
   std::size_t k = 0;
-  while (k + 1 < points.size()) {
+  while (k + 1 < points.size) {
     if (repeatsAllowed_ && count_ > 0 && points_[count_ - 1].x == points[k].x && points_[count_ - 1].y == points[k].y) {
       k = goOnWhileInside(points, k);
-      if (k + 1 >= points.size()) break;
+      if (k + 1 >= points.size) break;
     }
     line(points[k], points[k + 1]);
     ++k;
   }
 }
 
-std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k) {
-  if (quiltRightBelow_)
-    return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) {
-      pixel = grid_.pixelRightBelow(p);
-      return true;
-    });
+std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k) {
+  if (quiltRightBelow_) return goOnRightBelow(points, k);
   return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) { return grid_.nearPixel(p, pixel); });
 }
 
+std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
+  constexpr std::size_t kBlock = 256;
+  int xs[kBlock + 1], ys[kBlock + 1];  // [0] the pixel of the run's last point, then the block's
+  makeRoom(points.size - k);
+  UserPoint* const run = points_.data();
+  const std::size_t repeats = runNear_ ? 1 : 0;
+  while (k + 1 < points.size) {
+    const std::size_t first = k + 1, n = std::min(kBlock, points.size - first);
+    const std::size_t inside = grid_.pixelsInBox(points.x + first, points.y + first, n, {width_, height_}, xs + 1, ys + 1);
+    if (inside == 0) break;
+    xs[0] = lastPixel_.x();
+    ys[0] = lastPixel_.y();
+    std::size_t count = count_;
+    for (std::size_t i = 0; i < inside; ++i) {
+      const bool samePixel = (xs[i + 1] == xs[i]) & (ys[i + 1] == ys[i]);
+      count -= repeats & static_cast<std::size_t>(samePixel);  // in the last point's place
+      run[count++] = points[first + i];
+    }
+    count_ = count;
+    lastPixel_ = QPoint(xs[inside], ys[inside]);
+    k += inside;
+    beforeLast_ = points[k - 1];
+    if (inside < n) break;
+  }
+  return k;
+}
+
 template <class PixelOf>
-std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k, PixelOf&& pixelOf) {
-  makeRoom(points.size() - k);
+std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf) {
+  makeRoom(points.size - k);
   UserPoint* const run = points_.data();
   std::size_t count = count_;
   QPoint lastPixel = lastPixel_;
   const std::size_t repeats = runNear_ ? 1 : 0;
   std::size_t next = k + 1;
-  for (; next < points.size(); ++next) {
+  for (; next < points.size; ++next) {
     const UserPoint to = points[next];
     QPoint pixel;
     if (!(inside(to) && pixelOf(to, pixel))) break;
