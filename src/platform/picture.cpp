@@ -375,8 +375,10 @@ float floatAtMost(double value) {
 
 }  // namespace
 
-std::size_t DrawSurface::PixelGrid::pixelsInBox(const float* x, const float* y, std::size_t count, UserPoint corner,
-                                                int* px, int* py) const {
+std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const float* y, std::size_t count,
+                                                      UserPoint corner, QPoint& pixel, std::uint64_t& changes) const {
+  count = std::min<std::size_t>(count, 64);
+  changes = 0;
   std::size_t k = 0;
 #if defined(__SSE2__)
   // Groups of 16 points, four at a time, the box tested once a group; the loop below takes the
@@ -390,26 +392,40 @@ std::size_t DrawSurface::PixelGrid::pixelsInBox(const float* x, const float* y, 
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(low, origin), scale)),
                               _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(high, origin), scale)));
   };
+  // The pixels of the four points before, the last one in the top place.
+  __m128i xBefore = _mm_set1_epi32(pixel.x()), yBefore = _mm_set1_epi32(pixel.y());
   for (; k + 16 <= count; k += 16) {
     __m128 inBox = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (std::size_t q = k; q < k + 16; q += 4) {
-      const __m128 fx = _mm_loadu_ps(x + q), fy = _mm_loadu_ps(y + q);
+    __m128i groupX = xBefore, groupY = yBefore;
+    std::uint64_t groupChanges = 0;
+    for (std::size_t q = 0; q < 16; q += 4) {
+      const __m128 fx = _mm_loadu_ps(x + k + q), fy = _mm_loadu_ps(y + k + q);
       // A NaN fails; a point outside goes to 0, so that every conversion is defined.
       const __m128 quadInBox = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fx, zero), _mm_cmple_ps(fx, right)),
                                           _mm_and_ps(_mm_cmpge_ps(fy, zero), _mm_cmple_ps(fy, bottom)));
       inBox = _mm_and_ps(inBox, quadInBox);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + q), toPixels(_mm_and_ps(fx, quadInBox), left, sx));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(py + q), toPixels(_mm_and_ps(fy, quadInBox), top, sy));
+      const __m128i ix = toPixels(_mm_and_ps(fx, quadInBox), left, sx), iy = toPixels(_mm_and_ps(fy, quadInBox), top, sy);
+      // Each point's pixel beside the one of the point before it.
+      const __m128i xPrevious = _mm_or_si128(_mm_slli_si128(ix, 4), _mm_srli_si128(groupX, 12));
+      const __m128i yPrevious = _mm_or_si128(_mm_slli_si128(iy, 4), _mm_srli_si128(groupY, 12));
+      const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(ix, xPrevious), _mm_cmpeq_epi32(iy, yPrevious));
+      groupChanges |= static_cast<std::uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF) << q;
+      groupX = ix;
+      groupY = iy;
     }
     if (_mm_movemask_ps(inBox) != 0xF) break;
+    changes |= groupChanges << k;
+    xBefore = groupX;
+    yBefore = groupY;
   }
+  if (k > 0) pixel = QPoint(_mm_cvtsi128_si32(_mm_srli_si128(xBefore, 12)), _mm_cvtsi128_si32(_mm_srli_si128(yBefore, 12)));
 #endif
   for (; k < count; ++k) {
     const UserPoint p{x[k], y[k]};
     if (!(p.x >= 0 && p.x <= corner.x && p.y >= 0 && p.y <= corner.y)) break;
-    const QPoint pixel = pixelRightBelow(p);
-    px[k] = pixel.x();
-    py[k] = pixel.y();
+    const QPoint next = pixelRightBelow(p);
+    changes |= static_cast<std::uint64_t>(next != pixel) << k;
+    pixel = next;
   }
   return k;
 }

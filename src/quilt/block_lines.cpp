@@ -1,6 +1,7 @@
 #include "quilt/block_lines.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "print/stitch_files.h"
 #include "quilt/quilt.h"
@@ -118,29 +119,28 @@ std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k) {
 }
 
 std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
-  constexpr std::size_t kBlock = 256;
-  int xs[kBlock + 1], ys[kBlock + 1];  // [0] the pixel of the run's last point, then the block's
+  constexpr std::size_t kBlock = 64;
   makeRoom(points.size - k);
   UserPoint* const run = points_.data();
-  const std::size_t repeats = runNear_ ? 1 : 0;
+  std::size_t count = count_;
   while (k + 1 < points.size) {
     const std::size_t first = k + 1, n = std::min(kBlock, points.size - first);
-    const std::size_t inside = grid_.pixelsInBox(points.x + first, points.y + first, n, {width_, height_}, xs + 1, ys + 1);
+    std::uint64_t changes = 0;
+    const std::size_t inside = grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes);
     if (inside == 0) break;
-    xs[0] = lastPixel_.x();
-    ys[0] = lastPixel_.y();
-    std::size_t count = count_;
-    for (std::size_t i = 0; i < inside; ++i) {
-      const bool samePixel = (xs[i + 1] == xs[i]) & (ys[i + 1] == ys[i]);
-      count -= repeats & static_cast<std::size_t>(samePixel);  // in the last point's place
-      run[count++] = points[first + i];
+    // A point stays while the next one moves to another pixel; the last one stays for now.
+    const std::uint64_t last = std::uint64_t{1} << (inside - 1);
+    std::uint64_t stays = last | (last - 1);
+    if (runNear_) {
+      count -= (changes & 1) ^ 1;  // the run's last point, on the pixel of the first
+      stays &= (changes >> 1) | last;
     }
-    count_ = count;
-    lastPixel_ = QPoint(xs[inside], ys[inside]);
+    for (; stays != 0; stays &= stays - 1) run[count++] = points[first + static_cast<std::size_t>(std::countr_zero(stays))];
     k += inside;
     beforeLast_ = points[k - 1];
     if (inside < n) break;
   }
+  count_ = count;
   return k;
 }
 
