@@ -7,6 +7,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -432,7 +434,27 @@ std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const floa
 
 bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const {
   bool onDevice = true;
-  for (std::size_t k = 0; k < points.size(); ++k) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two points at a time, as the loop below maps each.
+  static_assert(std::bit_cast<std::array<int, 2>>(QPoint(1, 2)) == std::array<int, 2>{1, 2}, "a QPoint is x then y");
+  const __m128d zero = _mm_setzero_pd(), left = _mm_set1_pd(left_), top = _mm_set1_pd(top_), sx = _mm_set1_pd(sx_),
+                sy = _mm_set1_pd(sy_), width = _mm_set1_pd(width_), height = _mm_set1_pd(height_);
+  __m128d allOn = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  for (; k + 2 <= points.size(); k += 2) {
+    const __m128d first = _mm_loadu_pd(&points[k].x), second = _mm_loadu_pd(&points[k + 1].x);
+    const __m128d px = _mm_mul_pd(_mm_sub_pd(_mm_unpacklo_pd(first, second), left), sx);
+    const __m128d py = _mm_mul_pd(_mm_sub_pd(_mm_unpackhi_pd(first, second), top), sy);
+    allOn = _mm_and_pd(allOn, _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(px, zero), _mm_cmplt_pd(px, width)),
+                                         _mm_and_pd(_mm_cmpge_pd(py, zero), _mm_cmplt_pd(py, height))));
+    // max gives its second operand, 0, for a NaN.
+    const __m128i ix = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(px, zero), width));
+    const __m128i iy = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(py, zero), height));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_unpacklo_epi32(ix, iy));
+  }
+  onDevice = _mm_movemask_pd(allOn) == 3;
+#endif
+  for (; k < points.size(); ++k) {
     const double px = (points[k].x - left_) * sx_, py = (points[k].y - top_) * sy_;
     onDevice &= px >= 0 && px < width_ && py >= 0 && py < height_;
     // Kept on the device, so that the conversion is defined for any point (a NaN goes to 0);
