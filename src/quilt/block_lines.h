@@ -80,8 +80,9 @@ class BlockLineRun {
   std::size_t goOnWhileInside(FloatPoints points, std::size_t k);
   template <class PixelOf>
   std::size_t goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf);
-  // The same where the quilt lies right of and below the stage's corner: blocks of points that
-  // all lie inside are mapped to pixels at once.
+  // The same where the quilt lies right of and below the stage's corner: the pixels of up to 64
+  // points at a time are compared at once, and only the points before a change of pixel are
+  // written to the run.
   std::size_t goOnRightBelow(FloatPoints points, std::size_t k);
   // As clipToQuilt sees it: a line between two such points comes back whole as the middle piece.
   bool inside(UserPoint p) const { return p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_; }
