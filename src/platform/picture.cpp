@@ -7,12 +7,19 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace farnolia {
 
@@ -360,9 +367,94 @@ DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
   height_ = height;
 }
 
+namespace {
+
+// The largest float no greater than `value`: a float is at most it when it is at most `value`.
+float floatAtMost(double value) {
+  const float f = static_cast<float>(value);
+  return f > value ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+}  // namespace
+
+std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const float* y, std::size_t count,
+                                                      UserPoint corner, QPoint& pixel, std::uint64_t& changes) const {
+  count = std::min<std::size_t>(count, 64);
+  changes = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Groups of 16 points, four at a time, the box tested once a group; the loop below takes the
+  // rest, and the group with the first point outside.
+  const __m128 zero = _mm_setzero_ps(), right = _mm_set1_ps(floatAtMost(corner.x)),
+               bottom = _mm_set1_ps(floatAtMost(corner.y));
+  const __m128d left = _mm_set1_pd(left_), top = _mm_set1_pd(top_), sx = _mm_set1_pd(sx_), sy = _mm_set1_pd(sy_);
+  // Four floats to their pixels, by truncation as pixelRightBelow.
+  const auto toPixels = [](__m128 user, __m128d origin, __m128d scale) {
+    const __m128d low = _mm_cvtps_pd(user), high = _mm_cvtps_pd(_mm_movehl_ps(user, user));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(low, origin), scale)),
+                              _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(high, origin), scale)));
+  };
+  // The pixels of the four points before, the last one in the top place.
+  __m128i xBefore = _mm_set1_epi32(pixel.x()), yBefore = _mm_set1_epi32(pixel.y());
+  for (; k + 16 <= count; k += 16) {
+    __m128 inBox = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128i groupX = xBefore, groupY = yBefore;
+    std::uint64_t groupChanges = 0;
+    for (std::size_t q = 0; q < 16; q += 4) {
+      const __m128 fx = _mm_loadu_ps(x + k + q), fy = _mm_loadu_ps(y + k + q);
+      // A NaN fails; a point outside goes to 0, so that every conversion is defined.
+      const __m128 quadInBox = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(fx, zero), _mm_cmple_ps(fx, right)),
+                                          _mm_and_ps(_mm_cmpge_ps(fy, zero), _mm_cmple_ps(fy, bottom)));
+      inBox = _mm_and_ps(inBox, quadInBox);
+      const __m128i ix = toPixels(_mm_and_ps(fx, quadInBox), left, sx), iy = toPixels(_mm_and_ps(fy, quadInBox), top, sy);
+      // Each point's pixel beside the one of the point before it.
+      const __m128i xPrevious = _mm_or_si128(_mm_slli_si128(ix, 4), _mm_srli_si128(groupX, 12));
+      const __m128i yPrevious = _mm_or_si128(_mm_slli_si128(iy, 4), _mm_srli_si128(groupY, 12));
+      const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(ix, xPrevious), _mm_cmpeq_epi32(iy, yPrevious));
+      groupChanges |= static_cast<std::uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(same)) & 0xF) << q;
+      groupX = ix;
+      groupY = iy;
+    }
+    if (_mm_movemask_ps(inBox) != 0xF) break;
+    changes |= groupChanges << k;
+    xBefore = groupX;
+    yBefore = groupY;
+  }
+  if (k > 0) pixel = QPoint(_mm_cvtsi128_si32(_mm_srli_si128(xBefore, 12)), _mm_cvtsi128_si32(_mm_srli_si128(yBefore, 12)));
+#endif
+  for (; k < count; ++k) {
+    const UserPoint p{x[k], y[k]};
+    if (!(p.x >= 0 && p.x <= corner.x && p.y >= 0 && p.y <= corner.y)) break;
+    const QPoint next = pixelRightBelow(p);
+    changes |= static_cast<std::uint64_t>(next != pixel) << k;
+    pixel = next;
+  }
+  return k;
+}
+
 bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const {
   bool onDevice = true;
-  for (std::size_t k = 0; k < points.size(); ++k) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two points at a time, as the loop below maps each.
+  static_assert(std::bit_cast<std::array<int, 2>>(QPoint(1, 2)) == std::array<int, 2>{1, 2}, "a QPoint is x then y");
+  const __m128d zero = _mm_setzero_pd(), left = _mm_set1_pd(left_), top = _mm_set1_pd(top_), sx = _mm_set1_pd(sx_),
+                sy = _mm_set1_pd(sy_), width = _mm_set1_pd(width_), height = _mm_set1_pd(height_);
+  __m128d allOn = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  for (; k + 2 <= points.size(); k += 2) {
+    const __m128d first = _mm_loadu_pd(&points[k].x), second = _mm_loadu_pd(&points[k + 1].x);
+    const __m128d px = _mm_mul_pd(_mm_sub_pd(_mm_unpacklo_pd(first, second), left), sx);
+    const __m128d py = _mm_mul_pd(_mm_sub_pd(_mm_unpackhi_pd(first, second), top), sy);
+    allOn = _mm_and_pd(allOn, _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(px, zero), _mm_cmplt_pd(px, width)),
+                                         _mm_and_pd(_mm_cmpge_pd(py, zero), _mm_cmplt_pd(py, height))));
+    // max gives its second operand, 0, for a NaN.
+    const __m128i ix = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(px, zero), width));
+    const __m128i iy = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(py, zero), height));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_unpacklo_epi32(ix, iy));
+  }
+  onDevice = _mm_movemask_pd(allOn) == 3;
+#endif
+  for (; k < points.size(); ++k) {
     const double px = (points[k].x - left_) * sx_, py = (points[k].y - top_) * sy_;
     onDevice &= px >= 0 && px < width_ && py >= 0 && py < height_;
     // Kept on the device, so that the conversion is defined for any point (a NaN goes to 0);

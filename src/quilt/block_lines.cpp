@@ -1,6 +1,7 @@
 #include "quilt/block_lines.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "print/stitch_files.h"
 #include "quilt/quilt.h"
@@ -100,36 +101,58 @@ BlockLineRun::BlockLineRun(std::int32_t mode) : mode_(mode), width_(theQuilt.Wid
                      std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
 }
 
-void BlockLineRun::path(std::span<const UserPoint> points) {
+void BlockLineRun::path(FloatPoints points) {
   std::size_t k = 0;
-  while (k + 1 < points.size()) {
+  while (k + 1 < points.size) {
     if (repeatsAllowed_ && count_ > 0 && points_[count_ - 1].x == points[k].x && points_[count_ - 1].y == points[k].y) {
       k = goOnWhileInside(points, k);
-      if (k + 1 >= points.size()) break;
+      if (k + 1 >= points.size) break;
     }
     line(points[k], points[k + 1]);
     ++k;
   }
 }
 
-std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k) {
-  if (quiltRightBelow_)
-    return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) {
-      pixel = grid_.pixelRightBelow(p);
-      return true;
-    });
+std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k) {
+  if (quiltRightBelow_) return goOnRightBelow(points, k);
   return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) { return grid_.nearPixel(p, pixel); });
 }
 
+std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
+  constexpr std::size_t kBlock = 64;
+  makeRoom(points.size - k);
+  UserPoint* const run = points_.data();
+  std::size_t count = count_;
+  while (k + 1 < points.size) {
+    const std::size_t first = k + 1, n = std::min(kBlock, points.size - first);
+    std::uint64_t changes = 0;
+    const std::size_t inside = grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes);
+    if (inside == 0) break;
+    // A point stays while the next one moves to another pixel; the last one stays for now.
+    const std::uint64_t last = std::uint64_t{1} << (inside - 1);
+    std::uint64_t stays = last | (last - 1);
+    if (runNear_) {
+      count -= (changes & 1) ^ 1;  // the run's last point, on the pixel of the first
+      stays &= (changes >> 1) | last;
+    }
+    for (; stays != 0; stays &= stays - 1) run[count++] = points[first + static_cast<std::size_t>(std::countr_zero(stays))];
+    k += inside;
+    beforeLast_ = points[k - 1];
+    if (inside < n) break;
+  }
+  count_ = count;
+  return k;
+}
+
 template <class PixelOf>
-std::size_t BlockLineRun::goOnWhileInside(std::span<const UserPoint> points, std::size_t k, PixelOf&& pixelOf) {
-  makeRoom(points.size() - k);
+std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf) {
+  makeRoom(points.size - k);
   UserPoint* const run = points_.data();
   std::size_t count = count_;
   QPoint lastPixel = lastPixel_;
   const std::size_t repeats = runNear_ ? 1 : 0;
   std::size_t next = k + 1;
-  for (; next < points.size(); ++next) {
+  for (; next < points.size; ++next) {
     const UserPoint to = points[next];
     QPoint pixel;
     if (!(inside(to) && pixelOf(to, pixel))) break;

@@ -49,6 +49,15 @@ void emitBlockSegment(int direction, int first, int second, int third, std::int3
 // Sends one rendered line, clipped to the quilt, where the render mode says.
 void outputBlockLine(double x1, double y1, double x2, double y2, std::int32_t mode);
 
+// Points placed in floats, their x values in one array and their y values in another, so that a
+// loop over many of them runs on several at once.
+struct FloatPoints {
+  const float* x = nullptr;
+  const float* y = nullptr;
+  std::size_t size = 0;
+  UserPoint operator[](std::size_t i) const { return {x[i], y[i]}; }
+};
+
 // The lines of one block pattern on their way out, as outputBlockLine sends them one by one. On
 // the stage, lines that join end to start and lie wholly inside the quilt (which no clipping
 // changes) are gathered and drawn as one polyline, with the same pixels in the same order;
@@ -60,7 +69,7 @@ class BlockLineRun {
  public:
   explicit BlockLineRun(std::int32_t mode);
   // The lines from each point to the next.
-  void path(std::span<const UserPoint> points);
+  void path(FloatPoints points);
   void flush();
 
  private:
@@ -68,9 +77,13 @@ class BlockLineRun {
   // The lines from points[k] on while they go on from the run's end, inside the quilt, to
   // near points: without a branch on the pixels, which a fine pattern would mostly
   // mispredict. Gives the index of the point the lines stopped at.
-  std::size_t goOnWhileInside(std::span<const UserPoint> points, std::size_t k);
+  std::size_t goOnWhileInside(FloatPoints points, std::size_t k);
   template <class PixelOf>
-  std::size_t goOnWhileInside(std::span<const UserPoint> points, std::size_t k, PixelOf&& pixelOf);
+  std::size_t goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf);
+  // The same where the quilt lies right of and below the stage's corner: the pixels of up to 64
+  // points at a time are compared at once, and only the points before a change of pixel are
+  // written to the run.
+  std::size_t goOnRightBelow(FloatPoints points, std::size_t k);
   // As clipToQuilt sees it: a line between two such points comes back whole as the middle piece.
   bool inside(UserPoint p) const { return p.x >= 0 && p.x <= width_ && p.y >= 0 && p.y <= height_; }
   void startRun(UserPoint first);

@@ -26,16 +26,17 @@ struct CopyLayout {
   float step = 0;
 };
 
-struct PlacedPoint {
-  float x;
-  float y;
+// The pattern points after scale, rotation and flips, their x and y values apart; a separator
+// is kept as (-100000, -100000).
+struct PlacedPoints {
+  float* x;
+  float* y;
 };
 
-// The pattern points after scale, rotation and flips; a separator is kept as (-100000,
-// -100000). Allocated once at full size.
-PlacedPoint* placedPoints() {
-  static const std::unique_ptr<PlacedPoint[]> points(new PlacedPoint[kPatternPointRows]);
-  return points.get();
+// Allocated once at full size.
+PlacedPoints placedPoints() {
+  static const std::unique_ptr<float[]> x(new float[kPatternPointRows]), y(new float[kPatternPointRows]);
+  return {x.get(), y.get()};
 }
 
 struct PlacedExtents {
@@ -43,7 +44,7 @@ struct PlacedExtents {
   float maxX = -1000000;
 };
 
-PlacedExtents placePoints(const Block& block, std::int32_t count, PlacedPoint* placed) {
+PlacedExtents placePoints(const Block& block, std::int32_t count, PlacedPoints placed) {
   const float angle = static_cast<float>(block.Rotate()) * kDegreesToRadians;
   const float cosA = std::cos(angle);
   const float sinA = std::sin(angle);
@@ -58,25 +59,37 @@ PlacedExtents placePoints(const Block& block, std::int32_t count, PlacedPoint* p
   for (std::int32_t i = 0; i < count; ++i) {
     const PatternPoint& p = points[i];
     if (isSeparator(p)) {
-      placed[i] = {kPenUp, kPenUp};
+      placed.x[i] = placed.y[i] = kPenUp;
       continue;
     }
     const float x = (a * p.x - b * p.y) * flipH;
     const float y = (c * p.y + d * p.x) * -flipV;
-    placed[i] = {x, y};
+    placed.x[i] = x;
+    placed.y[i] = y;
     if (x > extents.maxX) extents.maxX = x;
     if (x < extents.minX) extents.minX = x;
   }
   return extents;
 }
 
-bool isPenUp(const PlacedPoint& p) { return isSeparator(p.x, p.y); }
+bool isPenUp(PlacedPoints placed, std::int32_t i) { return isSeparator(placed.x[i], placed.y[i]); }
 
 // The last point that is not a separator (point 0 never is).
-std::int32_t lastDrawnPoint(const PlacedPoint* placed, std::int32_t count) {
+std::int32_t lastDrawnPoint(PlacedPoints placed, std::int32_t count) {
   std::int32_t last = count - 1;
-  while (last > 0 && isPenUp(placed[last])) --last;
+  while (last > 0 && isPenUp(placed, last)) --last;
   return last;
+}
+
+// Where the pen goes up among the `count` placed points, in order, then `count`: the same for
+// every copy.
+std::vector<std::int32_t> penUpsOf(PlacedPoints placed, std::int32_t count) {
+  std::vector<std::int32_t> penUps;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (isPenUp(placed, i)) penUps.push_back(i);
+  }
+  penUps.push_back(count);
+  return penUps;
 }
 
 CopyLayout evenlySpaced(float xBase, float width, float left, int copies, float minX,
@@ -123,6 +136,41 @@ CopyLayout copyLayout(const Block& block, int copies, float xa, float xb, float 
   }
 }
 
+// The points of a copy up to the next pen-up as placed in floats, handed on to the line run
+// whenever a chunk of them is placed so that they stay in the cache, the last one staying on as
+// the first of the next chunk.
+class Stretch {
+ public:
+  static constexpr std::int32_t kChunk = 512;
+
+  void start(float x, float y) {
+    x_[0] = x;
+    y_[0] = y;
+    size_ = 1;
+  }
+  void clear() { size_ = 0; }
+  void keepLast() { start(x_[size_ - 1], y_[size_ - 1]); }
+  float lastX() const { return x_[size_ - 1]; }
+  float lastY() const { return y_[size_ - 1]; }
+  FloatPoints points() const { return {x_, y_, size_}; }
+
+  // Room for `count` (at most kChunk) more points after one or none: where their x and y go.
+  struct Room {
+    float* x;
+    float* y;
+  };
+  Room append(std::int32_t count) {
+    const Room room{x_ + size_, y_ + size_};
+    size_ += static_cast<std::size_t>(count);
+    return room;
+  }
+
+ private:
+  float x_[kChunk + 1];
+  float y_[kChunk + 1];
+  std::size_t size_ = 0;
+};
+
 // Maps a placed y at final quilt x to the quilt's y: through the row ripple when the block
 // ripples, else straight from the block's centre moved by its vertical scoot.
 class YRule {
@@ -138,20 +186,18 @@ class YRule {
     return ripples_ ? envelopeY(x - borderSide_, y, base_) : base_ + y;
   }
 
-  // The points placed[0 .. count) at squeeze k x placed x + startX, appended to `out`. A flat
-  // block takes a loop the compiler can run on several points at once.
-  void place(const PlacedPoint* placed, std::int32_t count, float k, float startX, std::vector<UserPoint>& out) const {
-    const std::size_t first = out.size();
-    out.resize(first + static_cast<std::size_t>(count));
-    UserPoint* const to = out.data() + first;
+  // The points placed[from .. from + count) at squeeze k x placed x + startX, appended to `out`.
+  // A flat block takes loops the compiler can run on several points at once.
+  void place(PlacedPoints placed, std::int32_t from, std::int32_t count, float k, float startX, Stretch& out) const {
+    const Stretch::Room to = out.append(count);
+    const float* const x = placed.x + from;
+    const float* const y = placed.y + from;
+    for (std::int32_t i = 0; i < count; ++i) to.x[i] = k * x[i] + startX;
     if (ripples_) {
-      for (std::int32_t i = 0; i < count; ++i) {
-        const float x = k * placed[i].x + startX;
-        to[i] = {x, envelopeY(x - borderSide_, placed[i].y, base_)};
-      }
+      for (std::int32_t i = 0; i < count; ++i) to.y[i] = envelopeY(to.x[i] - borderSide_, y[i], base_);
       return;
     }
-    for (std::int32_t i = 0; i < count; ++i) to[i] = {k * placed[i].x + startX, base_ + placed[i].y};
+    for (std::int32_t i = 0; i < count; ++i) to.y[i] = base_ + y[i];
   }
 
  private:
@@ -166,54 +212,65 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   Block& block = blockGrid(col, row);
   if (!loadBlockPattern(col, row)) return;
   const std::int32_t count = patternPointCount;
-  PlacedPoint* placed = placedPoints();
+  const PlacedPoints placed = placedPoints();
   const PlacedExtents extents = placePoints(block, count, placed);
 
   if (block.Qty == 0) block.Qty = 1;
   const int copies = block.Qty;
-  float xa = placed[0].x;
-  float xb = placed[lastDrawnPoint(placed, count)].x;
+  float xa = placed.x[0];
+  float xb = placed.x[lastDrawnPoint(placed, count)];
   if (xb < xa) std::swap(xa, xb);
   const CopyLayout layout = copyLayout(block, copies, xa, xb, extents.minX, extents.maxX);
   const float k = layout.squeeze;
 
   const YRule yAt(block, col, row);
+  const std::vector<std::int32_t> penUps = penUpsOf(placed, count);
   const Quilt& quilt = theQuilt;
   float startX = layout.startX;
   float px = 0;
   float py = 0;
   BlockLineRun lines(mode);
-  // The points of the copy up to the next pen-up, the lines between them sent in one go.
-  std::vector<UserPoint> stretch;
-  stretch.reserve(static_cast<std::size_t>(count));
+  Stretch stretch;
+  // Places placed[from .. end) after the stretch.
+  const auto placeUpTo = [&](std::int32_t from, std::int32_t end) {
+    for (;;) {
+      const std::int32_t n = std::min(end - from, Stretch::kChunk);
+      yAt.place(placed, from, n, k, startX, stretch);
+      from += n;
+      if (from >= end) return;
+      lines.path(stretch.points());
+      stretch.keepLast();
+    }
+  };
   for (int copy = 1; copy <= copies; ++copy) {
-    px = k * placed[0].x + startX;
-    py = yAt(px, placed[0].y);
+    px = k * placed.x[0] + startX;
+    py = yAt(px, placed.y[0]);
     block.FirstX = px;
     block.FirstY = py;
-    stretch.assign(1, {px, py});
+    stretch.start(px, py);
     std::int32_t i = 1;
+    auto penUp = penUps.begin();
     while (i < count) {
-      const auto penUp = static_cast<std::int32_t>(std::find_if(placed + i, placed + count, isPenUp) - placed);
-      yAt.place(placed + i, penUp - i, k, startX, stretch);
-      // The last point drawn, as placed in floats.
-      px = static_cast<float>(stretch.back().x);
-      py = static_cast<float>(stretch.back().y);
-      i = penUp + 1;  // past the pen-up
+      while (*penUp < i) ++penUp;
+      placeUpTo(i, *penUp);
+      // The last point drawn.
+      px = stretch.lastX();
+      py = stretch.lastY();
+      i = *penUp + 1;  // past the pen-up
       if (i > count) break;
-      lines.path(stretch);
+      lines.path(stretch.points());
       stretch.clear();
       if (i >= count) break;  // a pen-up at the very end ends the copy
-      px = k * placed[i].x + startX;
+      px = k * placed.x[i] + startX;
       clampValue(px, quilt.BorderSide, quilt.Width - quilt.BorderSide);
-      py = yAt(px, placed[i].y);
+      py = yAt(px, placed.y[i]);
       clampValue(py, quilt.BorderTop, quilt.Height - quilt.BorderTop);
       lines.flush();
       outputPenUp(mode);
-      stretch.push_back({px, py});
+      stretch.start(px, py);
       ++i;
     }
-    lines.path(stretch);
+    lines.path(stretch.points());
     startX += layout.step;
     lines.flush();
     if (copy < copies) outputPenUp(mode);

@@ -306,7 +306,6 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
   farnPATTERNLINECOLOR = rgb(100, 100, 100);  // not black: an XOR with it shows
   Picture& stage = quiltWindow.picStage.picture();
   Picture& zoom = quiltWindow.picZoom.picture();
-  stage.resize(60, 20);
   zoom.resize(90, 90);
   zoom.Scale(0, 0, 9, 9);
 
@@ -316,6 +315,7 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
     bool closeUp;  // 200,000 pixels an inch at the first copy's centre: 0.05 in off is far
     bool zoomed;
     int drawWidth;
+    int stageWidth = 60;  // pixels across the quilt's 27 in; a third as many down
   };
   const Case cases[] = {
       {"copy", DrawModeKind::Copy, false, false, 1},
@@ -325,9 +325,11 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
       {"xor, zoomed", DrawModeKind::Xor, false, true, 1},
       {"wide pen", DrawModeKind::Copy, false, false, 2},
       {"xor, wide pen", DrawModeKind::Xor, false, false, 2},
+      {"xor, fine stage", DrawModeKind::Xor, false, false, 1, 1200},
   };
   for (const Case& c : cases) {
     zoomOffFlag = c.zoomed ? 0 : 1;
+    stage.resize(c.stageWidth, c.stageWidth / 3);
     if (c.closeUp)
       stage.Scale(first.x1 - 1.5e-4, first.y1 - 5e-5, first.x1 + 1.5e-4, first.y1 + 5e-5);
     else
