@@ -37,6 +37,7 @@ bool makeQuilt(benchmark::State& state) {
   farnSELECTEDBLOCKCOLOR = 0xE0E0E0;
   farnACTIVEBLOCKCOLOR = 0xFFF0F0;
   deriveColors();
+  controlEventsOn = 1;  // as in the main window, where the ripple settings act
   static const std::string path = meanderPath();
   bench::fillQuilt(kColumns, kRows, kBlockInches, path.c_str(), 1);
   for (int c = 0; c < kColumns; ++c) {
@@ -79,6 +80,11 @@ BENCHMARK(BM_Repeat)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
 void BM_HillsRowRippling(benchmark::State& state) {
   if (!makeQuilt(state)) return;
   changeAllAndRedraw(opRepeatCount, static_cast<float>(state.range(0)));
+  changeAllAndRedraw(opRippleTypeTop, rtHills);
+  if (blockGrid(0, 0).ENVT != rtHills) {
+    state.SkipWithError("the blocks were not rippled");
+    return;
+  }
   for (auto _ : state) changeAllAndRedraw(opRippleTypeTop, rtHills);
   setItems(state);
 }
