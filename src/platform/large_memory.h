@@ -15,6 +15,10 @@ namespace farnolia {
 void* allocateZeroedBlock(std::size_t bytes);
 // Gives back a block of allocateZeroedBlock with the same size (nullptr is ignored).
 void freeZeroedBlock(void* block, std::size_t bytes);
+// Asks for large pages for the whole large pages inside [start, start + bytes) of anonymous
+// memory not yet touched, so that filling them takes a page fault per large page instead of
+// one per small page. Only a hint; a stretch of less than a large page is left as it is.
+void adviseLargePages(void* start, std::size_t bytes);
 
 // An array of `count` zero-filled elements in such a block; T must be valid as all-zero bytes.
 template <typename T>
