@@ -47,9 +47,10 @@ void* allocateZeroedBlock(std::size_t bytes) {
   const std::size_t mapped = mappedBytes(bytes);
   if (mapped <= kLargePage) return mapZeroed(mapped);
   char* block = mapAlignedToLargePages(mapped);
-  // The first large page keeps small pages, so that a small job pays only for the rows it
-  // writes; a large job fills the rest a large page at a time.
-  adviseLargePages(block + kLargePage, mapped - kLargePage);
+  // Large pages from the first on: a job that writes into a large page pays for clearing all
+  // of it, which costs no more than the faults of the small pages even a job of a few thousand
+  // rows fills there.
+  adviseLargePages(block, mapped);
   return block;
 }
 

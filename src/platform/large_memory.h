@@ -2,8 +2,8 @@
 
 // Large zero-filled blocks for the program's fixed-size tables. The pages come from the system
 // untouched and are only backed as rows are written, so a table sized for the largest job costs
-// only what a job fills; large pages are asked for where the system offers them, so filling a
-// whole table takes few page faults.
+// only the pages a job writes into; large pages are asked for where the system offers them, so
+// filling a whole table takes few page faults.
 
 #include <cstddef>
 #include <type_traits>

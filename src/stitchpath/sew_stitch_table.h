@@ -23,8 +23,9 @@ class SewStitchTable {
     return cells_[checked(row, column)];
   }
   // Before a job fills rows 1 .. rows: the whole large pages among them are asked for as such,
-  // so that a table never written before fills a large page per page fault. A job of less than
-  // a large page (about 75,000 rows) keeps small pages.
+  // so that a table never written before fills a large page per page fault. The table may lie
+  // anywhere, so the rows before the first large-page boundary and after the last keep small
+  // pages.
   void adviseLargePagesForRows(std::int32_t rows);
 
  private:
