@@ -2,8 +2,8 @@
 
 // Large zero-filled blocks for the program's fixed-size tables. The pages come from the system
 // untouched and are only backed as rows are written, so a table sized for the largest job costs
-// only what a job fills; large pages are asked for where the system offers them, so filling a
-// whole table takes few page faults.
+// only the pages a job writes into; large pages are asked for where the system offers them, so
+// filling a whole table takes few page faults.
 
 #include <cstddef>
 #include <type_traits>
@@ -15,6 +15,10 @@ namespace farnolia {
 void* allocateZeroedBlock(std::size_t bytes);
 // Gives back a block of allocateZeroedBlock with the same size (nullptr is ignored).
 void freeZeroedBlock(void* block, std::size_t bytes);
+// Asks for large pages for the whole large pages inside [start, start + bytes) of anonymous
+// memory not yet touched, so that filling them takes a page fault per large page instead of
+// one per small page. Only a hint; a stretch of less than a large page is left as it is.
+void adviseLargePages(void* start, std::size_t bytes);
 
 // An array of `count` zero-filled elements in such a block; T must be valid as all-zero bytes.
 template <typename T>

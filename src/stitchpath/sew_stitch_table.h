@@ -22,6 +22,11 @@ class SewStitchTable {
   std::int32_t operator()(std::int32_t row, int column) const {
     return cells_[checked(row, column)];
   }
+  // Before a job fills rows 1 .. rows: the whole large pages among them are asked for as such,
+  // so that a table never written before fills a large page per page fault. The table may lie
+  // anywhere, so the rows before the first large-page boundary and after the last keep small
+  // pages.
+  void adviseLargePagesForRows(std::int32_t rows);
 
  private:
   static std::int64_t checked(std::int32_t row, int column) {

@@ -60,6 +60,7 @@ StitchResult plotObject::exportForSew(SewStitchTable& table, std::int32_t& count
       }
     }
   }
+  table.adviseLargePagesForRows(n);
   if (StitchResult speeds = setSpeedNew(table, stitches_, n); !speeds.ok()) return speeds;
 
   for (std::int32_t i = 1; i <= n; ++i) {
