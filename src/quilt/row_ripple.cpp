@@ -151,19 +151,27 @@ double fastWave(double a, double quarterTurns) {
 // A Hills or Valleys edge at the `count` x values (count <= kBatch). The edge is a rounded,
 // hence never falling, function of the sine in either direction: where it is the same float at
 // the fast sine minus and plus the slack, it is that float at the library's sine too.
+// Four doubles at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
 void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
   const double quarterTurns = edge.type == rtValleys ? 1 : 0;
   const double mean = edgeMean(edge.bottom);
+  // Half the reach of the angle limit, which leaves room for the rounding of the angle.
+  const auto reach = static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
+  const auto slow = [&](std::size_t i, float upper) {
+    return static_cast<int>(out[i] != upper) | static_cast<int>(!(std::fabs(x[i]) <= reach));
+  };
   float upper[kBatch];
+  int slowSeen = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double wave = fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns);
     out[i] = static_cast<float>(smoothEdge(wave - kSineSlack, mean, edge.inversion));
     upper[i] = static_cast<float>(smoothEdge(wave + kSineSlack, mean, edge.inversion));
+    slowSeen |= slow(i, upper[i]);
   }
+  if (slowSeen == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
-    if (out[i] != upper[i] || !(std::fabs(waveAngle(x[i], edge.waveNumber)) <= kFastAngleLimit)) {
-      out[i] = edge.valueAt(x[i]);
-    }
+    if (slow(i, upper[i])) out[i] = edge.valueAt(x[i]);
   }
 }
 
