@@ -119,12 +119,11 @@ double roundToWhole(double v) {
   return (v + kShift) - kShift;
 }
 
-// sin r for |r| a little over pi / 2 at most: the Taylor series to r^19, which leaves less
+// sin r for |r| a little over pi / 2 at most: the Taylor series to r^17, which leaves less
 // than 1e-13 there.
 double sineNearZero(double r) {
   const double r2 = r * r;
-  double p = -1.0 / 121645100408832000.0;  // -1 / 19!
-  p = p * r2 + 1.0 / 355687428096000.0;
+  double p = 1.0 / 355687428096000.0;  // 1 / 17!
   p = p * r2 - 1.0 / 1307674368000.0;
   p = p * r2 + 1.0 / 6227020800.0;
   p = p * r2 - 1.0 / 39916800.0;
@@ -194,6 +193,15 @@ double betweenEdges(double top, double bottom, double height, double y, double b
   return (top + bottom) * height / 2 + (bottom - top) * y + base;
 }
 
+// betweenEdges for `count` points, four at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+void placeBetweenEdges(const float* top, const float* bottom, double height, const float* y,
+                       float base, float* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<float>(betweenEdges(top[i], bottom[i], height, y[i], base));
+  }
+}
+
 }  // namespace
 
 void loadBlockEnvelope(int column, int row) {
@@ -227,9 +235,7 @@ void envelopeYs(const float* x, float xShift, const float* y, float base, float*
     for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
     edgeValues(top, shifted, t, n);
     edgeValues(bottom, shifted, b, n);
-    for (std::size_t i = 0; i < n; ++i) {
-      out[from + i] = static_cast<float>(betweenEdges(t[i], b[i], height, y[from + i], base));
-    }
+    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
   }
 }
 
