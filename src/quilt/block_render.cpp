@@ -194,7 +194,7 @@ class YRule {
     const float* const y = placed.y + from;
     for (std::int32_t i = 0; i < count; ++i) to.x[i] = k * x[i] + startX;
     if (ripples_) {
-      for (std::int32_t i = 0; i < count; ++i) to.y[i] = envelopeY(to.x[i] - borderSide_, y[i], base_);
+      envelopeYs(to.x, borderSide_, y, base_, to.y, static_cast<std::size_t>(count));
       return;
     }
     for (std::int32_t i = 0; i < count; ++i) to.y[i] = base_ + y[i];

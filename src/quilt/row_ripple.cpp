@@ -46,22 +46,159 @@ double archHeight(const Wave& wave, double length) {
   return std::sqrt(std::max(0.0, p * p - d * d)) - p + 1;
 }
 
+double edgeMean(bool bottom) { return bottom ? 0.3 : -0.3; }
+
+// A Hills or Valleys edge where the wave (the sine or cosine) stands at `wave`.
+double smoothEdge(double wave, double mean, double inversion) {
+  return (0.2 * wave + mean * inversion) * inversion;
+}
+
+double waveAngle(double x, double waveNumber) { return kTwoPi * x * waveNumber; }
+
 double edgeValue(std::int32_t type, double inversion, double x, double length,
                  double waveNumber, bool bottom) {
-  const double mean = bottom ? 0.3 : -0.3;
+  const double mean = edgeMean(bottom);
   switch (type) {
     case rtNormal:
       return bottom ? 0.5 : -0.5;
     case rtZigZags:
       return mean + 0.8 * inversion * triangleWave(waveAt(x, length, waveNumber), length);
     case rtHills:
-      return (0.2 * std::sin(kTwoPi * x * waveNumber) + mean * inversion) * inversion;
+      return smoothEdge(std::sin(waveAngle(x, waveNumber)), mean, inversion);
     case rtValleys:
-      return (0.2 * std::cos(kTwoPi * x * waveNumber) + mean * inversion) * inversion;
+      return smoothEdge(std::cos(waveAngle(x, waveNumber)), mean, inversion);
     case rtArches:
       return mean - 0.4 * inversion * (archHeight(waveAt(x, length, waveNumber), length) - 0.5);
     default:
       return 0;
+  }
+}
+
+// One edge of the loaded block.
+struct EdgeSettings {
+  std::int32_t type;
+  double inversion;
+  double length;
+  double waveNumber;
+  bool bottom;
+
+  float valueAt(float x) const {
+    return static_cast<float>(edgeValue(type, inversion, x, length, waveNumber, bottom));
+  }
+};
+
+EdgeSettings edgeSettings(std::int32_t edge) {
+  const RippleEnvelope& e = rippleEnvelope;
+  if (edge == reBottom) {
+    return {e.bottomType, static_cast<double>(e.bottomInversion), e.bottomWaveLength,
+            e.bottomWaveNumber, true};
+  }
+  return {e.topType, static_cast<double>(e.topInversion), e.topWaveLength, e.topWaveNumber, false};
+}
+
+// The batches envelopeYs works through at a time.
+constexpr std::size_t kBatch = 256;
+
+// A fast sine whose result is within kSineSlack of the library's, used only where every value
+// in that range gives the same float edge; elsewhere the library's sine decides.
+constexpr double kSineSlack = 1e-11;
+// Up to this angle the reduction below keeps well inside the slack.
+constexpr double kFastAngleLimit = 10000;
+
+constexpr double kPi = 3.141592653589793;
+// Pi in three parts whose first two have float precision, so that a multiple of them by a
+// whole or half number below the angle limit is exact.
+constexpr double kPiHigh = static_cast<float>(kPi);
+constexpr double kPiMiddle = static_cast<float>(kPi - kPiHigh);
+constexpr double kPiLow = (kPi - kPiHigh - kPiMiddle) + 1.2246467991473532e-16;
+
+// To the nearest whole number (ties to even) for |v| < 2^51, by plain additions that run on
+// several values at once.
+double roundToWhole(double v) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
+  return (v + kShift) - kShift;
+}
+
+// sin r for |r| a little over pi / 2 at most: the Taylor series to r^17, which leaves less
+// than 1e-13 there.
+double sineNearZero(double r) {
+  const double r2 = r * r;
+  double p = 1.0 / 355687428096000.0;  // 1 / 17!
+  p = p * r2 - 1.0 / 1307674368000.0;
+  p = p * r2 + 1.0 / 6227020800.0;
+  p = p * r2 - 1.0 / 39916800.0;
+  p = p * r2 + 1.0 / 362880.0;
+  p = p * r2 - 1.0 / 5040.0;
+  p = p * r2 + 1.0 / 120.0;
+  p = p * r2 - 1.0 / 6.0;
+  return r + r * (r2 * p);
+}
+
+// sin(a + quarterTurns x pi / 2) for quarterTurns 0 (the sine) or 1 (the cosine), |a| within
+// the angle limit: with n the nearest whole number to a / pi + quarterTurns / 2, it is
+// (-1)^n sin(a - (n - quarterTurns / 2) pi).
+double fastWave(double a, double quarterTurns) {
+  const double halfTurns = quarterTurns / 2;
+  const double n = roundToWhole(a * (1 / kPi) + halfTurns);
+  const double j = n - halfTurns;
+  const double r = ((a - j * kPiHigh) - j * kPiMiddle) - j * kPiLow;
+  const double halfN = n * 0.5;
+  const double sign = 1 - 4 * std::fabs(halfN - roundToWhole(halfN));
+  return sign * sineNearZero(r);
+}
+
+// A Hills or Valleys edge at the `count` x values (count <= kBatch). The edge is a rounded,
+// hence never falling, function of the sine in either direction: where it is the same float at
+// the fast sine minus and plus the slack, it is that float at the library's sine too.
+// Four doubles at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
+  const double quarterTurns = edge.type == rtValleys ? 1 : 0;
+  const double mean = edgeMean(edge.bottom);
+  // Half the reach of the angle limit, which leaves room for the rounding of the angle.
+  const auto reach = static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
+  const auto slow = [&](std::size_t i, float upper) {
+    return static_cast<int>(out[i] != upper) | static_cast<int>(!(std::fabs(x[i]) <= reach));
+  };
+  float upper[kBatch];
+  int slowSeen = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double wave = fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns);
+    out[i] = static_cast<float>(smoothEdge(wave - kSineSlack, mean, edge.inversion));
+    upper[i] = static_cast<float>(smoothEdge(wave + kSineSlack, mean, edge.inversion));
+    slowSeen |= slow(i, upper[i]);
+  }
+  if (slowSeen == 0) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (slow(i, upper[i])) out[i] = edge.valueAt(x[i]);
+  }
+}
+
+void edgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
+  switch (edge.type) {
+    case rtNormal:
+      std::fill_n(out, count, edge.valueAt(0));
+      return;
+    case rtHills:
+    case rtValleys:
+      smoothEdgeValues(edge, x, out, count);
+      return;
+    default:
+      for (std::size_t i = 0; i < count; ++i) out[i] = edge.valueAt(x[i]);
+  }
+}
+
+// What envelopeY makes of the two edges, in doubles as there.
+double betweenEdges(double top, double bottom, double height, double y, double base) {
+  return (top + bottom) * height / 2 + (bottom - top) * y + base;
+}
+
+// betweenEdges for `count` points, four at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+void placeBetweenEdges(const float* top, const float* bottom, double height, const float* y,
+                       float base, float* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<float>(betweenEdges(top[i], bottom[i], height, y[i], base));
   }
 }
 
@@ -84,18 +221,25 @@ void loadBlockEnvelope(int column, int row) {
 float envelopeY(float x, float y, float base) {
   const double t = envelopeValue(x, reTop);
   const double b = envelopeValue(x, reBottom);
-  return static_cast<float>((t + b) * rippleEnvelope.height / 2 + (b - t) * y + base);
+  return static_cast<float>(betweenEdges(t, b, rippleEnvelope.height, y, base));
 }
 
-float envelopeValue(float x, std::int32_t edge) {
-  const RippleEnvelope& e = rippleEnvelope;
-  if (edge == reBottom) {
-    return static_cast<float>(edgeValue(e.bottomType, e.bottomInversion, x, e.bottomWaveLength,
-                                        e.bottomWaveNumber, true));
+void envelopeYs(const float* x, float xShift, const float* y, float base, float* out,
+                std::size_t count) {
+  const EdgeSettings top = edgeSettings(reTop);
+  const EdgeSettings bottom = edgeSettings(reBottom);
+  const double height = rippleEnvelope.height;
+  float shifted[kBatch], t[kBatch], b[kBatch];
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t n = std::min(kBatch, count - from);
+    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
+    edgeValues(top, shifted, t, n);
+    edgeValues(bottom, shifted, b, n);
+    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
   }
-  return static_cast<float>(
-      edgeValue(e.topType, e.topInversion, x, e.topWaveLength, e.topWaveNumber, false));
 }
+
+float envelopeValue(float x, std::int32_t edge) { return edgeSettings(edge).valueAt(x); }
 
 void selectQuiltFeature(const std::string& name) {
   QuiltWindowControls& window = quiltWindow;

@@ -5,6 +5,7 @@
 // once and then maps the y of every point between the two rippled edges. Also the choice of
 // the tool panel (ripple, repeat, triangles) shown in the main window.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,11 @@ void loadBlockEnvelope(int column, int row);
 // at x inches from the left edge of the first block column: placed linearly between the two
 // edges of the loaded block.
 float envelopeY(float x, float y, float base);
+
+// envelopeY(x[i] - xShift, y[i], base) into out[i] for `count` points, to the last bit, with
+// loops that run on several points at once.
+void envelopeYs(const float* x, float xShift, const float* y, float base, float* out,
+                std::size_t count);
 
 // Position of one edge at x, as a fraction of the block's height from its centre line
 // (y down): -0.5 is the block's top edge, +0.5 its bottom edge.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_triangles.h"
@@ -144,6 +146,45 @@ TEST_F(RowRippleTest, EnvelopeYPlacesOffsetsBetweenTheEdges) {
   // Half a wave on, both edges are at their lowest: the band moved down by 0.4 of the height.
   EXPECT_NEAR(envelopeY(20, -4, 20), 16.0f + 3.2f, 1e-5);
   EXPECT_NEAR(envelopeY(20, 4, 20), 20.8f + 3.2f, 1e-5);
+}
+
+// The batch must give envelopeY's floats to the last bit, also across its batches, far out
+// where the angles are large, and where a fast sine would round an edge the other way (a dense
+// run of x values meets such places).
+TEST_F(RowRippleTest, EnvelopeYsGivesEnvelopeYToTheBit) {
+  struct Edges {
+    int topType, topInv, bottomType, bottomInv;
+    float repT, repB;
+  };
+  const Edges table[] = {
+      {rtHills, 1, rtNormal, 1, 1, 1},       {rtHills, -1, rtValleys, 1, 7.3f, 2},
+      {rtValleys, 3, rtHills, 0, 250, 0.5f}, {rtZigZags, 1, rtArches, -1, 3, 4},
+      {rtArches, 1, rtHills, -2, 1, 499},    {rtNormal, 1, 9, 1, 1, 1},
+  };
+  std::vector<float> x, y;
+  for (int i = 0; i < 20003; ++i) {
+    x.push_back(-50 + 0.01f * static_cast<float>(i) / 1.3f);
+    y.push_back(static_cast<float>(i % 17) - 8.5f);
+  }
+  for (float far : {1e6f, -3e7f, 1e30f}) {
+    x.push_back(far);
+    y.push_back(1);
+  }
+  constexpr float kShift = 1.5f, kBase = 20;
+  for (const Edges& e : table) {
+    loadEdges(e.topType, e.topInv, e.bottomType, e.bottomInv, e.repT, e.repB);
+    std::vector<float> out(x.size());
+    envelopeYs(x.data(), kShift, y.data(), kBase, out.data(), x.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float expected = envelopeY(x[i] - kShift, y[i], kBase);
+      if (std::memcmp(&out[i], &expected, sizeof expected) != 0 && ++differing <= 3) {
+        ADD_FAILURE() << "types " << e.topType << "/" << e.bottomType << " x " << x[i] << ": "
+                      << out[i] << " not " << expected;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "types " << e.topType << "/" << e.bottomType;
+  }
 }
 
 struct FeatureCase {
