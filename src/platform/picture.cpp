@@ -353,6 +353,18 @@ void DrawSurface::Polyline(std::span<const UserPoint> points, RgbColor color, Rg
   drawThinPolyline(polylinePixels_, color, oddColor, onDevice);
 }
 
+void DrawSurface::Polyline(std::span<const UserPoint> points, std::span<const QPoint> pixels, RgbColor color,
+                           bool onDevice) {
+  if (points.size() < 2) return;
+  if (recording_ || DrawWidth > 1 || ScaleWidth == 0 || ScaleHeight == 0) {
+    Polyline(points, color);
+    return;
+  }
+  CurrentX = points.back().x;
+  CurrentY = points.back().y;
+  drawThinPolyline(pixels, color, color, onDevice);
+}
+
 DrawSurface::PixelGrid::PixelGrid(const DrawSurface& surface) {
   if (surface.ScaleWidth == 0 || surface.ScaleHeight == 0) return;  // no point is near
   const int width = surface.pixelWidth(), height = surface.pixelHeight();
@@ -378,9 +390,12 @@ float floatAtMost(double value) {
 }  // namespace
 
 std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const float* y, std::size_t count,
-                                                      UserPoint corner, QPoint& pixel, std::uint64_t& changes) const {
+                                                      UserPoint corner, QPoint& pixel, std::uint64_t& changes,
+                                                      QPoint* pixels) const {
   count = std::min<std::size_t>(count, 64);
-  changes = 0;
+  // Kept here rather than behind the references, which the stores of the pixels might reach.
+  std::uint64_t found = 0;
+  QPoint last = pixel;
   std::size_t k = 0;
 #if defined(__SSE2__)
   // Groups of 16 points, four at a time, the box tested once a group; the loop below takes the
@@ -407,6 +422,8 @@ std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const floa
                                           _mm_and_ps(_mm_cmpge_ps(fy, zero), _mm_cmple_ps(fy, bottom)));
       inBox = _mm_and_ps(inBox, quadInBox);
       const __m128i ix = toPixels(_mm_and_ps(fx, quadInBox), left, sx), iy = toPixels(_mm_and_ps(fy, quadInBox), top, sy);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k + q), _mm_unpacklo_epi32(ix, iy));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k + q + 2), _mm_unpackhi_epi32(ix, iy));
       // Each point's pixel beside the one of the point before it.
       const __m128i xPrevious = _mm_or_si128(_mm_slli_si128(ix, 4), _mm_srli_si128(groupX, 12));
       const __m128i yPrevious = _mm_or_si128(_mm_slli_si128(iy, 4), _mm_srli_si128(groupY, 12));
@@ -416,19 +433,22 @@ std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const floa
       groupY = iy;
     }
     if (_mm_movemask_ps(inBox) != 0xF) break;
-    changes |= groupChanges << k;
+    found |= groupChanges << k;
     xBefore = groupX;
     yBefore = groupY;
   }
-  if (k > 0) pixel = QPoint(_mm_cvtsi128_si32(_mm_srli_si128(xBefore, 12)), _mm_cvtsi128_si32(_mm_srli_si128(yBefore, 12)));
+  if (k > 0) last = QPoint(_mm_cvtsi128_si32(_mm_srli_si128(xBefore, 12)), _mm_cvtsi128_si32(_mm_srli_si128(yBefore, 12)));
 #endif
   for (; k < count; ++k) {
     const UserPoint p{x[k], y[k]};
     if (!(p.x >= 0 && p.x <= corner.x && p.y >= 0 && p.y <= corner.y)) break;
     const QPoint next = pixelRightBelow(p);
-    changes |= static_cast<std::uint64_t>(next != pixel) << k;
-    pixel = next;
+    found |= static_cast<std::uint64_t>(next != last) << k;
+    last = next;
+    pixels[k] = next;
   }
+  pixel = last;
+  changes = found;
   return k;
 }
 

@@ -103,6 +103,10 @@ class DrawSurface {
   // all lie near the picture go to the device in one call.
   void Polyline(std::span<const UserPoint> points, RgbColor color, RgbColor oddColor);
   void Polyline(std::span<const UserPoint> points, RgbColor color) { Polyline(points, color, color); }
+  // The same in one colour where the caller has mapped the points already: `pixels[k]` is the
+  // pixel PixelGrid(*this).nearPixel gives points[k], and every point is near. onDevice: every
+  // pixel is known to lie on the device (false when that is not known).
+  void Polyline(std::span<const UserPoint> points, std::span<const QPoint> pixels, RgbColor color, bool onDevice);
 
   // How Polyline maps points to pixels on the surface as its scale and size stand now. A point
   // is near when it lies in the box that Line clips to: a line between two near points is never
@@ -131,11 +135,12 @@ class DrawSurface {
     // Along at most 64 points (x[k], y[k]), k < count: how many lie in the box from (0, 0) to
     // `corner` in user units before the first that does not, and for each of those whether its
     // pixelRightBelow differs from that of the point before it, in bit k of `changes`. `pixel`
-    // is that of the point before the first, and becomes that of the last point in the box.
-    // The box must lie near on the device, right of and below its top-left corner. A loop that
-    // runs on several points at once.
+    // is that of the point before the first, and becomes that of the last point in the box;
+    // `pixels` (room for `count`) gets the pixel of each point in the box. The box must lie
+    // near on the device, right of and below its top-left corner. A loop that runs on several
+    // points at once.
     std::size_t pixelChangesInBox(const float* x, const float* y, std::size_t count, UserPoint corner, QPoint& pixel,
-                                  std::uint64_t& changes) const;
+                                  std::uint64_t& changes, QPoint* pixels) const;
     // The pixels of all the points, in `pixels`, when every point lies on the device; false
     // otherwise (the pixels then unspecified).
     bool allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const;

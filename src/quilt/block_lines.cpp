@@ -97,8 +97,10 @@ BlockLineRun::BlockLineRun(std::int32_t mode) : mode_(mode), width_(theQuilt.Wid
   grid_ = DrawSurface::PixelGrid(stage);
   // So are the points between two that are, the mapping being monotonic.
   QPoint first, last;
-  quiltRightBelow_ = grid_.nearPixel({0, 0}, first) && grid_.nearPixel({width_, height_}, last) &&
-                     std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
+  const bool quiltNear = grid_.nearPixel({0, 0}, first) && grid_.nearPixel({width_, height_}, last);
+  quiltRightBelow_ = quiltNear && std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
+  quiltOnDevice_ = quiltRightBelow_ && std::max(first.x(), last.x()) < stage.pixelWidth() &&
+                   std::max(first.y(), last.y()) < stage.pixelHeight();
 }
 
 void BlockLineRun::path(FloatPoints points) {
@@ -122,11 +124,14 @@ std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
   constexpr std::size_t kBlock = 64;
   makeRoom(points.size - k);
   UserPoint* const run = points_.data();
+  QPoint* const runPixels = pixels_.data();
   std::size_t count = count_;
+  QPoint blockPixels[kBlock];
   while (k + 1 < points.size) {
     const std::size_t first = k + 1, n = std::min(kBlock, points.size - first);
     std::uint64_t changes = 0;
-    const std::size_t inside = grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes);
+    const std::size_t inside =
+        grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes, blockPixels);
     if (inside == 0) break;
     // A point stays while the next one moves to another pixel; the last one stays for now.
     const std::uint64_t last = std::uint64_t{1} << (inside - 1);
@@ -135,7 +140,11 @@ std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
       count -= (changes & 1) ^ 1;  // the run's last point, on the pixel of the first
       stays &= (changes >> 1) | last;
     }
-    for (; stays != 0; stays &= stays - 1) run[count++] = points[first + static_cast<std::size_t>(std::countr_zero(stays))];
+    for (; stays != 0; stays &= stays - 1) {
+      const std::size_t i = static_cast<std::size_t>(std::countr_zero(stays));
+      run[count] = points[first + i];
+      runPixels[count++] = blockPixels[i];
+    }
     k += inside;
     beforeLast_ = points[k - 1];
     if (inside < n) break;
@@ -148,6 +157,7 @@ template <class PixelOf>
 std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf) {
   makeRoom(points.size - k);
   UserPoint* const run = points_.data();
+  QPoint* const runPixels = pixels_.data();
   std::size_t count = count_;
   QPoint lastPixel = lastPixel_;
   const std::size_t repeats = runNear_ ? 1 : 0;
@@ -157,7 +167,8 @@ std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, Pix
     QPoint pixel;
     if (!(inside(to) && pixelOf(to, pixel))) break;
     count -= repeats & static_cast<std::size_t>(pixel == lastPixel);  // in the last point's place
-    run[count++] = to;
+    run[count] = to;
+    runPixels[count++] = pixel;
     lastPixel = pixel;
   }
   if (next > k + 1) {
@@ -185,19 +196,23 @@ void BlockLineRun::line(UserPoint from, UserPoint to) {
 
 void BlockLineRun::startRun(UserPoint first) {
   makeRoom(1);
-  points_[count_++] = first;
   runNear_ = grid_.nearPixel(first, lastPixel_);
+  points_[count_] = first;
+  pixels_[count_++] = lastPixel_;
 }
 
 void BlockLineRun::addPoint(UserPoint from, UserPoint to) {
   makeRoom(1);
-  points_[count_++] = to;
-  beforeLast_ = from;
   runNear_ &= grid_.nearPixel(to, lastPixel_);
+  points_[count_] = to;
+  pixels_[count_++] = lastPixel_;
+  beforeLast_ = from;
 }
 
 void BlockLineRun::makeRoom(std::size_t points) {
-  if (points_.size() - count_ < points) points_.resize(std::max(count_ + points, 2 * points_.size()));
+  if (points_.size() - count_ >= points) return;
+  points_.resize(std::max(count_ + points, 2 * points_.size()));
+  pixels_.resize(points_.size());
 }
 
 void BlockLineRun::flush() {
@@ -205,7 +220,12 @@ void BlockLineRun::flush() {
   count_ = 0;
   if (run.size() < 2) return;
   const std::int32_t colour = farnPATTERNLINECOLOR;
-  for (int p = 0; p < pictureCount_; ++p) pictures_[p]->Polyline(run, colour);
+  // The pixels kept beside a near run are the stage's own (repeatsAllowed_: the stage alone);
+  // every point of a run lies inside the quilt.
+  if (repeatsAllowed_ && runNear_)
+    pictures_[0]->Polyline(run, std::span<const QPoint>(pixels_.data(), run.size()), colour, quiltOnDevice_);
+  else
+    for (int p = 0; p < pictureCount_; ++p) pictures_[p]->Polyline(run, colour);
   clipPieces[1] = {beforeLast_.x, beforeLast_.y, run.back().x, run.back().y};
 }
 

@@ -92,8 +92,10 @@ class BlockLineRun {
 
   std::int32_t mode_;
   double width_, height_;  // of the quilt
-  // The run is the first count_ points; the rest is room.
+  // The run is the first count_ points; the rest is room. Beside each, its pixel on grid_
+  // (unspecified for a point that is not near), so that a near run is not mapped again.
   std::vector<UserPoint> points_;
+  std::vector<QPoint> pixels_;
   std::size_t count_ = 0;
   UserPoint beforeLast_;  // the point the run's last line comes from
   // The pictures the run is drawn on: the stage, and the zoom picture while zoomed.
@@ -107,6 +109,8 @@ class BlockLineRun {
   DrawSurface::PixelGrid grid_;
   // Every point inside the quilt is near on the stage, right of and below its corner.
   bool quiltRightBelow_ = false;
+  // Every point inside the quilt has its pixel on the stage.
+  bool quiltOnDevice_ = false;
   QPoint lastPixel_;
   bool runNear_ = false;
 };

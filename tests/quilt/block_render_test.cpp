@@ -278,8 +278,8 @@ TEST_F(BlockRenderTest, UnknownModesOutputNothingButStillRecordThePoints) {
 // On the stage, a fine pattern whose points crowd onto pixels draws the very pixels of its lines
 // drawn one by one (as a recording picture draws them): in copy and XOR mode, across pen-ups and
 // lines cut at the quilt's edge, on a stage so close up that much of the pattern lies far off
-// it, with the zoom picture drawn too, and with a wide pen, whose line within one pixel still
-// draws a dot.
+// it, with the zoom picture drawn too, with a wide pen, whose line within one pixel still
+// draws a dot, and with the whole quilt on the stage.
 TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
   std::vector<Point> spiral{{0, 0}};
   // Lines to and fro between the centre and a place 5.4 in off: close up, the far ends make the
@@ -316,6 +316,7 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
     bool zoomed;
     int drawWidth;
     int stageWidth = 60;  // pixels across the quilt's 27 in; a third as many down
+    double shownWidth = 27;  // inches across the stage, a third as many down
   };
   const Case cases[] = {
       {"copy", DrawModeKind::Copy, false, false, 1},
@@ -326,6 +327,7 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
       {"wide pen", DrawModeKind::Copy, false, false, 2},
       {"xor, wide pen", DrawModeKind::Xor, false, false, 2},
       {"xor, fine stage", DrawModeKind::Xor, false, false, 1, 1200},
+      {"copy, quilt within the stage", DrawModeKind::Copy, false, false, 1, 60, 30},
   };
   for (const Case& c : cases) {
     zoomOffFlag = c.zoomed ? 0 : 1;
@@ -333,7 +335,7 @@ TEST_F(BlockRenderTest, CrowdedPointsOnTheStageDrawWhatTheirLinesDraw) {
     if (c.closeUp)
       stage.Scale(first.x1 - 1.5e-4, first.y1 - 5e-5, first.x1 + 1.5e-4, first.y1 + 5e-5);
     else
-      stage.Scale(0, 0, 27, 9);
+      stage.Scale(0, 0, c.shownWidth, c.shownWidth / 3);
     const auto draw = [&](bool lineByLine) {
       for (Picture* picture : {&stage, &zoom}) {
         picture->Cls();
