@@ -391,7 +391,7 @@ float floatAtMost(double value) {
 
 std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const float* y, std::size_t count,
                                                       UserPoint corner, QPoint& pixel, std::uint64_t& changes,
-                                                      QPoint* pixels) const {
+                                                      int* pixelX, int* pixelY) const {
   count = std::min<std::size_t>(count, 64);
   // Kept here rather than behind the references, which the stores of the pixels might reach.
   std::uint64_t found = 0;
@@ -422,8 +422,8 @@ std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const floa
                                           _mm_and_ps(_mm_cmpge_ps(fy, zero), _mm_cmple_ps(fy, bottom)));
       inBox = _mm_and_ps(inBox, quadInBox);
       const __m128i ix = toPixels(_mm_and_ps(fx, quadInBox), left, sx), iy = toPixels(_mm_and_ps(fy, quadInBox), top, sy);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k + q), _mm_unpacklo_epi32(ix, iy));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k + q + 2), _mm_unpackhi_epi32(ix, iy));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixelX + k + q), ix);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixelY + k + q), iy);
       // Each point's pixel beside the one of the point before it.
       const __m128i xPrevious = _mm_or_si128(_mm_slli_si128(ix, 4), _mm_srli_si128(groupX, 12));
       const __m128i yPrevious = _mm_or_si128(_mm_slli_si128(iy, 4), _mm_srli_si128(groupY, 12));
@@ -445,7 +445,8 @@ std::size_t DrawSurface::PixelGrid::pixelChangesInBox(const float* x, const floa
     const QPoint next = pixelRightBelow(p);
     found |= static_cast<std::uint64_t>(next != last) << k;
     last = next;
-    pixels[k] = next;
+    pixelX[k] = next.x();
+    pixelY[k] = next.y();
   }
   pixel = last;
   changes = found;

@@ -136,11 +136,11 @@ class DrawSurface {
     // `corner` in user units before the first that does not, and for each of those whether its
     // pixelRightBelow differs from that of the point before it, in bit k of `changes`. `pixel`
     // is that of the point before the first, and becomes that of the last point in the box;
-    // `pixels` (room for `count`) gets the pixel of each point in the box. The box must lie
+    // pixelX and pixelY (room for `count` each) get the pixel of each point in the box. The box must lie
     // near on the device, right of and below its top-left corner. A loop that runs on several
     // points at once.
     std::size_t pixelChangesInBox(const float* x, const float* y, std::size_t count, UserPoint corner, QPoint& pixel,
-                                  std::uint64_t& changes, QPoint* pixels) const;
+                                  std::uint64_t& changes, int* pixelX, int* pixelY) const;
     // The pixels of all the points, in `pixels`, when every point lies on the device; false
     // otherwise (the pixels then unspecified).
     bool allPixelsOnDevice(std::span<const UserPoint> points, QPoint* pixels) const;

@@ -97,10 +97,9 @@ BlockLineRun::BlockLineRun(std::int32_t mode) : mode_(mode), width_(theQuilt.Wid
   grid_ = DrawSurface::PixelGrid(stage);
   // So are the points between two that are, the mapping being monotonic.
   QPoint first, last;
-  const bool quiltNear = grid_.nearPixel({0, 0}, first) && grid_.nearPixel({width_, height_}, last);
-  quiltRightBelow_ = quiltNear && std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
-  quiltOnDevice_ = quiltRightBelow_ && std::max(first.x(), last.x()) < stage.pixelWidth() &&
-                   std::max(first.y(), last.y()) < stage.pixelHeight();
+  quiltRightBelow_ = grid_.nearPixel({0, 0}, first) && grid_.nearPixel({width_, height_}, last) &&
+                     std::min(first.x(), last.x()) >= 0 && std::min(first.y(), last.y()) >= 0;
+  stageSize_ = QPoint(stage.pixelWidth(), stage.pixelHeight());
 }
 
 void BlockLineRun::path(FloatPoints points) {
@@ -126,12 +125,13 @@ std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
   UserPoint* const run = points_.data();
   QPoint* const runPixels = pixels_.data();
   std::size_t count = count_;
-  QPoint blockPixels[kBlock];
+  int blockX[kBlock], blockY[kBlock];
+  int farX = farPixel_.x(), farY = farPixel_.y();
   while (k + 1 < points.size) {
     const std::size_t first = k + 1, n = std::min(kBlock, points.size - first);
     std::uint64_t changes = 0;
     const std::size_t inside =
-        grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes, blockPixels);
+        grid_.pixelChangesInBox(points.x + first, points.y + first, n, {width_, height_}, lastPixel_, changes, blockX, blockY);
     if (inside == 0) break;
     // A point stays while the next one moves to another pixel; the last one stays for now.
     const std::uint64_t last = std::uint64_t{1} << (inside - 1);
@@ -143,13 +143,16 @@ std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
     for (; stays != 0; stays &= stays - 1) {
       const std::size_t i = static_cast<std::size_t>(std::countr_zero(stays));
       run[count] = points[first + i];
-      runPixels[count++] = blockPixels[i];
+      runPixels[count++] = QPoint(blockX[i], blockY[i]);
+      farX = std::max(farX, blockX[i]);
+      farY = std::max(farY, blockY[i]);
     }
     k += inside;
     beforeLast_ = points[k - 1];
     if (inside < n) break;
   }
   count_ = count;
+  farPixel_ = QPoint(farX, farY);
   return k;
 }
 
@@ -199,6 +202,7 @@ void BlockLineRun::startRun(UserPoint first) {
   runNear_ = grid_.nearPixel(first, lastPixel_);
   points_[count_] = first;
   pixels_[count_++] = lastPixel_;
+  farPixel_ = lastPixel_;
 }
 
 void BlockLineRun::addPoint(UserPoint from, UserPoint to) {
@@ -206,6 +210,7 @@ void BlockLineRun::addPoint(UserPoint from, UserPoint to) {
   runNear_ &= grid_.nearPixel(to, lastPixel_);
   points_[count_] = to;
   pixels_[count_++] = lastPixel_;
+  farPixel_ = QPoint(std::max(farPixel_.x(), lastPixel_.x()), std::max(farPixel_.y(), lastPixel_.y()));
   beforeLast_ = from;
 }
 
@@ -220,12 +225,13 @@ void BlockLineRun::flush() {
   count_ = 0;
   if (run.size() < 2) return;
   const std::int32_t colour = farnPATTERNLINECOLOR;
-  // The pixels kept beside a near run are the stage's own (repeatsAllowed_: the stage alone);
-  // every point of a run lies inside the quilt.
-  if (repeatsAllowed_ && runNear_)
-    pictures_[0]->Polyline(run, std::span<const QPoint>(pixels_.data(), run.size()), colour, quiltOnDevice_);
-  else
+  // The pixels kept beside a near run are the stage's own (repeatsAllowed_: the stage alone).
+  if (repeatsAllowed_ && runNear_) {
+    const bool onStage = quiltRightBelow_ && farPixel_.x() < stageSize_.x() && farPixel_.y() < stageSize_.y();
+    pictures_[0]->Polyline(run, std::span<const QPoint>(pixels_.data(), run.size()), colour, onStage);
+  } else {
     for (int p = 0; p < pictureCount_; ++p) pictures_[p]->Polyline(run, colour);
+  }
   clipPieces[1] = {beforeLast_.x, beforeLast_.y, run.back().x, run.back().y};
 }
 

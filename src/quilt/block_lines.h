@@ -109,8 +109,10 @@ class BlockLineRun {
   DrawSurface::PixelGrid grid_;
   // Every point inside the quilt is near on the stage, right of and below its corner.
   bool quiltRightBelow_ = false;
-  // Every point inside the quilt has its pixel on the stage.
-  bool quiltOnDevice_ = false;
+  // The stage's size in pixels, and the largest pixel column and row of the run's points: with
+  // the quilt right of and below the corner, the run is on the stage while they are inside it.
+  QPoint stageSize_;
+  QPoint farPixel_;
   QPoint lastPixel_;
   bool runNear_ = false;
 };
