@@ -100,6 +100,30 @@ TEST_F(BlockLinesTest, StageGetsThePiecesAndZoomOnlyWhileZoomed) {
   EXPECT_EQ(stage.countCalls("Line"), 3);
 }
 
+// A run along the quilt's far edges, on a stage that shows just the quilt, ends on pixels past
+// the stage's last column and row: it draws what its lines draw one by one.
+TEST_F(BlockLinesTest, ARunOnTheQuiltsFarEdgesDrawsWhatItsLinesDraw) {
+  const std::vector<float> xs{2, 2, 5, 5.01f, 7, 10, 10, 10, 10, 9.99f, 8, 10, 10, 3};
+  const std::vector<float> ys{1, 10, 10, 10, 10, 10, 10, 7, 5, 5, 3, 3, 0, 0};
+  Picture& stage = quiltWindow.picStage.picture();
+  stage.resize(20, 20);
+  stage.Scale(0, 0, 10, 10);
+  zoomOffFlag = 1;
+  const auto draw = [&](bool lineByLine) {
+    stage.Cls();
+    if (lineByLine) stage.startRecording();
+    BlockLineRun run(rmStage);
+    run.path({xs.data(), ys.data(), xs.size()});
+    run.flush();
+    stage.stopRecording();
+    return stage.image().copy();
+  };
+  const QImage expected = draw(true);
+  EXPECT_EQ(draw(false), expected);
+  stage.Cls();
+  EXPECT_NE(stage.image(), expected);
+}
+
 TEST_F(BlockLinesTest, OtherModesOutputNothing) {
   wrapFLAG = 1;
   Picture& stage = quiltWindow.picStage.picture();
