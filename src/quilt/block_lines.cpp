@@ -116,7 +116,7 @@ void BlockLineRun::path(FloatPoints points) {
 
 std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k) {
   if (quiltRightBelow_) return goOnRightBelow(points, k);
-  return goOnWhileInside(points, k, [this](UserPoint p, QPoint& pixel) { return grid_.nearPixel(p, pixel); });
+  return goOnNear(points, k);
 }
 
 std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
@@ -156,8 +156,7 @@ std::size_t BlockLineRun::goOnRightBelow(FloatPoints points, std::size_t k) {
   return k;
 }
 
-template <class PixelOf>
-std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf) {
+std::size_t BlockLineRun::goOnNear(FloatPoints points, std::size_t k) {
   makeRoom(points.size - k);
   UserPoint* const run = points_.data();
   QPoint* const runPixels = pixels_.data();
@@ -168,7 +167,7 @@ std::size_t BlockLineRun::goOnWhileInside(FloatPoints points, std::size_t k, Pix
   for (; next < points.size; ++next) {
     const UserPoint to = points[next];
     QPoint pixel;
-    if (!(inside(to) && pixelOf(to, pixel))) break;
+    if (!(inside(to) && grid_.nearPixel(to, pixel))) break;
     count -= repeats & static_cast<std::size_t>(pixel == lastPixel);  // in the last point's place
     run[count] = to;
     runPixels[count++] = pixel;

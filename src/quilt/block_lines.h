@@ -78,8 +78,8 @@ class BlockLineRun {
   // near points: without a branch on the pixels, which a fine pattern would mostly
   // mispredict. Gives the index of the point the lines stopped at.
   std::size_t goOnWhileInside(FloatPoints points, std::size_t k);
-  template <class PixelOf>
-  std::size_t goOnWhileInside(FloatPoints points, std::size_t k, PixelOf&& pixelOf);
+  // The same a point at a time, wherever the quilt lies on the stage.
+  std::size_t goOnNear(FloatPoints points, std::size_t k);
   // The same where the quilt lies right of and below the stage's corner: the pixels of up to 64
   // points at a time are compared at once, and only the points before a change of pixel are
   // written to the run.
