@@ -565,8 +565,7 @@ void resumeSewing() {
     }
   }
   sendMotorCommand("SEND");
-  pollMotor();
-  if (motorReplyCount('X') != refusedFrames) {
+  if (frameRefusedSince(refusedFrames)) {
     stopForRefusedRampFrame(lastQueued);
     return;
   }

@@ -127,7 +127,7 @@ StartResult startProgram(const StartupSteps& steps) {
 bool quitProgram() {
   // Nothing may go on moving the carriage once the program is gone: a quit that reaches here
   // while the machine works (the machine window is modal then, so only the window system can
-  // ask) stops it and is refused; the machine window closes itself once the machine stands.
+  // ask) stops it and is refused; the user quits again once the machine stands.
   if (machineBusy()) {
     requestMachineStop();
     showMessageBox(kQuitWhileBusyText, msgbox::kOkOnly, kProgramTitle);
