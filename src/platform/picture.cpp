@@ -468,9 +468,9 @@ bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points
     const __m128d py = _mm_mul_pd(_mm_sub_pd(_mm_unpackhi_pd(first, second), top), sy);
     allOn = _mm_and_pd(allOn, _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(px, zero), _mm_cmplt_pd(px, width)),
                                          _mm_and_pd(_mm_cmpge_pd(py, zero), _mm_cmplt_pd(py, height))));
-    // max gives its second operand, 0, for a NaN.
-    const __m128i ix = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(px, zero), width));
-    const __m128i iy = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(py, zero), height));
+    // The conversion is defined for every value (one out of range or a NaN gives INT_MIN), and
+    // the pixels only count when every point is on the device.
+    const __m128i ix = _mm_cvttpd_epi32(px), iy = _mm_cvttpd_epi32(py);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_unpacklo_epi32(ix, iy));
   }
   onDevice = _mm_movemask_pd(allOn) == 3;
@@ -1083,6 +1083,107 @@ bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImag
   return drawn;
 }
 
+// What a line between two pixels of the image writes, as walkInsidePixels writes it: nothing
+// (kNoPixel), its first pixel, its first two, or more (kLongLine, to be walked).
+enum ShortLine : std::int32_t { kNoPixel = 0, kOnePixel = 1, kTwoPixels = 2, kLongLine = 3 };
+
+// The lines of a block of points, worked out before any is drawn: for line k, its kind and the
+// places of its first and second pixel (row * rowPixels + column), the second one step from the
+// first towards the line's end, written only where the line is two pixels long.
+struct ShortLinePlan {
+  static constexpr std::size_t kLines = 256;  // even
+  alignas(16) std::int32_t kind[kLines];
+  alignas(16) std::int32_t first[kLines];
+  alignas(16) std::int32_t second[kLines];
+};
+
+// Whether the places of an image's pixels can be worked out four lines at a time: every column,
+// row and the row length fit 16 bits, and every place 31.
+bool planFits(const QImage& image) {
+  constexpr int kLargest = std::numeric_limits<std::int16_t>::max();
+  return image.width() <= kLargest && image.height() <= kLargest && image.bytesPerLine() / 4 <= kLargest;
+}
+
+void planLine(QPoint a, QPoint b, std::int32_t rowPixels, ShortLinePlan& plan, std::size_t k) {
+  const int dx = b.x() - a.x(), dy = b.y() - a.y();
+  const int run = std::max(std::abs(dx), std::abs(dy));
+  plan.kind[k] = std::min(run, int{kLongLine});
+  plan.first[k] = a.y() * rowPixels + a.x();
+  plan.second[k] = plan.first[k] + ((dx > 0) - (dx < 0)) + ((dy > 0) - (dy < 0)) * rowPixels;
+}
+
+// Lines from..from+count (count <= ShortLinePlan::kLines) of the pixels into `plan`; every pixel
+// lies on an image that planFits.
+void planLines(std::span<const QPoint> pixels, std::size_t from, std::size_t count, std::int32_t rowPixels,
+               ShortLinePlan& plan) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // The same, four lines at a time. A place is column * 1 + row * rowPixels, one multiply-add of
+  // 16-bit halves.
+  const __m128i zero = _mm_setzero_si128(), longLine = _mm_set1_epi32(kLongLine), two = _mm_set1_epi32(2);
+  const __m128i rowStep = _mm_set1_epi32(rowPixels), placeWeights = _mm_set1_epi32(1 | (rowPixels << 16));
+  const auto loadPoints = [](const QPoint* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+  const auto absolute = [](__m128i v) {
+    const __m128i sign = _mm_srai_epi32(v, 31);
+    return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+  };
+  // -1, 0 or 1 as v is below, at or above 0.
+  const auto signOf = [&](__m128i v) { return _mm_sub_epi32(_mm_cmpgt_epi32(zero, v), _mm_cmpgt_epi32(v, zero)); };
+  for (; k + 4 <= count; k += 4) {
+    const QPoint* at = pixels.data() + from + k;
+    const __m128 a01 = loadPoints(at), a23 = loadPoints(at + 2), b01 = loadPoints(at + 1), b23 = loadPoints(at + 3);
+    const __m128i ax = _mm_castps_si128(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i ay = _mm_castps_si128(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i dx = _mm_sub_epi32(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0))), ax);
+    const __m128i dy = _mm_sub_epi32(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1))), ay);
+    const __m128i runX = absolute(dx), runY = absolute(dy);
+    const __m128i xLonger = _mm_cmpgt_epi32(runX, runY);
+    const __m128i run = _mm_or_si128(_mm_and_si128(xLonger, runX), _mm_andnot_si128(xLonger, runY));
+    const __m128i isLong = _mm_cmpgt_epi32(run, two);
+    const __m128i kind = _mm_or_si128(_mm_and_si128(isLong, longLine), _mm_andnot_si128(isLong, run));
+    const __m128i first = _mm_madd_epi16(_mm_or_si128(ax, _mm_slli_epi32(ay, 16)), placeWeights);
+    const __m128i yStep = _mm_sub_epi32(_mm_and_si128(_mm_cmpgt_epi32(dy, zero), rowStep),
+                                        _mm_and_si128(_mm_cmpgt_epi32(zero, dy), rowStep));
+    const __m128i second = _mm_add_epi32(first, _mm_add_epi32(yStep, signOf(dx)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.kind + k), kind);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.first + k), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.second + k), second);
+  }
+#endif
+  for (; k < count; ++k) planLine(pixels[from + k], pixels[from + k + 1], rowPixels, plan, k);
+}
+
+// drawPixelLines for pixels that all lie on an image that planFits: the lines are planned a block
+// at a time, then drawn in their order.
+template <class Apply>
+bool drawPlannedPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
+  uchar* const bits = image.bits();
+  QRgb* const base = reinterpret_cast<QRgb*>(bits);
+  const qsizetype stride = image.bytesPerLine();
+  const auto rowPixels = static_cast<std::int32_t>(stride / qsizetype{sizeof(QRgb)});
+  ShortLinePlan plan;
+  QRgb spare = 0;
+  std::int32_t anyDrawn = 0;
+  const std::size_t lines = pixels.size() - 1;
+  for (std::size_t from = 0; from < lines; from += ShortLinePlan::kLines) {
+    const std::size_t count = std::min(ShortLinePlan::kLines, lines - from);
+    planLines(pixels, from, count, rowPixels, plan);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int32_t kind = plan.kind[k];
+      const QRgb pen = pens[k % 2];  // a block starts on an even line
+      anyDrawn |= kind;
+      if (kind == kLongLine) {
+        walkInsidePixels(pixels[from + k], pixels[from + k + 1], bits, stride, spare,
+                         [&](QRgb& pixel) { apply(pixel, pen); });
+        continue;
+      }
+      apply(*(kind != kNoPixel ? base + plan.first[k] : &spare), pen);
+      apply(*(kind == kTwoPixels ? base + plan.second[k] : &spare), pen);
+    }
+  }
+  return anyDrawn != 0;
+}
+
 }  // namespace
 
 void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, RgbColor oddColor, bool onDevice) {
@@ -1090,6 +1191,8 @@ void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, R
   const QRgb pens[2] = {qRgb(redOf(color), greenOf(color), blueOf(color)),
                         qRgb(redOf(oddColor), greenOf(oddColor), blueOf(oddColor))};
   const auto draw = [&](auto&& apply) {
+    if (pixels.size() < 2) return false;
+    if (onDevice && planFits(dst)) return drawPlannedPixelLines(pixels, pens, dst, apply);
     return onDevice ? drawPixelLines<true>(pixels, pens, dst, apply) : drawPixelLines<false>(pixels, pens, dst, apply);
   };
   const bool drawn = DrawMode == DrawModeKind::Copy ? draw([](QRgb& pixel, QRgb pen) { pixel = pen; })

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -335,8 +336,17 @@ TEST(PicturePolyline, DrawsWhatItsLinesDrawOneByOne) {
   const std::vector<UserPoint> onPicture = {{10.5, 10.5}, {11.2, 10.5}, {11.2, 11.9}, {13.1, 12.2}, {12.9, 14.5},
                                             {12.2, 12.3}, {10.4, 10.6}, {10.6, 12.1}, {8.7, 12.8}, {10.1, 11.2},
                                             {39.9, 29.9}, {0.2, 0.1}, {1.5, 2.5}, {0.5, 2.5}};
+  // Many more lines than are worked out at once, steps of none to four pixels every way.
+  std::vector<UserPoint> wander = {{20.5, 15.5}};
+  for (int k = 1; k < 700; ++k) {
+    const UserPoint last = wander.back();
+    const double stepX = (k * 7 % 9 - 4) * 0.9, stepY = (k * 5 % 9 - 4) * 0.9;
+    wander.push_back({std::clamp(last.x + stepX, 0.1, 39.9), std::clamp(last.y + stepY, 0.1, 29.9)});
+  }
   const Case cases[] = {
       {"inside, copy", zigzag, 1, DrawModeKind::Copy, false},
+      {"wandering, copy", wander, 1, DrawModeKind::Copy, false},
+      {"wandering, xor", wander, 1, DrawModeKind::Xor, false},
       {"inside, xor (a point repeated)", zigzag, 1, DrawModeKind::Xor, false},
       {"on the picture, copy", onPicture, 1, DrawModeKind::Copy, false},
       {"on the picture, xor", onPicture, 1, DrawModeKind::Xor, false},
