@@ -457,21 +457,18 @@ bool DrawSurface::PixelGrid::allPixelsOnDevice(std::span<const UserPoint> points
   bool onDevice = true;
   std::size_t k = 0;
 #if defined(__SSE2__)
-  // Two points at a time, as the loop below maps each.
+  // A point at a time, its x and y side by side, as the loop below maps each: the two
+  // truncated values are the pixel's x and y, in a QPoint's order.
   static_assert(std::bit_cast<std::array<int, 2>>(QPoint(1, 2)) == std::array<int, 2>{1, 2}, "a QPoint is x then y");
-  const __m128d zero = _mm_setzero_pd(), left = _mm_set1_pd(left_), top = _mm_set1_pd(top_), sx = _mm_set1_pd(sx_),
-                sy = _mm_set1_pd(sy_), width = _mm_set1_pd(width_), height = _mm_set1_pd(height_);
+  const __m128d zero = _mm_setzero_pd(), origin = _mm_set_pd(top_, left_), scale = _mm_set_pd(sy_, sx_),
+                size = _mm_set_pd(height_, width_);
   __m128d allOn = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  for (; k + 2 <= points.size(); k += 2) {
-    const __m128d first = _mm_loadu_pd(&points[k].x), second = _mm_loadu_pd(&points[k + 1].x);
-    const __m128d px = _mm_mul_pd(_mm_sub_pd(_mm_unpacklo_pd(first, second), left), sx);
-    const __m128d py = _mm_mul_pd(_mm_sub_pd(_mm_unpackhi_pd(first, second), top), sy);
-    allOn = _mm_and_pd(allOn, _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(px, zero), _mm_cmplt_pd(px, width)),
-                                         _mm_and_pd(_mm_cmpge_pd(py, zero), _mm_cmplt_pd(py, height))));
-    // The conversion is defined for every value (one out of range or a NaN gives INT_MIN), and
-    // the pixels only count when every point is on the device.
-    const __m128i ix = _mm_cvttpd_epi32(px), iy = _mm_cvttpd_epi32(py);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + k), _mm_unpacklo_epi32(ix, iy));
+  for (; k < points.size(); ++k) {
+    const __m128d p = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&points[k].x), origin), scale);
+    allOn = _mm_and_pd(allOn, _mm_and_pd(_mm_cmpge_pd(p, zero), _mm_cmplt_pd(p, size)));
+    // Defined for every value (one out of range or a NaN gives INT_MIN); the pixels only count
+    // when every point is on the device.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + k), _mm_cvttpd_epi32(p));
   }
   onDevice = _mm_movemask_pd(allOn) == 3;
 #endif
