@@ -33,6 +33,20 @@ inline void setPlacementNames(plotObject& plot) {
   plot.FILBORDERONLY = "Border Only";
 }
 
+// What a placement left in thePlotObject and the flat lines, forgotten: its picture, arrays,
+// marked points and the corners made from them, so that no later test finds a border.
+inline void forgetPlacement() {
+  plotObject& plot = thePlotObject;
+  plot.clearDestObj();
+  plot.Init();
+  plot.markedPointCount = 0;
+  plot.tiltedCorners = {};
+  plot.insetCorners.clear();
+  plot.findArray("border1")->count = 0;
+  plot.findArray("border2")->count = 0;
+  clearFlatLines();
+}
+
 class PlacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,11 +58,7 @@ class PlacementTest : public ::testing::Test {
     thePlotObject.multiFlag = 0;
     thePlotObject.setStitchesPerInch(8);
   }
-  void TearDown() override {
-    thePlotObject.clearDestObj();
-    thePlotObject.Init();
-    clearFlatLines();
-  }
+  void TearDown() override { forgetPlacement(); }
 
   // The lines, in order, as pattern "a".
   static void loadPattern(const std::vector<TestLine>& lines) {

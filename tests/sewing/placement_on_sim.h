@@ -30,9 +30,7 @@ class PlacementOnSim : public SewingOnSim {
   }
   void TearDown() override {
     setPlacementSessionSteps({});
-    thePlotObject.clearDestObj();
-    thePlotObject.Init();
-    clearFlatLines();
+    forgetPlacement();
     SewingOnSim::TearDown();
   }
   // Three lines apart from each other: three sections with two trims between them.
