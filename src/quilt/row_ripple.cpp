@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
@@ -87,14 +89,15 @@ struct EdgeSettings {
   }
 };
 
-EdgeSettings edgeSettings(std::int32_t edge) {
-  const RippleEnvelope& e = rippleEnvelope;
+EdgeSettings edgeSettings(const RippleEnvelope& e, std::int32_t edge) {
   if (edge == reBottom) {
     return {e.bottomType, static_cast<double>(e.bottomInversion), e.bottomWaveLength,
             e.bottomWaveNumber, true};
   }
   return {e.topType, static_cast<double>(e.topInversion), e.topWaveLength, e.topWaveNumber, false};
 }
+
+EdgeSettings edgeSettings(std::int32_t edge) { return edgeSettings(rippleEnvelope, edge); }
 
 // The batches envelopeYs works through at a time.
 constexpr std::size_t kBatch = 256;
@@ -147,13 +150,14 @@ double fastWave(double a, double quarterTurns) {
   return sign * sineNearZero(r);
 }
 
-// A Hills or Valleys edge at the `count` x values (count <= kBatch). The edge is a rounded,
-// hence never falling, function of the sine in either direction: where it is the same float at
-// the fast sine minus and plus the slack, it is that float at the library's sine too.
-// Four doubles at a time where the processor can.
-[[gnu::target_clones("avx2", "default"), gnu::flatten]]
-void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
-  const double quarterTurns = edge.type == rtValleys ? 1 : 0;
+// A Hills or Valleys edge at the `count` x values (count <= kBatch), from fast waves that lie
+// within kSineSlack of the library's sine or cosine: waveAt(i) for x[i]. The edge is a rounded,
+// hence never falling, function of the wave in either direction: where it is the same float at
+// the fast wave minus and plus the slack, it is that float at the library's wave too. Elsewhere,
+// and beyond the reach of the fast waves, the library decides.
+template <class WaveAt>
+[[gnu::always_inline]] inline void smoothEdgesFrom(const EdgeSettings& edge, const float* x, float* out,
+                                                   std::size_t count, WaveAt waveAt) {
   const double mean = edgeMean(edge.bottom);
   // Half the reach of the angle limit, which leaves room for the rounding of the angle.
   const auto reach = static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
@@ -163,7 +167,7 @@ void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std:
   float upper[kBatch];
   int slowSeen = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const double wave = fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns);
+    const double wave = waveAt(i);
     out[i] = static_cast<float>(smoothEdge(wave - kSineSlack, mean, edge.inversion));
     upper[i] = static_cast<float>(smoothEdge(wave + kSineSlack, mean, edge.inversion));
     slowSeen |= slow(i, upper[i]);
@@ -172,6 +176,83 @@ void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std:
   for (std::size_t i = 0; i < count; ++i) {
     if (slow(i, upper[i])) out[i] = edge.valueAt(x[i]);
   }
+}
+
+double quarterTurnsOf(const EdgeSettings& edge) { return edge.type == rtValleys ? 1 : 0; }
+
+// smoothEdgesFrom with the fast sine. Four doubles at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
+  const double quarterTurns = quarterTurnsOf(edge);
+  smoothEdgesFrom(edge, x, out, count,
+                  [&](std::size_t i) { return fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns); });
+}
+
+// The largest angle that a point's or a copy's sine and cosine are taken at, so that the
+// roundings of those angles, of their sum and of the library's angle stay within 4e-12 together,
+// well inside kSineSlack.
+constexpr double kSharedAngleLimit = kFastAngleLimit / 4;
+
+using SharedWaves = RippledCopies::SharedWaves;
+
+bool isSmooth(const EdgeSettings& edge) { return edge.type == rtHills || edge.type == rtValleys; }
+
+// The sines and cosines of the scaled x values for a smooth edge, kept while neither the
+// values nor the wave change.
+void shareWaves(const EdgeSettings& edge, const std::vector<float>& scaled, bool scaledKept,
+                SharedWaves& waves) {
+  const bool wasSmooth = waves.smooth;
+  waves.smooth = isSmooth(edge);
+  if (!waves.smooth) return;
+  const double radiansPerInch = kTwoPi * edge.waveNumber;
+  if (wasSmooth && scaledKept && radiansPerInch == waves.radiansPerInch) return;
+  waves.radiansPerInch = radiansPerInch;
+  const std::size_t count = scaled.size();
+  waves.x.resize(count);
+  waves.sine.resize(count);
+  waves.cosine.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = scaled[i], angle = radiansPerInch * x;
+    const bool near = std::fabs(angle) <= kSharedAngleLimit;
+    waves.x[i] = near ? x : std::numeric_limits<double>::quiet_NaN();
+    waves.sine[i] = near ? std::sin(angle) : 0;
+    waves.cosine[i] = near ? std::cos(angle) : 0;
+  }
+}
+
+// The copy's part of the angle, a quarter turn more for the cosine of a Valleys edge.
+void shareCopyWave(const EdgeSettings& edge, float startX, float xShift, SharedWaves& waves) {
+  if (!waves.smooth) return;
+  const double shift = static_cast<double>(startX) - xShift, angle = waves.radiansPerInch * shift;
+  waves.copyNear = std::fabs(waves.radiansPerInch * startX) <= kSharedAngleLimit &&
+                   std::fabs(angle) <= kSharedAngleLimit;
+  if (!waves.copyNear) return;
+  waves.copyShift = shift;
+  const double sine = std::sin(angle), cosine = std::cos(angle);
+  const bool cosineWave = quarterTurnsOf(edge) != 0;
+  waves.copySine = cosineWave ? cosine : sine;
+  waves.copyCosine = cosineWave ? -sine : cosine;
+}
+
+// smoothEdgesFrom for the points first .. first + count of a copy, shifted to x, with the waves
+// the copy shares: the sine of the point's angle plus the copy's angle plus the small angle
+// (delta) of the roundings to x. Four doubles at a time where the processor can.
+[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+void sharedSmoothEdgeValues(const EdgeSettings& edge, const SharedWaves& waves, std::size_t first,
+                            const float* x, float* out, std::size_t count) {
+  const double* const pointX = waves.x.data() + first;
+  const double* const pointSine = waves.sine.data() + first;
+  const double* const pointCosine = waves.cosine.data() + first;
+  smoothEdgesFrom(edge, x, out, count, [&](std::size_t i) {
+    const double delta = waves.radiansPerInch * (static_cast<double>(x[i]) - (pointX[i] + waves.copyShift));
+    const double delta2 = delta * delta;
+    // The roundings to floats leave |delta| below 6e-4 within the angle limits, where the terms
+    // left out are below 1e-14.
+    const double cosDelta = 1 - delta2 * 0.5, sinDelta = delta - delta * delta2 * (1.0 / 6);
+    const double rest = waves.copyCosine * sinDelta + waves.copySine * cosDelta;  // sin(copy + delta)
+    const double restCosine = waves.copyCosine * cosDelta - waves.copySine * sinDelta;
+    return pointSine[i] * restCosine + pointCosine[i] * rest;
+  });
 }
 
 void edgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
@@ -236,6 +317,44 @@ void envelopeYs(const float* x, float xShift, const float* y, float base, float*
     edgeValues(top, shifted, t, n);
     edgeValues(bottom, shifted, b, n);
     placeBetweenEdges(t, b, height, y + from, base, out + from, n);
+  }
+}
+
+void RippledCopies::setPattern(const float* scaled, std::size_t count, float xShift) {
+  const bool scaledKept =
+      scaled_.size() == count && (count == 0 || std::memcmp(scaled, scaled_.data(), count * sizeof *scaled) == 0);
+  if (!scaledKept) scaled_.assign(scaled, scaled + count);
+  envelope_ = rippleEnvelope;
+  xShift_ = xShift;
+  shareWaves(edgeSettings(envelope_, reTop), scaled_, scaledKept, top_);
+  shareWaves(edgeSettings(envelope_, reBottom), scaled_, scaledKept, bottom_);
+  setCopyStart(0);
+}
+
+void RippledCopies::setCopyStart(float startX) {
+  startX_ = startX;
+  shareCopyWave(edgeSettings(envelope_, reTop), startX, xShift_, top_);
+  shareCopyWave(edgeSettings(envelope_, reBottom), startX, xShift_, bottom_);
+}
+
+void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base,
+                          float* x, float* y) const {
+  const EdgeSettings edges[2] = {edgeSettings(envelope_, reTop), edgeSettings(envelope_, reBottom)};
+  const SharedWaves* const waves[2] = {&top_, &bottom_};
+  float shifted[kBatch], values[2][kBatch];
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t n = std::min(kBatch, count - from);
+    const float* const points = scaled_.data() + first + from;
+    for (std::size_t i = 0; i < n; ++i) x[from + i] = points[i] + startX_;
+    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift_;
+    for (int e = 0; e < 2; ++e) {
+      if (waves[e]->smooth && waves[e]->copyNear) {
+        sharedSmoothEdgeValues(edges[e], *waves[e], first + from, shifted, values[e], n);
+      } else {
+        edgeValues(edges[e], shifted, values[e], n);
+      }
+    }
+    placeBetweenEdges(values[0], values[1], envelope_.height, placedY + from, base, y + from, n);
   }
 }
 
