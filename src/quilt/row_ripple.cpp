@@ -150,42 +150,52 @@ double fastWave(double a, double quarterTurns) {
   return sign * sineNearZero(r);
 }
 
-// A Hills or Valleys edge at the `count` x values (count <= kBatch), from fast waves that lie
-// within kSineSlack of the library's sine or cosine: waveAt(i) for x[i]. The edge is a rounded,
-// hence never falling, function of the wave in either direction: where it is the same float at
-// the fast wave minus and plus the slack, it is that float at the library's wave too. Elsewhere,
-// and beyond the reach of the fast waves, the library decides.
-template <class WaveAt>
-[[gnu::always_inline]] inline void smoothEdgesFrom(const EdgeSettings& edge, const float* x, float* out,
-                                                   std::size_t count, WaveAt waveAt) {
-  const double mean = edgeMean(edge.bottom);
-  // Half the reach of the angle limit, which leaves room for the rounding of the angle.
-  const auto reach = static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
-  const auto slow = [&](std::size_t i, float upper) {
-    return static_cast<int>(out[i] != upper) | static_cast<int>(!(std::fabs(x[i]) <= reach));
-  };
-  float upper[kBatch];
-  int slowSeen = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double wave = waveAt(i);
-    out[i] = static_cast<float>(smoothEdge(wave - kSineSlack, mean, edge.inversion));
-    upper[i] = static_cast<float>(smoothEdge(wave + kSineSlack, mean, edge.inversion));
-    slowSeen |= slow(i, upper[i]);
-  }
-  if (slowSeen == 0) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (slow(i, upper[i])) out[i] = edge.valueAt(x[i]);
-  }
+// A Hills or Valleys edge at a fast wave less and more kSineSlack. The edge is a rounded, hence
+// never falling, function of the wave in either direction: where both are the same float, it is
+// that float at the library's wave too, as long as the fast wave is within the slack of it.
+struct SlackEdge {
+  float lower, upper;
+};
+
+SlackEdge smoothEdgeAround(double wave, double mean, double inversion) {
+  return {static_cast<float>(smoothEdge(wave - kSineSlack, mean, inversion)),
+          static_cast<float>(smoothEdge(wave + kSineSlack, mean, inversion))};
+}
+
+// Half the reach of the fast waves' angle limit in x, which leaves room for the rounding of
+// the angle.
+float fastReach(const EdgeSettings& edge) {
+  return static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
+}
+
+// Where the library has to decide: the edge rounds either way within the slack, or x lies
+// beyond the fast waves' reach.
+int needsLibrary(SlackEdge edge, float x, float reach) {
+  return static_cast<int>(edge.lower != edge.upper) | static_cast<int>(!(std::fabs(x) <= reach));
 }
 
 double quarterTurnsOf(const EdgeSettings& edge) { return edge.type == rtValleys ? 1 : 0; }
 
-// smoothEdgesFrom with the fast sine. Four doubles at a time where the processor can.
+// A Hills or Valleys edge at the `count` x values (count <= kBatch) with the fast sine.
+// Four doubles at a time where the processor can.
 [[gnu::target_clones("avx2", "default"), gnu::flatten]]
 void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
   const double quarterTurns = quarterTurnsOf(edge);
-  smoothEdgesFrom(edge, x, out, count,
-                  [&](std::size_t i) { return fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns); });
+  const double mean = edgeMean(edge.bottom);
+  const float reach = fastReach(edge);
+  int slow[kBatch];
+  int slowSeen = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const SlackEdge value =
+        smoothEdgeAround(fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns), mean, edge.inversion);
+    out[i] = value.lower;
+    slow[i] = needsLibrary(value, x[i], reach);
+    slowSeen |= slow[i];
+  }
+  if (slowSeen == 0) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (slow[i] != 0) out[i] = edge.valueAt(x[i]);
+  }
 }
 
 // The largest angle that a point's or a copy's sine and cosine are taken at, so that the
@@ -234,27 +244,6 @@ void shareCopyWave(const EdgeSettings& edge, float startX, float xShift, SharedW
   waves.copyCosine = cosineWave ? -sine : cosine;
 }
 
-// smoothEdgesFrom for the points first .. first + count of a copy, shifted to x, with the waves
-// the copy shares: the sine of the point's angle plus the copy's angle plus the small angle
-// (delta) of the roundings to x. Four doubles at a time where the processor can.
-[[gnu::target_clones("avx2", "default"), gnu::flatten]]
-void sharedSmoothEdgeValues(const EdgeSettings& edge, const SharedWaves& waves, std::size_t first,
-                            const float* x, float* out, std::size_t count) {
-  const double* const pointX = waves.x.data() + first;
-  const double* const pointSine = waves.sine.data() + first;
-  const double* const pointCosine = waves.cosine.data() + first;
-  smoothEdgesFrom(edge, x, out, count, [&](std::size_t i) {
-    const double delta = waves.radiansPerInch * (static_cast<double>(x[i]) - (pointX[i] + waves.copyShift));
-    const double delta2 = delta * delta;
-    // The roundings to floats leave |delta| below 6e-4 within the angle limits, where the terms
-    // left out are below 1e-14.
-    const double cosDelta = 1 - delta2 * 0.5, sinDelta = delta - delta * delta2 * (1.0 / 6);
-    const double rest = waves.copyCosine * sinDelta + waves.copySine * cosDelta;  // sin(copy + delta)
-    const double restCosine = waves.copyCosine * cosDelta - waves.copySine * sinDelta;
-    return pointSine[i] * restCosine + pointCosine[i] * rest;
-  });
-}
-
 void edgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
   switch (edge.type) {
     case rtNormal:
@@ -280,6 +269,90 @@ void placeBetweenEdges(const float* top, const float* bottom, double height, con
                        float base, float* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = static_cast<float>(betweenEdges(top[i], bottom[i], height, y[i], base));
+  }
+}
+
+// The points of a copy whose y the loop below works out: x[i] = scaled[i] + startX, and y[i]
+// between the edges at x[i] - xShift.
+struct CopyPoints {
+  const float* scaled;
+  float startX, xShift;
+  const float* placedY;
+  double height;
+  float base;
+  float* x;
+  float* y;
+  std::size_t count;  // at most kBatch
+};
+
+// A Normal edge in that loop.
+struct FlatEdge {
+  float value;
+  SlackEdge at(std::size_t /*i*/, float /*x*/) const { return {value, value}; }
+  static int needsLibrary(SlackEdge /*edge*/, float /*x*/) { return 0; }
+};
+
+// A Hills or Valleys edge there, from the waves the copies share: the sine of the point's angle
+// plus the copy's angle plus the small angle (delta) of the roundings to x.
+struct SharedSmoothEdge {
+  const SharedWaves& waves;
+  std::size_t first;
+  double mean, inversion;
+  float reach;
+
+  SharedSmoothEdge(const EdgeSettings& edge, const SharedWaves& w, std::size_t firstPoint)
+      : waves(w), first(firstPoint), mean(edgeMean(edge.bottom)), inversion(edge.inversion), reach(fastReach(edge)) {}
+
+  SlackEdge at(std::size_t i, float x) const {
+    const std::size_t point = first + i;
+    const double delta = waves.radiansPerInch * (static_cast<double>(x) - (waves.x[point] + waves.copyShift));
+    const double delta2 = delta * delta;
+    // The roundings to floats leave |delta| below 6e-4 within the angle limits, where the terms
+    // left out are below 1e-14.
+    const double cosDelta = 1 - delta2 * 0.5, sinDelta = delta - delta * delta2 * (1.0 / 6);
+    const double rest = waves.copyCosine * sinDelta + waves.copySine * cosDelta;  // sin(copy + delta)
+    const double restCosine = waves.copyCosine * cosDelta - waves.copySine * sinDelta;
+    return smoothEdgeAround(waves.sine[point] * restCosine + waves.cosine[point] * rest, mean, inversion);
+  }
+  int needsLibrary(SlackEdge edge, float x) const { return farnolia::needsLibrary(edge, x, reach); }
+};
+
+template <class Top, class Bottom>
+[[gnu::always_inline]] inline void placeCopyPoints(const Top& top, const Bottom& bottom, const EdgeSettings (&edges)[2],
+                                                   const CopyPoints& p) {
+  int slow[kBatch];
+  int slowSeen = 0;
+  for (std::size_t i = 0; i < p.count; ++i) {
+    const float x = p.scaled[i] + p.startX, shifted = x - p.xShift;
+    const SlackEdge t = top.at(i, shifted), b = bottom.at(i, shifted);
+    p.x[i] = x;
+    p.y[i] = static_cast<float>(betweenEdges(t.lower, b.lower, p.height, p.placedY[i], p.base));
+    slow[i] = top.needsLibrary(t, shifted) | bottom.needsLibrary(b, shifted);
+    slowSeen |= slow[i];
+  }
+  if (slowSeen == 0) return;
+  for (std::size_t i = 0; i < p.count; ++i) {
+    if (slow[i] == 0) continue;
+    const float shifted = p.x[i] - p.xShift;
+    p.y[i] = static_cast<float>(
+        betweenEdges(edges[0].valueAt(shifted), edges[1].valueAt(shifted), p.height, p.placedY[i], p.base));
+  }
+}
+
+// The points of a copy whose edges are each Normal or a Hills or Valleys edge the copies
+// share, not both Normal, in one loop. Eight or four doubles at a time where the processor can.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default"), gnu::flatten]]
+void placeSharedCopyPoints(const EdgeSettings (&edges)[2], const SharedWaves (&waves)[2], std::size_t first,
+                           const CopyPoints& points) {
+  const bool topSmooth = waves[0].smooth, bottomSmooth = waves[1].smooth;
+  const auto smooth = [&](int e) { return SharedSmoothEdge(edges[e], waves[e], first); };
+  const auto flat = [&](int e) { return FlatEdge{edges[e].valueAt(0)}; };
+  if (topSmooth && bottomSmooth) {
+    placeCopyPoints(smooth(0), smooth(1), edges, points);
+  } else if (topSmooth) {
+    placeCopyPoints(smooth(0), flat(1), edges, points);
+  } else {
+    placeCopyPoints(flat(0), smooth(1), edges, points);
   }
 }
 
@@ -326,35 +399,43 @@ void RippledCopies::setPattern(const float* scaled, std::size_t count, float xSh
   if (!scaledKept) scaled_.assign(scaled, scaled + count);
   envelope_ = rippleEnvelope;
   xShift_ = xShift;
-  shareWaves(edgeSettings(envelope_, reTop), scaled_, scaledKept, top_);
-  shareWaves(edgeSettings(envelope_, reBottom), scaled_, scaledKept, bottom_);
+  shareWaves(edgeSettings(envelope_, reTop), scaled_, scaledKept, waves_[0]);
+  shareWaves(edgeSettings(envelope_, reBottom), scaled_, scaledKept, waves_[1]);
   setCopyStart(0);
 }
 
 void RippledCopies::setCopyStart(float startX) {
   startX_ = startX;
-  shareCopyWave(edgeSettings(envelope_, reTop), startX, xShift_, top_);
-  shareCopyWave(edgeSettings(envelope_, reBottom), startX, xShift_, bottom_);
+  shareCopyWave(edgeSettings(envelope_, reTop), startX, xShift_, waves_[0]);
+  shareCopyWave(edgeSettings(envelope_, reBottom), startX, xShift_, waves_[1]);
+}
+
+bool RippledCopies::sharesWaves() const {
+  const auto shares = [](std::int32_t type, const SharedWaves& waves) {
+    return type == rtNormal || (waves.smooth && waves.copyNear);
+  };
+  return (waves_[0].smooth || waves_[1].smooth) && shares(envelope_.topType, waves_[0]) &&
+         shares(envelope_.bottomType, waves_[1]);
 }
 
 void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base,
                           float* x, float* y) const {
   const EdgeSettings edges[2] = {edgeSettings(envelope_, reTop), edgeSettings(envelope_, reBottom)};
-  const SharedWaves* const waves[2] = {&top_, &bottom_};
-  float shifted[kBatch], values[2][kBatch];
+  const bool shared = sharesWaves();
+  float shifted[kBatch], top[kBatch], bottom[kBatch];
   for (std::size_t from = 0; from < count; from += kBatch) {
     const std::size_t n = std::min(kBatch, count - from);
     const float* const points = scaled_.data() + first + from;
+    if (shared) {
+      placeSharedCopyPoints(edges, waves_, first + from,
+                            {points, startX_, xShift_, placedY + from, envelope_.height, base, x + from, y + from, n});
+      continue;
+    }
     for (std::size_t i = 0; i < n; ++i) x[from + i] = points[i] + startX_;
     for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift_;
-    for (int e = 0; e < 2; ++e) {
-      if (waves[e]->smooth && waves[e]->copyNear) {
-        sharedSmoothEdgeValues(edges[e], *waves[e], first + from, shifted, values[e], n);
-      } else {
-        edgeValues(edges[e], shifted, values[e], n);
-      }
-    }
-    placeBetweenEdges(values[0], values[1], envelope_.height, placedY + from, base, y + from, n);
+    edgeValues(edges[0], shifted, top, n);
+    edgeValues(edges[1], shifted, bottom, n);
+    placeBetweenEdges(top, bottom, envelope_.height, placedY + from, base, y + from, n);
   }
 }
 

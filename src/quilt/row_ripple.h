@@ -74,11 +74,14 @@ class RippledCopies {
   };
 
  private:
+  // Whether every edge is Normal or shares its waves with this copy, and not both are Normal.
+  bool sharesWaves() const;
+
   RippleEnvelope envelope_;
   std::vector<float> scaled_;
   float xShift_ = 0;
   float startX_ = 0;
-  SharedWaves top_, bottom_;
+  SharedWaves waves_[2];  // of the top and the bottom edge
 };
 
 // Position of one edge at x, as a fraction of the block's height from its centre line

@@ -195,7 +195,7 @@ TEST_F(RowRippleTest, EnvelopeYsGivesEnvelopeYToTheBit) {
 TEST_F(RowRippleTest, RippledCopiesGiveEnvelopeYToTheBit) {
   const Edges table[] = {
       {rtHills, 1, rtNormal, 1, 1, 1},     {rtValleys, -1, rtHills, 2, 7.3f, 499},
-      {rtZigZags, 1, rtValleys, 0, 3, 250}, {rtNormal, 1, rtArches, -1, 1, 4},
+      {rtZigZags, 1, rtValleys, 0, 3, 250}, {rtNormal, 1, rtValleys, -1, 1, 4},
   };
   std::vector<float> scaled, y;
   for (int i = 0; i < 700; ++i) {
