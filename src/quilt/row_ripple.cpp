@@ -218,15 +218,13 @@ void shareWaves(const EdgeSettings& edge, const std::vector<float>& scaled, bool
   if (wasSmooth && scaledKept && radiansPerInch == waves.radiansPerInch) return;
   waves.radiansPerInch = radiansPerInch;
   const std::size_t count = scaled.size();
-  waves.x.resize(count);
   waves.sine.resize(count);
   waves.cosine.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const double x = scaled[i], angle = radiansPerInch * x;
+    const double angle = radiansPerInch * scaled[i];
     const bool near = std::fabs(angle) <= kSharedAngleLimit;
-    waves.x[i] = near ? x : std::numeric_limits<double>::quiet_NaN();
-    waves.sine[i] = near ? std::sin(angle) : 0;
-    waves.cosine[i] = near ? std::cos(angle) : 0;
+    waves.sine[i] = near ? std::sin(angle) : std::numeric_limits<double>::quiet_NaN();
+    waves.cosine[i] = near ? std::cos(angle) : std::numeric_limits<double>::quiet_NaN();
   }
 }
 
@@ -288,7 +286,7 @@ struct CopyPoints {
 // A Normal edge in that loop.
 struct FlatEdge {
   float value;
-  SlackEdge at(std::size_t /*i*/, float /*x*/) const { return {value, value}; }
+  SlackEdge at(std::size_t /*i*/, float /*scaled*/, float /*x*/) const { return {value, value}; }
   static int needsLibrary(SlackEdge /*edge*/, float /*x*/) { return 0; }
 };
 
@@ -303,9 +301,10 @@ struct SharedSmoothEdge {
   SharedSmoothEdge(const EdgeSettings& edge, const SharedWaves& w, std::size_t firstPoint)
       : waves(w), first(firstPoint), mean(edgeMean(edge.bottom)), inversion(edge.inversion), reach(fastReach(edge)) {}
 
-  SlackEdge at(std::size_t i, float x) const {
+  // Point i, whose scaled x is `scaled`, at x.
+  SlackEdge at(std::size_t i, float scaled, float x) const {
     const std::size_t point = first + i;
-    const double delta = waves.radiansPerInch * (static_cast<double>(x) - (waves.x[point] + waves.copyShift));
+    const double delta = waves.radiansPerInch * (static_cast<double>(x) - (static_cast<double>(scaled) + waves.copyShift));
     const double delta2 = delta * delta;
     // The roundings to floats leave |delta| below 6e-4 within the angle limits, where the terms
     // left out are below 1e-14.
@@ -324,7 +323,7 @@ template <class Top, class Bottom>
   int slowSeen = 0;
   for (std::size_t i = 0; i < p.count; ++i) {
     const float x = p.scaled[i] + p.startX, shifted = x - p.xShift;
-    const SlackEdge t = top.at(i, shifted), b = bottom.at(i, shifted);
+    const SlackEdge t = top.at(i, p.scaled[i], shifted), b = bottom.at(i, p.scaled[i], shifted);
     p.x[i] = x;
     p.y[i] = static_cast<float>(betweenEdges(t.lower, b.lower, p.height, p.placedY[i], p.base));
     slow[i] = top.needsLibrary(t, shifted) | bottom.needsLibrary(b, shifted);

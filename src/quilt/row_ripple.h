@@ -63,12 +63,12 @@ class RippledCopies {
   void place(std::size_t first, std::size_t count, const float* placedY, float base, float* x,
              float* y) const;
 
-  // The wave of one Hills or Valleys edge: sine and cosine of the angle of each scaled x (its
-  // x NaN where the angle is too large to be shared this way), and of the copy's start.
+  // The wave of one Hills or Valleys edge: sine and cosine of the angle of each scaled x (NaN
+  // where the angle is too large to be shared this way), and of the copy's start.
   struct SharedWaves {
     bool smooth = false;
     double radiansPerInch = 0;
-    std::vector<double> x, sine, cosine;
+    std::vector<double> sine, cosine;
     bool copyNear = false;
     double copyShift = 0, copySine = 0, copyCosine = 0;  // the copy's start less the shift
   };
