@@ -270,6 +270,22 @@ void placeBetweenEdges(const float* top, const float* bottom, double height, con
   }
 }
 
+// envelopeYs for the edges of `envelope`.
+void envelopeYsOf(const RippleEnvelope& envelope, const float* x, float xShift, const float* y, float base,
+                  float* out, std::size_t count) {
+  const EdgeSettings top = edgeSettings(envelope, reTop);
+  const EdgeSettings bottom = edgeSettings(envelope, reBottom);
+  const double height = envelope.height;
+  float shifted[kBatch], t[kBatch], b[kBatch];
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t n = std::min(kBatch, count - from);
+    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
+    edgeValues(top, shifted, t, n);
+    edgeValues(bottom, shifted, b, n);
+    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
+  }
+}
+
 // The points of a copy whose y the loop below works out: x[i] = scaled[i] + startX, and y[i]
 // between the edges at x[i] - xShift.
 struct CopyPoints {
@@ -379,17 +395,7 @@ float envelopeY(float x, float y, float base) {
 
 void envelopeYs(const float* x, float xShift, const float* y, float base, float* out,
                 std::size_t count) {
-  const EdgeSettings top = edgeSettings(reTop);
-  const EdgeSettings bottom = edgeSettings(reBottom);
-  const double height = rippleEnvelope.height;
-  float shifted[kBatch], t[kBatch], b[kBatch];
-  for (std::size_t from = 0; from < count; from += kBatch) {
-    const std::size_t n = std::min(kBatch, count - from);
-    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
-    edgeValues(top, shifted, t, n);
-    edgeValues(bottom, shifted, b, n);
-    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
-  }
+  envelopeYsOf(rippleEnvelope, x, xShift, y, base, out, count);
 }
 
 void RippledCopies::setPattern(const float* scaled, std::size_t count, float xShift) {
@@ -419,22 +425,17 @@ bool RippledCopies::sharesWaves() const {
 
 void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base,
                           float* x, float* y) const {
+  const float* const points = scaled_.data() + first;
+  if (!sharesWaves()) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = points[i] + startX_;
+    envelopeYsOf(envelope_, x, xShift_, placedY, base, y, count);
+    return;
+  }
   const EdgeSettings edges[2] = {edgeSettings(envelope_, reTop), edgeSettings(envelope_, reBottom)};
-  const bool shared = sharesWaves();
-  float shifted[kBatch], top[kBatch], bottom[kBatch];
   for (std::size_t from = 0; from < count; from += kBatch) {
-    const std::size_t n = std::min(kBatch, count - from);
-    const float* const points = scaled_.data() + first + from;
-    if (shared) {
-      placeSharedCopyPoints(edges, waves_, first + from,
-                            {points, startX_, xShift_, placedY + from, envelope_.height, base, x + from, y + from, n});
-      continue;
-    }
-    for (std::size_t i = 0; i < n; ++i) x[from + i] = points[i] + startX_;
-    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift_;
-    edgeValues(edges[0], shifted, top, n);
-    edgeValues(edges[1], shifted, bottom, n);
-    placeBetweenEdges(top, bottom, envelope_.height, placedY + from, base, y + from, n);
+    placeSharedCopyPoints(edges, waves_, first + from,
+                          {points + from, startX_, xShift_, placedY + from, envelope_.height, base, x + from,
+                           y + from, std::min(kBatch, count - from)});
   }
 }
 
