@@ -304,18 +304,34 @@ struct FlatEdge {
   float value;
   SlackEdge at(std::size_t /*i*/, float /*scaled*/, float /*x*/) const { return {value, value}; }
   static int needsLibrary(SlackEdge /*edge*/, float /*x*/) { return 0; }
+  static void keep(const float* /*values*/, std::size_t /*count*/) {}
+};
+
+// A Hills or Valleys edge there whose values were kept from a block before; NaN where none was.
+struct KeptEdge {
+  const float* values;
+  SlackEdge at(std::size_t i, float /*scaled*/, float /*x*/) const { return {values[i], values[i]}; }
+  static int needsLibrary(SlackEdge edge, float /*x*/) { return static_cast<int>(edge.lower != edge.lower); }
+  static void keep(const float* /*values*/, std::size_t /*count*/) {}
 };
 
 // A Hills or Valleys edge there, from the waves the copies share: the sine of the point's angle
-// plus the copy's angle plus the small angle (delta) of the roundings to x.
+// plus the copy's angle plus the small angle (delta) of the roundings to x. Its values go to
+// `kept`.
 struct SharedSmoothEdge {
   const SharedWaves& waves;
   std::size_t first;
+  float* kept;
   double mean, inversion;
   float reach;
 
-  SharedSmoothEdge(const EdgeSettings& edge, const SharedWaves& w, std::size_t firstPoint)
-      : waves(w), first(firstPoint), mean(edgeMean(edge.bottom)), inversion(edge.inversion), reach(fastReach(edge)) {}
+  SharedSmoothEdge(const EdgeSettings& edge, const SharedWaves& w, std::size_t firstPoint, float* keptValues)
+      : waves(w),
+        first(firstPoint),
+        kept(keptValues),
+        mean(edgeMean(edge.bottom)),
+        inversion(edge.inversion),
+        reach(fastReach(edge)) {}
 
   // Point i, whose scaled x is `scaled`, at x.
   SlackEdge at(std::size_t i, float scaled, float x) const {
@@ -330,46 +346,69 @@ struct SharedSmoothEdge {
     return smoothEdgeAround(waves.sine[point] * restCosine + waves.cosine[point] * rest, mean, inversion);
   }
   int needsLibrary(SlackEdge edge, float x) const { return farnolia::needsLibrary(edge, x, reach); }
+  void keep(const float* values, std::size_t count) const { std::copy_n(values, count, kept); }
 };
 
 template <class Top, class Bottom>
 [[gnu::always_inline]] inline void placeCopyPoints(const Top& top, const Bottom& bottom, const EdgeSettings (&edges)[2],
                                                    const CopyPoints& p) {
   int slow[kBatch];
+  float tops[kBatch], bottoms[kBatch];
   int slowSeen = 0;
   for (std::size_t i = 0; i < p.count; ++i) {
     const float x = p.scaled[i] + p.startX, shifted = x - p.xShift;
     const SlackEdge t = top.at(i, p.scaled[i], shifted), b = bottom.at(i, p.scaled[i], shifted);
+    tops[i] = t.lower;
+    bottoms[i] = b.lower;
     p.x[i] = x;
     p.y[i] = static_cast<float>(betweenEdges(t.lower, b.lower, p.height, p.placedY[i], p.base));
     slow[i] = top.needsLibrary(t, shifted) | bottom.needsLibrary(b, shifted);
     slowSeen |= slow[i];
   }
-  if (slowSeen == 0) return;
-  for (std::size_t i = 0; i < p.count; ++i) {
+  for (std::size_t i = 0; slowSeen != 0 && i < p.count; ++i) {
     if (slow[i] == 0) continue;
     const float shifted = p.x[i] - p.xShift;
-    p.y[i] = static_cast<float>(
-        betweenEdges(edges[0].valueAt(shifted), edges[1].valueAt(shifted), p.height, p.placedY[i], p.base));
+    tops[i] = edges[0].valueAt(shifted);
+    bottoms[i] = edges[1].valueAt(shifted);
+    p.y[i] = static_cast<float>(betweenEdges(tops[i], bottoms[i], p.height, p.placedY[i], p.base));
   }
+  top.keep(tops, p.count);
+  bottom.keep(bottoms, p.count);
 }
+
+// The values of the Hills or Valleys edges of a copy's points: written as they are worked
+// out, or read back where a block before worked them out.
+struct KeptValues {
+  float* values[2];
+  bool readBack;
+};
 
 // The points of a copy whose edges are each Normal or a Hills or Valleys edge the copies
 // share, not both Normal, in one loop. Eight or four doubles at a time where the processor can.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default"), gnu::flatten]]
 void placeSharedCopyPoints(const EdgeSettings (&edges)[2], const SharedWaves (&waves)[2], std::size_t first,
-                           const CopyPoints& points) {
+                           const KeptValues& kept, const CopyPoints& points) {
   const bool topSmooth = waves[0].smooth, bottomSmooth = waves[1].smooth;
-  const auto smooth = [&](int e) { return SharedSmoothEdge(edges[e], waves[e], first); };
   const auto flat = [&](int e) { return FlatEdge{edges[e].valueAt(0)}; };
-  if (topSmooth && bottomSmooth) {
-    placeCopyPoints(smooth(0), smooth(1), edges, points);
-  } else if (topSmooth) {
-    placeCopyPoints(smooth(0), flat(1), edges, points);
+  const auto place = [&](auto smooth) {
+    if (topSmooth && bottomSmooth) {
+      placeCopyPoints(smooth(0), smooth(1), edges, points);
+    } else if (topSmooth) {
+      placeCopyPoints(smooth(0), flat(1), edges, points);
+    } else {
+      placeCopyPoints(flat(0), smooth(1), edges, points);
+    }
+  };
+  if (kept.readBack) {
+    place([&](int e) { return KeptEdge{kept.values[e]}; });
   } else {
-    placeCopyPoints(flat(0), smooth(1), edges, points);
+    place([&](int e) { return SharedSmoothEdge(edges[e], waves[e], first, kept.values[e]); });
   }
 }
+
+// At most this many values of one edge are kept: enough for 500 copies of a pattern of 4,000
+// points.
+constexpr std::size_t kMostKeptValues = std::size_t{1} << 21;
 
 }  // namespace
 
@@ -402,17 +441,47 @@ void RippledCopies::setPattern(const float* scaled, std::size_t count, float xSh
   const bool scaledKept =
       scaled_.size() == count && (count == 0 || std::memcmp(scaled, scaled_.data(), count * sizeof *scaled) == 0);
   if (!scaledKept) scaled_.assign(scaled, scaled + count);
-  envelope_ = rippleEnvelope;
+  const RippleEnvelope& e = rippleEnvelope;
+  const bool edgesKept = e.topType == envelope_.topType && e.topInversion == envelope_.topInversion &&
+                         e.topWaveNumber == envelope_.topWaveNumber && e.bottomType == envelope_.bottomType &&
+                         e.bottomInversion == envelope_.bottomInversion &&
+                         e.bottomWaveNumber == envelope_.bottomWaveNumber;
+  if (!(scaledKept && edgesKept && std::memcmp(&xShift, &xShift_, sizeof xShift) == 0)) keptStarts_.clear();
+  envelope_ = e;
   xShift_ = xShift;
   shareWaves(edgeSettings(envelope_, reTop), scaled_, scaledKept, waves_[0]);
   shareWaves(edgeSettings(envelope_, reBottom), scaled_, scaledKept, waves_[1]);
-  setCopyStart(0);
+  startX_ = 0;
+  waves_[0].copyNear = waves_[1].copyNear = false;
+  copy_ = -1;
+  keeps_ = false;
 }
 
 void RippledCopies::setCopyStart(float startX) {
   startX_ = startX;
   shareCopyWave(edgeSettings(envelope_, reTop), startX, xShift_, waves_[0]);
   shareCopyWave(edgeSettings(envelope_, reBottom), startX, xShift_, waves_[1]);
+  ++copy_;
+  keepCopy();
+}
+
+void RippledCopies::keepCopy() {
+  const std::size_t count = scaled_.size(), copy = static_cast<std::size_t>(copy_);
+  keeps_ = sharesWaves() && (copy + 1) * count <= kMostKeptValues;
+  if (!keeps_) return;
+  if (keptStarts_.size() <= copy) keptStarts_.resize(copy + 1, std::numeric_limits<float>::quiet_NaN());
+  for (int e = 0; e < 2; ++e) {
+    if (waves_[e].smooth && keptValues_[e].size() < (copy + 1) * count) keptValues_[e].resize((copy + 1) * count);
+  }
+  // (A copy that shares its waves starts at a finite x.)
+  if (std::memcmp(&keptStarts_[copy], &startX_, sizeof startX_) == 0) return;
+  // Another copy was kept here: none of its values hold.
+  keptStarts_[copy] = startX_;
+  for (int e = 0; e < 2; ++e) {
+    if (!waves_[e].smooth) continue;
+    const auto values = keptValues_[e].begin() + static_cast<std::ptrdiff_t>(copy * count);
+    std::fill(values, values + static_cast<std::ptrdiff_t>(count), std::numeric_limits<float>::quiet_NaN());
+  }
 }
 
 bool RippledCopies::sharesWaves() const {
@@ -423,8 +492,8 @@ bool RippledCopies::sharesWaves() const {
          shares(envelope_.bottomType, waves_[1]);
 }
 
-void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base,
-                          float* x, float* y) const {
+void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base, float* x,
+                          float* y) {
   const float* const points = scaled_.data() + first;
   if (!sharesWaves()) {
     for (std::size_t i = 0; i < count; ++i) x[i] = points[i] + startX_;
@@ -432,8 +501,19 @@ void RippledCopies::place(std::size_t first, std::size_t count, const float* pla
     return;
   }
   const EdgeSettings edges[2] = {edgeSettings(envelope_, reTop), edgeSettings(envelope_, reBottom)};
+  float unkept[2][kBatch];
   for (std::size_t from = 0; from < count; from += kBatch) {
-    placeSharedCopyPoints(edges, waves_, first + from,
+    KeptValues kept{{unkept[0], unkept[1]}, false};
+    if (keeps_) {
+      const std::size_t at = static_cast<std::size_t>(copy_) * scaled_.size() + first + from;
+      kept.readBack = true;
+      for (int e = 0; e < 2; ++e) {
+        if (!waves_[e].smooth) continue;
+        kept.values[e] = keptValues_[e].data() + at;
+        kept.readBack &= !std::isnan(*kept.values[e]);
+      }
+    }
+    placeSharedCopyPoints(edges, waves_, first + from, kept,
                           {points + from, startX_, xShift_, placedY + from, envelope_.height, base, x + from,
                            y + from, std::min(kBatch, count - from)});
   }

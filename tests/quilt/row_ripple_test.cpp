@@ -191,11 +191,14 @@ TEST_F(RowRippleTest, EnvelopeYsGivesEnvelopeYToTheBit) {
 
 // Copies that share the waves of the pattern's points and of their start must give envelopeY's
 // floats to the last bit as well: across batches, for points and copies too far out to share,
-// and with points that are never placed (a pen-up's place) among them.
+// with points that are never placed (a pen-up's place) among them, and where the values kept
+// from the pattern before are read back, or must not be as a copy starts elsewhere or an edge
+// has changed (one setting at a time from row to row).
 TEST_F(RowRippleTest, RippledCopiesGiveEnvelopeYToTheBit) {
   const Edges table[] = {
-      {rtHills, 1, rtNormal, 1, 1, 1},     {rtValleys, -1, rtHills, 2, 7.3f, 499},
-      {rtZigZags, 1, rtValleys, 0, 3, 250}, {rtNormal, 1, rtValleys, -1, 1, 4},
+      {rtHills, 1, rtNormal, 1, 1, 1},       {rtHills, -1, rtNormal, 1, 1, 1},
+      {rtHills, -1, rtNormal, 1, 2, 1},      {rtValleys, -1, rtHills, 2, 7.3f, 499},
+      {rtZigZags, 1, rtValleys, 0, 3, 250},  {rtNormal, 1, rtValleys, -1, 1, 4},
   };
   std::vector<float> scaled, y;
   for (int i = 0; i < 700; ++i) {
@@ -205,27 +208,30 @@ TEST_F(RowRippleTest, RippledCopiesGiveEnvelopeYToTheBit) {
   scaled[300] = -100000;  // a pen-up's place
   scaled[301] = 2e6f;
   constexpr float kShift = 1.5f, kBase = 20;
-  const float starts[] = {0, 4.0001f, 39.97f, -12.5f, 3e5f};
+  const std::vector<float> starts = {0, 4.0001f, 39.97f, -12.5f, 3e5f};
+  const std::vector<float> reversed(starts.rbegin(), starts.rend());
   RippledCopies copies;
   for (const Edges& e : table) {
     loadEdges(e.topType, e.topInv, e.bottomType, e.bottomInv, e.repT, e.repB);
-    copies.setPattern(scaled.data(), scaled.size(), kShift);
     int differing = 0;
-    for (const float start : starts) {
-      copies.setCopyStart(start);
-      std::vector<float> x(scaled.size()), out(scaled.size());
-      copies.place(0, 300, y.data(), kBase, x.data(), out.data());
-      copies.place(301, scaled.size() - 301, y.data() + 301, kBase, x.data() + 301, out.data() + 301);
-      for (std::size_t i = 0; i < scaled.size(); ++i) {
-        if (i == 300) continue;
-        const float expectedX = scaled[i] + start;
-        const float expected = envelopeY(expectedX - kShift, y[i], kBase);
-        if ((std::memcmp(&x[i], &expectedX, sizeof expectedX) != 0 ||
-             std::memcmp(&out[i], &expected, sizeof expected) != 0) &&
-            ++differing <= 3) {
-          ADD_FAILURE() << "types " << e.topType << "/" << e.bottomType << " start " << start
-                        << " point " << i << ": " << x[i] << ", " << out[i] << " not " << expectedX
-                        << ", " << expected;
+    for (const std::vector<float>* pass : {&starts, &starts, &reversed}) {
+      copies.setPattern(scaled.data(), scaled.size(), kShift);
+      for (const float start : *pass) {
+        copies.setCopyStart(start);
+        std::vector<float> x(scaled.size()), out(scaled.size());
+        copies.place(0, 300, y.data(), kBase, x.data(), out.data());
+        copies.place(301, scaled.size() - 301, y.data() + 301, kBase, x.data() + 301, out.data() + 301);
+        for (std::size_t i = 0; i < scaled.size(); ++i) {
+          if (i == 300) continue;
+          const float expectedX = scaled[i] + start;
+          const float expected = envelopeY(expectedX - kShift, y[i], kBase);
+          if ((std::memcmp(&x[i], &expectedX, sizeof expectedX) != 0 ||
+               std::memcmp(&out[i], &expected, sizeof expected) != 0) &&
+              ++differing <= 3) {
+            ADD_FAILURE() << "types " << e.topType << "/" << e.bottomType << " start " << start
+                          << " point " << i << ": " << x[i] << ", " << out[i] << " not "
+                          << expectedX << ", " << expected;
+          }
         }
       }
     }
