@@ -186,24 +186,50 @@ class YRule {
     return ripples_ ? envelopeY(x - borderSide_, y, base_) : base_ + y;
   }
 
-  // The points placed[from .. from + count) at squeeze k x placed x + startX, appended to `out`.
-  // A flat block takes loops the compiler can run on several points at once.
-  void place(PlacedPoints placed, std::int32_t from, std::int32_t count, float k, float startX, Stretch& out) const {
+  // The placed points whose copies place appends, at squeeze k.
+  void setPattern(PlacedPoints placed, std::int32_t count, float k) {
+    placed_ = placed;
+    k_ = k;
+    if (!ripples_) return;
+    std::vector<float> scaled(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) scaled[i] = k * placed.x[i];
+    copies().setPattern(scaled.data(), scaled.size(), borderSide_);
+  }
+
+  // The copy whose points place appends next starts at startX.
+  void setCopyStart(float startX) {
+    startX_ = startX;
+    if (ripples_) copies().setCopyStart(startX);
+  }
+
+  // The points [from .. from + count) of that copy at squeeze k x placed x + startX, appended to
+  // `out`. A flat block takes loops the compiler can run on several points at once.
+  void place(std::int32_t from, std::int32_t count, Stretch& out) const {
     const Stretch::Room to = out.append(count);
-    const float* const x = placed.x + from;
-    const float* const y = placed.y + from;
-    for (std::int32_t i = 0; i < count; ++i) to.x[i] = k * x[i] + startX;
+    const float* const y = placed_.y + from;
     if (ripples_) {
-      envelopeYs(to.x, borderSide_, y, base_, to.y, static_cast<std::size_t>(count));
+      copies().place(static_cast<std::size_t>(from), static_cast<std::size_t>(count), y, base_, to.x, to.y);
       return;
     }
+    const float* const x = placed_.x + from;
+    for (std::int32_t i = 0; i < count; ++i) to.x[i] = k_ * x[i] + startX_;
     for (std::int32_t i = 0; i < count; ++i) to.y[i] = base_ + y[i];
   }
 
  private:
+  // Kept from block to block, which share the waves of their points while they hold the same
+  // pattern at the same size and ripple alike.
+  static RippledCopies& copies() {
+    static RippledCopies rippled;
+    return rippled;
+  }
+
   bool ripples_;
   float base_;
   float borderSide_;
+  PlacedPoints placed_{};
+  float k_ = 1;
+  float startX_ = 0;
 };
 
 }  // namespace
@@ -223,7 +249,8 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   const CopyLayout layout = copyLayout(block, copies, xa, xb, extents.minX, extents.maxX);
   const float k = layout.squeeze;
 
-  const YRule yAt(block, col, row);
+  YRule yAt(block, col, row);
+  yAt.setPattern(placed, count, k);
   const std::vector<std::int32_t> penUps = penUpsOf(placed, count);
   const Quilt& quilt = theQuilt;
   float startX = layout.startX;
@@ -235,7 +262,7 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
   const auto placeUpTo = [&](std::int32_t from, std::int32_t end) {
     for (;;) {
       const std::int32_t n = std::min(end - from, Stretch::kChunk);
-      yAt.place(placed, from, n, k, startX, stretch);
+      yAt.place(from, n, stretch);
       from += n;
       if (from >= end) return;
       lines.path(stretch.points());
@@ -243,6 +270,7 @@ void plotBlockPattern(int col, int row, std::int32_t mode) {
     }
   };
   for (int copy = 1; copy <= copies; ++copy) {
+    yAt.setCopyStart(startX);
     px = k * placed.x[0] + startX;
     py = yAt(px, placed.y[0]);
     block.FirstX = px;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
@@ -87,14 +89,15 @@ struct EdgeSettings {
   }
 };
 
-EdgeSettings edgeSettings(std::int32_t edge) {
-  const RippleEnvelope& e = rippleEnvelope;
+EdgeSettings edgeSettings(const RippleEnvelope& e, std::int32_t edge) {
   if (edge == reBottom) {
     return {e.bottomType, static_cast<double>(e.bottomInversion), e.bottomWaveLength,
             e.bottomWaveNumber, true};
   }
   return {e.topType, static_cast<double>(e.topInversion), e.topWaveLength, e.topWaveNumber, false};
 }
+
+EdgeSettings edgeSettings(std::int32_t edge) { return edgeSettings(rippleEnvelope, edge); }
 
 // The batches envelopeYs works through at a time.
 constexpr std::size_t kBatch = 256;
@@ -147,31 +150,96 @@ double fastWave(double a, double quarterTurns) {
   return sign * sineNearZero(r);
 }
 
-// A Hills or Valleys edge at the `count` x values (count <= kBatch). The edge is a rounded,
-// hence never falling, function of the sine in either direction: where it is the same float at
-// the fast sine minus and plus the slack, it is that float at the library's sine too.
+// A Hills or Valleys edge at a fast wave less and more kSineSlack. The edge is a rounded, hence
+// never falling, function of the wave in either direction: where both are the same float, it is
+// that float at the library's wave too, as long as the fast wave is within the slack of it.
+struct SlackEdge {
+  float lower, upper;
+};
+
+SlackEdge smoothEdgeAround(double wave, double mean, double inversion) {
+  return {static_cast<float>(smoothEdge(wave - kSineSlack, mean, inversion)),
+          static_cast<float>(smoothEdge(wave + kSineSlack, mean, inversion))};
+}
+
+// Half the reach of the fast waves' angle limit in x, which leaves room for the rounding of
+// the angle.
+float fastReach(const EdgeSettings& edge) {
+  return static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
+}
+
+// Where the library has to decide: the edge rounds either way within the slack, or x lies
+// beyond the fast waves' reach.
+int needsLibrary(SlackEdge edge, float x, float reach) {
+  return static_cast<int>(edge.lower != edge.upper) | static_cast<int>(!(std::fabs(x) <= reach));
+}
+
+double quarterTurnsOf(const EdgeSettings& edge) { return edge.type == rtValleys ? 1 : 0; }
+
+// A Hills or Valleys edge at the `count` x values (count <= kBatch) with the fast sine.
 // Four doubles at a time where the processor can.
 [[gnu::target_clones("avx2", "default"), gnu::flatten]]
 void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
-  const double quarterTurns = edge.type == rtValleys ? 1 : 0;
+  const double quarterTurns = quarterTurnsOf(edge);
   const double mean = edgeMean(edge.bottom);
-  // Half the reach of the angle limit, which leaves room for the rounding of the angle.
-  const auto reach = static_cast<float>(kFastAngleLimit / 2 / (kTwoPi * std::fabs(edge.waveNumber)));
-  const auto slow = [&](std::size_t i, float upper) {
-    return static_cast<int>(out[i] != upper) | static_cast<int>(!(std::fabs(x[i]) <= reach));
-  };
-  float upper[kBatch];
+  const float reach = fastReach(edge);
+  int slow[kBatch];
   int slowSeen = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const double wave = fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns);
-    out[i] = static_cast<float>(smoothEdge(wave - kSineSlack, mean, edge.inversion));
-    upper[i] = static_cast<float>(smoothEdge(wave + kSineSlack, mean, edge.inversion));
-    slowSeen |= slow(i, upper[i]);
+    const SlackEdge value =
+        smoothEdgeAround(fastWave(waveAngle(x[i], edge.waveNumber), quarterTurns), mean, edge.inversion);
+    out[i] = value.lower;
+    slow[i] = needsLibrary(value, x[i], reach);
+    slowSeen |= slow[i];
   }
   if (slowSeen == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
-    if (slow(i, upper[i])) out[i] = edge.valueAt(x[i]);
+    if (slow[i] != 0) out[i] = edge.valueAt(x[i]);
   }
+}
+
+// The largest angle that a point's or a copy's sine and cosine are taken at, so that the
+// roundings of those angles, of their sum and of the library's angle stay within 4e-12 together,
+// well inside kSineSlack.
+constexpr double kSharedAngleLimit = kFastAngleLimit / 4;
+
+using SharedWaves = RippledCopies::SharedWaves;
+
+bool isSmooth(const EdgeSettings& edge) { return edge.type == rtHills || edge.type == rtValleys; }
+
+// The sines and cosines of the scaled x values for a smooth edge, kept while neither the
+// values nor the wave change.
+void shareWaves(const EdgeSettings& edge, const std::vector<float>& scaled, bool scaledKept,
+                SharedWaves& waves) {
+  const bool wasSmooth = waves.smooth;
+  waves.smooth = isSmooth(edge);
+  if (!waves.smooth) return;
+  const double radiansPerInch = kTwoPi * edge.waveNumber;
+  if (wasSmooth && scaledKept && radiansPerInch == waves.radiansPerInch) return;
+  waves.radiansPerInch = radiansPerInch;
+  const std::size_t count = scaled.size();
+  waves.sine.resize(count);
+  waves.cosine.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double angle = radiansPerInch * scaled[i];
+    const bool near = std::fabs(angle) <= kSharedAngleLimit;
+    waves.sine[i] = near ? std::sin(angle) : std::numeric_limits<double>::quiet_NaN();
+    waves.cosine[i] = near ? std::cos(angle) : std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+// The copy's part of the angle, a quarter turn more for the cosine of a Valleys edge.
+void shareCopyWave(const EdgeSettings& edge, float startX, float xShift, SharedWaves& waves) {
+  if (!waves.smooth) return;
+  const double shift = static_cast<double>(startX) - xShift, angle = waves.radiansPerInch * shift;
+  waves.copyNear = std::fabs(waves.radiansPerInch * startX) <= kSharedAngleLimit &&
+                   std::fabs(angle) <= kSharedAngleLimit;
+  if (!waves.copyNear) return;
+  waves.copyShift = shift;
+  const double sine = std::sin(angle), cosine = std::cos(angle);
+  const bool cosineWave = quarterTurnsOf(edge) != 0;
+  waves.copySine = cosineWave ? cosine : sine;
+  waves.copyCosine = cosineWave ? -sine : cosine;
 }
 
 void edgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
@@ -202,6 +270,146 @@ void placeBetweenEdges(const float* top, const float* bottom, double height, con
   }
 }
 
+// envelopeYs for the edges of `envelope`.
+void envelopeYsOf(const RippleEnvelope& envelope, const float* x, float xShift, const float* y, float base,
+                  float* out, std::size_t count) {
+  const EdgeSettings top = edgeSettings(envelope, reTop);
+  const EdgeSettings bottom = edgeSettings(envelope, reBottom);
+  const double height = envelope.height;
+  float shifted[kBatch], t[kBatch], b[kBatch];
+  for (std::size_t from = 0; from < count; from += kBatch) {
+    const std::size_t n = std::min(kBatch, count - from);
+    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
+    edgeValues(top, shifted, t, n);
+    edgeValues(bottom, shifted, b, n);
+    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
+  }
+}
+
+// The points of a copy whose y the loop below works out: x[i] = scaled[i] + startX, and y[i]
+// between the edges at x[i] - xShift.
+struct CopyPoints {
+  const float* scaled;
+  float startX, xShift;
+  const float* placedY;
+  double height;
+  float base;
+  float* x;
+  float* y;
+  std::size_t count;  // at most kBatch
+};
+
+// A Normal edge in that loop.
+struct FlatEdge {
+  float value;
+  SlackEdge at(std::size_t /*i*/, float /*scaled*/, float /*x*/) const { return {value, value}; }
+  static int needsLibrary(SlackEdge /*edge*/, float /*x*/) { return 0; }
+  static void keep(const float* /*values*/, std::size_t /*count*/) {}
+};
+
+// A Hills or Valleys edge there whose values were kept from a block before; NaN where none was.
+struct KeptEdge {
+  const float* values;
+  SlackEdge at(std::size_t i, float /*scaled*/, float /*x*/) const { return {values[i], values[i]}; }
+  static int needsLibrary(SlackEdge edge, float /*x*/) { return static_cast<int>(edge.lower != edge.lower); }
+  static void keep(const float* /*values*/, std::size_t /*count*/) {}
+};
+
+// A Hills or Valleys edge there, from the waves the copies share: the sine of the point's angle
+// plus the copy's angle plus the small angle (delta) of the roundings to x. Its values go to
+// `kept`.
+struct SharedSmoothEdge {
+  const SharedWaves& waves;
+  std::size_t first;
+  float* kept;
+  double mean, inversion;
+  float reach;
+
+  SharedSmoothEdge(const EdgeSettings& edge, const SharedWaves& w, std::size_t firstPoint, float* keptValues)
+      : waves(w),
+        first(firstPoint),
+        kept(keptValues),
+        mean(edgeMean(edge.bottom)),
+        inversion(edge.inversion),
+        reach(fastReach(edge)) {}
+
+  // Point i, whose scaled x is `scaled`, at x.
+  SlackEdge at(std::size_t i, float scaled, float x) const {
+    const std::size_t point = first + i;
+    const double delta = waves.radiansPerInch * (static_cast<double>(x) - (static_cast<double>(scaled) + waves.copyShift));
+    const double delta2 = delta * delta;
+    // The roundings to floats leave |delta| below 6e-4 within the angle limits, where the terms
+    // left out are below 1e-14.
+    const double cosDelta = 1 - delta2 * 0.5, sinDelta = delta - delta * delta2 * (1.0 / 6);
+    const double rest = waves.copyCosine * sinDelta + waves.copySine * cosDelta;  // sin(copy + delta)
+    const double restCosine = waves.copyCosine * cosDelta - waves.copySine * sinDelta;
+    return smoothEdgeAround(waves.sine[point] * restCosine + waves.cosine[point] * rest, mean, inversion);
+  }
+  int needsLibrary(SlackEdge edge, float x) const { return farnolia::needsLibrary(edge, x, reach); }
+  void keep(const float* values, std::size_t count) const { std::copy_n(values, count, kept); }
+};
+
+template <class Top, class Bottom>
+[[gnu::always_inline]] inline void placeCopyPoints(const Top& top, const Bottom& bottom, const EdgeSettings (&edges)[2],
+                                                   const CopyPoints& p) {
+  int slow[kBatch];
+  float tops[kBatch], bottoms[kBatch];
+  int slowSeen = 0;
+  for (std::size_t i = 0; i < p.count; ++i) {
+    const float x = p.scaled[i] + p.startX, shifted = x - p.xShift;
+    const SlackEdge t = top.at(i, p.scaled[i], shifted), b = bottom.at(i, p.scaled[i], shifted);
+    tops[i] = t.lower;
+    bottoms[i] = b.lower;
+    p.x[i] = x;
+    p.y[i] = static_cast<float>(betweenEdges(t.lower, b.lower, p.height, p.placedY[i], p.base));
+    slow[i] = top.needsLibrary(t, shifted) | bottom.needsLibrary(b, shifted);
+    slowSeen |= slow[i];
+  }
+  for (std::size_t i = 0; slowSeen != 0 && i < p.count; ++i) {
+    if (slow[i] == 0) continue;
+    const float shifted = p.x[i] - p.xShift;
+    tops[i] = edges[0].valueAt(shifted);
+    bottoms[i] = edges[1].valueAt(shifted);
+    p.y[i] = static_cast<float>(betweenEdges(tops[i], bottoms[i], p.height, p.placedY[i], p.base));
+  }
+  top.keep(tops, p.count);
+  bottom.keep(bottoms, p.count);
+}
+
+// The values of the Hills or Valleys edges of a copy's points: written as they are worked
+// out, or read back where a block before worked them out.
+struct KeptValues {
+  float* values[2];
+  bool readBack;
+};
+
+// The points of a copy whose edges are each Normal or a Hills or Valleys edge the copies
+// share, not both Normal, in one loop. Eight or four doubles at a time where the processor can.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default"), gnu::flatten]]
+void placeSharedCopyPoints(const EdgeSettings (&edges)[2], const SharedWaves (&waves)[2], std::size_t first,
+                           const KeptValues& kept, const CopyPoints& points) {
+  const bool topSmooth = waves[0].smooth, bottomSmooth = waves[1].smooth;
+  const auto flat = [&](int e) { return FlatEdge{edges[e].valueAt(0)}; };
+  const auto place = [&](auto smooth) {
+    if (topSmooth && bottomSmooth) {
+      placeCopyPoints(smooth(0), smooth(1), edges, points);
+    } else if (topSmooth) {
+      placeCopyPoints(smooth(0), flat(1), edges, points);
+    } else {
+      placeCopyPoints(flat(0), smooth(1), edges, points);
+    }
+  };
+  if (kept.readBack) {
+    place([&](int e) { return KeptEdge{kept.values[e]}; });
+  } else {
+    place([&](int e) { return SharedSmoothEdge(edges[e], waves[e], first, kept.values[e]); });
+  }
+}
+
+// At most this many values of one edge are kept: enough for 500 copies of a pattern of 4,000
+// points.
+constexpr std::size_t kMostKeptValues = std::size_t{1} << 21;
+
 }  // namespace
 
 void loadBlockEnvelope(int column, int row) {
@@ -226,16 +434,88 @@ float envelopeY(float x, float y, float base) {
 
 void envelopeYs(const float* x, float xShift, const float* y, float base, float* out,
                 std::size_t count) {
-  const EdgeSettings top = edgeSettings(reTop);
-  const EdgeSettings bottom = edgeSettings(reBottom);
-  const double height = rippleEnvelope.height;
-  float shifted[kBatch], t[kBatch], b[kBatch];
+  envelopeYsOf(rippleEnvelope, x, xShift, y, base, out, count);
+}
+
+void RippledCopies::setPattern(const float* scaled, std::size_t count, float xShift) {
+  const bool scaledKept =
+      scaled_.size() == count && (count == 0 || std::memcmp(scaled, scaled_.data(), count * sizeof *scaled) == 0);
+  if (!scaledKept) scaled_.assign(scaled, scaled + count);
+  const RippleEnvelope& e = rippleEnvelope;
+  const bool edgesKept = e.topType == envelope_.topType && e.topInversion == envelope_.topInversion &&
+                         e.topWaveNumber == envelope_.topWaveNumber && e.bottomType == envelope_.bottomType &&
+                         e.bottomInversion == envelope_.bottomInversion &&
+                         e.bottomWaveNumber == envelope_.bottomWaveNumber;
+  if (!(scaledKept && edgesKept && std::memcmp(&xShift, &xShift_, sizeof xShift) == 0)) keptStarts_.clear();
+  envelope_ = e;
+  xShift_ = xShift;
+  shareWaves(edgeSettings(envelope_, reTop), scaled_, scaledKept, waves_[0]);
+  shareWaves(edgeSettings(envelope_, reBottom), scaled_, scaledKept, waves_[1]);
+  startX_ = 0;
+  waves_[0].copyNear = waves_[1].copyNear = false;
+  copy_ = -1;
+  keeps_ = false;
+}
+
+void RippledCopies::setCopyStart(float startX) {
+  startX_ = startX;
+  shareCopyWave(edgeSettings(envelope_, reTop), startX, xShift_, waves_[0]);
+  shareCopyWave(edgeSettings(envelope_, reBottom), startX, xShift_, waves_[1]);
+  ++copy_;
+  keepCopy();
+}
+
+void RippledCopies::keepCopy() {
+  const std::size_t count = scaled_.size(), copy = static_cast<std::size_t>(copy_);
+  keeps_ = sharesWaves() && (copy + 1) * count <= kMostKeptValues;
+  if (!keeps_) return;
+  if (keptStarts_.size() <= copy) keptStarts_.resize(copy + 1, std::numeric_limits<float>::quiet_NaN());
+  for (int e = 0; e < 2; ++e) {
+    if (waves_[e].smooth && keptValues_[e].size() < (copy + 1) * count) keptValues_[e].resize((copy + 1) * count);
+  }
+  // (A copy that shares its waves starts at a finite x.)
+  if (std::memcmp(&keptStarts_[copy], &startX_, sizeof startX_) == 0) return;
+  // Another copy was kept here: none of its values hold.
+  keptStarts_[copy] = startX_;
+  for (int e = 0; e < 2; ++e) {
+    if (!waves_[e].smooth) continue;
+    const auto values = keptValues_[e].begin() + static_cast<std::ptrdiff_t>(copy * count);
+    std::fill(values, values + static_cast<std::ptrdiff_t>(count), std::numeric_limits<float>::quiet_NaN());
+  }
+}
+
+bool RippledCopies::sharesWaves() const {
+  const auto shares = [](std::int32_t type, const SharedWaves& waves) {
+    return type == rtNormal || (waves.smooth && waves.copyNear);
+  };
+  return (waves_[0].smooth || waves_[1].smooth) && shares(envelope_.topType, waves_[0]) &&
+         shares(envelope_.bottomType, waves_[1]);
+}
+
+void RippledCopies::place(std::size_t first, std::size_t count, const float* placedY, float base, float* x,
+                          float* y) {
+  const float* const points = scaled_.data() + first;
+  if (!sharesWaves()) {
+    for (std::size_t i = 0; i < count; ++i) x[i] = points[i] + startX_;
+    envelopeYsOf(envelope_, x, xShift_, placedY, base, y, count);
+    return;
+  }
+  const EdgeSettings edges[2] = {edgeSettings(envelope_, reTop), edgeSettings(envelope_, reBottom)};
+  float unkept[2][kBatch];
   for (std::size_t from = 0; from < count; from += kBatch) {
-    const std::size_t n = std::min(kBatch, count - from);
-    for (std::size_t i = 0; i < n; ++i) shifted[i] = x[from + i] - xShift;
-    edgeValues(top, shifted, t, n);
-    edgeValues(bottom, shifted, b, n);
-    placeBetweenEdges(t, b, height, y + from, base, out + from, n);
+    KeptValues kept{{unkept[0], unkept[1]}, false};
+    if (keeps_) {
+      const std::size_t at = static_cast<std::size_t>(copy_) * scaled_.size() + first + from;
+      kept.readBack = true;
+      for (int e = 0; e < 2; ++e) {
+        if (!waves_[e].smooth) continue;
+        kept.values[e] = keptValues_[e].data() + at;
+        kept.readBack &= !std::isnan(*kept.values[e]);
+      }
+    }
+    placeSharedCopyPoints(edges, waves_, first + from, kept,
+                          {points + from, startX_, xShift_, placedY + from, envelope_.height, base, x + from,
+                           y + from, std::min(kBatch, count - from)});
   }
 }
 

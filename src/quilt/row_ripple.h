@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace farnolia {
 
@@ -43,6 +44,57 @@ float envelopeY(float x, float y, float base);
 // loops that run on several points at once.
 void envelopeYs(const float* x, float xShift, const float* y, float base, float* out,
                 std::size_t count);
+
+// The rippled places of the points of many copies of one pattern side by side in a row: point
+// i of a copy at x = scaled[i] + the copy's start. The waves of the edges at a point come from
+// their sines and cosines at the pattern's own x values and at the copy's start, which every
+// copy and every point share, rather than from a sine of each point's own angle; the results
+// are envelopeY's to the last bit. The edge values of the copies are kept for the blocks that
+// follow with the same pattern, shift and waves, as the blocks of a column have: where a copy
+// starts where the same copy of the block before did, they are read back.
+class RippledCopies {
+ public:
+  // For the block loaded last: the scaled x values of its pattern's `count` points, and the
+  // shift taken off every x before the edges. Points that are never placed may hold anything.
+  // The waves of the points are kept while the values and the waves stay the same.
+  void setPattern(const float* scaled, std::size_t count, float xShift);
+  // Where the next copy starts, whose points place works out; the copies of a pattern are
+  // counted in this order.
+  void setCopyStart(float startX);
+  // For the points first .. first + count of that copy: x[j] = scaled[first + j] + startX and
+  // y[j] = envelopeY(x[j] - xShift, placedY[j], base).
+  void place(std::size_t first, std::size_t count, const float* placedY, float base, float* x,
+             float* y);
+
+  // The wave of one Hills or Valleys edge: sine and cosine of the angle of each scaled x (NaN
+  // where the angle is too large to be shared this way), and of the copy's start.
+  struct SharedWaves {
+    bool smooth = false;
+    double radiansPerInch = 0;
+    std::vector<double> sine, cosine;
+    bool copyNear = false;
+    double copyShift = 0, copySine = 0, copyCosine = 0;  // the copy's start less the shift
+  };
+
+ private:
+  // Whether every edge is Normal or shares its waves with this copy, and not both are Normal.
+  bool sharesWaves() const;
+  // Makes room for the edge values of this copy, which hold while it starts where the copy kept
+  // in its place did.
+  void keepCopy();
+
+  RippleEnvelope envelope_;
+  std::vector<float> scaled_;
+  float xShift_ = 0;
+  float startX_ = 0;
+  SharedWaves waves_[2];  // of the top and the bottom edge
+  std::ptrdiff_t copy_ = -1;  // counted from 0 since setPattern
+  bool keeps_ = false;        // whether the values of this copy are kept
+  // Where each kept copy starts (NaN: nowhere yet), and the values of the Hills and Valleys
+  // edges at its points, copy after copy (NaN where not worked out).
+  std::vector<float> keptStarts_;
+  std::vector<float> keptValues_[2];
+};
 
 // Position of one edge at x, as a fraction of the block's height from its centre line
 // (y down): -0.5 is the block's top edge, +0.5 its bottom edge.

@@ -32,6 +32,12 @@ class RowRippleTest : public ::testing::Test {
     b.setRepB(repB);
     loadBlockEnvelope(0, 0);
   }
+
+  // The settings of both edges, for tables.
+  struct Edges {
+    int topType, topInv, bottomType, bottomInv;
+    float repT, repB;
+  };
 };
 
 TEST_F(RowRippleTest, WaveLengthsSpanTheRowOfBlocks) {
@@ -152,10 +158,6 @@ TEST_F(RowRippleTest, EnvelopeYPlacesOffsetsBetweenTheEdges) {
 // where the angles are large, and where a fast sine would round an edge the other way (a dense
 // run of x values meets such places).
 TEST_F(RowRippleTest, EnvelopeYsGivesEnvelopeYToTheBit) {
-  struct Edges {
-    int topType, topInv, bottomType, bottomInv;
-    float repT, repB;
-  };
   const Edges table[] = {
       {rtHills, 1, rtNormal, 1, 1, 1},       {rtHills, -1, rtValleys, 1, 7.3f, 2},
       {rtValleys, 3, rtHills, 0, 250, 0.5f}, {rtZigZags, 1, rtArches, -1, 3, 4},
@@ -181,6 +183,56 @@ TEST_F(RowRippleTest, EnvelopeYsGivesEnvelopeYToTheBit) {
       if (std::memcmp(&out[i], &expected, sizeof expected) != 0 && ++differing <= 3) {
         ADD_FAILURE() << "types " << e.topType << "/" << e.bottomType << " x " << x[i] << ": "
                       << out[i] << " not " << expected;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "types " << e.topType << "/" << e.bottomType;
+  }
+}
+
+// Copies that share the waves of the pattern's points and of their start must give envelopeY's
+// floats to the last bit as well: across batches, for points and copies too far out to share,
+// with points that are never placed (a pen-up's place) among them, and where the values kept
+// from the pattern before are read back, or must not be as a copy starts elsewhere or an edge
+// has changed (one setting at a time from row to row).
+TEST_F(RowRippleTest, RippledCopiesGiveEnvelopeYToTheBit) {
+  const Edges table[] = {
+      {rtHills, 1, rtNormal, 1, 1, 1},       {rtHills, -1, rtNormal, 1, 1, 1},
+      {rtHills, -1, rtNormal, 1, 2, 1},      {rtValleys, -1, rtHills, 2, 7.3f, 499},
+      {rtZigZags, 1, rtValleys, 0, 3, 250},  {rtNormal, 1, rtValleys, -1, 1, 4},
+  };
+  std::vector<float> scaled, y;
+  for (int i = 0; i < 700; ++i) {
+    scaled.push_back(-3 + 0.0123f * static_cast<float>(i) / 1.7f);
+    y.push_back(static_cast<float>(i % 13) - 6.5f);
+  }
+  scaled[300] = -100000;  // a pen-up's place
+  scaled[301] = 2e6f;
+  constexpr float kShift = 1.5f, kBase = 20;
+  const std::vector<float> starts = {0, 4.0001f, 39.97f, -12.5f, 3e5f};
+  const std::vector<float> reversed(starts.rbegin(), starts.rend());
+  RippledCopies copies;
+  for (const Edges& e : table) {
+    loadEdges(e.topType, e.topInv, e.bottomType, e.bottomInv, e.repT, e.repB);
+    int differing = 0;
+    for (const std::vector<float>* pass : {&starts, &starts, &reversed}) {
+      copies.setPattern(scaled.data(), scaled.size(), kShift);
+      for (const float start : *pass) {
+        copies.setCopyStart(start);
+        std::vector<float> x(scaled.size()), out(scaled.size());
+        copies.place(0, 300, y.data(), kBase, x.data(), out.data());
+        copies.place(301, scaled.size() - 301, y.data() + 301, kBase, x.data() + 301, out.data() + 301);
+        for (std::size_t i = 0; i < scaled.size(); ++i) {
+          if (i == 300) continue;
+          const float expectedX = scaled[i] + start;
+          const float expected = envelopeY(expectedX - kShift, y[i], kBase);
+          if ((std::memcmp(&x[i], &expectedX, sizeof expectedX) != 0 ||
+               std::memcmp(&out[i], &expected, sizeof expected) != 0) &&
+              ++differing <= 3) {
+            ADD_FAILURE() << "types " << e.topType << "/" << e.bottomType << " start " << start
+                          << " point " << i << ": " << x[i] << ", " << out[i] << " not "
+                          << expectedX << ", " << expected;
+          }
+        }
       }
     }
     EXPECT_EQ(differing, 0) << "types " << e.topType << "/" << e.bottomType;
