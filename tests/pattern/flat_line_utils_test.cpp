@@ -14,6 +14,7 @@
 #include "pattern/segment_store.h"
 #include "platform/program_folder.h"
 #include "shell/mail_box.h"
+#include "pattern_edit_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -24,13 +25,15 @@ void setFlatRows(const std::vector<FlatLine>& rows) {
   flatLineCount = static_cast<std::int32_t>(rows.size());
 }
 
+class FlatLineUtils : public PatternStoreTest {};
+
 void writeMailFile(const std::vector<std::string>& rows) {
   std::string text = std::to_string(rows.size()) + "\r\n";
   for (const std::string& row : rows) text += row + "\r\n";
   std::ofstream(mailSegFilePath(), std::ios::binary) << text;
 }
 
-TEST(FlatLineUtils, ScalingMultipliesTheCoordinatesOnly) {
+TEST_F(FlatLineUtils, ScalingMultipliesTheCoordinatesOnly) {
   setFlatRows({{1, 2, 3, 4, 255, 7.5f}, {-1, 0.5, 0, 8, 9, 1}});
   flatLines(3) = {5, 5, 5, 5, 0, 0};
 
@@ -46,7 +49,7 @@ TEST(FlatLineUtils, ScalingMultipliesTheCoordinatesOnly) {
   EXPECT_EQ(flatLines(3).x1, 5) << "past the valid rows";
 }
 
-TEST(FlatLineUtils, RowsBecomeFreshStraightSegments) {
+TEST_F(FlatLineUtils, RowsBecomeFreshStraightSegments) {
   Segment stale;
   stale.makeSeg(ltSpline, 9, 9, 9, 9, 9, 9, 9, 9, 0x777777);
   stale.selectSeg();
@@ -69,7 +72,7 @@ TEST(FlatLineUtils, RowsBecomeFreshStraightSegments) {
   EXPECT_EQ(s.getColor(0), 0xFF00);
 }
 
-TEST(FlatLineUtils, MoreRowsThanAPatternHoldsStopAtTheLimit) {
+TEST_F(FlatLineUtils, MoreRowsThanAPatternHoldsStopAtTheLimit) {
   flatLineCount = 60000;
   flatLines(60000) = {1, 1, 2, 2, 0, 0};
   dialogs().expectMessage("Pattern Size Over Limit", msgbox::kOk,
@@ -78,7 +81,7 @@ TEST(FlatLineUtils, MoreRowsThanAPatternHoldsStopAtTheLimit) {
   EXPECT_EQ(segmentCount(), kMaxPatternSegments);
 }
 
-TEST(FlatLineUtils, MeasuringMakesASquareOfTheLargerSide) {
+TEST_F(FlatLineUtils, MeasuringMakesASquareOfTheLargerSide) {
   setFlatRows({{100, 200, 400, 700, 0, 0}});
   measureFlatLines();
   EXPECT_EQ(outputCentreX, 250);
@@ -87,7 +90,7 @@ TEST(FlatLineUtils, MeasuringMakesASquareOfTheLargerSide) {
   EXPECT_EQ(outputAreaHeight, 500);
 }
 
-TEST(FlatLineUtils, ClearingZeroesFromTheSmallerToTheLargerCountAndTenMore) {
+TEST_F(FlatLineUtils, ClearingZeroesFromTheSmallerToTheLargerCountAndTenMore) {
   struct Case {
     double total;
     std::int32_t count;
@@ -111,7 +114,7 @@ TEST(FlatLineUtils, ClearingZeroesFromTheSmallerToTheLargerCountAndTenMore) {
   }
 }
 
-class MailImportTest : public ::testing::Test {
+class MailImportTest : public PatternStoreTest {
  protected:
   MailImportTest() {
     std::filesystem::create_directories(programFolder() / "supt");

@@ -10,12 +10,13 @@
 #include "pattern/segment_store.h"
 #include "patterneditor/tools/optimize_view.h"
 #include "platform/picture.h"
+#include "pattern_edit_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
 namespace {
 
-class FlatLinesTest : public ::testing::Test {
+class FlatLinesTest : public PatternStoreTest {
  protected:
   void SetUp() override { theArcFlattener.initFlattener(); }
 

@@ -16,8 +16,10 @@
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
 #include "pattern/arc_flattener.h"
+#include "pattern/flat_lines.h"
 #include "pattern/plot_ctl.h"
 #include "pattern/segment_store.h"
+#include "pattern/sketch_strokes.h"
 #include "patterneditor/window/editor_state.h"
 #include "platform/picture.h"
 #include "shell/preferences.h"
@@ -96,7 +98,38 @@ inline std::vector<PlainLine> patternLines() {
   return lines;
 }
 
-class PatternEditFixture : public ::testing::Test {
+// The pattern's buffers, its bottom layer, mirrors and flat lines emptied and their slots blank,
+// and the editor's state, drawing flags and flat line display back to their start values, as in
+// a fresh process.
+inline void forgetPattern() {
+  std::fill_n(&patternSegments(0, 0), kSegmentSlots, Segment{});
+  std::fill_n(&patternSegments(1, 0), kSegmentSlots, Segment{});
+  std::fill_n(&bottomLayer(0), kSegmentSlots, Segment{});
+  std::fill_n(&mirrorSegments(0), kMirrorSlots, Segment{});
+  segmentCounts[0] = segmentCounts[1] = 0;
+  currentBuffer = 0;
+  otherBuffer = 0;
+  segmentHighMark = 0;
+  bottomLayerCount = 0;
+  mirrorCount = 0;
+  mirrorHighMark = 0;
+  newMirrorType = ltSingleMirror;
+  workSegment = Segment{};
+  hideNodes = drawSelectedOnly = drawColorIndex = 0;
+  editorState = PatternEditorState{};
+  strokeLineStart = strokeLineEnd = {};
+  clearFlatLines();
+  flattenPicture = nullptr;
+  pickRadius = 0;
+}
+
+// Tests of the pattern's stores, forgotten after each test.
+class PatternStoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { forgetPattern(); }
+};
+
+class PatternEditFixture : public PatternStoreTest {
  protected:
   PatternEditFixture() : picture(500, 500) {
     initPlotTables();
@@ -112,7 +145,6 @@ class PatternEditFixture : public ::testing::Test {
     initUndoStacks();
     picture.startRecording();
   }
-  ~PatternEditFixture() override { editorState.PatPic = nullptr; }
 
   // Lines drawn on the picture in that colour, in drawing order.
   std::vector<PlainLine> drawnLines(RgbColor colour) const {

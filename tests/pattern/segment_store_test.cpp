@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "pattern_edit_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -23,7 +24,12 @@ void expectLimitMessage() {
   dialogs().expectMessage(kLimitTitle, msgbox::kOk, kLimitPrompt);
 }
 
-TEST(AdjustSegmentCount, CountRuleWithLimitAndHighMark) {
+class AdjustSegmentCount : public PatternStoreTest {};
+class SwapBuffers : public PatternStoreTest {};
+class AppendSegment : public PatternStoreTest {};
+class SegmentRebuildTest : public PatternStoreTest {};
+
+TEST_F(AdjustSegmentCount, CountRuleWithLimitAndHighMark) {
   struct Case {
     std::int32_t startCount;
     std::int32_t startHighMark;
@@ -52,7 +58,7 @@ TEST(AdjustSegmentCount, CountRuleWithLimitAndHighMark) {
   }
 }
 
-TEST(AdjustSegmentCount, HighMarkFollowsTheHighestCountUntilReset) {
+TEST_F(AdjustSegmentCount, HighMarkFollowsTheHighestCountUntilReset) {
   for (int i = 0; i < 5; ++i) adjustSegmentCount(+1);
   EXPECT_EQ(segmentCount(), 5);
   EXPECT_EQ(segmentHighMark, 4);
@@ -61,7 +67,7 @@ TEST(AdjustSegmentCount, HighMarkFollowsTheHighestCountUntilReset) {
   EXPECT_EQ(segmentHighMark, 4);
 }
 
-TEST(SwapBuffers, TheOtherBufferBecomesThePatternAndTheOldOneIsKept) {
+TEST_F(SwapBuffers, TheOtherBufferBecomesThePatternAndTheOldOneIsKept) {
   adjustSegmentCount(3);
   patternSegments(0, 2) = lineFrom(1, 2, 3, 4);
   pickOtherBuffer();
@@ -86,7 +92,7 @@ TEST(SwapBuffers, TheOtherBufferBecomesThePatternAndTheOldOneIsKept) {
   EXPECT_EQ(segmentCount(), kMaxPatternSegments);
 }
 
-TEST(AppendSegment, AtTheLimitKeepsEverySegmentAndSaysSo) {
+TEST_F(AppendSegment, AtTheLimitKeepsEverySegmentAndSaysSo) {
   segmentCounts[currentBuffer] = kMaxPatternSegments;
   patternSegment(kMaxPatternSegments - 1) = lineFrom(7, 7, 8, 8);
   expectLimitMessage();
@@ -101,7 +107,7 @@ TEST(AppendSegment, AtTheLimitKeepsEverySegmentAndSaysSo) {
   EXPECT_EQ(patternSegment(0).Vy2, 8.0f);
 }
 
-TEST(SegmentRebuild, WritesTheOtherBufferInOrderAndSwaps) {
+TEST_F(SegmentRebuildTest, WritesTheOtherBufferInOrderAndSwaps) {
   adjustSegmentCount(2);
   patternSegment(0) = lineFrom(0, 0, 1, 0);
   patternSegment(1) = lineFrom(1, 0, 2, 0);
@@ -121,7 +127,7 @@ TEST(SegmentRebuild, WritesTheOtherBufferInOrderAndSwaps) {
   EXPECT_EQ(patternSegment(1).Vx2, 0.0f);
 }
 
-TEST(SegmentRebuild, StopsAtTheLimitWithItsMessage) {
+TEST_F(SegmentRebuildTest, StopsAtTheLimitWithItsMessage) {
   SegmentRebuild rebuild;
   const Segment s = lineFrom(0, 0, 1, 1);
   std::int32_t refused = 0;
