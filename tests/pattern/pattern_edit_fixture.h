@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "documents/copyright_notes.h"
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
 #include "pattern/arc_flattener.h"
@@ -99,8 +100,8 @@ inline std::vector<PlainLine> patternLines() {
 }
 
 // The pattern's buffers, its bottom layer, mirrors and flat lines emptied and their slots blank,
-// and the editor's state, drawing flags and flat line display back to their start values, as in
-// a fresh process.
+// its copyright notes gone, and the editor's state, drawing flags and flat line display back to
+// their start values, as in a fresh process.
 inline void forgetPattern() {
   std::fill_n(&patternSegments(0, 0), kSegmentSlots, Segment{});
   std::fill_n(&patternSegments(1, 0), kSegmentSlots, Segment{});
@@ -118,6 +119,7 @@ inline void forgetPattern() {
   hideNodes = drawSelectedOnly = drawColorIndex = 0;
   editorState = PatternEditorState{};
   strokeLineStart = strokeLineEnd = {};
+  copyrightText.clear();
   clearFlatLines();
   flattenPicture = nullptr;
   pickRadius = 0;

@@ -11,6 +11,7 @@
 #include "shell/branding.h"
 #include "shell/preferences.h"
 #include "shell/usb_driver_check.h"
+#include "support/preferences_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -38,6 +39,16 @@ AboutBoardTexts sampleBoards() {
   return boards;
 }
 
+class AboutBoxTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    forgetPreferences();
+    machineBoardsPresent = true;
+    setAboutBoardQuery({});
+    versionText.clear();
+  }
+};
+
 // Machine control on (boards present, not bypassed) or off, with the board query answering.
 void setMachineControl(bool on) {
   initPreferences();
@@ -47,7 +58,7 @@ void setMachineControl(bool on) {
   setAboutBoardQuery([] { return std::optional<AboutBoardTexts>(sampleBoards()); });
 }
 
-TEST(AboutBoxTest, WithMachineControlShowsTheBoards) {
+TEST_F(AboutBoxTest, WithMachineControlShowsTheBoards) {
   setMachineControl(true);
   versionText = "2.5.1";
   frmAbout about;
@@ -67,7 +78,7 @@ TEST(AboutBoxTest, WithMachineControlShowsTheBoards) {
 }
 
 // Without machine control, or with boards that are not both open, no board line is filled.
-TEST(AboutBoxTest, WithoutBoardsShowsEmptyMotorLinesAndDesignTexts) {
+TEST_F(AboutBoxTest, WithoutBoardsShowsEmptyMotorLinesAndDesignTexts) {
   for (bool machineControl : {false, true}) {
     SCOPED_TRACE(machineControl);
     setMachineControl(machineControl);
@@ -85,7 +96,7 @@ TEST(AboutBoxTest, WithoutBoardsShowsEmptyMotorLinesAndDesignTexts) {
   }
 }
 
-TEST(AboutBoxTest, OkClosesTheModalBox) {
+TEST_F(AboutBoxTest, OkClosesTheModalBox) {
   setMachineControl(false);
   bool shown = false;
   onModalShown("frmAbout", [&shown](QWidget& window) {

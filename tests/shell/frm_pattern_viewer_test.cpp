@@ -21,6 +21,7 @@
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
 #include "quiltedit/edit_controls.h"
+#include "pattern/pattern_edit_fixture.h"
 #include "support/quilt_fixture.h"
 #include "support/test_support.h"
 
@@ -71,6 +72,7 @@ class PatternViewerTest : public ::testing::Test {
     blockGrid(2, 0).Pattern = patterns + "Star.tpf";
     quiltWindow.picPattern.setSize(1800, 1800);
   }
+  void TearDown() override { forgetPattern(); }
 
   std::string patterns;
 };

@@ -19,6 +19,8 @@
 #include "platform/modal.h"
 #include "shell/file_helpers.h"
 #include "shell/preferences.h"
+#include "pattern/pattern_edit_fixture.h"
+#include "support/preferences_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -51,6 +53,10 @@ class PreferencesWindowTest : public ::testing::Test {
     ASSERT_TRUE(readPreferences("Preferences"));
     savedFile_ = fileLines("Preferences");
     ASSERT_FALSE(fileExists(preferencesFolder() + "tempPreferences"));
+  }
+  void TearDown() override {
+    forgetPreferences();
+    forgetPattern();
   }
 
   static void openWith(std::function<void(frmPreferences&)> steps) {

@@ -29,6 +29,10 @@ class MailBoxTest : public ::testing::Test {
     std::filesystem::create_directories(mailSegFilePath().parent_path());
     for (std::int32_t r = 1; r <= 3; ++r) flatLines(r) = {-1, -1, -1, -1, -1, 42};
   }
+  void TearDown() override {
+    std::filesystem::remove(mailSegFilePath());
+    forgetPattern();
+  }
   static void writeMail(const std::string& text) {
     std::ofstream(mailSegFilePath(), std::ios::binary) << text;
   }
