@@ -164,7 +164,10 @@ class AddCopyrightTest : public CopyrightTest {
     installCopyrightDialog();
     copyrightAddMode = true;
   }
-  void TearDown() override { clearModalHooks(); }
+  void TearDown() override {
+    clearModalHooks();
+    CopyrightTest::TearDown();
+  }
 };
 
 TEST_F(AddCopyrightTest, OkAppendsAfterAnEmptyLineAndOffersTheSave) {

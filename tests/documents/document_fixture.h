@@ -18,8 +18,10 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
 #include "shell/branding.h"
+#include "pattern/pattern_edit_fixture.h"
 #include "support/quilt_fixture.h"
 #include "support/test_support.h"
+#include "support/work_folders_fixture.h"
 
 namespace farnolia {
 
@@ -58,6 +60,10 @@ class DocumentTest : public ::testing::Test {
     initUndoStacks();
     versionText = "5.2";
     drawSeeds({0.1});
+  }
+  void TearDown() override {
+    forgetPattern();
+    forgetWorkFolders();
   }
 
   // A copy of a fixture file in the scratch folder.

@@ -11,6 +11,7 @@
 
 #include "common/number_text.h"
 #include "platform/program_folder.h"
+#include "scrambler_settings_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -147,7 +148,12 @@ TEST(NumberScrambler, TextsWithoutAUsableSeedOrWithBadFieldsAreRefused) {
   }
 }
 
-TEST(ScramblerSettings, TheShippedFileHoldsTheBuiltInKey) {
+class ScramblerSettings : public ::testing::Test {
+ protected:
+  void TearDown() override { forgetScramblerSettings(); }
+};
+
+TEST_F(ScramblerSettings, TheShippedFileHoldsTheBuiltInKey) {
   const std::filesystem::path shipped =
       std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/supt/auxfiles/scrambler.xml";
   const std::filesystem::path target = scramblerSettingsPath();
@@ -162,7 +168,7 @@ TEST(ScramblerSettings, TheShippedFileHoldsTheBuiltInKey) {
   EXPECT_EQ(scramblerKeyProblem(kDefaultScramblerKey), "");
 }
 
-TEST(ScramblerSettings, ASettingsFileWithOtherValuesChangesTheOffsets) {
+TEST_F(ScramblerSettings, ASettingsFileWithOtherValuesChangesTheOffsets) {
   const std::filesystem::path target = scramblerSettingsPath();
   std::filesystem::create_directories(target.parent_path());
   std::ofstream(target) << "<StepMultiplier> 41 </StepMultiplier>\r\n"
@@ -174,7 +180,7 @@ TEST(ScramblerSettings, ASettingsFileWithOtherValuesChangesTheOffsets) {
   EXPECT_DOUBLE_EQ(scrambleNumber(0), 0.50007 * 10) << "41 x 0.5 + 0.00007, fraction, times 10";
 }
 
-TEST(ScramblerSettings, UnusableValuesAreReportedAndTheBuiltInKeyStays) {
+TEST_F(ScramblerSettings, UnusableValuesAreReportedAndTheBuiltInKeyStays) {
   const std::filesystem::path target = scramblerSettingsPath();
   std::filesystem::create_directories(target.parent_path());
   const char* files[] = {

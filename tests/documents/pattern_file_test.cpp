@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/text_file.h"
 #include "documents/number_scrambler.h"
+#include "pattern/pattern_edit_fixture.h"
 #include "pattern/segment_store.h"
 #include "platform/modal.h"
 #include "quilt/quilt_setup.h"
@@ -44,14 +45,6 @@ Segment segmentOf(std::vector<float> v, std::int32_t linetype) {
 // The pattern of two_segments.tpf: a line and an arc whose handle 2 differs from handle 1.
 const Segment kLine = segmentOf({0, 0, 100, 50, 0, 0, 0, 0}, ltLine);
 const Segment kArc = segmentOf({100, 50, 200, 50, 150, 0, 160, 10}, ltArc);
-
-void setPattern(const std::vector<Segment>& segments) {
-  adjustSegmentCount(0);
-  adjustSegmentCount(static_cast<std::int32_t>(segments.size()));
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    patternSegment(static_cast<std::int32_t>(i)) = segments[i];
-  }
-}
 
 void expectCoordinates(const Segment& actual, const Segment& expected) {
   EXPECT_EQ(actual.Vx1, expected.Vx1);
@@ -86,6 +79,7 @@ std::string writeLinesToFile(const TempFolder& folder, const char* name,
 class PatternFileTest : public ::testing::Test {
  protected:
   void SetUp() override { versionText = "5.1.0"; }
+  void TearDown() override { forgetPattern(); }
   TempFolder folder;
 };
 

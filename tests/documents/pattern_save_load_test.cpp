@@ -27,6 +27,11 @@ class PatternSaveLoadTest : public DocumentTest {
     activeBlockPatternPath = "active block pattern";
     selectedPatternPath.clear();
   }
+  void TearDown() override {
+    patternEditorHooks = {};
+    patternHeaderText.clear();
+    DocumentTest::TearDown();
+  }
   std::string patternPath(const std::string& name) const {
     return (fs::path(workFolderPath("Patterns")) / name).string();
   }

@@ -9,6 +9,7 @@
 
 #include "common/rounding.h"
 #include "documents/number_scrambler.h"
+#include "scrambler_settings_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -151,6 +152,7 @@ class RotorSettingsTest : public ::testing::Test {
     target = scramblerSettingsPath();
     std::filesystem::create_directories(target.parent_path());
   }
+  void TearDown() override { forgetScramblerSettings(); }
   std::filesystem::path target;
 };
 

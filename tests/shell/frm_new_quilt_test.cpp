@@ -19,7 +19,7 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
 #include "support/test_support.h"
-#include "support/undo_fixture.h"
+#include "support/work_folders_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -32,7 +32,7 @@ class NewQuiltTest : public ::testing::Test {
     setupQuilt(0);
     loadQuiltSetupForm(form);
   }
-  void TearDown() override { forgetUndoSnapshots(); }
+  void TearDown() override { forgetWorkFolders(); }
   std::string field(int f) const { return form.fields[f]; }
 
   QuiltSetupForm form;
