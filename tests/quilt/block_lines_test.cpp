@@ -7,6 +7,7 @@
 #include "print/stitch_files.h"
 #include "quilt/quilt_window.h"
 #include "render_support.h"
+#include "support/quilt_fixture.h"
 #include "shell/preferences.h"
 
 namespace farnolia {
@@ -21,6 +22,7 @@ struct Line {
 // A quilt 10 wide and 10 high; every line is output in the flat-line mode.
 class BlockLinesTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     setQuilt(1, 1, 10, 10);
     clearFlatLines();

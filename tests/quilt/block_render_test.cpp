@@ -10,6 +10,7 @@
 #include "quilt/quilt_window.h"
 #include "quilt/row_ripple.h"
 #include "render_support.h"
+#include "support/quilt_fixture.h"
 #include "shell/preferences.h"
 
 namespace farnolia {
@@ -20,6 +21,7 @@ using namespace render_test;
 // A row of three 9 x 9 in blocks; the block under test is (0, 0), centred at (4.5, 4.5).
 class BlockRenderTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     setQuilt(3, 1, 9, 9);
     wrapFLAG = 0;

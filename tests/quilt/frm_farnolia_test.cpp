@@ -47,12 +47,14 @@
 #include "quiltedit/quilt_commands.h"
 #include "shell/preferences.h"
 #include "support/test_support.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
 
 class FrmFarnoliaTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     setDefaultPreferences(true, true, true);
     defaultQuiltRows = 5;

@@ -14,6 +14,7 @@
 #include "quilt/quilt_window.h"
 #include "shell/file_helpers.h"
 #include "support/scripted_dialogs.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -107,6 +108,7 @@ TEST(SegmentsToPointsTest, PointLimitKeepsTheFirstMillionAndSaysSoOnce) {
 
 class PatternReadTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     patternPointCount = 0;
     loadedPatternPath.clear();

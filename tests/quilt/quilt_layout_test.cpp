@@ -8,6 +8,7 @@
 #include "quilt/quilt.h"
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 // controls at Top 9360.
 class QuiltLayoutTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     defaultQuiltRows = 5;
     initQuiltEditor();

@@ -15,6 +15,7 @@
 #include "render_support.h"
 #include "shell/preferences.h"
 #include "support/scripted_dialogs.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -28,6 +29,7 @@ constexpr float kSide = 8;
 // long centred on its origin, so each block that goes out adds one row across its centre.
 class QuiltOutputTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     setQuilt(4, 3, kSide, kSide);
     for (int c = 0; c < 4; ++c) {

@@ -11,6 +11,7 @@
 #include "quiltedit/mouse_selection.h"
 #include "render_support.h"
 #include "shell/preferences.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -23,6 +24,7 @@ constexpr double kTwipsPerQuiltInch = 225;  // 15 pixels per inch of quilt
 // laid out as the window does, at 15 pixels per inch.
 class QuiltRedrawTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override { makeQuilt(3, 3); }
 
   static void makeQuilt(int columns, int rows) {

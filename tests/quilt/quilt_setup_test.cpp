@@ -10,12 +10,14 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/mouse_selection.h"
 #include "support/scripted_dialogs.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
 
 class QuiltSetupTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     defaultQuiltRows = 5;
     initQuiltEditor();

@@ -10,6 +10,7 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_triangles.h"
 #include "render_support.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -19,6 +20,7 @@ using namespace render_test;
 // A row of 5 blocks of 8 x 8 in: with one wave across the row, a wave is 40 in long.
 class RowRippleTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override { setQuilt(5, 1, 8, 8); }
 
   static void loadEdges(int topType, int topInv, int bottomType, int bottomInv,

@@ -10,6 +10,7 @@
 #include "quilt/quilt_window.h"
 #include "render_support.h"
 #include "shell/preferences.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -24,6 +25,7 @@ struct P {
 // Two blocks 8 wide and 4 high; the block under test is (1, 0): L 8, T 0, R 16, B 4.
 class TriangleBlocksTest : public ::testing::Test {
  protected:
+  void TearDown() override { forgetQuilt(); }
   void SetUp() override {
     setQuilt(2, 1, 8, 4);
     wrapFLAG = 0;

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "pattern/flat_lines.h"
 #include "quilt/block_grid.h"
+#include "quilt/pattern_points.h"
 #include "quilt/quilt.h"
 #include "quilt/quilt_layout.h"
+#include "quilt/quilt_window.h"
+#include "quilt/row_ripple.h"
 
 namespace farnolia {
 
@@ -30,6 +34,26 @@ inline void makeTestQuilt(int columns, int rows, float blockWidth, float blockHe
   theQuilt.MaxRowHeight = 8;
   arrangeQuiltFrames();
   arrangeQuiltGrid();
+}
+
+// The quilt, its ripple state and every cell of the grid empty, no pattern held for drawing, no flat lines, the
+// window's pictures no longer recording and the Zoom box off, as at start.
+inline void forgetQuilt() {
+  for (int c = 0; c < kGridCells; ++c) {
+    for (int r = 0; r < kGridCells; ++r) blockGrid(c, r) = Block{};
+  }
+  theQuilt = Quilt{};
+  rippleEnvelope = RippleEnvelope{};
+  patternPointCount = 0;
+  loadedPatternPath.clear();
+  clearFlatLines();
+  for (PictureControl* control : {&quiltWindow.picQuilt, &quiltWindow.picStage,
+                                  &quiltWindow.picZoom, &quiltWindow.picPattern}) {
+    control->picture().stopRecording();
+    control->picture().clearRecording();
+  }
+  quiltWindow.chkZoom = 0;
+  zoomOffFlag = 1;
 }
 
 }  // namespace farnolia
