@@ -14,6 +14,7 @@
 #include "platform/program_folder.h"
 #include "print/stitch_out_file.h"
 #include "shell/startup.h"
+#include "sewing/sewing_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -153,7 +154,12 @@ TEST(StmpLine, ReadsBothNumberForms) {
   EXPECT_EQ(stmpLine(0.0625, -0.0005, 2.675, 0), " 0.062  0  2.675  0 ");
 }
 
-TEST(SewPointList, StitchingOrderCentredOnTheSewingArea) {
+class SewPointList : public ::testing::Test {
+ protected:
+  void TearDown() override { forgetCalibration(); }
+};
+
+TEST_F(SewPointList, StitchingOrderCentredOnTheSewingArea) {
   struct Case {
     const char* name;
     float areaWidth, areaHeight;
