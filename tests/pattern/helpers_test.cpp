@@ -11,6 +11,7 @@
 #include "pattern/frm_progress_splash.h"
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
+#include "support/quilt_fixture.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -49,12 +50,17 @@ TEST(AskUser, AnAnswerNoneOfTheFourWordsGivesEmptyText) {
   EXPECT_EQ(askUser("T", "P", "", "", ""), "");
 }
 
-TEST(SaveQuiltReminder, EmptyQuiltReturnsZeroWithoutAsking) {
+class SaveQuiltReminder : public ::testing::Test {
+ protected:
+  void TearDown() override { forgetQuilt(); }
+};
+
+TEST_F(SaveQuiltReminder, EmptyQuiltReturnsZeroWithoutAsking) {
   EXPECT_EQ(saveQuiltReminder(), 0);
   EXPECT_TRUE(dialogs().asked().empty());
 }
 
-TEST(SaveQuiltReminder, AnswersDecideWhetherTheCallerGoesOn) {
+TEST_F(SaveQuiltReminder, AnswersDecideWhetherTheCallerGoesOn) {
   theQuilt.Columns = 2;
   theQuilt.Rows = 2;
   blockGrid(1, 1).Pattern = "placed.tpf";

@@ -28,6 +28,15 @@ void makeHelpFiles(const std::vector<std::string>& names) {
   for (const auto& name : names) std::ofstream(helpFolder() + name) << "<html></html>";
 }
 
+// No help files and no help viewer left behind.
+class HelpMenuTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    closeHelpViewer();
+    std::filesystem::remove_all(helpFolder());
+  }
+};
+
 std::vector<std::string> shownCaptions(const frmHelpMenu& menu) {
   std::vector<std::string> captions;
   for (const QPushButton* button : menu.helpButton) {
@@ -36,7 +45,7 @@ std::vector<std::string> shownCaptions(const frmHelpMenu& menu) {
   return captions;
 }
 
-TEST(HelpMenuTest, OffersOnlyTheHtmlFilesAndSizesItselfToThem) {
+TEST_F(HelpMenuTest, OffersOnlyTheHtmlFilesAndSizesItselfToThem) {
   struct Row {
     std::vector<std::string> files;
     std::vector<std::string> captions;
@@ -58,7 +67,7 @@ TEST(HelpMenuTest, OffersOnlyTheHtmlFilesAndSizesItselfToThem) {
   }
 }
 
-TEST(HelpMenuTest, OffersAtMostTwentyFilesInTwoColumns) {
+TEST_F(HelpMenuTest, OffersAtMostTwentyFilesInTwoColumns) {
   std::vector<std::string> files;
   for (char c = 'a'; c <= 'v'; ++c) files.push_back(std::string(1, c) + ".html");
   std::filesystem::remove_all(helpFolder());
@@ -84,7 +93,7 @@ TEST(HelpMenuTest, OffersAtMostTwentyFilesInTwoColumns) {
 }
 
 // The topics that ship, the machine's among them, all fit the menu.
-TEST(HelpMenuTest, EveryShippedTopicIsOffered) {
+TEST_F(HelpMenuTest, EveryShippedTopicIsOffered) {
   std::filesystem::remove_all(helpFolder());
   std::filesystem::create_directories(helpFolder());
   std::filesystem::copy(std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share/help/helpResources",
@@ -113,7 +122,7 @@ TEST(HelpMenuTest, EveryShippedTopicIsOffered) {
   std::filesystem::remove_all(helpFolder());
 }
 
-TEST(HelpMenuTest, AButtonOpensItsTopicInTheHelpViewerAndClosesTheMenu) {
+TEST_F(HelpMenuTest, AButtonOpensItsTopicInTheHelpViewerAndClosesTheMenu) {
   makeHelpFiles({"Getting Started.html"});
   onModalShown("frmHelpMenu", [](QWidget& window) {
     static_cast<frmHelpMenu&>(window).helpButton[0]->click();
@@ -131,7 +140,7 @@ TEST(HelpMenuTest, AButtonOpensItsTopicInTheHelpViewerAndClosesTheMenu) {
   closeHelpViewer();
 }
 
-TEST(HelpMenuTest, WebPageOpensInTheBrowserOrSaysWhyNot) {
+TEST_F(HelpMenuTest, WebPageOpensInTheBrowserOrSaysWhyNot) {
   showWebPage("https://example.org/updates");
   EXPECT_EQ(openedUrls(), std::vector<std::string>{"https://example.org/updates"});
 

@@ -1,6 +1,7 @@
 #include "shell/preferences.h"
 
 #include "platform/program_folder.h"
+#include "support/preferences_fixture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ class PreferencesTest : public ::testing::Test {
     fs::remove_all(programFolder() / "supt" / "Preferences");
     initPreferences();
   }
+  void TearDown() override { forgetPreferences(); }
 };
 
 TEST_F(PreferencesTest, FirstStartWritesTheDefaultFileByteForByte) {
