@@ -24,6 +24,7 @@
 #include "pattern/pattern_edit_fixture.h"
 #include "support/quilt_fixture.h"
 #include "support/test_support.h"
+#include "support/work_folders_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -72,7 +73,11 @@ class PatternViewerTest : public ::testing::Test {
     blockGrid(2, 0).Pattern = patterns + "Star.tpf";
     quiltWindow.picPattern.setSize(1800, 1800);
   }
-  void TearDown() override { forgetPattern(); }
+  void TearDown() override {
+    forgetPattern();
+    forgetQuilt();
+    forgetWorkFolders();
+  }
 
   std::string patterns;
 };

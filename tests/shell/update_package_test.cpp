@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
+#include "support/work_folders_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ class UpdatePackageTest : public FakeClockTest {
   }
   void TearDown() override {
     setUpdateStatusView(nullptr);
+    fs::remove_all(package);
+    forgetWorkFolders();
     FakeClockTest::TearDown();
   }
   void writePackage(const std::string& list) { writeFile(package / "instructionList.txt", list); }
