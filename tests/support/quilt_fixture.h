@@ -1,6 +1,7 @@
 #pragma once
 
-// A fresh quilt for tests: empty blocks of the given size, laid out in the quilt window.
+// A fresh quilt for tests: empty blocks of the given size, laid out in the quilt window; and
+// forgetting the quilt a test left.
 
 #include <cstdint>
 
@@ -36,8 +37,8 @@ inline void makeTestQuilt(int columns, int rows, float blockWidth, float blockHe
   arrangeQuiltGrid();
 }
 
-// The quilt, its ripple state and every cell of the grid empty, no pattern held for drawing, no flat lines, the
-// window's pictures no longer recording and the Zoom box off, as at start.
+// The quilt, its ripple state and every cell of the grid empty, no pattern held for drawing, no
+// flat lines, the window's pictures no longer recording and the Zoom box off, as at start.
 inline void forgetQuilt() {
   for (int c = 0; c < kGridCells; ++c) {
     for (int r = 0; r < kGridCells; ++r) blockGrid(c, r) = Block{};
