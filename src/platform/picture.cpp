@@ -1053,9 +1053,9 @@ Picture::SharedPainter::~SharedPainter() {
 namespace {
 
 // The lines from each pixel to the next (see DrawSurface::drawThinPolyline) on an RGB32 image,
-// `apply(pixel, pen)` writing one pixel; true when any pixel was written. kOnDevice: every
-// pixel lies inside the image.
-template <bool kOnDevice, class Apply>
+// `apply(pixel, pen)` writing one pixel; true when any pixel was written. A line whose ends both
+// lie inside the image is walked without clipping.
+template <class Apply>
 bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImage& image, Apply&& apply) {
   uchar* const bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
@@ -1067,7 +1067,7 @@ bool drawPixelLines(std::span<const QPoint> pixels, const QRgb (&pens)[2], QImag
     const QPoint a = pixels[k], b = pixels[k + 1];
     const QRgb pen = pens[k % 2];
     const auto write = [&](QRgb& pixel) { apply(pixel, pen); };
-    if (kOnDevice || (inside(a) && inside(b))) {
+    if (inside(a) && inside(b)) {
       walkInsidePixels(a, b, bits, stride, spare, write);
       drawn |= a != b;
       continue;
@@ -1190,7 +1190,7 @@ void Picture::drawThinPolyline(std::span<const QPoint> pixels, RgbColor color, R
   const auto draw = [&](auto&& apply) {
     if (pixels.size() < 2) return false;
     if (onDevice && planFits(dst)) return drawPlannedPixelLines(pixels, pens, dst, apply);
-    return onDevice ? drawPixelLines<true>(pixels, pens, dst, apply) : drawPixelLines<false>(pixels, pens, dst, apply);
+    return drawPixelLines(pixels, pens, dst, apply);
   };
   const bool drawn = DrawMode == DrawModeKind::Copy ? draw([](QRgb& pixel, QRgb pen) { pixel = pen; })
                                                     : draw([](QRgb& pixel, QRgb pen) { pixel ^= pen & 0x00FFFFFFu; });
