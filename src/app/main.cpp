@@ -102,39 +102,52 @@ std::vector<QRect> mainWindowControls(const frmFarnolia& window) {
   return controls;
 }
 
-// Beside the main window. When both fit side by side the main window moves left as far as
-// needed, so that they stand so; otherwise the panel covers none of the main window's controls.
-void placeBesideMainWindow(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
+// When the main window and the panel fit side by side, the main window moves left as far as
+// needed for them to stand so.
+void makeRoomBesideMainWindow(const frmVirtualPanel& panel, frmFarnolia& mainWindow) {
   const QRect screen = availableScreen(mainWindow);
   const QSize panelFrame = frameOf(panel).size();
-  QRect main = frameOf(mainWindow);
+  const QRect main = frameOf(mainWindow);
   const int room = screen.right() - panelFrame.width() - kVirtualPanelGap - main.right();
   if (room < 0 && main.width() + kVirtualPanelGap + panelFrame.width() <= screen.width()) {
-    mainWindow.move(std::max(screen.left(), main.left() + room), main.top());
-    main = frameOf(mainWindow);
+    moveFrameTo(mainWindow, {std::max(screen.left(), main.left() + room), main.top()});
   }
-  panel.move(placeVirtualPanel(screen, panelFrame, main, mainWindowControls(mainWindow)).topLeft());
 }
 
-std::unique_ptr<frmVirtualPanel> showVirtualPanel(frmFarnolia& mainWindow) {
+// Beside the main window, side by side where they fit; otherwise the panel covers none of the
+// main window's controls.
+void placeBesideMainWindow(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
+  makeRoomBesideMainWindow(panel, mainWindow);
+  const QRect place = placeVirtualPanel(availableScreen(mainWindow), frameOf(panel).size(),
+                                        frameOf(mainWindow), mainWindowControls(mainWindow));
+  moveFrameTo(panel, place.topLeft());
+}
+
+// The panel, made before the main window is shown: the main window makes room for it while
+// the window manager still places it by its frame.
+std::unique_ptr<frmVirtualPanel> makeVirtualPanel(frmFarnolia& mainWindow) {
   if (!simulatedMachine) return nullptr;
   auto panel = std::make_unique<frmVirtualPanel>(simulatedMachine);
   panel->adjustSize();
-  placeBesideMainWindow(*panel, mainWindow);
-  panel->show();
+  makeRoomBesideMainWindow(*panel, mainWindow);
+  return panel;
+}
+
+void showVirtualPanel(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
+  placeBesideMainWindow(panel, mainWindow);
+  panel.show();
   // The machine window leaves the panel room at the screen's right edge, and the panel steps
   // beside it after each of its layouts; it goes back beside the main window afterwards.
-  frmVirtualPanel* shown = panel.get();
+  frmVirtualPanel* shown = &panel;
   machineWindowNeighbour.width = frameOf(*shown).width() + kVirtualPanelGap;
   machineWindowNeighbour.laidOut = [shown](const QRect& frame, const std::vector<QRect>& keepVisible) {
     const QRect place = placeVirtualPanel(availableScreen(*shown), frameOf(*shown).size(), frame, keepVisible);
-    shown->move(place.topLeft());
+    moveFrameTo(*shown, place.topLeft());
   };
   handOverWindows.showMachine = [shown, &mainWindow, showMachine = handOverWindows.showMachine] {
     showMachine();
     placeBesideMainWindow(*shown, mainWindow);
   };
-  return panel;
 }
 
 bool prepareProgramFolder(const CommandLineOptions& options) {
@@ -170,8 +183,9 @@ int runProgram(QApplication& app) {
   steps.loadPanelScreens = loadPanelScreens;
   if (startProgram(steps) == StartResult::EndProgram) return 0;
   mainWindowQuitRequest = quitProgram;
+  const auto panel = makeVirtualPanel(*window);
   window->show();
-  const auto panel = showVirtualPanel(*window);
+  if (panel) showVirtualPanel(*panel, *window);
   const int status = app.exec();
   machineWindowNeighbour = {};
   return status;

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -117,6 +119,11 @@ void frmImportExport::buildControls() {
   lblStatus = new QLabel(this);
   lblStatus->setObjectName("lblStatus");
   lblStatus->setContentsMargins(4, 0, 4, 2);
+  // The status line has its room from the start, so that the first export's message takes none
+  // from the body; a long message is shortened to the window's width rather than widening it.
+  lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  lblStatus->setFixedHeight(lblStatus->fontMetrics().height() + 2);
+  lblStatus->installEventFilter(this);
   outer->addWidget(lblStatus);
 
   picStitchPrep = new PictureBox(body);
@@ -477,8 +484,21 @@ std::string frmImportExport::caption() const { return windowTitle().toStdString(
 void frmImportExport::setProgress(int value) { ieProgress->setValue(value); }
 
 void frmImportExport::showStatus(const std::string& text) {
-  lblStatus->setText(QString::fromStdString(text));
-  lblStatus->setToolTip(lblStatus->text());
+  statusText_ = QString::fromStdString(text);
+  lblStatus->setToolTip(statusText_);
+  fitStatusText();
+}
+
+// The message shortened in the middle to the line's width: the file name and the end of the
+// folder stay; the whole is in the tooltip.
+void frmImportExport::fitStatusText() {
+  const int room = lblStatus->contentsRect().width();
+  lblStatus->setText(lblStatus->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, room));
+}
+
+bool frmImportExport::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblStatus && event->type() == QEvent::Resize) fitStatusText();
+  return QDialog::eventFilter(watched, event);
 }
 
 void frmImportExport::setControlsEnabled(bool enabled) {

@@ -100,6 +100,7 @@ class frmImportExport : public QDialog, public ImportExportView {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
@@ -114,8 +115,10 @@ class frmImportExport : public QDialog, public ImportExportView {
   QLineEdit* box(ImpExpBox which) const;
   // A spin bar's arrow as a step (+1 up, -1 down); the bar is put back to rest.
   void onSpin(QScrollBar* bar, int value, const std::function<void(int)>& step);
+  void fitStatusText();
 
   bool opened_ = false;
+  QString statusText_;  // the last status message whole; lblStatus may show it shortened
   QStackedLayout* optimizeStack_ = nullptr;
 };
 

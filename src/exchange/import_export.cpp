@@ -200,6 +200,12 @@ void ImpExp::applyStitchSettings() {
   thePlotObject.drawingWidth = 1;
 }
 
+namespace {
+// "3,5" is refused too: the decimal mark is named, as the user may be used to a comma.
+constexpr const char* kSizeRefusal =
+    "The height and the width must be numbers above 0, with a point as the decimal mark (3.5).";
+}  // namespace
+
 std::optional<double> ImpExp::validSize(ImpExpBox box, double extent) {
   const std::optional<double> value = wholeNumber(view_->boxText(box));
   if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -227,7 +233,7 @@ bool ImpExp::restitchPreview() {
   std::optional<double> width = validSize(ImpExpBox::Width, a.width);
   std::optional<double> height = validSize(ImpExpBox::Height, a.height);
   if (!width || !height) {
-    askUser("Size", "The height and the width must be numbers above 0.", "OK", "", "");
+    askUser("Size", kSizeRefusal, "OK", "", "");
     const Extents b = extentsOf("b");
     const bool haveLast = thePlotObject.getArraySize("b").value_or(0) > 0;
     if (!width) view_->setBoxText(ImpExpBox::Width, sizeText(haveLast ? b.width : a.width));

@@ -61,6 +61,14 @@ int titleBarWidth(const QString& title) {
   return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtonsWidth;
 }
 
+void moveFrameTo(QWidget& window, QPoint frameTopLeft) {
+  const bool frameAwaited = window.testAttribute(Qt::WA_WState_Created) &&
+                            !window.windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                            window.frameGeometry() == window.geometry();
+  const QPoint assumedInside(kAssumedWindowFrame.left(), kAssumedWindowFrame.top());
+  window.move(frameAwaited ? frameTopLeft + assumedInside : frameTopLeft);
+}
+
 QRect placeWithin(const QRect& wanted, const QRect& available) {
   QRect placed(wanted.topLeft(), wanted.size().boundedTo(available.size()));
   placed.moveLeft(
@@ -88,7 +96,7 @@ void fitOnScreen(QWidget& window) {
   // A window never moved is placed when shown (a dialog centred on its owner or the screen,
   // kept on it); moving it here would lose that.
   if (window.testAttribute(Qt::WA_Moved) && placed.topLeft() != window.pos()) {
-    window.move(placed.topLeft());
+    moveFrameTo(window, placed.topLeft());
   }
 }
 

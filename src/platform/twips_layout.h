@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,12 @@ int titleBarWidth(const QString& title);
 // What a window manager adds around a window that is not shown yet (its real frame is known
 // only once shown): generous, so that a window placed with it stays on the screen.
 inline constexpr QMargins kAssumedWindowFrame{4, 30, 4, 4};
+
+// Moves a top-level window so that its frame, title bar included, starts at `frameTopLeft`.
+// Before a window is first shown Qt places its frame there itself. Once shown, the frame is
+// known only after the window manager has framed the window; a move before that would put the
+// window's inside at the point and its title bar above it, so the assumed frame is allowed for.
+void moveFrameTo(QWidget& window, QPoint frameTopLeft);
 
 // Where a window whose outer rectangle (frame included) is `wanted` starts: made no larger
 // than `available`, then moved just as far as needed to lie inside it.

@@ -185,13 +185,19 @@ void showPlacementMenu() {
 void showFillScreen() {
   if (const std::int16_t screen = fillScreenOf(SewParameters.placementMethod)) {
     loadktScreen(screen);
+  } else {
+    frontPanel.changeFooterText(kChooseMethodFooter);
   }
 }
 
 void placePattern() {
   currentProcedure = "placePattern ";
   const std::int16_t screen = pointScreenOf(SewParameters.placementMethod);
-  if (screen == 0) return;
+  if (screen == 0) {
+    // A fresh program folder has no method yet: the key is not lost without a word.
+    frontPanel.changeFooterText(kChooseMethodFooter);
+    return;
+  }
   if (headModel() == 22) sendMotorCommand("FOOT DOWN");
   if (screen == kOnePointScreen) {
     showOnePointScreen();

@@ -32,6 +32,8 @@ inline constexpr const char* kOutsideAreaFooter = "OUTSIDE SEWING AREA";
 inline constexpr const char* kNoBorderFooter = "NO BORDER POSSIBLE";
 // Place Pattern with no pattern in the machine window.
 inline constexpr const char* kNoPatternFooter = "NO PATTERN TO PLACE";
+// Place Pattern or a fill key of the placement menu before a placement method is chosen.
+inline constexpr const char* kChooseMethodFooter = "CHOOSE METHOD FIRST";
 // The footer shown when the needle stop cannot be taken.
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
 

@@ -135,9 +135,11 @@ TEST_F(FrmImportExportTest, TheTargetSectionWrapsAndBadSizesAreRefused) {
   window->scrSectNumber->setValue(-1);  // up from the last: 1
   EXPECT_EQ(window->lblSectNumber->text(), "1");
 
-  for (const char* typed : {"", "abc", "0", "-2"}) {
+  for (const char* typed : {"", "abc", "0", "-2", "3,5"}) {
     window->txtWidth->setText(typed);
-    dialogs().expectMessage("Size", msgbox::kOk);
+    dialogs().expectMessage("Size", msgbox::kOk,
+                            "The height and the width must be numbers above 0, with a point as "
+                            "the decimal mark (3.5).");
     QTest::mouseClick(window->btnApply, Qt::LeftButton);
     EXPECT_EQ(window->txtWidth->text(), "2") << typed;
   }

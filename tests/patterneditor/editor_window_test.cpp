@@ -826,6 +826,61 @@ TEST_F(LintavoWindowTest, ARubberBoxDraggedOutOfTheDrawingTakesNoSnapshot) {
   window.optSketch->click();
 }
 
+// Sketch a line and switch to Edit as a new user does, then drag the line's end node with the
+// mouse as a window manager delivers it: the press, a run of small moves with the button held,
+// the release. After a click on the node the press comes as a press and a double click. The
+// node moves, nothing is drawn, and the move is one step back.
+TEST_F(LintavoWindowTest, ANodeDraggedInEditModeMovesAndDrawsNoLine) {
+  for (const bool clickedFirst : {false, true}) {
+    SCOPED_TRACE(clickedFirst ? "after a click on the node" : "a plain drag");
+    frmLintavo window;
+    window.show();
+    QWidget& picture = *window.PatPic;
+    const Picture& view = window.PatPic->picture();
+    const auto pixelOf = [&view](double x, double y) {
+      return QPoint(qRound(view.toPixelX(x)), qRound(view.toPixelY(y)));
+    };
+    const auto drag = [&picture](QPoint from, QPoint step, int steps) {
+      QPoint at = from;
+      for (int i = 0; i < steps; ++i) {
+        at += step;
+        sendMouse(picture, QEvent::MouseMove, at, Qt::LeftButton);
+      }
+      sendMouse(picture, QEvent::MouseButtonRelease, at, Qt::NoButton);
+      return at;
+    };
+
+    const QPoint start = pixelOf(-40, 0);
+    sendMouse(picture, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    drag(start, {4, 0}, 20);
+    const std::int32_t sketched = segmentCount();
+    ASSERT_GT(sketched, 0);
+    const Segment first = patternSegment(0);
+    const Segment last = patternSegment(sketched - 1);
+
+    window.optEdit->click();
+    ASSERT_EQ(editorState.EditMode, emEdit);
+    const QPoint node = pixelOf(last.Vx2, last.Vy2);
+    if (clickedFirst) {
+      sendMouse(picture, QEvent::MouseButtonPress, node, Qt::LeftButton);
+      sendMouse(picture, QEvent::MouseButtonRelease, node, Qt::NoButton);
+    }
+    const std::int32_t before = snapshots();
+    sendMouse(picture, QEvent::MouseButtonPress, node, Qt::LeftButton);
+    if (clickedFirst) sendMouse(picture, QEvent::MouseButtonDblClick, node, Qt::LeftButton);
+    const QPoint released = drag(node, {1, 2}, 15);
+
+    EXPECT_EQ(segmentCount(), sketched);
+    const Segment& moved = patternSegment(sketched - 1);
+    EXPECT_NEAR(moved.Vx2, view.toUserX(released.x()), 1);
+    EXPECT_NEAR(moved.Vy2, view.toUserY(released.y()), 1);
+    EXPECT_FLOAT_EQ(patternSegment(0).Vx1, first.Vx1);
+    EXPECT_FLOAT_EQ(patternSegment(0).Vy1, first.Vy1);
+    EXPECT_EQ(snapshots(), before + 1);
+    window.optSketch->click();
+  }
+}
+
 TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen) {
   installPatternFileReaders();
   TempFolder folder;

@@ -45,5 +45,20 @@ TEST(TwipsLayoutTest, FittingShrinksALargeWindowAndKeepsAnUnmovedOneWhereItWould
   EXPECT_FALSE(small.testAttribute(Qt::WA_Moved));
 }
 
+// The frame, title bar included, goes where it is asked to, before the window is first shown
+// and once it is shown with its frame.
+TEST(TwipsLayoutTest, AWindowIsPlacedByItsFrameShownOrNot) {
+  QWidget window;
+  window.resize(200, 100);
+  moveFrameTo(window, {40, 0});
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(40, 0));
+  ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform frames its windows";
+  moveFrameTo(window, {60, 10});
+  QApplication::processEvents();
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(60, 10));
+}
+
 }  // namespace
 }  // namespace farnolia

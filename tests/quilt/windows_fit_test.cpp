@@ -193,6 +193,15 @@ void showFitted(QWidget& window) {
   window.show();
 }
 
+// The Import/Export window after an export, its status line showing where the file went.
+void showAfterExport(QWidget& window) {
+  showFitted(window);
+  QApplication::processEvents();
+  static_cast<frmImportExport&>(window).showStatus(exportedStatus(
+      "/home/quilter/Documents/Quilting/Exports for the long arm/Spring border with feathers and "
+      "pebbles, second try.dxf"));
+}
+
 void showMainWindow(QWidget& window) {
   static_cast<frmFarnolia&>(window).initMainWindow();
   window.show();
@@ -261,6 +270,7 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
       {"frmLintavo", made<frmLintavo>()},
       {"frmPatternPassword", made<frmPatternPassword>()},
       {"frmImportExport", made<frmImportExport>()},
+      {"frmImportExport after an export", made<frmImportExport>(), showAfterExport},
       {"frmKtSelfTest", made<frmKtSelfTest>()},
       {"frmPrint", printWizardLoaded},
   };
@@ -275,11 +285,17 @@ TEST(WindowsFitTest, EveryCaptionFitsItsControlAndEveryWindowItsScreen) {
     EXPECT_TRUE(misfits.empty()) << row.name << ":\n" << describe(misfits);
     EXPECT_TRUE(startsOnScreen(*window)) << row.name << " at " << window->x() << "," << window->y()
                                          << " size " << window->width() << "x" << window->height();
-    // A body that scrolls on a low screen scrolls only in height where the screen is wide enough.
+    // A body that scrolls on a low screen scrolls only in height where the screen is wide enough,
+    // and not at all where the screen left the window its full size.
     const int roomWidth = screen.width() - kAssumedWindowFrame.left() - kAssumedWindowFrame.right();
+    const int roomHeight =
+        screen.height() - kAssumedWindowFrame.top() - kAssumedWindowFrame.bottom();
     for (const QScrollArea* area : window->findChildren<QScrollArea*>()) {
       if (area->widget() == nullptr || area->widget()->minimumWidth() > roomWidth - 20) continue;
       EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << nameOf(*area);
+      if (window->height() < roomHeight) {
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << nameOf(*area);
+      }
     }
     window->close();
   }

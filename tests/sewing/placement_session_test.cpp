@@ -83,6 +83,30 @@ TEST_F(PlacementOnSim, PlacePatternWithoutAPatternStaysOnTheMenuAndSaysWhy) {
       << machine->display().screen().footer;
 }
 
+// A fresh program folder has no placement method: the fill keys and Place Pattern keep the menu
+// and say what to do first; once a method is chosen, Place Pattern opens its point screen.
+TEST_F(PlacementOnSim, FillAndPlaceKeysWithoutAMethodSayToChooseOneFirst) {
+  connectCalibrated(16);
+  loadThreeSections();
+  SewParameters.placementMethod.clear();
+  SewParameters.fillMethod.clear();
+  press(1);
+  ASSERT_EQ(currentScreen, kPlacementMenuScreen);
+  for (int key : {2, 6, 8}) {
+    SCOPED_TRACE(key);
+    loadktScreen(kPlacementMenuScreen);
+    ASSERT_EQ(machine->display().screen().footer.find(kChooseMethodFooter), std::string::npos);
+    press(key);
+    EXPECT_EQ(currentScreen, kPlacementMenuScreen);
+    EXPECT_NE(machine->display().screen().footer.find(kChooseMethodFooter), std::string::npos)
+        << machine->display().screen().footer;
+  }
+  SewParameters.placementMethod = "Block";
+  press(8);
+  EXPECT_EQ(currentScreen, pointScreenOf("Block"));
+  SewParameters = SewSettings{};
+}
+
 TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStartOnlyWithABorder) {
   connectCalibrated(16);
   loadThreeSections();

@@ -41,7 +41,7 @@ TEST(NumberEntryTest, WholeNumbersFromOneToTen) {
 }
 
 TEST(NumberEntryTest, OnlyATextThatIsWhollyANumberIsTaken) {
-  const char* const notNumbers[] = {"3,5", "12abc", "abc", "", "1e", "2 3"};
+  const char* const notNumbers[] = {"12abc", "abc", "", "1e", "2 3", "3,5,1", "a,5"};
   const char* const numbers[] = {"3.5", ".5", "0.25", "2.5E+1", "1e-1", "-.5"};
   numberEntryRequest = {std::nullopt, -1, 100, 5, 0, ""};
   for (const char* text : notNumbers) {
@@ -52,6 +52,14 @@ TEST(NumberEntryTest, OnlyATextThatIsWhollyANumberIsTaken) {
     dialogs().verifyAndReset();
   }
   for (const char* text : numbers) EXPECT_TRUE(validateNumberEntry(text)) << text;
+  // A decimal comma is named as what it is.
+  for (const char* text : {"3,5", ",5", "-2,25"}) {
+    SCOPED_TRACE(text);
+    dialogs().expectMessage("Invalid Entry", msgbox::kOk,
+                            "The decimal mark is a point (3.5, not 3,5). Please re-enter the number");
+    EXPECT_FALSE(validateNumberEntry(text));
+    dialogs().verifyAndReset();
+  }
 }
 
 TEST(NumberEntryTest, TheBoxIsWideEnoughForItsTitle) {
