@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/text_file.h"
 #include "machinelink/bmp_maker.h"
 #include "machinelink/display_bitmap.h"
 
@@ -153,6 +157,58 @@ TEST(DisplayBitmap, MalformedFilesAreRefused) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(picture.width, 7) << c.what;
   }
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t digestOf(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3u;
+  return hash;
+}
+
+std::uint64_t digestOf(const std::string& bytes) { return digestOf(bytesOf(bytes)); }
+
+// Every picture the program ships goes to the display board byte for byte as it always has:
+// the digests are of the blocks sent before palette entries were read by their luminance.
+TEST(DisplayBitmap, ShippedPicturesGoOnTheWireUnchanged) {
+  const std::filesystem::path supt = std::filesystem::path(FARNOLIA_SOURCE_DIR) / "share" / "supt";
+  const std::map<std::string, std::uint64_t> golden = {
+      {"auxfiles/HeadDefault.bmp", 0xf1684a674062059bu},
+      {"ktPlacementPics/MULTICENTER.bmp", 0xd6ace095d8e44fceu},
+      {"ktPlacementPics/MULTINONE.bmp", 0x217bc4c95afc377au},
+      {"ktPlacementPics/POINTBLOCK.bmp", 0xde1165ce9810d131u},
+      {"ktPlacementPics/POINTCENTER.bmp", 0x0927f4dab8235a8du},
+      {"ktPlacementPics/POINTEND.bmp", 0xcac9c0d5d35df91du},
+      {"ktPlacementPics/POINTSTART.bmp", 0x49ac8be26a4978c9u},
+      {"ktPlacementPics/POINTsCENTER.bmp", 0x6b302c3f3ed3271fu},
+      {"ktPlacementPics/POINTsEND.bmp", 0x1954d510d7171860u},
+      {"ktPlacementPics/POINTsSKEW.bmp", 0x5e96e91011818180u},
+      {"ktPlacementPics/POINTsSTART.bmp", 0x2802a97b7d9bd4ccu},
+      {"ktPlacementPics/POINTsSTRETCH.bmp", 0x7c7e230461713beeu},
+      {"ktPlacementPics/QUADCENTER.bmp", 0x11650d51a3475265u},
+      {"ktPlacementPics/QUADFIT.bmp", 0xc8c9a20bd642635au},
+      {"ktPlacementPics/QUADSKEW.bmp", 0xa8a0289dabd77dc5u},
+      {"ktPlacementPics/RECTBLOCK.bmp", 0xc53a7544655572fdu},
+      {"ktPlacementPics/RECTCENTER.bmp", 0x7e6a4c4baac0069du},
+      {"ktPlacementPics/RECTFIT.bmp", 0x20c687711ad4f4bdu},
+      {"ktPlacementPics/RECTSKEW.bmp", 0x9149ff1f85b51bc1u},
+      {"ktPlacementPics/TRECTBLOCK.bmp", 0xd0d5096b3c21dbd1u},
+      {"ktPlacementPics/TRECTCENTER.bmp", 0x8d5bf69c48d378b9u},
+      {"ktPlacementPics/TRECTFIT.bmp", 0x02dc64f1bf91b9abu},
+      {"ktPlacementPics/TRECTSKEW.bmp", 0x5f877506144bb835u},
+  };
+  std::map<std::string, std::uint64_t> sent;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(supt)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!entry.is_regular_file() || extension != ".bmp") continue;
+    std::string file;
+    ASSERT_TRUE(readFileBytes(entry.path(), file));
+    std::string wire;
+    for (const std::string& block : displayBitmapBlocks(decoded(file), 1, 1)) wire += block;
+    sent[entry.path().lexically_relative(supt).generic_string()] = digestOf(wire);
+  }
+  EXPECT_EQ(sent, golden);
 }
 
 }  // namespace
