@@ -107,7 +107,8 @@ void BM_PatternFileRead(benchmark::State& state, bool fullPattern) {
   fs::remove(path);
   if (fullPattern) writeFullPattern(path);
   const std::size_t target = (fullPattern ? 64 : 60) * kMb;
-  appendBlankLines(path, target - std::min<std::size_t>(target, fs::file_size(path)));
+  const std::size_t written = fullPattern ? fs::file_size(path) : 0;
+  appendBlankLines(path, target - std::min(target, written));
   bench::FileAnswer answers(path.string());
   setDialogBackend(&answers);
   measure(state, static_cast<double>(fs::file_size(path)) / kMb, [&] {
