@@ -34,10 +34,14 @@
 #include "platform/dialogs.h"
 #include "platform/picture.h"
 #include "stitchpath/plot_object.h"
+#include "support/hostile_files.h"
 
 namespace {
 
 using namespace farnolia;
+using bench::FileAnswer;
+using bench::residentKb;
+using bench::resetPeakResident;
 namespace fs = std::filesystem;
 
 void ensureGuiApplication() {
@@ -81,19 +85,6 @@ class BenchView : public ImportExportView {
  private:
   Picture picture_;
   std::string spi_ = "12", height_, width_, caption_;
-};
-
-// Answers every open dialog with one file.
-class FileAnswer : public DialogBackend {
- public:
-  explicit FileAnswer(std::string path) : path_(std::move(path)) {}
-  int messageBox(const std::string&, int, const std::string&) override { return msgbox::kOk; }
-  std::string openFile(const FileDialogRequest&) override { return path_; }
-  std::string saveFile(const FileDialogRequest&) override { return {}; }
-  std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
-
- private:
-  std::string path_;
 };
 
 fs::path benchFile(const std::string& name, const std::string& bytes) {
@@ -245,18 +236,6 @@ fs::path hostileFile(const std::string& name, std::int64_t lines,
   out << piece;
   return path;
 }
-
-// kB of the process's resident size: the current one, or the peak since the last reset.
-long residentKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  }
-  return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 constexpr std::int64_t kTenMillion = 10'000'000;
 

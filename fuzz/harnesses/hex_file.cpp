@@ -1,6 +1,7 @@
-// The firmware hex-file check: any bytes either give records that are each well formed and end
-// with the end record, or are refused with a reason and leave the file as it was.
+// The firmware hex-file check: any bytes either give records that are each well formed, hold
+// data and end with the end record, or are refused with a reason and leave the file as it was.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,5 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!wellFormed(line)) fail("accepted a malformed record");
   }
   if (file.records.back().substr(7, 2) != "01") fail("accepted a file that does not end its records");
+  // A data record with at least one byte: type 00 and a count above 0.
+  const auto holdsData = [](const std::string& line) {
+    return line.substr(7, 2) == "00" && line.substr(1, 2) != "00";
+  };
+  if (std::none_of(file.records.begin(), file.records.end(), holdsData)) {
+    fail("accepted a file without data");
+  }
   return 0;
 }

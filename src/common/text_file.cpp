@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -137,6 +139,11 @@ std::string utf8ToCp1252InPlace(std::string&& text) {
 }
 
 bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::string* error) {
+  return readFileBytes(path, bytes, std::numeric_limits<std::uint64_t>::max(), error);
+}
+
+bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::uint64_t maxBytes,
+                   std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = describeFailure("Cannot open", path, errno);
@@ -149,12 +156,27 @@ bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::s
     if (error) *error = describeFailure("Cannot read", path, EISDIR);
     return false;
   }
+  const auto tooLarge = [&] {
+    ::close(fd);
+    if (error) {
+      *error = "The file is larger than " + std::to_string(maxBytes) +
+               " bytes, the most a file of its kind holds.";
+    }
+    return false;
+  };
+  if (known && info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    return tooLarge();
+  }
   bytes.clear();
   if (known && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
+      if (bytes.size() + static_cast<std::uint64_t>(count) > maxBytes) {
+        bytes.clear();
+        return tooLarge();
+      }
       bytes.append(buffer, static_cast<size_t>(count));
     } else if (count == 0) {
       break;

@@ -27,6 +27,10 @@ std::string utf8ToCp1252InPlace(std::string&& text);
 // The whole file as it is on disk, replacing `bytes`. On failure returns false and sets *error.
 bool readFileBytes(const std::filesystem::path& path, std::string& bytes,
                    std::string* error = nullptr);
+// The same for a file that may hold at most maxBytes: a larger one is refused before any of it
+// is read (and one that grows past it while being read is refused too), with *error saying so.
+bool readFileBytes(const std::filesystem::path& path, std::string& bytes, std::uint64_t maxBytes,
+                   std::string* error = nullptr);
 
 std::vector<std::string> splitTextLines(std::string_view bytes);
 // The same lines as views into `bytes`, without copying (for large files read whole).

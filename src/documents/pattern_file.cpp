@@ -54,19 +54,14 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines,
   return false;
 }
 
-// The file's bytes and its lines as views into them.
-struct FileLines {
-  std::string bytes;
-  std::vector<std::string_view> lines;
-};
-
-bool readLines(const std::string& path, FileLines& file, std::string& error) {
-  if (!readFileBytes(nativePath(path), file.bytes, &error)) {
-    error = "The file could not be opened (" + error + ").";
+// The count line of a pattern, mirror or snapshot file, from a file taken a line at a time:
+// only the lines the count asks for are read, however large the file.
+bool openCountLine(TextLineSource& lines, double& countLine, std::string& error) {
+  if (lines.failed()) {
+    error = "The file could not be opened (" + lines.error() + ").";
     return false;
   }
-  file.lines = splitTextLineViews(file.bytes);
-  return true;
+  return readCountLine(lines, countLine, error);
 }
 
 // Pattern segment values as the file holds them, parsed before the layer changes.
@@ -176,13 +171,10 @@ bool writePatternFile(const std::string& path) {
   return written;
 }
 
-bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
-                   std::string& error) {
-  if (lines.size() < 2) {
-    error = endsEarly(2);
-    return false;
-  }
-  const auto value = numberOfText(bareView(lines[1]));
+namespace {
+
+bool parseCountLine(std::string_view line, double& countLine, std::string& error) {
+  const auto value = numberOfText(bareView(line));
   if (!value || *value < 0) {
     error = "Line 2 should hold a count and does not.";
     return false;
@@ -190,6 +182,44 @@ bool readCountLine(const std::vector<std::string_view>& lines, double& countLine
   countLine = *value;
   setScrambleSeed(countLine);
   return true;
+}
+
+// Value `index` (from 0) of the scrambled values, found on `line`.
+bool parseScrambledValue(std::string_view line, std::size_t index, double& value,
+                         std::string& error) {
+  const auto scrambled = numberOfText(bareView(line));
+  if (!scrambled) {
+    error = "Line " + std::to_string(kFirstValueLine + index + 1) +
+            " should hold a number and does not.";
+    return false;
+  }
+  value = unscrambleNumber(*scrambled);
+  return true;
+}
+
+// Why a file taken a line at a time gave no line `lineNumber`: a failed read, or its end.
+std::string missingLineReason(const TextLineSource& lines, std::size_t lineNumber) {
+  return lines.failed() ? lines.error() : endsEarly(lineNumber);
+}
+
+}  // namespace
+
+bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
+                   std::string& error) {
+  if (lines.size() < 2) {
+    error = endsEarly(2);
+    return false;
+  }
+  return parseCountLine(lines[1], countLine, error);
+}
+
+bool readCountLine(TextLineSource& lines, double& countLine, std::string& error) {
+  std::string_view line;
+  if (!lines.next(line) || !lines.next(line)) {
+    error = missingLineReason(lines, 2);
+    return false;
+  }
+  return parseCountLine(line, countLine, error);
 }
 
 bool readScrambledValues(const std::vector<std::string_view>& lines, std::size_t count,
@@ -200,23 +230,31 @@ bool readScrambledValues(const std::vector<std::string_view>& lines, std::size_t
   }
   values.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const auto value = numberOfText(bareView(lines[kFirstValueLine + i]));
-    if (!value) {
-      error = "Line " + std::to_string(kFirstValueLine + i + 1) +
-              " should hold a number and does not.";
+    if (!parseScrambledValue(lines[kFirstValueLine + i], i, values[i], error)) return false;
+  }
+  return true;
+}
+
+bool readScrambledValues(TextLineSource& lines, std::size_t count, std::vector<double>& values,
+                         std::string& error) {
+  values.resize(count);
+  std::string_view line;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!lines.next(line)) {
+      error = missingLineReason(lines, kFirstValueLine + i + 1);
       return false;
     }
-    values[i] = unscrambleNumber(*value);
+    if (!parseScrambledValue(line, i, values[i], error)) return false;
   }
   return true;
 }
 
 std::int16_t readPatternFile(const std::string& path) {
   if (checkFileAccess(path, 0) != 1) return 0;
-  FileLines file;
+  TextLineSource lines(nativePath(path));
   std::string error;
   double countLine = 0;
-  if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
+  if (!openCountLine(lines, countLine, error)) {
     reportPatternNotRead(path, error);
     return 0;
   }
@@ -233,7 +271,7 @@ std::int16_t readPatternFile(const std::string& path) {
   const std::int32_t kept = std::min(count, kMaxPatternSegments);
   std::vector<double> values;
   std::vector<StagedSegment> staged;
-  if (!readScrambledValues(file.lines, static_cast<std::size_t>(kept) * kValuesPerSegment, values,
+  if (!readScrambledValues(lines, static_cast<std::size_t>(kept) * kValuesPerSegment, values,
                            error) ||
       !stageRecords(values, kValuesPerSegment, 4, staged, error)) {
     reportPatternNotRead(path, error);
@@ -274,10 +312,10 @@ bool saveMirrorFile() {
 bool openMirrorFile() {
   const std::string path = fileDialog.getOpenTmfName();
   if (checkFileAccess(path, 0) != 1) return false;
-  FileLines file;
+  TextLineSource lines(nativePath(path));
   std::string error;
   double countLine = 0;
-  if (!readLines(path, file, error) || !readCountLine(file.lines, countLine, error)) {
+  if (!openCountLine(lines, countLine, error)) {
     reportMirrorsNotRead(path, error);
     return false;
   }
@@ -289,7 +327,7 @@ bool openMirrorFile() {
   const auto count = static_cast<std::int32_t>(std::floor(countLine));
   std::vector<double> values;
   std::vector<StagedSegment> staged;
-  if (!readScrambledValues(file.lines, static_cast<std::size_t>(count) * kValuesPerMirror, values,
+  if (!readScrambledValues(lines, static_cast<std::size_t>(count) * kValuesPerMirror, values,
                            error) ||
       !stageRecords(values, kValuesPerMirror, -1, staged, error)) {
     reportMirrorsNotRead(path, error);

@@ -13,6 +13,8 @@
 
 namespace farnolia {
 
+class TextLineSource;
+
 inline constexpr const char* kPatternFormatLine = "VX PATTERN FORMAT";
 inline constexpr const char* kMirrorFormatLine = "VX MIRROR FORMAT";
 inline constexpr int kValuesPerSegment = 9;
@@ -51,11 +53,17 @@ void installPatternFileReaders();
 // False with a description naming the line when it is missing, not a number or negative.
 bool readCountLine(const std::vector<std::string_view>& lines, double& countLine,
                    std::string& error);
+// The same taking lines 1 and 2 from the source; a failed read gives the source's error.
+bool readCountLine(TextLineSource& lines, double& countLine, std::string& error);
 
 // Unscrambles `count` values from line 3 on. False with a description when a line is missing
 // or not a number.
 bool readScrambledValues(const std::vector<std::string_view>& lines, std::size_t count,
                          std::vector<double>& values, std::string& error);
+// The same taking the next `count` lines from the source (after readCountLine): the lines past
+// them are never read.
+bool readScrambledValues(TextLineSource& lines, std::size_t count, std::vector<double>& values,
+                         std::string& error);
 
 // A value as a 32-bit float; false when it lies beyond the float range.
 bool toSingle(double value, float& single);

@@ -69,10 +69,9 @@ struct SnapshotRecord {
 
 bool readSnapshot(const std::string& path, int valuesPerRecord, std::int32_t mostRecords,
                   std::vector<SnapshotRecord>& records, std::string& error) {
-  std::string bytes;
   double countLine = 0;
-  if (!readFileBytes(nativePath(path), bytes, &error)) return false;
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
+  // Only the lines the count asks for are read; a file that cannot be opened gives its error.
+  TextLineSource lines(nativePath(path));
   if (!readCountLine(lines, countLine, error)) return false;
   if (std::floor(countLine) > mostRecords) {
     error = "It holds more than " + std::to_string(mostRecords) + " records.";

@@ -1,6 +1,7 @@
 // The conversation with a board's bootloader that loads one hex file.
 
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "common/number_text.h"
@@ -153,11 +154,11 @@ bool Download::requestReady() {
   return true;
 }
 
-// The counter starts at the file's line count less one, empty lines included, and goes down
-// by one for each record sent; a record's number is counted from 1 over the records.
+// The counter starts at the number of records to send and goes down by one for each record
+// sent, to 0 after the last; a record's number is counted from 1 over the records.
 DownloadOutcome Download::sendLines(const HexFile& file) {
   const bool newer = static_cast<float>(version_) >= static_cast<float>(kNewBootloader);
-  const std::int32_t total = file.fileLines - 1;
+  const auto total = static_cast<std::int32_t>(file.records.size());
   view_.setStatus(motor_ ? "Updating Motor Firmware - lines remaining "
                          : "Updating Display Firmware - lines remaining ");
   std::int32_t remaining = total;
@@ -309,12 +310,17 @@ DownloadOutcome FT_Download(FirmwareBoard board, FirmwareLoaderView& view) {
   const std::string& name = motor ? motorHexFile : displayHexFile;
   const std::string fileName = std::filesystem::path(name).filename().string();
   const std::string path = updateFolderPath() + fileName;
+  const std::uint64_t largest = largestHexFileBytes(boardMemoryBytes);
   std::string bytes;
   HexFile file;
   std::string error;
   if (!hexFileFitsBoard(fileName, board)) {
     error = name + " is not a " + (motor ? "motor" : "display") + " board file.";
-  } else if (!readFileBytes(path, bytes)) {
+  } else if (std::error_code failure; std::filesystem::file_size(path, failure) > largest && !failure) {
+    error = name + " is larger than any firmware for the board's " +
+            std::to_string(boardMemoryBytes / 1024) + " KiB memory (at most " +
+            std::to_string(largest) + " bytes of hex records); it was not read.";
+  } else if (!readFileBytes(path, bytes, largest)) {
     error = "Error opening " + name + ".";
   } else {
     checkHexFile(bytes, boardMemoryBytes, file, error);

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace farnolia {
 
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+// The Windows info header (40 bytes) and its later forms, which add colour masks, a colour
+// space and a profile behind the same first 40 bytes: over uncompressed rows of palette
+// indexes or 24-bit colours the additions change nothing in what the pixels are.
+constexpr std::uint32_t kReadHeaderSizes[] = {40, 52, 56, 108, 124};
+// The bytes the decoder reads of the info header, up to and including colours used.
+constexpr std::size_t kInfoFieldsEnd = kFileHeaderSize + 36;
 constexpr std::size_t kPaletteEntrySize = 4;
+constexpr const char* kHowToSave =
+    " Save it as a Windows BMP with a 40-byte header, bottom-up rows and no compression, at 1, "
+    "4, 8 or 24 bits per pixel.";
 constexpr std::size_t kBlockHeaderSize = 6;
 constexpr std::uint32_t kUncompressed = 0;
 // Source pixel counts from which the picture goes in two, three and four blocks.
@@ -45,10 +53,29 @@ std::string compressionName(std::uint32_t compression) {
   }
 }
 
+// Grey level of a colour by the ITU-R BT.601 weights, rounded; a grey keeps its level exactly
+// (the weights sum to 1000).
+std::uint8_t lumaOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return static_cast<std::uint8_t>((299 * red + 587 * green + 114 * blue + 500) / 1000);
+}
+
+// Entries are blue, green, red and a reserved byte.
 std::uint8_t paletteDarkness(std::span<const std::uint8_t> palette, unsigned entry) {
-  const std::size_t red = entry * kPaletteEntrySize + 2;
-  if (red >= palette.size()) return 0;
-  return static_cast<std::uint8_t>(255 - palette[red]);
+  const std::size_t at = entry * kPaletteEntrySize;
+  if (at + 2 >= palette.size()) return 0;
+  return static_cast<std::uint8_t>(255 - lumaOf(palette[at + 2], palette[at + 1], palette[at]));
+}
+
+bool headerSizeIsRead(std::uint32_t size) {
+  return std::find(std::begin(kReadHeaderSizes), std::end(kReadHeaderSizes), size) !=
+         std::end(kReadHeaderSizes);
+}
+
+std::string headerKindRefusal(std::uint32_t size) {
+  const std::string kind = size == 12 || size == 64 ? " (an OS/2 bitmap)" : "";
+  return "The picture has a " + std::to_string(size) + "-byte bitmap header" + kind +
+         "; this program reads Windows bitmaps with a 40-, 52-, 56-, 108- or 124-byte "
+         "header." + kHowToSave;
 }
 
 int blockCountFor(std::int64_t sourcePixels) {
@@ -95,7 +122,7 @@ std::uint8_t pixelDarkness(int bitCount, std::span<const std::uint8_t> row, std:
       return static_cast<std::uint8_t>(255 - (sum + 1) / 3);  // mean rounded to nearest
     }
     case 8:
-      return at < row.size() ? static_cast<std::uint8_t>(255 - row[at]) : 0;
+      return at < row.size() ? paletteDarkness(palette, row[at]) : 0;
     case 4: {
       if (at / 2 >= row.size()) return 0;
       const std::uint8_t byte = row[at / 2];
@@ -112,37 +139,39 @@ std::uint8_t pixelDarkness(int bitCount, std::span<const std::uint8_t> row, std:
 
 bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& picture,
                          std::string& error) {
-  if (file.size() < kHeadersSize) {
-    error = "The picture file is too short to be a bitmap.";
+  const auto refuse = [&error](std::string reason) {
+    error = std::move(reason);
     return false;
+  };
+  if (file.size() < kInfoFieldsEnd) {
+    return refuse("The picture file is too short to be a bitmap.");
   }
-  if (readU32(file, 14) != kInfoHeaderSize) {
-    error = "The picture file has a bitmap header this program does not read.";
-    return false;
-  }
+  const std::uint32_t headerSize = readU32(file, 14);
+  if (!headerSizeIsRead(headerSize)) return refuse(headerKindRefusal(headerSize));
   const std::int32_t width = readI32(file, 18);
-  const std::int32_t height = readI32(file, 22);
+  // A negative height means the rows are stored from the top down.
+  const std::int64_t storedHeight = readI32(file, 22);
+  const bool topDown = storedHeight < 0;
+  const std::int64_t height = topDown ? -storedHeight : storedHeight;
   if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) {
-    error = "The picture's size is not 1 to 4096 pixels each way (bottom-up rows).";
-    return false;
+    return refuse("The picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; pictures of 1 to " + std::to_string(kMaxBitmapSide) +
+                  " pixels each way are read.");
   }
   if (readU16(file, 26) != 1) {
-    error = "The picture has " + std::to_string(readU16(file, 26)) +
-            " colour planes; a bitmap has 1.";
-    return false;
+    return refuse("The picture has " + std::to_string(readU16(file, 26)) +
+                  " colour planes; a bitmap has 1." + kHowToSave);
   }
   // RLE and bit-field pictures are not plain rows of pixels: read as such, their codes would
   // be drawn as pixels.
   if (const std::uint32_t compression = readU32(file, 30); compression != kUncompressed) {
-    error = "The picture is compressed (" + compressionName(compression) +
-            "); only uncompressed bitmaps are read.";
-    return false;
+    return refuse("The picture is compressed (" + compressionName(compression) +
+                  "); only uncompressed bitmaps are read." + kHowToSave);
   }
   const int bitCount = readU16(file, 28);
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) {
-    error = "The picture has " + std::to_string(bitCount) +
-            " bits per pixel; only 1, 4, 8 and 24 are read.";
-    return false;
+    return refuse("The picture has " + std::to_string(bitCount) +
+                  " bits per pixel; only 1, 4, 8 and 24 are read." + kHowToSave);
   }
   // A short palette is allowed where the header says how many colours it holds.
   std::size_t paletteEntries = 0;
@@ -151,23 +180,25 @@ bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& pic
     const std::uint32_t coloursUsed = readU32(file, 46);
     if (coloursUsed > 0 && coloursUsed < paletteEntries) paletteEntries = coloursUsed;
   }
-  const std::size_t paletteEnd = kHeadersSize + paletteEntries * kPaletteEntrySize;
+  const std::size_t paletteStart = kFileHeaderSize + headerSize;
+  const std::size_t paletteEnd = paletteStart + paletteEntries * kPaletteEntrySize;
   const std::uint32_t dataOffset = readU32(file, 10);
   const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
   const std::size_t dataSize = stride * static_cast<std::size_t>(height);
   if (paletteEnd > file.size() || dataOffset < paletteEnd || dataOffset > file.size() ||
       file.size() - dataOffset < dataSize) {
-    error = "The picture file is cut short or its parts overlap.";
-    return false;
+    return refuse("The picture file is cut short or its parts overlap.");
   }
-  const std::span<const std::uint8_t> palette = file.subspan(kHeadersSize, paletteEnd - kHeadersSize);
+  const std::span<const std::uint8_t> palette =
+      file.subspan(paletteStart, paletteEnd - paletteStart);
   DisplayPicture read;
   read.width = width;
-  read.height = height;
+  read.height = static_cast<std::int32_t>(height);
   read.darkness.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (std::int32_t r = 0; r < height; ++r) {
+  for (std::int64_t r = 0; r < height; ++r) {
+    const std::int64_t stored = topDown ? height - 1 - r : r;
     const std::span<const std::uint8_t> row =
-        file.subspan(dataOffset + static_cast<std::size_t>(r) * stride, stride);
+        file.subspan(dataOffset + static_cast<std::size_t>(stored) * stride, stride);
     std::uint8_t* out = read.darkness.data() + static_cast<std::size_t>(r) * width;
     for (std::int32_t x = 0; x < width; ++x) out[x] = pixelDarkness(bitCount, row, x, palette);
   }

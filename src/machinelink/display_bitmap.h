@@ -22,16 +22,17 @@ struct DisplayPicture {
 // Largest width and height taken.
 constexpr std::int32_t kMaxBitmapSide = 4096;
 
-// Reads an uncompressed BMP (40-byte info header, one plane, 1, 4, 8 or 24 bits per pixel,
-// rows stored bottom-up). Every field is checked before use; a file that is not such a picture
-// is refused with the reason in `error` and nothing read.
+// Reads an uncompressed Windows BMP (a 40-byte info header or one of its longer forms of 52,
+// 56, 108 or 124 bytes, one plane, 1, 4, 8 or 24 bits per pixel, rows stored bottom-up or
+// top-down). Every field is checked before use; a file that is not such a picture is refused
+// with the reason, and how to save a picture that is read, in `error` and nothing read.
 bool decodeDisplayBitmap(std::span<const std::uint8_t> file, DisplayPicture& picture,
                          std::string& error);
 
-// Darkness of pixel `x` of a stored row: 24 bits the mean of blue, green and red; 8 bits the stored byte
-// itself as grey level (the palette is not consulted); 4 and 1 bits the red byte of the palette
-// entry, the high nibble / most significant bit first. `palette` holds 4 bytes per entry; an
-// entry outside it, or a pixel outside the row, counts as white.
+// Darkness of pixel `x` of a stored row: 24 bits the mean of blue, green and red; 1, 4 and 8
+// bits the grey level (luminance) of the palette entry, the high nibble / most significant bit
+// first, so a grey palette gives its own levels. `palette` holds 4 bytes per entry (blue,
+// green, red, reserved); an entry outside it, or a pixel outside the row, counts as white.
 std::uint8_t pixelDarkness(int bitCount, std::span<const std::uint8_t> row, std::int64_t x,
                            std::span<const std::uint8_t> palette);
 

@@ -9,9 +9,6 @@
 #include "platform/dialogs.h"
 #include "sewing/motor_control.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace farnolia {
 
 std::int16_t recordingFlag = 0;
@@ -72,17 +69,11 @@ void refreshPositions() {
 namespace {
 
 // A picture of 4096 x 4096 pixels at 24 bits with its headers stays well below this.
-constexpr std::uintmax_t kLargestPictureFile = 64u << 20;
+constexpr std::uint64_t kLargestPictureFile = 64u << 20;
 
 bool readDisplayPicture(const std::string& path, DisplayPicture& picture, std::string& error) {
-  std::error_code failure;
-  const std::uintmax_t size = std::filesystem::file_size(path, failure);
-  if (!failure && size > kLargestPictureFile) {
-    error = "The picture file is too large.";
-    return false;
-  }
   std::string bytes;
-  if (!readFileBytes(path, bytes, &error)) return false;
+  if (!readFileBytes(path, bytes, kLargestPictureFile, &error)) return false;
   return decodeDisplayBitmap(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, picture, error);
 }

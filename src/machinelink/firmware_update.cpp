@@ -84,6 +84,7 @@ class HexRecordWalk {
           return "writes past the end of the board's memory (" +
                  std::to_string(memoryBytes_ / 1024) + " KiB)";
         }
+        if (count > 0) holdsData_ = true;
         return {};
       case kEnd:
         if (count != 0) return "is an end record that holds data";
@@ -99,11 +100,13 @@ class HexRecordWalk {
     }
   }
   bool ended() const { return ended_; }
+  bool holdsData() const { return holdsData_; }
 
  private:
   std::uint32_t memoryBytes_;
   std::uint32_t base_ = 0;
   bool ended_ = false;
+  bool holdsData_ = false;
 };
 
 std::string upper(std::string_view text) {
@@ -137,34 +140,34 @@ std::string& hexFileOf(FirmwareBoard board) {
 
 bool checkHexFile(std::string_view bytes, std::uint32_t memoryBytes, HexFile& file,
                   std::string& error) {
-  const std::vector<std::string_view> lines = splitTextLineViews(bytes);
-  if (lines.size() > static_cast<std::size_t>(kMaxHexFileLines)) {
-    error = "The hex file has more than " + std::to_string(kMaxHexFileLines) + " lines.";
+  const auto refuse = [&error](std::string reason) {
+    error = std::move(reason);
     return false;
-  }
+  };
   HexFile checked;
-  checked.fileLines = static_cast<std::int32_t>(lines.size());
   HexRecordWalk walk(memoryBytes);
   std::vector<int> record;
-  int number = 0;
-  for (std::string_view line : lines) {
-    ++number;
+  TextLineSource lines(bytes);
+  for (std::string_view line; lines.next(line);) {
+    if (++checked.fileLines > kMaxHexFileLines) {
+      return refuse("The hex file has more than " + std::to_string(kMaxHexFileLines) + " lines.");
+    }
     if (line.empty()) continue;
     std::string fault = readHexRecord(line, record);
     if (fault.empty()) fault = walk.take(record);
     if (!fault.empty()) {
-      error = "Line " + std::to_string(number) + " of the hex file " + fault + ".";
-      return false;
+      return refuse("Line " + std::to_string(checked.fileLines) + " of the hex file " + fault + ".");
     }
     checked.records.emplace_back(line);
   }
-  if (checked.records.empty()) {
-    error = "The hex file holds no records.";
-    return false;
+  if (lines.failed()) {
+    return refuse("Line " + std::to_string(checked.fileLines + 1) +
+                  " of the hex file is too long to be a hex record.");
   }
-  if (!walk.ended()) {
-    error = "The hex file has no end record: it may be cut short.";
-    return false;
+  if (checked.records.empty()) return refuse("The hex file holds no records.");
+  if (!walk.ended()) return refuse("The hex file has no end record: it may be cut short.");
+  if (!walk.holdsData()) {
+    return refuse("The hex file holds no data, only its end record: there is no firmware in it.");
   }
   file = std::move(checked);
   return true;

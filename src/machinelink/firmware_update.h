@@ -21,16 +21,28 @@ constexpr std::uint32_t boardMemoryBytes = 128 * 1024;
 // Lines a download can count (its counter is 16-bit).
 constexpr std::int32_t kMaxHexFileLines = 32767;
 
+// The largest hex file that can fill `memoryBytes`: two hex digits for each byte of memory, and
+// on each of the kMaxHexFileLines lines the longest record frame (":", count, address, type and
+// checksum: 11 characters) with a CR LF line end; a quarter more for slack. A larger file is
+// refused before it is read.
+constexpr std::uint64_t largestHexFileBytes(std::uint32_t memoryBytes) {
+  constexpr std::uint64_t kFrameAndLineEnd = 11 + 2;
+  const std::uint64_t tightest = 2 * std::uint64_t{memoryBytes} + kFrameAndLineEnd * kMaxHexFileLines;
+  return tightest + tightest / 4;
+}
+
 // A hex file as the download sends it.
 struct HexFile {
-  std::vector<std::string> records;  // the non-empty lines, as stored
+  std::vector<std::string> records;  // the non-empty lines, as stored, each sent as one line
   std::int32_t fileLines = 0;        // all lines of the file, empty ones included
 };
 
 // Checks a whole hex file before any of it goes to a board: every non-empty line a record
 // (":", a byte count, address, record type 00..05, data and a checksum that brings the bytes'
 // sum to 0) whose data lies within `memoryBytes`, with the extended address records of the
-// right length, one end record without data, and nothing after it. A file that fails is
+// right length, at least one data record, one end record without data, and nothing after it.
+// The lines are taken one at a time and the check stops at the first fault or at the line past
+// kMaxHexFileLines, so a hostile file costs no more than its own bytes. A file that fails is
 // refused with the reason (and the line number) in `error` and `file` unchanged.
 bool checkHexFile(std::string_view bytes, std::uint32_t memoryBytes, HexFile& file,
                   std::string& error);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "common/number_text.h"
@@ -56,6 +57,8 @@ struct BoardsState {
   bool reconnecting = false;
   bool reconnectDeferred = false;
   std::function<void(const std::string&)> captionHandler;
+  // Bytes waiting as each device's last good queue query found them.
+  std::map<std::int16_t, std::uint32_t> lastQueueCounts;
 };
 
 BoardsState& boards() {
@@ -211,6 +214,8 @@ void closeAllDevices() {
     closeHandle(handle);
     handle = FT_HANDLE{};
   }
+  // Nothing waits on a closed device.
+  boards().lastQueueCounts.clear();
   forgetBoards();
 }
 
@@ -341,14 +346,19 @@ void reconnectUSB(int quietFlag) {
 }
 
 std::uint32_t getQueueStatus(std::int16_t deviceIndex) {
-  const FT_HANDLE handle = handleAt(static_cast<std::size_t>(deviceIndex));
   std::uint32_t waiting = 0;
-  const FT_STATUS status = FT_GetQueueStatus(handle, &waiting);
-  if (status == FT_OK) return waiting;
+  const FT_STATUS status =
+      FT_GetQueueStatus(handleAt(static_cast<std::size_t>(deviceIndex)), &waiting);
+  if (status == FT_OK) {
+    boards().lastQueueCounts[deviceIndex] = waiting;
+    return waiting;
+  }
   ftStatusText("FT_GetQueueStatus", status);
+  // The count this device's last good query stored, taken before a reopening queries afresh.
+  const std::uint32_t stored = boards().lastQueueCounts[deviceIndex];
   // A device lost while the boards are in use is reopened; identification just moves on.
   if (!boards().identifying && connectionMask != 0) reconnectUSB(0);
-  return 0;
+  return stored;
 }
 
 void ftStatusText(const std::string& callName, FT_STATUS status) {

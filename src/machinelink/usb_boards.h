@@ -51,7 +51,8 @@ std::int16_t FT_OpenDevice(int mode);
 // Closes the boards and opens them again until both answer or the user gives up. Quiet flag 0
 // first shows that the link was lost.
 void reconnectUSB(int quietFlag);
-// Received bytes waiting on device 0 or 1 (motorIndex, displayIndex).
+// Received bytes waiting on device 0 or 1 (motorIndex, displayIndex). A failing query answers
+// the count it last stored for that device.
 std::uint32_t getQueueStatus(std::int16_t deviceIndex);
 
 void ftStatusText(const std::string& callName, FT_STATUS status);

@@ -206,20 +206,21 @@ std::uint32_t waitingOn(FT_HANDLE handle) {
 }
 
 // DTR before a motor frame; after a failure the link is reconnected and the frame tried on the
-// motor board as it is then. Answers the handle to write on, or nothing (faultFlag set).
+// motor board as it is then; the third failure in a row gives up with "USB Can not connect".
+// Once a reconnect has not found the motor board (the user cancelled it), the remaining tries
+// go to the closed board without asking again. Answers the handle to write on, or nothing
+// (faultFlag set).
 std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
   constexpr int kDtrAttempts = 3;
+  bool reconnectGivenUp = false;
   for (int attempt = 1; attempt <= kDtrAttempts; ++attempt) {
     if (FT_SetDtr(handle) == FT_OK) return handle;
     // Identification never reconnects: that device is simply not a board.
     if (identifyingBoards()) return std::nullopt;
-    if (attempt == kDtrAttempts) break;
+    if (attempt == kDtrAttempts || reconnectGivenUp) continue;
     const bool wasMotor = handle == motorHandle;
     reconnectUSB(0);
-    if (!motorConnected()) {
-      faultFlag = 1;
-      return std::nullopt;
-    }
+    reconnectGivenUp = !motorConnected();
     if (wasMotor) handle = motorHandle;
   }
   faultFlag = 1;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,44 @@ TEST_F(PatternFileTest, InvalidFilesAreReportedAndLeaveThePatternAsItWas) {
     EXPECT_EQ(dialogs().asked().size(), 1u) << c.reason;
     ASSERT_EQ(segmentCount(), 3);
     expectCoordinates(patternSegment(1), kLine);
+    dialogs().verifyAndReset();
+  }
+}
+
+// Hostile files (scaled down from tens of megabytes) end at the first line that cannot be
+// what the count asks for; lines past the counted records are never read.
+TEST_F(PatternFileTest, HostileFilesEndAtTheirFirstWrongLine) {
+  std::string good;
+  ASSERT_TRUE(readFileBytes(kFixtures / "two_segments.tpf", good));
+  const std::string blankLines(8 << 20, '\n');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"blank lines", blankLines, "Line 2 should hold a count and does not."},
+      {"blank lines after the count", "\"VX PATTERN FORMAT\"\r\n\"2.5\"\r\n" + blankLines,
+       "Line 3 should hold a number and does not."},
+      {"a line longer than any value", "\"VX PATTERN FORMAT\"\r\n" + std::string(2 << 20, '7'),
+       "A line of the file is longer than 1 MB."},
+      {"blank lines after the records", good + blankLines, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setPattern({kArc});
+    const fs::path path = folder / "hostile.tpf";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    if (c.reason) {
+      dialogs().expectMessage("Pattern Not Read", msgbox::kOk,
+                              std::string("The pattern file hostile.tpf could not be read. ") +
+                                  c.reason +
+                                  " Check that it is a pattern file (.tpf or .tpx), or choose "
+                                  "another.");
+    }
+    EXPECT_EQ(readPatternFile(path.string()), c.reason ? 0 : 1);
+    ASSERT_EQ(segmentCount(), c.reason ? 1 : 2);
+    expectCoordinates(patternSegment(0), c.reason ? kArc : kLine);
     dialogs().verifyAndReset();
   }
 }

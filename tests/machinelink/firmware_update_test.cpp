@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -75,6 +76,11 @@ TEST(HexFile, RecordsAreCheckedBeforeUse) {
       {"a record after the end record", fixtureHex() + kFixtureLines[1] + "\r\n",
        "Line 6 of the hex file comes after the end record", 0, 0},
       {"end record with data", ":0100000100FE\n", "end record that holds data", 0, 0},
+      // A file without data would send nothing but the end record to the bootloader.
+      {"only an end record", end, "holds no data, only its end record", 0, 0},
+      {"only an empty data record", ":0000000000\n" + end, "holds no data", 0, 0},
+      {"a line longer than any record", std::string(2 << 20, 'A') + "\n" + end,
+       "Line 1 of the hex file is too long to be a hex record", 0, 0},
       {"address record of a wrong length", ":0300000400010AEE\n" + end, "wrong length", 0, 0},
       // 128 KiB: data up to the last byte is taken, one byte more is refused.
       {"data up to the memory's end", ":020000040001F9\n:04FFFC001122334457\n" + end, nullptr, 3,
@@ -102,13 +108,39 @@ TEST(HexFile, RecordsAreCheckedBeforeUse) {
       EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
   }
-  std::string tooLong;
-  for (int i = 1; i < kMaxHexFileLines; ++i) tooLong += "\n";  // with the end record: 32767
+  // With a data record and the end record: 32767 lines, the most a download counts. Blank
+  // lines past them are refused at the first one, however many follow.
+  const std::string blankLines(kMaxHexFileLines - 2, '\n');
   HexFile file;
   std::string error;
-  EXPECT_TRUE(checkHexFile(tooLong + end, boardMemoryBytes, file, error)) << error;
-  EXPECT_FALSE(checkHexFile(tooLong + "\n" + end, boardMemoryBytes, file, error));
-  EXPECT_EQ(error, "The hex file has more than 32767 lines.");
+  EXPECT_TRUE(checkHexFile(kFixtureLines[0] + "\n" + blankLines + end, boardMemoryBytes, file,
+                           error))
+      << error;
+  for (const std::size_t more : {std::size_t{1}, std::size_t{4} << 20}) {
+    EXPECT_FALSE(checkHexFile(kFixtureLines[0] + "\n" + blankLines + std::string(more, '\n') + end,
+                              boardMemoryBytes, file, error));
+    EXPECT_EQ(error, "The hex file has more than 32767 lines.");
+  }
+  // The longest legal file that nearly fills the memory, 32765 records of 4 bytes, fits the size
+  // bound under which hex files are read at all.
+  std::string longest;
+  for (std::uint32_t address = 0; address < 32765u * 4; address += 4) {
+    const std::uint8_t bytes[] = {4, static_cast<std::uint8_t>(address >> 8),
+                                  static_cast<std::uint8_t>(address), 0, 1, 2, 3, 4};
+    std::uint8_t sum = 0;
+    char line[32];
+    int at = std::snprintf(line, sizeof line, ":");
+    for (const std::uint8_t b : bytes) {
+      sum = static_cast<std::uint8_t>(sum + b);
+      at += std::snprintf(line + at, sizeof line - at, "%02X", b);
+    }
+    std::snprintf(line + at, sizeof line - at, "%02X\r\n", static_cast<std::uint8_t>(-sum));
+    longest += line;
+    if (address == 0xFFFC) longest += ":020000040001F9\r\n";
+  }
+  longest += ":00000001FF\r\n";
+  EXPECT_TRUE(checkHexFile(longest, boardMemoryBytes, file, error)) << error;
+  EXPECT_LE(longest.size(), largestHexFileBytes(boardMemoryBytes));
   EXPECT_TRUE(hexFileFitsBoard("TC2804B.hex", FirmwareBoard::motor));
   EXPECT_TRUE(hexFileFitsBoard("tc2831c.hex", FirmwareBoard::display));
   EXPECT_FALSE(hexFileFitsBoard("TC2831C.hex", FirmwareBoard::motor));
@@ -352,6 +384,15 @@ TEST_F(FirmwareOnSim, RefusedBeforeAnyByteGoesOut) {
       {"past the board's memory", D, "TC2804B.hex", "TC2831Z.hex",
        ":020000040002F8\r\n" + kFixtureLines[0] + "\r\n:00000001FF\r\n", true,
        "Line 2 of the hex file writes past the end of the board's memory (128 KiB)."},
+      {"only an end record", M, "TC2804Z.hex", "TC2831C.hex", ":00000001FF\r\n", true,
+       "The hex file holds no data, only its end record: there is no firmware in it."},
+      // Larger than any file that fits the memory: refused by its size, not read (read, its
+      // blank lines would be refused by their count).
+      {"larger than any firmware", D, "TC2804B.hex", "TC2831Z.hex",
+       std::string(largestHexFileBytes(boardMemoryBytes) + 1, '\n'), true,
+       "TC2831Z.hex is larger than any firmware for the board's 128 KiB memory (at most " +
+           std::to_string(largestHexFileBytes(boardMemoryBytes)) +
+           " bytes of hex records); it was not read."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -374,8 +415,8 @@ TEST_F(FirmwareOnSim, RefusedBeforeAnyByteGoesOut) {
   }
 }
 
-// A file of five lines counts 4 lines remaining at the start, as the loader always has; the
-// bar keeps that maximum to the end.
+// A file of five records counts 5 lines remaining at the start and down to 0 after the last;
+// the bar keeps that maximum to the end.
 TEST_F(FirmwareOnSim, StatusAndCounterOfAFiveLineFile) {
   EXPECT_EQ(FT_Download(FirmwareBoard::display, view), DownloadOutcome::loaded);
   const std::vector<std::string> statuses = {
@@ -386,7 +427,7 @@ TEST_F(FirmwareOnSim, StatusAndCounterOfAFiveLineFile) {
       "Updating Display Firmware - lines remaining "};
   EXPECT_EQ(view.statuses, statuses);
   const std::vector<std::pair<std::int32_t, std::int32_t>> progress = {
-      {4, 4}, {3, 4}, {2, 4}, {1, 4}, {0, 4}, {-1, 4}, {0, 4}, {-1, -1}, {-1, -1}};
+      {5, 5}, {4, 5}, {3, 5}, {2, 5}, {1, 5}, {0, 5}, {0, 5}, {-1, -1}, {-1, -1}};
   EXPECT_EQ(view.progress, progress);
 
   std::ofstream(updates / "avrbl.txt") << "\"TC2804B.hex\"\r\n\"TC2831C.hex\"\r\n";

@@ -421,18 +421,60 @@ TEST_F(LinkOnSim, LostDtrReconnectsOnceAndSendsTheFrame) {
   EXPECT_EQ(machine->motor().frameLog().back(), "SO162");
 }
 
-TEST_F(LinkOnSim, ThreeDtrFailuresGiveUpWithoutWriting) {
-  connect();
-  // DTR fails on the frame each time, while every reconnect finds the boards again.
-  machine->motor().faults().dtrFailures = 1;
-  setCaptionHandler([this](const std::string&) { machine->motor().faults().dtrFailures = 1; });
-  dialogs().expectMessage("Farnolia", 1, kDisconnected);
-  dialogs().expectMessage("Farnolia", 1, kDisconnected);
-  dialogs().expectMessage("Farnolia", 1, "USB Can not connect");
-  faultFlag = 0;
-  EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
-  EXPECT_EQ(faultFlag, 1);
-  for (const std::string& frame : machine->motor().frameLog()) EXPECT_NE(frame, "SO162");
+// Three failed DTR handshakes in a row end in "USB Can not connect", whether each reconnect
+// finds the boards (and DTR fails again) or the user cancels one; then the tries left go to
+// the closed board without reconnecting again.
+TEST_F(LinkOnSim, ThreeFailedDtrHandshakesSayUsbCanNotConnect) {
+  struct Case {
+    const char* what;
+    int dtrFailures;                   // -1: every call fails
+    bool reconnectFinds;               // each reconnect finds the boards, DTR failing again
+    std::vector<const char*> messages; // in order, OK answered to each but a Cancel to kNoReconnect
+  };
+  const Case cases[] = {
+      {"reconnects find the boards", 1, true,
+       {kDisconnected, kDisconnected, "USB Can not connect"}},
+      {"the reconnect is cancelled", -1, false,
+       {kDisconnected, kNoReconnect, "USB Can not connect"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connect();
+    machine->motor().faults().dtrFailures = c.dtrFailures;
+    if (c.reconnectFinds) {
+      setCaptionHandler([this](const std::string&) { machine->motor().faults().dtrFailures = 1; });
+    }
+    for (const char* message : c.messages) {
+      dialogs().expectMessage("Farnolia", message == kNoReconnect ? 2 : 1, message);
+    }
+    faultFlag = 0;
+    EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
+    EXPECT_EQ(faultFlag, 1);
+    for (const std::string& frame : machine->motor().frameLog()) EXPECT_NE(frame, "SO162");
+    dialogs().verifyAndReset();
+    machine->motor().faults().dtrFailures = 0;
+    setCaptionHandler(nullptr);
+    closeDevices();
+  }
+}
+
+// A failing bytes-waiting query answers the count the device's last good query stored, not 0,
+// and reconnects.
+TEST_F(LinkOnSim, FailingQueueQueryAnswersTheCountLastStored) {
+  for (const int keysWaiting : {0, 1, 2}) {
+    SCOPED_TRACE(keysWaiting);
+    connect();
+    for (int k = 0; k < keysWaiting; ++k) machine->display().pressKey(3);
+    const std::uint32_t stored = getQueueStatus(displayIndex);
+    EXPECT_EQ(stored, 2u * keysWaiting);
+    machine->display().faults().queueFailures = 1;
+    dialogs().expectMessage("Farnolia", 1, kDisconnected);
+    EXPECT_EQ(getQueueStatus(displayIndex), stored);
+    EXPECT_NE(ftErrorText.find("FT_GetQueueStatus"), std::string::npos);
+    EXPECT_EQ(connectionMask, 3);
+    dialogs().verifyAndReset();
+    closeDevices();
+  }
 }
 
 TEST_F(LinkOnSim, FrameAskedForDuringAnotherRunsRightAfterIt) {
@@ -457,6 +499,7 @@ TEST_F(LinkOnSim, UnpluggedMotorBoardEndsInOneReconnectAndNoStorm) {
   machine->motor().unplug();
   dialogs().expectMessage("Farnolia", 1, kDisconnected);
   dialogs().expectMessage("Farnolia", 2, kNoReconnect);  // Cancel
+  dialogs().expectMessage("Farnolia", 1, "USB Can not connect");
   const std::int64_t started = tickCount();
   sendMotorCommand("SET ORIGIN");
   EXPECT_LE(tickCount() - started, 60000);
