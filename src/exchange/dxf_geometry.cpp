@@ -12,7 +12,7 @@ Vec cross(Vec a, Vec b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double length(Vec v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double length(Vec v) { return std::hypot(std::hypot(v.x, v.y), v.z); }
 
 Vec unit(Vec v) {
   const double n = length(v);

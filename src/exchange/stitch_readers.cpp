@@ -370,7 +370,7 @@ std::string dxfUnitName(int code) {
       "decametres", "hectometres", "gigametres",   "astronomical units", "light years",
       "parsecs",    "US survey feet", "",          "US survey yards", "US survey miles"};
   if (code >= 0 && code < static_cast<int>(std::size(kNames))) return kNames[code];
-  return "of code " + std::to_string(code);
+  return "those of code " + std::to_string(code);
 }
 
 // What the import reads of a drawing, said whenever something else was left out.
@@ -379,6 +379,7 @@ constexpr const char* kNotANumber = " with a value that is no number";
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
+constexpr std::size_t kLongestKindName = 40;
 // A POLYLINE of these flags is a polygon or a polyface mesh, not a line.
 constexpr int kMeshFlags = 16 | 64;
 constexpr int k3dPolylineFlag = 8;
@@ -398,8 +399,9 @@ struct DxfEntity {
   // LINE
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   bool dotted = false;
-  // ARC and VERTEX (x, y) and POLYLINE (z): values kept from the last entity that read them
-  double x = 0, y = 0, z = 0, radius = 0, start = 0, end = 0;
+  // ARC and VERTEX: x and y (shared) and the arc's values start as the last entity read them
+  double x = 0, y = 0, radius = 0, start = 0, end = 0;
+  double z = 0;  // the height of an ARC's centre or of a POLYLINE's vertices
   int seen = 0;  // ARC: a bit per value read
   int codes = 0;  // ARC: group codes read before the five values were
   double extrusion[3] = {0, 0, 1};
@@ -407,6 +409,7 @@ struct DxfEntity {
   int flags = 0;
   bool closed = false;
   std::vector<std::string> texts;
+  std::size_t textBytes = 0;
 };
 
 // The polyline whose vertices are being read.
@@ -574,7 +577,8 @@ class DxfReader {
     if (code_ == 30) return entity_.z = number(), true;
     if (code_ == 70) {
       entity_.flags = wholeValue();
-      entity_.closed = trimmed(value_) == "1";
+      // Bit 1 closes it, whatever else is set (128: linetype drawn along the whole polyline).
+      entity_.closed = (entity_.flags & 1) != 0;
       return true;
     }
     return entity_.pairs <= 100;
@@ -583,7 +587,11 @@ class DxfReader {
   bool takeTextValue() {
     if (entity_.stopped || entity_.pairs > 100) return false;
     if (code_ == 1) {
-      entity_.texts.emplace_back(value_);
+      // Past the notes' limit the read is refused anyway: no need to hold more.
+      if (entity_.textBytes <= kMaxNoteBytes) {
+        entity_.texts.emplace_back(value_);
+        entity_.textBytes += value_.size();
+      }
       return true;
     }
     if (code_ == 6) {
@@ -706,7 +714,8 @@ class DxfReader {
       return;
     }
     ++leftOutCount_;
-    if (leftOut_.size() < kMostTalliedKinds || leftOut_.count(kind) != 0) ++leftOut_[kind];
+    const std::string name = kind.substr(0, kLongestKindName);
+    if (leftOut_.size() < kMostTalliedKinds || leftOut_.count(name) != 0) ++leftOut_[name];
   }
 
   // "2 entities (LWPOLYLINE 1, SPLINE 1)"; kinds past the first few are not named.

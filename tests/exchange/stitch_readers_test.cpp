@@ -398,8 +398,10 @@ TEST(DxfReader, ArcsAndPolylinesTakeTheirObjectCoordinates) {
   expectRows(polyline({"230", "-1"}, twoVertices).rows, {{-1, -1, -2, -1}});
   expectRows(polyline({"30", "2", "210", "1", "220", "0", "230", "0"}, twoVertices).rows,
              {{2, -1, 2, -2}});
-  // A 3D polyline's vertices are world points whatever its extrusion.
+  // A 3D polyline's vertices are world points whatever its extrusion; bit 1 of its flags
+  // closes any polyline.
   expectRows(polyline({"70", "8", "230", "-1"}, twoVertices).rows, {{1, -1, 2, -1}});
+  expectRows(polyline({"70", "129"}, twoVertices).rows, {{1, -1, 2, -1}, {2, -1, 1, -1}});
 
   // A closed polyline from (0, 0) to (2, 0) whose second vertex bulges 1: the closing side is
   // half a circle about (1, 0), counter-clockwise, through (1, 1).
