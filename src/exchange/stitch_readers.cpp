@@ -99,15 +99,22 @@ std::optional<double> numberAfterLetter(std::string_view token) {
   return token.size() < 2 ? std::nullopt : wholeNumber(token.substr(1));
 }
 
-// A value of a point line: the first field of the text (up to a blank, a tab or the
-// delimiter), wholly a decimal number in the program's form. Other spellings of numbers
-// ("nan", "inf", "-inf", "0x1p-1074", "1.#INF") are text, and a line with text for a value is
-// no point, whatever its first character.
-std::optional<double> pointValue(std::string_view text, char delimiter) {
+// The value of the text's first field (up to a blank, a tab or the delimiter) when further
+// fields follow it.
+std::optional<double> firstFieldValue(std::string_view text, char delimiter) {
   const std::string_view field = trimmed(text);
   std::size_t end = 0;
   while (end < field.size() && !isBlank(field[end]) && field[end] != delimiter) ++end;
+  if (end == field.size()) return std::nullopt;
   return wholeNumber(field.substr(0, end));
+}
+
+// A value of a point line: the first field of the text, wholly a decimal number in the
+// program's form. Other spellings of numbers ("nan", "inf", "-inf", "0x1p-1074", "1.#INF") are
+// text, and a line with text for a value is no point, whatever its first character.
+std::optional<double> pointValue(std::string_view text, char delimiter) {
+  if (const std::optional<double> value = wholeNumber(text)) return value;
+  return firstFieldValue(text, delimiter);
 }
 
 // Gathers a format's copyright comment lines under its marks.

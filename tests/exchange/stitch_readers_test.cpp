@@ -548,6 +548,9 @@ TEST(StitchReaders, OnlyDecimalNumbersMakePoints) {
     const StitchFileRead qli = readStitchFileBytes("QLI", lines({"VP 1000,0", "VP " + v + ",0"}));
     EXPECT_EQ(qli.errorTitle, "A VP line has no x,y pair");
   }
+  // A value is its field's: further fields after it do not count.
+  expectRows(readStitchFileBytes("XY", lines({"1 2 3", "4 5\tz"})).rows, {{1, -2, 4, -5}});
+  expectRows(readStitchFileBytes("CSV", lines({"1,2,3", " 4 , 5 x"})).rows, {{1, 2, 4, 5}});
 }
 
 }  // namespace
