@@ -283,13 +283,16 @@ void importStitchFile(const std::string& formatName) {
     return;
   }
   if (!read->noticeTitle.empty()) askUser(read->noticeTitle, read->noticeText, "OK", "", "");
+  const std::string theFile = "The file " + fileNameOf(stitchFilePath) + " ";
   if (read->rows.empty()) {
-    askUser("No Stitches",
-            "The file " + fileNameOf(stitchFilePath) + " holds no stitches. Nothing was imported.",
-            "OK", "", "");
+    const std::string what =
+        read->nothingReadText.empty() ? "holds no stitches." : read->nothingReadText;
+    askUser("No Stitches", theFile + what + " Nothing was imported.", "OK", "", "");
     return;
   }
-  loadImportedRows(*read);
+  if (loadImportedRows(*read) && !read->passedOverTitle.empty()) {
+    askUser(read->passedOverTitle, theFile + read->passedOverText, "OK", "", "");
+  }
 }
 
 }  // namespace farnolia

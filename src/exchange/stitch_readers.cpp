@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include "common/number_text.h"
@@ -12,6 +14,7 @@
 #include "common/rounding.h"
 #include "documents/pattern_file.h"
 #include "documents/tagged_text.h"
+#include "exchange/dxf_geometry.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/flat_lines.h"
 #include "pattern/segment.h"
@@ -94,6 +97,24 @@ std::vector<std::string_view> splitAt(std::string_view text, char separator) {
 // a letter followed by anything but a number.
 std::optional<double> numberAfterLetter(std::string_view token) {
   return token.size() < 2 ? std::nullopt : wholeNumber(token.substr(1));
+}
+
+// The value of the text's first field (up to a blank, a tab or the delimiter) when further
+// fields follow it.
+std::optional<double> firstFieldValue(std::string_view text, char delimiter) {
+  const std::string_view field = trimmed(text);
+  std::size_t end = 0;
+  while (end < field.size() && !isBlank(field[end]) && field[end] != delimiter) ++end;
+  if (end == field.size()) return std::nullopt;
+  return wholeNumber(field.substr(0, end));
+}
+
+// A value of a point line: the first field of the text, wholly a decimal number in the
+// program's form. Other spellings of numbers ("nan", "inf", "-inf", "0x1p-1074", "1.#INF") are
+// text, and a line with text for a value is no point, whatever its first character.
+std::optional<double> pointValue(std::string_view text, char delimiter) {
+  if (const std::optional<double> value = wholeNumber(text)) return value;
+  return firstFieldValue(text, delimiter);
 }
 
 // Gathers a format's copyright comment lines under its marks.
@@ -347,134 +368,329 @@ StitchFileRead readQdataLines(TextLineSource& lines) {
 
 // ---- DXF ---------------------------------------------------------------------------------
 
+// The name of a drawing's length unit by its $INSUNITS code; "" for inches and for none.
+std::string dxfUnitName(int code) {
+  static constexpr const char* kNames[] = {
+      "",           "",           "feet",          "miles",        "millimetres",
+      "centimetres", "metres",    "kilometres",    "microinches",  "mils",
+      "yards",      "angstroms",  "nanometres",    "microns",      "decimetres",
+      "decametres", "hectometres", "gigametres",   "astronomical units", "light years",
+      "parsecs",    "US survey feet", "",          "US survey yards", "US survey miles"};
+  if (code >= 0 && code < static_cast<int>(std::size(kNames))) return kNames[code];
+  return "those of code " + std::to_string(code);
+}
+
+// What the import reads of a drawing, said whenever something else was left out.
+constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE entities";
+constexpr const char* kNotANumber = " with a value that is no number";
+// Kinds of entity past this many are counted together.
+constexpr std::size_t kMostTalliedKinds = 16;
+constexpr std::size_t kMostNamedKinds = 8;
+constexpr std::size_t kLongestKindName = 40;
+// A POLYLINE of these flags is a polygon or a polyface mesh, not a line.
+constexpr int kMeshFlags = 16 | 64;
+constexpr int k3dPolylineFlag = 8;
+// A VERTEX of this flag is a control point of a spline's frame, off the curve.
+constexpr int kSplineFrameVertexFlag = 16;
+
+// One entity of the drawing as its pairs come: what the reader takes of it, drawn when its
+// next group code 0 shows where it ends (and whether it lies in paper space).
+struct DxfEntity {
+  std::string kind;
+  bool drawable = false;  // in the ENTITIES section (or a file without sections), not a block's
+  bool paperSpace = false;
+  bool startOver = false;  // a value passed over holds the word MACRO
+  bool notANumber = false;  // a value it reads is no number
+  int pairs = 0;
+  bool stopped = false;  // its reader takes no more of its values
+  // LINE
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool dotted = false;
+  // ARC and VERTEX: x and y (shared) and the arc's values start as the last entity read them
+  double x = 0, y = 0, radius = 0, start = 0, end = 0;
+  double z = 0;  // the height of an ARC's centre or of a POLYLINE's vertices
+  int seen = 0;  // ARC: a bit per value read
+  int codes = 0;  // ARC: group codes read before the five values were
+  double extrusion[3] = {0, 0, 1};
+  double bulge = 0;
+  int flags = 0;
+  bool closed = false;
+  std::vector<std::string> texts;
+  std::size_t textBytes = 0;
+};
+
+// The polyline whose vertices are being read.
+struct DxfPolyline {
+  bool closed = false;
+  bool skipped = false;  // a mesh, or in paper space: its vertices are not drawn
+  ObjectCoordinates system;
+  PlanePoint first, last;
+  double lastBulge = 0;
+};
+
+// Reads a drawing pair by pair: a group-code line and its value line. Entities are read in
+// the ENTITIES section (or anywhere in a file without sections) when they lie in model space;
+// block definitions, other sections and paper space are passed over. Kinds that it does not
+// read are counted and told.
 class DxfReader {
  public:
   explicit DxfReader(TextLineSource& lines) : lines_(lines) {}
 
   StitchFileRead read() {
     for (;;) {
-      if (!nextLine()) return refuse(kDxfRefusal.title, kDxfRefusal.text);
-      current_ = upperCase(trimmed(line_));
-      if (current_ == "EOF") break;
-      if (!readEntity()) return refuse(kDxfRefusal.title, kDxfRefusal.text);
+      if (!nextPair()) return refuse(kDxfRefusal.title, kDxfRefusal.text);
+      if (code_ != 0) {
+        takeValue();
+        continue;
+      }
+      finishEntity();
       if (rows_.overflowed()) break;
-      if (current_ == "EOF") break;
-      if (current_.find("MACRO") != std::string::npos) rows_ = RowCollector();
+      const std::string name = upperCase(trimmed(value_));
+      if (name == "EOF") break;
+      startEntity(name);
     }
     rows_.endRun();
-    return finishRead(rows_, notes_, 1, kDxfRefusal);
+    StitchFileRead read = finishRead(rows_, notes_, 1, kDxfRefusal);
+    if (!read.refused()) tellPassedOver(read);
+    return read;
   }
 
  private:
-  bool nextLine() { return lines_.next(line_); }
+  // The next group code and its value; false at the end of the file or at a code line that is
+  // not a whole number.
+  bool nextPair() {
+    std::string_view line;
+    if (!lines_.next(line)) return false;
+    const std::optional<double> code = wholeNumber(line);
+    if (!code || *code != std::floor(*code)) return false;
+    code_ = std::fabs(*code) < 1e6 ? static_cast<int>(*code) : -1;
+    return lines_.next(value_);
+  }
 
-  // One group code and, for a code that `known` takes, its value. False when the file ends or
-  // the code is not a whole number. `code` is "0" at the end of the entity.
-  bool readPair(std::string& code, std::string_view& value,
-                const std::function<bool(const std::string&)>& known, bool textCodes = false) {
-    if (!nextLine()) return false;
-    code = std::string(trimmed(line_));
-    if (!textCodes) {
-      const std::optional<double> number = wholeNumber(code);
-      if (!number || *number != std::floor(*number)) return false;
+  // A value that is not wholly a decimal number leaves its entity out.
+  double number() {
+    const std::optional<double> value = wholeNumber(value_);
+    if (!value) entity_.notANumber = true;
+    return value.value_or(0);
+  }
+  int wholeValue() const {
+    const double v = leadingNumber(value_);
+    return std::fabs(v) < 1e9 ? static_cast<int>(v) : 0;
+  }
+
+  bool drawable() const { return (!sawSection_ || section_ == "ENTITIES") && !inBlock_; }
+
+  void startEntity(const std::string& name) {
+    entity_ = DxfEntity{};
+    entity_.kind = name;
+    if (name == "SECTION") {
+      sawSection_ = true;
+      section_.clear();  // named by its group 2
+      return;
     }
-    if (code == "0") return true;
-    if (!nextLine()) return false;
-    value = line_;
-    if (!known(code)) current_ = upperCase(trimmed(value));
+    if (name == "ENDSEC") section_.clear();
+    if (name == "BLOCK") inBlock_ = true;
+    entity_.drawable = drawable();
+    if (name == "ENDBLK") inBlock_ = false;
+    if (!entity_.drawable) return;
+    if (name.find("MACRO") != std::string::npos) entity_.startOver = true;
+    entity_.x = x_, entity_.y = y_;
+    entity_.radius = radius_, entity_.start = start_, entity_.end = end_;
+  }
+
+  void takeValue() {
+    if (entity_.kind == "SECTION" && code_ == 2 && section_.empty()) {
+      section_ = upperCase(trimmed(value_));
+      return;
+    }
+    if (section_ == "HEADER") {
+      takeHeaderValue();
+      return;
+    }
+    if (!entity_.drawable) return;
+    ++entity_.pairs;
+    if (code_ == 67) entity_.paperSpace = wholeValue() == 1;
+    if (!takeEntityValue() && upperCase(value_).find("MACRO") != std::string::npos) {
+      entity_.startOver = true;
+    }
+  }
+
+  void takeHeaderValue() {
+    if (code_ == 9) headerVariable_ = upperCase(trimmed(value_));
+    if (code_ == 70 && headerVariable_ == "$INSUNITS") units_ = wholeValue();
+  }
+
+  // Whether the entity's reader took the value; a value it passes over is seen by the MACRO test.
+  bool takeEntityValue() {
+    const std::string& kind = entity_.kind;
+    if (kind == "LINE") return takeLineValue();
+    if (kind == "VERTEX") return takeVertexValue();
+    if (kind == "ARC") return takeArcValue();
+    if (kind == "POLYLINE") return takePolylineValue();
+    if (kind == "TEXT") return takeTextValue();
+    return false;
+  }
+
+  bool takeExtrusion() {
+    if (code_ < 210 || code_ > 230 || code_ % 10 != 0) return false;
+    entity_.extrusion[(code_ - 210) / 10] = number();
     return true;
   }
 
-  bool readEntity() {
-    if (current_ == "LINE") return readLine();
-    if (current_ == "VERTEX") return readVertex();
-    if (current_ == "ARC") return readArc();
-    if (current_ == "SEQEND") {
-      if (rows_.hasOpenRow()) {
-        if (closed_) {
-          rows_.addRunPoint(firstX_, -firstY_);
-          rows_.endRun();
-        } else {
-          rows_.endRun();
-        }
+  bool takeLineValue() {
+    if (entity_.stopped || entity_.pairs > 100) return false;
+    switch (code_) {
+      case 10: entity_.x1 = number(); return true;
+      case 20: entity_.y1 = number(); return true;
+      case 11: entity_.x2 = number(); return true;
+      case 21: entity_.y2 = number(); return true;
+      case 6:
+        if (lowerCase(trimmed(value_)) == "dot") entity_.dotted = entity_.stopped = true;
+        return true;
+      default: return false;
+    }
+  }
+
+  bool takeVertexValue() {
+    if (code_ == 42) return entity_.bulge = number(), true;
+    if (code_ == 70) return entity_.flags = wholeValue(), true;
+    if (entity_.pairs > 100) return false;
+    if (code_ == 10) return entity_.x = number(), true;
+    if (code_ == 20) return entity_.y = number(), true;
+    return false;
+  }
+
+  // The five values are read within the first 50 pairs; an arc whose five come after 40 or
+  // more group codes is not drawn.
+  bool takeArcValue() {
+    bool taken = false;
+    if (!entity_.stopped) {
+      ++entity_.codes;
+      const int bit = code_ == 10 ? 1 : code_ == 20 ? 2 : code_ == 40 ? 4 : code_ == 50 ? 8
+                      : code_ == 51 ? 16 : 0;
+      double* const values[] = {&entity_.x, &entity_.y, &entity_.radius, &entity_.start,
+                                &entity_.end};
+      for (int k = 0; k < 5; ++k) {
+        if (bit == 1 << k) *values[k] = number(), entity_.seen |= bit, taken = true;
+      }
+      entity_.stopped = entity_.seen == 31 || entity_.codes == 50;
+    }
+    if (code_ == 30) entity_.z = number(), taken = true;
+    return takeExtrusion() || taken;
+  }
+
+  bool takePolylineValue() {
+    if (takeExtrusion()) return true;
+    if (code_ == 30) return entity_.z = number(), true;
+    if (code_ == 70) {
+      entity_.flags = wholeValue();
+      // Bit 1 closes it, whatever else is set (128: linetype drawn along the whole polyline).
+      entity_.closed = (entity_.flags & 1) != 0;
+      return true;
+    }
+    return entity_.pairs <= 100;
+  }
+
+  bool takeTextValue() {
+    if (entity_.stopped || entity_.pairs > 100) return false;
+    if (code_ == 1) {
+      // Past the notes' limit the read is refused anyway: no need to hold more.
+      if (entity_.textBytes <= kMaxNoteBytes) {
+        entity_.texts.emplace_back(value_);
+        entity_.textBytes += value_.size();
       }
       return true;
     }
-    if (current_ == "POLYLINE") return readPolyline();
-    if (current_ == "TEXT") return readText();
-    return true;
+    if (code_ == 6) {
+      entity_.stopped = upperCase(value_) != "HIDDEN";
+      return true;
+    }
+    return false;
   }
 
-  // Each LINE starts from zeros, so a missing group never takes an earlier entity's value.
-  bool readLine() {
-    double v10 = 0, v20 = 0, v11 = 0, v21 = 0;
-    bool dotted = false;
-    std::string code;
-    std::string_view value;
-    const auto known = [](const std::string& c) {
-      return c == "10" || c == "20" || c == "11" || c == "21" || c == "6";
-    };
-    for (int pair = 0; pair < 100 && current_ != "EOF"; ++pair) {
-      if (!readPair(code, value, known)) return false;
-      if (code == "0") break;
-      if (code == "10") v10 = leadingNumber(value);
-      if (code == "20") v20 = leadingNumber(value);
-      if (code == "11") v11 = leadingNumber(value);
-      if (code == "21") v21 = leadingNumber(value);
-      if (code == "6" && lowerCase(trimmed(value)) == "dot") {
-        dotted = true;
-        break;
+  void finishEntity() {
+    const DxfEntity& e = entity_;
+    if (!e.drawable) return;
+    const std::string& kind = e.kind;
+    if (kind == "POLYLINE") {
+      startPolyline();
+    } else if (!e.paperSpace) {
+      if (e.notANumber) {
+        tally(kind + kNotANumber);
+      } else if (kind == "LINE") {
+        drawLine();
+      } else if (kind == "VERTEX") {
+        drawVertex();
+      } else if (kind == "ARC") {
+        drawArc();
+      } else if (kind == "SEQEND") {
+        endPolyline();
+      } else if (kind == "TEXT") {
+        for (const std::string& text : e.texts) takeText(text);
+      } else {
+        tally(kind);
       }
     }
+    if (e.startOver) rows_ = RowCollector();
+  }
+
+  void drawLine() {
     rows_.endRun();
-    if (!dotted) rows_.addRow(v10, -v20, v11, -v21);
-    return true;
+    if (!entity_.dotted) rows_.addRow(entity_.x1, -entity_.y1, entity_.x2, -entity_.y2);
   }
 
-  bool readVertex() {
-    // The pair after the name is passed over.
-    if (!nextLine() || !nextLine()) return false;
-    current_ = upperCase(trimmed(line_));
-    std::string code;
-    std::string_view value;
-    const auto known = [](const std::string& c) { return c == "10" || c == "20"; };
-    for (int pair = 0; pair < 100 && current_ != "EOF"; ++pair) {
-      if (!readPair(code, value, known)) return false;
-      if (code == "0") break;
-      if (code == "10") x_ = leadingNumber(value);
-      if (code == "20") y_ = leadingNumber(value);
+  void startPolyline() {
+    rows_.endRun();
+    const DxfEntity& e = entity_;
+    polyline_ = DxfPolyline{};
+    polyline_.closed = e.closed;
+    polyline_.skipped = e.paperSpace || e.notANumber || (e.flags & kMeshFlags) != 0;
+    if (!e.paperSpace && e.notANumber) {
+      tally(e.kind + kNotANumber);
+    } else if (!e.paperSpace && polyline_.skipped) {
+      tally("POLYLINE mesh");
     }
+    if ((e.flags & k3dPolylineFlag) == 0) {
+      polyline_.system = ObjectCoordinates(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
+    }
+  }
+
+  void addPolylinePoint(PlanePoint p) {
+    const PlanePoint at = polyline_.system.toDrawing(p);
+    rows_.addRunPoint(at.x, -at.y);
+  }
+
+  void drawVertex() {
+    x_ = entity_.x, y_ = entity_.y;
+    if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
+    const PlanePoint p{entity_.x, entity_.y};
     if (rows_.pen() == RowCollector::Pen::Begin) {
-      firstX_ = x_;
-      firstY_ = y_;
+      polyline_.first = p;
+      addPolylinePoint(p);
+    } else {
+      forEachBulgePoint(polyline_.last, p, polyline_.lastBulge,
+                        [this](PlanePoint q) { addPolylinePoint(q); });
     }
-    rows_.addRunPoint(x_, -y_);
-    return true;
+    polyline_.last = p;
+    polyline_.lastBulge = entity_.bulge;
   }
 
-  bool readArc() {
-    std::string code;
-    std::string_view value;
-    const auto known = [](const std::string& c) {
-      return c == "10" || c == "20" || c == "40" || c == "50" || c == "51";
-    };
-    int seen = 0;  // bit per value read
-    int codes = 0;
-    for (int pair = 0; pair < 50 && current_ != "EOF" && seen != 31; ++pair) {
-      if (!readPair(code, value, known)) return false;
-      if (code == "0") break;
-      ++codes;
-      if (code == "10") x_ = leadingNumber(value), seen |= 1;
-      if (code == "20") y_ = leadingNumber(value), seen |= 2;
-      if (code == "40") radius_ = leadingNumber(value), seen |= 4;
-      if (code == "50") start_ = leadingNumber(value), seen |= 8;
-      if (code == "51") end_ = leadingNumber(value), seen |= 16;
+  void endPolyline() {
+    if (!polyline_.skipped && rows_.hasOpenRow()) {
+      if (polyline_.closed) {
+        forEachBulgePoint(polyline_.last, polyline_.first, polyline_.lastBulge,
+                          [this](PlanePoint q) { addPolylinePoint(q); });
+      }
+      rows_.endRun();
     }
-    if (codes < 40) addArc();
-    return true;
+    polyline_ = DxfPolyline{};
   }
 
-  void addArc() {
+  void drawArc() {
+    const DxfEntity& e = entity_;
+    x_ = e.x, y_ = e.y, radius_ = e.radius, start_ = e.start, end_ = e.end;
+    if (e.codes >= 40) return;
+    const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
     const double sweepDegrees = arcSweepDegrees(start_, end_);
     if (!std::isfinite(sweepDegrees) || !std::isfinite(end_)) {
       // Refused by the coordinate check.
@@ -483,28 +699,15 @@ class DxfReader {
     }
     const double sweep = sweepDegrees * kPi / 180;
     double angle = end_ * kPi / 180;
-    double px = x_ + radius_ * std::cos(angle), py = y_ + radius_ * std::sin(angle);
+    PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
     forEachArcChord(planArcSteps(sweep), [&](double step) {
       angle -= step;
-      const double nx = x_ + radius_ * std::cos(angle), ny = y_ + radius_ * std::sin(angle);
-      rows_.addRow(px, -py, nx, -ny);
-      px = nx, py = ny;
+      const PlanePoint to =
+          system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
+      rows_.addRow(from.x, -from.y, to.x, -to.y);
+      from = to;
       return !rows_.overflowed();
     });
-  }
-
-  bool readPolyline() {
-    rows_.endRun();
-    closed_ = false;
-    std::string code;
-    std::string_view value;
-    const auto allKnown = [](const std::string&) { return true; };
-    for (int pair = 0; pair < 100; ++pair) {
-      if (!readPair(code, value, allKnown, true)) return false;
-      if (code == "0") break;
-      if (code == "70" && trimmed(value) == "1") closed_ = true;
-    }
-    return true;
   }
 
   void takeText(std::string_view text) {
@@ -512,26 +715,70 @@ class DxfReader {
     if (!breaksFileFraming(note)) notes_.add(note);
   }
 
-  bool readText() {
-    std::string code;
-    std::string_view value;
-    const auto known = [](const std::string& c) { return c == "1" || c == "6"; };
-    for (int pair = 0; pair < 100 && current_ != "EOF"; ++pair) {
-      if (!readPair(code, value, known)) return false;
-      if (code == "0") break;
-      if (code == "1") takeText(value);
-      if (code == "6" && upperCase(value) != "HIDDEN") break;
+  void tally(const std::string& kind) {
+    if (kind.empty() || kind == "SECTION" || kind == "ENDSEC" || kind == "BLOCK" ||
+        kind == "ENDBLK") {
+      return;
     }
-    return true;
+    ++leftOutCount_;
+    const std::string name = kind.substr(0, kLongestKindName);
+    if (leftOut_.size() < kMostTalliedKinds || leftOut_.count(name) != 0) ++leftOut_[name];
+  }
+
+  // "2 entities (LWPOLYLINE 1, SPLINE 1)"; kinds past the first few are not named.
+  std::string leftOutList() const {
+    std::string list;
+    std::size_t named = 0;
+    long long unnamed = leftOutCount_;
+    for (const auto& [kind, count] : leftOut_) {
+      if (named++ == kMostNamedKinds) break;
+      list += (list.empty() ? "" : ", ") + cp1252ToUtf8(kind) + " " + std::to_string(count);
+      unnamed -= count;
+    }
+    if (unnamed > 0) list += ", others " + std::to_string(unnamed);
+    return std::to_string(leftOutCount_) + (leftOutCount_ == 1 ? " entity" : " entities") +
+           " (" + list + ")";
+  }
+
+  void tellPassedOver(StitchFileRead& read) const {
+    if (read.rows.empty()) {
+      read.nothingReadText =
+          leftOutCount_ == 0
+              ? "holds nothing that Farnolia imports: its drawing has no LINE, ARC or POLYLINE "
+                "that gives stitches."
+              : "holds nothing that Farnolia imports: its drawing has " + leftOutList() +
+                    " of other kinds, and " + kDxfReads + ".";
+      return;
+    }
+    std::string text;
+    if (leftOutCount_ > 0) {
+      text = "was imported without " + leftOutList() + " of the drawing: " + kDxfReads + ".";
+    }
+    const std::string units = dxfUnitName(units_);
+    if (!units.empty()) {
+      text += (text.empty() ? "was imported. " : " ") + std::string("The drawing's units are ") +
+              units + "; Farnolia took its values as inches.";
+    }
+    if (text.empty()) return;
+    read.passedOverTitle = leftOutCount_ > 0 ? "Drawing Partly Imported" : "Drawing Units";
+    read.passedOverText = text;
   }
 
   TextLineSource& lines_;
-  std::string_view line_;
-  std::string current_;
+  int code_ = 0;
+  std::string_view value_;
+  bool sawSection_ = false;
+  bool inBlock_ = false;
+  std::string section_;
+  std::string headerVariable_;
+  int units_ = 0;
+  DxfEntity entity_;
+  DxfPolyline polyline_;
   RowCollector rows_;
   NoteCollector notes_{"DXF"};
-  bool closed_ = false;
-  double firstX_ = 0, firstY_ = 0;
+  std::map<std::string, long long> leftOut_;
+  long long leftOutCount_ = 0;
+  // Values that an ARC or VERTEX without them takes from the last one that read them.
   double x_ = 0, y_ = 0, radius_ = 0, start_ = 0, end_ = 0;
 };
 
@@ -594,7 +841,9 @@ class QliReader {
   bool addMove(std::string_view line) {
     const std::vector<std::string_view> values = valuesOf(line);
     if (values.size() < 2) return false;
-    const double nx = leadingNumber(values[0]), ny = leadingNumber(values[1]);
+    const std::optional<double> x = wholeNumber(values[0]), y = wholeNumber(values[1]);
+    if (!x || !y) return false;
+    const double nx = *x, ny = *y;
     const Point start{origin_.x + last_.x, origin_.y + last_.y};
     if (vectorEndPending_) {
       origin_.x += vectorEnd_.x;
@@ -611,9 +860,12 @@ class QliReader {
   bool addArc(std::string_view line) {
     const std::vector<std::string_view> values = valuesOf(line);
     if (values.size() < 3) return false;
-    const double r = leadingNumber(values[0]);
-    const double a = leadingNumber(values[1]) * kPi / 180;
-    const double sweep = leadingNumber(values[2]) * kPi / 180;
+    const std::optional<double> radius = wholeNumber(values[0]), start = wholeNumber(values[1]),
+                                turn = wholeNumber(values[2]);
+    if (!radius || !start || !turn) return false;
+    const double r = *radius;
+    const double a = *start * kPi / 180;
+    const double sweep = *turn * kPi / 180;
     if (sweep == 0) return false;
     if (!std::isfinite(sweep) || !std::isfinite(a) || !std::isfinite(r)) {
       rows_.addRow(NAN, NAN, NAN, NAN);  // refused by the coordinate check
@@ -808,8 +1060,11 @@ int parsePointLine(std::string_view text, char delimiter, std::string_view marke
       first != '.') {
     return 0;
   }
-  x = leadingNumber(line.substr(0, at));
-  y = leadingNumber(trimmed(line.substr(at + 1)));
+  const std::optional<double> xValue = pointValue(line.substr(0, at), delimiter);
+  const std::optional<double> yValue = pointValue(line.substr(at + 1), delimiter);
+  if (!xValue || !yValue) return 0;
+  x = *xValue;
+  y = *yValue;
   return 2;
 }
 

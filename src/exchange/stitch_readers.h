@@ -27,6 +27,12 @@ struct StitchFileRead {
   // A message to show before the rows are loaded (a pattern clipped to the segment limit).
   std::string noticeTitle;
   std::string noticeText;
+  // What the reader passed over that the user should hear of (the kinds of a drawing's
+  // entities it does not read, units it does not apply), each text to follow "The file <name> ":
+  // told once after the rows are loaded, or in place of "holds no stitches" when there are none.
+  std::string passedOverTitle;
+  std::string passedOverText;
+  std::string nothingReadText;
   bool refused() const { return !errorTitle.empty(); }
 };
 
@@ -80,7 +86,9 @@ class RowCollector {
 };
 
 // Splits off the point of a point line: 1 for a jump marker, 2 for a point (x, y set), 0 for
-// any other line; blanks around the line do not count.
+// any other line; blanks around the line do not count. A point's two values are the first
+// fields before and after the delimiter, each wholly a decimal number ("1e999" is one, too
+// large for a coordinate; "nan", "inf" and "0x1p-1074" are not).
 int parsePointLine(std::string_view line, char delimiter, std::string_view marker, double& x,
                    double& y);
 

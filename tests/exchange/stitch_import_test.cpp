@@ -312,5 +312,42 @@ TEST_F(StitchImportTest, DxfFromEzdxfGivesItsLinesPolylinesAndArcs) {
   EXPECT_NEAR(read.rows.back().y2, 0, 1e-9);
 }
 
+// A drawing that holds more than the import reads says so once: after its rows are loaded, or
+// in place of "holds no stitches" when nothing was read.
+TEST_F(StitchImportTest, DxfImportTellsWhatItLeftOut) {
+  const std::vector<std::string> header = {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS",
+                                           "70", "4", "0", "ENDSEC"};
+  std::vector<std::string> partial = header;
+  partial.insert(partial.end(), {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "11", "1", "0",
+                                 "CIRCLE", "40", "1", "0", "ENDSEC", "0", "EOF"});
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+    const char* title;
+    const char* prompt;
+    std::int32_t rows;
+  } cases[] = {
+      {"part.dxf", partial, "Drawing Partly Imported",
+       "The file part.dxf was imported without 1 entity (CIRCLE 1) of the drawing: Farnolia "
+       "imports only LINE, ARC and POLYLINE entities. The drawing's units are millimetres; "
+       "Farnolia took its values as inches.",
+       1},
+      {"none.dxf", {"0", "LWPOLYLINE", "10", "1", "0", "EOF"}, "No Stitches",
+       "The file none.dxf holds nothing that Farnolia imports: its drawing has 1 entity "
+       "(LWPOLYLINE 1) of other kinds, and Farnolia imports only LINE, ARC and POLYLINE "
+       "entities. Nothing was imported.",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::size_t askedBefore = dialogs().asked().size();
+    dialogs().expectMessage(c.title, msgbox::kOk, c.prompt);
+    importFile("DXF", folder.write(c.file, crlfLines(c.lines)).string());
+    EXPECT_EQ(dialogs().asked().size() - askedBefore, 2u);  // the open dialog and one message
+    EXPECT_EQ(flatLineCount, c.rows);
+    EXPECT_EQ(caption(), "Quilt Import/Export - part.dxf");
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "exchange/export_formats.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/flat_lines.h"
 
@@ -278,6 +281,276 @@ TEST(StitchReaders, SurviveDamagedFixtures) {
       check(bytes);
     }
   }
+}
+
+// ---- DXF drawings from other programs ----------------------------------------------------
+
+struct DxfCase {
+  const char* what;
+  std::vector<std::string> file;
+  std::vector<ImportedRow> rows;
+  const char* told;  // a part of the text that tells what was passed over ("" for none)
+};
+
+// Files whose structure a line-by-line scan misreads: names as values, blocks, paper space,
+// other sections, meshes.
+TEST(DxfReader, ReadsModelSpaceEntitiesPairByPair) {
+  const DxfCase cases[] = {
+      {"a value that reads like an entity name starts none",
+       {"0", "LWPOLYLINE", "8", "LINE", "10", "5", "20", "5", "0", "TEXT", "1", "ARC", "0",
+        "EOF"},
+       {}, "its drawing has 1 entity (LWPOLYLINE 1) of other kinds, and Farnolia imports only"},
+      {"header and table names are no entities",
+       {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "1", "9", "$X", "2", "LINE", "0",
+        "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "BLOCK_RECORD", "0",
+        "BLOCK_RECORD", "2", "ARC", "0", "ENDTAB", "0", "ENDSEC", "0", "EOF"},
+       {}, "its drawing has no LINE, ARC or POLYLINE that gives stitches."},
+      {"block definitions, paper space and later sections are passed over",
+       {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "0", "LINE", "10", "9", "11", "9",
+        "0", "CIRCLE", "40", "1", "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+        "0", "LINE", "67", "1", "11", "7", "0", "CIRCLE", "67", "1", "0", "LINE", "67", "0", "11",
+        "1", "0", "INSERT", "2", "B", "0", "ENDSEC", "0", "SECTION", "2", "OBJECTS", "0",
+        "DICTIONARY", "3", "MACRO", "0", "LINE", "11", "5", "0", "ENDSEC", "0", "EOF"},
+       {{0, 0, 1, 0}},
+       "was imported without 1 entity (INSERT 1) of the drawing: Farnolia imports only LINE, "
+       "ARC and POLYLINE entities."},
+      {"a polyface mesh is left out, vertices and face records alike",
+       {"0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "20", "1", "70", "192", "0",
+        "VERTEX", "10", "2", "20", "1", "70", "192", "0", "VERTEX", "71", "1", "72", "2", "70",
+        "128", "0", "SEQEND", "0", "LINE", "11", "1", "0", "EOF"},
+       {{0, 0, 1, 0}}, "(POLYLINE mesh 1)"},
+      {"a paper-space polyline's vertices are not drawn",
+       {"0", "POLYLINE", "67", "1", "0", "VERTEX", "10", "1", "0", "VERTEX", "10", "2", "0",
+        "SEQEND", "0", "EOF"},
+       {}, "no LINE, ARC or POLYLINE"},
+      {"a spline's frame control points are off its curve",
+       {"0", "POLYLINE", "70", "4", "0", "VERTEX", "10", "0", "70", "16", "0", "VERTEX", "10",
+        "1", "70", "8", "0", "VERTEX", "10", "5", "70", "16", "0", "VERTEX", "10", "2", "70", "8",
+        "0", "SEQEND", "0", "EOF"},
+       {{1, 0, 2, 0}}, ""},
+      {"a vertex whose first pair is its x",
+       {"0", "POLYLINE", "0", "VERTEX", "10", "3", "20", "1", "0", "VERTEX", "10", "4", "20", "1",
+        "0", "SEQEND", "0", "EOF"},
+       {{3, -1, 4, -1}}, ""},
+      {"declared units other than inches are told",
+       {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "4", "0", "ENDSEC", "0",
+        "SECTION", "2", "ENTITIES", "0", "LINE", "11", "1", "0", "ENDSEC", "0", "EOF"},
+       {{0, 0, 1, 0}},
+       "was imported. The drawing's units are millimetres; Farnolia took its values as inches."},
+  };
+  for (const DxfCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", lines(c.file));
+    ASSERT_FALSE(read.refused()) << read.errorTitle << ": " << read.errorText;
+    expectRows(read.rows, c.rows);
+    const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
+    if (std::string(c.told).empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+  }
+}
+
+std::vector<std::string> arcEntity(const char* extrusionZ, const char* elevation = "0") {
+  std::vector<std::string> arc = {"0", "ARC", "10", "2", "20", "1", "30", elevation, "40", "1",
+                                  "210", "0", "220", "0", "230", extrusionZ, "50", "0", "51",
+                                  "90"};
+  arc.insert(arc.end(), {"0", "EOF"});
+  return arc;
+}
+
+// Arcs and polylines lie in their object coordinate system: mirrored by an extrusion of
+// (0, 0, -1), seen from above when tilted; bulges are arcs chorded as ARC entities are.
+TEST(DxfReader, ArcsAndPolylinesTakeTheirObjectCoordinates) {
+  const StitchFileRead plain = readStitchFileBytes("DXF", lines(arcEntity("1")));
+  const StitchFileRead mirrored = readStitchFileBytes("DXF", lines(arcEntity("-1.0")));
+  ASSERT_EQ(plain.rows.size(), 25u);
+  ASSERT_EQ(mirrored.rows.size(), plain.rows.size());
+  for (std::size_t i = 0; i < plain.rows.size(); ++i) {
+    EXPECT_EQ(mirrored.rows[i].x1, -plain.rows[i].x1);
+    EXPECT_EQ(mirrored.rows[i].y1, plain.rows[i].y1);
+    EXPECT_EQ(mirrored.rows[i].x2, -plain.rows[i].x2);
+    EXPECT_EQ(mirrored.rows[i].y2, plain.rows[i].y2);
+  }
+
+  // Extrusion along world x: the system's x is world y, its y world z, its height world x.
+  std::vector<std::string> side = arcEntity("0", "3");
+  side[11] = "1";  // the value of group 210
+  const StitchFileRead edgeOn = readStitchFileBytes("DXF", lines(side));
+  ASSERT_EQ(edgeOn.rows.size(), 25u);
+  for (const ImportedRow& row : edgeOn.rows) {
+    EXPECT_NEAR(row.x1, 3, 1e-12);
+    EXPECT_NEAR(row.x2, 3, 1e-12);
+    EXPECT_GE(-row.y1, 2 - 1e-12);
+    EXPECT_LE(-row.y1, 3 + 1e-12);
+  }
+
+  const auto polyline = [](std::vector<std::string> head, std::vector<std::string> vertices) {
+    std::vector<std::string> file = {"0", "POLYLINE"};
+    file.insert(file.end(), head.begin(), head.end());
+    file.insert(file.end(), vertices.begin(), vertices.end());
+    file.insert(file.end(), {"0", "SEQEND", "0", "EOF"});
+    return readStitchFileBytes("DXF", lines(file));
+  };
+  const std::vector<std::string> twoVertices = {"0", "VERTEX", "10", "1", "20", "1",
+                                                "0", "VERTEX", "10", "2", "20", "1"};
+  expectRows(polyline({"230", "-1"}, twoVertices).rows, {{-1, -1, -2, -1}});
+  expectRows(polyline({"30", "2", "210", "1", "220", "0", "230", "0"}, twoVertices).rows,
+             {{2, -1, 2, -2}});
+  // A 3D polyline's vertices are world points whatever its extrusion; bit 1 of its flags
+  // closes any polyline.
+  expectRows(polyline({"70", "8", "230", "-1"}, twoVertices).rows, {{1, -1, 2, -1}});
+  expectRows(polyline({"70", "129"}, twoVertices).rows, {{1, -1, 2, -1}, {2, -1, 1, -1}});
+
+  // A closed polyline from (0, 0) to (2, 0) whose second vertex bulges 1: the closing side is
+  // half a circle about (1, 0), counter-clockwise, through (1, 1).
+  const StitchFileRead bulged = polyline(
+      {"70", "1"},
+      {"0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "2", "20", "0", "42", "1"});
+  const ArcSteps half = planArcSteps(M_PI);
+  ASSERT_EQ(bulged.rows.size(), 1u + half.n + (half.remainder != 0 ? 1 : 0));
+  expectRows({bulged.rows.front()}, {{0, 0, 2, 0}});
+  EXPECT_EQ(bulged.rows.back().x2, 0);
+  EXPECT_EQ(bulged.rows.back().y2, 0);
+  double lowest = 0;
+  for (std::size_t i = 1; i < bulged.rows.size(); ++i) {
+    const ImportedRow& row = bulged.rows[i];
+    EXPECT_EQ(row.x1, bulged.rows[i - 1].x2);
+    EXPECT_NEAR(std::hypot(row.x2 - 1, row.y2), 1, 1e-12);
+    lowest = std::min(lowest, row.y2);
+  }
+  EXPECT_NEAR(lowest, -1, 1e-12);  // (1, 1) with y negated
+  // The same bulge, negative, turns the other way, through (1, -1).
+  const StitchFileRead clockwise = polyline(
+      {"70", "1"},
+      {"0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "2", "20", "0", "42", "-1"});
+  ASSERT_EQ(clockwise.rows.size(), bulged.rows.size());
+  EXPECT_NEAR(clockwise.rows[bulged.rows.size() / 2].y2, -bulged.rows[bulged.rows.size() / 2].y2,
+              1e-12);
+}
+
+// The program's own DXF files read back exactly: every LINE at its written coordinates, the
+// TEXT entities as notes, nothing told.
+TEST(DxfReader, ReadsTheProgramsOwnFilesExactly) {
+  flatLines(1) = FlatLine{0, 0, 1, 0.5, 255, 0};
+  flatLines(2) = FlatLine{1, 0.5, 2.25, -1, 255, 0};
+  const StitchExtents extents = extentsOfRows(flatLines, 2);
+  const std::string file = dxfStitchFileLines(
+      flatLines, 2, extents,
+      {"0", "TEXT", "6", "HIDDEN", "10", "0", "20", "1.05", "40", ".1", "1", "(c) Ann LINE",
+       "7", "ARIAL"});
+  const StitchFileRead read = readStitchFileBytes("DXF", file);
+  ASSERT_FALSE(read.refused());
+  // y is flipped about the middle (-0.25) when written and negated when read.
+  expectRows(read.rows, {{0, 0.25, 1, 0.75}, {1, 0.75, 2.25, -0.75}}, 0);
+  EXPECT_EQ(read.notes, "(c) Ann LINE");
+  EXPECT_EQ(read.passedOverText, "");
+}
+
+fs::path realWorldDrawings() {
+  if (const char* dir = std::getenv("FARNOLIA_REALWORLD_DIR")) return fs::path(dir) / "dxf";
+  return fs::path(FARNOLIA_SOURCE_DIR) / ".." / "shared" / "realworld" / "dxf";
+}
+
+// Test drawings of other CAD programs (../shared/realworld/dxf/, README there): the rows each
+// gives, their extent (compared with a trusted reader's flattening of the same entities) and
+// what the import tells of the rest.
+TEST(DxfReader, ReadsRealDrawings) {
+  if (!fs::is_directory(realWorldDrawings())) GTEST_SKIP() << realWorldDrawings();
+  struct Extent {
+    double left, top, right, bottom;
+  };
+  const struct {
+    const char* file;
+    std::size_t rows;
+    Extent extent;  // of the rows (y down)
+    const char* told;
+  } drawings[] = {
+      {"bjn__empty.dxf", 0, {}, "its drawing has no LINE, ARC or POLYLINE"},
+      {"ezdxf__transform_hatch_pattern.dxf", 0, {},
+       "its drawing has 24 entities (HATCH 13, INSERT 2, LWPOLYLINE 6, MTEXT 3) of other kinds"},
+      {"gds__arc1.dxf", 5, {-650.8118, -347.5257, -650.7636, -347.3172}, ""},
+      {"bjn__issue42.dxf", 307, {-178.8542, 3.9086, 105.1458, 211.9086},
+       "without 21 entities (CIRCLE 7, DIMENSION 13, INSERT 1) of the drawing"},
+      {"ezdxf__POLI-ALL210_12.DXF", 1034, {1.3998, -11.6466, 17.6516, 2.3944},
+       "without 1 entity (3DFACE 1) of the drawing"},
+      {"ezdxf__insert_bricscad_level_1.dxf", 0, {}, "(INSERT 6, LWPOLYLINE 6)"},
+      {"lc__v1.dxf", 8, {-0.4651, -1.75, 0.4651, 0}, "was imported. The drawing's units are millimetres"},
+      {"lc__Lamp.dxf", 220, {-2.5002, -40, 2.1651, 0},
+       "without 1 entity (CIRCLE 1) of the drawing: Farnolia imports only LINE, ARC and "
+       "POLYLINE entities. The drawing's units are millimetres"},
+      {"bjn__circlesellipsesarcs.dxf", 78, {0, -240, 100.0016, -89.9996},
+       "(CIRCLE 1, ELLIPSE 2)"},
+      {"bjn__lwpolylines.dxf", 0, {}, "(LWPOLYLINE 2)"},
+      {"bjn__splines.dxf", 0, {}, "(SPLINE 2)"},
+      {"jscad__heart.dxf", 0, {}, "(POLYLINE mesh 1)"},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.file);
+    const StitchFileRead read = readStitchFileBytes("DXF", fileBytes(realWorldDrawings() / d.file));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    EXPECT_EQ(read.rows.size(), d.rows);
+    const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
+    if (std::string(d.told).empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_NE(told.find(d.told), std::string::npos) << told;
+    }
+    if (read.rows.empty()) continue;
+    Extent extent{1e300, 1e300, -1e300, -1e300};
+    bool throughOrigin = false;
+    for (const ImportedRow& r : read.rows) {
+      extent = {std::min({extent.left, r.x1, r.x2}), std::min({extent.top, r.y1, r.y2}),
+                std::max({extent.right, r.x1, r.x2}), std::max({extent.bottom, r.y1, r.y2})};
+      throughOrigin |= (r.x1 == 0 && r.y1 == 0) || (r.x2 == 0 && r.y2 == 0);
+    }
+    // Within 0.2 % of the drawing's diagonal: chords cut inside their arcs.
+    const double tolerance = 0.002 * std::hypot(d.extent.right - d.extent.left,
+                                                d.extent.bottom - d.extent.top);
+    EXPECT_NEAR(extent.left, d.extent.left, tolerance);
+    EXPECT_NEAR(extent.top, d.extent.top, tolerance);
+    EXPECT_NEAR(extent.right, d.extent.right, tolerance);
+    EXPECT_NEAR(extent.bottom, d.extent.bottom, tolerance);
+    // Only the two symbols have a point at the drawing's origin.
+    const std::string file = d.file;
+    EXPECT_EQ(throughOrigin, file == "lc__Lamp.dxf" || file == "lc__v1.dxf");
+  }
+}
+
+// A value spelled in a form other than the program's decimal numbers is text, in every text
+// reader: its line is no point (and a drawing's entity is left out), where "nan" and "inf" were
+// skipped but "-inf" and "0x1p-1074" read as 0.
+TEST(StitchReaders, OnlyDecimalNumbersMakePoints) {
+  const char* spellings[] = {"nan", "inf", "-inf", "-Infinity", "0x1p-1074", "1.#INF", "12abc"};
+  for (const std::string v : spellings) {
+    SCOPED_TRACE(v);
+    const ReadCase cases[] = {
+        {"XY x", "XY", {"0 0", v + " 5", "1 1"}, {{0, 0, 1, -1}}},
+        {"XY y", "XY", {"0 0", "5 " + v, "1 1"}, {{0, 0, 1, -1}}},
+        {"CSV", "CSV", {"0,0", "5," + v, v + ",5", "1,1"}, {{0, 0, 1, 1}}},
+        {"TXT", "TXT", {"0 0", v + " 5", "1 1"}, {{0, 0, 1, -1}}},
+        {"QDATA", "QDATA", {"0 0", v + " 127", "254 254"}, {{0, 0, 1, -1}}},
+        {"TAP", "TAP", {"X0 Y0", "X" + v, "X1 Y1"}, {{0, 0, 1, 1}}},
+        {"CMD", "CMD", {"X0 Y0", "X" + v + " Y5", "X1 Y1"}, {{0, 0, 1, -1}}},
+        {"DXF", "DXF", {"0", "LINE", "10", v, "11", "5", "0", "LINE", "11", "1", "0", "EOF"},
+         {{0, 0, 1, 0}}},
+    };
+    for (const ReadCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const StitchFileRead read = readStitchFileBytes(c.format, lines(c.file));
+      EXPECT_FALSE(read.refused()) << read.errorText;
+      expectRows(read.rows, c.rows);
+    }
+    EXPECT_NE(readStitchFileBytes("DXF", lines(cases[7].file)).passedOverText.find(
+                  "LINE with a value that is no number 1"),
+              std::string::npos);
+    const StitchFileRead qli = readStitchFileBytes("QLI", lines({"VP 1000,0", "VP " + v + ",0"}));
+    EXPECT_EQ(qli.errorTitle, "A VP line has no x,y pair");
+  }
+  // A value is its field's: further fields after it do not count.
+  expectRows(readStitchFileBytes("XY", lines({"1 2 3", "4 5\tz"})).rows, {{1, -2, 4, -5}});
+  expectRows(readStitchFileBytes("CSV", lines({"1,2,3", " 4 , 5 x"})).rows, {{1, 2, 4, 5}});
 }
 
 }  // namespace
