@@ -52,6 +52,13 @@ void forgetCalibratedArea() {
   applyCalibratedArea();
 }
 
+// Where the carriage stands, in motor counts, after the operator moved it by hand with the
+// motors off: once calibrated (the encoders' scale known), the counters are set from the
+// encoders first, so that the area check and the test's moves count from where it is.
+bool carriageMovedByHand(double& x, double& y) {
+  return calibrated() ? syncMotorToEncoder(x, y) : getMotorPosition(x, y);
+}
+
 bool refuseOutsideArea(double x, double y) {
   if (selfTestPointAllowed(x, y)) return false;
   askUser("Motor Test", "This test would move the carriage outside the calibrated sewing area. "
@@ -108,7 +115,7 @@ MotorTestResult runMotorTest(bool askOperator) {
   }
   double x = 0, y = 0;
   if (calibrated()) {
-    if (!getMotorPosition(x, y)) {
+    if (!carriageMovedByHand(x, y)) {
       if (askOperator) {
         askUser("Motor Test", "The motor board did not report its position.", "OK", "", "");
       }
@@ -144,7 +151,7 @@ bool sewTestRectangle() {
           "Move Sewing Maching to center of sewing area. (This test will sew a small rectangle)",
           "OK", "", "");
   double x0 = 0, y0 = 0;
-  if (!getMotorPosition(x0, y0) && calibrated()) {
+  if (!carriageMovedByHand(x0, y0) && calibrated()) {
     askUser("Motor Test", "The motor board did not report its position.", "OK", "", "");
     return false;
   }

@@ -231,7 +231,9 @@ void sendNeedleUpSewNo() {
 }
 
 void jogCarriage(std::int16_t key) {
-  enableMotors();
+  // Pushed by hand while the motors were off: the edge of the area and the needle position
+  // taken after the jog count from the counters, which must follow the carriage first.
+  if (!engageWhereTheCarriageStands()) return;
   sewOff();
   double dx = 0, dy = 0;
   switch (key) {

@@ -29,12 +29,17 @@ std::int16_t headStartDelayPending = -1;
 
 namespace {
 
+// Why the run was asked to stop, when the stop is not the operator's: shown over the stopped
+// screen by the stop that honours it.
+const char* stopReasonFooter = nullptr;
+
 constexpr std::size_t kCommandLimit = 52;
 constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
 constexpr std::int32_t kRampStitches = 21;
 constexpr int kRampFirstSpeed = 4;
 constexpr int kHeadChecks = 4;
 constexpr std::size_t kMoveLength = 18;
+constexpr const char* kStalledMessage = "SEWING STALLED";
 
 // Columns of a stitch table row.
 constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
@@ -70,17 +75,51 @@ void cutThreadIfAuto() {
   cutThread();
 }
 
+// The 8-series head after a stop, once the carriage stands: needle up, then its status, which
+// names the fault that stopped the run ("" when the operator stopped it). A head that was not
+// sewing (a stop at a trim or on a jog) has not stalled: only its thread, bobbin or link can be
+// at fault then.
+std::string eightSeriesStopMessage() {
+  const bool sewing = sewState == 1;
+  needleUp();
+  sleepMs(300);
+  queryHead();
+  sleepMs(300);
+  const std::string message = headStopMessage();
+  return sewing || message != kStalledMessage ? message : "";
+}
+
+// The head's fault in the title of the stopped screen, with three beeps.
+void showHeadFault(const std::string& message) {
+  if (message.empty()) return;
+  sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
+  beepTimes(3);
+}
+
+// The red backlight and a footer saying why the run stopped, over the stopped screen's own.
+void showStopReason(const char* footer) {
+  if (footer == nullptr) return;
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(footer);
+}
+
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
 // the next section, at the start of a section or in the resume ramp): the moves not yet written
-// are dropped, the carriage carries out those the board has, the head stops at once, and the
-// run is left as the stop key leaves it, to resume at resumeAt. Answers false.
-bool stopBetweenSteps(std::int32_t resumeAt) {
+// are dropped, the carriage carries out those the board has, the head stops at once (the
+// 8-series head is asked first which fault stopped it, as in the loop), and the run is left as
+// the stop key leaves it, to resume at resumeAt, with footer (when given) saying why. Answers
+// false.
+bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
   commandBuffer.clear();
   waitForCarriageToStand();
+  const std::string message = isEightSeries() ? eightSeriesStopMessage() : "";
   sewOff();
   currentStitch = resumeStitch = resumeAt;
   faultFlag = 0;
   loadktScreen(kStoppedScreen);
+  showHeadFault(message);
+  showStopReason(footer != nullptr ? footer : stopReasonFooter);
+  stopReasonFooter = nullptr;
   return false;
 }
 
@@ -97,11 +136,27 @@ void showSewingDone() {
 
 namespace {
 
-// False when a stop came during the END tie-off: the run then stops before the last stitch's
-// tie-off, which a resume makes again.
+// The END tie-off of the last stitch was refused by the board or not carried out: the pattern
+// is not done. The run stops there with the reason, and a resume makes the tie-off again.
+bool stopWithTheTieOffUnfinished(std::uint32_t refusedBefore) {
+  const bool refused = refusalsSoFar() != refusedBefore;
+  // The board did not do what engaged motors do (an emergency stop disengages them): the resume
+  // checks the counters against the encoders and sends ENGAGE again.
+  motorsEnabled = false;
+  const bool onSwitch = !refused && limitFlagsSet();
+  stopBetweenSteps(lastStitch,
+                   refused ? kFrameRefusedFooter : (onSwitch ? nullptr : kNotArrivedFooter));
+  if (onSwitch) showLimitMessage();
+  return false;
+}
+
+// False when a stop came during the END tie-off, or the tie-off was not carried out: the run
+// then stops before the last stitch's tie-off, which a resume makes again.
 bool finishPattern() {
-  tieOff(lastStitch, "END");
+  const std::uint32_t refusedBefore = refusalsSoFar();
+  const bool tiedOff = tieOff(lastStitch, "END");
   if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
+  if (!tiedOff) return stopWithTheTieOffUnfinished(refusedBefore);
   if (isPkHead() || isEightSeries()) needleUp();
   cutThreadIfAuto();
   sewOff();
@@ -157,14 +212,27 @@ std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t s
   return lastSent;
 }
 
-// Before a resume sews: the carriage on stitch resumeStitch, motors engaged. It stays where it
+// Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
 // stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
-// it goes to the stitch's start, so that no stitch is left out.
-bool carriageToResumePoint() {
+// it goes with the head off to the stitch's start, so that no stitch is left out, or to its
+// end when only the stitch's END tie-off is left to make.
+bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  if (liesOnStitch(resumeStitch, x, y)) return jogToPoint(x, y, x, y);
-  return jogToPoint(x, y, sewStitchTable(resumeStitch, kX1), sewStitchTable(resumeStitch, kY1));
+  if (liesOnStitch(i, x, y)) return jogToPoint(x, y, x, y);
+  const int column = toItsEnd ? kX2 : kX1;
+  return jogToPoint(x, y, sewStitchTable(i, column), sewStitchTable(i, column + 1));
+}
+
+// Whether the resume at resumeStitch stays inside the calibrated area as far as it can be told
+// before anything moves: the stitch itself (where the carriage goes and the START tie-off
+// sews) and the end of the next one. False (red, footer, the screen stays) when not: the head
+// would be started only to stop at once, its tie-off sewn in place.
+bool resumeInsideArea() {
+  const std::int32_t next = std::min(resumeStitch + 1, lastStitch);
+  return targetAllowed(sewStitchTable(resumeStitch, kX1), sewStitchTable(resumeStitch, kY1)) &&
+         targetAllowed(sewStitchTable(resumeStitch, kX2), sewStitchTable(resumeStitch, kY2)) &&
+         targetAllowed(sewStitchTable(next, kX2), sewStitchTable(next, kY2));
 }
 
 bool carriageToStitchStart(std::int32_t i) {
@@ -185,20 +253,10 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   faultFlag = 0;
   // The carriage stands: the head stops before anything else (the 8-series head is asked for
   // its state first, which a stopped head would report as stalled).
-  std::string message;
-  if (isEightSeries()) {
-    needleUp();
-    sleepMs(300);
-    queryHead();
-    sleepMs(300);
-    message = headStopMessage();
-  }
+  const std::string message = isEightSeries() ? eightSeriesStopMessage() : "";
   sewOff();
   loadktScreen(kStoppedScreen);
-  if (!message.empty()) {
-    sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
-    beepTimes(3);
-  }
+  showHeadFault(message);
   sleepMs(500);
   return kLoopStopped;
 }
@@ -307,16 +365,55 @@ std::int32_t sectionStartOf(std::int32_t i) {
 std::string headStopMessage() {
   const Bernina820& head = headState;
   if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
-  if (head.Runstate == 0) return "SEWING STALLED";
+  if (head.Runstate == 0) return kStalledMessage;
   if (head.Failed == 1) return "CHECK CONNECTION";
   return "";
 }
 
-void tieOff(std::int32_t n, const std::string& kind) {
+namespace {
+
+using CountPoint = std::pair<std::int32_t, std::int32_t>;
+struct TieOffPoints {
+  CountPoint odd, even;
+};
+
+// Where the passes of a tie-off at stitch n go: odd passes to `odd`, even ones to `even`.
+TieOffPoints tieOffPoints(std::int32_t n, bool start) {
+  const auto startOf = [](std::int32_t i) {
+    return CountPoint{sewStitchTable(i, kX1), sewStitchTable(i, kY1)};
+  };
+  const CountPoint end{sewStitchTable(n, kX2), sewStitchTable(n, kY2)};
+  if (start) return {end, startOf(n)};
+  const float length = getDistance(sewStitchTable(n, kX1), sewStitchTable(n, kY1),
+                                   sewStitchTable(n, kX2), sewStitchTable(n, kY2));
+  // Back along the stitch before only when it is sewn in the same section.
+  const bool backAlongPrevious = length <= kShortStitch && n > sectionStartOf(n);
+  return {startOf(backAlongPrevious ? n - 1 : n), end};
+}
+
+// Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
+bool tieOffInsideArea(const TieOffPoints& points, int passes) {
+  if (passes <= 0) return true;
+  const CountArea area = calibratedCountArea();
+  const bool oddInside = area.contains(points.odd.first, points.odd.second);
+  return oddInside && (passes < 2 || area.contains(points.even.first, points.even.second));
+}
+
+}  // namespace
+
+bool tieOff(std::int32_t n, const std::string& kind) {
   const bool start = kind == "START";
+  const TieOffPoints points = tieOffPoints(n, start);
+  const int passes = SewParameters.tieOffs;
+  if (!tieOffInsideArea(points, passes)) {
+    // Nothing is switched on or written; the caller stops the run, which says why.
+    stopReasonFooter = kOutsideAreaFooter;
+    faultFlag = 1;
+    return false;
+  }
   if (start) {
     // A run that is stopping starts no head.
-    if (carriageStopAsked()) return;
+    if (carriageStopAsked()) return false;
     enableMotors();
     sewOn();
     sendMotorCommand("SEW SPEED", "3");
@@ -333,38 +430,28 @@ void tieOff(std::int32_t n, const std::string& kind) {
       waitUnlessStopped(500);
     }
   }
-  const auto endPoint = [n] { return std::pair{sewStitchTable(n, kX2), sewStitchTable(n, kY2)}; };
-  const auto startPoint = [](std::int32_t i) {
-    return std::pair{sewStitchTable(i, kX1), sewStitchTable(i, kY1)};
-  };
-  std::pair<std::int32_t, std::int32_t> odd = endPoint();
-  std::pair<std::int32_t, std::int32_t> even = startPoint(n);
-  if (!start) {
-    const float length = getDistance(sewStitchTable(n, kX1), sewStitchTable(n, kY1),
-                                     sewStitchTable(n, kX2), sewStitchTable(n, kY2));
-    // Back along the stitch before only when it is sewn in the same section.
-    const bool backAlongPrevious = length <= kShortStitch && n > sectionStartOf(n);
-    odd = startPoint(backAlongPrevious ? n - 1 : n);
-    even = endPoint();
-  }
-  const int passes = SewParameters.tieOffs;
+  const std::uint32_t refusedBefore = refusalsSoFar();
   for (int pass = 1; pass <= passes; ++pass) {
     if (carriageStopAsked()) break;
-    const auto& point = pass % 2 ? odd : even;
+    const CountPoint& point = pass % 2 ? points.odd : points.even;
     moveTo(point.first, point.second, "C", "C");
   }
   // Stopped: the passes not yet written are dropped; the caller stops the run.
   if (carriageStopAsked()) {
     commandBuffer.clear();
-    return;
+    return false;
   }
+  bool carriedOut = true;
   if (!start) {
     sendMotorCommand("SEND");
-    const auto& last = passes == 0 || passes % 2 == 0 ? even : odd;
-    waitForCarriageAt(last.first, last.second);
+    const CountPoint& last = passes == 0 || passes % 2 == 0 ? points.even : points.odd;
+    // A refused frame leaves the carriage short of the last pass: no point waiting for it.
+    carriedOut = refusalsSoFar() == refusedBefore && waitForCarriageAt(last.first, last.second) &&
+                 refusalsSoFar() == refusedBefore;
     sewOff();
   }
   sendMotorCommand("SEND");
+  return carriedOut;
 }
 
 namespace {
@@ -435,6 +522,20 @@ std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
   return kLoopStopped;
 }
 
+// The stop of the loop (or the resume ramp) begun at stitch first, because the move after stitch
+// lastInside would leave the calibrated area: the moves still queued (inside, each checked
+// when it was queued) are sewn as at a trim, so that the run resumes at the last stitch inside,
+// and nothing past the edge is written.
+std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first) {
+  if (lastInside >= first && commandBuffer.text().size() > 1 &&
+      sendAndFinishStitch(lastInside, first, lastInside) == kLoopStopped) {
+    return kLoopStopped;  // stopped on the way, with its own reason
+  }
+  stopSewingLoopAt(lastInside, first);
+  showStopReason(kOutsideAreaFooter);
+  return kLoopStopped;
+}
+
 }  // namespace
 
 std::int32_t sewStitchLoop(std::int32_t start) {
@@ -447,11 +548,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   for (std::int32_t i = first; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
-    if (!area.contains(x, y)) {
-      frontPanel.setBackLight("red");
-      frontPanel.changeFooterText(kOutsideAreaFooter);
-      return stopSewingLoopAt(i - 1, first);
-    }
+    if (!area.contains(x, y)) return stopOutsideArea(i - 1, first);
     if (commandBuffer.fullFor(kMoveLength)) {
       const BoardCheck check = checkBoardBeforeWriting();
       if (check != BoardCheck::clear) return stopForTheBoard(i - 1, first, check);
@@ -517,12 +614,15 @@ void resumeSewing() {
     return;
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  if (!resumeInsideArea()) return;
   if (resumeStitch >= lastStitch) {
+    // Only the END tie-off is left; after a hand push it would go to disengaged motors.
+    if (!carriageOnStitch(lastStitch, true)) return;
     finishRun();
     resumeStitch = currentStitch;
     return;
   }
-  if (!carriageToResumePoint()) return;
+  if (!carriageOnStitch(resumeStitch, false)) return;
   loadktScreen(kSewingScreen);
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
@@ -530,6 +630,7 @@ void resumeSewing() {
     return;
   }
   int speed = kRampFirstSpeed;
+  const CountArea area = calibratedCountArea();
   forgetNotRunningReport();
   sewOn();
   pollMotor();
@@ -550,6 +651,12 @@ void resumeSewing() {
     if (i > lastStitch || speed >= std::abs(sewStitchTable(i, kSewSpeed))) {
       currentStitch = i;
       break;
+    }
+    // The ramp sews like the loop: nothing past the area's edge.
+    if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
+      stopOutsideArea(i - 1, resumeStitch);
+      currentStitch = resumeStitch;
+      return;
     }
     const std::string letter = speedLetter(speed);
     moveToEnd(i, letter, letter);

@@ -42,7 +42,12 @@ std::int32_t sectionStartOf(std::int32_t i);
 // for the 8-series head its diagnosis. Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 
-void tieOff(std::int32_t n, const std::string& kind);
+// The tie-off passes at stitch n ("START" switches the head on first). False when a stop was
+// asked (the passes not yet written are dropped), when a pass would leave the calibrated area
+// (nothing is switched on or written, and the run is asked to stop with the footer
+// OUTSIDE SEWING AREA), or for "END" when the board refused the passes or the carriage did not
+// carry them out.
+bool tieOff(std::int32_t n, const std::string& kind);
 std::int32_t sewStitchLoop(std::int32_t start);
 void sewThePattern();
 void resumeSewing();

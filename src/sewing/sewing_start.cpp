@@ -203,13 +203,6 @@ bool failJog(JogFailure failure) {
   return false;
 }
 
-// The board's refusal records so far, with those it sent before now read first: a refusal
-// counted after this belongs to what is written after it.
-std::uint32_t refusalsSoFar() {
-  pollMotor();
-  return motorReplyCount('X');
-}
-
 // Where the jog starts, confirmed before any move is computed from it (the motors engaged, so
 // that nobody pushes the carriage any more): the motor counters and the encoders, each read
 // fresh, agree within the arrival tolerance. A reply damaged or delayed on the cable, counters
@@ -237,9 +230,7 @@ bool confirmJogStart(double& x, double& y) {
 // it first. Then the motors are engaged, and the jog starts where the carriage stands,
 // confirmed.
 bool engageAtCarriage(double& fromX, double& fromY) {
-  if (!motorsEnabled && !syncedCarriagePosition(fromX, fromY)) return false;
-  enableMotors();
-  return confirmJogStart(fromX, fromY);
+  return engageWhereTheCarriageStands() && confirmJogStart(fromX, fromY);
 }
 
 // The point moved into the calibrated area. A carriage pushed by hand past the area's edge
@@ -280,6 +271,18 @@ void showJogFailure(JogFailure failure) {
   } else {
     refuse(jogFailureFooter(failure));
   }
+}
+
+std::uint32_t refusalsSoFar() {
+  pollMotor();
+  return motorReplyCount('X');
+}
+
+bool engageWhereTheCarriageStands() {
+  double x = 0, y = 0;
+  if (!motorsEnabled && !syncedCarriagePosition(x, y)) return false;
+  enableMotors();
+  return true;
 }
 
 bool syncedCarriagePosition(double& x, double& y) {
@@ -420,10 +423,9 @@ void findClosestPoint() {
 void saveMotorPosition() {
   if (getQueueStatus(motorIndex) > 0) ReadPos();
   double x = 0, y = 0;
-  if (!getMotorPosition(x, y)) {
-    refuse(kNoPositionFooter);
-    return;
-  }
+  // Taken where the carriage stands (the counters synced after a hand push), as the jogs that
+  // follow count, so that the needle stop's displacement holds no push.
+  if (!syncedCarriagePosition(x, y)) return;
   savedMotorPosition = {x, y};
   motorPositionSaved = true;
 }
@@ -431,10 +433,11 @@ void saveMotorPosition() {
 bool getNeedleStopPos() {
   currentProcedure = "getNeedleStopPos ";
   double x = 0, y = 0;
-  if (!motorPositionSaved || !getMotorPosition(x, y)) {
-    refuse(motorPositionSaved ? kNoPositionFooter : kNoNeedleStopFooter);
+  if (!motorPositionSaved) {
+    refuse(kNoNeedleStopFooter);
     return false;
   }
+  if (!syncedCarriagePosition(x, y)) return false;
   needleStopPosition = {x, y};
   const double dx = x - savedMotorPosition.X;
   const double dy = y - savedMotorPosition.Y;
@@ -454,6 +457,10 @@ bool getNeedleStopPos() {
       sewStitchTable(i, column) = shifted(sewStitchTable(i, column), column % 2 ? dx : dy);
     }
   }
+  // The table now lies where the needle stands. A resume refused after the shift (the head
+  // check, a limit switch) is asked for again with the same key: counted from the old saved
+  // position, the pattern would move a second time.
+  savedMotorPosition = needleStopPosition;
   return true;
 }
 

@@ -115,6 +115,16 @@ bool jogCarriageTo(double toX, double toY);
 // the "NO CARRIAGE REPLY" footer when the board gave no fresh position.
 bool motorsOnAtEncoderPosition(double& x, double& y);
 
+// Motors engaged before an engaged move: motors that were off may have let the carriage be
+// pushed by hand, so the counters are synced to the encoders first (syncedCarriagePosition),
+// and the moves then count from where the carriage stands. False, with the failure shown and
+// the motors left as they were, when the board gave no fresh position.
+bool engageWhereTheCarriageStands();
+
+// The motor board's refusal records so far, with those it sent before now read first: a
+// refusal counted after this belongs to what is written after it.
+std::uint32_t refusalsSoFar();
+
 // Fills the table from the generated stitches and brings the carriage to stitch 1 (answers
 // whether it got there).
 bool sewingStartPosition();
@@ -127,9 +137,10 @@ bool restitchAndStartPosition();
 void goToStartShowBobbin();
 void findClosestPoint();
 void saveMotorPosition();
-// Shifts every stitch by the carriage's displacement since saveMotorPosition; false (red,
-// footer, table unchanged) without a saved position or when a shifted stitch would leave the
-// calibrated area.
+// Shifts every stitch by the carriage's displacement since saveMotorPosition (or since the last
+// shift: the saved position then becomes the needle's, so that taking the needle stop again
+// without moving shifts nothing more); false (red, footer, table unchanged) without a saved
+// position or when a shifted stitch would leave the calibrated area.
 bool getNeedleStopPos();
 
 // Bobbin level text shown for the 8-series head: a number 1..100.

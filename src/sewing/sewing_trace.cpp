@@ -42,11 +42,14 @@ void dropTraceMovesAndStand() {
   waitForCarriageToStand();
 }
 
-void prepareStepTrace() {
+// False (the reason on the panel) when the motors could not be engaged where the carriage
+// stands: after a hand push the trace's moves would count from where it stood before.
+bool prepareStepTrace() {
   traceStopFlag = 0;
   commandBuffer.setLimit(kStepTraceLimit);
-  enableMotors();
+  if (!engageWhereTheCarriageStands()) return false;
   sewOff();
+  return true;
 }
 
 void continuousTrace(std::int16_t key, int direction) {
@@ -97,8 +100,7 @@ void oneStitch(int direction) {
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,
                int direction) {
-  prepareStepTrace();
-  if (lastStitch < 1) return;
+  if (!prepareStepTrace() || lastStitch < 1) return;
   if (key == continuousKey) continuousTrace(key, direction);
   if (key == stepKey) oneStitch(direction);
 }
@@ -121,15 +123,31 @@ void showReadyScreen() { loadktScreen(kReadyScreen); }
 
 namespace {
 
+// From the end of trim stitch i to the start of the next section. The jog starts where the
+// carriage stands: the traced moves are carried out first, so that it starts at the trim and
+// not part way along the section. False (the reason on the panel) when the carriage did not
+// get to the trim or to the next section's start: the rest would be traced shifted.
+bool jogOverTheTrim(std::int32_t i) {
+  const double x = sewStitchTable(i, 3);
+  const double y = sewStitchTable(i, 4);
+  sendMotorCommand("SEND");
+  if (!waitForCarriageAt(x, y)) {
+    showJogFailure(limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived);
+    return false;
+  }
+  return jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+}
+
 // The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
 void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
   faultFlag = 0;
   commandBuffer.setLimit(kCommandLimit);
-  enableMotors();
+  if (!engageWhereTheCarriageStands()) return;
   sewOff();
   const CountArea area = calibratedCountArea();
   std::int32_t k = lastStitch;
+  bool offThePath = false;
   for (std::int32_t i = 1; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, 3);
     const std::int32_t y = sewStitchTable(i, 4);
@@ -141,8 +159,18 @@ void traceTheTableAndJogBack() {
     sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y),
                      speedLetter(std::abs(sewStitchTable(i, 5))),
                      speedLetter(std::abs(sewStitchTable(i, 6))));
-    if (i < lastStitch && sewStitchTable(i, 5) < 0) {
-      jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+    if (i < lastStitch && sewStitchTable(i, 5) < 0 && !jogOverTheTrim(i)) {
+      if (machineStopRequested()) {
+        dropTraceMovesAndStand();
+        showReadyScreen();
+        return;
+      }
+      // Stopped by the trace's key or failed on the way: the carriage stands somewhere on the
+      // jog and goes back to stitch 1 from there.
+      faultFlag = 0;
+      k = i;
+      offThePath = true;
+      break;
     }
     if (i % 10 != 0) pumpEvents();
     pollStopKeys();
@@ -160,7 +188,7 @@ void traceTheTableAndJogBack() {
   }
   sendMotorCommand("SEND");
   // The carriage has to finish the traced moves before the jog back starts from their end.
-  waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
+  if (!offThePath) waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
   jogToPoint(sewStitchTable(k, 3), sewStitchTable(k, 4), sewStitchTable(1, 1),
              sewStitchTable(1, 2));
   sendMotorCommand("SEND");

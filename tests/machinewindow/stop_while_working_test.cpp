@@ -348,6 +348,9 @@ TEST_F(StopWhileWorking, CloseWithASilentMotorBoardSaysSoAndKeepsTheWindow) {
 // the self test window closes, then the machine window goes.
 TEST_F(StopWhileWorking, CloseDuringTheSelfTestStopsItsRectangle) {
   connectCalibrated(16);
+  // From the area's far corner, where the calibration left it, the operator brings the carriage
+  // towards the centre, as the self test asks.
+  push(-14.0, -10.0);
   window = std::make_unique<frmKestrava>();
   window->Form_Load();
   window->show();

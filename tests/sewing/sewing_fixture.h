@@ -112,6 +112,18 @@ class SewingOnSim : public PanelOnSim {
     runFor(100);
   }
 
+  // The motor counters read where the encoders put the carriage: what the log shows in
+  // counts was sewn (or traced) there.
+  void expectCountersOnTheCarriage() {
+    const auto encoders = machine->motor().encoderCounts();
+    const auto counters = machine->motor().motorCounters();
+    EXPECT_TRUE(withinArrivalTolerance(encoders[0] * 3.125, encoders[1] * 3.125,
+                                       static_cast<double>(counters[0]),
+                                       static_cast<double>(counters[1])))
+        << "encoders " << encoders[0] << "," << encoders[1] << " counters " << counters[0]
+        << "," << counters[1];
+  }
+
   static void fillTable(const std::vector<TestStitch>& rows) {
     lastStitch = static_cast<std::int32_t>(rows.size());
     for (std::int32_t i = 1; i <= lastStitch; ++i) {

@@ -312,18 +312,6 @@ class WholeRun : public SewingOnSim {
     }
   }
 
-  // The motor counters read where the encoders put the carriage: what the log shows in
-  // counts was sewn there.
-  void expectCountersOnTheCarriage() {
-    const auto encoders = machine->motor().encoderCounts();
-    const auto counters = machine->motor().motorCounters();
-    EXPECT_TRUE(withinArrivalTolerance(encoders[0] * 3.125, encoders[1] * 3.125,
-                                       static_cast<double>(counters[0]),
-                                       static_cast<double>(counters[1])))
-        << "encoders " << encoders[0] << "," << encoders[1] << " counters " << counters[0]
-        << "," << counters[1];
-  }
-
   Timer stopTimer;
   bool faultStruck = false;
 };

@@ -4,6 +4,7 @@
 #include "sewing_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "sewing/sewing_trace.h"
 
@@ -112,6 +113,96 @@ TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
   EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{1000, 1000}));
   EXPECT_TRUE(machine->motor().sewnLog().empty());
   EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+// Three sections with trims between them, whose jogs are long enough to be ramped: from the
+// end of section 1 at x 1000 to section 2 at 3000, and from its end at 3300 back to section 3
+// at 1300. The trace follows the table through both trims, each jog from the trim's end, and
+// returns to stitch 1.
+TEST_F(TraceOnSim, ProgramTraceFollowsTheTableThroughItsTrims) {
+  std::vector<TestStitch> rows;
+  for (std::int32_t k = 0; k < 10; ++k) {
+    const int speed = k == 9 ? -6 : 6;
+    rows.push_back({2000 - 100 * k, 1000, 1900 - 100 * k, 1000, speed, speed});
+  }
+  for (std::int32_t k = 0; k < 3; ++k) {
+    const int speed = k == 2 ? -6 : 6;
+    rows.push_back({3000 + 100 * k, 1000, 3100 + 100 * k, 1000, speed, speed});
+  }
+  for (std::int32_t k = 0; k < 3; ++k) {
+    rows.push_back({1300, 1000 + 100 * k, 1300, 1100 + 100 * k, 6, 6});
+  }
+  std::vector<std::string> expected;
+  const auto along = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i <= to; ++i) {
+      expected.push_back(moveLine(sewStitchTable(i, 3), sewStitchTable(i, 4), "FF"));
+    }
+  };
+  const auto jog = [&](const std::vector<std::pair<std::int64_t, const char*>>& moves) {
+    for (const auto& [x, letters] : moves) expected.push_back(moveLine(x, 1000, letters));
+  };
+  for (int model : {7, 22}) {
+    SCOPED_TRACE(model);
+    connectCalibrated(model);
+    fillTable(rows);
+    expected.clear();
+    along(1, 10);
+    jog({{1000, "DD"}, {1100, "GG"}, {1200, "JJ"}, {1300, "MM"}, {1400, "PP"}, {1500, "SS"},
+         {2500, "VV"}, {2600, "SS"}, {2700, "PP"}, {2800, "MM"}, {2900, "JJ"}, {3000, "GG"}});
+    along(11, 13);
+    jog({{3300, "DD"}, {3200, "GG"}, {3100, "JJ"}, {3000, "MM"}, {2900, "PP"}, {2800, "SS"},
+         {1800, "VV"}, {1700, "SS"}, {1600, "PP"}, {1500, "MM"}, {1400, "JJ"}, {1300, "GG"}});
+    along(14, 16);
+    expected.push_back(moveLine(2000, 1000, "EE"));  // back to stitch 1, under 1200 counts
+    atStitchStart(1);
+    loadktScreen(kProgramTraceScreen);
+    traceProgLoop();
+    EXPECT_EQ(currentScreen, kReadyScreen);
+    EXPECT_EQ(motorCommands("MOVE"), expected);
+    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{2000, 1000}));
+    EXPECT_TRUE(machine->motor().sewnLog().empty());
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The motors switched off at the resume point (stitch 10) and the carriage pushed 1.5 in along
+// X and 1 in along Y; then a step trace key of the resume-point screen. The counters follow the
+// carriage before the motors are engaged: every move goes to a stitch's start, and the carriage
+// stands there by its encoders.
+TEST_F(TraceOnSim, StepTraceAfterAHandPushGoesToTheTable) {
+  connectCalibrated(7);
+  fillTable(sectionsPattern(1, 20));
+  struct Case {
+    std::int16_t key;
+    bool backward;
+    std::int32_t resume;
+  };
+  for (const Case& c : {Case{6, false, 11}, Case{2, true, 9}, Case{5, false, 20}}) {
+    SCOPED_TRACE(c.key);
+    atStitchStart(10);
+    resumeStitch = 10;
+    disableMotors();
+    ASSERT_TRUE(machine->motor().pushCarriage(1.5, 1.0));
+    runFor(100);
+    if (c.backward) {
+      traceBackward(c.key);
+    } else {
+      traceForward(c.key);
+    }
+    EXPECT_EQ(resumeStitch, c.resume);
+    for (const std::string& move : motorCommands("MOVE")) {
+      long long x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(move.c_str(), "MOVE ABS %lld %lld", &x, &y), 2) << move;
+      EXPECT_EQ(y, 1000) << move;
+      EXPECT_EQ((x - 1000) % 100, 0) << move;
+    }
+    const std::array<std::int64_t, 2> at{sewStitchTable(c.resume, 1), 1000};
+    EXPECT_EQ(settledCarriage(), at);
+    expectCountersOnTheCarriage();
+  }
+  EXPECT_TRUE(machine->motor().sewnLog().empty());
 }
 
 // The program trace starts only once the carriage is at the first stitch: without a border to
