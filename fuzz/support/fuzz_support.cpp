@@ -103,6 +103,7 @@ BlockValues blockValues(const Block& b) {
 bool sameValues(const BlockValues& a, const BlockValues& b) {
   return std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
 }
+
 std::string quiltBytes() {
   std::string bytes;
   appendBytes(bytes, theQuilt);
