@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -82,20 +84,30 @@ void appendSegment(std::string& out, const Segment& s) {
   }
 }
 
-void appendBlock(std::string& out, const Block& b) {
-  const double values[] = {
-      b.Width,       b.Height,      b.xOffset,     b.yOffset,    b.ScootH,      b.ScootV,
-      b.ScaleH,      b.ScaleV,      b.PermaScaleH, b.PermaScaleV, b.PatWidth,   b.PatHeight,
-      b.EndToEnd,    b.LengthH,     b.LengthV,     double(b.FlipH), double(b.FlipV),
-      double(b.Rotate()), double(b.Qty), double(b.NestMode), double(b.ENVT), b.RepT(),
-      double(b.ENVB), b.RepB(),     double(b.InvT), double(b.InvB), double(b.Selected),
-      double(b.Merged), double(b.row), double(b.col), double(b.MergeCol), double(b.MergeRow),
-      double(b.TriangleMode), double(b.NumPoints), b.StitchLength, double(b.TrimMode),
-      double(b.Flags), double(b.Future), b.Top, b.Left, b.Right, b.Bottom, b.minX, b.maxX,
-      double(b.PatFlag())};
-  appendBytes(out, values);
-  out += b.Pattern;
-  out += '\0';
+using BlockValues = QuiltSnapshot::BlockValues;
+
+BlockValues blockValues(const Block& b) {
+  return {b.Width,       b.Height,      b.xOffset,     b.yOffset,    b.ScootH,      b.ScootV,
+          b.ScaleH,      b.ScaleV,      b.PermaScaleH, b.PermaScaleV, b.PatWidth,   b.PatHeight,
+          b.EndToEnd,    b.LengthH,     b.LengthV,     double(b.FlipH), double(b.FlipV),
+          double(b.Rotate()), double(b.Qty), double(b.NestMode), double(b.ENVT), b.RepT(),
+          double(b.ENVB), b.RepB(),     double(b.InvT), double(b.InvB), double(b.Selected),
+          double(b.Merged), double(b.row), double(b.col), double(b.MergeCol), double(b.MergeRow),
+          double(b.TriangleMode), double(b.NumPoints), b.StitchLength, double(b.TrimMode),
+          double(b.Flags), double(b.Future), b.Top, b.Left, b.Right, b.Bottom, b.FirstX, b.FirstY,
+          b.LastX, b.LastY, b.minX, b.minY, b.maxX, b.maxY, double(b.SelFlag()),
+          double(b.PatFlag())};
+}
+
+// Bit for bit, so that a NaN kept is a NaN found and -0 is not 0.
+bool sameValues(const BlockValues& a, const BlockValues& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
+}
+
+std::string quiltBytes() {
+  std::string bytes;
+  appendBytes(bytes, theQuilt);
+  return bytes;
 }
 
 }  // namespace
@@ -139,6 +151,10 @@ const fs::path& scratchFolder() {
 
 std::string writeInput(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   fs::create_directories(path.parent_path());
+  // A new file rather than the old one cut short: ext4 flushes a truncated file to disk when it
+  // is closed, some milliseconds per input. A link is still written through.
+  std::error_code ignored;
+  if (fs::is_regular_file(fs::symlink_status(path, ignored))) fs::remove(path, ignored);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   out.close();
@@ -197,14 +213,36 @@ std::string patternState() {
   return state;
 }
 
-std::string quiltState() {
-  std::string state;
-  state.reserve(std::size_t{kGridCells} * kGridCells * 400);
-  appendBytes(state, theQuilt);
+QuiltSnapshot::QuiltSnapshot() : quilt_(quiltBytes()) {
+  cells_.reserve(std::size_t{kGridCells} * kGridCells);
   for (int column = 0; column < kGridCells; ++column) {
-    for (int row = 0; row < kGridCells; ++row) appendBlock(state, blockGrid(column, row));
+    for (int row = 0; row < kGridCells; ++row) {
+      const Block& block = blockGrid(column, row);
+      cells_.push_back({blockValues(block), block.Pattern});
+    }
   }
-  return state;
+}
+
+std::string QuiltSnapshot::firstDifference() const {
+  if (quiltBytes() != quilt_) return "the quilt's settings";
+  auto kept = cells_.begin();
+  for (int column = 0; column < kGridCells; ++column) {
+    for (int row = 0; row < kGridCells; ++row, ++kept) {
+      const Block& block = blockGrid(column, row);
+      if (!sameValues(blockValues(block), kept->values) || block.Pattern != kept->pattern) {
+        return "block cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
+      }
+    }
+  }
+  return {};
+}
+
+void requireUnchanged(std::string_view what, const QuiltSnapshot& before) {
+  const std::string difference = before.firstDifference();
+  if (difference.empty()) return;
+  std::fprintf(stderr, "farnolia fuzz: %.*s changed (%s)\n", static_cast<int>(what.size()),
+               what.data(), difference.c_str());
+  std::abort();
 }
 
 void requireUnchanged(std::string_view what, const std::string& before, const std::string& after) {

@@ -8,11 +8,13 @@
 // binary; in the ordinary build it is linked with replay_main.cpp and runs over the files and
 // folders named on its command line.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace farnolia::fuzz {
 
@@ -54,8 +56,26 @@ class KeepWorkingFolder {
 // The pattern editor's layers and mirror lines, as bytes.
 std::string patternState();
 
-// The quilt and every cell of the block grid, as bytes.
-std::string quiltState();
+// The quilt and every cell of the block grid as they were when taken. Compared with the grid
+// cell by cell, without writing the grid out as megabytes of text per input.
+class QuiltSnapshot {
+ public:
+  // Every setting of a block but its pattern.
+  using BlockValues = std::array<double, 52>;
+
+  QuiltSnapshot();
+
+  // Names the quilt's settings or the first cell that is no longer as taken; "" when none is.
+  std::string firstDifference() const;
+
+ private:
+  struct Cell {
+    BlockValues values;
+    std::string pattern;
+  };
+  std::string quilt_;
+  std::vector<Cell> cells_;
+};
 
 // Appends the object's bytes (a plain value type).
 template <typename T>
@@ -67,5 +87,8 @@ void appendBytes(std::string& out, const T& value) {
 // the reader refused, or after a round trip). libFuzzer keeps the input that did it; the replay
 // test fails on it.
 void requireUnchanged(std::string_view what, const std::string& before, const std::string& after);
+
+// The same for the quilt and the grid against a snapshot taken before.
+void requireUnchanged(std::string_view what, const QuiltSnapshot& before);
 
 }  // namespace farnolia::fuzz

@@ -10,6 +10,17 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_triangles.h"
 
+// A function compiled once per listed processor level, picked when the program loads, with
+// everything it calls inlined so that each copy is vectorised as a whole. Clang refuses
+// `flatten` beside `target_clones`; there the copies stay and its inliner takes in the small
+// helpers by itself. The results are the same either way: no contraction into fused
+// multiply-adds in any copy.
+#if defined(__clang__)
+#define PER_PROCESSOR_LEVEL(...) [[gnu::target_clones(__VA_ARGS__)]]
+#else
+#define PER_PROCESSOR_LEVEL(...) [[gnu::target_clones(__VA_ARGS__), gnu::flatten]]
+#endif
+
 namespace farnolia {
 
 RippleEnvelope rippleEnvelope;
@@ -178,7 +189,7 @@ double quarterTurnsOf(const EdgeSettings& edge) { return edge.type == rtValleys 
 
 // A Hills or Valleys edge at the `count` x values (count <= kBatch) with the fast sine.
 // Four doubles at a time where the processor can.
-[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+PER_PROCESSOR_LEVEL("avx2", "default")
 void smoothEdgeValues(const EdgeSettings& edge, const float* x, float* out, std::size_t count) {
   const double quarterTurns = quarterTurnsOf(edge);
   const double mean = edgeMean(edge.bottom);
@@ -262,7 +273,7 @@ double betweenEdges(double top, double bottom, double height, double y, double b
 }
 
 // betweenEdges for `count` points, four at a time where the processor can.
-[[gnu::target_clones("avx2", "default"), gnu::flatten]]
+PER_PROCESSOR_LEVEL("avx2", "default")
 void placeBetweenEdges(const float* top, const float* bottom, double height, const float* y,
                        float base, float* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -385,7 +396,7 @@ struct KeptValues {
 
 // The points of a copy whose edges are each Normal or a Hills or Valleys edge the copies
 // share, not both Normal, in one loop. Eight or four doubles at a time where the processor can.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default"), gnu::flatten]]
+PER_PROCESSOR_LEVEL("arch=x86-64-v4", "avx2", "default")
 void placeSharedCopyPoints(const EdgeSettings (&edges)[2], const SharedWaves (&waves)[2], std::size_t first,
                            const KeptValues& kept, const CopyPoints& points) {
   const bool topSmooth = waves[0].smooth, bottomSmooth = waves[1].smooth;
@@ -524,7 +535,7 @@ float envelopeValue(float x, std::int32_t edge) { return edgeSettings(edge).valu
 void selectQuiltFeature(const std::string& name) {
   QuiltWindowControls& window = quiltWindow;
   window.cmbFeatures.Text = name;
-  const auto showPanels = [&window](bool envelopes, bool repeats, bool triangles) {
+  const auto showPanels = [&](bool envelopes, bool repeats, bool triangles) {
     window.fraEnvelopes.Visible = envelopes;
     window.fraBlockMerger.Visible = repeats;
     window.fraTriangles.Visible = triangles;
