@@ -34,7 +34,6 @@ constexpr double kFineTensionStep = 0.01;
 constexpr double kCoarseTensionStep = 0.1;
 constexpr double kSewnMoveX = 1500;
 constexpr double kSewnMoveY = 500;
-constexpr std::int64_t kSettleMs = 500;
 constexpr std::int64_t kSewnMoveMs = 5000;
 
 std::string positionLabel(double x, double y) {

@@ -19,7 +19,6 @@ constexpr std::size_t kPaletteEntrySize = 4;
 constexpr const char* kHowToSave =
     " Save it as a Windows BMP with a 40-byte header, bottom-up rows and no compression, at 1, "
     "4, 8 or 24 bits per pixel.";
-constexpr std::size_t kBlockHeaderSize = 6;
 constexpr std::uint32_t kUncompressed = 0;
 // Source pixel counts from which the picture goes in two, three and four blocks.
 constexpr std::int64_t kTwoBlocksFrom = 4135;
