@@ -12,7 +12,8 @@
 //     but the ones the soak moved into the way;
 //   - within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches
 //     follow one another without a gap, also across a stop and a resume;
-//   - the head does not run for long on a carriage whose motors are off;
+//   - the head does not run for long on a carriage whose motors are off, and runs only while
+//     the carriage moves (a head running on a standing carriage stitches in place);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -142,6 +143,9 @@ class SewingSoak {
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
+  // The longest the head may run on a standing carriage: the frames that start the head and
+  // the first moves, or stop the carriage and then the head.
+  static constexpr std::int64_t kHeadInPlaceMs = 1000;
 
   // ---- Set-up ----------------------------------------------------------------------------
 
@@ -537,9 +541,23 @@ class SewingSoak {
     } else {
       headLooseSince_ = 0;
     }
+    checkHeadInPlace(motor);
     if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
     lastScreen_ = currentScreen;
     motor.clearLogs();
+  }
+
+  void checkHeadInPlace(SimMotorBoard& motor) {
+    if (!motor.headRunning() || motor.moving()) {
+      headInPlaceSince_ = 0;
+      return;
+    }
+    if (headInPlaceSince_ == 0) headInPlaceSince_ = tickCount();
+    if (tickCount() - headInPlaceSince_ > kHeadInPlaceMs) {
+      violation("head running on a standing carriage",
+                "for " + std::to_string(tickCount() - headInPlaceSince_) + " ms");
+      headInPlaceSince_ = tickCount();
+    }
   }
 
   void noteBoard(SimMotorBoard& motor) {
@@ -585,6 +603,7 @@ class SewingSoak {
   std::int16_t lastScreen_ = 0;
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
+  std::int64_t headInPlaceSince_ = 0;
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;

@@ -211,8 +211,9 @@ std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
   constexpr int kDtrAttempts = 3;
   for (int attempt = 1; attempt <= kDtrAttempts; ++attempt) {
     if (FT_SetDtr(handle) == FT_OK) return handle;
-    // Identification never reconnects: that device is simply not a board.
-    if (identifyingBoards()) return std::nullopt;
+    // Identification never reconnects: that device is simply not a board; nor does the
+    // reconnect's own last word to a motor board that may be the one lost.
+    if (identifyingBoards() || reconnectingBoards()) return std::nullopt;
     if (attempt == kDtrAttempts) break;
     const bool wasMotor = handle == motorHandle;
     reconnectUSB(0);
@@ -552,6 +553,7 @@ void handleMotorRecord(const std::string& bytes) {
         break;
       case 'X':
         replyState = 2;
+        motorRefusalRead();
         break;
       case 'B':
         bootloaderValue = record.fieldA;

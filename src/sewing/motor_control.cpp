@@ -83,6 +83,14 @@ void disableMotors() {
   motorsEnabled = false;
 }
 
+bool lastMotorPosition(double& x, double& y) {
+  double newX = 0, newY = 0;
+  if (!wholeCount(motorPosition.X, newX) || !wholeCount(motorPosition.Y, newY)) return false;
+  x = newX;
+  y = newY;
+  return true;
+}
+
 bool getEncoderPosition(double& x, double& y) {
   return readPosition("getEncoderPosition ", "REPORT ENCODER POSITION", 'E', encoderPosition, x,
                       y);

@@ -29,6 +29,9 @@ bool getMotorPosition(double& x, double& y);
 void beepTimes(int n);
 // Whether a limit switch is set in limitSwitchStatus.
 bool limitFlagsSet();
+// The motor position of the last position reply (askLimitSwitches renews it); false when a
+// field is not a whole number.
+bool lastMotorPosition(double& x, double& y);
 // Asks the motor board for its motor position, whose reply carries the limit switches,
 // without disturbing the moves that wait to be written, and waits for the answer (up to 3 s).
 // True when a fresh answer came; it renews limitSwitchStatus and motorPosition.
