@@ -449,16 +449,20 @@ class SewingSoak {
     return std::hypot(px - t * dx, py - t * dy);
   }
 
-  // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none.
+  // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none. Where
+  // stitches overlap (a pattern that runs over itself), the one the piece ends with.
   static std::int32_t stitchHolding(const Segment& piece) {
+    std::int32_t holding = 0;
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const Segment s = stitchSegment(i);
-      if (distanceToStitch(piece[0], piece[1], s) <= 2 &&
-          distanceToStitch(piece[2], piece[3], s) <= 2) {
-        return i;
+      if (distanceToStitch(piece[0], piece[1], s) > 2 ||
+          distanceToStitch(piece[2], piece[3], s) > 2) {
+        continue;
       }
+      if (endsAt(piece, s)) return i;
+      if (holding == 0) holding = i;
     }
-    return 0;
+    return holding;
   }
 
   static std::optional<Segment> sewnSegment(const std::string& line) {
@@ -547,8 +551,13 @@ class SewingSoak {
     motor.clearLogs();
   }
 
+  // The carriage counts as standing when it is not moving now and has not moved since the
+  // last look (the looks come between frames, which the carriage may have carried out since).
   void checkHeadInPlace(SimMotorBoard& motor) {
-    if (!motor.headRunning() || motor.moving()) {
+    const std::array<std::int64_t, 2> at = motor.motorCounters();
+    const bool movedSinceLastLook = at != lastCounters_;
+    lastCounters_ = at;
+    if (!motor.headRunning() || motor.moving() || movedSinceLastLook) {
       headInPlaceSince_ = 0;
       return;
     }
@@ -604,6 +613,7 @@ class SewingSoak {
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
   std::int64_t headInPlaceSince_ = 0;
+  std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;

@@ -89,9 +89,12 @@ std::int16_t queueMotorTextBN(const std::string& text) {
   return static_cast<std::int16_t>(commandBuffer.text().size());
 }
 
+bool sewOffRefusalMayCome() {
+  return sewState == 0 && sewOffSentAt() >= 0 && tickCount() - sewOffSentAt() <= kLateRefusalMs;
+}
+
 void motorRefusalRead() {
-  if (sewState != 0 || sewOffSentAt() < 0) return;
-  if (tickCount() - sewOffSentAt() > kLateRefusalMs) return;
+  if (!sewOffRefusalMayCome()) return;
   if (lateSewOffRetries()++ >= kLateSewOffRetries) return;
   // Written as a frame of its own once the read under way has ended; moves waiting in the
   // command buffer stay there.

@@ -45,6 +45,10 @@ void sewOff();
 // while the head is meant to be off, may be that frame's (its record delayed on the cable),
 // so SEW OFF is written again (at most three times per SEW OFF).
 void motorRefusalRead();
+// Whether a refusal of the last SEW OFF may still come (within 2 s of it, the head meant to be
+// off): the key poll then reads the motor board's replies too, so that a late one is acted on
+// even while nothing else reads them (a pause, the thread cut).
+bool sewOffRefusalMayCome();
 void requestSewModel();
 void queryMotorVersion();
 

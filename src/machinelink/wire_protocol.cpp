@@ -55,15 +55,16 @@ constexpr std::int64_t kMotorCtsReleaseMs = 50;
 constexpr std::int64_t kDisplayCtsReleaseMs = 20;
 constexpr std::int64_t kMotorReadRoundMs = 800;
 constexpr std::int64_t kDisplayReadMs = 500;
-constexpr std::int64_t kMotorReplyWaitMs = 3000;
 // The transmit queue of a 256000-baud link empties within milliseconds; a queue that stays
 // full this long belongs to a board that stopped reading.
 constexpr std::int64_t kTransmitDrainMs = 1000;
 // A timer tick that never comes (no event loop) must not hold a wait: the clock ends it too.
 constexpr std::int64_t kTimerBackstopMs = 250;
 constexpr std::int64_t kKeyPollMs = 250;
-// A partial record that has not grown for this many read rounds is dropped.
-constexpr int kStalledRounds = 3;
+// A partial record that has not completed within a whole read round is dropped: 17 bytes take
+// well under a millisecond at 256000 baud, so its missing bytes were lost on the cable, and a
+// run that waits for the reply meanwhile has the carriage standing with the head running.
+constexpr int kStalledRounds = 1;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -88,6 +89,8 @@ struct LinkState {
   bool keyPollPending = false;
   // A key action that pumps events must not take the next key from inside itself.
   bool keyTickRunning = false;
+  // While someone waits for a motor reply to arrive, the key poll leaves it to them.
+  int motorReplyWaits = 0;
   std::deque<std::function<void()>> deferred;
   std::array<std::uint32_t, 256> motorReplies{};
   std::array<std::uint32_t, 256> displayReplies{};
@@ -346,6 +349,7 @@ void FT_Keypress() {
     ~TickScope() { link().keyTickRunning = false; }
   } tick;
   expectDisplayRecord = 0;
+  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) pollMotor();
   pollDisplay();
 }
 
@@ -666,10 +670,12 @@ std::int16_t ReadKey() {
   return static_cast<std::int16_t>(taken.size());
 }
 
-void waitMotorReply() {
+void waitMotorReply(std::int64_t withinMs) {
   if (!motorConnected() || machineIoBusy()) return;
-  waitOnClock(kMotorReplyWaitMs,
+  ++link().motorReplyWaits;
+  waitOnClock(withinMs,
               [] { return !motorConnected() || getQueueStatus(motorIndex) > 1; });
+  --link().motorReplyWaits;
   ReadPos();
 }
 

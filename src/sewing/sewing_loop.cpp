@@ -71,6 +71,14 @@ void cutThreadIfAuto() {
   cutThread();
 }
 
+// The moves waiting in the command buffer, not yet written (a move is 18 characters).
+std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
+
+void showOffThePath() {
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(kOffThePathFooter);
+}
+
 // Every stop of the run begins here, before any wait, message or diagnosis: the carriage stops
 // where it is (the board drops the moves it has, the moves not yet written are dropped) and
 // the head is switched off at once.
@@ -213,8 +221,7 @@ bool carriageToStitchStart(std::int32_t i) {
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
-  const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
-  const std::int32_t lastSent = i - queued;
+  const std::int32_t lastSent = i - queuedMoves();
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
   const bool stalled = isEightSeries() && headReportedStall();
@@ -237,10 +244,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
     message = headStopMessageAfterHeadOff(stalled);
   }
   loadktScreen(kStoppedScreen);
-  if (carriageOffThePath) {
-    frontPanel.setBackLight("red");
-    frontPanel.changeFooterText(kOffThePathFooter);
-  }
+  if (carriageOffThePath) showOffThePath();
   if (!message.empty()) {
     sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
     beepTimes(3);
@@ -492,8 +496,7 @@ std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck chec
       frontPanel.changeFooterText(kFrameRefusedFooter);
       break;
     case BoardCheck::offThePath:
-      frontPanel.setBackLight("red");
-      frontPanel.changeFooterText(kOffThePathFooter);
+      showOffThePath();
       break;
     case BoardCheck::clear:
       break;
@@ -501,7 +504,6 @@ std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck chec
   return kLoopStopped;
 }
 
-std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
 // Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
 // refused, with the footer that says so.
