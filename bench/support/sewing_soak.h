@@ -12,7 +12,8 @@
 //     but the ones the soak moved into the way;
 //   - within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches
 //     follow one another without a gap, also across a stop and a resume;
-//   - the head does not run for long on a carriage whose motors are off;
+//   - the head does not run for long on a carriage whose motors are off, and runs only while
+//     the carriage moves (a head running on a standing carriage stitches in place);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -142,6 +143,9 @@ class SewingSoak {
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
+  // The longest the head may run on a standing carriage: the frames that start the head and
+  // the first moves, or stop the carriage and then the head.
+  static constexpr std::int64_t kHeadInPlaceMs = 1000;
 
   // ---- Set-up ----------------------------------------------------------------------------
 
@@ -445,16 +449,20 @@ class SewingSoak {
     return std::hypot(px - t * dx, py - t * dy);
   }
 
-  // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none.
+  // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none. Where
+  // stitches overlap (a pattern that runs over itself), the one the piece ends with.
   static std::int32_t stitchHolding(const Segment& piece) {
+    std::int32_t holding = 0;
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const Segment s = stitchSegment(i);
-      if (distanceToStitch(piece[0], piece[1], s) <= 2 &&
-          distanceToStitch(piece[2], piece[3], s) <= 2) {
-        return i;
+      if (distanceToStitch(piece[0], piece[1], s) > 2 ||
+          distanceToStitch(piece[2], piece[3], s) > 2) {
+        continue;
       }
+      if (endsAt(piece, s)) return i;
+      if (holding == 0) holding = i;
     }
-    return 0;
+    return holding;
   }
 
   static std::optional<Segment> sewnSegment(const std::string& line) {
@@ -537,9 +545,28 @@ class SewingSoak {
     } else {
       headLooseSince_ = 0;
     }
+    checkHeadInPlace(motor);
     if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
     lastScreen_ = currentScreen;
     motor.clearLogs();
+  }
+
+  // The carriage counts as standing when it is not moving now and has not moved since the
+  // last look (the looks come between frames, which the carriage may have carried out since).
+  void checkHeadInPlace(SimMotorBoard& motor) {
+    const std::array<std::int64_t, 2> at = motor.motorCounters();
+    const bool movedSinceLastLook = at != lastCounters_;
+    lastCounters_ = at;
+    if (!motor.headRunning() || motor.moving() || movedSinceLastLook) {
+      headInPlaceSince_ = 0;
+      return;
+    }
+    if (headInPlaceSince_ == 0) headInPlaceSince_ = tickCount();
+    if (tickCount() - headInPlaceSince_ > kHeadInPlaceMs) {
+      violation("head running on a standing carriage",
+                "for " + std::to_string(tickCount() - headInPlaceSince_) + " ms");
+      headInPlaceSince_ = tickCount();
+    }
   }
 
   void noteBoard(SimMotorBoard& motor) {
@@ -585,6 +612,8 @@ class SewingSoak {
   std::int16_t lastScreen_ = 0;
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
+  std::int64_t headInPlaceSince_ = 0;
+  std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;

@@ -30,6 +30,20 @@ void writeFrame(const std::optional<std::string>& frame) {
   if (frame) ProcessUSB(motorHandle, *frame);
 }
 
+// When the last SEW OFF was written (-1: none since the head was last started), and how many
+// times a late refusal has sent it again.
+std::int64_t& sewOffSentAt() {
+  static std::int64_t at = -1;
+  return at;
+}
+int& lateSewOffRetries() {
+  static int retries = 0;
+  return retries;
+}
+// A refusal read this long after a SEW OFF may still be that frame's.
+constexpr std::int64_t kLateRefusalMs = 2000;
+constexpr int kLateSewOffRetries = 3;
+
 }  // namespace
 
 int headModel() { return static_cast<int>(leadingNumber(sewModelCode)); }
@@ -75,7 +89,22 @@ std::int16_t queueMotorTextBN(const std::string& text) {
   return static_cast<std::int16_t>(commandBuffer.text().size());
 }
 
+bool sewOffRefusalMayCome() {
+  if (sewState != 0 || sewOffSentAt() < 0) return false;
+  const std::int64_t since = tickCount() - sewOffSentAt();
+  return since >= 0 && since <= kLateRefusalMs;
+}
+
+void motorRefusalRead() {
+  if (!sewOffRefusalMayCome()) return;
+  if (lateSewOffRetries()++ >= kLateSewOffRetries) return;
+  // Written as a frame of its own once the read under way has ended; moves waiting in the
+  // command buffer stay there.
+  askMotorBoard("SEW OFF");
+}
+
 void sewOn() {
+  sewOffSentAt() = -1;
   if (sewState == 0) {
     const int model = headModel();
     if (model == 17) {
@@ -101,19 +130,26 @@ void sewOn() {
   sewState = 1;
 }
 
+void sendUntilAccepted(const std::string& name) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    pollMotor();
+    const std::uint32_t refused = motorReplyCount('X');
+    sendMotorCommand(name);
+    sendMotorCommand("SEND");
+    pollMotor();
+    if (motorReplyCount('X') == refused) return;
+  }
+}
+
 void sewOff() {
   if (sewState == 1) {
     // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
-    // the head would go on sewing wherever the carriage is moved next.
-    constexpr int kAttempts = 3;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      pollMotor();
-      const std::uint32_t refused = motorReplyCount('X');
-      sendMotorCommand("SEW OFF");
-      sendMotorCommand("SEND");
-      pollMotor();
-      if (motorReplyCount('X') == refused) break;
-    }
+    // the head would go on sewing wherever the carriage is moved next. A refusal that comes
+    // late (delayed on the cable) is answered by another SEW OFF when it is read.
+    sendUntilAccepted("SEW OFF");
+    sewOffSentAt() = tickCount();
+    lateSewOffRetries() = 0;
     const int model = headModel();
     if (model != 16 && model != 18) sleepMs(500);
   }

@@ -35,8 +35,20 @@ void askMotorBoard(const std::string& name);
 std::int16_t queueMotorText(const std::string& text);
 std::int16_t queueMotorTextBN(const std::string& text);
 
+// Sends the command (and SEND) again while the board answers it with a refusal record, at most
+// three times.
+void sendUntilAccepted(const std::string& name);
+
 void sewOn();
 void sewOff();
+// Told by the reply reader of every refusal record: a refusal read within 2 s of a SEW OFF,
+// while the head is meant to be off, may be that frame's (its record delayed on the cable),
+// so SEW OFF is written again (at most three times per SEW OFF).
+void motorRefusalRead();
+// Whether a refusal of the last SEW OFF may still come (within 2 s of it, the head meant to be
+// off): the key poll then reads the motor board's replies too, so that a late one is acted on
+// even while nothing else reads them (a pause, the thread cut).
+bool sewOffRefusalMayCome();
 void requestSewModel();
 void queryMotorVersion();
 

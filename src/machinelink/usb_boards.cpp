@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "common/number_text.h"
@@ -219,6 +220,24 @@ void closeAllDevices() {
   forgetBoards();
 }
 
+// Before the boards are closed for a reconnect (which may wait for the operator and take many
+// seconds), the carriage and the sewing head are stopped on the motor board that was open:
+// nothing would stop them until the boards are back. Written as they are, each as a frame of
+// its own; a motor board that is itself lost takes nothing and says nothing.
+void stopMotorBoardBeforeClosing(FT_HANDLE motor) {
+  if (motor == FT_HANDLE{}) return;
+  commandBuffer.clear();
+  const int model = headModel();
+  std::vector<const char*> commands = {"STOP", "SEW OFF"};
+  if (model == 22 || model == 16 || model == 18) commands.push_back("NEEDLE UP");
+  for (const char* command : commands) {
+    const std::optional<MotorWireText> wire = motorWireText(command, {});
+    if (wire) ProcessUSB(motor, wire->text);
+  }
+}
+
+void reconnectBoards(int quietFlag, FT_HANDLE motorToStop);
+
 bool reconnectRound() {
   const std::int64_t deadline = tickCount() + kReconnectRoundMs;
   for (int call = 0; call < kReconnectCalls && tickCount() < deadline; ++call) {
@@ -304,6 +323,7 @@ std::int16_t FT_OpenDevice(int mode) {
 
 void reconnectUSB(int quietFlag) {
   if (boards().reconnecting || boards().identifying) return;
+  const FT_HANDLE motor = motorConnected() ? motorHandle : FT_HANDLE{};
   if (machineIoBusy()) {
     // Reopening the boards waits for the frame or read under way to finish.
     if (boards().reconnectDeferred) return;
@@ -313,18 +333,25 @@ void reconnectUSB(int quietFlag) {
     const bool keyPollWasOn = keyPollEnabled();
     setKeyPollEnabled(false);
     // The deferred run restores the poll as it was before this failure.
-    deferAfterIo([quietFlag, keyPollWasOn] {
+    deferAfterIo([quietFlag, keyPollWasOn, motor] {
       boards().reconnectDeferred = false;
       setKeyPollEnabled(keyPollWasOn);
-      reconnectUSB(quietFlag);
+      if (!boards().reconnecting && !boards().identifying) reconnectBoards(quietFlag, motor);
     });
     return;
   }
+  reconnectBoards(quietFlag, motor);
+}
+
+namespace {
+
+void reconnectBoards(int quietFlag, FT_HANDLE motorToStop) {
   boards().reconnecting = true;
   const bool keyPollWasOn = keyPollEnabled();
   try {
     faultFlag = 1;
     setKeyPollEnabled(false);
+    stopMotorBoardBeforeClosing(motorToStop);
     closeAllDevices();
     if (quietFlag == 0) {
       showMessageBox("USB Disconnected - Check the Connection and then click OK",
@@ -344,6 +371,10 @@ void reconnectUSB(int quietFlag) {
   setKeyPollEnabled(keyPollWasOn);
   boards().reconnecting = false;
 }
+
+}  // namespace
+
+bool reconnectingBoards() { return boards().reconnecting; }
 
 std::uint32_t getQueueStatus(std::int16_t deviceIndex) {
   std::uint32_t waiting = 0;

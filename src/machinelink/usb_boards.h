@@ -48,8 +48,9 @@ int openBySerial(const std::string& serial, std::uint32_t index);
 // Opens and identifies the boards. Mode 0: full start (head model, test move, versions,
 // screens); any other mode: quiet. 0 when both boards were identified, else -1.
 std::int16_t FT_OpenDevice(int mode);
-// Closes the boards and opens them again until both answer or the user gives up. Quiet flag 0
-// first shows that the link was lost.
+// Stops the carriage and the sewing head on the motor board if it was open (STOP, SEW OFF and,
+// for the heads that have it, NEEDLE UP), then closes the boards and opens them again until
+// both answer or the user gives up. Quiet flag 0 first shows that the link was lost.
 void reconnectUSB(int quietFlag);
 // Received bytes waiting on device 0 or 1 (motorIndex, displayIndex). A failing query answers
 // the count it last stored for that device.
@@ -71,5 +72,7 @@ void setCaptionHandler(std::function<void(const std::string& status)> handler);
 
 // True while FT_OpenDevice is asking the devices who they are.
 bool identifyingBoards();
+// True while reconnectUSB closes and reopens the boards.
+bool reconnectingBoards();
 
 }  // namespace farnolia

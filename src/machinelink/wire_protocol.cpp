@@ -55,15 +55,16 @@ constexpr std::int64_t kMotorCtsReleaseMs = 50;
 constexpr std::int64_t kDisplayCtsReleaseMs = 20;
 constexpr std::int64_t kMotorReadRoundMs = 800;
 constexpr std::int64_t kDisplayReadMs = 500;
-constexpr std::int64_t kMotorReplyWaitMs = 3000;
 // The transmit queue of a 256000-baud link empties within milliseconds; a queue that stays
 // full this long belongs to a board that stopped reading.
 constexpr std::int64_t kTransmitDrainMs = 1000;
 // A timer tick that never comes (no event loop) must not hold a wait: the clock ends it too.
 constexpr std::int64_t kTimerBackstopMs = 250;
 constexpr std::int64_t kKeyPollMs = 250;
-// A partial record that has not grown for this many read rounds is dropped.
-constexpr int kStalledRounds = 3;
+// A partial record that has not completed within a whole read round is dropped: 17 bytes take
+// well under a millisecond at 256000 baud, so its missing bytes were lost on the cable, and a
+// run that waits for the reply meanwhile has the carriage standing with the head running.
+constexpr int kStalledRounds = 1;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -88,6 +89,8 @@ struct LinkState {
   bool keyPollPending = false;
   // A key action that pumps events must not take the next key from inside itself.
   bool keyTickRunning = false;
+  // While someone waits for a motor reply to arrive, the key poll leaves it to them.
+  int motorReplyWaits = 0;
   std::deque<std::function<void()>> deferred;
   std::array<std::uint32_t, 256> motorReplies{};
   std::array<std::uint32_t, 256> displayReplies{};
@@ -215,8 +218,9 @@ std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
   bool reconnectGivenUp = false;
   for (int attempt = 1; attempt <= kDtrAttempts; ++attempt) {
     if (FT_SetDtr(handle) == FT_OK) return handle;
-    // Identification never reconnects: that device is simply not a board.
-    if (identifyingBoards()) return std::nullopt;
+    // Identification never reconnects: that device is simply not a board; nor does the
+    // reconnect's own last word to a motor board that may be the one lost.
+    if (identifyingBoards() || reconnectingBoards()) return std::nullopt;
     if (attempt == kDtrAttempts || reconnectGivenUp) continue;
     const bool wasMotor = handle == motorHandle;
     reconnectUSB(0);
@@ -346,6 +350,7 @@ void FT_Keypress() {
     ~TickScope() { link().keyTickRunning = false; }
   } tick;
   expectDisplayRecord = 0;
+  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) pollMotor();
   pollDisplay();
 }
 
@@ -553,6 +558,7 @@ void handleMotorRecord(const std::string& bytes) {
         break;
       case 'X':
         replyState = 2;
+        motorRefusalRead();
         break;
       case 'B':
         bootloaderValue = record.fieldA;
@@ -665,10 +671,12 @@ std::int16_t ReadKey() {
   return static_cast<std::int16_t>(taken.size());
 }
 
-void waitMotorReply() {
+void waitMotorReply(std::int64_t withinMs) {
   if (!motorConnected() || machineIoBusy()) return;
-  waitOnClock(kMotorReplyWaitMs,
+  ++link().motorReplyWaits;
+  waitOnClock(withinMs,
               [] { return !motorConnected() || getQueueStatus(motorIndex) > 1; });
+  --link().motorReplyWaits;
   ReadPos();
 }
 

@@ -76,7 +76,8 @@ std::int16_t txQueueEmpty(FT_HANDLE handle);
 
 std::int16_t ReadPos();
 std::int16_t ReadKey();
-void waitMotorReply();
+// Waits (3 s, or withinMs) until a reply of the motor board begins to arrive, then reads it.
+void waitMotorReply(std::int64_t withinMs = 3000);
 void waitDisplayReply();
 void pollMotor();
 std::int16_t pollDisplay();

@@ -37,7 +37,7 @@ bool wholeCount(const std::string& text, double& value) {
 // status byte renews limitSwitchStatus. besideQueuedMoves: the question travels in a frame of
 // its own and the moves waiting in the command buffer stay there.
 bool askForPositionReply(const char* procedure, const char* command, char replyType,
-                         bool besideQueuedMoves) {
+                         bool besideQueuedMoves, std::int64_t replyWaitMs = 3000) {
   currentProcedure = procedure;
   if (motorConnected() && getQueueStatus(motorIndex) > 0) ReadPos();
   const std::uint32_t before = motorReplyCount(replyType);
@@ -47,7 +47,7 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
     sendMotorCommand(command);
     sendMotorCommand("SEND");
   }
-  waitMotorReply();
+  waitMotorReply(replyWaitMs);
   const bool fresh = motorReplyCount(replyType) != before;
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;
@@ -83,6 +83,14 @@ void disableMotors() {
   motorsEnabled = false;
 }
 
+bool lastMotorPosition(double& x, double& y) {
+  double newX = 0, newY = 0;
+  if (!wholeCount(motorPosition.X, newX) || !wholeCount(motorPosition.Y, newY)) return false;
+  x = newX;
+  y = newY;
+  return true;
+}
+
 bool getEncoderPosition(double& x, double& y) {
   return readPosition("getEncoderPosition ", "REPORT ENCODER POSITION", 'E', encoderPosition, x,
                       y);
@@ -102,8 +110,13 @@ void beepTimes(int n) {
 bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
 
 bool askLimitSwitches() {
-  // The motor position's reply carries the switches in its status byte.
-  return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true);
+  // The motor position's reply carries the switches in its status byte. The sewing run asks
+  // before every frame with the head running: a reply that has not begun within half a second
+  // (a board answers within milliseconds) is late or lost, and the run stops rather than
+  // leave the carriage standing under a running head while it waits.
+  constexpr std::int64_t kRunReplyWaitMs = 500;
+  return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true,
+                             kRunReplyWaitMs);
 }
 
 void showLimitMessage() {

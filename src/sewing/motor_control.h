@@ -29,8 +29,12 @@ bool getMotorPosition(double& x, double& y);
 void beepTimes(int n);
 // Whether a limit switch is set in limitSwitchStatus.
 bool limitFlagsSet();
+// The motor position of the last position reply (askLimitSwitches renews it); false when a
+// field is not a whole number.
+bool lastMotorPosition(double& x, double& y);
 // Asks the motor board for its motor position, whose reply carries the limit switches,
-// without disturbing the moves that wait to be written, and waits for the answer (up to 3 s).
+// without disturbing the moves that wait to be written, and waits for the answer (up to
+// 500 ms for it to begin: the sewing run asks before every frame).
 // True when a fresh answer came; it renews limitSwitchStatus and motorPosition.
 bool askLimitSwitches();
 // Red backlight and a footer telling the operator which way to move off the limit switch.

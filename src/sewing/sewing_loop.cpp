@@ -24,6 +24,7 @@
 namespace farnolia {
 
 std::int32_t autoTrimCut = 0;
+bool carriageOffThePath = false;
 std::int16_t noTieOffFlag = 0;
 std::int16_t headStartDelayPending = -1;
 
@@ -75,18 +76,35 @@ void cutThreadIfAuto() {
   cutThread();
 }
 
-// The 8-series head after a stop, once the carriage stands: needle up, then its status, which
-// names the fault that stopped the run ("" when the operator stopped it). A head that was not
-// sewing (a stop at a trim or on a jog) has not stalled: only its thread, bobbin or link can be
-// at fault then.
-std::string eightSeriesStopMessage() {
-  const bool sewing = sewState == 1;
+// The moves waiting in the command buffer, not yet written (a move is 18 characters).
+std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
+
+void showOffThePath() {
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(kOffThePathFooter);
+}
+
+// Every stop of the run begins here, before any wait, message or diagnosis: the carriage stops
+// where it is (the board drops the moves it has, the moves not yet written are dropped) and
+// the head is switched off at once.
+void haltCarriageAndHead() {
+  haltCarriage();
+  sewOff();
+}
+
+// Whether the 8-series head reported a stall while it sewed. Taken before the head is switched
+// off, after which it reports not running whatever stopped it; a head that was not sewing (a
+// stop at a trim or on a jog) has not stalled.
+bool stalledBeforeTheStop() { return isEightSeries() && sewState == 1 && headReportedStall(); }
+
+// The 8-series head after a stop, once it is off: needle up, then its status, which names the
+// fault that stopped the run ("" when the operator stopped it).
+std::string eightSeriesStopMessage(bool stalledBefore) {
   needleUp();
   sleepMs(300);
   queryHead();
   sleepMs(300);
-  const std::string message = headStopMessage();
-  return sewing || message != kStalledMessage ? message : "";
+  return headStopMessageAfterHeadOff(stalledBefore);
 }
 
 // The head's fault in the title of the stopped screen, with three beeps.
@@ -104,16 +122,15 @@ void showStopReason(const char* footer) {
 }
 
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
-// the next section, at the start of a section or in the resume ramp): the moves not yet written
-// are dropped, the carriage carries out those the board has, the head stops at once (the
-// 8-series head is asked first which fault stopped it, as in the loop), and the run is left as
-// the stop key leaves it, to resume at resumeAt, with footer (when given) saying why. Answers
-// false.
+// the next section, at the start of a section or in the resume ramp): the carriage and the
+// head stop at once (the 8-series head is then asked which fault stopped it, as in the loop),
+// and the run is left as the stop key leaves it, to resume at resumeAt, with footer (when
+// given) saying why. Answers false.
 bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
-  commandBuffer.clear();
+  const bool stalled = stalledBeforeTheStop();
+  haltCarriageAndHead();
+  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   waitForCarriageToStand();
-  const std::string message = isEightSeries() ? eightSeriesStopMessage() : "";
-  sewOff();
   currentStitch = resumeStitch = resumeAt;
   faultFlag = 0;
   loadktScreen(kStoppedScreen);
@@ -172,7 +189,7 @@ void finishRun() {
 }
 
 // Whether (x, y) lies on stitch j between its ends, within a count of the straight line (the
-// board stops a move part way at a limit switch).
+// board stops a move part way at a limit switch or a STOP).
 bool liesOnStitch(std::int32_t j, double x, double y) {
   const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
   const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
@@ -185,31 +202,62 @@ bool liesOnStitch(std::int32_t j, double x, double y) {
   return across <= 1.0;
 }
 
-// Where the stopped run goes on, once the carriage has carried out (and sewn) the moves the
-// board has. When a move of the loop begun at stitch loopFirst reached the board, that is
-// normally lastSent, at whose end the carriage arrives. When it stands elsewhere (a frame the
-// board refused, a limit switch), or when no move of the loop reached the board (it stands on
-// stitch loopFirst, at its end after a resume there, or comes there with the resume ramp's
-// moves), the stitch of the section up to loopFirst whose end it stands on, else the one it
-// stands on part way (sewn again from there).
-std::int32_t stitchWhereTheCarriageStopped(std::int32_t lastSent, std::int32_t sectionStart,
-                                           std::int32_t loopFirst) {
-  const bool loopMoveSent = lastSent >= loopFirst;
-  if (!loopMoveSent) {
-    waitForCarriageToStand();
-  } else if (waitForCarriageAt(sewStitchTable(lastSent, kX2), sewStitchTable(lastSent, kY2))) {
-    return lastSent;
-  }
-  double x = 0, y = 0;
-  if (!getMotorPosition(x, y)) return lastSent;
-  const std::int32_t newest = loopMoveSent ? lastSent : std::min(loopFirst, lastStitch);
-  for (std::int32_t j = newest; j >= sectionStart; --j) {
+// Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
+// ends).
+bool nearStitch(std::int32_t j, double x, double y) {
+  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
+  const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along =
+      lengthSquared == 0 ? 0 : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
+  return withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy);
+}
+
+// The stitch among oldest..newest whose end (x, y) is, else the newest one it lies on part
+// way; 0 for none.
+std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::int32_t newest) {
+  for (std::int32_t j = newest; j >= oldest; --j) {
     if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
   }
-  for (std::int32_t j = newest; j >= sectionStart; --j) {
+  for (std::int32_t j = newest; j >= oldest; --j) {
     if (liesOnStitch(j, x, y)) return j;
   }
-  return lastSent;
+  return 0;
+}
+
+// The stitch among oldest..newest nearest to (x, y).
+std::int32_t stitchNearest(double x, double y, std::int32_t oldest, std::int32_t newest) {
+  std::int32_t nearest = oldest;
+  float best = -1;
+  for (std::int32_t j = oldest; j <= newest; ++j) {
+    const float d = std::min(getDistance(x, y, sewStitchTable(j, kX1), sewStitchTable(j, kY1)),
+                             getDistance(x, y, sewStitchTable(j, kX2), sewStitchTable(j, kY2)));
+    if (best < 0 || d < best) {
+      best = d;
+      nearest = j;
+    }
+  }
+  return nearest;
+}
+
+// Where the stopped carriage stands, as the stitch a resume sews on from: the board has
+// dropped its moves, so the carriage stands on one of the stitches oldest..newest that were
+// written, at its end or part way along (the resume sews the rest of it). Not taken on trust:
+// the encoders must read the motor counters' position within the arrival tolerance, and that
+// position must lie on one of those stitches. When either check fails (a fault of the link
+// moved the carriage elsewhere than the moves say) the footer says so and the resume goes to
+// the start of the nearest of those stitches with the head off. A board that gives no
+// position leaves fallback.
+std::int32_t stitchWhereTheCarriageStopped(std::int32_t oldest, std::int32_t newest,
+                                           std::int32_t fallback) {
+  waitForCarriageToStand();
+  double x = 0, y = 0, encoderX = 0, encoderY = 0;
+  if (!getMotorPosition(x, y) || !carriageByEncoders(encoderX, encoderY)) return fallback;
+  const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, newest);
+  if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) return onStitch;
+  carriageOffThePath = true;
+  return stitchNearest(encoderX, encoderY, oldest, newest);
 }
 
 // Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
@@ -242,20 +290,23 @@ bool carriageToStitchStart(std::int32_t i) {
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
-  const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
-  commandBuffer.clear();
-  const std::int32_t lastSent = i - queued;
-  const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
-  resumeStitch = std::max({lastSent, sectionStart, 1});
-  if (lastSent >= sectionStart) {
-    resumeStitch = stitchWhereTheCarriageStopped(lastSent, sectionStart, loopFirst);
-  }
+  const std::int32_t lastSent = i - queuedMoves();
+  // The 8-series head's own report of a stall is taken before the head is switched off, after
+  // which it reports not running whatever stopped it.
+  const bool stalled = stalledBeforeTheStop();
+  haltCarriageAndHead();
   faultFlag = 0;
-  // The carriage stands: the head stops before anything else (the 8-series head is asked for
-  // its state first, which a stopped head would report as stalled).
-  const std::string message = isEightSeries() ? eightSeriesStopMessage() : "";
-  sewOff();
+  carriageOffThePath = false;
+  const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
+  // The moves written since the carriage stood at stitch loopFirst's end (or, before any of
+  // the loop's own, the resume ramp's, which end there) are the ones it may have carried out.
+  const std::int32_t newest = lastSent >= loopFirst ? lastSent : std::min(loopFirst, lastStitch);
+  const std::int32_t fallback = std::max({lastSent, sectionStart, std::int32_t{1}});
+  resumeStitch = stitchWhereTheCarriageStopped(sectionStart, std::max(newest, sectionStart),
+                                               fallback);
+  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   loadktScreen(kStoppedScreen);
+  if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
   sleepMs(500);
   return kLoopStopped;
@@ -370,6 +421,19 @@ std::string headStopMessage() {
   return "";
 }
 
+bool headReportedStall() {
+  const Bernina820& head = headState;
+  return headStatusByte != 0 && head.Runstate == 0 && head.Bobbin == 1 && head.ThreadBreak == 1;
+}
+
+std::string headStopMessageAfterHeadOff(bool stalledBefore) {
+  const Bernina820& head = headState;
+  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
+  if (stalledBefore) return kStalledMessage;
+  if (head.Failed == 1) return "CHECK CONNECTION";
+  return "";
+}
+
 namespace {
 
 using CountPoint = std::pair<std::int32_t, std::int32_t>;
@@ -457,22 +521,58 @@ bool tieOff(std::int32_t n, const std::string& kind) {
 namespace {
 
 // What the run learns from the motor board before it writes more moves.
-enum class BoardCheck { clear, onLimitSwitch, noAnswer, refused };
+enum class BoardCheck { clear, onLimitSwitch, noAnswer, refused, offThePath };
 
-// The limit switches, asked for before every frame of moves: a board that stopped on a switch
-// has dropped the moves it still had, and moves written now would be sewn from the switch.
-BoardCheck checkBoardBeforeWriting() {
+// The stitches the carriage may be on while the loop runs: from the one it was last seen on
+// (at first the start of the loop's section: a START tie-off or the resume ramp may still be
+// under way) to the last one whose move was written.
+struct CarriagePath {
+  std::int32_t seenOn = 0;
+  std::int32_t written = 0;
+  // The loop's first stitch, which the START tie-off or the resume ramp may have sewn along.
+  std::int32_t first = 0;
+};
+
+// Whether the motor position of the last reply lies within the arrival tolerance of one of
+// the path's stitches (the first found from the one last seen on, which it becomes). A frame
+// the board refused without its refusal reaching the program (the record lost on the cable)
+// makes the carriage cut straight across that frame's stitches: caught here when a reading
+// falls on that straight line beyond the tolerance.
+bool carriageOnItsPath(CarriagePath& path) {
+  double x = 0, y = 0;
+  if (!lastMotorPosition(x, y)) return true;
+  for (std::int32_t j = path.seenOn; j <= std::max(path.written, path.first); ++j) {
+    if (nearStitch(j, x, y)) {
+      path.seenOn = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The limit switches and the carriage's position, asked for before every frame of moves: a
+// board that stopped on a switch has dropped the moves it still had, and moves written now
+// would be sewn from the switch; a carriage off the stitches written (the following error
+// beyond the arrival tolerance) was not moved as the moves say.
+BoardCheck checkBoardBeforeWriting(CarriagePath& path) {
   const std::uint32_t refused = motorReplyCount('X');
   if (!askLimitSwitches()) {
     return motorReplyCount('X') != refused ? BoardCheck::refused : BoardCheck::noAnswer;
   }
-  return limitFlagsSet() ? BoardCheck::onLimitSwitch : BoardCheck::clear;
+  if (limitFlagsSet()) return BoardCheck::onLimitSwitch;
+  return carriageOnItsPath(path) ? BoardCheck::clear : BoardCheck::offThePath;
 }
+
+// After a refused frame or a carriage found off its path the board did not do what engaged
+// motors do (the emergency stop disengages them): the next start checks the counters against
+// the encoders and sends ENGAGE again.
+void distrustTheMotors() { motorsEnabled = false; }
 
 // Stops the run at stitch i (of the loop begun at stitch first) for what the check found, with
 // the footer that says why.
 std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck check) {
   stopSewingLoopAt(i, first);
+  if (check == BoardCheck::refused || check == BoardCheck::offThePath) distrustTheMotors();
   switch (check) {
     case BoardCheck::onLimitSwitch:
       showLimitMessage();
@@ -483,27 +583,53 @@ std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck chec
     case BoardCheck::refused:
       frontPanel.changeFooterText(kFrameRefusedFooter);
       break;
+    case BoardCheck::offThePath:
+      showOffThePath();
+      break;
     case BoardCheck::clear:
       break;
   }
   return kLoopStopped;
 }
 
+
+// Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
+// refused, with the footer that says so.
+std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
+  stopSewingLoopAt(i, first);
+  distrustTheMotors();
+  frontPanel.changeFooterText(kFrameRefusedFooter);
+  return kLoopStopped;
+}
+
 // Writes the moves still queued, the last one ending stitch i, and waits until the carriage
-// has sewn them; the run stops when the board is not clear to take them or the carriage
-// stopped on a limit switch. first: the stitch the loop began with.
-std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_t answer) {
+// has sewn them. The run stops when the board is not clear to take them, when it refused a
+// frame of the loop (refusedFrames: its count of refusals when the loop began; the record of
+// the last frame is read too, before the run goes on), when the carriage stopped on a limit
+// switch or did not get there, or on a stop. first: the stitch the loop began with.
+std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_t answer,
+                                 std::uint32_t refusedFrames, CarriagePath& path) {
   if (commandBuffer.text().size() > 1) {
     // Stitch i's move is among those waiting: a stop counts it as not sent.
-    const BoardCheck check = checkBoardBeforeWriting();
+    path.written = i - queuedMoves();
+    const BoardCheck check = checkBoardBeforeWriting(path);
     if (check != BoardCheck::clear) return stopForTheBoard(i, first, check);
     if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
   sendMotorCommand("SEND");
-  if (!waitForCarriageAt(sewStitchTable(i, kX2), sewStitchTable(i, kY2)) && limitFlagsSet()) {
-    return stopForTheBoard(i, first, BoardCheck::onLimitSwitch);
+  switch (waitForCarriage(sewStitchTable(i, kX2), sewStitchTable(i, kY2), refusedFrames)) {
+    case CarriageWait::arrived:
+      return answer;
+    case CarriageWait::refused:
+      return stopForRefusedFrame(i, first);
+    case CarriageWait::onLimitSwitch:
+      return stopForTheBoard(i, first, BoardCheck::onLimitSwitch);
+    case CarriageWait::gaveUp:
+      return stopForTheBoard(i, first, BoardCheck::noAnswer);
+    case CarriageWait::stopAsked:
+      break;
   }
-  return answer;
+  return stopSewingLoopAt(i, first);
 }
 
 // Whether the board refused a frame since its count of refusals was `before`; what it sent is
@@ -514,21 +640,14 @@ bool frameRefusedSince(std::uint32_t before) {
   return motorReplyCount('X') != before;
 }
 
-// Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
-// refused, with the footer that says so.
-std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
-  stopSewingLoopAt(i, first);
-  frontPanel.changeFooterText(kFrameRefusedFooter);
-  return kLoopStopped;
-}
-
 // The stop of the loop (or the resume ramp) begun at stitch first, because the move after stitch
-// lastInside would leave the calibrated area: the moves still queued (inside, each checked
-// when it was queued) are sewn as at a trim, so that the run resumes at the last stitch inside,
-// and nothing past the edge is written.
-std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first) {
-  if (lastInside >= first && commandBuffer.text().size() > 1 &&
-      sendAndFinishStitch(lastInside, first, lastInside) == kLoopStopped) {
+// lastInside would leave the calibrated area: the moves written or still queued (inside, each
+// checked when it was queued) are sewn as at a trim, so that the run resumes at the last stitch
+// inside, and nothing past the edge is written.
+std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first,
+                             std::uint32_t refusedFrames, CarriagePath& path) {
+  if (lastInside >= first &&
+      sendAndFinishStitch(lastInside, first, lastInside, refusedFrames, path) == kLoopStopped) {
     return kLoopStopped;  // stopped on the way, with its own reason
   }
   stopSewingLoopAt(lastInside, first);
@@ -545,19 +664,21 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   const CountArea area = calibratedCountArea();
   const std::uint32_t refusedFrames = motorReplyCount('X');
   const std::int32_t first = std::max(start, std::int32_t{1});
+  CarriagePath path{sectionStartOf(first), first - 1, first};
   for (std::int32_t i = first; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
-    if (!area.contains(x, y)) return stopOutsideArea(i - 1, first);
+    if (!area.contains(x, y)) return stopOutsideArea(i - 1, first, refusedFrames, path);
     if (commandBuffer.fullFor(kMoveLength)) {
-      const BoardCheck check = checkBoardBeforeWriting();
+      path.written = i - 1 - queuedMoves();
+      const BoardCheck check = checkBoardBeforeWriting(path);
       if (check != BoardCheck::clear) return stopForTheBoard(i - 1, first, check);
       // A stop seen while the board was asked: the frame waiting is not written.
       if (carriageStopAsked()) return stopSewingLoopAt(i - 1, first);
     }
     moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
            speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
-    if (isTrim(i)) return sendAndFinishStitch(i, first, i);
+    if (isTrim(i)) return sendAndFinishStitch(i, first, i, refusedFrames, path);
     if (i % 10 != 0) pumpEvents();
     // On the sewing screen every key stops the run; should that screen be missing, a key
     // still only stops it.
@@ -565,7 +686,8 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     if (frameRefusedSince(refusedFrames)) return stopForRefusedFrame(i, first);
     if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
-  const std::int32_t result = sendAndFinishStitch(lastStitch, first, kLoopFinished);
+  const std::int32_t result =
+      sendAndFinishStitch(lastStitch, first, kLoopFinished, refusedFrames, path);
   if (result == kLoopFinished) resumeStitch = lastStitch;
   return result;
 }
@@ -578,11 +700,12 @@ void sewThePattern() {
 
 namespace {
 
-// A stop in the resume ramp before stitch i was queued: the run resumes at the last stitch whose
-// move reached the board, never before the stitch the ramp began at.
+// A stop in the resume ramp before stitch i was queued: the carriage stops where it is, on one
+// of the stitches from the one the ramp began at to the last whose move reached the board.
 void stopInTheRamp(std::int32_t i) {
-  const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
-  stopBetweenSteps(std::max(i - 1 - queued, resumeStitch));
+  const std::int32_t rampFirst = resumeStitch;
+  stopSewingLoopAt(std::max(i - 1, rampFirst), rampFirst);
+  currentStitch = resumeStitch;
 }
 
 }  // namespace
@@ -635,6 +758,7 @@ void resumeSewing() {
   sewOn();
   pollMotor();
   const std::uint32_t refusedFrames = motorReplyCount('X');
+  CarriagePath rampPath{sectionStartOf(resumeStitch), resumeStitch - 1, resumeStitch};
   // A frame of the ramp the board refused: its stitches were not sewn, and the frames after it
   // would sew one long stitch across them; the run stops where the carriage stops instead.
   const auto stopForRefusedRampFrame = [](std::int32_t i) {
@@ -654,7 +778,7 @@ void resumeSewing() {
     }
     // The ramp sews like the loop: nothing past the area's edge.
     if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
-      stopOutsideArea(i - 1, resumeStitch);
+      stopOutsideArea(i - 1, resumeStitch, refusedFrames, rampPath);
       currentStitch = resumeStitch;
       return;
     }

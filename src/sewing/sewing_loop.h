@@ -23,6 +23,10 @@ inline constexpr std::int32_t kLoopFinished = 12345678;
 
 // The footer of a stop because the motor board refused a frame of moves.
 inline constexpr const char* kFrameRefusedFooter = "MOTOR LINK ERROR";
+// The footer of a stop after which the carriage was not where the moves should have left it.
+inline constexpr const char* kOffThePathFooter = "CARRIAGE OFF PATH";
+// Whether the last stop of the loop found the carriage off the stitches it was sent along.
+extern bool carriageOffThePath;
 
 // Screens of the run.
 inline constexpr std::int16_t kSewingScreen = 28;
@@ -35,11 +39,13 @@ inline constexpr std::int16_t kAtStartScreen = 57;
 // The first stitch of the section stitch i belongs to.
 std::int32_t sectionStartOf(std::int32_t i);
 
-// Stop handling of the loop begun at stitch loopFirst, at stitch i: the moves still queued are
-// dropped and resumeStitch becomes the last stitch whose move reached the board (never before
-// the start of i's section, never below 1); when no move of the loop reached it, the stitch
-// the carriage stands on once it has carried out the moves before the loop. Screen 19, and
-// for the 8-series head its diagnosis. Answers -1.
+// Stop handling of the loop begun at stitch loopFirst, at stitch i: the carriage is stopped
+// where it is with the board's STOP (the moves still queued, here and on the board, are
+// dropped) and the head is switched off at once; resumeStitch becomes the stitch the carriage
+// stands on (at its end or part way), among those of i's section up to the last one whose move
+// reached the board (never below 1), checked against the encoders (a carriage found elsewhere
+// gets the "CARRIAGE OFF PATH" footer). Screen 19, and for the 8-series head its diagnosis.
+// Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 
 // The tie-off passes at stitch n ("START" switches the head on first). False when a stop was
@@ -65,6 +71,12 @@ void stopAndResetPlacement();
 
 // The message the 8-series head's status gives after a stop ("" when the operator stopped).
 std::string headStopMessage();
+// Whether the 8-series head's last status report said it stopped on its own (not running, with
+// thread and bobbin in order).
+bool headReportedStall();
+// The message after a stop for a status read once the head was switched off (which reads as
+// not running): a stall only when the head reported one before.
+std::string headStopMessageAfterHeadOff(bool stalledBefore);
 
 // The run's key actions on the front panel.
 void installSewingLoop();

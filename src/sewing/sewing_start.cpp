@@ -93,30 +93,60 @@ void pauseBetweenReadings() {
   }
 }
 
-// A stop asked during a jog: the moves not yet written are dropped, the carriage carries out
-// those the board has, and the screen shown stays. Answers false.
+// A stop asked during a jog: the carriage stops where it is, and the screen shown stays.
+// Answers false.
 bool stopJogWhereItStands() {
-  commandBuffer.clear();
+  haltCarriage();
   waitForCarriageToStand();
   keepCurrentScreen();
   return false;
 }
 
+// Between two position readings of a wait that ends on a stop: events run and the stop key is
+// read. False once a stop is asked.
+bool pauseUnlessStopped() {
+  const std::int64_t next = tickCount() + kSettlePollMs;
+  while (tickCount() < next) {
+    if (carriageStopAsked()) return false;
+    pumpEvents();
+  }
+  return !carriageStopAsked();
+}
+
+constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
+
 }  // namespace
 
-bool waitForCarriageAt(double x, double y) {
+void haltCarriage() {
+  commandBuffer.clear();
+  sendUntilAccepted("STOP");
+}
+
+CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
+  const auto refused = [refusedBefore] {
+    return refusedBefore != kNoRefusalCheck && motorReplyCount('X') != refusedBefore;
+  };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
     // No answer: keep waiting, so that a silent board has finished its moves before the
     // caller goes on (each read gives up after 3 s, or at once without a link).
-    if (getMotorPosition(atX, atY)) {
-      if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return true;
-      if (limitFlagsSet()) return false;
+    const bool answered = getMotorPosition(atX, atY);
+    if (refused()) return CarriageWait::refused;
+    if (answered) {
+      if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return CarriageWait::arrived;
+      if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
     }
-    pauseBetweenReadings();
+    if (!pauseUnlessStopped()) {
+      haltCarriage();
+      return CarriageWait::stopAsked;
+    }
   }
-  return false;
+  return CarriageWait::gaveUp;
+}
+
+bool waitForCarriageAt(double x, double y) {
+  return waitForCarriage(x, y, kNoRefusalCheck) == CarriageWait::arrived;
 }
 
 bool waitForCarriageToStand() {
@@ -186,6 +216,7 @@ const char* jogFailureFooter(JogFailure failure) {
       return kNotArrivedFooter;
     case JogFailure::none:
     case JogFailure::onLimitSwitch:
+    case JogFailure::stopped:
       break;
   }
   return "";
@@ -245,10 +276,19 @@ std::pair<double, double> withinArea(double x, double y) {
 JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
   // The board answers a refused frame at once: no need to wait for a carriage that stays put.
   pollMotor();
-  const auto refused = [refusedBefore] { return motorReplyCount('X') != refusedBefore; };
-  const bool atTarget = !refused() && waitForCarriageAt(toX, toY);
-  if (refused()) return JogFailure::movesRefused;
-  if (!atTarget) return limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived;
+  if (motorReplyCount('X') != refusedBefore) return JogFailure::movesRefused;
+  switch (waitForCarriage(toX, toY, refusedBefore)) {
+    case CarriageWait::refused:
+      return JogFailure::movesRefused;
+    case CarriageWait::onLimitSwitch:
+      return JogFailure::onLimitSwitch;
+    case CarriageWait::stopAsked:
+      return JogFailure::stopped;
+    case CarriageWait::gaveUp:
+      return JogFailure::notArrived;
+    case CarriageWait::arrived:
+      break;
+  }
   double x = 0, y = 0;
   if (!carriageByEncoders(x, y)) return JogFailure::noCarriageReply;
   return withinArrivalTolerance(x, y, toX, toY) ? JogFailure::none : JogFailure::notArrived;
@@ -256,6 +296,11 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
 
 bool jogArrived(double toX, double toY, std::uint32_t refusedBefore) {
   const JogFailure failure = jogArrival(toX, toY, refusedBefore);
+  // Stopped on the way: the caller handles the stop as one asked before the jog's moves went.
+  if (failure == JogFailure::stopped) {
+    jogFailure = failure;
+    return stopJogWhereItStands();
+  }
   if (failure != JogFailure::none) return failJog(failure);
   jogFailure = JogFailure::none;
   return true;

@@ -52,12 +52,25 @@ CountArea calibratedCountArea();
 // Whether (x, y) may be a target; shows the outside-area footer (red) when not.
 bool targetAllowed(double x, double y);
 
+// How a wait for the carriage ended.
+enum class CarriageWait {
+  arrived,
+  stopAsked,      // a stop was asked: the carriage was stopped where it was (haltCarriage)
+  refused,        // the board refused a frame written since the wait's count of refusals
+  onLimitSwitch,  // it stands elsewhere on a limit switch (the board dropped its moves there)
+  gaveUp,         // not there within 30 s (a board that gives no position is waited for)
+};
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
-// (x, y) in motor counts: the board is still working through the moves it took. False when it
-// did not get there in that time (a board that gives no position is waited for the whole time),
-// or at once when it stands elsewhere on a limit switch: the board stops there and drops the
-// moves it still had.
+// (x, y) in motor counts: the board is still working through the moves it took. A stop asked
+// meanwhile (carriageStopAsked) stops the carriage at once; a refusal record counted beyond
+// refusedBefore (motorReplyCount('X') before the frames waited for were written) ends the wait
+// at once, as the board will not carry out that frame.
+CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore);
+// waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);
+// Stops the carriage where it is with the board's STOP, which drops every move the board still
+// has (sent again when refused); the moves not yet written are dropped too.
+void haltCarriage();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the
 // carriage where it was: it has carried out the moves the board had. False when it did not
 // stand still in that time.
@@ -81,6 +94,7 @@ enum class JogFailure {
   notArrived,       // the encoders do not read the target when the carriage should be there,
                     // or the jog's start where the motor counters have it
   onLimitSwitch,    // the carriage stopped on a limit switch on the way
+  stopped,          // a stop was asked on the way: the carriage stands where it was stopped
 };
 // Why the last jog failed; none after one that arrived.
 extern JogFailure jogFailure;

@@ -8,6 +8,7 @@
 #include "pattern/arc_flattener.h"
 #include "pattern/helpers.h"
 #include "pattern/plot_ctl.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/ftd2xx.h"
 #include "quilt/quilt_setup.h"
@@ -38,8 +39,45 @@ namespace {
 
 constexpr const char* kProgramTitle = "Farnolia";
 constexpr std::size_t kSerialBufferLength = 50;
-constexpr const char* kQuitWhileBusyText =
-    "The machine is being stopped. Quit again once the carriage stands.";
+constexpr const char* kStoppedForQuitText =
+    "The machine was stopped for the quit: the carriage stands and the sewing head is off. "
+    "Quit again to leave the program.";
+constexpr const char* kNotStoppedForQuitText =
+    "The machine did not stop for the quit. Stop it from the display board (or switch it off), "
+    "then quit again.";
+// How long a quit asked while the machine works waits for it to stand, and how often it looks.
+constexpr std::int64_t kQuitStopWaitMs = 10000;
+constexpr std::int64_t kQuitStopLookMs = 50;
+
+struct QuitWhileBusy {
+  Timer watch;
+  std::int64_t giveUpAt = 0;
+};
+
+// Made once and kept: its timer may still be armed when the program ends.
+QuitWhileBusy& quitWhileBusy() {
+  static QuitWhileBusy* state = new QuitWhileBusy;
+  return *state;
+}
+
+// Once the machine stands (or the wait gives up), one message tells the operator; quits asked
+// meanwhile add none. Nothing waits behind the message: the run that was asked to stop is
+// already over when it shows.
+void tellWhenTheMachineStands() {
+  QuitWhileBusy& quit = quitWhileBusy();
+  if (quit.watch.isEnabled()) return;
+  quit.giveUpAt = tickCount() + kQuitStopWaitMs;
+  quit.watch.setInterval(kQuitStopLookMs);
+  quit.watch.onTick([] {
+    QuitWhileBusy& quit = quitWhileBusy();
+    const bool stopped = !machineBusy();
+    if (!stopped && tickCount() < quit.giveUpAt) return;
+    quit.watch.setEnabled(false);
+    showMessageBox(stopped ? kStoppedForQuitText : kNotStoppedForQuitText, msgbox::kOkOnly,
+                   kProgramTitle);
+  });
+  quit.watch.setEnabled(true);
+}
 
 void runStep(const std::function<void()>& step) {
   if (step) step();
@@ -127,10 +165,11 @@ StartResult startProgram(const StartupSteps& steps) {
 bool quitProgram() {
   // Nothing may go on moving the carriage once the program is gone: a quit that reaches here
   // while the machine works (the machine window is modal then, so only the window system can
-  // ask) stops it and is refused; the user quits again once the machine stands.
+  // ask) stops it and is refused; a message tells the operator once the machine stands (not
+  // before: the run that stops is waiting under this call), and the user quits again.
   if (machineBusy()) {
     requestMachineStop();
-    showMessageBox(kQuitWhileBusyText, msgbox::kOkOnly, kProgramTitle);
+    tellWhenTheMachineStands();
     return false;
   }
   // The question comes first, so that Cancel leaves the link to the boards as it was.

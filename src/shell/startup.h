@@ -76,7 +76,8 @@ StartResult startProgram(const StartupSteps& steps);
 // The main window's unload: asks the save question first; Cancel (false) keeps the program
 // running with the boards untouched. Otherwise the boards are closed when machine control is
 // on, and true tells the caller to end the program. While the machine works the quit only
-// stops it and is refused.
+// stops it and is refused; one message tells the operator once the machine stands (or that it
+// did not stop within 10 s).
 bool quitProgram();
 
 }  // namespace farnolia

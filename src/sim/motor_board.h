@@ -8,7 +8,8 @@
 // Carriage: moves are refused until ENGAGE (the frame is answered with an X record and nothing
 // moves), and ENGAGE has no effect while the emergency stop is pressed; a move runs at kSimCountsPerSecondPerStep motor
 // counts a second per step of its second (machine speed) letter ("A" = 1; no letters: step
-// 10). Clear-to-send rises only while the queue has room for movesPerFrame more moves. A move
+// 10). Clear-to-send rises only while the queue has room for movesPerFrame more moves. STOP
+// stands the carriage at once where it is and drops every move it still had. A move
 // past a side stops at the side, logs a limit event and drops the moves queued behind it. A
 // frame that fails its checksum, names no known command or holds a malformed move changes
 // nothing and is answered with an X record.

@@ -299,7 +299,11 @@ TEST_F(PanelRoad, QuiltingJobFromTheIdleScreenToTheDoneScreenByKeys) {
   // Resume: on to the second trim, then the last section to the done screen.
   walk({{7, 53, "Trim Pause"}, {8, 52, "Section Start"}, {8, 9, "Pattern Done"}});
   runFor(30000);
-  EXPECT_EQ(sewnStitches(), stitchTableAsSewn());  // every stitch exactly once, in order
+  // Every stitch exactly once, in order; the stop stood the carriage part way along one.
+  int joined = 0;
+  EXPECT_EQ(sewnWithStopsJoined(machine->motor().sewnLog(), stitchTableAsSewn(), &joined),
+            stitchTableAsSewn());
+  EXPECT_LE(joined, 1);
   EXPECT_TRUE(machine->motor().limitLog().empty());
 
   // Motors off to the main menu; manual stitching records a short path by hand.

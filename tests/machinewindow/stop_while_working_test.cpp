@@ -27,6 +27,7 @@
 #include "platform/program_folder.h"
 #include "sewing/sewing_fixture.h"
 #include "shell/mail_box.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -35,8 +36,42 @@ namespace {
 constexpr int kPerSection = 40;
 constexpr std::int16_t kManualRunningScreen = 54;
 
-// How a stop is asked for.
-enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay, endModalLoop };
+// How a stop is asked for. windowSystemQuit: the program's quit, which the window system asks
+// of the main window while the machine window is modal.
+enum class Ask { stopKey, closeBox, quitButton, escape, stopRemoteDisplay, endModalLoop,
+                 windowSystemQuit };
+
+constexpr const char* kStoppedForQuitText =
+    "The machine was stopped for the quit: the carriage stands and the sewing head is off. "
+    "Quit again to leave the program.";
+
+// Answers as the dialogs of the test do, noting for every message box whether the sewing head
+// ran or the carriage moved as it came up: nothing may wait behind a message while they do.
+class MachineWatchingDialogs : public DialogBackend {
+ public:
+  MachineWatchingDialogs(DialogBackend& answers, SimMotorBoard& motor)
+      : answers_(answers), motor_(motor) {}
+  int messageBox(const std::string& prompt, int style, const std::string& title) override {
+    if (motor_.headRunning() || motor_.moving()) machineWorkedBehind.push_back(prompt);
+    ++messages;
+    return answers_.messageBox(prompt, style, title);
+  }
+  std::string openFile(const FileDialogRequest& request) override {
+    return answers_.openFile(request);
+  }
+  std::string saveFile(const FileDialogRequest& request) override {
+    return answers_.saveFile(request);
+  }
+  std::optional<RgbColor> chooseColor(RgbColor initial) override {
+    return answers_.chooseColor(initial);
+  }
+  std::vector<std::string> machineWorkedBehind;
+  int messages = 0;
+
+ private:
+  DialogBackend& answers_;
+  SimMotorBoard& motor_;
+};
 
 const char* askName(Ask ask) {
   switch (ask) {
@@ -46,6 +81,7 @@ const char* askName(Ask ask) {
     case Ask::escape: return "Escape";
     case Ask::stopRemoteDisplay: return "Stop Remote Display";
     case Ask::endModalLoop: return "the dialog's modal loop ended";
+    case Ask::windowSystemQuit: return "a quit from the window system";
   }
   return "";
 }
@@ -69,6 +105,7 @@ class StopWhileWorking : public SewingOnSim {
     machineWindowHooks.showSelfTest = [] { showSelfTest(); };
   }
   void TearDown() override {
+    setDialogBackend(&dialogs());
     watcher.setEnabled(false);
     window.reset();
     clearModalHooks();
@@ -80,8 +117,8 @@ class StopWhileWorking : public SewingOnSim {
   // The remote display started from a new machine window on a calibrated machine, a pattern of
   // three sections in the stitch table, the carriage at its first stitch (or, `away`, where it
   // stands) and the at-start screen shown.
-  void readyToSew(bool away = false) {
-    connectCalibrated(16);
+  void readyToSew(bool away = false, int headModel = 16) {
+    connectCalibrated(headModel);
     fillTable(sectionsPattern(3, kPerSection));
     if (!away) {
       ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
@@ -186,6 +223,9 @@ class StopWhileWorking : public SewingOnSim {
       case Ask::endModalLoop:
         window->done(QDialog::Rejected);
         break;
+      case Ask::windowSystemQuit:
+        EXPECT_FALSE(quitProgram());
+        break;
     }
   }
 
@@ -266,15 +306,22 @@ std::vector<Moment> movingMoments() {
 }
 
 TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
-  const Ask asks[] = {Ask::stopKey, Ask::closeBox, Ask::quitButton, Ask::escape,
-                      Ask::stopRemoteDisplay, Ask::endModalLoop};
+  const Ask asks[] = {Ask::stopKey,           Ask::closeBox,     Ask::quitButton,
+                      Ask::escape,            Ask::stopRemoteDisplay, Ask::endModalLoop,
+                      Ask::windowSystemQuit};
   AfterTheStop worst;
   for (const Moment& moment : movingMoments()) {
     for (Ask ask : asks) {
-      if (ask == Ask::stopKey && !moment.carriageMoves) continue;
+      const bool stopsLikeTheKey = ask == Ask::stopKey || ask == Ask::windowSystemQuit;
+      if (stopsLikeTheKey && !moment.carriageMoves) continue;
       const std::string what = std::string(askName(ask)) + " at " + moment.what;
       SCOPED_TRACE(what);
       ASSERT_NO_FATAL_FAILURE(readyToSew(moment.away));
+      MachineWatchingDialogs watching(dialogBackend(), machine->motor());
+      setDialogBackend(&watching);
+      if (ask == Ask::windowSystemQuit) {
+        dialogs().expectMessage("Farnolia", msgbox::kOk, kStoppedForQuitText);
+      }
       if (moment.setUp) moment.setUp(*this);
       const AfterTheStop after = stopWhen(ask, [&] { return moment.reached(*this); }, [&] {
         if (moment.run) {
@@ -284,18 +331,22 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
         }
       });
       report(what, after);
+      setDialogBackend(&dialogs());
+      EXPECT_EQ(watching.machineWorkedBehind, std::vector<std::string>{});
       // A frame under way still goes out (two moves at most); a key waits for the next poll,
-      // which comes before the next frame.
+      // which comes before the next frame. The board's STOP stands the carriage at once, and
+      // the head goes off right after.
       EXPECT_LE(after.movesWritten, after.duringFrame || ask == Ask::stopKey ? 2u : 0u);
       EXPECT_FALSE(machine->motor().moving());
       EXPECT_FALSE(machine->motor().headRunning());
       EXPECT_EQ(sewState, 0);
-      EXPECT_LT(after.headOffMs - after.standstillMs, 500);
+      EXPECT_LT(after.standstillMs, 250);
+      EXPECT_LE(after.headOffMs - after.standstillMs, 100);
       worst.movesWritten = std::max(worst.movesWritten, after.movesWritten);
       worst.movesOnBoard = std::max(worst.movesOnBoard, after.movesOnBoard);
       worst.standstillMs = std::max(worst.standstillMs, after.standstillMs);
       worst.headOffMs = std::max(worst.headOffMs, after.headOffMs - after.standstillMs);
-      if (ask == Ask::stopKey) {
+      if (stopsLikeTheKey) {
         // Stopped as by the key: the run resumes and sews to the end.
         EXPECT_EQ(remoteDisplayOn, 1);
         if (!moment.away) {
@@ -403,31 +454,53 @@ TEST_F(StopWhileWorking, CloseDuringManualStitchingSwitchesTheHeadOff) {
   EXPECT_EQ(currentScreen, kIdleScreen);
 }
 
-// The display board is lost mid-section: its stop key can no longer be read, so the run stops
-// at once; nothing more is written and the head goes off once the carriage stands.
+// The display board is lost mid-section (its cable out), heads 7, 16 and 22: its stop key can
+// no longer be read, so the run stops at once. Before the reconnect closes the boards the
+// carriage stands and the head is off: nothing works behind its messages, nothing more is
+// written, and the head is off within half a second of the loss.
 TEST_F(StopWhileWorking, ALostDisplayBoardStopsTheRun) {
-  ASSERT_NO_FATAL_FAILURE(readyToSew());
-  dialogs().expectMessage("Farnolia", msgbox::kOk,
-                          "USB Disconnected - Check the Connection and then click OK");
-  dialogs().expectMessage("Farnolia", msgbox::kCancel,
-                          "Unable to reconnect USB - Check Cables and Power");
-  std::size_t movesAtTheLoss = 0;
-  watcher.setInterval(5);
-  watcher.onTick([&] {
-    if (sewn() < 15 || movesAtTheLoss != 0) return;
-    movesAtTheLoss = movesWritten();
-    machine->display().unplug();
-  });
-  watcher.setEnabled(true);
-  press(8);
-  runFor(5000);
-  watcher.setEnabled(false);
-  dialogs().verifyAndReset();
-  ASSERT_NE(movesAtTheLoss, 0u);
-  EXPECT_LE(movesWritten() - movesAtTheLoss, 2u);
-  EXPECT_FALSE(machine->motor().moving());
-  EXPECT_FALSE(machine->motor().headRunning());
-  EXPECT_EQ(sewState, 0);
+  for (int model : {7, 16, 22}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(false, model));
+    dialogs().expectMessage("Farnolia", msgbox::kOk,
+                            "USB Disconnected - Check the Connection and then click OK");
+    dialogs().expectMessage("Farnolia", msgbox::kCancel,
+                            "Unable to reconnect USB - Check Cables and Power");
+    MachineWatchingDialogs watching(dialogs(), machine->motor());
+    setDialogBackend(&watching);
+    std::size_t movesAtTheLoss = 0;
+    std::int64_t lostAt = 0, lastHead = 0;
+    watcher.setInterval(1);
+    watcher.onTick([&] {
+      if (movesAtTheLoss != 0) {
+        if (machine->motor().headRunning()) lastHead = tickCount();
+        return;
+      }
+      if (sewn() < 15) return;
+      movesAtTheLoss = movesWritten();
+      lostAt = lastHead = tickCount();
+      machine->display().unplug();
+    });
+    watcher.setEnabled(true);
+    press(8);
+    runFor(5000);
+    watcher.setEnabled(false);
+    setDialogBackend(&dialogs());
+    dialogs().verifyAndReset();
+    ASSERT_NE(movesAtTheLoss, 0u);
+    EXPECT_EQ(watching.machineWorkedBehind, std::vector<std::string>{});
+    EXPECT_EQ(watching.messages, 2);
+    EXPECT_LE(movesWritten() - movesAtTheLoss, 2u);
+    EXPECT_LT(lastHead - lostAt, 500);
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(sewState, 0);
+    std::cout << "[ lost     ] head " << model << ": head off " << lastHead - lostAt
+              << " ms after the display board was lost\n";
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

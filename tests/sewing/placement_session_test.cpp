@@ -226,10 +226,6 @@ TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
   EXPECT_EQ(currentScreen, kDoneScreen);
 
   runFor(60000);
-  std::vector<std::string> sewn;
-  for (const std::string& line : machine->motor().sewnLog()) {
-    if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
-  }
   std::vector<std::string> expected;
   int trims = 0;
   for (std::int32_t i = 1; i <= lastStitch; ++i) {
@@ -239,6 +235,11 @@ TEST_F(PlacementOnSim, WholeRunFromPlacementToTheDoneScreen) {
                        std::to_string(sewStitchTable(i, 3)) + "," +
                        std::to_string(sewStitchTable(i, 4)));
   }
+  // The stop stood the carriage part way along a stitch: its two pieces meet there.
+  int joined = 0;
+  const std::vector<std::string> sewn =
+      sewnWithStopsJoined(machine->motor().sewnLog(), expected, &joined);
+  EXPECT_LE(joined, 1);
   EXPECT_EQ(trims, 2);
   EXPECT_EQ(sewn, expected);
   EXPECT_TRUE(machine->motor().limitLog().empty());

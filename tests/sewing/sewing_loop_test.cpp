@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace farnolia {
 namespace {
@@ -56,28 +57,36 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
   }
 }
 
-TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
+// The stop drops the moves still queued (none of them is written) and stops the carriage where
+// it stands with the board's STOP; the run resumes on the stitch it stands on, at its end or
+// part way, among those of the section up to the last one written. A carriage found on none
+// of them is not taken on trust: the footer says so, and the resume goes to the nearest.
+TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
   connectCalibrated(16);
   // Three sections of 6 stitches: 1..6, 7..12, 13..18.
   fillTable(sectionsPattern(3, 6));
   struct Case {
-    std::size_t limit;
+    std::int64_t atX, atY;  // where the carriage stands
     std::int32_t stopAt;
     int queued;
     std::int32_t resume;
+    bool offThePath;
   };
   const Case cases[] = {
-      {52, 10, 2, 8},  {52, 10, 1, 9}, {52, 10, 0, 10}, {35, 10, 1, 9},  {35, 10, 0, 10},
-      {52, 8, 2, 7},   // both queued moves belong to the section: back to its first stitch
-      {52, 7, 1, 7},   // a stop on a section's first stitch never goes back across the trim
-      {52, 1, 1, 1},   // nor below stitch 1
-      {52, 14, 2, 13},
+      {1200, 1300, 10, 2, 8, false},   // at the end of the last stitch written
+      {1250, 1300, 10, 1, 9, false},   // part way along it
+      {1150, 1300, 10, 0, 8, false},   // short of the last written: the one it stands on
+      {1000, 1300, 8, 2, 7, false},    // nothing of the section written: never across the trim
+      {1000, 1000, 1, 1, 1, false},    // nor below stitch 1
+      {5000, 5000, 10, 0, 10, true},   // elsewhere: the nearest, and the footer
   };
+  double x = 0, y = 0;
+  ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
   for (const Case& c : cases) {
-    SCOPED_TRACE("limit " + std::to_string(c.limit) + " stop at " + std::to_string(c.stopAt) +
-                 " queued " + std::to_string(c.queued));
+    SCOPED_TRACE("at " + std::to_string(c.atX) + "," + std::to_string(c.atY) + " stop at " +
+                 std::to_string(c.stopAt) + " queued " + std::to_string(c.queued));
+    ASSERT_TRUE(jogCarriageTo(static_cast<double>(c.atX), static_cast<double>(c.atY)));
     commandBuffer.clear();
-    commandBuffer.setLimit(c.limit);
     machine->motor().clearLogs();
     for (int k = c.queued - 1; k >= 0; --k) {
       sendMotorCommand("Move Abs", "2000", std::to_string(1000 + k), "H", "H");
@@ -85,10 +94,15 @@ TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesAtTheLastStitchSent) {
     ASSERT_EQ(commandBuffer.text().size() / 17, static_cast<std::size_t>(c.queued));
     EXPECT_EQ(stopSewingLoopAt(c.stopAt), kLoopStopped);
     EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_EQ(carriageOffThePath, c.offThePath);
     EXPECT_TRUE(commandBuffer.text().empty());
     EXPECT_EQ(currentScreen, kStoppedScreen);
     runFor(100);
+    EXPECT_EQ(machine->display().screen().footer.find(kOffThePathFooter) != std::string::npos,
+              c.offThePath)
+        << machine->display().screen().footer;
     EXPECT_TRUE(motorCommands("MOVE").empty()) << "queued moves were dropped, not sent";
+    EXPECT_EQ(motorCommands("STOP").size(), 1u);
   }
 }
 
@@ -122,8 +136,8 @@ TEST_F(SewingLoopOnSim, StopBeforeTheLoopsFirstMoveResumesWhereTheCarriageStands
 }
 
 // The board refuses the question asked before the frame that ends a section (1 and 2 are on
-// the board, 3 and the trim stitch 4 wait): the run stops with both counted as not sent, so it
-// resumes at stitch 2, where the carriage stops, and nothing is sewn twice.
+// the board, 3 and the trim stitch 4 wait): the run stops with both counted as not sent and the
+// carriage stopped where it is, on stitch 1 or 2, where it resumes; nothing is sewn twice.
 TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSent) {
   connectCalibrated(16);
   fillTable(sectionsPattern(2, 4));
@@ -142,12 +156,48 @@ TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSen
   const std::int64_t before = tickCount();
   EXPECT_EQ(sewStitchLoop(1), kLoopStopped);
   EXPECT_FALSE(damage.isEnabled());
-  EXPECT_EQ(resumeStitch, 2);
+  // Stopped at once: on stitch 1 or 2, the last written.
+  EXPECT_GE(resumeStitch, 1);
+  EXPECT_LE(resumeStitch, 2);
+  EXPECT_FALSE(carriageOffThePath);
   EXPECT_LT(tickCount() - before, 10000);
   EXPECT_EQ(motorCommands("MOVE").size(), 2u);
   runFor(100);
   EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
       << machine->display().screen().footer;
+}
+
+// A SEW OFF damaged on the cable whose refusal record comes late (after the SEW OFF's own
+// checks, delayed on the cable by 525 ms), heads 7 and 22, while nothing else reads the motor
+// board (the run paused): the key poll reads the late refusal and SEW OFF goes again, so the
+// head is off within a second, not whenever the next motor command comes.
+TEST_F(SewingLoopOnSim, ASewOffRefusedLateIsSentAgain) {
+  for (int model : {7, 22}) {
+    SCOPED_TRACE(model);
+    connectCalibrated(model);
+    enableMotors();
+    sewOn();
+    runFor(1000);
+    ASSERT_TRUE(machine->motor().headRunning());
+    machine->motor().faults().corruptReceivedByte = 2;
+    machine->motor().faults().sendDelayMs = 525;
+    const std::int64_t asked = tickCount();
+    sewOff();
+    std::int64_t headOffAt = -1;
+    for (int step = 0; step < 5000 && headOffAt < 0; ++step) {
+      runFor(1);
+      if (!machine->motor().headRunning()) headOffAt = tickCount();
+    }
+    ASSERT_GE(headOffAt, 0);
+    EXPECT_LT(headOffAt - asked, 1000);
+    EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "the damaged one is not logged";
+    machine->motor().faults() = {};
+    runFor(3000);
+    EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "sent again once, for one refusal";
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST(HeadStopMessage, ChosenFromTheStatusByte) {
@@ -261,6 +311,114 @@ class WholeRun : public SewingOnSim {
     }
   }
 
+  // Every stitch of the table sewn exactly once, in order, each whole or in pieces that follow
+  // one another along it (a stop leaves the carriage part way along a stitch, and the resume
+  // sews the rest of it from there).
+  void expectEveryStitchOnceInPieces() {
+    runFor(60000);
+    std::int32_t i = 1;
+    long long atX = sewStitchTable(1, 1), atY = sewStitchTable(1, 2);
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+        continue;
+      }
+      ASSERT_LE(i, lastStitch) << "sewn past the last stitch: " << line;
+      const long long endX = sewStitchTable(i, 3), endY = sewStitchTable(i, 4);
+      const bool follows = x1 == atX && y1 == atY;
+      const double along = std::hypot(static_cast<double>(x2 - atX), static_cast<double>(y2 - atY)) +
+                           std::hypot(static_cast<double>(endX - x2), static_cast<double>(endY - y2));
+      const double rest = std::hypot(static_cast<double>(endX - atX), static_cast<double>(endY - atY));
+      ASSERT_TRUE(follows && along <= rest + 1)
+          << "stitch " << i << " from " << atX << "," << atY << ": " << line;
+      atX = x2;
+      atY = y2;
+      if (x2 == endX && y2 == endY && ++i <= lastStitch) {
+        atX = sewStitchTable(i, 1);
+        atY = sewStitchTable(i, 2);
+      }
+    }
+    EXPECT_EQ(i, lastStitch + 1) << "the sewn path ends in stitch " << i;
+  }
+
+  // What the carriage and the head did from a moment of the run on: a stop key pressed or a
+  // fault struck there.
+  struct AfterTheMoment {
+    bool came = false;
+    std::int64_t standstillMs = 0;  // from the moment to the carriage's last move
+    std::int64_t headOffMs = 0;     // from the standstill to the head's last run
+    double travelInches = 0;        // of the carriage from the moment to the standstill
+    std::size_t movesWritten = 0;   // moves the board took after the moment
+  };
+
+  // Looks every millisecond; once `moment` holds, `act` runs and the carriage and the head are
+  // followed until `until` (checked between looks) holds and 3 s more have passed.
+  AfterTheMoment followFrom(const std::function<bool()>& moment, const std::function<void()>& act,
+                            const std::function<void()>& run) {
+    AfterTheMoment after;
+    std::int64_t at = 0, lastMoving = 0, lastHead = 0;
+    std::array<double, 2> from{};
+    std::size_t movesBefore = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (!after.came) {
+        if (!moment()) return;
+        after.came = true;
+        at = lastMoving = lastHead = tickCount();
+        from = motor.positionInches();
+        movesBefore = motorCommands("MOVE").size();
+        act();
+        return;
+      }
+      if (motor.moving()) lastMoving = tickCount();
+      if (motor.headRunning()) lastHead = tickCount();
+    });
+    look.setEnabled(true);
+    run();
+    runFor(3000);
+    look.setEnabled(false);
+    const std::array<double, 2> to = machine->motor().positionInches();
+    after.standstillMs = lastMoving - at;
+    after.headOffMs = lastHead - lastMoving;
+    after.travelInches = std::hypot(to[0] - from[0], to[1] - from[1]);
+    after.movesWritten = motorCommands("MOVE").size() - movesBefore;
+    return after;
+  }
+
+  static void report(const std::string& what, const AfterTheMoment& after) {
+    std::printf("[ stop     ] %s: %zu moves taken after, standstill after %lld ms and %.3f in, "
+                "head off %lld ms after the standstill\n",
+                what.c_str(), after.movesWritten, static_cast<long long>(after.standstillMs),
+                after.travelInches, static_cast<long long>(after.headOffMs));
+  }
+
+  // Ready at the first stitch of `rows` with the motor board's logs empty and the at-start
+  // screen shown (key 8 there, restartFromFirstStitch, starts the run).
+  void readyToSew(int headModel, const std::vector<TestStitch>& rows) {
+    connectCalibrated(headModel);
+    fillTable(rows);
+    ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+    runFor(60000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+  }
+
+  std::size_t sewnCount() {
+    std::size_t count = 0;
+    for (const std::string& line : machine->motor().sewnLog()) count += line.rfind("sew ", 0) == 0;
+    return count;
+  }
+
+  // Presses key 7 of the stopped screen (up to three times, as a resume that finds the motors
+  // off engages them first) until the run goes on, then sews on to the end.
+  void resumeToTheEnd() {
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+  }
+
   // Motors off, and the carriage pushed by hand until its encoders read (x, y).
   void motorsOffAndPushToEncoder(std::int64_t x, std::int64_t y) {
     disableMotors();
@@ -281,7 +439,8 @@ class WholeRun : public SewingOnSim {
   }
 
   // Every sewn segment lies on one stitch of the table (a stitch sewn again after a push
-  // included), and every stitch is sewn whole at least once.
+  // included), and every stitch is sewn along its whole length at least once (whole, or in
+  // pieces that meet where a stop left the carriage).
   void expectOnlyTableStitches() {
     runFor(60000);
     const auto onStitch = [](std::int32_t i, long long x, long long y) {
@@ -290,7 +449,13 @@ class WholeRun : public SewingOnSim {
       const double length = std::hypot(x2 - x1, y2 - y1);
       return std::abs(std::hypot(x - x1, y - y1) + std::hypot(x2 - x, y2 - y) - length) <= 1;
     };
-    std::vector<bool> sewnWhole(static_cast<std::size_t>(lastStitch) + 1, false);
+    // How far along stitch i a point lies, in counts from its start.
+    const auto along = [](std::int32_t i, long long x, long long y) {
+      return std::hypot(static_cast<double>(x - sewStitchTable(i, 1)),
+                        static_cast<double>(y - sewStitchTable(i, 2)));
+    };
+    std::vector<std::vector<std::pair<double, double>>> pieces(
+        static_cast<std::size_t>(lastStitch) + 1);
     for (const std::string& line : machine->motor().sewnLog()) {
       long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
@@ -300,16 +465,29 @@ class WholeRun : public SewingOnSim {
       for (std::int32_t i = 1; i <= lastStitch; ++i) {
         if (!onStitch(i, x1, y1) || !onStitch(i, x2, y2)) continue;
         onTable = true;
-        if (x1 == sewStitchTable(i, 1) && y1 == sewStitchTable(i, 2) &&
-            x2 == sewStitchTable(i, 3) && y2 == sewStitchTable(i, 4)) {
-          sewnWhole[static_cast<std::size_t>(i)] = true;
-        }
+        const double from = along(i, x1, y1), to = along(i, x2, y2);
+        pieces[static_cast<std::size_t>(i)].emplace_back(std::min(from, to), std::max(from, to));
       }
       EXPECT_TRUE(onTable) << "not a stitch of the table: " << line;
     }
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
-      EXPECT_TRUE(sewnWhole[static_cast<std::size_t>(i)]) << "stitch " << i << " not sewn";
+      auto& covered = pieces[static_cast<std::size_t>(i)];
+      std::sort(covered.begin(), covered.end());
+      double reached = 0;
+      for (const auto& [from, to] : covered) {
+        if (from <= reached + 1) reached = std::max(reached, to);
+      }
+      const double length = along(i, sewStitchTable(i, 3), sewStitchTable(i, 4));
+      EXPECT_GE(reached + 1, length) << "stitch " << i << " not sewn along its whole length";
     }
+  }
+
+  // Where row r of sectionsPattern lies, in inches from the back of the travel.
+  double rowY(int r) {
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    const double originY = machine->motor().positionInches()[1] -
+                           machine->motor().motorCounters()[1] / kCountsPerInch;
+    return originY + (1000 + 300 * r) / kCountsPerInch;
   }
 
   Timer stopTimer;
@@ -327,10 +505,140 @@ TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
     press(7);
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
-    expectEveryStitchOnce();
+    expectEveryStitchOnceInPieces();
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// The stop key at moments of a run at about 2.4 in/s (speed 14), heads 7 and 22: the board's
+// STOP stands the carriage at once (at most the frame being written is taken after the key),
+// the head goes off right after, and a resume sews every stitch once, the stopped one in two
+// pieces.
+TEST_F(WholeRun, TheStopKeyStandsTheCarriageAtOnceAndThenStopsTheHead) {
+  struct Case {
+    const char* what;
+    // Given the stitches sewn when the run was resumed, if it was.
+    std::function<bool(std::optional<std::size_t>)> moment;
+    bool stopAndResumeFirst;
+  };
+  const Case cases[] = {
+      {"mid-stitch", [this](auto) { return sewnCount() >= 20; }, false},
+      {"at the jump to the next section",
+       [this](auto) {
+         SimMotorBoard& motor = machine->motor();
+         return sewnCount() >= 80 && motor.moving() && !motor.headRunning() &&
+                motor.positionInches()[1] > rowY(0) + 0.05;
+       },
+       false},
+      {"in the resume ramp",
+       [this](std::optional<std::size_t> sewnAtResume) {
+         return sewnAtResume && sewnCount() >= *sewnAtResume + 3;
+       },
+       true},
+  };
+  for (int model : {7, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(3, 80, 100, 14)));
+      std::optional<std::size_t> sewnAtResume;
+      const AfterTheMoment after = followFrom(
+          [&] { return c.moment(sewnAtResume); },
+          [&] { machine->display().pressKey(3); },
+          [&] {
+            if (c.stopAndResumeFirst) {
+              stopTimer.setInterval(20);
+              stopTimer.onTick([this] {
+                if (sewnCount() < 20) return;
+                stopTimer.setEnabled(false);
+                machine->display().pressKey(3);
+              });
+              stopTimer.setEnabled(true);
+              restartFromFirstStitch();
+              ASSERT_EQ(currentScreen, kStoppedScreen);
+              sewnAtResume = sewnCount();
+              press(7);
+            } else {
+              restartFromFirstStitch();
+            }
+          });
+      report(what, after);
+      ASSERT_TRUE(after.came);
+      EXPECT_EQ(currentScreen, kStoppedScreen);
+      EXPECT_LE(after.movesWritten, 3u);
+      EXPECT_LT(after.standstillMs, 250);
+      EXPECT_LE(after.headOffMs, 100);
+      EXPECT_FALSE(machine->motor().headRunning());
+      resumeToTheEnd();
+      expectEveryStitchOnceInPieces();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// Faults of the motor board mid-run, heads 7 and 22, with no tie-offs: a damaged frame of moves
+// mid-section, the emergency stop, and the frame holding the last stitches of a section and of
+// the pattern damaged (its refusal record comes after the last SEND). The run stops with the
+// carriage standing, the head off right after and the footer saying why, never with the done
+// screen; once the fault is gone a resume sews the refused stitches and every other once.
+TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
+  struct Case {
+    const char* what;
+    std::int32_t afterMoves;  // the fault strikes once the board took this many moves
+    bool emergencyStop;       // else the next frame of moves arrives damaged
+    // The emergency stop stands the carriage without a word to the program, which sees it
+    // when the board refuses the next frame.
+    std::int64_t headOffMs;
+  };
+  const Case cases[] = {
+      {"damaged frame mid-section", 20, false, 100},
+      {"emergency stop mid-section", 20, true, 300},
+      {"a section's last frame damaged", 78, false, 100},
+      {"the pattern's last frame damaged", 238, false, 100},
+  };
+  for (int model : {7, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      // At speed 8 the frames keep the board's queue from running dry, so that the carriage
+      // stands by the run's STOP, not for want of moves.
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(3, 80, 100, 8)));
+      const auto moment = [&] {
+        return motorCommands("MOVE").size() >= static_cast<std::size_t>(c.afterMoves);
+      };
+      const AfterTheMoment after = followFrom(
+          moment,
+          [&] {
+            if (c.emergencyStop) {
+              machine->motor().setEmergencyStop(true);
+            } else {
+              // A byte past the end of the short frames (the questions, STOP, SEW OFF): the
+              // next frame of moves is the one damaged.
+              machine->motor().faults().corruptReceivedByte = 20;
+            }
+          },
+          [&] { restartFromFirstStitch(); });
+      report(what, after);
+      ASSERT_TRUE(after.came);
+      EXPECT_EQ(currentScreen, kStoppedScreen);
+      EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+          << machine->display().screen().footer;
+      // From the moment the fault was armed: the frame it damages comes a little later.
+      EXPECT_LT(after.standstillMs, 1000);
+      EXPECT_LE(after.headOffMs, c.headOffMs);
+      EXPECT_FALSE(machine->motor().headRunning());
+      EXPECT_EQ(sewState, 0);
+      machine->motor().setEmergencyStop(false);
+      resumeToTheEnd();
+      expectEveryStitchOnceInPieces();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
   }
 }
 
@@ -412,7 +720,7 @@ TEST_F(WholeRun, AMissingRunScreenStopsTheRunSafelyAndNamesItsFile) {
       EXPECT_GT(resumeStitch, 1);
       resumeSewing();
       EXPECT_EQ(currentScreen, kDoneScreen);
-      expectEveryStitchOnce();
+      expectEveryStitchOnceInPieces();
     }
     dialogs().verifyAndReset();
     closeDevices();
@@ -443,7 +751,7 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
     for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) press(7);
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
-    expectEveryStitchOnce();
+    expectEveryStitchOnceInPieces();
     closeDevices();
     TearDown();
     SetUp();

@@ -183,7 +183,8 @@ TEST_F(JogOnSim, FromPastTheAreasEdgeEveryMoveEndsInsideIt) {
 }
 
 // Without the motor board every position reading fails at once: the waits for the carriage
-// still run the events (a stop key is read) and give up after their 30 s.
+// still run the events and read the stop key. The wait for a point ends on it (the carriage is
+// stopped where it is); the wait for the carriage to stand gives up after its 30 s.
 TEST_F(JogOnSim, WaitsForTheCarriageRunTheEventsWithoutAMotorBoard) {
   connectCalibrated(16);
   setKeyPollEnabled(true);
@@ -194,19 +195,28 @@ TEST_F(JogOnSim, WaitsForTheCarriageRunTheEventsWithoutAMotorBoard) {
   timer.onTick([&ticks] { ++ticks; });
   timer.setEnabled(true);
   connectionMask = static_cast<std::int16_t>(connectionMask & ~1);
-  const std::pair<const char*, std::function<bool()>> waits[] = {
-      {"at a point", [] { return waitForCarriageAt(1000, 1000); }},
-      {"standing", [] { return waitForCarriageToStand(); }},
+  struct Wait {
+    const char* what;
+    std::function<bool()> wait;
+    bool endsOnTheStopKey;
   };
-  for (const auto& [what, wait] : waits) {
-    SCOPED_TRACE(what);
+  const Wait waits[] = {
+      {"at a point", [] { return waitForCarriageAt(1000, 1000); }, true},
+      {"standing", [] { return waitForCarriageToStand(); }, false},
+  };
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.what);
     faultFlag = 0;
     ticks = 0;
     ASSERT_TRUE(machine->display().pressKey(3));
     const std::int64_t before = tickCount();
-    EXPECT_FALSE(wait());
-    EXPECT_GE(tickCount() - before, 30000);
-    EXPECT_GE(ticks, 290);
+    EXPECT_FALSE(w.wait());
+    if (w.endsOnTheStopKey) {
+      EXPECT_LT(tickCount() - before, 2000);
+    } else {
+      EXPECT_GE(tickCount() - before, 30000);
+      EXPECT_GE(ticks, 290);
+    }
     EXPECT_EQ(faultFlag, 1) << "the stop key was not read";
   }
   connectionMask = static_cast<std::int16_t>(connectionMask | 1);

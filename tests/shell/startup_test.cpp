@@ -12,6 +12,7 @@
 #include "documents/stacker.h"
 #include "documents/undo_snapshots.h"
 #include "machinewindow/machine_busy.h"
+#include "platform/clock.h"
 #include "platform/program_folder.h"
 #include "quilt/block_grid.h"
 #include "quilt/frm_farnolia.h"
@@ -160,18 +161,44 @@ TEST_F(QuitTest, TheSaveQuestionComesBeforeTheBoardsCloseAndCancelKeepsThemOpen)
   }
 }
 
-TEST_F(QuitTest, WhileTheMachineWorksAQuitStopsItAndIsRefused) {
+// A quit while the machine works stops it and is refused. No message comes while it works
+// (the run that stops waits under the quit): one message, however many quits were asked, once
+// it stands, or once 10 s have passed without it standing.
+TEST_F(QuitTest, WhileTheMachineWorksAQuitStopsItAndTellsOnceItStands) {
   setMachineControl(true);
   bool closed = false;
   machineLinkSteps.closeDevices = [&closed] { closed = true; };
-  {
-    MachineBusyScope running;
-    dialogs().expectMessage(kConnectTitle, msgbox::kOk,
-                            "The machine is being stopped. Quit again once the carriage stands.");
+  useFakeClock(true);
+  const auto runFor = [](std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) pumpEvents();
+  };
+  struct Row {
+    std::int64_t stopsAfterMs;
+    const char* message;
+  };
+  const Row rows[] = {
+      {300, "The machine was stopped for the quit: the carriage stands and the sewing head is "
+            "off. Quit again to leave the program."},
+      {12000, "The machine did not stop for the quit. Stop it from the display board (or switch "
+              "it off), then quit again."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stopsAfterMs);
+    auto running = std::make_unique<MachineBusyScope>();
     EXPECT_FALSE(quitProgram());
     EXPECT_TRUE(machineStopRequested());
+    runFor(100);
+    EXPECT_FALSE(quitProgram());
+    EXPECT_TRUE(dialogs().asked().empty());
+    dialogs().expectMessage(kConnectTitle, msgbox::kOk, row.message);
+    runFor(row.stopsAfterMs - 100);
+    running.reset();
+    runFor(1000);
+    EXPECT_EQ(dialogs().asked().size(), 1u);
     dialogs().verifyAndReset();
   }
+  useFakeClock(false);
   EXPECT_FALSE(closed);
   theQuilt.Rows = 1;
   theQuilt.Columns = 1;

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "machinelink/usb_boards.h"
 #include "platform/clock.h"
@@ -21,6 +26,48 @@
 #include "support/fake_clock.h"
 
 namespace farnolia {
+
+// The "sew" lines of a simulated motor board's sewn log, with the two pieces of a stitch that a
+// stop left the carriage part way along joined again: consecutive pieces that meet and
+// together make one of `stitches` (lines in the log's own form) count as that stitch. *joined
+// counts the joins.
+inline std::vector<std::string> sewnWithStopsJoined(const std::vector<std::string>& log,
+                                                    const std::vector<std::string>& stitches,
+                                                    int* joined) {
+  const auto line = [](const std::array<long long, 4>& p) {
+    return "sew " + std::to_string(p[0]) + "," + std::to_string(p[1]) + " -> " +
+           std::to_string(p[2]) + "," + std::to_string(p[3]);
+  };
+  const std::set<std::string> known(stitches.begin(), stitches.end());
+  std::vector<std::string> sewn;
+  std::optional<std::array<long long, 4>> held;
+  *joined = 0;
+  for (const std::string& entry : log) {
+    std::array<long long, 4> p{};
+    if (std::sscanf(entry.c_str(), "sew %lld,%lld -> %lld,%lld", &p[0], &p[1], &p[2], &p[3]) !=
+        4) {
+      continue;
+    }
+    if (held && (*held)[2] == p[0] && (*held)[3] == p[1]) {
+      const std::array<long long, 4> whole = {(*held)[0], (*held)[1], p[2], p[3]};
+      if (known.count(line(whole)) != 0) {
+        sewn.push_back(line(whole));
+        held.reset();
+        ++*joined;
+        continue;
+      }
+    }
+    if (held) sewn.push_back(line(*held));
+    held.reset();
+    if (known.count(line(p)) != 0) {
+      sewn.push_back(line(p));
+    } else {
+      held = p;
+    }
+  }
+  if (held) sewn.push_back(line(*held));
+  return sewn;
+}
 
 class SimMachineFixture : public FakeClockTest {
  protected:
