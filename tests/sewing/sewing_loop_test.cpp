@@ -642,6 +642,37 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
   }
 }
 
+// The emergency stop pressed once the section's last frame is on the board: the carriage
+// stands short of the section's end, and no frame is left for the board to refuse. The head
+// is off well within a second of the standstill (not after the 30 s wait for the carriage),
+// the run stops and says the carriage did not arrive, and a resume sews every stitch once.
+TEST_F(WholeRun, TheEmergencyStopAfterTheLastFrameStopsTheHeadOnTheStandingCarriage) {
+  for (int model : {7, 22}) {
+    const std::string what = "head " + std::to_string(model);
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(3, 80, 100, 8)));
+    const AfterTheMoment after = followFrom(
+        [&] { return motorCommands("MOVE").size() >= 80; },
+        [&] { machine->motor().setEmergencyStop(true); },
+        [&] { restartFromFirstStitch(); });
+    report("emergency stop after the last frame, " + what, after);
+    ASSERT_TRUE(after.came);
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_NE(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_LT(after.standstillMs, 1000);
+    EXPECT_LT(after.headOffMs, 1000);
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(sewState, 0);
+    machine->motor().setEmergencyStop(false);
+    resumeToTheEnd();
+    expectEveryStitchOnceInPieces();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // A right limit switch knocked in to 4 in from the area's origin: the board stops the carriage
 // part way along stitch 36 (4500 -> 4600 counts) and drops its queue. The run stops there
 // before it writes more moves, tells which way to move, refuses to resume while the switch
