@@ -53,10 +53,15 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
   return fresh;
 }
 
+// The sewing run's wait for a reply to its question with the head running: a board answers
+// within milliseconds, so a reply not begun within half a second is late or lost.
+constexpr std::int64_t kRunReplyWaitMs = 500;
+
 // Asks for one kind of position reply and reads it; see getEncoderPosition.
 bool readPosition(const char* procedure, const char* command, char replyType,
-                  const PositionTexts& texts, double& x, double& y) {
-  const bool fresh = askForPositionReply(procedure, command, replyType, false);
+                  const PositionTexts& texts, double& x, double& y,
+                  std::int64_t replyWaitMs = 3000) {
+  const bool fresh = askForPositionReply(procedure, command, replyType, false, replyWaitMs);
   double newX = 0, newY = 0;
   const bool whole = wholeCount(texts.X, newX) && wholeCount(texts.Y, newY);
   if (whole) {
@@ -100,6 +105,11 @@ bool getMotorPosition(double& x, double& y) {
   return readPosition("getMotorPosition ", "REPORT MOTOR POSITION", 'M', motorPosition, x, y);
 }
 
+bool getMotorPositionWhileSewing(double& x, double& y) {
+  return readPosition("getMotorPosition ", "REPORT MOTOR POSITION", 'M', motorPosition, x, y,
+                      kRunReplyWaitMs);
+}
+
 void beepTimes(int n) {
   for (int k = 0; k < n; ++k) {
     systemBeep();
@@ -111,10 +121,8 @@ bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
 
 bool askLimitSwitches() {
   // The motor position's reply carries the switches in its status byte. The sewing run asks
-  // before every frame with the head running: a reply that has not begun within half a second
-  // (a board answers within milliseconds) is late or lost, and the run stops rather than
+  // before every frame with the head running: a reply late or lost stops the run rather than
   // leave the carriage standing under a running head while it waits.
-  constexpr std::int64_t kRunReplyWaitMs = 500;
   return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true,
                              kRunReplyWaitMs);
 }

@@ -24,6 +24,10 @@ void disableMotors();
 // came: false on a time-out or a field that is not a whole number.
 bool getEncoderPosition(double& x, double& y);
 bool getMotorPosition(double& x, double& y);
+// getMotorPosition for a wait with the head running: a reply that has not begun within the
+// run's half second is taken as lost (the caller asks again), so that the head does not run
+// over a standing carriage for the 3 s of a lost reply.
+bool getMotorPositionWhileSewing(double& x, double& y);
 
 // n system beeps 200 ms apart.
 void beepTimes(int n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
@@ -33,6 +34,12 @@ namespace {
 // Why the run was asked to stop, when the stop is not the operator's: shown over the stopped
 // screen by the stop that honours it.
 const char* stopReasonFooter = nullptr;
+
+// The board was asked, just before the head started for a section with no tie-off passes,
+// whether it is clear (no switch, the carriage at the section's first stitch): the loop's first
+// frame needs no question of its own, which would keep the spinning head over the standing
+// carriage for as long as a late reply takes.
+bool boardCheckedBeforeTheHead = false;
 
 constexpr std::size_t kCommandLimit = 52;
 constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
@@ -127,6 +134,7 @@ void showStopReason(const char* footer) {
 // and the run is left as the stop key leaves it, to resume at resumeAt, with footer (when
 // given) saying why. Answers false.
 bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
+  boardCheckedBeforeTheHead = false;
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead();
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
@@ -181,9 +189,11 @@ bool finishPattern() {
 }
 
 void finishRun() {
+  const bool finished = finishPattern();
+  // Read once the head is off: a late reply would leave it running over the standing carriage.
   double x = 0, y = 0;
   getEncoderPosition(x, y);
-  if (!finishPattern()) return;
+  if (!finished) return;
   showSewingDone();
   redrawPlacement();
 }
@@ -290,6 +300,7 @@ bool carriageToStitchStart(std::int32_t i) {
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
+  boardCheckedBeforeTheHead = false;
   const std::int32_t lastSent = i - queuedMoves();
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
@@ -321,6 +332,9 @@ bool endSection() {
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   sewOff();
   sendMotorCommand("SEND");
+  // Read once the head is off: a late reply would leave it running over the standing carriage.
+  double x = 0, y = 0;
+  getEncoderPosition(x, y);
   if (headModel() == 16) {
     refreshPositions();
     waitUnlessStopped(2500);
@@ -399,8 +413,6 @@ void sewSections(bool withStartTieOff) {
       stopBetweenSteps(result);
       return;
     }
-    double x = 0, y = 0;
-    getEncoderPosition(x, y);
     if (!endSection() || !jogToNextSection() || !startSection(false)) return;
   }
 }
@@ -455,6 +467,19 @@ TieOffPoints tieOffPoints(std::int32_t n, bool start) {
   return {startOf(backAlongPrevious ? n - 1 : n), end};
 }
 
+// Whether the board answers with no limit switch set and the carriage within the arrival
+// tolerance of stitch n.
+bool boardClearAtStitch(std::int32_t n) {
+  double x = 0, y = 0;
+  return askLimitSwitches() && !limitFlagsSet() && lastMotorPosition(x, y) && nearStitch(n, x, y);
+}
+
+// Whether the last motor position the board reported is `point`.
+bool lastSeenAt(const CountPoint& point) {
+  double x = 0, y = 0;
+  return lastMotorPosition(x, y) && x == point.first && y == point.second;
+}
+
 // Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
 bool tieOffInsideArea(const TieOffPoints& points, int passes) {
   if (passes <= 0) return true;
@@ -476,9 +501,11 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     return false;
   }
   if (start) {
+    boardCheckedBeforeTheHead = false;
     // A run that is stopping starts no head.
     if (carriageStopAsked()) return false;
     enableMotors();
+    boardCheckedBeforeTheHead = passes <= 0 && sewState == 0 && boardClearAtStitch(n);
     sewOn();
     sendMotorCommand("SEW SPEED", "3");
     sendMotorCommand("SEND");
@@ -510,7 +537,10 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     sendMotorCommand("SEND");
     const CountPoint& last = passes == 0 || passes % 2 == 0 ? points.even : points.odd;
     // A refused frame leaves the carriage short of the last pass: no point waiting for it.
-    carriedOut = refusalsSoFar() == refusedBefore && waitForCarriageAt(last.first, last.second) &&
+    // Without passes, where the run last saw the carriage arrive at the stitch's end, nothing
+    // is left to wait for: another reading would only keep the head running over it.
+    carriedOut = refusalsSoFar() == refusedBefore &&
+                 ((passes <= 0 && lastSeenAt(last)) || waitForCarriageAt(last.first, last.second)) &&
                  refusalsSoFar() == refusedBefore;
     sewOff();
   }
@@ -531,6 +561,8 @@ struct CarriagePath {
   std::int32_t written = 0;
   // The loop's first stitch, which the START tie-off or the resume ramp may have sewn along.
   std::int32_t first = 0;
+  // The board was found clear just before the head started, and nothing moved since.
+  bool checkedBeforeTheHead = false;
 };
 
 // Whether the motor position of the last reply lies within the arrival tolerance of one of
@@ -555,6 +587,7 @@ bool carriageOnItsPath(CarriagePath& path) {
 // would be sewn from the switch; a carriage off the stitches written (the following error
 // beyond the arrival tolerance) was not moved as the moves say.
 BoardCheck checkBoardBeforeWriting(CarriagePath& path) {
+  if (std::exchange(path.checkedBeforeTheHead, false)) return BoardCheck::clear;
   const std::uint32_t refused = motorReplyCount('X');
   if (!askLimitSwitches()) {
     return motorReplyCount('X') != refused ? BoardCheck::refused : BoardCheck::noAnswer;
@@ -626,6 +659,10 @@ std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_
       return stopForTheBoard(i, first, BoardCheck::onLimitSwitch);
     case CarriageWait::gaveUp:
       return stopForTheBoard(i, first, BoardCheck::noAnswer);
+    case CarriageWait::stood:
+      stopSewingLoopAt(i, first);
+      showStopReason(kNotArrivedFooter);
+      return kLoopStopped;
     case CarriageWait::stopAsked:
       break;
   }
@@ -664,7 +701,8 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   const CountArea area = calibratedCountArea();
   const std::uint32_t refusedFrames = motorReplyCount('X');
   const std::int32_t first = std::max(start, std::int32_t{1});
-  CarriagePath path{sectionStartOf(first), first - 1, first};
+  CarriagePath path{sectionStartOf(first), first - 1, first,
+                    std::exchange(boardCheckedBeforeTheHead, false)};
   for (std::int32_t i = first; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
@@ -747,6 +785,7 @@ void resumeSewing() {
   }
   if (!carriageOnStitch(resumeStitch, false)) return;
   loadktScreen(kSewingScreen);
+  boardCheckedBeforeTheHead = false;
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);
@@ -796,6 +835,8 @@ void resumeSewing() {
     }
   }
   sendMotorCommand("SEND");
+  // The ramp's moves went to the board unasked: the loop asks again before its own.
+  if (lastQueued >= resumeStitch) boardCheckedBeforeTheHead = false;
   if (frameRefusedSince(refusedFrames)) {
     stopForRefusedRampFrame(lastQueued);
     return;

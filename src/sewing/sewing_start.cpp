@@ -48,6 +48,10 @@ constexpr int kRampDown[] = {19, 16, 13, 10, 7};
 constexpr int kRampTop = 22;
 constexpr std::int64_t kCarriageSettleMs = 30000;
 constexpr std::int64_t kSettlePollMs = 50;
+// How long the head may run over a carriage that stands short of the moves written before the
+// wait gives up on it. Under way the carriage moves between any two readings; only a frame
+// lost on the cable (or a refusal record lost with it) leaves it standing there.
+constexpr std::int64_t kStandingHeadMs = 300;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -115,6 +119,27 @@ bool pauseUnlessStopped() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
+// The readings of a wait for the carriage: whether the head has run over a carriage standing
+// at the same counters for kStandingHeadMs.
+class StandingWatch {
+ public:
+  bool headInPlaceTooLong(double x, double y) {
+    if (sewState != 1 || !known_ || x != x_ || y != y_) {
+      known_ = true;
+      x_ = x;
+      y_ = y;
+      since_ = tickCount();
+      return false;
+    }
+    return tickCount() - since_ >= kStandingHeadMs;
+  }
+
+ private:
+  bool known_ = false;
+  double x_ = 0, y_ = 0;
+  std::int64_t since_ = 0;
+};
+
 }  // namespace
 
 void haltCarriage() {
@@ -127,15 +152,22 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
     return refusedBefore != kNoRefusalCheck && motorReplyCount('X') != refusedBefore;
   };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  StandingWatch standing;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
     // No answer: keep waiting, so that a silent board has finished its moves before the
     // caller goes on (each read gives up after 3 s, or at once without a link).
-    const bool answered = getMotorPosition(atX, atY);
+    const bool answered =
+        sewState == 1 ? getMotorPositionWhileSewing(atX, atY) : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
     if (answered) {
       if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return CarriageWait::arrived;
       if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
+      if (standing.headInPlaceTooLong(atX, atY)) {
+        haltCarriage();
+        sewOff();
+        return CarriageWait::stood;
+      }
     }
     if (!pauseUnlessStopped()) {
       haltCarriage();
@@ -285,6 +317,7 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
     case CarriageWait::stopAsked:
       return JogFailure::stopped;
     case CarriageWait::gaveUp:
+    case CarriageWait::stood:
       return JogFailure::notArrived;
     case CarriageWait::arrived:
       break;

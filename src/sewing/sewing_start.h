@@ -59,12 +59,16 @@ enum class CarriageWait {
   refused,        // the board refused a frame written since the wait's count of refusals
   onLimitSwitch,  // it stands elsewhere on a limit switch (the board dropped its moves there)
   gaveUp,         // not there within 30 s (a board that gives no position is waited for)
+  stood,          // the head runs, and the carriage stood short of (x, y) (a frame lost on the
+                  // cable): it was stopped where it stands, head and all (haltCarriage, sewOff)
 };
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
 // (x, y) in motor counts: the board is still working through the moves it took. A stop asked
 // meanwhile (carriageStopAsked) stops the carriage at once; a refusal record counted beyond
 // refusedBefore (motorReplyCount('X') before the frames waited for were written) ends the wait
-// at once, as the board will not carry out that frame.
+// at once, as the board will not carry out that frame. With the head running, a carriage that
+// stands elsewhere than (x, y) for kStandingHeadMs is not waited for: it would be stitched in
+// place.
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore);
 // waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);

@@ -581,8 +581,9 @@ TEST_F(WholeRun, TheStopKeyStandsTheCarriageAtOnceAndThenStopsTheHead) {
 }
 
 // Faults of the motor board mid-run, heads 7 and 22, with no tie-offs: a damaged frame of moves
-// mid-section, the emergency stop, and the frame holding the last stitches of a section and of
-// the pattern damaged (its refusal record comes after the last SEND). The run stops with the
+// mid-section, the emergency stop mid-section and once a section's last frame is on the board,
+// and the frame holding the last stitches of a section and of the pattern damaged (its refusal
+// record comes after the last SEND). The run stops with the
 // carriage standing, the head off right after and the footer saying why, never with the done
 // screen; once the fault is gone a resume sews the refused stitches and every other once.
 TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
@@ -591,14 +592,17 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
     std::int32_t afterMoves;  // the fault strikes once the board took this many moves
     bool emergencyStop;       // else the next frame of moves arrives damaged
     // The emergency stop stands the carriage without a word to the program, which sees it
-    // when the board refuses the next frame.
+    // when the board refuses the next frame; once the section's last frame is on the board
+    // there is none left to refuse, and the run sees the carriage stand short of the end.
     std::int64_t headOffMs;
+    const char* footer;
   };
   const Case cases[] = {
-      {"damaged frame mid-section", 20, false, 100},
-      {"emergency stop mid-section", 20, true, 300},
-      {"a section's last frame damaged", 78, false, 100},
-      {"the pattern's last frame damaged", 238, false, 100},
+      {"damaged frame mid-section", 20, false, 100, kFrameRefusedFooter},
+      {"emergency stop mid-section", 20, true, 300, kFrameRefusedFooter},
+      {"emergency stop after a section's last frame", 80, true, 600, kNotArrivedFooter},
+      {"a section's last frame damaged", 78, false, 100, kFrameRefusedFooter},
+      {"the pattern's last frame damaged", 238, false, 100, kFrameRefusedFooter},
   };
   for (int model : {7, 22}) {
     for (const Case& c : cases) {
@@ -625,7 +629,7 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
       report(what, after);
       ASSERT_TRUE(after.came);
       EXPECT_EQ(currentScreen, kStoppedScreen);
-      EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
+      EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
           << machine->display().screen().footer;
       // From the moment the fault was armed: the frame it damages comes a little later.
       EXPECT_LT(after.standstillMs, 1000);
