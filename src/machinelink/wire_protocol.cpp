@@ -54,6 +54,9 @@ constexpr std::int64_t kFramePauseMs = 50;
 constexpr std::int64_t kMotorCtsReleaseMs = 50;
 constexpr std::int64_t kDisplayCtsReleaseMs = 20;
 constexpr std::int64_t kMotorReadRoundMs = 800;
+// With the head running a reply is waited for with the carriage possibly standing under it: a
+// record that has not come whole within this long was cut short on the cable.
+constexpr std::int64_t kMotorReadRoundWhileSewingMs = 250;
 constexpr std::int64_t kDisplayReadMs = 500;
 // The transmit queue of a 256000-baud link empties within milliseconds; a queue that stays
 // full this long belongs to a board that stopped reading.
@@ -606,7 +609,7 @@ std::int16_t ReadPos() {
   std::uint32_t partialSize = 0;
   int stalled = 0;
   for (int records = 0; records < kMaxRecordsPerRead;) {
-    waitOnTimer(2, kMotorReadRoundMs, [] {
+    waitOnTimer(2, sewState == 1 ? kMotorReadRoundWhileSewingMs : kMotorReadRoundMs, [] {
       return !motorConnected() || getQueueStatus(motorIndex) >= kReplyRecordLength;
     });
     if (!motorConnected()) break;
