@@ -83,7 +83,8 @@ void cutThreadIfAuto() {
   cutThread();
 }
 
-// The moves waiting in the command buffer, not yet written (a move is 18 characters).
+// The moves waiting in the command buffer, not yet written: its length over 17, rounded down,
+// as the run has always counted them (a move is 18 characters, so fewer than 17 count whole).
 std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
 void showOffThePath() {
@@ -198,30 +199,37 @@ void finishRun() {
   redrawPlacement();
 }
 
+// Stitch j from its start (x1, y1) by (dx, dy), and where the foot of (x, y) on its line falls,
+// as a share of the stitch from its start (0 for a stitch of no length).
+struct StitchFoot {
+  double x1, y1, dx, dy, lengthSquared, along;
+};
+
+StitchFoot footOnStitch(std::int32_t j, double x, double y) {
+  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
+  const double dx = sewStitchTable(j, kX2) - x1, dy = sewStitchTable(j, kY2) - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along = lengthSquared == 0 ? 0 : ((x - x1) * dx + (y - y1) * dy) / lengthSquared;
+  return {x1, y1, dx, dy, lengthSquared, along};
+}
+
 // Whether (x, y) lies on stitch j between its ends, within a count of the straight line (the
 // board stops a move part way at a limit switch or a STOP).
 bool liesOnStitch(std::int32_t j, double x, double y) {
-  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
-  const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double lengthSquared = dx * dx + dy * dy;
-  if (lengthSquared == 0) return x == x1 && y == y1;
-  const double along = ((x - x1) * dx + (y - y1) * dy) / lengthSquared;
-  if (along < 0 || along > 1) return false;
-  const double across = std::abs((x - x1) * dy - (y - y1) * dx) / std::sqrt(lengthSquared);
+  const StitchFoot foot = footOnStitch(j, x, y);
+  if (foot.lengthSquared == 0) return x == foot.x1 && y == foot.y1;
+  if (foot.along < 0 || foot.along > 1) return false;
+  const double across = std::abs((x - foot.x1) * foot.dy - (y - foot.y1) * foot.dx) /
+                        std::sqrt(foot.lengthSquared);
   return across <= 1.0;
 }
 
 // Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
 // ends).
 bool nearStitch(std::int32_t j, double x, double y) {
-  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
-  const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double lengthSquared = dx * dx + dy * dy;
-  const double along =
-      lengthSquared == 0 ? 0 : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
-  return withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy);
+  const StitchFoot foot = footOnStitch(j, x, y);
+  const double along = std::clamp(foot.along, 0.0, 1.0);
+  return withinArrivalTolerance(x, y, foot.x1 + along * foot.dx, foot.y1 + along * foot.dy);
 }
 
 // The stitch among oldest..newest whose end (x, y) is, else the newest one it lies on part
@@ -629,10 +637,7 @@ std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck chec
 // Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
 // refused, with the footer that says so.
 std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
-  stopSewingLoopAt(i, first);
-  distrustTheMotors();
-  frontPanel.changeFooterText(kFrameRefusedFooter);
-  return kLoopStopped;
+  return stopForTheBoard(i, first, BoardCheck::refused);
 }
 
 // Writes the moves still queued, the last one ending stitch i, and waits until the carriage

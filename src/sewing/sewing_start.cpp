@@ -106,17 +106,6 @@ bool stopJogWhereItStands() {
   return false;
 }
 
-// Between two position readings of a wait that ends on a stop: events run and the stop key is
-// read. False once a stop is asked.
-bool pauseUnlessStopped() {
-  const std::int64_t next = tickCount() + kSettlePollMs;
-  while (tickCount() < next) {
-    if (carriageStopAsked()) return false;
-    pumpEvents();
-  }
-  return !carriageStopAsked();
-}
-
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
 // The readings of a wait for the carriage: whether the head has run over a carriage standing
@@ -169,7 +158,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
         return CarriageWait::stood;
       }
     }
-    if (!pauseUnlessStopped()) {
+    if (!waitUnlessStopped(kSettlePollMs)) {
       haltCarriage();
       return CarriageWait::stopAsked;
     }
