@@ -60,7 +60,7 @@ void activateHead() { sendMotorCommand("ACTIVATE"); }
 
 void singleStitch() {
   sendMotorCommand("SINGLE STITCH");
-  sleepMs(500);
+  pauseWithEvents(500);
 }
 
 void queryHead() {
@@ -86,11 +86,11 @@ void pingCount() {
 
 void cutThread() {
   sendMotorCommand("CUT THREAD");
-  sleepMs(6000);
+  pauseWithEvents(6000);
   setTension("0.40");
-  sleepMs(500);
+  pauseWithEvents(500);
   setTension(currentTension);
-  sleepMs(500);
+  pauseWithEvents(500);
 }
 
 bool setTension(const std::string& value) {

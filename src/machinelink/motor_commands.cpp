@@ -103,43 +103,50 @@ void motorRefusalRead() {
   askMotorBoard("SEW OFF");
 }
 
-void sewOn() {
+bool sewOn() {
   sewOffSentAt() = -1;
+  bool accepted = true;
   if (sewState == 0) {
+    // Every command that starts the head is sent again while the board refuses it: a head left
+    // off would have the carriage trace the pattern without a stitch.
+    const auto start = [&accepted](const char* command) {
+      accepted = sendUntilAccepted(command) && accepted;
+    };
     const int model = headModel();
     if (model == 17) {
-      pkEnter();
+      start("PK ENTER");
       sendMotorCommand("POT TEST", "240");
     }
-    sendMotorCommand("SEW ON");
-    sendMotorCommand("SEND");
+    start("SEW ON");
     if (model == 16 || model == 18) {
-      pkEnter();
-      sleepMs(200);
-      pkForceUp();
-      sleepMs(200);
-      pkGo();
+      start("PK ENTER");
+      pauseWithEvents(200);
+      start("PK FORCE UP");
+      pauseWithEvents(200);
+      start("PK GO");
     } else if (model == 22) {
-      sleepMs(100);
-      footDown();
-      activateHead();
+      pauseWithEvents(100);
+      start("FOOT DOWN");
+      start("ACTIVATE");
     } else {
-      sleepMs(500);
+      pauseWithEvents(500);
     }
   }
   sewState = 1;
+  return accepted;
 }
 
-void sendUntilAccepted(const std::string& name) {
+bool sendUntilAccepted(const std::string& name) {
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    pollMotor();
-    const std::uint32_t refused = motorReplyCount('X');
+    readMotorAnswers();
+    const std::uint32_t refused = motorRefusals();
     sendMotorCommand(name);
     sendMotorCommand("SEND");
-    pollMotor();
-    if (motorReplyCount('X') == refused) return;
+    readMotorAnswers();
+    if (motorRefusals() == refused) return true;
   }
+  return !motorConnected();
 }
 
 void sewOff() {
@@ -151,7 +158,7 @@ void sewOff() {
     sewOffSentAt() = tickCount();
     lateSewOffRetries() = 0;
     const int model = headModel();
-    if (model != 16 && model != 18) sleepMs(500);
+    if (model != 16 && model != 18) pauseWithEvents(500);
   }
   sewState = 0;
 }

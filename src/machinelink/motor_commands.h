@@ -35,11 +35,13 @@ void askMotorBoard(const std::string& name);
 std::int16_t queueMotorText(const std::string& text);
 std::int16_t queueMotorTextBN(const std::string& text);
 
-// Sends the command (and SEND) again while the board answers it with a refusal record, at most
-// three times.
-void sendUntilAccepted(const std::string& name);
+// Sends the command (and SEND) again while the board answers it with a refusal record (or a
+// record cut short), at most three times. False when the last try was refused too.
+bool sendUntilAccepted(const std::string& name);
 
-void sewOn();
+// Starts the head; false when the board still refused one of its start commands after
+// sending it again.
+bool sewOn();
 void sewOff();
 // Told by the reply reader of every refusal record: a refusal read within 2 s of a SEW OFF,
 // while the head is meant to be off, may be that frame's (its record delayed on the cable),

@@ -64,10 +64,11 @@ constexpr std::int64_t kTransmitDrainMs = 1000;
 // A timer tick that never comes (no event loop) must not hold a wait: the clock ends it too.
 constexpr std::int64_t kTimerBackstopMs = 250;
 constexpr std::int64_t kKeyPollMs = 250;
-// A partial record that has not completed within a whole read round is dropped: 17 bytes take
-// well under a millisecond at 256000 baud, so its missing bytes were lost on the cable, and a
-// run that waits for the reply meanwhile has the carriage standing with the head running.
-constexpr int kStalledRounds = 1;
+// The rest of a record that has begun: 17 bytes take well under a millisecond at 256000 baud,
+// and the adapter's latency timer hands on what has come within 16 ms. A record still not whole
+// after this long was cut short on the cable; its bytes are dropped and counted as a fault of
+// the link (a run that waits for the rest meanwhile has the carriage standing under the head).
+constexpr std::int64_t kRestOfRecordMs = 40;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -97,6 +98,9 @@ struct LinkState {
   std::deque<std::function<void()>> deferred;
   std::array<std::uint32_t, 256> motorReplies{};
   std::array<std::uint32_t, 256> displayReplies{};
+  std::uint32_t motorRecordsCutShort = 0;
+  // While the answer to a question is read, a record cut short is that answer, lost.
+  bool readingAnswer = false;
 };
 
 LinkState& link() {
@@ -311,6 +315,10 @@ bool storeIdentityRecord(const ReplyRecord& record) {
 std::uint32_t motorReplyCount(char type) {
   return link().motorReplies[static_cast<std::uint8_t>(type)];
 }
+
+std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
+
+std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
 std::uint32_t displayReplyCount(char type) {
   return link().displayReplies[static_cast<std::uint8_t>(type)];
@@ -606,34 +614,38 @@ std::int16_t ReadPos() {
   if (!motorConnected() || machineIoBusy()) return 0;
   IoScope io;
   std::uint32_t lastWaiting = 0;
-  std::uint32_t partialSize = 0;
-  int stalled = 0;
   for (int records = 0; records < kMaxRecordsPerRead;) {
-    waitOnTimer(2, sewState == 1 ? kMotorReadRoundWhileSewingMs : kMotorReadRoundMs, [] {
-      return !motorConnected() || getQueueStatus(motorIndex) >= kReplyRecordLength;
+    // A record that has begun gets kRestOfRecordMs for the rest of its bytes, counted from when
+    // the last of them came.
+    std::uint32_t partialSize = 0;
+    std::int64_t partialSince = 0;
+    waitOnTimer(2, sewState == 1 ? kMotorReadRoundWhileSewingMs : kMotorReadRoundMs, [&] {
+      if (!motorConnected()) return true;
+      const std::uint32_t waiting = getQueueStatus(motorIndex);
+      if (waiting >= kReplyRecordLength) return true;
+      if (waiting != partialSize) {
+        partialSize = waiting;
+        partialSince = tickCount();
+      }
+      return waiting > 0 && tickCount() - partialSince >= kRestOfRecordMs;
     });
     if (!motorConnected()) break;
     const std::uint32_t waiting = getQueueStatus(motorIndex);
     if (waiting == 0) return 0;
     lastWaiting = waiting;
-    if (waiting >= kReplyRecordLength) {
-      const std::string record = readRecord(motorHandle);
-      FT_ClrRts(motorHandle);
-      handleMotorRecord(record);
-      ++records;
-      stalled = 0;
-    } else {
+    if (waiting < kReplyRecordLength) {
+      // The rest of this record is not coming: its bytes are dropped so that the next record
+      // starts on its type letter, and the loss is counted.
       replyState = 3;
       FT_ClrRts(motorHandle);
-      stalled = waiting == partialSize ? stalled + 1 : 1;
-      partialSize = waiting;
-      if (stalled >= kStalledRounds) {
-        // The rest of this record is not coming: drop the stray bytes so that the next
-        // record starts on its type letter.
-        readAllBytes(motorHandle);
-        break;
-      }
+      readAllBytes(motorHandle);
+      if (!link().readingAnswer) ++link().motorRecordsCutShort;
+      break;
     }
+    const std::string record = readRecord(motorHandle);
+    FT_ClrRts(motorHandle);
+    handleMotorRecord(record);
+    ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
@@ -674,13 +686,20 @@ std::int16_t ReadKey() {
   return static_cast<std::int16_t>(taken.size());
 }
 
-void waitMotorReply(std::int64_t withinMs) {
+void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
   if (!motorConnected() || machineIoBusy()) return;
+  // A read deferred behind the question's own frame (the key poll's) may have taken the answer
+  // already: then there is nothing left to wait for.
+  if (answered && answered()) return;
   ++link().motorReplyWaits;
-  waitOnClock(withinMs,
-              [] { return !motorConnected() || getQueueStatus(motorIndex) > 1; });
+  waitOnClock(withinMs, [&answered] {
+    return !motorConnected() || getQueueStatus(motorIndex) > 1 || (answered && answered());
+  });
   --link().motorReplyWaits;
+  if (answered && answered() && getQueueStatus(motorIndex) == 0) return;
+  link().readingAnswer = true;
   ReadPos();
+  link().readingAnswer = false;
 }
 
 void waitDisplayReply() {
@@ -691,6 +710,10 @@ void waitDisplayReply() {
 
 void pollMotor() {
   if (motorConnected() && !machineIoBusy() && getQueueStatus(motorIndex) > 16) ReadPos();
+}
+
+void readMotorAnswers() {
+  if (motorConnected() && !machineIoBusy() && getQueueStatus(motorIndex) > 0) ReadPos();
 }
 
 std::int16_t pollDisplay() {

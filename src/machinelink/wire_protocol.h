@@ -53,6 +53,15 @@ extern bool checkingMotor;
 // How many records of a type each board has sent; a caller notes the count before a request
 // and knows a reply is fresh when it has grown.
 std::uint32_t motorReplyCount(char type);
+// How many records of the motor board came cut short (their rest lost on the cable, or so late
+// that it could not be told from the next record) while no question was being answered: each
+// may be a refusal. (A record cut short while a question's answer is read is that answer,
+// lost: the question finds no fresh answer.)
+std::uint32_t motorRecordsCutShort();
+// Refusal records and records cut short: each may be the board's refusal of a frame. A caller
+// notes the count before it writes and knows a frame may not have been carried out when it
+// has grown.
+std::uint32_t motorRefusals();
 std::uint32_t displayReplyCount(char type);
 
 // ---- Frames --------------------------------------------------------------------------------
@@ -77,9 +86,14 @@ std::int16_t txQueueEmpty(FT_HANDLE handle);
 std::int16_t ReadPos();
 std::int16_t ReadKey();
 // Waits (3 s, or withinMs) until a reply of the motor board begins to arrive, then reads it.
-void waitMotorReply(std::int64_t withinMs = 3000);
+// answered: whether the reply asked for has been read already (by a read that ran in between),
+// which ends the wait at once.
+void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& answered = {});
 void waitDisplayReply();
 void pollMotor();
+// Reads whatever the motor board has sent, a record that has only begun included (its rest is
+// waited for briefly, and counted as cut short when it does not come).
+void readMotorAnswers();
 std::int16_t pollDisplay();
 
 // Acts on one motor reply record as ReadPos does (fields, positions, head state).

@@ -163,6 +163,15 @@ void sleepMs(std::int64_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void pauseWithEvents(std::int64_t ms) {
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    pumpEvents();
+    // On the real clock nothing is lost by yielding a millisecond between two looks.
+    if (!state().fake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void pumpEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (state().fake) advanceFakeClock(state().pumpStep);

@@ -14,6 +14,11 @@ std::int64_t tickCount();
 // virtual time forward. Waits that must keep the windows responsive loop on pumpEvents.
 void sleepMs(std::int64_t ms);
 
+// A fixed pause during which the windows stay live: events are processed and timers run (the
+// machine's pauses, so that the panel and the windows repaint while the head or the carriage
+// is given its time).
+void pauseWithEvents(std::int64_t ms);
+
 // Processes pending window events and runs the timers that are due. With the fake clock,
 // every call also moves virtual time forward by the pump step (1 ms unless changed), so a
 // loop that pumps until a tick count is reached always ends.

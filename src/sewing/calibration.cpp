@@ -149,7 +149,7 @@ void exitFrontPanel() {
   if (headModelIs(16) || headModelIs(17) || headModelIs(18)) pkReset();
   if (headModelIs(22)) {
     footUp();
-    sleepMs(500);
+    pauseWithEvents(500);
     pkExit();
   }
   if (windowSteps().leaveRemoteDisplay) windowSteps().leaveRemoteDisplay();

@@ -47,15 +47,11 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
     sendMotorCommand(command);
     sendMotorCommand("SEND");
   }
-  waitMotorReply(replyWaitMs);
+  waitMotorReply(replyWaitMs, [replyType, before] { return motorReplyCount(replyType) != before; });
   const bool fresh = motorReplyCount(replyType) != before;
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;
 }
-
-// The sewing run's wait for a reply to its question with the head running: a board answers
-// within milliseconds, so a reply not begun within half a second is late or lost.
-constexpr std::int64_t kRunReplyWaitMs = 500;
 
 // Asks for one kind of position reply and reads it; see getEncoderPosition.
 bool readPosition(const char* procedure, const char* command, char replyType,
@@ -105,26 +101,23 @@ bool getMotorPosition(double& x, double& y) {
   return readPosition("getMotorPosition ", "REPORT MOTOR POSITION", 'M', motorPosition, x, y);
 }
 
-bool getMotorPositionWhileSewing(double& x, double& y) {
+bool getMotorPositionWithin(double& x, double& y, std::int64_t withinMs) {
   return readPosition("getMotorPosition ", "REPORT MOTOR POSITION", 'M', motorPosition, x, y,
-                      kRunReplyWaitMs);
+                      withinMs);
 }
 
 void beepTimes(int n) {
   for (int k = 0; k < n; ++k) {
     systemBeep();
-    sleepMs(200);
+    pauseWithEvents(200);
   }
 }
 
 bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
 
-bool askLimitSwitches() {
-  // The motor position's reply carries the switches in its status byte. The sewing run asks
-  // before every frame with the head running: a reply late or lost stops the run rather than
-  // leave the carriage standing under a running head while it waits.
-  return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true,
-                             kRunReplyWaitMs);
+bool askLimitSwitches(std::int64_t withinMs) {
+  // The motor position's reply carries the switches in its status byte.
+  return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true, withinMs);
 }
 
 void showLimitMessage() {

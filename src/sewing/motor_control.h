@@ -24,10 +24,10 @@ void disableMotors();
 // came: false on a time-out or a field that is not a whole number.
 bool getEncoderPosition(double& x, double& y);
 bool getMotorPosition(double& x, double& y);
-// getMotorPosition for a wait with the head running: a reply that has not begun within the
-// run's half second is taken as lost (the caller asks again), so that the head does not run
-// over a standing carriage for the 3 s of a lost reply.
-bool getMotorPositionWhileSewing(double& x, double& y);
+// getMotorPosition for a wait with the head running: a reply that has not begun within
+// withinMs is taken as lost (the caller asks again), so that the head does not run over a
+// standing carriage for the 3 s of a lost reply.
+bool getMotorPositionWithin(double& x, double& y, std::int64_t withinMs);
 
 // n system beeps 200 ms apart.
 void beepTimes(int n);
@@ -38,9 +38,9 @@ bool limitFlagsSet();
 bool lastMotorPosition(double& x, double& y);
 // Asks the motor board for its motor position, whose reply carries the limit switches,
 // without disturbing the moves that wait to be written, and waits for the answer (up to
-// 500 ms for it to begin: the sewing run asks before every frame).
-// True when a fresh answer came; it renews limitSwitchStatus and motorPosition.
-bool askLimitSwitches();
+// withinMs for it to begin). True when a fresh answer came; it renews limitSwitchStatus and
+// motorPosition.
+bool askLimitSwitches(std::int64_t withinMs = 500);
 // Red backlight and a footer telling the operator which way to move off the limit switch.
 void showLimitMessage();
 // The footer shown when the motor board gave no fresh position.

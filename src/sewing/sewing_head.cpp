@@ -31,9 +31,9 @@ void pkHeadReady() {
   const int model = headModel();
   if (model == 16 || model == 17 || model == 18) {
     pkEnter();
-    sleepMs(200);
+    pauseWithEvents(200);
     pkForceUp();
-    sleepMs(200);
+    pauseWithEvents(200);
   }
 }
 
@@ -51,7 +51,7 @@ void needleUpAndRead() {
 void potTestPulse(const char* value) {
   sewOn();
   sendMotorCommand("POT TEST", value);
-  sleepMs(500);
+  pauseWithEvents(500);
   sewOff();
 }
 
@@ -60,8 +60,7 @@ void defaultPulse() {
   if (sureStitchFlag != 0) return;
   sendMotorCommand("PULSE MODE", "5");
   sendMotorCommand("SEND");
-  const std::int64_t until = tickCount() + kDefaultPulseMs;
-  while (tickCount() < until) pumpEvents();
+  pauseWithEvents(kDefaultPulseMs);
   sureStitchOff();
 }
 
@@ -87,7 +86,7 @@ bool sharedHeadCycle(int model) {
     case 2:
     case 3:
       sendMotorCommand("ARTISTIC JOG");
-      sleepMs(500);
+      pauseWithEvents(500);
       return true;
     default:
       return false;
@@ -104,7 +103,7 @@ void pulseTieOff() {
   if (sharedHeadCycle(model)) return;
   if (isPkModel(model)) {
     pkEnter();
-    sleepMs(200);
+    pauseWithEvents(200);
     pkForceUp();
     needleUpAndRead();
   } else if (model == 22) {
@@ -188,7 +187,7 @@ void moveAwayFromWork() {
 }
 
 void returnToWork() {
-  sleepMs(250);
+  pauseWithEvents(250);
   double x = 0, y = 0;
   if (!getMotorPosition(x, y) || !motorPositionSaved) {
     frontPanel.setBackLight("red");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "frontpanel/front_panel.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 
@@ -32,21 +34,20 @@ std::int16_t headStartDelayPending = -1;
 namespace {
 
 // Why the run was asked to stop, when the stop is not the operator's: shown over the stopped
-// screen by the stop that honours it.
+// screen by the stop that honours it (a limit switch: the way off it).
 const char* stopReasonFooter = nullptr;
+bool stopForLimitSwitch = false;
 
-// The board was asked, just before the head started for a section with no tie-off passes,
-// whether it is clear (no switch, the carriage at the section's first stitch): the loop's first
-// frame needs no question of its own, which would keep the spinning head over the standing
-// carriage for as long as a late reply takes.
-bool boardCheckedBeforeTheHead = false;
+// The stitch whose END tie-off passes the loop wrote right behind it (0: none), so that the
+// carriage goes on from the section's last stitch into its tie-off without standing under the
+// head; the section's end then only switches the head off.
+std::int32_t endTieOffChainedAt = 0;
 
 constexpr std::size_t kCommandLimit = 52;
 constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
 constexpr std::int32_t kRampStitches = 21;
 constexpr int kRampFirstSpeed = 4;
 constexpr int kHeadChecks = 4;
-constexpr std::size_t kMoveLength = 18;
 constexpr const char* kStalledMessage = "SEWING STALLED";
 
 // Columns of a stitch table row.
@@ -54,15 +55,6 @@ constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed =
 
 bool isEightSeries() { return headModel() == 22; }
 bool isPkHead() { return headModel() == 16 || headModel() == 18; }
-
-void moveTo(double x, double y, const std::string& sewLetter, const std::string& machineLetter) {
-  sendMotorCommand("Move Abs", std::to_string(static_cast<long long>(x)),
-                   std::to_string(static_cast<long long>(y)), sewLetter, machineLetter);
-}
-
-void moveToEnd(std::int32_t i, const std::string& sewLetter, const std::string& machineLetter) {
-  moveTo(sewStitchTable(i, kX2), sewStitchTable(i, kY2), sewLetter, machineLetter);
-}
 
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
@@ -109,9 +101,9 @@ bool stalledBeforeTheStop() { return isEightSeries() && sewState == 1 && headRep
 // fault that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore) {
   needleUp();
-  sleepMs(300);
+  pauseWithEvents(300);
   queryHead();
-  sleepMs(300);
+  pauseWithEvents(300);
   return headStopMessageAfterHeadOff(stalledBefore);
 }
 
@@ -129,13 +121,46 @@ void showStopReason(const char* footer) {
   frontPanel.changeFooterText(footer);
 }
 
+// The footer of what stopped the run's writer (none for a stop that was asked, and for a limit
+// switch, whose footer tells the way off it).
+const char* writerFaultFooter(WriterFault fault) {
+  switch (fault) {
+    case WriterFault::refused:
+      return kFrameRefusedFooter;
+    case WriterFault::noAnswer:
+      return kNoPositionFooter;
+    case WriterFault::offThePath:
+      return kOffThePathFooter;
+    case WriterFault::dropped:
+      return kNotArrivedFooter;
+    case WriterFault::none:
+    case WriterFault::stopAsked:
+    case WriterFault::onLimitSwitch:
+      break;
+  }
+  return nullptr;
+}
+
+// A fault of the writer between two steps of the run: the run is asked to stop, and the stop
+// says why.
+void noteStopReason(WriterFault fault) {
+  if (fault == WriterFault::none || fault == WriterFault::stopAsked) return;
+  stopForLimitSwitch = fault == WriterFault::onLimitSwitch;
+  stopReasonFooter = writerFaultFooter(fault);
+  if (fault != WriterFault::onLimitSwitch && fault != WriterFault::noAnswer) {
+    motorsEnabled = false;
+  }
+  faultFlag = 1;
+}
+
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
 // the next section, at the start of a section or in the resume ramp): the carriage and the
 // head stop at once (the 8-series head is then asked which fault stopped it, as in the loop),
 // and the run is left as the stop key leaves it, to resume at resumeAt, with footer (when
 // given) saying why. Answers false.
 bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
-  boardCheckedBeforeTheHead = false;
+  runWriter().close();
+  endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead();
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
@@ -144,7 +169,11 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
   faultFlag = 0;
   loadktScreen(kStoppedScreen);
   showHeadFault(message);
-  showStopReason(footer != nullptr ? footer : stopReasonFooter);
+  if (std::exchange(stopForLimitSwitch, false)) {
+    showLimitMessage();
+  } else {
+    showStopReason(footer != nullptr ? footer : stopReasonFooter);
+  }
   stopReasonFooter = nullptr;
   return false;
 }
@@ -152,9 +181,9 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
 }  // namespace
 
 void showSewingDone() {
-  sleepMs(500);
+  pauseWithEvents(500);
   loadktScreen(kDoneScreen);
-  sleepMs(1000);
+  pauseWithEvents(1000);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
   }
@@ -162,16 +191,16 @@ void showSewingDone() {
 
 namespace {
 
-// The END tie-off of the last stitch was refused by the board or not carried out: the pattern
-// is not done. The run stops there with the reason, and a resume makes the tie-off again.
-bool stopWithTheTieOffUnfinished(std::uint32_t refusedBefore) {
+// The END tie-off of stitch n (a section's trim stitch or the last) was refused by the board or
+// not carried out: the section is not done. The run stops there with the reason, and a resume
+// makes the tie-off again.
+bool stopWithTheTieOffUnfinished(std::int32_t n, std::uint32_t refusedBefore) {
   const bool refused = refusalsSoFar() != refusedBefore;
   // The board did not do what engaged motors do (an emergency stop disengages them): the resume
   // checks the counters against the encoders and sends ENGAGE again.
   motorsEnabled = false;
   const bool onSwitch = !refused && limitFlagsSet();
-  stopBetweenSteps(lastStitch,
-                   refused ? kFrameRefusedFooter : (onSwitch ? nullptr : kNotArrivedFooter));
+  stopBetweenSteps(n, refused ? kFrameRefusedFooter : (onSwitch ? nullptr : kNotArrivedFooter));
   if (onSwitch) showLimitMessage();
   return false;
 }
@@ -180,9 +209,11 @@ bool stopWithTheTieOffUnfinished(std::uint32_t refusedBefore) {
 // then stops before the last stitch's tie-off, which a resume makes again.
 bool finishPattern() {
   const std::uint32_t refusedBefore = refusalsSoFar();
-  const bool tiedOff = tieOff(lastStitch, "END");
+  const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
+  if (chained) sewOff();
+  const bool tiedOff = chained || tieOff(lastStitch, "END");
   if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
-  if (!tiedOff) return stopWithTheTieOffUnfinished(refusedBefore);
+  if (!tiedOff) return stopWithTheTieOffUnfinished(lastStitch, refusedBefore);
   if (isPkHead() || isEightSeries()) needleUp();
   cutThreadIfAuto();
   sewOff();
@@ -232,14 +263,21 @@ bool nearStitch(std::int32_t j, double x, double y) {
   return withinArrivalTolerance(x, y, foot.x1 + along * foot.dx, foot.y1 + along * foot.dy);
 }
 
-// The stitch among oldest..newest whose end (x, y) is, else the newest one it lies on part
-// way; 0 for none.
-std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::int32_t newest) {
-  for (std::int32_t j = newest; j >= oldest; --j) {
-    if (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) return j;
+// The stitch (x, y) lies on, at its end or part way: the first from `from` (the one the carriage
+// was last seen on) up to newest, so that a point a later stitch of the section goes back over
+// is taken as the earlier stitch, which the carriage reaches first; else the newest from
+// oldest up to `from`; 0 for none.
+std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::int32_t from,
+                                 std::int32_t newest) {
+  const auto under = [x, y](std::int32_t j) {
+    return (sewStitchTable(j, kX2) == x && sewStitchTable(j, kY2) == y) || liesOnStitch(j, x, y);
+  };
+  from = std::clamp(from, oldest, newest);
+  for (std::int32_t j = from; j <= newest; ++j) {
+    if (under(j)) return j;
   }
-  for (std::int32_t j = newest; j >= oldest; --j) {
-    if (liesOnStitch(j, x, y)) return j;
+  for (std::int32_t j = from - 1; j >= oldest; --j) {
+    if (under(j)) return j;
   }
   return 0;
 }
@@ -266,13 +304,23 @@ std::int32_t stitchNearest(double x, double y, std::int32_t oldest, std::int32_t
 // position must lie on one of those stitches. When either check fails (a fault of the link
 // moved the carriage elsewhere than the moves say) the footer says so and the resume goes to
 // the start of the nearest of those stitches with the head off. A board that gives no
-// position leaves fallback.
-std::int32_t stitchWhereTheCarriageStopped(std::int32_t oldest, std::int32_t newest,
-                                           std::int32_t fallback) {
+// position leaves fallback, and the stitches to look among are kept for the resume, which
+// reads the carriage again before it moves anything.
+struct StopRange {
+  std::int32_t oldest = 0, seenOn = 0, newest = 0;
+};
+std::optional<StopRange> unreadStop;
+
+std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback) {
   waitForCarriageToStand();
   double x = 0, y = 0, encoderX = 0, encoderY = 0;
-  if (!getMotorPosition(x, y) || !carriageByEncoders(encoderX, encoderY)) return fallback;
-  const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, newest);
+  if (!getMotorPosition(x, y) || !carriageByEncoders(encoderX, encoderY)) {
+    unreadStop = range;
+    return fallback;
+  }
+  unreadStop.reset();
+  const auto [oldest, seenOn, newest] = range;
+  const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, seenOn, newest);
   if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) return onStitch;
   carriageOffThePath = true;
   return stitchNearest(encoderX, encoderY, oldest, newest);
@@ -308,8 +356,15 @@ bool carriageToStitchStart(std::int32_t i) {
 }  // namespace
 
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
-  boardCheckedBeforeTheHead = false;
-  const std::int32_t lastSent = i - queuedMoves();
+  // The writer knows which moves went to the board (the ones it had queued are dropped) and
+  // where the carriage was last seen; without it, the moves still in the command buffer are
+  // the ones not sent.
+  MoveWriter& writer = runWriter();
+  const std::int32_t lastSent =
+      writer.open() ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
+  const std::int32_t seenOn = writer.open() ? writer.stitchLastSeenOn() : 0;
+  writer.close();
+  endTieOffChainedAt = 0;
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
   const bool stalled = stalledBeforeTheStop();
@@ -321,13 +376,13 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the loop's own, the resume ramp's, which end there) are the ones it may have carried out.
   const std::int32_t newest = lastSent >= loopFirst ? lastSent : std::min(loopFirst, lastStitch);
   const std::int32_t fallback = std::max({lastSent, sectionStart, std::int32_t{1}});
-  resumeStitch = stitchWhereTheCarriageStopped(sectionStart, std::max(newest, sectionStart),
-                                               fallback);
+  resumeStitch = stitchWhereTheCarriageStopped(
+      {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   loadktScreen(kStoppedScreen);
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
-  sleepMs(500);
+  pauseWithEvents(500);
   return kLoopStopped;
 }
 
@@ -336,8 +391,14 @@ namespace {
 // Ends the section at the trim stitch currentStitch; true when the run goes straight on. A stop
 // on the way leaves the run to resume at the trim stitch, which ends the section again.
 bool endSection() {
-  tieOff(currentStitch, "END");
+  const std::uint32_t refusedBefore = refusalsSoFar();
+  const bool chained = std::exchange(endTieOffChainedAt, 0) == currentStitch;
+  if (chained) sewOff();
+  const bool tiedOff = chained || tieOff(currentStitch, "END");
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+  // A tie-off the board refused or did not carry out leaves the seam without its knot: the run
+  // stops before the thread is cut, and a resume at the trim stitch makes the tie-off again.
+  if (!tiedOff) return stopWithTheTieOffUnfinished(currentStitch, refusedBefore);
   sewOff();
   sendMotorCommand("SEND");
   // Read once the head is off: a late reply would leave it running over the standing carriage.
@@ -475,17 +536,58 @@ TieOffPoints tieOffPoints(std::int32_t n, bool start) {
   return {startOf(backAlongPrevious ? n - 1 : n), end};
 }
 
-// Whether the board answers with no limit switch set and the carriage within the arrival
-// tolerance of stitch n.
+// Before the head starts at stitch n: the board answers, no limit switch is set, and the
+// carriage stands within the arrival tolerance of the stitch. False, with the reason noted for
+// the stop that follows, when not.
 bool boardClearAtStitch(std::int32_t n) {
   double x = 0, y = 0;
-  return askLimitSwitches() && !limitFlagsSet() && lastMotorPosition(x, y) && nearStitch(n, x, y);
+  const std::uint32_t refusedBefore = refusalsSoFar();
+  if (!askLimitSwitches()) {
+    stopReasonFooter = refusalsSoFar() != refusedBefore ? kFrameRefusedFooter : kNoPositionFooter;
+    return false;
+  }
+  if (limitFlagsSet()) return false;  // the stop shows which way to move off the switch
+  if (lastMotorPosition(x, y) && nearStitch(n, x, y)) return true;
+  stopReasonFooter = kOffThePathFooter;
+  return false;
 }
 
 // Whether the last motor position the board reported is `point`.
 bool lastSeenAt(const CountPoint& point) {
   double x = 0, y = 0;
   return lastMotorPosition(x, y) && x == point.first && y == point.second;
+}
+
+// The head started for the START tie-off at stitch n: the head's start commands accepted (sent
+// again while refused), the tie-off speed set, and the head's own wait. False (the run is asked
+// to stop, with the reason) when the board is not clear for it or refused the head's start.
+bool startTheHead(std::int32_t n) {
+  enableMotors();
+  if (sewState == 0 && !boardClearAtStitch(n)) {
+    stopForLimitSwitch = limitFlagsSet();
+    faultFlag = 1;
+    return false;
+  }
+  if (!sewOn()) {
+    stopReasonFooter = kFrameRefusedFooter;
+    faultFlag = 1;
+    return false;
+  }
+  sendMotorCommand("SEW SPEED", "3");
+  sendMotorCommand("SEND");
+  if (isPkHead()) {
+    pkGo();
+  } else if (isEightSeries()) {
+    queryHead();
+    if (headStartDelayPending != 0) {
+      // The 8-series head's own start, once after the program starts.
+      waitUnlessStopped(3000);
+      headStartDelayPending = 0;
+    }
+  } else {
+    waitUnlessStopped(500);
+  }
+  return true;
 }
 
 // Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
@@ -508,189 +610,130 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     faultFlag = 1;
     return false;
   }
+  MoveWriter& writer = runWriter();
   if (start) {
-    boardCheckedBeforeTheHead = false;
     // A run that is stopping starts no head.
-    if (carriageStopAsked()) return false;
-    enableMotors();
-    boardCheckedBeforeTheHead = passes <= 0 && sewState == 0 && boardClearAtStitch(n);
-    sewOn();
-    sendMotorCommand("SEW SPEED", "3");
-    sendMotorCommand("SEND");
-    if (isPkHead()) {
-      pkGo();
-    } else if (isEightSeries()) {
-      queryHead();
-      if (headStartDelayPending != 0) {
-        waitUnlessStopped(3000);
-        headStartDelayPending = 0;
-      }
-    } else {
-      waitUnlessStopped(500);
-    }
+    if (carriageStopAsked() || !startTheHead(n)) return false;
+    // Refusals the head's start saw to are behind it; one that comes now is a move's.
+    // The carriage stands on stitch n (at its start, or where a stop left it): the passes, and
+    // then the loop's moves, go on from there without a pause.
+    writer.restartAlong(n, n);
+  } else if (!writer.open()) {
+    writer.restartAlong(n, n);
   }
-  const std::uint32_t refusedBefore = refusalsSoFar();
   for (int pass = 1; pass <= passes; ++pass) {
-    if (carriageStopAsked()) break;
     const CountPoint& point = pass % 2 ? points.odd : points.even;
-    moveTo(point.first, point.second, "C", "C");
+    if (!writer.move(point.first, point.second, "C", "C")) break;
   }
-  // Stopped: the passes not yet written are dropped; the caller stops the run.
-  if (carriageStopAsked()) {
+  // Stopped or refused: the passes not yet written are dropped; the caller stops the run.
+  if (writer.fault() != WriterFault::none || !writer.flush() || carriageStopAsked()) {
     commandBuffer.clear();
+    if (start) {
+      noteStopReason(writer.fault());
+    } else {
+      sewOff();
+    }
+    writer.close();
     return false;
   }
-  bool carriedOut = true;
-  if (!start) {
-    sendMotorCommand("SEND");
-    const CountPoint& last = passes == 0 || passes % 2 == 0 ? points.even : points.odd;
-    // A refused frame leaves the carriage short of the last pass: no point waiting for it.
-    // Without passes, where the run last saw the carriage arrive at the stitch's end, nothing
-    // is left to wait for: another reading would only keep the head running over it.
-    carriedOut = refusalsSoFar() == refusedBefore &&
-                 ((passes <= 0 && lastSeenAt(last)) || waitForCarriageAt(last.first, last.second)) &&
-                 refusalsSoFar() == refusedBefore;
-    sewOff();
-  }
-  sendMotorCommand("SEND");
-  return carriedOut;
+  if (start) return true;
+  const CountPoint& last = passes == 0 || passes % 2 == 0 ? points.even : points.odd;
+  // Without passes, where the run last saw the carriage arrive at the stitch's end, nothing is
+  // left to wait for: another reading would only keep the head running over it.
+  const bool carriedOut =
+      (passes <= 0 && lastSeenAt(last)) ||
+      waitForCarriage(last.first, last.second, writer.refusalsAtStart()) == CarriageWait::arrived;
+  sewOff();
+  writer.close();
+  return carriedOut && refusalsSoFar() == writer.refusalsAtStart();
 }
 
 namespace {
 
-// What the run learns from the motor board before it writes more moves.
-enum class BoardCheck { clear, onLimitSwitch, noAnswer, refused, offThePath };
-
-// The stitches the carriage may be on while the loop runs: from the one it was last seen on
-// (at first the start of the loop's section: a START tie-off or the resume ramp may still be
-// under way) to the last one whose move was written.
-struct CarriagePath {
-  std::int32_t seenOn = 0;
-  std::int32_t written = 0;
-  // The loop's first stitch, which the START tie-off or the resume ramp may have sewn along.
-  std::int32_t first = 0;
-  // The board was found clear just before the head started, and nothing moved since.
-  bool checkedBeforeTheHead = false;
-};
-
-// Whether the motor position of the last reply lies within the arrival tolerance of one of
-// the path's stitches (the first found from the one last seen on, which it becomes). A frame
-// the board refused without its refusal reaching the program (the record lost on the cable)
-// makes the carriage cut straight across that frame's stitches: caught here when a reading
-// falls on that straight line beyond the tolerance.
-bool carriageOnItsPath(CarriagePath& path) {
-  double x = 0, y = 0;
-  if (!lastMotorPosition(x, y)) return true;
-  for (std::int32_t j = path.seenOn; j <= std::max(path.written, path.first); ++j) {
-    if (nearStitch(j, x, y)) {
-      path.seenOn = j;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The limit switches and the carriage's position, asked for before every frame of moves: a
-// board that stopped on a switch has dropped the moves it still had, and moves written now
-// would be sewn from the switch; a carriage off the stitches written (the following error
-// beyond the arrival tolerance) was not moved as the moves say.
-BoardCheck checkBoardBeforeWriting(CarriagePath& path) {
-  if (std::exchange(path.checkedBeforeTheHead, false)) return BoardCheck::clear;
-  const std::uint32_t refused = motorReplyCount('X');
-  if (!askLimitSwitches()) {
-    return motorReplyCount('X') != refused ? BoardCheck::refused : BoardCheck::noAnswer;
-  }
-  if (limitFlagsSet()) return BoardCheck::onLimitSwitch;
-  return carriageOnItsPath(path) ? BoardCheck::clear : BoardCheck::offThePath;
-}
-
-// After a refused frame or a carriage found off its path the board did not do what engaged
-// motors do (the emergency stop disengages them): the next start checks the counters against
-// the encoders and sends ENGAGE again.
+// After a refused frame, or a carriage found off its path or short of its moves, the board did
+// not do what engaged motors do (the emergency stop disengages them): the next start checks
+// the counters against the encoders and sends ENGAGE again.
 void distrustTheMotors() { motorsEnabled = false; }
 
-// Stops the run at stitch i (of the loop begun at stitch first) for what the check found, with
-// the footer that says why.
-std::int32_t stopForTheBoard(std::int32_t i, std::int32_t first, BoardCheck check) {
+// Stops the run at stitch i (of the loop begun at stitch first) for what stopped the writer,
+// with the footer that says why.
+std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
+  const WriterFault fault = runWriter().fault();
   stopSewingLoopAt(i, first);
-  if (check == BoardCheck::refused || check == BoardCheck::offThePath) distrustTheMotors();
-  switch (check) {
-    case BoardCheck::onLimitSwitch:
+  if (fault == WriterFault::refused || fault == WriterFault::offThePath ||
+      fault == WriterFault::dropped) {
+    distrustTheMotors();
+  }
+  if (fault == WriterFault::onLimitSwitch) {
+    showLimitMessage();
+  } else if (fault == WriterFault::offThePath) {
+    showOffThePath();
+  } else {
+    showStopReason(writerFaultFooter(fault));
+  }
+  return kLoopStopped;
+}
+
+// Stops the run at stitch i for the way a wait for the carriage ended.
+std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wait) {
+  stopSewingLoopAt(i, first);
+  switch (wait) {
+    case CarriageWait::refused:
+      distrustTheMotors();
+      showStopReason(kFrameRefusedFooter);
+      break;
+    case CarriageWait::onLimitSwitch:
       showLimitMessage();
       break;
-    case BoardCheck::noAnswer:
-      frontPanel.changeFooterText(kNoPositionFooter);
+    case CarriageWait::gaveUp:
+      showStopReason(kNoPositionFooter);
       break;
-    case BoardCheck::refused:
-      frontPanel.changeFooterText(kFrameRefusedFooter);
+    case CarriageWait::stood:
+      distrustTheMotors();
+      showStopReason(kNotArrivedFooter);
       break;
-    case BoardCheck::offThePath:
-      showOffThePath();
-      break;
-    case BoardCheck::clear:
+    case CarriageWait::arrived:
+    case CarriageWait::stopAsked:
       break;
   }
   return kLoopStopped;
 }
 
-
-// Stops the run at stitch i (of the loop or ramp begun at stitch first) for a frame the board
-// refused, with the footer that says so.
-std::int32_t stopForRefusedFrame(std::int32_t i, std::int32_t first) {
-  return stopForTheBoard(i, first, BoardCheck::refused);
-}
-
-// Writes the moves still queued, the last one ending stitch i, and waits until the carriage
-// has sewn them. The run stops when the board is not clear to take them, when it refused a
-// frame of the loop (refusedFrames: its count of refusals when the loop began; the record of
-// the last frame is read too, before the run goes on), when the carriage stopped on a limit
-// switch or did not get there, or on a stop. first: the stitch the loop began with.
-std::int32_t sendAndFinishStitch(std::int32_t i, std::int32_t first, std::int32_t answer,
-                                 std::uint32_t refusedFrames, CarriagePath& path) {
-  if (commandBuffer.text().size() > 1) {
-    // Stitch i's move is among those waiting: a stop counts it as not sent.
-    path.written = i - queuedMoves();
-    const BoardCheck check = checkBoardBeforeWriting(path);
-    if (check != BoardCheck::clear) return stopForTheBoard(i, first, check);
-    if (carriageStopAsked()) return stopSewingLoopAt(i, first);
+// The end of the moves of a section (stitch i, a trim or the pattern's last): the END
+// tie-off's passes follow the stitch at once, so that the carriage does not stand under the
+// head between them (when a pass would leave the area, the tie-off is left to the section's
+// end, which refuses it); everything is written, and the carriage is waited for where the
+// last move ends. The run stops when the board refused a frame, the carriage stopped on a
+// switch or stood short, or on a stop; otherwise the answer.
+std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int32_t answer) {
+  MoveWriter& writer = runWriter();
+  const int passes = SewParameters.tieOffs;
+  const TieOffPoints points = tieOffPoints(i, false);
+  const bool chain = passes > 0 && tieOffInsideArea(points, passes);
+  for (int pass = 1; chain && pass <= passes; ++pass) {
+    const CountPoint& point = pass % 2 ? points.odd : points.even;
+    if (!writer.move(point.first, point.second, "C", "C")) return stopForTheWriter(i, first);
   }
-  sendMotorCommand("SEND");
-  switch (waitForCarriage(sewStitchTable(i, kX2), sewStitchTable(i, kY2), refusedFrames)) {
-    case CarriageWait::arrived:
-      return answer;
-    case CarriageWait::refused:
-      return stopForRefusedFrame(i, first);
-    case CarriageWait::onLimitSwitch:
-      return stopForTheBoard(i, first, BoardCheck::onLimitSwitch);
-    case CarriageWait::gaveUp:
-      return stopForTheBoard(i, first, BoardCheck::noAnswer);
-    case CarriageWait::stood:
-      stopSewingLoopAt(i, first);
-      showStopReason(kNotArrivedFooter);
-      return kLoopStopped;
-    case CarriageWait::stopAsked:
-      break;
-  }
-  return stopSewingLoopAt(i, first);
-}
-
-// Whether the board refused a frame since its count of refusals was `before`; what it sent is
-// read once a frame was just written, so that a refused frame stops the run before the next
-// one is written.
-bool frameRefusedSince(std::uint32_t before) {
-  if (bufferFlushed == -1 || commandBuffer.text().size() <= kMoveLength) pollMotor();
-  return motorReplyCount('X') != before;
+  if (!writer.flush()) return stopForTheWriter(i, first);
+  const CarriageWait wait =
+      waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart());
+  if (wait != CarriageWait::arrived) return stopForTheWait(i, first, wait);
+  writer.close();
+  endTieOffChainedAt = chain ? i : 0;
+  return answer;
 }
 
 // The stop of the loop (or the resume ramp) begun at stitch first, because the move after stitch
 // lastInside would leave the calibrated area: the moves written or still queued (inside, each
 // checked when it was queued) are sewn as at a trim, so that the run resumes at the last stitch
 // inside, and nothing past the edge is written.
-std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first,
-                             std::uint32_t refusedFrames, CarriagePath& path) {
-  if (lastInside >= first &&
-      sendAndFinishStitch(lastInside, first, lastInside, refusedFrames, path) == kLoopStopped) {
-    return kLoopStopped;  // stopped on the way, with its own reason
+std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first) {
+  if (lastInside >= first) {
+    MoveWriter& writer = runWriter();
+    if (!writer.flush()) return stopForTheWriter(lastInside, first);
+    const CarriageWait wait =
+        waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart());
+    if (wait != CarriageWait::arrived) return stopForTheWait(lastInside, first, wait);
   }
   stopSewingLoopAt(lastInside, first);
   showStopReason(kOutsideAreaFooter);
@@ -700,43 +743,44 @@ std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first,
 }  // namespace
 
 std::int32_t sewStitchLoop(std::int32_t start) {
+  const std::int32_t first = std::max(start, std::int32_t{1});
+  MoveWriter& writer = runWriter();
+  // The loop's own commands to the board would drop the resume ramp's moves still waiting.
+  if (writer.open() && writer.movesWaiting() > 0 && !writer.flush()) {
+    return stopForTheWriter(first - 1, first);
+  }
   forgetNotRunningReport();
   enableMotors();
   if (isPkHead()) pkGo();
   const CountArea area = calibratedCountArea();
-  const std::uint32_t refusedFrames = motorReplyCount('X');
-  const std::int32_t first = std::max(start, std::int32_t{1});
-  CarriagePath path{sectionStartOf(first), first - 1, first,
-                    std::exchange(boardCheckedBeforeTheHead, false)};
+  // Carrying on from a START tie-off or the resume ramp, the writer knows where the carriage
+  // is; on its own, the carriage stands somewhere along the section up to stitch first.
+  if (!writer.open()) writer.restartAlong(sectionStartOf(first), first);
   for (std::int32_t i = first; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, kX2);
     const std::int32_t y = sewStitchTable(i, kY2);
-    if (!area.contains(x, y)) return stopOutsideArea(i - 1, first, refusedFrames, path);
-    if (commandBuffer.fullFor(kMoveLength)) {
-      path.written = i - 1 - queuedMoves();
-      const BoardCheck check = checkBoardBeforeWriting(path);
-      if (check != BoardCheck::clear) return stopForTheBoard(i - 1, first, check);
-      // A stop seen while the board was asked: the frame waiting is not written.
-      if (carriageStopAsked()) return stopSewingLoopAt(i - 1, first);
+    if (!area.contains(x, y)) return stopOutsideArea(i - 1, first);
+    if (!writer.move(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
+                     speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))), i)) {
+      return stopForTheWriter(i, first);
     }
-    moveTo(x, y, speedLetter(std::abs(sewStitchTable(i, kSewSpeed))),
-           speedLetter(std::abs(sewStitchTable(i, kMachineSpeed))));
-    if (isTrim(i)) return sendAndFinishStitch(i, first, i, refusedFrames, path);
+    if (isTrim(i)) return finishTheSectionsMoves(i, first, i);
     if (i % 10 != 0) pumpEvents();
     // On the sewing screen every key stops the run; should that screen be missing, a key
     // still only stops it.
     pollStopKeys();
-    if (frameRefusedSince(refusedFrames)) return stopForRefusedFrame(i, first);
     if (carriageStopAsked()) return stopSewingLoopAt(i, first);
   }
-  const std::int32_t result =
-      sendAndFinishStitch(lastStitch, first, kLoopFinished, refusedFrames, path);
+  const std::int32_t result = finishTheSectionsMoves(lastStitch, first, kLoopFinished);
   if (result == kLoopFinished) resumeStitch = lastStitch;
   return result;
 }
 
+void forgetUnreadStop() { unreadStop.reset(); }
+
 void sewThePattern() {
   currentProcedure = "sewThePattern ";
+  forgetUnreadStop();
   if (lastStitch < 1 || currentStitch < 1 || currentStitch > lastStitch) return;
   sewSections(true);
 }
@@ -753,17 +797,70 @@ void stopInTheRamp(std::int32_t i) {
 
 }  // namespace
 
+namespace {
+
+// The resume's speed ramp from stitch rampFirst, written through the run's writer like the
+// loop's moves (every frame checked), and the loop after it in the same stream of moves.
+void rampUpFrom(std::int32_t rampFirst) {
+  MoveWriter& writer = runWriter();
+  const CountArea area = calibratedCountArea();
+  int speed = kRampFirstSpeed;
+  currentStitch = rampFirst + kRampStitches;
+  for (std::int32_t i = rampFirst; i < rampFirst + kRampStitches; ++i) {
+    if (carriageStopAsked()) {
+      stopInTheRamp(i);
+      return;
+    }
+    if (i > lastStitch || speed >= std::abs(sewStitchTable(i, kSewSpeed))) {
+      currentStitch = i;
+      break;
+    }
+    // The ramp sews like the loop: nothing past the area's edge.
+    if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
+      stopOutsideArea(i - 1, rampFirst);
+      currentStitch = resumeStitch;
+      return;
+    }
+    const std::string letter = speedLetter(speed);
+    if (!writer.move(sewStitchTable(i, kX2), sewStitchTable(i, kY2), letter, letter, i)) {
+      // A frame of the ramp the board refused: its stitches were not sewn, and the frames after
+      // it would sew one long stitch across them; the run stops where the carriage stops.
+      stopForTheWriter(i, rampFirst);
+      currentStitch = resumeStitch;
+      return;
+    }
+    ++speed;
+    if (sewStitchTable(i, kSewSpeed) <= 0) {
+      currentStitch = i;
+      break;
+    }
+  }
+  if (currentStitch <= lastStitch) {
+    sewSections(false);
+    return;
+  }
+  // The ramp reached the last stitch: what it wrote is sewn, then the pattern's end.
+  if (finishTheSectionsMoves(lastStitch, rampFirst, kLoopFinished) == kLoopStopped) {
+    currentStitch = resumeStitch;
+    return;
+  }
+  finishRun();
+  resumeStitch = currentStitch;
+}
+
+}  // namespace
+
 // The head check before a resume moves anything; false after four failed tries.
 bool eightSeriesHeadReady() {
   for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
     const std::string tension = currentTension;
     setTension("0.40");
-    sleepMs(200);
+    pauseWithEvents(200);
     setTension(tension);
-    sleepMs(200);
+    pauseWithEvents(200);
     faultFlag = 0;
     queryHead();
-    sleepMs(500);
+    pauseWithEvents(500);
     if (faultFlag != 1) return true;
   }
   beepTimes(2);
@@ -779,6 +876,15 @@ void resumeSewing() {
     showLimitMessage();
     return;
   }
+  // The stop could not read where the carriage stood: it is read now, before anything moves.
+  if (unreadStop) {
+    carriageOffThePath = false;
+    resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
+    if (unreadStop) {
+      frontPanel.changeFooterText(kNoPositionFooter);
+      return;
+    }
+  }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (!resumeInsideArea()) return;
   if (resumeStitch >= lastStitch) {
@@ -790,68 +896,23 @@ void resumeSewing() {
   }
   if (!carriageOnStitch(resumeStitch, false)) return;
   loadktScreen(kSewingScreen);
-  boardCheckedBeforeTheHead = false;
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);
     return;
   }
-  int speed = kRampFirstSpeed;
-  const CountArea area = calibratedCountArea();
   forgetNotRunningReport();
-  sewOn();
-  pollMotor();
-  const std::uint32_t refusedFrames = motorReplyCount('X');
-  CarriagePath rampPath{sectionStartOf(resumeStitch), resumeStitch - 1, resumeStitch};
-  // A frame of the ramp the board refused: its stitches were not sewn, and the frames after it
-  // would sew one long stitch across them; the run stops where the carriage stops instead.
-  const auto stopForRefusedRampFrame = [](std::int32_t i) {
-    stopForRefusedFrame(i, resumeStitch);
-    currentStitch = resumeStitch;
-  };
-  std::int32_t lastQueued = resumeStitch - 1;
-  currentStitch = resumeStitch + kRampStitches;
-  for (std::int32_t i = resumeStitch; i < resumeStitch + kRampStitches; ++i) {
-    if (carriageStopAsked()) {
-      stopInTheRamp(i);
+  MoveWriter& writer = runWriter();
+  // Without a tie-off the head starts here, its start sent again while refused; the carriage
+  // stands on the stitch, where the ramp's moves go on from.
+  if (!writer.open()) {
+    if (!sewOn()) {
+      stopBetweenSteps(resumeStitch, kFrameRefusedFooter);
       return;
     }
-    if (i > lastStitch || speed >= std::abs(sewStitchTable(i, kSewSpeed))) {
-      currentStitch = i;
-      break;
-    }
-    // The ramp sews like the loop: nothing past the area's edge.
-    if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
-      stopOutsideArea(i - 1, resumeStitch, refusedFrames, rampPath);
-      currentStitch = resumeStitch;
-      return;
-    }
-    const std::string letter = speedLetter(speed);
-    moveToEnd(i, letter, letter);
-    lastQueued = i;
-    ++speed;
-    if (frameRefusedSince(refusedFrames)) {
-      stopForRefusedRampFrame(i);
-      return;
-    }
-    if (sewStitchTable(i, kSewSpeed) <= 0) {
-      currentStitch = i;
-      break;
-    }
+    writer.restartAlong(resumeStitch, resumeStitch);
   }
-  sendMotorCommand("SEND");
-  // The ramp's moves went to the board unasked: the loop asks again before its own.
-  if (lastQueued >= resumeStitch) boardCheckedBeforeTheHead = false;
-  if (frameRefusedSince(refusedFrames)) {
-    stopForRefusedRampFrame(lastQueued);
-    return;
-  }
-  if (currentStitch <= lastStitch) {
-    sewSections(false);
-  } else {
-    finishRun();
-    resumeStitch = currentStitch;
-  }
+  rampUpFrom(resumeStitch);
 }
 
 void resumeWithoutTieOff() {

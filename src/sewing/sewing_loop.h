@@ -47,6 +47,9 @@ std::int32_t sectionStartOf(std::int32_t i);
 // gets the "CARRIAGE OFF PATH" footer). Screen 19, and for the 8-series head its diagnosis.
 // Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
+// A resume point chosen otherwise (a new stitch table, the stitch nearest the carriage, a new
+// needle position) replaces the one a stop could not read: the resume does not look again.
+void forgetUnreadStop();
 
 // The tie-off passes at stitch n ("START" switches the head on first). False when a stop was
 // asked (the passes not yet written are dropped), when a pass would leave the calibrated area

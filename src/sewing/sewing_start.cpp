@@ -24,6 +24,8 @@
 #include "platform/dialogs.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
+#include "sewing/sewing_loop.h"
 #include "sewing/placement.h"
 #include "sewing/sewing_run.h"
 #include "shell/branding.h"
@@ -49,18 +51,17 @@ constexpr int kRampTop = 22;
 constexpr std::int64_t kCarriageSettleMs = 30000;
 constexpr std::int64_t kSettlePollMs = 50;
 // How long the head may run over a carriage that stands short of the moves written before the
-// wait gives up on it. Under way the carriage moves between any two readings; only a frame
-// lost on the cable (or a refusal record lost with it) leaves it standing there.
-constexpr std::int64_t kStandingHeadMs = 300;
+// wait gives up on it, counted from the last reading that found it moving (or the wait's
+// start): under way it moves between any two readings; only a frame lost on the cable (or a
+// refusal record lost with it) leaves it standing there. A question left unanswered counts as
+// standing: nothing says the carriage still moves. With the head switched off 50 ms after
+// (SEW OFF first: the carriage stands already), the head runs at most about 0.25 s over it.
+constexpr std::int64_t kStandingHeadMs = 150;
 
-std::string countText(double value) {
-  return std::to_string(static_cast<long long>(roundHalfEven(value)));
-}
-
+// A move of the jog, through the run's writer (which writes no further move once a stop is
+// asked or the board refused one).
 void moveAbs(double x, double y, const std::string& letter) {
-  // Once a stop is asked the jog writes no further move.
-  if (carriageStopAsked()) return;
-  sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
+  runWriter().move(x, y, letter, letter);
 }
 
 // A refused key: red backlight, the reason in the footer, and the screen stays.
@@ -81,7 +82,7 @@ void pingUntilAnswered() {
         msgbox::kOkCancel, brandingTitle);
     if (answer != msgbox::kOk) {
       pkReset();
-      sleepMs(1000);
+      pauseWithEvents(1000);
       return;
     }
   }
@@ -108,19 +109,25 @@ bool stopJogWhereItStands() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
-// The readings of a wait for the carriage: whether the head has run over a carriage standing
-// at the same counters for kStandingHeadMs.
+// The readings of a wait for the carriage: whether the head has run for kStandingHeadMs since a
+// reading last found the carriage moving (or since the wait began), unanswered questions
+// counting as readings that found it standing.
 class StandingWatch {
  public:
-  bool headInPlaceTooLong(double x, double y) {
-    if (sewState != 1 || !known_ || x != x_ || y != y_) {
-      known_ = true;
-      x_ = x;
-      y_ = y;
-      since_ = tickCount();
-      return false;
-    }
-    return tickCount() - since_ >= kStandingHeadMs;
+  StandingWatch() : since_(tickCount()) {}
+  // A fresh reading at (x, y).
+  void reading(double x, double y) {
+    if (!known_ || x != x_ || y != y_) since_ = tickCount();
+    known_ = true;
+    x_ = x;
+    y_ = y;
+  }
+  bool headInPlaceTooLong() const {
+    return sewState == 1 && tickCount() - since_ >= kStandingHeadMs;
+  }
+  // How long the next question may wait for its answer before the head has run too long.
+  std::int64_t answerWaitLeft() const {
+    return std::max<std::int64_t>(kStandingHeadMs - (tickCount() - since_), 1);
   }
 
  private:
@@ -138,27 +145,35 @@ void haltCarriage() {
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
   const auto refused = [refusedBefore] {
-    return refusedBefore != kNoRefusalCheck && motorReplyCount('X') != refusedBefore;
+    if (refusedBefore == kNoRefusalCheck) return false;
+    readMotorAnswers();
+    return motorRefusals() != refusedBefore;
   };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   StandingWatch standing;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
     // No answer: keep waiting, so that a silent board has finished its moves before the
-    // caller goes on (each read gives up after 3 s, or at once without a link).
-    const bool answered =
-        sewState == 1 ? getMotorPositionWhileSewing(atX, atY) : getMotorPosition(atX, atY);
+    // caller goes on (each read gives up after 3 s, or at once without a link). With the head
+    // running, a question waits no longer than the head may run over a standing carriage.
+    const bool answered = sewState == 1
+                              ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
+                              : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
     if (answered) {
       if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return CarriageWait::arrived;
       if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
-      if (standing.headInPlaceTooLong(atX, atY)) {
-        haltCarriage();
-        sewOff();
-        return CarriageWait::stood;
-      }
+      standing.reading(atX, atY);
     }
-    if (!waitUnlessStopped(kSettlePollMs)) {
+    if (standing.headInPlaceTooLong()) {
+      // The carriage stands already: the head goes off first.
+      sewOff();
+      haltCarriage();
+      return CarriageWait::stood;
+    }
+    // With the head running the next reading follows at once; a carriage that is not sewing is
+    // looked at less often.
+    if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) {
       haltCarriage();
       return CarriageWait::stopAsked;
     }
@@ -296,8 +311,8 @@ std::pair<double, double> withinArea(double x, double y) {
 // by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
 JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
   // The board answers a refused frame at once: no need to wait for a carriage that stays put.
-  pollMotor();
-  if (motorReplyCount('X') != refusedBefore) return JogFailure::movesRefused;
+  readMotorAnswers();
+  if (motorRefusals() != refusedBefore) return JogFailure::movesRefused;
   switch (waitForCarriage(toX, toY, refusedBefore)) {
     case CarriageWait::refused:
       return JogFailure::movesRefused;
@@ -341,8 +356,8 @@ void showJogFailure(JogFailure failure) {
 }
 
 std::uint32_t refusalsSoFar() {
-  pollMotor();
-  return motorReplyCount('X');
+  readMotorAnswers();
+  return motorRefusals();
 }
 
 bool engageWhereTheCarriageStands() {
@@ -362,6 +377,57 @@ bool syncedCarriagePosition(double& x, double& y) {
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
 }
 
+namespace {
+
+// The failure of a jog whose writer stopped on the way.
+JogFailure jogWriterFailure(WriterFault fault) {
+  switch (fault) {
+    case WriterFault::refused:
+      return JogFailure::movesRefused;
+    case WriterFault::onLimitSwitch:
+      return JogFailure::onLimitSwitch;
+    case WriterFault::noAnswer:
+      return JogFailure::noCarriageReply;
+    case WriterFault::offThePath:
+    case WriterFault::dropped:
+      return JogFailure::notArrived;
+    case WriterFault::stopAsked:
+    case WriterFault::none:
+      break;
+  }
+  return JogFailure::stopped;
+}
+
+// The jog's moves from (fromX, fromY) to (toX, toY), through the run's writer; false when it
+// stopped writing them.
+bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
+  MoveWriter& writer = runWriter();
+  writer.restart(fromX, fromY);
+  const double distance = getDistance(fromX, fromY, toX, toY);
+  const double steps = distance > kRampStep ? distance / kRampStep : 1;
+  if (steps < kRampFrom) {
+    moveAbs(toX, toY, "E");
+  } else {
+    std::tie(fromX, fromY) = withinArea(fromX, fromY);
+    const double dx = (toX - fromX) / steps;
+    const double dy = (toY - fromY) / steps;
+    if (headModel() == 22) {
+      footUp();
+      pauseWithEvents(500);
+    }
+    for (int k = 0; k < 6; ++k) moveAbs(fromX + k * dx, fromY + k * dy, speedLetter(kRampUp[k]));
+    moveAbs(fromX + (steps - 5) * dx, fromY + (steps - 5) * dy, speedLetter(kRampTop));
+    for (int k = 0; k < 4; ++k) {
+      const double at = steps - 4 + k;
+      moveAbs(fromX + at * dx, fromY + at * dy, speedLetter(kRampDown[k]));
+    }
+    moveAbs(toX, toY, speedLetter(kRampDown[4]));
+  }
+  return writer.fault() == WriterFault::none && writer.flush();
+}
+
+}  // namespace
+
 bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   if (!targetAllowed(toX, toY)) {
     jogFailure = JogFailure::outsideArea;
@@ -372,33 +438,22 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   sewOff();
   sendMotorCommand("SEND");
   if (!engageAtCarriage(fromX, fromY)) return false;
-  const double distance = getDistance(fromX, fromY, toX, toY);
-  if (distance == 0) return jogArrived(toX, toY, refusedBefore);
-  const double steps = distance > kRampStep ? distance / kRampStep : 1;
-  if (steps < kRampFrom) {
-    moveAbs(toX, toY, "E");
-  } else {
-    std::tie(fromX, fromY) = withinArea(fromX, fromY);
-    const double dx = (toX - fromX) / steps;
-    const double dy = (toY - fromY) / steps;
-    if (headModel() == 22) {
-      footUp();
-      sleepMs(500);
+  if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
+  const bool written = writeJogMoves(fromX, fromY, toX, toY);
+  const WriterFault fault = runWriter().fault();
+  runWriter().close();
+  if (!written) {
+    const JogFailure failure = jogWriterFailure(fault);
+    if (failure == JogFailure::stopped) {
+      jogFailure = failure;
+      return stopJogWhereItStands();
     }
-    for (int k = 0; k < 6; ++k) moveAbs(fromX + k * dx, fromY + k * dy, speedLetter(kRampUp[k]));
-    moveAbs(fromX + (steps - 5) * dx, fromY + (steps - 5) * dy, speedLetter(kRampTop));
-    for (int k = 0; k < 4; ++k) {
-      const double at = steps - 4 + k;
-      moveAbs(fromX + at * dx, fromY + at * dy, speedLetter(kRampDown[k]));
-    }
-    moveAbs(toX, toY, speedLetter(kRampDown[4]));
+    return failJog(failure);
   }
-  if (carriageStopAsked()) return stopJogWhereItStands();
-  sendMotorCommand("Send");
   if (!jogArrived(toX, toY, refusedBefore)) return false;
   if (headModel() == 22) {
     footDown();
-    sleepMs(1000);
+    pauseWithEvents(1000);
   }
   return true;
 }
@@ -419,6 +474,7 @@ bool motorsOnAtEncoderPosition(double& x, double& y) {
 
 bool sewingStartPosition() {
   currentProcedure = "sewingStartPosition ";
+  forgetUnreadStop();
   currentStitch = 1;
   motorPositionSaved = false;
   const StitchResult table = prepareStitchArray(sewModelCode);
@@ -473,6 +529,7 @@ void goToStartShowBobbin() {
 
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
+  forgetUnreadStop();
   double mx = 0, my = 0;
   if (!motorsOnAtEncoderPosition(mx, my) || lastStitch < 1) return;
   float best = 1000000;
@@ -506,6 +563,7 @@ bool getNeedleStopPos() {
   }
   if (!syncedCarriagePosition(x, y)) return false;
   needleStopPosition = {x, y};
+  forgetUnreadStop();
   const double dx = x - savedMotorPosition.X;
   const double dy = y - savedMotorPosition.Y;
   const CountArea area = calibratedCountArea();

@@ -36,11 +36,6 @@ QString instructionsText() {
   return shown;
 }
 
-void pauseWithEvents(std::int64_t ms) {
-  const std::int64_t until = tickCount() + ms;
-  while (tickCount() < until) pumpEvents();
-}
-
 }  // namespace
 
 frmDriverLoad::frmDriverLoad(QWidget* parent)

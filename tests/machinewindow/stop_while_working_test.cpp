@@ -333,10 +333,10 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
       report(what, after);
       setDialogBackend(&dialogs());
       EXPECT_EQ(watching.machineWorkedBehind, std::vector<std::string>{});
-      // A frame under way still goes out (two moves at most); a key waits for the next poll,
+      // A frame under way still goes out (three moves at most); a key waits for the next poll,
       // which comes before the next frame. The board's STOP stands the carriage at once, and
       // the head goes off right after.
-      EXPECT_LE(after.movesWritten, after.duringFrame || ask == Ask::stopKey ? 2u : 0u);
+      EXPECT_LE(after.movesWritten, after.duringFrame || ask == Ask::stopKey ? 3u : 0u);
       EXPECT_FALSE(machine->motor().moving());
       EXPECT_FALSE(machine->motor().headRunning());
       EXPECT_EQ(sewState, 0);
@@ -490,7 +490,7 @@ TEST_F(StopWhileWorking, ALostDisplayBoardStopsTheRun) {
     ASSERT_NE(movesAtTheLoss, 0u);
     EXPECT_EQ(watching.machineWorkedBehind, std::vector<std::string>{});
     EXPECT_EQ(watching.messages, 2);
-    EXPECT_LE(movesWritten() - movesAtTheLoss, 2u);
+    EXPECT_LE(movesWritten() - movesAtTheLoss, 3u);
     EXPECT_LT(lastHead - lostAt, 500);
     EXPECT_FALSE(machine->motor().moving());
     EXPECT_FALSE(machine->motor().headRunning());

@@ -15,6 +15,7 @@
 #include "machinelink/motor_commands.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
@@ -64,6 +65,8 @@ class SewingOnSim : public PanelOnSim {
     motorPositionSaved = false;
     commandBuffer.clear();
     commandBuffer.setLimit(52);
+    runWriter().close();
+    forgetUnreadStop();
     PanelOnSim::TearDown();
   }
 

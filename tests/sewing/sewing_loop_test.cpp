@@ -20,6 +20,8 @@ class SewingLoopOnSim : public SewingOnSim {};
 
 TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
   connectCalibrated(5);
+  // The START tie-off starts the head only with the carriage on its stitch.
+  motorsOnAndCarriageAt(1100, 1000);
   struct Case {
     const char* kind;
     std::int32_t length;   // of stitch 2, along X from (1100, 1000)
@@ -135,9 +137,10 @@ TEST_F(SewingLoopOnSim, StopBeforeTheLoopsFirstMoveResumesWhereTheCarriageStands
   }
 }
 
-// The board refuses the question asked before the frame that ends a section (1 and 2 are on
-// the board, 3 and the trim stitch 4 wait): the run stops with both counted as not sent and the
-// carriage stopped where it is, on stitch 1 or 2, where it resumes; nothing is sewn twice.
+// The board refuses the frame that ends a section (1, 2 and 3 are on the board, the trim stitch
+// 4 is refused): its refusal is read before the run goes on, the run stops with stitch 4
+// counted as not sent and the carriage stopped where it is, on stitch 1, 2 or 3, where it
+// resumes; nothing is sewn twice.
 TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSent) {
   connectCalibrated(16);
   fillTable(sectionsPattern(2, 4));
@@ -156,12 +159,12 @@ TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSen
   const std::int64_t before = tickCount();
   EXPECT_EQ(sewStitchLoop(1), kLoopStopped);
   EXPECT_FALSE(damage.isEnabled());
-  // Stopped at once: on stitch 1 or 2, the last written.
+  // Stopped at once: on stitch 1, 2 or 3, the last written.
   EXPECT_GE(resumeStitch, 1);
-  EXPECT_LE(resumeStitch, 2);
+  EXPECT_LE(resumeStitch, 3);
   EXPECT_FALSE(carriageOffThePath);
   EXPECT_LT(tickCount() - before, 10000);
-  EXPECT_EQ(motorCommands("MOVE").size(), 2u);
+  EXPECT_EQ(motorCommands("MOVE").size(), 3u);
   runFor(100);
   EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter), std::string::npos)
       << machine->display().screen().footer;

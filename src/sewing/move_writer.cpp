@@ -1,0 +1,282 @@
+#include "sewing/move_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/rounding.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+
+namespace farnolia {
+
+namespace {
+
+constexpr std::size_t kMovesPerFrame = 3;
+// Three 18-character moves fit, under either buffering rule, so that SEND writes them as one
+// frame.
+constexpr std::size_t kThreeMoveLimit = 54;
+// A question and the frame after it take about 120 ms: a frame's 50 ms pause each, the reply
+// with the adapter's latency timer (up to 16 ms) and the wire. Asked only while the moves on
+// the board last longer than this.
+constexpr double kQuestionCoverMs = 150;
+// Before the carriage's pace is measured: the moves that must be on the board ahead of it.
+constexpr double kMovesAheadBeforePaceKnown = 18;
+// The most moves written ahead of the carriage (the board holds 32, and raises clear-to-send
+// only with room for a frame): past this the writer asks instead, until the carriage has
+// taken some.
+constexpr double kMostMovesAhead = 24;
+// However the moves pace, the board is asked at least every so many frames.
+constexpr int kMostFramesUnasked = 8;
+// A reply begins within milliseconds. With the head running the carriage may stand under it
+// while the question waits: a reply not begun within this is taken as lost.
+constexpr std::int64_t kAnswerWhileSewingMs = 250;
+constexpr std::int64_t kAnswerMs = 500;
+// Two answers at least this far apart at the same counters: the carriage stands.
+constexpr std::int64_t kStandingAnswersMs = 40;
+// The pace is measured over at least this long, and only while the carriage had moves ahead
+// at both answers (else it waited, and the pace would read slow).
+constexpr std::int64_t kPaceSampleMs = 20;
+constexpr double kMovesAheadToMeasure = 0.25;
+// A measured pace falls at most to this share of the one before in one step, so that a
+// reading taken while the carriage waited cannot make the writer think its moves last longer
+// than they do.
+constexpr double kSlowestPaceStep = 0.5;
+
+std::string countText(double value) {
+  return std::to_string(static_cast<long long>(roundHalfEven(value)));
+}
+
+struct Foot {
+  double along;   // share of the move from its start, 0..1
+  bool near;      // within the arrival tolerance of the move
+};
+
+// Where (x, y) falls on the straight move from (x1, y1) to (x2, y2).
+Foot footOnMove(double x1, double y1, double x2, double y2, double x, double y) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along =
+      lengthSquared == 0 ? 1.0
+                         : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
+  return {along, withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy)};
+}
+
+}  // namespace
+
+MoveWriter& runWriter() {
+  static MoveWriter writer;
+  return writer;
+}
+
+void MoveWriter::begin() {
+  open_ = true;
+  fault_ = WriterFault::none;
+  commandBuffer.clear();
+  commandBuffer.setLimit(kThreeMoveLimit);
+  readMotorAnswers();
+  refusalsAtStart_ = motorRefusals();
+  written_ = path_.size() - 1;
+  seeds_ = written_;
+  framesUnasked_ = 0;
+  questions_ = 0;
+  seenIndex_ = 0;
+  seenDone_ = static_cast<double>(seeds_);
+  seenAt_ = -1;
+  seenKnown_ = false;
+  pace_ = 0;
+}
+
+void MoveWriter::restart(double x, double y, std::int32_t stitch) {
+  path_.assign(1, Move{x, y, x, y, stitch});
+  begin();
+}
+
+void MoveWriter::restartAlong(std::int32_t first, std::int32_t last) {
+  first = std::clamp(first, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
+  last = std::clamp(last, first, std::max(lastStitch, first));
+  path_.assign(1, Move{});
+  path_[0].fromX = path_[0].toX = sewStitchTable(first, 1);
+  path_[0].fromY = path_[0].toY = sewStitchTable(first, 2);
+  for (std::int32_t i = first; i <= last; ++i) {
+    path_.push_back(Move{static_cast<double>(sewStitchTable(i, 1)),
+                         static_cast<double>(sewStitchTable(i, 2)),
+                         static_cast<double>(sewStitchTable(i, 3)),
+                         static_cast<double>(sewStitchTable(i, 4)), i});
+  }
+  begin();
+}
+
+std::int32_t MoveWriter::movesWaiting() const {
+  return static_cast<std::int32_t>(path_.size() - 1 - written_);
+}
+
+std::int32_t MoveWriter::lastStitchWritten() const {
+  for (std::size_t k = std::min(written_, path_.size() - 1) + 1; k-- > 0;) {
+    if (path_[k].stitch != 0) return path_[k].stitch;
+  }
+  return 0;
+}
+
+std::int32_t MoveWriter::stitchLastSeenOn() const {
+  for (std::size_t k = std::min(seenIndex_, path_.size() - 1) + 1; k-- > 0;) {
+    if (path_[k].stitch != 0) return path_[k].stitch;
+  }
+  return 0;
+}
+
+double MoveWriter::targetX() const { return path_.empty() ? 0 : path_.back().toX; }
+double MoveWriter::targetY() const { return path_.empty() ? 0 : path_.back().toY; }
+
+bool MoveWriter::fail(WriterFault fault) {
+  fault_ = fault;
+  // The moves not yet written are dropped: nothing more goes to the board.
+  commandBuffer.clear();
+  path_.resize(written_ + 1);
+  return false;
+}
+
+bool MoveWriter::move(double x, double y, const std::string& sewLetter,
+                      const std::string& machineLetter, std::int32_t stitch) {
+  if (!open_ || fault_ != WriterFault::none) return false;
+  const double toX = roundHalfEven(x), toY = roundHalfEven(y);
+  const Move& last = path_.back();
+  path_.push_back(Move{last.toX, last.toY, toX, toY, stitch});
+  sendMotorCommand("Move Abs", countText(toX), countText(toY), sewLetter, machineLetter);
+  if (static_cast<std::size_t>(movesWaiting()) >= kMovesPerFrame) return writeFrame();
+  return true;
+}
+
+bool MoveWriter::flush() {
+  if (!open_ || fault_ != WriterFault::none) return false;
+  if (movesWaiting() == 0) {
+    readWhatTheBoardSent();
+    return !linkFaultSince() || fail(WriterFault::refused);
+  }
+  return writeFrame();
+}
+
+bool MoveWriter::writeFrame() {
+  if (!readyForFrame()) return false;
+  sendMotorCommand("SEND");
+  written_ = path_.size() - 1;
+  ++framesUnasked_;
+  // The board acts on a frame as it ends: the carriage sets off from here.
+  if (seenAt_ < 0) seenAt_ = tickCount();
+  readWhatTheBoardSent();
+  return !linkFaultSince() || fail(WriterFault::refused);
+}
+
+void MoveWriter::readWhatTheBoardSent() { readMotorAnswers(); }
+
+bool MoveWriter::linkFaultSince() const { return motorRefusals() != refusalsAtStart_; }
+
+// Before a frame: a stop asked, a refusal read, then the question when one is due; while more
+// than enough moves wait on the board the writer asks again rather than write.
+bool MoveWriter::readyForFrame() {
+  bool asked = false;
+  while (true) {
+    // A stop seen while the board was asked: the frame waiting is not written.
+    if (carriageStopAsked()) return fail(WriterFault::stopAsked);
+    readWhatTheBoardSent();
+    if (linkFaultSince()) return fail(WriterFault::refused);
+    const bool due = asked ? movesAhead(tickCount()) >= kMostMovesAhead : questionDue();
+    if (!due) return true;
+    if (!ask()) return false;
+    asked = true;
+  }
+}
+
+bool MoveWriter::questionDue() const {
+  // Nothing of this run on the board yet: the carriage would stand while the board is asked.
+  if (written_ <= seeds_) return false;
+  if (framesUnasked_ >= kMostFramesUnasked) return true;
+  const std::int64_t now = tickCount();
+  const double ahead = movesAhead(now);
+  if (ahead >= kMostMovesAhead) return true;
+  if (pace_ <= 0) return ahead >= kMovesAheadBeforePaceKnown;
+  return msAhead(now) >= kQuestionCoverMs;
+}
+
+double MoveWriter::movesDoneBy(std::int64_t at) const {
+  const double seeds = static_cast<double>(seeds_);
+  if (seenAt_ < 0) return seeds;
+  const double done = seenDone_ + (pace_ > 0 ? pace_ * static_cast<double>(at - seenAt_) : 0);
+  return std::clamp(done, seeds, std::max(seeds, static_cast<double>(written_)));
+}
+
+double MoveWriter::movesAhead(std::int64_t at) const {
+  return static_cast<double>(written_) - movesDoneBy(at);
+}
+
+double MoveWriter::msAhead(std::int64_t at) const {
+  if (pace_ <= 0) return std::numeric_limits<double>::infinity();
+  return movesAhead(at) / pace_;
+}
+
+bool MoveWriter::ask() {
+  ++questions_;
+  framesUnasked_ = 0;
+  const bool fresh = askLimitSwitches(sewState == 1 ? kAnswerWhileSewingMs : kAnswerMs);
+  const std::int64_t at = tickCount();
+  readWhatTheBoardSent();
+  if (linkFaultSince()) return fail(WriterFault::refused);
+  if (!fresh) return fail(WriterFault::noAnswer);
+  if (limitFlagsSet()) return fail(WriterFault::onLimitSwitch);
+  return checkAnswer(at);
+}
+
+double MoveWriter::placeOnPath(double x, double y) const {
+  // Where the moves run over themselves (tie-off passes, a pattern that retraces a line), the
+  // place nearest to where the carriage should be by its pace; the first from the move last
+  // seen on while the pace is not known.
+  const double expected = pace_ > 0 ? movesDoneBy(tickCount()) : -1;
+  double best = -1;
+  for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
+    const Move& m = path_[k];
+    const Foot foot = footOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
+    if (!foot.near) continue;
+    const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
+    if (expected < 0) return done;
+    if (best < 0 || std::fabs(done - expected) < std::fabs(best - expected)) best = done;
+  }
+  return best;
+}
+
+bool MoveWriter::checkAnswer(std::int64_t at) {
+  double x = 0, y = 0;
+  if (!lastMotorPosition(x, y)) return fail(WriterFault::noAnswer);
+  const double done = placeOnPath(x, y);
+  if (done < 0) return fail(WriterFault::offThePath);
+  const Move& target = path_[written_];
+  const bool movesLeft = x != target.toX || y != target.toY;
+  if (seenKnown_ && x == seenX_ && y == seenY_ && movesLeft &&
+      at - seenAt_ >= kStandingAnswersMs) {
+    return fail(WriterFault::dropped);
+  }
+  const double seeds = static_cast<double>(seeds_);
+  const double doneNow = std::max(done, seeds);
+  const double doneBefore = std::max(seenDone_, seeds);
+  const bool hadMovesAhead =
+      static_cast<double>(written_) - doneNow > kMovesAheadToMeasure && seenAt_ >= 0;
+  if (hadMovesAhead && at - seenAt_ >= kPaceSampleMs && doneNow > doneBefore) {
+    const double measured = (doneNow - doneBefore) / static_cast<double>(at - seenAt_);
+    pace_ = pace_ > 0 ? std::max(measured, pace_ * kSlowestPaceStep) : measured;
+  }
+  seenDone_ = done;
+  seenIndex_ = done <= 0 ? 0 : static_cast<std::size_t>(std::floor(done)) + 1;
+  seenIndex_ = std::min(seenIndex_, written_);
+  seenAt_ = at;
+  seenX_ = x;
+  seenY_ = y;
+  seenKnown_ = true;
+  return true;
+}
+
+}  // namespace farnolia

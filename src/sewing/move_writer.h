@@ -1,0 +1,117 @@
+#pragma once
+
+// Every frame of moves the sewing run writes goes through one writer: the stitches of the
+// loop, the resume ramp, the tie-off passes and the jogs. It writes three moves a frame and
+// checks every answer of the board:
+//   - after each frame it reads what the board sent: a refusal record, or a record cut short
+//     on the cable (which cannot be told from a refusal), stops the writing;
+//   - it asks the board for its limit switches and the carriage's position, and checks the
+//     answer: a switch set, a carriage off the moves written (beyond the arrival tolerance),
+//     or one standing at the same counters at two answers while moves beyond it were written
+//     (the board dropped them, as it does at a limit switch that has cleared again) stops it,
+//     and so does a question left unanswered;
+//   - it asks only while the moves already on the board keep the carriage busy for longer than
+//     the question and the next frame take, so that the carriage never waits for a question
+//     while the head sews. How long the moves ahead last is measured from the answers (the
+//     stitches the carriage got through between two of them), not assumed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+// Why the writer stopped writing.
+enum class WriterFault {
+  none,
+  stopAsked,      // a stop key, a fault of the link or a close asked the machine to stop
+  refused,        // the board refused a frame, or a record came cut short
+  onLimitSwitch,  // the answer shows a limit switch set
+  noAnswer,       // a question was left unanswered
+  offThePath,     // the carriage was not on the moves written
+  dropped,        // the carriage stood short of the moves written: the board dropped them
+};
+
+class MoveWriter {
+ public:
+  // A new run of moves: the carriage stands at (x, y) in motor counts (on stitch `stitch` of the
+  // table, 0 for none), the board holds none of its moves, and what the board refused or cut
+  // short before now is no concern of the writer.
+  void restart(double x, double y, std::int32_t stitch = 0);
+  // A new run of moves with the carriage somewhere along the table's stitches first..last: the
+  // moves of an earlier step may still be under way there.
+  void restartAlong(std::int32_t first, std::int32_t last);
+  // Nothing is under way: the next run of moves starts with a restart.
+  void close() { open_ = false; }
+  bool open() const { return open_; }
+
+  // Queues a move to (x, y) (rounded to whole counts), the end of stitch `stitch` (0: not a
+  // stitch of the table); once three wait, they are written as one frame after the checks.
+  // False when a fault stopped the writing: the moves not yet written are dropped, and nothing
+  // more is written until a restart.
+  bool move(double x, double y, const std::string& sewLetter, const std::string& machineLetter,
+            std::int32_t stitch = 0);
+  // Writes the moves that wait (after the checks); false on a fault.
+  bool flush();
+
+  WriterFault fault() const { return fault_; }
+  // The board's refusal records counted at the restart: one counted beyond it belongs to a
+  // frame of this run of moves.
+  std::uint32_t refusalsAtStart() const { return refusalsAtStart_; }
+  // Moves queued and not yet written.
+  std::int32_t movesWaiting() const;
+  // The last stitch of the table whose move was written (0 for none).
+  std::int32_t lastStitchWritten() const;
+  // The stitch of the table the carriage was last seen on (0 for none).
+  std::int32_t stitchLastSeenOn() const;
+  // Where the last move written or queued goes.
+  double targetX() const;
+  double targetY() const;
+  // Questions asked since the restart (what the benchmarks report).
+  int questionsAsked() const { return questions_; }
+
+ private:
+  struct Move {
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    std::int32_t stitch = 0;
+  };
+
+  void begin();
+  bool fail(WriterFault fault);
+  bool writeFrame();
+  bool readyForFrame();
+  bool linkFaultSince() const;
+  void readWhatTheBoardSent();
+  bool questionDue() const;
+  bool ask();
+  bool checkAnswer(std::int64_t at);
+  double movesDoneBy(std::int64_t at) const;
+  double movesAhead(std::int64_t at) const;
+  double msAhead(std::int64_t at) const;
+  // The path index (fractional: moves done) of (x, y) among the moves from the one last seen
+  // on to the last written; negative when it lies on none of them.
+  double placeOnPath(double x, double y) const;
+
+  bool open_ = false;
+  WriterFault fault_ = WriterFault::none;
+  std::vector<Move> path_;     // path_[0]: where the carriage stood; then every move
+  std::size_t seeds_ = 0;      // moves before the restart that may still be under way
+  std::size_t written_ = 0;    // path_[1 .. written_] are on the board
+  std::uint32_t refusalsAtStart_ = 0;
+  std::uint32_t cutShortAtStart_ = 0;
+  int framesUnasked_ = 0;
+  int questions_ = 0;
+  // Moves done at the last answer, when it came and where, and the pace since the one before
+  // (moves per millisecond; 0 until measured).
+  double seenDone_ = 0;
+  std::size_t seenIndex_ = 0;
+  std::int64_t seenAt_ = -1;
+  double seenX_ = 0, seenY_ = 0;
+  bool seenKnown_ = false;
+  double pace_ = 0;
+};
+
+// The sewing run's writer.
+MoveWriter& runWriter();
+
+}  // namespace farnolia
