@@ -1,6 +1,7 @@
 #include "sim/motor_board.h"
 
 #include "platform/clock.h"
+#include "sim/motor_timeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,7 @@ void SimMotorBoard::handleFrame(const std::string& frame) {
   std::string text;
   if (!checksumAccepted(frame, &text)) return;
   if (!runCommands(text)) refuse("unknown or malformed command in '" + visibleBytes(text) + "'");
+  if (timeline_) timeline_->frameActedOn(tickCount(), text, headRunning());
 }
 
 bool SimMotorBoard::checksumAccepted(const std::string& frame, std::string* text) {
@@ -526,6 +528,7 @@ void SimMotorBoard::startMove(const Move& move, std::int64_t at) {
       static_cast<double>(distance) / (kSimCountsPerSecondPerStep * std::max(1, move.speed));
   run.endTime = at + static_cast<std::int64_t>(std::ceil(seconds * 1000.0));
   active_ = run;
+  if (timeline_) timeline_->moveStarted(at, run.endTime, distance, move.speed, run.toCounters);
 }
 
 void SimMotorBoard::finishMove() {
@@ -534,6 +537,7 @@ void SimMotorBoard::finishMove() {
   position_ = run.toPosition;
   counters_ = run.toCounters;
   idleSince_ = run.endTime;
+  if (timeline_) timeline_->moveEnded(run.endTime);
   if (headRunning() && run.fromPosition != run.toPosition) {
     logSewn(run.fromCounters, run.toCounters, "sew");
   }

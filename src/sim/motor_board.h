@@ -19,12 +19,16 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace farnolia {
+
+class MotorTimeline;
 
 struct SimMotorConfig {
   std::string serialNumber = "KM240117";
@@ -107,6 +111,10 @@ class SimMotorBoard : public SimBoard {
   const std::vector<std::string>& limitLog();
   void clearLogs() override;
 
+  // Records the frames, head changes and moves into the timeline from now on (null: no more);
+  // see recordTimeline.
+  void setTimeline(std::shared_ptr<MotorTimeline> timeline) { timeline_ = std::move(timeline); }
+
  protected:
   void handleFrame(const std::string& frame) override;
   bool readyForFrame() override;
@@ -173,6 +181,7 @@ class SimMotorBoard : public SimBoard {
   std::string motorSerial_ = "KM240117      ";
   std::vector<std::string> sewnLog_;
   std::vector<std::string> limitLog_;
+  std::shared_ptr<MotorTimeline> timeline_;
 };
 
 }  // namespace farnolia

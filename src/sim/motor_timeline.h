@@ -1,0 +1,97 @@
+#pragma once
+
+// A record in time of what the simulated motor board did: every frame it took, every
+// change of its sewing head between running and not, and every carriage move from its start
+// to its end, each at its time on the program's clock. The board acts on frames and starts
+// moves inside the program's sleeps as well as inside its event loop, which a look from the
+// event loop would miss: the board itself writes the record, and only while one is attached
+// (recordTimeline), so that a board without one pays nothing.
+//
+// From the record: the runs of the head (from the frame that started it to the frame that
+// stopped it), the moves made during each, and the stands of the carriage between two of
+// them, when the head kept sewing over a carriage that stood.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+class SimMotorBoard;
+
+class MotorTimeline {
+ public:
+  // A frame whose checksum the board accepted (commands it then refused included): its text
+  // without the checksum field, at the time the board acted on it.
+  struct Frame {
+    std::int64_t at = 0;
+    std::string text;
+  };
+  struct HeadChange {
+    std::int64_t at = 0;
+    bool running = false;
+  };
+  // A carriage move: when it started and ended (earlier than planned when a STOP cut it
+  // short), its length in motor steps along its longer axis, its speed step and where the
+  // motor counters were to read at its end.
+  struct Move {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t steps = 0;
+    int speed = 0;
+    std::array<std::int64_t, 2> toCounters{};
+    // The stitches a second the carriage makes along this move (one move, one stitch): its
+    // speed in steps a second over its length; 0 for a move of no length.
+    double stitchesPerSecond() const;
+  };
+  // The head running from `on` to `off` (-1: still running when the record ended), and the
+  // moves that began meanwhile: moves()[firstMove .. endMove).
+  struct HeadRun {
+    std::int64_t on = 0;
+    std::int64_t off = -1;
+    std::size_t firstMove = 0;
+    std::size_t endMove = 0;
+    std::size_t moveCount() const { return endMove - firstMove; }
+  };
+  // The carriage standing from `from` to `to` between two moves, the head running; `next` is
+  // the index of the move it then made.
+  struct Stand {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::size_t next = 0;
+    std::int64_t ms() const { return to - from; }
+  };
+
+  // A record that begins at `at` with the head running or not.
+  explicit MotorTimeline(bool headRunning = false, std::int64_t at = 0);
+
+  // Called by the board.
+  void frameActedOn(std::int64_t at, std::string text, bool headRunningAfter);
+  void moveStarted(std::int64_t start, std::int64_t plannedEnd, std::int64_t steps, int speed,
+                   const std::array<std::int64_t, 2>& toCounters);
+  void moveEnded(std::int64_t end);
+
+  const std::vector<Frame>& frames() const { return frames_; }
+  const std::vector<HeadChange>& headChanges() const { return headChanges_; }
+  const std::vector<Move>& moves() const { return moves_; }
+  bool headRunning() const { return headRunning_; }
+
+  std::vector<HeadRun> headRuns() const;
+  // The stands between two consecutive moves of the run (a gap of at least a millisecond).
+  std::vector<Stand> standsWithin(const HeadRun& run) const;
+
+ private:
+  bool headRunning_;
+  std::vector<Frame> frames_;
+  std::vector<HeadChange> headChanges_;
+  std::vector<Move> moves_;
+};
+
+// Attaches a new timeline to the board, which records into it from now on (the head as it is
+// now) until setTimeline(nullptr).
+std::shared_ptr<MotorTimeline> recordTimeline(SimMotorBoard& board);
+
+}  // namespace farnolia

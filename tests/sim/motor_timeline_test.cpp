@@ -1,0 +1,103 @@
+#include "sim_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/motor_timeline.h"
+
+namespace farnolia {
+namespace {
+
+using MotorTimelineTest = SimFixture;
+
+struct Span {
+  std::int64_t from, to;
+  bool operator==(const Span&) const = default;
+};
+
+void PrintTo(const Span& span, std::ostream* os) { *os << span.from << ".." << span.to; }
+
+// Frames written at chosen times (ms after the first): the head started, two moves in one
+// frame, a third after the carriage has stood a while, a STOP half way through it, the head
+// stopped. Each move is 200 steps: 500 ms at speed B, 250 ms at speed D.
+TEST_F(MotorTimelineTest, RecordsTheHeadRunTheMovesAndTheStandBetweenThem) {
+  install({});
+  machine->motor().setHeadModel(5);  // runs on SEW ON alone
+  const FT_HANDLE motor = openMotor();
+  const auto timeline = recordTimeline(machine->motor());
+  const std::vector<std::pair<std::int64_t, std::string>> frames = {
+      {0, "EG"},
+      {0, "SEW1"},
+      {100, move("MA", 200, 0, "BB") + move("MA", 200, 200, "BB")},
+      {1300, move("MA", 400, 200, "DD")},
+      {1400, "ST"},
+      {1500, "SEW0"},
+  };
+  const std::int64_t t0 = tickCount();
+  for (const auto& [at, text] : frames) {
+    sleepMs(t0 + at - tickCount());
+    ASSERT_TRUE(sendMotor(motor, text)) << text;
+  }
+
+  ASSERT_EQ(timeline->frames().size(), frames.size());
+  EXPECT_EQ(timeline->frames()[4].text, "ST");
+  EXPECT_EQ(timeline->frames()[4].at, t0 + 1400);
+
+  std::vector<Span> moves;
+  for (const MotorTimeline::Move& m : timeline->moves()) moves.push_back({m.start - t0, m.end - t0});
+  EXPECT_EQ(moves, (std::vector<Span>{{100, 600}, {600, 1100}, {1300, 1400}}));
+  EXPECT_EQ(timeline->moves()[1].toCounters, (std::array<std::int64_t, 2>{200, 200}));
+  EXPECT_DOUBLE_EQ(timeline->moves()[0].stitchesPerSecond(), 2.0);
+  EXPECT_DOUBLE_EQ(timeline->moves()[2].stitchesPerSecond(), 4.0);
+
+  const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ((Span{runs[0].on - t0, runs[0].off - t0}), (Span{0, 1500}));
+  EXPECT_EQ(runs[0].firstMove, 0u);
+  EXPECT_EQ(runs[0].moveCount(), 3u);
+
+  const std::vector<MotorTimeline::Stand> stands = timeline->standsWithin(runs[0]);
+  ASSERT_EQ(stands.size(), 1u);
+  EXPECT_EQ((Span{stands[0].from - t0, stands[0].to - t0}), (Span{1100, 1300}));
+  EXPECT_EQ(stands[0].next, 2u);
+
+  // Detached: the board records nothing more.
+  machine->motor().setTimeline(nullptr);
+  ASSERT_TRUE(sendMotor(motor, "SEW1"));
+  EXPECT_EQ(timeline->frames().size(), frames.size());
+  EXPECT_FALSE(timeline->headRunning());
+}
+
+// A head that was already running when the record began, and moves on either side of its run:
+// only those begun while it ran belong to the run; one still running has no end.
+TEST_F(MotorTimelineTest, AHeadRunHoldsTheMovesBegunWhileItRan) {
+  install({});
+  machine->motor().setHeadModel(5);
+  const FT_HANDLE motor = openMotor();
+  ASSERT_TRUE(sendMotor(motor, "EG"));
+  ASSERT_TRUE(sendMotor(motor, "SEW1"));
+  const auto timeline = recordTimeline(machine->motor());
+  const std::vector<std::string> frames = {
+      move("MA", 100, 0, "AJ"), "SEW0", move("MA", 200, 0, "AJ"), "SEW1",
+      move("MA", 300, 0, "AJ") + move("MA", 400, 0, "AJ"), "SEW0", "SEW1"};
+  for (const std::string& text : frames) {
+    ASSERT_TRUE(sendMotor(motor, text)) << text;
+    sleepMs(100);
+  }
+  const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+  ASSERT_EQ(runs.size(), 3u);
+  using Moves = std::pair<std::size_t, std::size_t>;  // moves()[first .. end)
+  EXPECT_EQ(Moves(runs[0].firstMove, runs[0].endMove), Moves(0, 1));
+  EXPECT_EQ(Moves(runs[1].firstMove, runs[1].endMove), Moves(2, 4));
+  EXPECT_EQ(runs[2].off, -1);
+  EXPECT_EQ(runs[2].moveCount(), 0u);
+  // 100 steps at speed J take 50 ms: the two moves of the second run follow without a stand.
+  EXPECT_TRUE(timeline->standsWithin(runs[1]).empty());
+}
+
+}  // namespace
+}  // namespace farnolia
