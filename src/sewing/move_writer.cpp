@@ -26,8 +26,10 @@ constexpr std::size_t kThreeMoveLimit = 54;
 // with the adapter's latency timer (up to 16 ms) and the wire. Asked only while the moves on
 // the board last longer than this.
 constexpr double kQuestionCoverMs = 150;
-// Before the carriage's pace is measured: the moves that must be on the board ahead of it.
-constexpr double kMovesAheadBeforePaceKnown = 18;
+// Before the carriage's pace is measured, the first question comes once this many frames are
+// on the board: with the fastest profile (three moves about as long as a frame takes to
+// write) the carriage still has some 110 ms of moves then.
+constexpr int kFramesBeforeFirstQuestion = 4;
 // The most moves written ahead of the carriage (the board holds 32, and raises clear-to-send
 // only with room for a frame): past this the writer asks instead, until the carriage has
 // taken some.
@@ -48,6 +50,8 @@ constexpr double kMovesAheadToMeasure = 0.25;
 // reading taken while the carriage waited cannot make the writer think its moves last longer
 // than they do.
 constexpr double kSlowestPaceStep = 0.5;
+// A carriage that got less than this share of the way its pace gives is looked at again.
+constexpr double kLaggingShare = 0.5;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -85,11 +89,14 @@ void MoveWriter::begin() {
   written_ = path_.size() - 1;
   seeds_ = written_;
   framesUnasked_ = 0;
+  framesWritten_ = 0;
   questions_ = 0;
+  confirmEachFrame_ = false;
   seenIndex_ = 0;
   seenDone_ = static_cast<double>(seeds_);
   seenAt_ = -1;
   seenKnown_ = false;
+  recheck_ = false;
   pace_ = 0;
 }
 
@@ -167,6 +174,7 @@ bool MoveWriter::writeFrame() {
   sendMotorCommand("SEND");
   written_ = path_.size() - 1;
   ++framesUnasked_;
+  ++framesWritten_;
   // The board acts on a frame as it ends: the carriage sets off from here.
   if (seenAt_ < 0) seenAt_ = tickCount();
   readWhatTheBoardSent();
@@ -186,7 +194,8 @@ bool MoveWriter::readyForFrame() {
     if (carriageStopAsked()) return fail(WriterFault::stopAsked);
     readWhatTheBoardSent();
     if (linkFaultSince()) return fail(WriterFault::refused);
-    const bool due = asked ? movesAhead(tickCount()) >= kMostMovesAhead : questionDue();
+    const bool due =
+        recheck_ || (asked ? movesAhead(tickCount()) >= kMostMovesAhead : questionDue());
     if (!due) return true;
     if (!ask()) return false;
     asked = true;
@@ -196,12 +205,20 @@ bool MoveWriter::readyForFrame() {
 bool MoveWriter::questionDue() const {
   // Nothing of this run on the board yet: the carriage would stand while the board is asked.
   if (written_ <= seeds_) return false;
-  if (framesUnasked_ >= kMostFramesUnasked) return true;
+  if (confirmEachFrame_ || framesUnasked_ >= kMostFramesUnasked) return true;
   const std::int64_t now = tickCount();
-  const double ahead = movesAhead(now);
-  if (ahead >= kMostMovesAhead) return true;
-  if (pace_ <= 0) return ahead >= kMovesAheadBeforePaceKnown;
+  if (movesAhead(now) >= kMostMovesAhead) return true;
+  if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
   return msAhead(now) >= kQuestionCoverMs;
+}
+
+void MoveWriter::confirmEachFrame(bool on) {
+  if (confirmEachFrame_ && !on) {
+    // The moves from here on have a pace of their own: it is measured again.
+    pace_ = 0;
+    framesWritten_ = 0;
+  }
+  confirmEachFrame_ = on;
 }
 
 double MoveWriter::movesDoneBy(std::int64_t at) const {
@@ -263,6 +280,11 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   const double seeds = static_cast<double>(seeds_);
   const double doneNow = std::max(done, seeds);
   const double doneBefore = std::max(seenDone_, seeds);
+  // Less far than its pace says since the last answer: the carriage may stand short of moves the
+  // board dropped (a limit switch that cleared again). It is asked again before anything more
+  // is written, and the next answer tells.
+  recheck_ = seenAt_ >= 0 && pace_ > 0 && movesLeft &&
+             doneNow - doneBefore < kLaggingShare * pace_ * static_cast<double>(at - seenAt_);
   const bool hadMovesAhead =
       static_cast<double>(written_) - doneNow > kMovesAheadToMeasure && seenAt_ >= 0;
   if (hadMovesAhead && at - seenAt_ >= kPaceSampleMs && doneNow > doneBefore) {

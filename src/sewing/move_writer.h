@@ -53,6 +53,11 @@ class MoveWriter {
             std::int32_t stitch = 0);
   // Writes the moves that wait (after the checks); false on a fault.
   bool flush();
+  // Asks the board before every frame but the first: its answer comes after the refusal of any
+  // frame written before (the board answers in order), so that no frame goes after one the
+  // board refused, however late the refusal. For slow moves, which cover the questions (the
+  // resume's ramp); a new restart ends it.
+  void confirmEachFrame(bool on);
 
   WriterFault fault() const { return fault_; }
   // The board's refusal records counted at the restart: one counted beyond it belongs to a
@@ -100,6 +105,8 @@ class MoveWriter {
   std::uint32_t refusalsAtStart_ = 0;
   std::uint32_t cutShortAtStart_ = 0;
   int framesUnasked_ = 0;
+  int framesWritten_ = 0;
+  bool confirmEachFrame_ = false;
   int questions_ = 0;
   // Moves done at the last answer, when it came and where, and the pace since the one before
   // (moves per millisecond; 0 until measured).
@@ -109,6 +116,7 @@ class MoveWriter {
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;
+  bool recheck_ = false;
 };
 
 // The sewing run's writer.

@@ -749,6 +749,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   if (writer.open() && writer.movesWaiting() > 0 && !writer.flush()) {
     return stopForTheWriter(first - 1, first);
   }
+  writer.confirmEachFrame(false);
   forgetNotRunningReport();
   enableMotors();
   if (isPkHead()) pkGo();
@@ -803,6 +804,7 @@ namespace {
 // loop's moves (every frame checked), and the loop after it in the same stream of moves.
 void rampUpFrom(std::int32_t rampFirst) {
   MoveWriter& writer = runWriter();
+  writer.confirmEachFrame(true);
   const CountArea area = calibratedCountArea();
   int speed = kRampFirstSpeed;
   currentStitch = rampFirst + kRampStitches;

@@ -1,0 +1,278 @@
+#pragma once
+
+// Whole runs on the simulated boards, driven from the display board's keys, with what the
+// carriage and the head did afterwards and checks of the sewn path.
+
+#include "sewing_fixture.h"
+
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+
+// A whole run as the operator makes it: at the start, key 8 of screen 57 sews a pattern of
+// three sections with trims, a key of screen 28 stops it, key 7 of screen 19 resumes, and the
+// run ends on the done screen. The sewn path holds every stitch exactly once.
+class WholeRun : public SewingOnSim {
+ protected:
+  // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
+  // `fault` strikes the motor board once 10 stitches are sewn.
+  // `beforeRun` changes the machine once the carriage stands at the first stitch.
+  void sewAndStopAt(int headModel, std::size_t stopAfterSewn,
+                    std::function<void(SimFaults&)> fault = {},
+                    std::function<void()> beforeRun = {}) {
+    connectCalibrated(headModel);
+    fillTable(sectionsPattern(3, 80));
+    ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+    runFor(60000);
+    if (beforeRun) beforeRun();
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+    // The stop key, pressed while the loop runs: the key poll reads it inside the loop.
+    stopTimer.setInterval(20);
+    stopTimer.onTick([this, stopAfterSewn, fault] {
+      const std::size_t sewn = machine->motor().sewnLog().size();
+      if (fault && sewn >= 10 && !faultStruck) {
+        fault(machine->motor().faults());
+        faultStruck = true;
+      }
+      if (sewn < stopAfterSewn) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    // Key 8 of screen 57, run from the test so that the stop key's timer can tick inside it.
+    restartFromFirstStitch();
+  }
+
+  void runUntilScreenLeaves(std::int16_t screen) {
+    for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
+  }
+
+  // Every stitch of the table sewn exactly once, in order; `split` names a stitch sewn in two
+  // pieces that meet at (splitX, splitY).
+  void expectEveryStitchOnce(std::int32_t split = 0, std::int64_t splitX = 0,
+                             std::int64_t splitY = 0) {
+    runFor(60000);
+    std::vector<std::string> sewn;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
+    }
+    const auto point = [](auto x, auto y) { return std::to_string(x) + "," + std::to_string(y); };
+    std::vector<std::string> expected;
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      const std::string from = point(sewStitchTable(i, 1), sewStitchTable(i, 2));
+      const std::string to = point(sewStitchTable(i, 3), sewStitchTable(i, 4));
+      if (i == split) {
+        expected.push_back("sew " + from + " -> " + point(splitX, splitY));
+        expected.push_back("sew " + point(splitX, splitY) + " -> " + to);
+      } else {
+        expected.push_back("sew " + from + " -> " + to);
+      }
+    }
+    EXPECT_EQ(sewn.size(), expected.size());
+    const auto [got, want] = std::mismatch(sewn.begin(), sewn.end(), expected.begin(),
+                                           expected.end());
+    EXPECT_TRUE(got == sewn.end() && want == expected.end())
+        << "first difference at segment " << (got - sewn.begin()) << ": "
+        << (got == sewn.end() ? "(end)" : *got) << " instead of "
+        << (want == expected.end() ? "(end)" : *want);
+    if (split == 0) {
+      EXPECT_TRUE(machine->motor().limitLog().empty());
+    }
+  }
+
+  // Every stitch of the table sewn exactly once, in order, each whole or in pieces that follow
+  // one another along it (a stop leaves the carriage part way along a stitch, and the resume
+  // sews the rest of it from there).
+  void expectEveryStitchOnceInPieces() {
+    runFor(60000);
+    std::int32_t i = 1;
+    long long atX = sewStitchTable(1, 1), atY = sewStitchTable(1, 2);
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+        continue;
+      }
+      ASSERT_LE(i, lastStitch) << "sewn past the last stitch: " << line;
+      const long long endX = sewStitchTable(i, 3), endY = sewStitchTable(i, 4);
+      const bool follows = x1 == atX && y1 == atY;
+      const double along = std::hypot(static_cast<double>(x2 - atX), static_cast<double>(y2 - atY)) +
+                           std::hypot(static_cast<double>(endX - x2), static_cast<double>(endY - y2));
+      const double rest = std::hypot(static_cast<double>(endX - atX), static_cast<double>(endY - atY));
+      ASSERT_TRUE(follows && along <= rest + 1)
+          << "stitch " << i << " from " << atX << "," << atY << ": " << line;
+      atX = x2;
+      atY = y2;
+      if (x2 == endX && y2 == endY && ++i <= lastStitch) {
+        atX = sewStitchTable(i, 1);
+        atY = sewStitchTable(i, 2);
+      }
+    }
+    EXPECT_EQ(i, lastStitch + 1) << "the sewn path ends in stitch " << i;
+  }
+
+  // What the carriage and the head did from a moment of the run on: a stop key pressed or a
+  // fault struck there.
+  struct AfterTheMoment {
+    bool came = false;
+    std::int64_t standstillMs = 0;  // from the moment to the carriage's last move
+    std::int64_t headOffMs = 0;     // from the standstill to the head's last run
+    double travelInches = 0;        // of the carriage from the moment to the standstill
+    std::size_t movesWritten = 0;   // moves the board took after the moment
+  };
+
+  // Looks every millisecond; once `moment` holds, `act` runs and the carriage and the head are
+  // followed until `until` (checked between looks) holds and 3 s more have passed.
+  AfterTheMoment followFrom(const std::function<bool()>& moment, const std::function<void()>& act,
+                            const std::function<void()>& run) {
+    AfterTheMoment after;
+    std::int64_t at = 0, lastMoving = 0, lastHead = 0;
+    std::array<double, 2> from{};
+    std::size_t movesBefore = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (!after.came) {
+        if (!moment()) return;
+        after.came = true;
+        at = lastMoving = lastHead = tickCount();
+        from = motor.positionInches();
+        movesBefore = motorCommands("MOVE").size();
+        act();
+        return;
+      }
+      if (motor.moving()) lastMoving = tickCount();
+      if (motor.headRunning()) lastHead = tickCount();
+    });
+    look.setEnabled(true);
+    run();
+    runFor(3000);
+    look.setEnabled(false);
+    const std::array<double, 2> to = machine->motor().positionInches();
+    after.standstillMs = lastMoving - at;
+    after.headOffMs = lastHead - lastMoving;
+    after.travelInches = std::hypot(to[0] - from[0], to[1] - from[1]);
+    after.movesWritten = motorCommands("MOVE").size() - movesBefore;
+    return after;
+  }
+
+  static void report(const std::string& what, const AfterTheMoment& after) {
+    std::printf("[ stop     ] %s: %zu moves taken after, standstill after %lld ms and %.3f in, "
+                "head off %lld ms after the standstill\n",
+                what.c_str(), after.movesWritten, static_cast<long long>(after.standstillMs),
+                after.travelInches, static_cast<long long>(after.headOffMs));
+  }
+
+  // Ready at the first stitch of `rows` with the motor board's logs empty and the at-start
+  // screen shown (key 8 there, restartFromFirstStitch, starts the run).
+  void readyToSew(int headModel, const std::vector<TestStitch>& rows) {
+    connectCalibrated(headModel);
+    fillTable(rows);
+    ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+    runFor(60000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+  }
+
+  std::size_t sewnCount() {
+    std::size_t count = 0;
+    for (const std::string& line : machine->motor().sewnLog()) count += line.rfind("sew ", 0) == 0;
+    return count;
+  }
+
+  // Presses key 7 of the stopped screen (up to three times, as a resume that finds the motors
+  // off engages them first) until the run goes on, then sews on to the end.
+  void resumeToTheEnd() {
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+  }
+
+  // Motors off, and the carriage pushed by hand until its encoders read (x, y).
+  void motorsOffAndPushToEncoder(std::int64_t x, std::int64_t y) {
+    disableMotors();
+    const auto at = machine->motor().encoderCounts();
+    constexpr double kInchesPerEncoderCount = 14.0 / 5120;
+    push(static_cast<double>(x - at[0]) * kInchesPerEncoderCount,
+         static_cast<double>(y - at[1]) * kInchesPerEncoderCount);
+    ASSERT_EQ(machine->motor().encoderCounts(), (std::array<std::int64_t, 2>{x, y}));
+  }
+
+  // Key 8 of the pause screens until the run is done.
+  void sewOnUntilDone() {
+    for (int k = 0; k < 10 && currentScreen != kDoneScreen; ++k) {
+      if (currentScreen == kTrimPauseScreen || currentScreen == kSectionStartScreen) press(8);
+      runUntilScreenLeaves(kSewingScreen);
+    }
+    EXPECT_EQ(currentScreen, kDoneScreen);
+  }
+
+  // Every sewn segment lies on one stitch of the table (a stitch sewn again after a push
+  // included), and every stitch is sewn along its whole length at least once (whole, or in
+  // pieces that meet where a stop left the carriage).
+  void expectOnlyTableStitches() {
+    runFor(60000);
+    const auto onStitch = [](std::int32_t i, long long x, long long y) {
+      const double x1 = sewStitchTable(i, 1), y1 = sewStitchTable(i, 2);
+      const double x2 = sewStitchTable(i, 3), y2 = sewStitchTable(i, 4);
+      const double length = std::hypot(x2 - x1, y2 - y1);
+      return std::abs(std::hypot(x - x1, y - y1) + std::hypot(x2 - x, y2 - y) - length) <= 1;
+    };
+    // How far along stitch i a point lies, in counts from its start.
+    const auto along = [](std::int32_t i, long long x, long long y) {
+      return std::hypot(static_cast<double>(x - sewStitchTable(i, 1)),
+                        static_cast<double>(y - sewStitchTable(i, 2)));
+    };
+    std::vector<std::vector<std::pair<double, double>>> pieces(
+        static_cast<std::size_t>(lastStitch) + 1);
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+        continue;
+      }
+      bool onTable = false;
+      for (std::int32_t i = 1; i <= lastStitch; ++i) {
+        if (!onStitch(i, x1, y1) || !onStitch(i, x2, y2)) continue;
+        onTable = true;
+        const double from = along(i, x1, y1), to = along(i, x2, y2);
+        pieces[static_cast<std::size_t>(i)].emplace_back(std::min(from, to), std::max(from, to));
+      }
+      EXPECT_TRUE(onTable) << "not a stitch of the table: " << line;
+    }
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      auto& covered = pieces[static_cast<std::size_t>(i)];
+      std::sort(covered.begin(), covered.end());
+      double reached = 0;
+      for (const auto& [from, to] : covered) {
+        if (from <= reached + 1) reached = std::max(reached, to);
+      }
+      const double length = along(i, sewStitchTable(i, 3), sewStitchTable(i, 4));
+      EXPECT_GE(reached + 1, length) << "stitch " << i << " not sewn along its whole length";
+    }
+  }
+
+  // Where row r of sectionsPattern lies, in inches from the back of the travel.
+  double rowY(int r) {
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    const double originY = machine->motor().positionInches()[1] -
+                           machine->motor().motorCounters()[1] / kCountsPerInch;
+    return originY + (1000 + 300 * r) / kCountsPerInch;
+  }
+
+  Timer stopTimer;
+  bool faultStruck = false;
+};
+
+}  // namespace farnolia
