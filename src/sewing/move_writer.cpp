@@ -28,14 +28,12 @@ constexpr std::size_t kThreeMoveLimit = 54;
 constexpr double kQuestionCoverMs = 150;
 // Before the carriage's pace is measured, the first question comes once this many frames are
 // on the board: with the fastest profile (three moves about as long as a frame takes to
-// write) the carriage still has some 110 ms of moves then.
-constexpr int kFramesBeforeFirstQuestion = 4;
+// write) the carriage still has some 150 ms of moves then.
+constexpr int kFramesBeforeFirstQuestion = 6;
 // The most moves written ahead of the carriage (the board holds 32, and raises clear-to-send
 // only with room for a frame): past this the writer asks instead, until the carriage has
 // taken some.
 constexpr double kMostMovesAhead = 24;
-// However the moves pace, the board is asked at least every so many frames.
-constexpr int kMostFramesUnasked = 8;
 // A reply begins within milliseconds. With the head running the carriage may stand under it
 // while the question waits: a reply not begun within this is taken as lost.
 constexpr std::int64_t kAnswerWhileSewingMs = 250;
@@ -49,7 +47,7 @@ constexpr double kMovesAheadToMeasure = 0.25;
 // A measured pace falls at most to this share of the one before in one step, so that a
 // reading taken while the carriage waited cannot make the writer think its moves last longer
 // than they do.
-constexpr double kSlowestPaceStep = 0.5;
+constexpr double kSlowestPaceStep = 0.9;
 // A carriage that got less than this share of the way its pace gives is looked at again.
 constexpr double kLaggingShare = 0.5;
 
@@ -88,7 +86,6 @@ void MoveWriter::begin() {
   refusalsAtStart_ = motorRefusals();
   written_ = path_.size() - 1;
   seeds_ = written_;
-  framesUnasked_ = 0;
   framesWritten_ = 0;
   questions_ = 0;
   confirmEachFrame_ = false;
@@ -173,7 +170,6 @@ bool MoveWriter::writeFrame() {
   if (!readyForFrame()) return false;
   sendMotorCommand("SEND");
   written_ = path_.size() - 1;
-  ++framesUnasked_;
   ++framesWritten_;
   // The board acts on a frame as it ends: the carriage sets off from here.
   if (seenAt_ < 0) seenAt_ = tickCount();
@@ -205,7 +201,9 @@ bool MoveWriter::readyForFrame() {
 bool MoveWriter::questionDue() const {
   // Nothing of this run on the board yet: the carriage would stand while the board is asked.
   if (written_ <= seeds_) return false;
-  if (confirmEachFrame_ || framesUnasked_ >= kMostFramesUnasked) return true;
+  // Only where the moves on the board cover it: a question asked on a count of frames would
+  // have the carriage stand where the moves run about as fast as frames can be written.
+  if (confirmEachFrame_) return true;
   const std::int64_t now = tickCount();
   if (movesAhead(now) >= kMostMovesAhead) return true;
   if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
@@ -239,7 +237,6 @@ double MoveWriter::msAhead(std::int64_t at) const {
 
 bool MoveWriter::ask() {
   ++questions_;
-  framesUnasked_ = 0;
   const bool fresh = askLimitSwitches(sewState == 1 ? kAnswerWhileSewingMs : kAnswerMs);
   const std::int64_t at = tickCount();
   readWhatTheBoardSent();

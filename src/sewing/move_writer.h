@@ -104,7 +104,6 @@ class MoveWriter {
   std::size_t written_ = 0;    // path_[1 .. written_] are on the board
   std::uint32_t refusalsAtStart_ = 0;
   std::uint32_t cutShortAtStart_ = 0;
-  int framesUnasked_ = 0;
   int framesWritten_ = 0;
   bool confirmEachFrame_ = false;
   int questions_ = 0;
