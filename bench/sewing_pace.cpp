@@ -149,8 +149,8 @@ class Tables {
     }
     out << "\n### Every case\n\n| pattern | spi | head | profile | stitches | head-on s | moves s | "
            "ratio | ratio with waits | stands | stand s | longest ms | in place | start s | "
-           "end s | tie-off stands | tie-off stand s |\n"
-           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+           "end s | tie-off stands | tie-off stand s | most moves unasked | their ms |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const PaceRow& row : pace_) {
       const PaceFigures& p = row.pace;
       out << "| " << row.pattern << " | " << row.stitchesPerInch << " | " << row.head << " | "
@@ -159,7 +159,8 @@ class Tables {
           << fixed(p.ratioWithWaits(), 3) << " | " << p.stands << " | " << fixed(p.standTime, 2)
           << " | " << fixed(p.longestStandMs, 0) << " | " << fixed(p.stitchesInPlace, 0) << " | "
           << fixed(p.startWait, 2) << " | " << fixed(p.endWait, 2) << " | " << p.tieOffStands
-          << " | " << fixed(p.tieOffStandTime, 2) << " |\n";
+          << " | " << fixed(p.tieOffStandTime, 2) << " | " << p.mostMovesUnasked << " | "
+          << fixed(p.mostMsUnasked, 0) << " |\n";
     }
     std::cerr << out.str();
   }
@@ -218,6 +219,7 @@ void setPaceCounters(benchmark::State& state, const PaceFigures& p) {
   state.counters["start_s"] = p.startWait;
   state.counters["end_s"] = p.endWait;
   state.counters["tieoff_stands"] = p.tieOffStands;
+  state.counters["most_unasked"] = p.mostMovesUnasked;
 }
 
 // One run of the pattern on a fresh machine with the head model, as the choice says: the

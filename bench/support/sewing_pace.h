@@ -306,6 +306,11 @@ struct PaceFigures {
   // Stands next to a tie-off pass (between a pass and a stitch, or two passes).
   int tieOffStands = 0;
   double tieOffStandTime = 0;
+  // The most moves written between two questions of the board while the head runs, and how
+  // long the carriage took over them: how late a limit switch, a carriage off its path or a
+  // refusal lost on the cable is seen at worst.
+  int mostMovesUnasked = 0;
+  double mostMsUnasked = 0;
 
   double ratio() const { return moves > 0 ? sewing / moves : 0; }
   double ratioWithWaits() const { return moves > 0 ? (sewing + startWait + endWait) / moves : 0; }
@@ -335,6 +340,27 @@ inline PaceFigures paceOf(const MotorTimeline& timeline, int tieOffs) {
     pace.endWait += static_cast<double>(run.off - last.end) / 1000;
     for (std::size_t k = run.firstMove; k < run.endMove; ++k) {
       pace.moves += static_cast<double>(moves[k].end - moves[k].start) / 1000;
+    }
+    // Moves between two questions: frames are acted on in order, and each move of the record
+    // is one the board took.
+    std::size_t moveAt = run.firstMove;
+    int unasked = 0;
+    double unaskedMs = 0;
+    for (const MotorTimeline::Frame& frame : timeline.frames()) {
+      if (frame.at < run.on || frame.at > run.off) continue;
+      if (frame.text.rfind("RM", 0) == 0) {
+        unasked = 0;
+        unaskedMs = 0;
+        continue;
+      }
+      if (frame.text.rfind("MA", 0) != 0) continue;
+      const std::size_t count = frame.text.size() / 18;
+      for (std::size_t k = 0; k < count && moveAt < run.endMove; ++k, ++moveAt) {
+        ++unasked;
+        unaskedMs += static_cast<double>(moves[moveAt].end - moves[moveAt].start);
+      }
+      pace.mostMovesUnasked = std::max(pace.mostMovesUnasked, unasked);
+      pace.mostMsUnasked = std::max(pace.mostMsUnasked, unaskedMs);
     }
     for (const MotorTimeline::Stand& stand : timeline.standsWithin(run)) {
       const double ms = static_cast<double>(stand.ms());

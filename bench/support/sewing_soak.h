@@ -13,7 +13,8 @@
 //   - within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches
 //     follow one another without a gap, also across a stop and a resume;
 //   - the head does not run for long on a carriage whose motors are off, and runs only while
-//     the carriage moves (a head running on a standing carriage stitches in place);
+//     the carriage moves: no stand of the carriage longer than 0.3 s while the head runs (a
+//     head running on a standing carriage stitches in place);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -143,9 +144,8 @@ class SewingSoak {
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
-  // The longest the head may run on a standing carriage: the frames that start the head and
-  // the first moves, or stop the carriage and then the head.
-  static constexpr std::int64_t kHeadInPlaceMs = 1000;
+  // The longest the head may run on a standing carriage.
+  static constexpr std::int64_t kHeadInPlaceMs = 300;
 
   // ---- Set-up ----------------------------------------------------------------------------
 

@@ -70,6 +70,17 @@ Foot footOnMove(double x1, double y1, double x2, double y2, double x, double y) 
   return {along, withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy)};
 }
 
+// A move's time in the board's own units: its longer axis in counts over its speed (the letter
+// of the machine speed, 10 without one). How many units the carriage gets through in a
+// millisecond is measured from the answers.
+double moveUnits(double fromX, double fromY, double toX, double toY, int speed) {
+  return std::max(std::fabs(toX - fromX), std::fabs(toY - fromY)) / std::max(speed, 1);
+}
+
+int speedOfLetter(const std::string& letter) {
+  return letter.empty() ? 10 : static_cast<unsigned char>(letter[0]) - '@';
+}
+
 }  // namespace
 
 MoveWriter& runWriter() {
@@ -98,21 +109,30 @@ void MoveWriter::begin() {
 }
 
 void MoveWriter::restart(double x, double y, std::int32_t stitch) {
-  path_.assign(1, Move{x, y, x, y, stitch});
+  path_.assign(1, Move{x, y, x, y, stitch, 0});
+  unitsUpTo_.assign(1, 0);
   begin();
+}
+
+void MoveWriter::append(const Move& move) {
+  path_.push_back(move);
+  unitsUpTo_.push_back(unitsUpTo_.back() + move.units);
 }
 
 void MoveWriter::restartAlong(std::int32_t first, std::int32_t last) {
   first = std::clamp(first, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
   last = std::clamp(last, first, std::max(lastStitch, first));
   path_.assign(1, Move{});
+  unitsUpTo_.assign(1, 0);
   path_[0].fromX = path_[0].toX = sewStitchTable(first, 1);
   path_[0].fromY = path_[0].toY = sewStitchTable(first, 2);
   for (std::int32_t i = first; i <= last; ++i) {
-    path_.push_back(Move{static_cast<double>(sewStitchTable(i, 1)),
-                         static_cast<double>(sewStitchTable(i, 2)),
-                         static_cast<double>(sewStitchTable(i, 3)),
-                         static_cast<double>(sewStitchTable(i, 4)), i});
+    Move seed{static_cast<double>(sewStitchTable(i, 1)), static_cast<double>(sewStitchTable(i, 2)),
+              static_cast<double>(sewStitchTable(i, 3)), static_cast<double>(sewStitchTable(i, 4)),
+              i, 0};
+    seed.units = moveUnits(seed.fromX, seed.fromY, seed.toX, seed.toY,
+                           std::abs(sewStitchTable(i, 6)));
+    append(seed);
   }
   begin();
 }
@@ -143,6 +163,7 @@ bool MoveWriter::fail(WriterFault fault) {
   // The moves not yet written are dropped: nothing more goes to the board.
   commandBuffer.clear();
   path_.resize(written_ + 1);
+  unitsUpTo_.resize(written_ + 1);
   return false;
 }
 
@@ -151,7 +172,8 @@ bool MoveWriter::move(double x, double y, const std::string& sewLetter,
   if (!open_ || fault_ != WriterFault::none) return false;
   const double toX = roundHalfEven(x), toY = roundHalfEven(y);
   const Move& last = path_.back();
-  path_.push_back(Move{last.toX, last.toY, toX, toY, stitch});
+  append(Move{last.toX, last.toY, toX, toY, stitch,
+              moveUnits(last.toX, last.toY, toX, toY, speedOfLetter(machineLetter))});
   sendMotorCommand("Move Abs", countText(toX), countText(toY), sewLetter, machineLetter);
   if (static_cast<std::size_t>(movesWaiting()) >= kMovesPerFrame) return writeFrame();
   return true;
@@ -219,11 +241,29 @@ void MoveWriter::confirmEachFrame(bool on) {
   confirmEachFrame_ = on;
 }
 
+double MoveWriter::unitsAt(double done) const {
+  const double last = static_cast<double>(path_.size() - 1);
+  done = std::clamp(done, 0.0, last);
+  const std::size_t whole = static_cast<std::size_t>(std::floor(done));
+  const double part = done - static_cast<double>(whole);
+  return unitsUpTo_[whole] + (whole + 1 < path_.size() ? part * path_[whole + 1].units : 0);
+}
+
+double MoveWriter::doneAtUnits(double units) const {
+  const auto after = std::upper_bound(unitsUpTo_.begin(), unitsUpTo_.end(), units);
+  if (after == unitsUpTo_.end()) return static_cast<double>(path_.size() - 1);
+  const std::size_t next = static_cast<std::size_t>(after - unitsUpTo_.begin());
+  const double into = units - unitsUpTo_[next - 1];
+  return static_cast<double>(next - 1) + (path_[next].units > 0 ? into / path_[next].units : 0);
+}
+
 double MoveWriter::movesDoneBy(std::int64_t at) const {
   const double seeds = static_cast<double>(seeds_);
+  const double written = std::max(seeds, static_cast<double>(written_));
   if (seenAt_ < 0) return seeds;
-  const double done = seenDone_ + (pace_ > 0 ? pace_ * static_cast<double>(at - seenAt_) : 0);
-  return std::clamp(done, seeds, std::max(seeds, static_cast<double>(written_)));
+  if (pace_ <= 0) return std::clamp(seenDone_, seeds, written);
+  const double units = unitsAt(seenDone_) + pace_ * static_cast<double>(at - seenAt_);
+  return std::clamp(doneAtUnits(std::min(units, unitsAt(written))), seeds, written);
 }
 
 double MoveWriter::movesAhead(std::int64_t at) const {
@@ -232,7 +272,7 @@ double MoveWriter::movesAhead(std::int64_t at) const {
 
 double MoveWriter::msAhead(std::int64_t at) const {
   if (pace_ <= 0) return std::numeric_limits<double>::infinity();
-  return movesAhead(at) / pace_;
+  return (unitsAt(static_cast<double>(written_)) - unitsAt(movesDoneBy(at))) / pace_;
 }
 
 bool MoveWriter::ask() {
@@ -280,12 +320,13 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // Less far than its pace says since the last answer: the carriage may stand short of moves the
   // board dropped (a limit switch that cleared again). It is asked again before anything more
   // is written, and the next answer tells.
+  const double unitsGone = unitsAt(doneNow) - unitsAt(doneBefore);
   recheck_ = seenAt_ >= 0 && pace_ > 0 && movesLeft &&
-             doneNow - doneBefore < kLaggingShare * pace_ * static_cast<double>(at - seenAt_);
+             unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_);
   const bool hadMovesAhead =
       static_cast<double>(written_) - doneNow > kMovesAheadToMeasure && seenAt_ >= 0;
   if (hadMovesAhead && at - seenAt_ >= kPaceSampleMs && doneNow > doneBefore) {
-    const double measured = (doneNow - doneBefore) / static_cast<double>(at - seenAt_);
+    const double measured = unitsGone / static_cast<double>(at - seenAt_);
     pace_ = pace_ > 0 ? std::max(measured, pace_ * kSlowestPaceStep) : measured;
   }
   seenDone_ = done;

@@ -79,9 +79,14 @@ class MoveWriter {
   struct Move {
     double fromX = 0, fromY = 0, toX = 0, toY = 0;
     std::int32_t stitch = 0;
+    double units = 0;  // its time in the board's units (moveUnits)
   };
 
   void begin();
+  void append(const Move& move);
+  // The units of the moves up to a place on the path (moves done, fractional), and back.
+  double unitsAt(double done) const;
+  double doneAtUnits(double units) const;
   bool fail(WriterFault fault);
   bool writeFrame();
   bool readyForFrame();
@@ -100,6 +105,7 @@ class MoveWriter {
   bool open_ = false;
   WriterFault fault_ = WriterFault::none;
   std::vector<Move> path_;     // path_[0]: where the carriage stood; then every move
+  std::vector<double> unitsUpTo_;  // the units of path_[1 .. k]
   std::size_t seeds_ = 0;      // moves before the restart that may still be under way
   std::size_t written_ = 0;    // path_[1 .. written_] are on the board
   std::uint32_t refusalsAtStart_ = 0;
@@ -108,7 +114,7 @@ class MoveWriter {
   bool confirmEachFrame_ = false;
   int questions_ = 0;
   // Moves done at the last answer, when it came and where, and the pace since the one before
-  // (moves per millisecond; 0 until measured).
+  // (the board's units a millisecond; 0 until measured).
   double seenDone_ = 0;
   std::size_t seenIndex_ = 0;
   std::int64_t seenAt_ = -1;
