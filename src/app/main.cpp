@@ -67,8 +67,13 @@ bool installMachineBackend(MachineChoice machine) {
     case MachineChoice::usb:
       setFtdiBackend(std::make_unique<UsbFtdiBackend>());
       return true;
-    case MachineChoice::sim:
-      simulatedMachine = std::make_shared<SimMachine>();
+    case MachineChoice::sim: {
+      // The link takes the time real boards' links take (the wire's baud rate, the USB chip's
+      // latency timer), so the program runs on the simulated boards at the pace it would have
+      // on a machine.
+      SimMachineOptions options;
+      options.linkTiming = SimLinkTiming::realistic();
+      simulatedMachine = std::make_shared<SimMachine>(options);
       simulatedMachine->motor().setLogging(false);  // the logs are for tests
       simulatedMachine->display().setLogging(false);
       installSimBackend(simulatedMachine);
@@ -79,6 +84,7 @@ bool installMachineBackend(MachineChoice machine) {
       usbAccessNeeded = false;
       boardsSimulated = true;
       return true;
+    }
   }
   return false;
 }

@@ -1,6 +1,5 @@
 #include "sim/motor_board.h"
 
-#include "platform/clock.h"
 #include "sim/motor_timeline.h"
 
 #include <algorithm>
@@ -110,6 +109,11 @@ bool parseWhole(std::string_view field, std::int64_t* value) {
   return true;
 }
 
+// "1 move", "3 moves".
+std::string counted(std::size_t count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 bool startsWithMove(std::string_view text) {
   return text.starts_with("MA") || text.starts_with("MR");
 }
@@ -149,7 +153,7 @@ SimMotorBoard::SimMotorBoard(SimMotorConfig config)
   bootloader().config().afterLoad = {"KMB-2", "5.09", "121226"};
   motorSerial_ = config_.serialNumber;
   motorSerial_.resize(14, ' ');
-  idleSince_ = tickCount();
+  idleSince_ = boardNow();
 }
 
 double SimMotorBoard::countsPerInch() const {
@@ -257,24 +261,23 @@ void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
     answer('X', 0, "", "");
     return;
   }
-  const std::int64_t now = tickCount();
-  if (!active_ && moves_.empty()) idleSince_ = now;  // an idle carriage starts at once
-  std::size_t lost = 0;
-  for (const Move& move : moves) {
-    const std::size_t inUse = moves_.size() + (active_ ? 1 : 0);
-    if (inUse >= config_.moveQueueCapacity) {
-      ++lost;
-      continue;
-    }
-    moves_.push_back(move);
+  // A frame is taken whole or not at all: moves that do not all fit are refused together, so
+  // that the host reads of every move it wrote whether it will run.
+  const std::size_t room = config_.moveQueueCapacity - movesInUse();
+  if (moves.size() > room) {
+    refuse("move queue full: a frame of " + counted(moves.size(), "move") + ", room for " +
+           std::to_string(room));
+    return;
   }
-  if (lost > 0) logEvent("move queue full: " + std::to_string(lost) + " moves lost");
+  const std::int64_t now = boardNow();
+  if (!active_ && moves_.empty()) idleSince_ = now;  // an idle carriage starts at once
+  moves_.insert(moves_.end(), moves.begin(), moves.end());
   advanceTo(now);
 }
 
 void SimMotorBoard::answer(char type, std::uint8_t code, const std::string& fieldA,
                            const std::string& fieldB) {
-  send(replyRecord(type, code, fieldA, fieldB, limitBitsAt(livePosition(tickCount()))));
+  send(replyRecord(type, code, fieldA, fieldB, limitBitsAt(livePosition(boardNow()))));
 }
 
 void SimMotorBoard::answerPosition(char type, const std::array<std::int64_t, 2>& values) {
@@ -285,7 +288,7 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
   const std::string code = command.code;
   logCommand(argument.empty() ? std::string(command.name)
                               : std::string(command.name) + " " + trimmed(argument));
-  const std::int64_t now = tickCount();
+  const std::int64_t now = boardNow();
   if (code == "ATI3") {
     send(kIdentity);
   } else if (code == "VR") {
@@ -340,7 +343,7 @@ void SimMotorBoard::runCommand(const SimCommandCode& command, const std::string&
 // The motor counters read the given values where the carriage is now, also in the middle of a
 // move.
 void SimMotorBoard::setCountersTo(const std::array<std::int64_t, 2>& values) {
-  const auto live = liveCounters(tickCount());
+  const auto live = liveCounters(boardNow());
   for (int axis = 0; axis < 2; ++axis) {
     const std::int64_t shift = live[axis] - values[axis];
     counters_[axis] -= shift;
@@ -354,7 +357,7 @@ void SimMotorBoard::setCountersTo(const std::array<std::int64_t, 2>& values) {
 // The commands the board relays to the sewing head. False: not a head command.
 bool SimMotorBoard::runHeadCommand(const std::string& code, const std::string& argument) {
   const bool model22 = config_.headModel == 22;
-  const auto here = liveCounters(tickCount());
+  const auto here = liveCounters(boardNow());
   if (code == "SEW1") {
     head_.relayOn = true;
   } else if (code == "SEW0") {
@@ -451,9 +454,10 @@ bool SimMotorBoard::headRunning() const {
 
 // ---- Carriage -----------------------------------------------------------------------------
 
+std::size_t SimMotorBoard::movesInUse() const { return moves_.size() + (active_ ? 1 : 0); }
+
 bool SimMotorBoard::readyForFrame() {
-  const std::size_t inUse = moves_.size() + (active_ ? 1 : 0);
-  return inUse + config_.movesPerFrame <= config_.moveQueueCapacity;
+  return movesInUse() + config_.movesPerFrame <= config_.moveQueueCapacity;
 }
 
 void SimMotorBoard::advanceTo(std::int64_t now) {
@@ -551,7 +555,7 @@ void SimMotorBoard::finishMove() {
 }
 
 void SimMotorBoard::stopCarriage(const std::string& why) {
-  const std::int64_t now = tickCount();
+  const std::int64_t now = boardNow();
   const std::size_t dropped = moves_.size() + (active_ ? 1 : 0);
   moves_.clear();
   if (active_) {
@@ -612,30 +616,30 @@ void SimMotorBoard::logSewn(const std::array<std::int64_t, 2>& from,
 
 std::array<std::int64_t, 2> SimMotorBoard::motorCounters() {
   advance();
-  return liveCounters(tickCount());
+  return liveCounters(boardNow());
 }
 
 std::array<std::int64_t, 2> SimMotorBoard::encoderCounts() {
   advance();
-  const auto position = livePosition(tickCount());
+  const auto position = livePosition(boardNow());
   return {encoderOf(position[0], 0), encoderOf(position[1], 1)};
 }
 
 std::array<double, 2> SimMotorBoard::positionInches() {
   advance();
-  const auto position = livePosition(tickCount());
+  const auto position = livePosition(boardNow());
   return {static_cast<double>(position[0]) / countsPerInch(),
           static_cast<double>(position[1]) / countsPerInch()};
 }
 
 std::uint8_t SimMotorBoard::limitBits() {
   advance();
-  return limitBitsAt(livePosition(tickCount()));
+  return limitBitsAt(livePosition(boardNow()));
 }
 
 std::size_t SimMotorBoard::queuedMoves() {
   advance();
-  return moves_.size() + (active_ ? 1 : 0);
+  return movesInUse();
 }
 
 bool SimMotorBoard::moving() {
@@ -680,7 +684,7 @@ const std::vector<std::string>& SimMotorBoard::sewnLog() {
 }
 
 void SimMotorBoard::setTravelInches(const std::array<double, 2>& inches) {
-  advanceTo(tickCount());
+  advanceTo(boardNow());
   config_.travelInches = inches;
   for (int axis = 0; axis < 2; ++axis)
     travel_[axis] = std::llround(config_.travelInches[axis] * countsPerInch());

@@ -6,13 +6,15 @@
 // configured model, and answers with 17-byte reply records.
 //
 // Carriage: moves are refused until ENGAGE (the frame is answered with an X record and nothing
-// moves), and ENGAGE has no effect while the emergency stop is pressed; a move runs at kSimCountsPerSecondPerStep motor
-// counts a second per step of its second (machine speed) letter ("A" = 1; no letters: step
-// 10). Clear-to-send rises only while the queue has room for movesPerFrame more moves. STOP
-// stands the carriage at once where it is and drops every move it still had. A move
-// past a side stops at the side, logs a limit event and drops the moves queued behind it. A
-// frame that fails its checksum, names no known command or holds a malformed move changes
-// nothing and is answered with an X record.
+// moves), and ENGAGE has no effect while the emergency stop is pressed; a move runs at
+// kSimCountsPerSecondPerStep motor counts a second per step of its second (machine speed)
+// letter ("A" = 1; no letters: step 10). Clear-to-send rises only while the queue has room for
+// movesPerFrame more moves; a frame written without it whose moves do not all fit is refused
+// whole (an X record, nothing queued, an event logged): the board never drops a move it took.
+// STOP stands the carriage at once where it is and drops every move it still had. A move past a
+// side stops at the side, logs a limit event and drops the moves queued behind it. A frame that
+// fails its checksum, names no known command or holds a malformed move changes nothing and is
+// answered with an X record.
 
 #include "sim/sim_board.h"
 
@@ -81,6 +83,8 @@ class SimMotorBoard : public SimBoard {
 
   const SimMotorConfig& config() const { return config_; }
   void setHeadModel(int model) { config_.headModel = model; }
+  // The room clear-to-send waits for from now on.
+  void setMovesPerFrame(std::size_t moves) { config_.movesPerFrame = moves; }
   SimHead& head() { return head_; }
 
   // Carriage state, caught up with the clock.
@@ -137,6 +141,8 @@ class SimMotorBoard : public SimBoard {
     std::uint8_t limitHit = 0;
   };
 
+  // Moves queued or running.
+  std::size_t movesInUse() const;
   bool checksumAccepted(const std::string& frame, std::string* text);
   void refuse(const std::string& why);
   bool runCommands(const std::string& text);

@@ -17,6 +17,19 @@ bool strikes(int& counter) {
   return true;
 }
 
+std::int64_t ceilDiv(std::int64_t value, std::int64_t by) { return (value + by - 1) / by; }
+
+// A 64-bit mix of the seed and the draw's number: the same pair, the same value.
+std::uint64_t mixed(std::uint64_t value) {
+  value += 0x9E3779B97F4A7C15ull;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+constexpr std::int64_t kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
 std::string fitted(std::string_view field, std::size_t width) {
   std::string text(field.substr(0, std::min(field.size(), width)));
   text.resize(width, ' ');
@@ -71,6 +84,20 @@ std::string replyRecord(char type, std::uint8_t code, std::string_view fieldA,
   return record;
 }
 
+SimLinkTiming SimLinkTiming::realistic(std::uint64_t seed) {
+  SimLinkTiming timing;
+  timing.on = true;
+  timing.latencySeed = seed;
+  return timing;
+}
+
+SimLinkTiming SimLinkTiming::worstCase() {
+  SimLinkTiming timing;
+  timing.on = true;
+  timing.fixedLatencyMs = kMaxLatencyMs;
+  return timing;
+}
+
 SimBoard::SimBoard(std::string serialNumber, std::string description)
     : serial_(std::move(serialNumber)), description_(std::move(description)) {}
 
@@ -81,6 +108,7 @@ void SimBoard::unplug() {
   dtr_ = rts_ = receiving_ = false;
   frame_.clear();
   sent_.clear();
+  forgetLinkState();
   logEvent("unplugged");
 }
 
@@ -114,7 +142,62 @@ void SimBoard::pressLoadButton() {
   send(answer);
 }
 
-void SimBoard::advance() { advanceTo(tickCount()); }
+void SimBoard::advance() {
+  if (actingAt_) return;  // the board's time stands while it acts on a frame
+  takeArrivedFrames();
+  advanceTo(tickCount());
+}
+
+void SimBoard::takeArrivedFrames() {
+  while (!arriving_.empty() && arriving_.front().arrivesAt <= tickCount()) {
+    const ArrivingFrame frame = std::move(arriving_.front());
+    arriving_.pop_front();
+    advanceTo(frame.arrivesAt);
+    actingAt_ = frame.arrivesAt;
+    takeFrame(frame.bytes);
+    actingAt_.reset();
+  }
+}
+
+std::int64_t SimBoard::boardNow() const { return actingAt_ ? *actingAt_ : tickCount(); }
+
+void SimBoard::forgetLinkState() {
+  toBoard_ = toHost_ = {};
+  frameArrivesUs_ = 0;
+  arriving_.clear();
+}
+
+std::int64_t SimBoard::crossedBy(const WireBurst& wire, std::int64_t nowUs) const {
+  const std::int64_t baud = std::max<std::int64_t>(1, timing_.baud);
+  const std::int64_t elapsedUs = std::max<std::int64_t>(0, nowUs - wire.startUs);
+  return std::min(wire.bytes, elapsedUs * baud / (kBitsPerByte * kMicrosPerSecond));
+}
+
+std::int64_t SimBoard::carry(WireBurst& wire, std::size_t count) {
+  const std::int64_t nowUs = boardNow() * 1000;
+  if (crossedBy(wire, nowUs) == wire.bytes) wire = {nowUs, 0};  // an idle wire
+  wire.bytes += static_cast<std::int64_t>(count);
+  const std::int64_t baud = std::max<std::int64_t>(1, timing_.baud);
+  return wire.startUs + ceilDiv(wire.bytes * kBitsPerByte * kMicrosPerSecond, baud);
+}
+
+int SimBoard::nextLatencyMs() {
+  if (timing_.fixedLatencyMs >= 1 && timing_.fixedLatencyMs <= SimLinkTiming::kMaxLatencyMs)
+    return timing_.fixedLatencyMs;
+  const std::uint64_t draw = mixed(timing_.latencySeed ^ mixed(answersSent_++));
+  return 1 + static_cast<int>(draw % SimLinkTiming::kMaxLatencyMs);
+}
+
+std::int64_t SimBoard::answerReadyAt(std::size_t count) {
+  if (!timing_.on) return boardNow();
+  const std::int64_t arrivedUs = carry(toHost_, count);
+  return ceilDiv(arrivedUs + std::int64_t{nextLatencyMs()} * 1000, 1000);
+}
+
+std::uint32_t SimBoard::linkTransmitQueue() {
+  advance();
+  return static_cast<std::uint32_t>(toBoard_.bytes - crossedBy(toBoard_, tickCount() * 1000));
+}
 
 void SimBoard::clearLogs() {
   frameLog_.clear();
@@ -129,6 +212,7 @@ FT_STATUS SimBoard::linkOpen() {
   dtr_ = rts_ = receiving_ = false;
   frame_.clear();
   sent_.clear();
+  forgetLinkState();
   resetOnOpen();
   return FT_OK;
 }
@@ -161,25 +245,34 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
     receiving_ = false;
     std::string frame;
     frame.swap(frame_);
-    if (!frame.empty()) {
-      if (logging_) appendLog(frameLog_, visibleBytes(frame));
-      std::string answer;
-      std::vector<std::string> events;
-      if (bootloader_.takeFrame(frame, answer, events)) {
-        for (std::string& event : events) logEvent(std::move(event));
-        send(answer);
-      } else {
-        handleFrame(frame);
-      }
+    // With link timing the frame's last bytes may still be on the wire.
+    const std::int64_t arrivesAt = timing_.on ? ceilDiv(frameArrivesUs_, 1000) : 0;
+    if (!frame.empty() && arrivesAt > tickCount()) {
+      arriving_.push_back({std::move(frame), arrivesAt});
+    } else if (!frame.empty()) {
+      takeFrame(frame);
     }
   }
   return FT_OK;
+}
+
+void SimBoard::takeFrame(const std::string& frame) {
+  if (logging_) appendLog(frameLog_, visibleBytes(frame));
+  std::string answer;
+  std::vector<std::string> events;
+  if (bootloader_.takeFrame(frame, answer, events)) {
+    for (std::string& event : events) logEvent(std::move(event));
+    send(answer);
+  } else {
+    handleFrame(frame);
+  }
 }
 
 FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written) {
   advance();
   if (faultStrikes(faults_.writeFailures, "write failed")) return FT_IO_ERROR;
   *written = static_cast<std::uint32_t>(bytes.size());
+  if (timing_.on && !bytes.empty()) frameArrivesUs_ = carry(toBoard_, bytes.size());
   if (!receiving_) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (bootloader_.active()) {
@@ -269,7 +362,8 @@ void SimBoard::send(std::string_view bytes) {
     logEvent("sent byte " + std::to_string(faults_.corruptSentByte) + " damaged");
     faults_.corruptSentByte = -1;
   }
-  std::int64_t readyAt = tickCount() + std::max<std::int64_t>(0, faults_.sendDelayMs);
+  std::int64_t readyAt =
+      answerReadyAt(answer.size()) + std::max<std::int64_t>(0, faults_.sendDelayMs);
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
   const std::size_t splitAt =
       faults_.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults_.splitAnswerAt) : answer.size();

@@ -1,16 +1,18 @@
 #pragma once
 
 // What every simulated board shares: its place in the device list, the modem lines of the
-// frame handshake, the bytes it has sent and not yet given to the reader, the faults a test
-// can inject, and its logs. A frame is what the board receives between the rise and the fall
-// of RTS; the board acts on it when RTS falls. Time is the program's clock (tickCount), so
-// with the fake clock everything is deterministic.
+// frame handshake, the bytes it has sent and not yet given to the reader, the time bytes take
+// on the link, the faults a test can inject, and its logs. A frame is what the board receives
+// between the rise and the fall of RTS; the board acts on it when RTS falls (with link timing
+// on, once its last byte has also crossed the wire). Time is the program's clock (tickCount),
+// so with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
 #include "sim/sim_bootloader.h"
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,29 @@ struct SimFaults {
   int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...
   std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
   std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
+};
+
+// How long bytes take between the host and a board. Off (the default), a frame reaches the
+// board as it is written and an answer is readable the moment the board sends it. On, the
+// figures of the machine's link: each byte takes 10 bits on the wire at `baud` (39 us at
+// 256,000), each way. The host's transmit queue (FT_GetStatus's tx count) empties at that
+// pace and a board acts on a frame once its last byte has crossed; an answer crosses the same
+// way and then waits in the USB chip until its latency timer fires, 1-16 ms later, before it
+// reaches the host's receive queue. Times are kept in microseconds and a byte is readable from
+// the first whole millisecond of the clock after it arrives.
+struct SimLinkTiming {
+  bool on = false;
+  std::uint32_t baud = 256000;
+  // The latency timer's wait for each answer: fixedLatencyMs when it is 1-16, else drawn per
+  // answer from 1-16 ms by a generator seeded with latencySeed (the same seed, the same waits).
+  int fixedLatencyMs = 0;
+  std::uint64_t latencySeed = 1;
+
+  static constexpr int kMaxLatencyMs = 16;
+  // On, with the latency drawn per answer from the seed.
+  static SimLinkTiming realistic(std::uint64_t seed = 1);
+  // On, with every answer waiting the longest the latency timer allows.
+  static SimLinkTiming worstCase();
 };
 
 // One code of a board's command set: its wire letters, what follows them, and the name the
@@ -79,6 +104,10 @@ class SimBoard {
 
   SimFaults& faults() { return faults_; }
 
+  // The link's timing for this board (off unless set), from the next byte on.
+  void setLinkTiming(const SimLinkTiming& timing) { timing_ = timing; }
+  const SimLinkTiming& linkTiming() const { return timing_; }
+
   // The board's bootloader and the firmware it reports; a load through the bootloader replaces
   // the firmware.
   SimBootloader& bootloader() { return bootloader_; }
@@ -120,6 +149,8 @@ class SimBoard {
                      std::uint32_t timeoutMs);
   FT_STATUS linkModemStatus(std::uint32_t* status);
   FT_STATUS linkQueueStatus(std::uint32_t* rxBytes);
+  // Bytes written by the host that have not yet crossed the wire (FT_GetStatus's tx count).
+  std::uint32_t linkTransmitQueue();
 
  protected:
   // Acts on one whole frame (the bytes between RTS rise and fall).
@@ -136,6 +167,9 @@ class SimBoard {
   // The board is (re)opened: forget any half-received frame and unread output.
   virtual void resetOnOpen() {}
 
+  // The board's own time: the clock, or while it acts on a frame that arrived earlier than the
+  // clock shows, the time of its arrival.
+  std::int64_t boardNow() const;
   // Sends bytes to the host, through the faults of the cable.
   void send(std::string_view bytes);
   void logCommand(std::string line);
@@ -148,7 +182,32 @@ class SimBoard {
     std::uint8_t value;
     std::int64_t readyAt;
   };
+  // Bytes crossing the wire one way, one after another from startUs on: a burst begins when
+  // bytes come to an idle wire and grows while more come before its last byte has crossed.
+  struct WireBurst {
+    std::int64_t startUs = 0;
+    std::int64_t bytes = 0;
+  };
+  // A frame whose RTS fell before its last byte had crossed the wire.
+  struct ArrivingFrame {
+    std::string bytes;
+    std::int64_t arrivesAt;
+  };
   std::size_t readableCount(std::int64_t now) const;
+  // Acts on a whole frame: the bootloader's when it is active, else the board's.
+  void takeFrame(const std::string& frame);
+  // Acts on the frames that have arrived by the clock, each at its time of arrival.
+  void takeArrivedFrames();
+  // Puts count bytes on the wire at the board's time; answers when the last one has crossed
+  // (microseconds).
+  std::int64_t carry(WireBurst& wire, std::size_t count);
+  // The bytes of the burst that have crossed by nowUs.
+  std::int64_t crossedBy(const WireBurst& wire, std::int64_t nowUs) const;
+  // When the host may read an answer of count bytes sent now (ms).
+  std::int64_t answerReadyAt(std::size_t count);
+  // The latency timer's wait for the next answer.
+  int nextLatencyMs();
+  void forgetLinkState();
   // Whether a fault counter fails this call; a failure is logged.
   bool faultStrikes(int& counter, const char* what);
 
@@ -163,6 +222,13 @@ class SimBoard {
   std::string frame_;
   std::deque<SentByte> sent_;
   SimFaults faults_;
+  SimLinkTiming timing_;
+  WireBurst toBoard_;
+  WireBurst toHost_;
+  std::int64_t frameArrivesUs_ = 0;       // when the last byte written so far has crossed
+  std::deque<ArrivingFrame> arriving_;
+  std::optional<std::int64_t> actingAt_;  // while a frame that arrived earlier is acted on
+  std::uint64_t answersSent_ = 0;         // draws of the latency timer so far
   SimBootloader bootloader_;
   SimFirmware firmware_;
   std::uint16_t flowControl_ = FT_FLOW_NONE;

@@ -59,7 +59,7 @@ class SimFtdiDevice final : public FtdiDevice {
   FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
                       std::uint32_t* eventStatus) override {
     if (!connected()) return FT_IO_ERROR;
-    *txBytes = 0;  // the simulated cable delivers every write at once
+    *txBytes = board_->linkTransmitQueue();
     *eventStatus = 0;
     return board_->linkQueueStatus(rxBytes);
   }
@@ -101,10 +101,28 @@ SimMachine::SimMachine(SimMachineOptions options) {
   if (options.withDisplay) boards.push_back(display_);
   if (options.displayListedFirst) std::reverse(boards.begin(), boards.end());
   attached_.insert(attached_.end(), boards.begin(), boards.end());
+  setLinkTiming(options.linkTiming);
+}
+
+void SimMachine::setLinkTiming(const SimLinkTiming& timing) {
+  linkTiming_ = timing;
+  motor_->setLinkTiming(linkTimingOfDevice(0));
+  display_->setLinkTiming(linkTimingOfDevice(1));
+  std::uint64_t device = 2;
+  for (auto& board : attached_) {
+    if (board != motor_ && board != display_) board->setLinkTiming(linkTimingOfDevice(device++));
+  }
+}
+
+SimLinkTiming SimMachine::linkTimingOfDevice(std::uint64_t device) const {
+  SimLinkTiming timing = linkTiming_;
+  timing.latencySeed += device;  // each device's USB chip keeps its own latency timer
+  return timing;
 }
 
 SimForeignDevice& SimMachine::addForeignDevice() {
   auto foreign = std::make_shared<SimForeignDevice>();
+  foreign->setLinkTiming(linkTimingOfDevice(attached_.size() + 2));  // a seed of its own
   attached_.insert(attached_.begin(), foreign);
   return *foreign;
 }

@@ -19,6 +19,20 @@
 //     machine->display().pressKey(3)  the board sends the key message for key 3
 //     machine->motor().pushCarriage(1.0, 0.0)   a hand push while the motors are disengaged
 //
+// Timing of the link (SimMachineOptions::linkTiming, SimMachine::setLinkTiming, or a board's own
+// setLinkTiming): off by default, every write reaches the board at once and an answer is
+// readable as it is sent;
+//     options.linkTiming = SimLinkTiming::realistic(seed);  // 256,000 baud, 10 bits a byte
+//                                                           // each way; the latency timer
+//                                                           // holds each answer 1-16 ms,
+//                                                           // drawn per answer from the seed
+//     options.linkTiming = SimLinkTiming::worstCase();      // the same, 16 ms every answer
+//     options.linkTiming.fixedLatencyMs = 4;                 // any fixed wait of 1-16 ms
+//     machine->setLinkTiming(SimLinkTiming::worstCase());   // or later, on a machine made
+// With it on, FT_GetStatus's tx count is what has not yet crossed the wire, a frame is acted on
+// once RTS has fallen and its last byte has crossed, and an answer reaches the host's receive
+// queue when the latency timer fires after its last byte has crossed.
+//
 // Injecting faults: machine->motor().faults() (SimFaults: DTR, RTS, write, queue and modem
 // failures, CTS never, silence, dropped, damaged and delayed bytes, a cut answer),
 // machine->motor().unplug() / replug(), machine->addForeignDevice(), and the device order
@@ -48,6 +62,9 @@ class SimForeignDevice : public SimBoard {
 
 struct SimMachineOptions {
   SimMotorConfig motor;
+  // The time bytes take on each device's link (see SimLinkTiming); off by default, so that a
+  // frame's answer is readable as soon as the frame is sent.
+  SimLinkTiming linkTiming;
   bool withMotor = true;
   bool withDisplay = true;
   bool displayListedFirst = false;
@@ -63,11 +80,18 @@ class SimMachine {
   // The devices in the order the driver lists them (unplugged ones are skipped there).
   std::vector<std::shared_ptr<SimBoard>>& attached() { return attached_; }
   SimForeignDevice& addForeignDevice();
+  // The timing of every device's link (each draws its latency from a seed of its own).
+  void setLinkTiming(const SimLinkTiming& timing);
+  const SimLinkTiming& linkTiming() const { return linkTiming_; }
 
   // Catches every board up with the clock.
   void advance();
 
  private:
+  // The options' timing with a latency seed of the device's own.
+  SimLinkTiming linkTimingOfDevice(std::uint64_t device) const;
+
+  SimLinkTiming linkTiming_;
   std::shared_ptr<SimMotorBoard> motor_;
   std::shared_ptr<SimDisplayBoard> display_;
   std::vector<std::shared_ptr<SimBoard>> attached_;

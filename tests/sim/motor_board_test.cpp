@@ -8,7 +8,19 @@
 namespace farnolia {
 namespace {
 
-using MotorBoardTest = SimFixture;
+class MotorBoardTest : public SimFixture {
+ protected:
+  // A frame written with RTS up whether or not CTS came.
+  static void writeFrame(FT_HANDLE motor, const std::string& text) {
+    ASSERT_EQ(FT_SetDtr(motor), FT_OK);
+    ASSERT_EQ(FT_SetRts(motor), FT_OK);
+    const std::string frame = withChecksum(text);
+    std::uint32_t written = 0;
+    ASSERT_EQ(FT_Write(motor, frame.data(), static_cast<std::uint32_t>(frame.size()), &written),
+              FT_OK);
+    ASSERT_EQ(FT_ClrRts(motor), FT_OK);
+  }
+};
 
 std::string record(char type, const std::string& a, const std::string& b, std::uint8_t status = 0,
                    std::uint8_t code = 0) {
@@ -202,39 +214,54 @@ TEST_F(MotorBoardTest, AMovePastASideStopsThereAndLogsTheLimit) {
   }
 }
 
-TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueIsFull) {
+TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueLacksRoom) {
   const FT_HANDLE motor = openMotor();
   ASSERT_TRUE(sendMotor(motor, "EG"));
-  // Slow moves of a second each; the queue holds 32 and rises CTS only with room for 3.
+  ASSERT_TRUE(sendMotor(motor, "SO"));
+  const std::string second = move("MR", 200, 0, "AA");  // a move of one second
+  // The queue holds 32 and raises CTS only with room for 3.
   int framesTaken = 0;
   for (int frame = 0; frame < 20; ++frame) {
     ASSERT_EQ(FT_SetDtr(motor), FT_OK);
     ASSERT_EQ(FT_SetRts(motor), FT_OK);
     if (!ctsSet(motor)) break;
-    const std::string text = withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA"));
-    std::uint32_t written = 0;
-    ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written),
-              FT_OK);
     ASSERT_EQ(FT_ClrRts(motor), FT_OK);
     EXPECT_FALSE(ctsSet(motor));  // CTS follows RTS down
+    ASSERT_NO_FATAL_FAILURE(writeFrame(motor, second + second));
     ++framesTaken;
   }
   EXPECT_EQ(framesTaken, 15);  // 30 moves in; 2 more would leave no room for a frame of 3
   EXPECT_EQ(machine->motor().queuedMoves(), 30u);
+  FT_SetRts(motor);
   EXPECT_FALSE(ctsSet(motor));
-  // A frame written without waiting for CTS loses the moves that do not fit.
-  const std::string text =
-      withChecksum(move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA") + move("MR", 200, 0, "AA"));
-  std::uint32_t written = 0;
-  ASSERT_EQ(FT_Write(motor, text.data(), static_cast<std::uint32_t>(text.size()), &written), FT_OK);
-  ASSERT_EQ(FT_ClrRts(motor), FT_OK);
-  EXPECT_EQ(machine->motor().queuedMoves(), 32u);
-  const auto& events = machine->motor().eventLog();
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[events.size() - 2], "bytes written before clear-to-send");
-  EXPECT_EQ(events.back(), "move queue full: 1 moves lost");
-  sleepMs(3000);  // three moves done: 29 + 3 fit
-  ASSERT_EQ(FT_SetRts(motor), FT_OK);
+  FT_ClrRts(motor);
+
+  // Frames written without waiting for CTS: one whose moves fit is taken; one whose moves do
+  // not all fit is refused whole, answered with X, and none of its moves is queued.
+  struct Case {
+    int moves;
+    bool taken;
+    std::size_t queuedAfter;
+  };
+  const std::vector<Case> cases = {{3, false, 30}, {2, true, 32}, {1, false, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.moves << " moves");
+    std::string text;
+    for (int k = 0; k < c.moves; ++k) text += second;
+    const std::size_t room = 32 - machine->motor().queuedMoves();
+    ASSERT_NO_FATAL_FAILURE(writeFrame(motor, text));
+    EXPECT_EQ(machine->motor().queuedMoves(), c.queuedAfter);
+    EXPECT_EQ(readWaiting(motor), c.taken ? "" : record('X', "", ""));
+    if (!c.taken) {
+      EXPECT_EQ(machine->motor().eventLog().back(),
+                "refused: move queue full: a frame of " + std::to_string(c.moves) +
+                    (c.moves == 1 ? " move" : " moves") + ", room for " + std::to_string(room));
+    }
+  }
+  // Every move taken runs, and nothing of the refused frames.
+  sleepMs(40000);
+  EXPECT_EQ(machine->motor().motorCounters()[0], 32 * 200);
+  FT_SetRts(motor);
   EXPECT_TRUE(ctsSet(motor));
   FT_ClrRts(motor);
 }

@@ -1,0 +1,162 @@
+// The link's timing on the simulated boards: the host's transmit queue empties at the wire's
+// pace, a frame is acted on once its last byte has crossed, and an answer is readable only
+// when the USB chip's latency timer has fired.
+
+#include "sim_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+class LinkTimingTest : public SimFixture {
+ protected:
+  void installTiming(const SimLinkTiming& timing) {
+    SimMachineOptions options;
+    options.linkTiming = timing;
+    install(options);
+  }
+
+  static std::uint32_t transmitQueue(FT_HANDLE handle) {
+    std::uint32_t rx = 0, tx = 0, events = 0;
+    EXPECT_EQ(FT_GetStatus(handle, &rx, &tx, &events), FT_OK);
+    return tx;
+  }
+
+  static void write(FT_HANDLE handle, const std::string& bytes) {
+    std::uint32_t written = 0;
+    ASSERT_EQ(FT_Write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written),
+              FT_OK);
+  }
+
+  // Sends a frame as the program does (CTS, write, the transmit queue drained, RTS down) and
+  // answers the milliseconds from RTS falling until the whole 17-byte answer is readable.
+  static std::int64_t answerDelay(FT_HANDLE motor, const std::string& text) {
+    EXPECT_EQ(FT_SetDtr(motor), FT_OK);
+    EXPECT_EQ(FT_SetRts(motor), FT_OK);
+    EXPECT_TRUE(ctsSet(motor));
+    write(motor, withChecksum(text));
+    while (transmitQueue(motor) > 0) sleepMs(1);
+    EXPECT_EQ(FT_ClrRts(motor), FT_OK);
+    const std::int64_t sent = tickCount();
+    while (waiting(motor) < 17 && tickCount() < sent + 100) sleepMs(1);
+    const std::int64_t delay = tickCount() - sent;
+    EXPECT_EQ(readBytes(motor, 17).size(), 17u);
+    return delay;
+  }
+};
+
+// 17 bytes cross the wire in 665 us; the latency timer adds its wait, and the answer is
+// readable from the next whole millisecond.
+TEST_F(LinkTimingTest, AnAnswerIsReadableWhenTheLatencyTimerFires) {
+  struct Case {
+    const char* name;
+    SimLinkTiming timing;
+    std::int64_t delayMs;
+  };
+  SimLinkTiming fixed4 = SimLinkTiming::realistic();
+  fixed4.fixedLatencyMs = 4;
+  SimLinkTiming fixed1 = SimLinkTiming::realistic();
+  fixed1.fixedLatencyMs = 1;
+  const std::vector<Case> cases = {
+      {"off", SimLinkTiming{}, 0},
+      {"latency 1 ms", fixed1, 2},
+      {"latency 4 ms", fixed4, 5},
+      {"worst case", SimLinkTiming::worstCase(), 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installTiming(c.timing);
+    const FT_HANDLE motor = openMotor();
+    for (const char* query : {"RP", "VR", "LS"}) {
+      SCOPED_TRACE(query);
+      EXPECT_EQ(answerDelay(motor, query), c.delayMs);
+    }
+  }
+}
+
+// Drawn per answer from the seed: every wait of 1-16 ms comes up, and the same seed gives the
+// same waits.
+TEST_F(LinkTimingTest, TheLatencyIsDrawnPerAnswerFromTheSeed) {
+  const auto delays = [this](std::uint64_t seed) {
+    installTiming(SimLinkTiming::realistic(seed));
+    const FT_HANDLE motor = openMotor();
+    std::vector<std::int64_t> got;
+    for (int i = 0; i < 200; ++i) got.push_back(answerDelay(motor, "LS"));
+    return got;
+  };
+  const std::vector<std::int64_t> first = delays(7);
+  EXPECT_EQ(*std::min_element(first.begin(), first.end()), 2);
+  EXPECT_EQ(*std::max_element(first.begin(), first.end()), 17);
+  EXPECT_EQ(delays(7), first);
+  EXPECT_NE(delays(8), first);
+}
+
+// At 256,000 baud a byte takes 39.0625 us: 25.6 bytes leave the transmit queue each
+// millisecond, and writes made together wait for one another on the wire.
+TEST_F(LinkTimingTest, TheTransmitQueueEmptiesAtTheWiresPace) {
+  struct Case {
+    const char* name;
+    SimLinkTiming timing;
+    std::vector<std::size_t> writes;
+    std::vector<std::uint32_t> queueEachMs;  // from the write on, until it reads 0
+  };
+  const std::vector<Case> cases = {
+      {"off", SimLinkTiming{}, {100}, {0}},
+      {"one write", SimLinkTiming::realistic(), {100}, {100, 75, 49, 24, 0}},
+      {"two writes", SimLinkTiming::realistic(), {100, 100}, {200, 175, 149, 124, 98, 72, 47, 21, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installTiming(c.timing);
+    const FT_HANDLE motor = openMotor();
+    // Bytes outside a frame: the board ignores them, the wire carries them all the same.
+    for (std::size_t count : c.writes) write(motor, std::string(count, ' '));
+    std::vector<std::uint32_t> queue;
+    for (int ms = 0; ms < 20; ++ms) {
+      queue.push_back(transmitQueue(motor));
+      if (queue.back() == 0) break;
+      sleepMs(1);
+    }
+    EXPECT_EQ(queue, c.queueEachMs);
+  }
+}
+
+// A frame whose RTS fell while its bytes were still on the wire is acted on when the last one
+// arrives, at that time: its move starts then, however late the board is next looked at.
+TEST_F(LinkTimingTest, AFrameIsActedOnWhenItsLastByteHasCrossed) {
+  installTiming(SimLinkTiming::realistic());
+  const FT_HANDLE motor = openMotor();
+  ASSERT_TRUE(sendMotor(motor, "EG"));
+  ASSERT_TRUE(sendMotor(motor, "SO"));
+  sleepMs(10);
+  const std::string serial(200, '7');
+  // 206 bytes: 8,047 us on the wire.
+  ASSERT_EQ(FT_SetDtr(motor), FT_OK);
+  ASSERT_EQ(FT_SetRts(motor), FT_OK);
+  write(motor, withChecksum("EEW" + serial));
+  ASSERT_EQ(FT_ClrRts(motor), FT_OK);
+  machine->motor().clearLogs();
+  std::vector<std::size_t> commands;
+  for (int ms = 0; ms <= 9; ++ms) {
+    machine->advance();
+    commands.push_back(machine->motor().commandLog().size());
+    sleepMs(1);
+  }
+  EXPECT_EQ(commands, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+
+  // 21 bytes (821 us), then nothing touches the board for 100 ms: the move of 2,000 counts a
+  // second started 1 ms after the write.
+  ASSERT_EQ(FT_SetRts(motor), FT_OK);
+  write(motor, withChecksum(move("MR", 1000, 0, "JJ")));
+  ASSERT_EQ(FT_ClrRts(motor), FT_OK);
+  sleepMs(100);
+  EXPECT_EQ(machine->motor().motorCounters()[0], 198);
+}
+
+}  // namespace
+}  // namespace farnolia
