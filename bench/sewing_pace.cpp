@@ -233,7 +233,7 @@ struct SewnRun {
 
 SewnRun sewOnce(benchmark::State& state, int head, const std::vector<Polyline>& lines,
                 const SewingChoice& choice) {
-  PaceMachine machine(head);
+  PaceMachine machine(head, choice.realLink);
   SewnRun run;
   if (!machine.problem().empty()) {
     state.SkipWithError(machine.problem().c_str());
@@ -249,9 +249,10 @@ SewnRun sewOnce(benchmark::State& state, int head, const std::vector<Polyline>& 
 }
 
 void sewPace(benchmark::State& state, const PatternCase& pattern, int head,
-             const Profile& profile, int stitchesPerInch) {
+             const Profile& profile, int stitchesPerInch, bool realLink) {
   for (auto _ : state) {
     SewingChoice choice;
+    choice.realLink = realLink;
     choice.speed = profile.speedSelect;
     choice.stitchesPerInch = stitchesPerInch;
     choice.tieOffs = pattern.tieOffs;
@@ -263,9 +264,10 @@ void sewPace(benchmark::State& state, const PatternCase& pattern, int head,
       return;
     }
     setPaceCounters(state, pace);
-    tables().add(PaceRow{pattern.name, pattern.tieOffs, stitchesPerInch, head, profile.name,
+    const std::string name = pattern.name + (realLink ? " (real link)" : "");
+    tables().add(PaceRow{name, pattern.tieOffs, stitchesPerInch, head, profile.name,
                          run.maxSpeed, pace});
-    std::cerr << pattern.name << " " << stitchesPerInch << " spi, head " << head << " "
+    std::cerr << name << " " << stitchesPerInch << " spi, head " << head << " "
               << profile.name << ": ratio " << fixed(pace.ratio(), 3) << ", stands "
               << pace.stands << ", in place " << fixed(pace.stitchesInPlace, 0) << "\n";
   }
@@ -318,18 +320,25 @@ void sewGaps(benchmark::State& state, int head, bool cut) {
 bool registerCases() {
   tables();  // made before the benchmarks' own statics go, printed after their report
   const bool brief = shortForm();
-  for (const PatternCase& pattern : pacePatterns()) {
-    for (int spi : brief ? std::vector<int>{11} : std::vector<int>{10, 11, 12}) {
-      for (int head : kHeadModels) {
-        if (brief && head != 22 && head != 16) continue;
-        if (brief && pattern.tieOffs > 0 && head != 22) continue;
-        for (const Profile& profile : kProfiles) {
-          if (brief && profile.name != std::string("High")) continue;
-          const std::string name = "pace/" + pattern.name + "/head" + std::to_string(head) +
-                                   "/" + profile.name + "/" + std::to_string(spi) + "spi";
-          benchmark::RegisterBenchmark(name.c_str(), sewPace, pattern, head, profile, spi)
-              ->Unit(benchmark::kMillisecond)
-              ->Iterations(1);
+  // Every case on the fake link, and the patterns without tie-offs again on the link's worst
+  // real timing.
+  for (bool realLink : {false, true}) {
+    for (const PatternCase& pattern : pacePatterns()) {
+      if (realLink && pattern.tieOffs > 0) continue;
+      for (int spi : brief ? std::vector<int>{11} : std::vector<int>{10, 11, 12}) {
+        for (int head : kHeadModels) {
+          if (brief && head != 22 && head != 16) continue;
+          if (brief && (pattern.tieOffs > 0 || realLink) && head != 22) continue;
+          for (const Profile& profile : kProfiles) {
+            if (brief && profile.name != std::string("High")) continue;
+            const std::string name = std::string(realLink ? "pace_real_link/" : "pace/") +
+                                     pattern.name + "/head" + std::to_string(head) + "/" +
+                                     profile.name + "/" + std::to_string(spi) + "spi";
+            benchmark::RegisterBenchmark(name.c_str(), sewPace, pattern, head, profile, spi,
+                                         realLink)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+          }
         }
       }
     }

@@ -14,9 +14,12 @@
 namespace farnolia::bench {
 
 // The opened machine; null when the boards were not identified.
-inline std::shared_ptr<SimMachine> openSimMachine(int headModel, bool motorLog) {
+// linkTiming: the time bytes take on the cables (none by default).
+inline std::shared_ptr<SimMachine> openSimMachine(int headModel, bool motorLog,
+                                                  const SimLinkTiming& linkTiming = {}) {
   useFakeClock(true);
   SimMachineOptions options;
+  options.linkTiming = linkTiming;
   options.motor.headModel = headModel;
   options.motor.travelInches = {1000.0, 1000.0};
   auto machine = std::make_shared<SimMachine>(options);

@@ -141,6 +141,7 @@ struct SewingChoice {
   int stitchesPerInch = 11;
   int tieOffs = 0;
   std::int32_t autoTrimCut = 0;
+  bool realLink = false;  // the link's worst real timing (PaceMachine)
 };
 
 // A head of the given model on the simulated boards, its own program folder seeded from the
@@ -148,7 +149,9 @@ struct SewingChoice {
 // and a sewing area of 44 x 30 inches calibrated by the keys as an operator does it.
 class PaceMachine {
  public:
-  explicit PaceMachine(int headModel) {
+  // realLink: bytes take the link's worst real time (256,000 baud, the adapter's latency timer
+  // at 16 ms on every answer).
+  explicit PaceMachine(int headModel, bool realLink = false) {
     folder_ = std::filesystem::temp_directory_path() /
               ("farnolia-pace-" + std::to_string(::getpid()) + "-" + std::to_string(headModel));
     setProgramFolder(folder_);
@@ -157,7 +160,8 @@ class PaceMachine {
       problem_ = "the program folder could not be prepared: " + error;
       return;
     }
-    machine_ = bench::openSimMachine(headModel, false);
+    machine_ = bench::openSimMachine(headModel, false,
+                                     realLink ? SimLinkTiming::worstCase() : SimLinkTiming{});
     if (!machine_) {
       problem_ = "the simulated boards were not identified";
       return;

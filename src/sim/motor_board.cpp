@@ -1,5 +1,6 @@
 #include "sim/motor_board.h"
 
+#include "platform/clock.h"
 #include "sim/motor_timeline.h"
 
 #include <algorithm>
