@@ -1,5 +1,6 @@
 #include "machinelink/head_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -84,13 +85,20 @@ void pingCount() {
   waitMotorReply();
 }
 
-void cutThread() {
+void cutThread(const std::function<void()>& whilePausing) {
+  const auto pause = [&whilePausing](std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) {
+      if (whilePausing) whilePausing();
+      pauseWithEvents(std::min<std::int64_t>(until - tickCount(), 100));
+    }
+  };
   sendMotorCommand("CUT THREAD");
-  pauseWithEvents(6000);
+  pause(6000);
   setTension("0.40");
-  pauseWithEvents(500);
+  pause(500);
   setTension(currentTension);
-  pauseWithEvents(500);
+  pause(500);
 }
 
 bool setTension(const std::string& value) {

@@ -51,7 +51,9 @@ void queryHead();
 void getTension();
 void bobbinLevel();
 void pingCount();
-void cutThread();
+// The cut and the tension steps after it, with their fixed pauses; whilePausing runs every
+// tenth of a second of them (the windows stay live throughout).
+void cutThread(const std::function<void()>& whilePausing = {});
 
 // Sends the tension (a number as text) to the head and shows it; refuses (false, nothing
 // sent) a value that is not a number from 0.10 to 1.00. currentTension is not changed.

@@ -72,7 +72,14 @@ void forgetNotRunningReport() {
 void cutThreadIfAuto() {
   if (autoTrimCut != -1) return;
   if (!waitUnlessStopped(2000)) return;
-  cutThread();
+  // The cut runs its course (the head is off and the carriage stands), but a stop asked meanwhile
+  // is shown at once: the run stops when the cut is done.
+  bool stopShown = false;
+  cutThread([&stopShown] {
+    if (stopShown || !carriageStopAsked()) return;
+    stopShown = true;
+    loadktScreen(kStoppedScreen);
+  });
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,

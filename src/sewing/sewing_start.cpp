@@ -413,7 +413,8 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
     const double dy = (toY - fromY) / steps;
     if (headModel() == 22) {
       footUp();
-      pauseWithEvents(500);
+      // A stop asked meanwhile ends the wait; the writer then writes no move.
+      waitUnlessStopped(500);
     }
     for (int k = 0; k < 6; ++k) moveAbs(fromX + k * dx, fromY + k * dy, speedLetter(kRampUp[k]));
     moveAbs(fromX + (steps - 5) * dx, fromY + (steps - 5) * dy, speedLetter(kRampTop));
@@ -453,7 +454,8 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   if (!jogArrived(toX, toY, refusedBefore)) return false;
   if (headModel() == 22) {
     footDown();
-    pauseWithEvents(1000);
+    // A stop asked meanwhile ends the wait; the caller then stops.
+    waitUnlessStopped(1000);
   }
   return true;
 }
