@@ -22,13 +22,14 @@
 #include "sewing/sewing_start.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/bench_short.h"
 #include "support/bench_sim.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kStitches = 500000;
+const std::int32_t kStitches = bench::fullOrShort(500000, 5000);
 constexpr std::int32_t kPerRow = 500;
 
 // A serpentine of `stitches` 1/8 in stitches (143 counts) in rows 100 counts apart.
@@ -112,7 +113,7 @@ BENCHMARK(BM_SewingLoop)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond)->Itera
 // Two runs of 31,250 stitches in one process, the second stopped part way by a limit switch: the stop path of the loop with no screen table and no windows (a missing screen is
 // reported on the error output) ends the run, never the process.
 void BM_SewingLoopStoppedAtALimit(benchmark::State& state) {
-  constexpr std::int32_t kShortRun = 31250;
+  const std::int32_t kShortRun = bench::fullOrShort(31250, 2000);
   const auto machine = readyToSew(state, 16, kShortRun);
   if (!machine) return;
   const std::array<double, 2> travel = machine->motor().config().travelInches;
