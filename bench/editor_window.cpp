@@ -24,6 +24,7 @@
 #include "platform/picture_box.h"
 #include "shell/preferences.h"
 #include "support/bench_editor.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ using namespace farnolia;
 
 using bench::kEditorHeight;
 using bench::kEditorWidth;
-constexpr int kImageWidth = 4000;
-constexpr int kImageHeight = 3000;
+const int kImageWidth = bench::fullOrShort(4000, 800);
+const int kImageHeight = bench::fullOrShort(3000, 600);
 
 // A question during a benchmark is a fault of the set-up: it is printed and answered OK.
 class PrintedDialogs : public DialogBackend {
@@ -100,7 +101,9 @@ void BM_EditDragStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * segmentCount());
   editorState.PatPic = nullptr;
 }
-BENCHMARK(BM_EditDragStep)->Arg(5000)->Arg(kMaxPatternSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditDragStep)
+    ->Arg(bench::fullOrShort(5000, 500))
+    ->Arg(bench::fullOrShort(kMaxPatternSegments, 5000))->Unit(benchmark::kMillisecond);
 
 QImage backgroundImage() {
   QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);

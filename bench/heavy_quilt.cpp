@@ -17,6 +17,7 @@
 #include "quiltedit/block_operation.h"
 #include "shell/preferences.h"
 #include "support/bench_quilt.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr int kColumns = 6;
 constexpr int kRows = 8;
 constexpr float kBlockInches = 10;
 constexpr double kPictureTwips = 8660;  // the quilt picture of the design-size window
+const int kFewRepeats = bench::fullOrShort(31, 8);
+const int kManyRepeats = bench::fullOrShort(500, 31);
 
 std::string meanderPath() { return (installedProgramTemplate() / "Patterns" / "Meander.tpf").string(); }
 
@@ -75,7 +78,7 @@ void BM_Repeat(benchmark::State& state) {
   for (auto _ : state) changeAllAndRedraw(opRepeatCount, repeats);
   setItems(state);
 }
-BENCHMARK(BM_Repeat)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repeat)->Arg(kFewRepeats)->Arg(kManyRepeats)->Unit(benchmark::kMillisecond);
 
 void BM_HillsRowRippling(benchmark::State& state) {
   if (!makeQuilt(state)) return;
@@ -88,6 +91,6 @@ void BM_HillsRowRippling(benchmark::State& state) {
   for (auto _ : state) changeAllAndRedraw(opRippleTypeTop, rtHills);
   setItems(state);
 }
-BENCHMARK(BM_HillsRowRippling)->Arg(31)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HillsRowRippling)->Arg(kFewRepeats)->Arg(kManyRepeats)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,12 +15,13 @@
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
 #include "support/bench_sim.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kMoves = 100000;
+const int kMoves = bench::fullOrShort(100000, 5000);
 
 void BM_QueueAndFlushMoves(benchmark::State& state) {
   const int headModel = static_cast<int>(state.range(0));

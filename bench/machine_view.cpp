@@ -28,19 +28,21 @@
 #include "platform/program_folder.h"
 #include "shell/preferences.h"
 #include "shell/startup.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kSections = 10000;
 constexpr std::int32_t kColumns = 100;
+constexpr std::int32_t kCells = kColumns * kColumns;
+const std::int32_t kSections = bench::fullOrShort(kCells, kCells / 16);
 
 // Section k: a zigzag of 50 rows of 0.02 in in its own 1-inch cell of a 100 x 100 grid; fewer
 // sections are spread evenly over the grid, so that the picture keeps its scale.
 void buildRows(std::int32_t sections) {
   clearFlatLines();
-  const std::int32_t stride = kSections / sections;
+  const std::int32_t stride = kCells / sections;
   for (std::int32_t k = 0; k < sections; ++k) {
     const double left = static_cast<double>(k * stride % kColumns);
     const double top = static_cast<double>(k * stride / kColumns);

@@ -27,6 +27,7 @@
 #include "platform/program_folder.h"
 #include "shell/preferences.h"
 #include "support/bench_editor.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ using namespace farnolia;
 
 using bench::kEditorHeight;
 using bench::kEditorWidth;
-constexpr std::int32_t kSections = 10000;
 constexpr std::int32_t kColumns = 100;
+// Rows of kColumns sections.
+const std::int32_t kSections = kColumns * bench::fullOrShort(100, 25);
 
 // Section k: a zigzag of five lines in its own cell of a 100 x 100 grid; the last section has
 // four, so that the pattern holds 49,999 segments.
@@ -94,12 +96,16 @@ class OptimizeBench {
 void BM_PointerMove(benchmark::State& state) {
   OptimizeBench bench;
   // Over a number marker, over a section's line, over a junction, over empty space.
-  const PatternExtents& a = patternSections(5050);
-  const FlatLine& row = flatLines(patternSections(7070).firstRow() + 2);
+  // Sections 5050, 7070 and 3000 of the full 10,000.
+  const std::int32_t marker = kSections / 2 + 50, line = kSections * 7 / 10 + 70;
+  const std::int32_t junction = kSections * 3 / 10;
+  const PatternExtents& a = patternSections(marker);
+  const FlatLine& row = flatLines(patternSections(line).firstRow() + 2);
+  const PatternExtents& before = patternSections(junction);
+  const PatternExtents& after = patternSections(junction + 1);
   const double points[4][2] = {{a.cx, a.cy},
                                {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2},
-                               {(patternSections(3000).xLast + patternSections(3001).xFirst) / 2,
-                                (patternSections(3000).yLast + patternSections(3001).yFirst) / 2},
+                               {(before.xLast + after.xFirst) / 2, (before.yLast + after.yFirst) / 2},
                                {4050, 2550}};
   std::size_t next = 0;
   for (auto _ : state) {

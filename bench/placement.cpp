@@ -11,12 +11,13 @@
 #include "platform/picture.h"
 #include "sewing/placement.h"
 #include "stitchpath/plot_object.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kRows = 499999;
+const std::int32_t kRows = bench::fullOrShort(499999, 20000);
 constexpr int kStepsPerRow = 800;  // 100 in of 1/8 in steps
 
 // A serpentine of 1/8 in steps: 800 across, one down, 800 back, ...
@@ -79,6 +80,8 @@ void BM_RedrawPlacement(benchmark::State& state) {
   thePlotObject.clearDestObj();
   setPlacementHooks({});
 }
-BENCHMARK(BM_RedrawPlacement)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RedrawPlacement)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::fullOrShort(5, 1));
 
 }  // namespace

@@ -18,12 +18,15 @@
 #include "shell/preferences.h"
 #include "shell/startup.h"
 #include "support/bench_quilt.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kSide = 40;
+const int kSide = bench::fullOrShort(40, 8);
+// One-inch lines of the selection stitched at 0.1 in.
+const int kSelectionLines = bench::fullOrShort(50000, 2000);
 constexpr int kPatternPoints = 80;
 constexpr char kPatternPath[] = "wave.tpf";
 
@@ -70,7 +73,7 @@ void BM_StitchSelection(benchmark::State& state) {
     StitchFileWriter file;
     file.open(slot.StitchFileName);
     double x = 0, y = 0;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < kSelectionLines; ++i) {
       const double angle = (i % 2 == 0) ? 0.3 : -0.3;
       const double nx = x + std::cos(angle), ny = y + std::sin(angle);
       file.write(stitchFileLine(x, y, nx, ny));

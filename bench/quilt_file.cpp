@@ -22,14 +22,15 @@
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
 #include "quiltedit/block_reset.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr int kSide = 40;
+const int kSide = bench::fullOrShort(40, 10);
 constexpr int kPatterns = 10;
-constexpr int kSegments = 5000;
+const int kSegments = bench::fullOrShort(5000, 1000);
 
 std::filesystem::path benchFolder() {
   static const std::filesystem::path folder =

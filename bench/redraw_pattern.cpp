@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "shell/preferences.h"
 #include "support/bench_editor.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void addMirror(float x1, float y1, float x2, float y2, std::int32_t type) {
 void BM_RedrawFullPatternOneMirror(benchmark::State& state) {
   Picture picture(kEditorWidth, kEditorHeight);
   setUpEditor(picture);
-  buildStroke(kMaxPatternSegments, 0.15f, 300);
+  buildStroke(bench::fullOrShort(kMaxPatternSegments, 5000), 0.15f, 300);
   mirrorCount = 0;
   addMirror(-3800, 0, 3800, 0, ltSingleMirror);
   for (auto _ : state) {
@@ -82,6 +83,10 @@ void BM_RedrawPatternOn1024DoubleMirrors(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * segmentCount() * mirrorCount * 2);
   editorState.PatPic = nullptr;
 }
-BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawPatternOn1024DoubleMirrors)
+    ->Arg(bench::fullOrShort(1000, 100))
+    ->Arg(bench::fullOrShort(4000, 400))
+    ->Arg(bench::fullOrShort(16000, 1600))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

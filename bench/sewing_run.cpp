@@ -15,19 +15,21 @@
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/sew_parameters.h"
 #include "platform/clock.h"
+#include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/bench_short.h"
 #include "support/bench_sim.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kStitches = 500000;
+const std::int32_t kStitches = bench::fullOrShort(500000, 5000);
 constexpr std::int32_t kPerRow = 500;
 
 // A serpentine of `stitches` 1/8 in stitches (143 counts) in rows 100 counts apart.
@@ -60,27 +62,44 @@ std::shared_ptr<SimMachine> readyToSew(benchmark::State& state, int headModel,
     state.SkipWithError("the simulated boards were not identified");
     return nullptr;
   }
+  // Calibrated as the program does it, the origin where the carriage powered on, at the motor
+  // scale that the program's start-up finds by a test move.
+  motorFineScale = machine->motor().config().fineScale ? 1 : 0;
+  calibrateStart();
   sewingAreaWidth = 500;
   sewingAreaHeight = 500;
-  motorCountsPerInch = {8000.0f / 7, 8000.0f / 7};
   SewParameters.tieOffs = 0;
   fillSerpentine(stitches);
   return machine;
+}
+
+// The motors on and the carriage jogged by the program from where it stands to the start of
+// stitch 1, where the run begins; false when the jog failed.
+bool carriageAtFirstStitch() {
+  enableMotors();
+  return jogCarriageTo(sewStitchTable(1, 1), sewStitchTable(1, 2));
 }
 
 void BM_SewingLoop(benchmark::State& state) {
   const auto machine = readyToSew(state, static_cast<int>(state.range(0)), kStitches);
   if (!machine) return;
   double hostSeconds = 0;
-  const std::int64_t virtualStart = tickCount();
+  std::int64_t virtualMs = 0;
   for (auto _ : state) {
-    enableMotors();
+    state.PauseTiming();
+    if (!carriageAtFirstStitch()) {
+      state.SkipWithError("the carriage was not brought to stitch 1");
+      break;
+    }
+    state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
+    const std::int64_t virtualStart = tickCount();
     const std::int32_t result = sewStitchLoop(1);
+    virtualMs += tickCount() - virtualStart;
     hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (result != kLoopFinished) state.SkipWithError("the loop did not finish");
   }
-  state.counters["virtual_s"] = static_cast<double>(tickCount() - virtualStart) / 1000;
+  state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000;
   state.counters["host_ms_per_stitch"] =
       hostSeconds * 1000 / static_cast<double>(kStitches) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kStitches);
@@ -94,20 +113,24 @@ BENCHMARK(BM_SewingLoop)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond)->Itera
 // Two runs of 31,250 stitches in one process, the second stopped part way by a limit switch: the stop path of the loop with no screen table and no windows (a missing screen is
 // reported on the error output) ends the run, never the process.
 void BM_SewingLoopStoppedAtALimit(benchmark::State& state) {
-  constexpr std::int32_t kShortRun = 31250;
+  const std::int32_t kShortRun = bench::fullOrShort(31250, 2000);
   const auto machine = readyToSew(state, 16, kShortRun);
   if (!machine) return;
   const std::array<double, 2> travel = machine->motor().config().travelInches;
   std::int32_t stoppedAt = 0;
   for (auto _ : state) {
     machine->motor().setTravelInches(travel);
-    enableMotors();
+    if (!carriageAtFirstStitch()) {
+      state.SkipWithError("the carriage was not brought to stitch 1");
+      break;
+    }
     if (sewStitchLoop(1) != kLoopFinished) state.SkipWithError("the first run did not finish");
     // Back to the first stitch, then the right switch 41 in right of the power-on position:
     // part way along the first row.
-    double x = 0, y = 0;
-    getMotorPosition(x, y);
-    jogToPoint(x, y, sewStitchTable(1, 1), sewStitchTable(1, 2));
+    if (!carriageAtFirstStitch()) {
+      state.SkipWithError("the carriage was not brought back to stitch 1");
+      break;
+    }
     machine->motor().setTravelInches({machine->motor().config().startInches[0] + 41, travel[1]});
     if (sewStitchLoop(1) != kLoopStopped) state.SkipWithError("the second run did not stop");
     stoppedAt = resumeStitch;

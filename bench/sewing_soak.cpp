@@ -27,6 +27,7 @@
 #include "platform/picture.h"
 #include "platform/program_folder.h"
 #include "sewing/placement_session.h"
+#include "support/bench_short.h"
 #include "support/bench_sim.h"
 #include "support/sewing_soak.h"
 #include "stitchpath/plot_object.h"
@@ -66,6 +67,7 @@ void BM_SewingSoak(benchmark::State& state) {
   for (auto _ : state) {
     soak::SoakSettings settings;
     settings.seed = static_cast<std::uint64_t>(state.range(0));
+    settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
     settings.cableFaults = settings.limitHits = state.range(1) != 0;
     report = soak::SewingSoak(*machine, settings).run();
   }
@@ -86,10 +88,12 @@ void BM_SewingSoak(benchmark::State& state) {
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);
 }
-// Seeds 1..24, or as many as SOAK_SEEDS says.
+// Seeds 1..24, or as many as SOAK_SEEDS says; 2 in the short form.
 void soakSeeds(benchmark::internal::Benchmark* bench) {
   const char* wanted = std::getenv("SOAK_SEEDS");
-  const int seeds = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 24;
+  const int seeds = wanted != nullptr && std::atoi(wanted) > 0
+                        ? std::atoi(wanted)
+                        : farnolia::bench::fullOrShort(24, 2);
   bench->ArgsProduct({benchmark::CreateDenseRange(1, seeds, 1), {0, 1}});
 }
 BENCHMARK(BM_SewingSoak)

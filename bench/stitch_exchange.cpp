@@ -21,14 +21,15 @@
 #include "pattern/segment_store.h"
 #include "platform/picture.h"
 #include "stitchpath/plot_object.h"
+#include "support/bench_short.h"
 
 namespace {
 
 using namespace farnolia;
 
-constexpr std::int32_t kStitches = 500000;
-constexpr std::int32_t kSections = 10000;
-constexpr std::int32_t kPerSection = kStitches / kSections;
+const std::int32_t kStitches = bench::fullOrShort(500000, 20000);
+constexpr std::int32_t kPerSection = 50;
+const std::int32_t kSections = kStitches / kPerSection;
 
 // Rows of 50 stitches of 0.1 inch, each section on its own row `spacing` below the last, so
 // that every section ends in a jump. Serpentine rows run back and forth.
@@ -226,7 +227,7 @@ BENCHMARK_CAPTURE(BM_WriteTextFormat, QDATA, "QDATA")->Arg(kStitches)->Unit(benc
 BENCHMARK(BM_WritePkf)->Arg(kStitches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDxf)->Arg(kStitches / 16)->Arg(kStitches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorDxf)->Arg(kStitches / 16)->Arg(kStitches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTpf)->Arg(kMaxPatternSegments)->Arg(kStitches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTpf)->Arg(bench::fullOrShort(kMaxPatternSegments, kStitches / 16))->Arg(kStitches)->Unit(benchmark::kMillisecond);
 
 // A point that lies on nothing: every label, trim and stitch is tested.
 void BM_HoverHitTest(benchmark::State& state) {

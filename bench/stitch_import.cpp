@@ -35,6 +35,7 @@
 #include "platform/picture.h"
 #include "stitchpath/plot_object.h"
 #include "support/hostile_files.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ std::string xyFile(int runs) {
 
 // LINE entities as another drawing program writes them, to 20 MB.
 std::string dxfLinesFile() {
+  const std::size_t bytes = bench::fullOrShort(20'000'000, 1'250'000);
   std::string text = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
-  for (int i = 0; text.size() < 20'000'000; ++i) {
+  for (int i = 0; text.size() < bytes; ++i) {
     const double x = (i % 400) * 0.05, y = (i / 400) * 0.05;
     text += "0\r\nLINE\r\n8\r\n0\r\n10\r\n" + formatPlain(x) + "\r\n20\r\n" + formatPlain(y) +
             "\r\n30\r\n0.0\r\n11\r\n" + formatPlain(x + 0.05) + "\r\n21\r\n" + formatPlain(y) +
@@ -120,8 +122,9 @@ std::string dxfLinesFile() {
 
 // 5,000 quarter arcs of 25 chords each.
 std::string dxfArcsFile() {
+  const int arcs = bench::fullOrShort(5000, 500);
   std::string text = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < arcs; ++i) {
     text += "0\r\nARC\r\n8\r\n0\r\n10\r\n" + formatPlain((i % 100) * 2.5) + "\r\n20\r\n" +
             formatPlain((i / 100) * 2.5) + "\r\n40\r\n1\r\n50\r\n0\r\n51\r\n90\r\n";
   }
@@ -129,7 +132,8 @@ std::string dxfArcsFile() {
 }
 
 const std::string& fileOf(const std::string& format) {
-  static const std::string xy = xyFile(10000), xySmall = xyFile(10000 / 16),
+  static const int runs = bench::fullOrShort(10000, 625);
+  static const std::string xy = xyFile(runs), xySmall = xyFile(runs / 16),
                            lines = dxfLinesFile(), arcs = dxfArcsFile();
   if (format == "XY") return xy;
   if (format == "XY-16TH") return xySmall;  // for the growth
@@ -237,13 +241,14 @@ fs::path hostileFile(const std::string& name, std::int64_t lines,
   return path;
 }
 
-constexpr std::int64_t kTenMillion = 10'000'000;
+// Past the flat line table's 499,999 rows either way.
+const std::int64_t kHostilePoints = bench::fullOrShort<std::int64_t>(10'000'000, 600'000);
 
 fs::path hostileFileOf(const std::string& kind) {
   const auto number = [](std::string& piece, std::int64_t i) { piece += std::to_string(i % 97); };
   const auto pointsOf = [&](const char* name, const char* before, const char* between,
                             const char* after) {
-    return hostileFile(name, kTenMillion, [=](std::string& piece, std::int64_t i) {
+    return hostileFile(name, kHostilePoints, [=](std::string& piece, std::int64_t i) {
       piece += before;
       number(piece, i);
       piece += between;
@@ -260,7 +265,7 @@ fs::path hostileFileOf(const std::string& kind) {
   if (kind == "QLI") return pointsOf("points.qli", "VP ", ",", "\r\n");
   if (kind == "XY-BLANK") return pointsOf("blank.xyf", "", " ", "\r\n\r\n");
   if (kind == "XY-CR") {
-    return hostileFile("cr.xyf", 50, [](std::string& piece, std::int64_t) {
+    return hostileFile("cr.xyf", bench::fullOrShort(50, 4), [](std::string& piece, std::int64_t) {
       piece.append(std::size_t{1} << 20, '\r');
     });
   }
@@ -298,7 +303,7 @@ void BM_HostileImport(benchmark::State& state, const char* format, const char* k
 #define FARNOLIA_HOSTILE(name, format, kind)                     \
   BENCHMARK_CAPTURE(BM_HostileImport, name, format, kind)        \
       ->Unit(benchmark::kMillisecond)                            \
-      ->Iterations(3)
+      ->Iterations(bench::fullOrShort(3, 1))
 FARNOLIA_HOSTILE(xy_10m_points, "XY", "XY");
 FARNOLIA_HOSTILE(csv_10m_points, "CSV", "CSV");
 FARNOLIA_HOSTILE(pkf_10m_rows, "PKF", "PKF");

@@ -13,14 +13,14 @@
 
 namespace farnolia::bench {
 
-// The opened machine; null when the boards were not identified.
-// linkTiming: the time bytes take on the cables (none by default).
+// The opened machine; null when the boards were not identified. linkTiming: the time bytes
+// take on the link (off unless given: SimLinkTiming::realistic(seed), worstCase()).
 inline std::shared_ptr<SimMachine> openSimMachine(int headModel, bool motorLog,
                                                   const SimLinkTiming& linkTiming = {}) {
   useFakeClock(true);
   SimMachineOptions options;
-  options.linkTiming = linkTiming;
   options.motor.headModel = headModel;
+  options.linkTiming = linkTiming;
   options.motor.travelInches = {1000.0, 1000.0};
   auto machine = std::make_shared<SimMachine>(options);
   machine->motor().setLogging(motorLog);

@@ -262,8 +262,8 @@ void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
     answer('X', 0, "", "");
     return;
   }
-  // A frame is taken whole or not at all: moves that do not all fit are refused together, so
-  // that the host reads of every move it wrote whether it will run.
+  // A frame is taken whole or not at all: every move the host wrote either runs or is answered
+  // by its frame's refusal.
   const std::size_t room = config_.moveQueueCapacity - movesInUse();
   if (moves.size() > room) {
     refuse("move queue full: a frame of " + counted(moves.size(), "move") + ", room for " +
