@@ -43,6 +43,9 @@ int& lateSewOffRetries() {
 // A refusal read this long after a SEW OFF may still be that frame's.
 constexpr std::int64_t kLateRefusalMs = 2000;
 constexpr int kLateSewOffRetries = 3;
+// A refusal reaches the program this soon after its frame: the wire and the adapter's latency
+// timer (16 ms at most).
+constexpr std::int64_t kRefusalWithinMs = 25;
 
 }  // namespace
 
@@ -143,6 +146,9 @@ bool sendUntilAccepted(const std::string& name) {
     const std::uint32_t refused = motorRefusals();
     sendMotorCommand(name);
     sendMotorCommand("SEND");
+    // The board answers a frame it refuses as it takes it; the adapter hands the answer on
+    // within its latency timer.
+    awaitMotorAnswer(kRefusalWithinMs);
     readMotorAnswers();
     if (motorRefusals() == refused) return true;
   }

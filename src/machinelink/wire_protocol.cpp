@@ -491,6 +491,8 @@ std::int16_t sendDisplayBlocks(const std::vector<std::string>& blocks) {
     FT_SetDtr(handle);
     FT_SetRts(handle);
     const bool written = writeWhole(handle, blocks.front());
+    // The block is on the wire until the transmit queue is empty: RTS falls after it.
+    if (written) drainTransmitQueue(handle);
     FT_ClrRts(handle);
     FT_ClrDtr(handle);
     return written ? 0 : 1;
@@ -710,6 +712,11 @@ void waitDisplayReply() {
 
 void pollMotor() {
   if (motorConnected() && !machineIoBusy() && getQueueStatus(motorIndex) > 16) ReadPos();
+}
+
+void awaitMotorAnswer(std::int64_t withinMs) {
+  if (!motorConnected()) return;
+  waitOnClock(withinMs, [] { return !motorConnected() || getQueueStatus(motorIndex) > 0; });
 }
 
 void readMotorAnswers() {

@@ -91,6 +91,9 @@ std::int16_t ReadKey();
 void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& answered = {});
 void waitDisplayReply();
 void pollMotor();
+// Pumps events until the motor board has sent something or withinMs has passed (nothing is
+// read).
+void awaitMotorAnswer(std::int64_t withinMs);
 // Reads whatever the motor board has sent, a record that has only begun included (its rest is
 // waited for briefly, and counted as cut short when it does not come).
 void readMotorAnswers();
