@@ -103,14 +103,14 @@ std::string runKeptText(const KeptRun& run) {
 void tellWhereTheRunStopped() { askUser(kRunKeptTitle, runKeptText(keptRun()), "OK", "", ""); }
 
 std::string runOfOtherPatternText(const KeptRun& run) {
-  return "Sewing stopped at " + stitchOfRun(run) +
+  return "The sewing that stopped at " + stitchOfRun(run) +
          " can only go on with the pattern and the placement settings it was sewn with, and this "
          "window now has a different pattern or different settings.\n\nGive up that sewing and "
          "start the remote display anew?";
 }
 
 std::string runNoLongerResumableText(const KeptRun& run) {
-  return "Sewing stopped at " + stitchOfRun(run) +
+  return "The sewing that stopped at " + stitchOfRun(run) +
          " can no longer go on from there: the machine has been set up again since it stopped "
          "(the sewing area calibrated anew, or the self test run). Place the pattern again to "
          "sew it.";
