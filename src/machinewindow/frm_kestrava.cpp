@@ -47,6 +47,7 @@
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
 #include "sewing/placement_session.h"
+#include "sewing/run_resume_point.h"
 #include "sewing/sewing_loop.h"
 #include "machinewindow/stitch_out_preview.h"
 #include "pattern/flat_lines.h"
@@ -84,6 +85,36 @@ constexpr const char* kNotStoppedText =
     "The machine did not stop: the motor board does not answer. The window stays open. Switch "
     "the machine off before closing the window.";
 constexpr const char* kStopCaption = "Stop Remote Display";
+constexpr const char* kRunKeptTitle = "Sewing Stopped";
+
+// "stitch 412 of 934"
+std::string stitchOfRun(const KeptRun& run) {
+  return "stitch " + std::to_string(run.stitch) + " of " + std::to_string(run.lastStitch);
+}
+
+std::string runKeptText(const KeptRun& run) {
+  return "Sewing stopped at " + stitchOfRun(run) +
+         ", and the motors are now off.\n\nTo sew on from that stitch, click Start Remote "
+         "Display again with this same pattern: the display board comes back on Sewing Stopped, "
+         "where Resume sews on.";
+}
+
+// The one message after the remote display was left with the run kept.
+void tellWhereTheRunStopped() { askUser(kRunKeptTitle, runKeptText(keptRun()), "OK", "", ""); }
+
+std::string runOfOtherPatternText(const KeptRun& run) {
+  return "The sewing that stopped at " + stitchOfRun(run) +
+         " can only go on with the pattern and the placement settings it was sewn with, and this "
+         "window now has a different pattern or different settings.\n\nGive up that sewing and "
+         "start the remote display anew?";
+}
+
+std::string runNoLongerResumableText(const KeptRun& run) {
+  return "The sewing that stopped at " + stitchOfRun(run) +
+         " can no longer go on from there: the machine has been set up again since it stopped "
+         "(the sewing area calibrated anew, or the self test run). Place the pattern again to "
+         "sew it.";
+}
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
@@ -906,7 +937,12 @@ void frmKestrava::startRemoteDisplay() {
   storeSewParameters();
   remoteDisplayOnLayout();
   disableMotors();
-  if (machineWindowHooks.calCheck) {
+  if (keptRunFit() == KeptRunFit::fits) {
+    // The run stopped when the display was last left comes back on its stopped screen.
+    layoutRemoteDisplay();
+    bringBackKeptRun();
+  } else if (machineWindowHooks.calCheck) {
+    dropKeptRun();
     machineWindowHooks.calCheck(1);
   } else {
     loadktScreen(8);  // the calibration screen, as for an area not yet calibrated
@@ -934,6 +970,7 @@ void frmKestrava::startRemoteDisplay() {
 }
 
 void frmKestrava::stopRemoteDisplay() {
+  const bool runKept = keepRunStoppedPartWay();
   if (headModel() == 22) {
     footUp();
     sleepMs(500);
@@ -945,6 +982,7 @@ void frmKestrava::stopRemoteDisplay() {
   showSafetyState("reset");
   remoteDisplayOffLayout();
   sendDisplayBitmap(1, 1);
+  if (runKept) tellWhereTheRunStopped();
 }
 
 void frmKestrava::btnStart_Click() {
@@ -953,15 +991,44 @@ void frmKestrava::btnStart_Click() {
     return;
   }
   guarded([this] {
+    const bool starting = btnStart->text() == kStartCaption;
+    if (starting && !keptRunSettled()) return;
     const int model = headModel();
     if (isPkHead(model)) pkEnter();
     if (model == 22 && !headAnswersPings()) return;
-    if (btnStart->text() == kStartCaption) {
+    if (starting) {
       startRemoteDisplay();
     } else {
       stopRemoteDisplay();
     }
   });
+}
+
+bool frmKestrava::keptRunSettled() {
+  const KeptRun run = keptRun();
+  if (run.stitch == 0) return true;
+  // The settings the start would take from the controls decide whether the run fits.
+  storeSewParameters();
+  switch (keptRunFit()) {
+    case KeptRunFit::none:
+    case KeptRunFit::fits:
+      return true;
+    case KeptRunFit::otherPattern:
+      if (askUser(kRunKeptTitle, runOfOtherPatternText(run), "Yes", "No", "") != "yes") return false;
+      break;
+    case KeptRunFit::machineChanged:
+      askUser(kRunKeptTitle, runNoLongerResumableText(run), "OK", "", "");
+      break;
+  }
+  dropKeptRun();
+  return true;
+}
+
+bool frmKestrava::keepRunStoppedPartWay() {
+  if (!keepStoppedRun()) return false;
+  // The carriage may be pushed by hand until the run goes on, which syncs it first.
+  disableMotors();
+  return true;
 }
 
 void frmKestrava::leaveRemoteDisplay() {
@@ -1048,7 +1115,9 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
     if (remoteDisplayOn == 1) {
       remoteDisplayOn = 0;
       quitStepsDone_ = false;
+      const bool runKept = keepRunStoppedPartWay();
       leaveRemoteDisplay();
+      if (runKept) tellWhereTheRunStopped();
       return;
     }
     if (!quitStepsDone_) storeAndSaveOnQuit();

@@ -199,6 +199,11 @@ class frmKestrava : public QDialog {
   template <typename Work>
   void guarded(Work work);
   bool headAnswersPings();
+  // Before the remote display starts with a run kept: true when the start goes on (the run
+  // fits, or has been given up); false when the operator keeps the run of another pattern.
+  bool keptRunSettled();
+  // Keeps the run when it stands stopped part way through the pattern, with the motors off.
+  bool keepRunStoppedPartWay();
   void startRemoteDisplay();
   void stopRemoteDisplay();
   void storeAndSaveOnQuit();

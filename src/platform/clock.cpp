@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ struct ClockState {
   std::int64_t pumpStep = 1;
   std::uint64_t nextArmOrder = 0;
   std::vector<Timer::Impl*> timers;
+  std::vector<const std::function<void()>*> pauseWatches;
+  bool inPauseWatches = false;
 };
 
 ClockState& state() {
@@ -154,13 +157,53 @@ std::int64_t tickCount() {
       .count();
 }
 
+namespace {
+
+// Inside a held pause: the watches look at the machine, and the windows paint what was
+// changed (the repaints they asked for, and nothing else of the event queue).
+void keepTheMachineShown() {
+  ClockState& s = state();
+  if (s.inPauseWatches) return;
+  s.inPauseWatches = true;
+  // A watch may end (and unregister) another: run over a copy.
+  const std::vector<const std::function<void()>*> watches = s.pauseWatches;
+  for (const std::function<void()>* look : watches) {
+    if (std::find(s.pauseWatches.begin(), s.pauseWatches.end(), look) != s.pauseWatches.end()) {
+      runHandler(*look);
+    }
+  }
+  if (QCoreApplication::instance()) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  }
+  s.inPauseWatches = false;
+}
+
+}  // namespace
+
+HeldPauseWatch::HeldPauseWatch(std::function<void()> look) : look_(std::move(look)) {
+  state().pauseWatches.push_back(&look_);
+}
+
+HeldPauseWatch::~HeldPauseWatch() {
+  auto& watches = state().pauseWatches;
+  watches.erase(std::remove(watches.begin(), watches.end(), &look_), watches.end());
+}
+
 void sleepMs(std::int64_t ms) {
   if (ms <= 0) return;
   if (state().fake) {
     state().fakeNow += ms;
+    keepTheMachineShown();
     return;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - now, std::chrono::milliseconds(kHeldPauseLookMs)));
+    keepTheMachineShown();
+  }
 }
 
 void pauseWithEvents(std::int64_t ms) {

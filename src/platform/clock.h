@@ -9,10 +9,28 @@ namespace farnolia {
 // Milliseconds on a monotonic clock (virtual time while the fake clock is in use).
 std::int64_t tickCount();
 
-// A fixed pause that holds the thread: no window events, no timer ticks run meanwhile
-// (timers that fell due fire at the next pumpEvents). With the fake clock it only moves
-// virtual time forward. Waits that must keep the windows responsive loop on pumpEvents.
+// A fixed pause that holds the thread: no input, no timer ticks and no other window events run
+// meanwhile (timers that fell due fire at the next pumpEvents), so nothing the user or a timer
+// starts can come in the middle of it. Only what shows the machine keeps up: the windows
+// repaint what was changed, and the pause watches (below) look at the boards, every
+// kHeldPauseLookMs. With the fake clock it moves virtual time forward, then runs the watches
+// and the repaints once. Waits that must keep the windows responsive loop on pumpEvents.
 void sleepMs(std::int64_t ms);
+inline constexpr std::int64_t kHeldPauseLookMs = 20;
+
+// While it exists, `look` runs inside every held pause (sleepMs) of the program, as above: a
+// window that shows what the machine does (the simulated boards' panel) refreshes itself from
+// it, where its own timer cannot run. `look` must not pump events or pause.
+class HeldPauseWatch {
+ public:
+  explicit HeldPauseWatch(std::function<void()> look);
+  ~HeldPauseWatch();
+  HeldPauseWatch(const HeldPauseWatch&) = delete;
+  HeldPauseWatch& operator=(const HeldPauseWatch&) = delete;
+
+ private:
+  std::function<void()> look_;
+};
 
 // A fixed pause during which the windows stay live: events are processed and timers run (the
 // machine's pauses, so that the panel and the windows repaint while the head or the carriage

@@ -157,6 +157,9 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   refreshTimer_->setInterval(kRefreshMs);
   refreshTimer_->onTick([this] { refresh(); });
   refreshTimer_->setEnabled(true);
+  // The program holds the thread in its fixed pauses (the head's stop among them): the panel
+  // still shows what the boards do meanwhile.
+  pauseWatch_ = std::make_unique<HeldPauseWatch>([this] { refresh(); });
   refresh();
 }
 

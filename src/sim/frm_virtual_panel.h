@@ -7,8 +7,9 @@
 // bottom), and a status line of the carriage. A click on a key makes the display board send that key's message. Four arrows push
 // the carriage by hand (as the operator does for the calibration corners) by the chosen step,
 // only while the motors are off (greyed while they are on). The window follows the boards on a
-// 100 ms timer. Like the real board, the panel stays usable while a window of the program is
-// modal (the machine window, a message box).
+// 100 ms timer, and inside the program's held pauses (where no timer runs) at every look of the
+// pause. Like the real board, the panel stays usable while a window of the program is modal
+// (the machine window, a message box).
 
 #include "sim/sim_boards.h"
 
@@ -32,6 +33,7 @@ class QToolButton;
 
 namespace farnolia {
 
+class HeldPauseWatch;
 class Timer;
 
 // The display board's screen as the panel draws it: the text rows of SimTextLayout in a fixed
@@ -96,6 +98,7 @@ class frmVirtualPanel : public QWidget {
 
   std::shared_ptr<SimMachine> machine_;
   std::unique_ptr<Timer> refreshTimer_;
+  std::unique_ptr<HeldPauseWatch> pauseWatch_;
 };
 
 // Where the front panel's frame goes, in screen coordinates, beside a window of the program

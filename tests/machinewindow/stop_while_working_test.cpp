@@ -3,7 +3,9 @@
 // dialog's own end), at a table of moments of a run on the simulated boards with the fake clock. After the stop nothing
 // more is written to the motor board, the carriage stands once the moves the board already had
 // are done, and the head is off; after a close the remote display has ended, the window goes on
-// a second close, a new window opens on the idle screen and a new run sews to the end.
+// a second close, and a new window opens on the idle screen. A run stopped part way by the close
+// has its motors off and is named in one message; the new window's remote display comes back on
+// its stopped screen, from which it sews to the end. Otherwise a new run sews to the end.
 
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "machinewindow/self_test.h"
 #include "platform/modal.h"
 #include "platform/program_folder.h"
+#include "sewing/run_resume_point.h"
 #include "sewing/sewing_fixture.h"
 #include "shell/mail_box.h"
 #include "shell/startup.h"
@@ -108,6 +111,7 @@ class StopWhileWorking : public SewingOnSim {
     setDialogBackend(&dialogs());
     watcher.setEnabled(false);
     window.reset();
+    dropKeptRun();
     clearModalHooks();
     machineWindowHooks = {};
     dialogs().verifyAndReset();
@@ -133,13 +137,13 @@ class StopWhileWorking : public SewingOnSim {
     machine->motor().clearLogs();
   }
 
-  void openWindowWithRemoteDisplay() {
+  void openWindowWithRemoteDisplay(std::int16_t screen = kMainScreen) {
     window = std::make_unique<frmKestrava>();
     window->Form_Load();
     window->show();
     window->btnStart_Click();
     ASSERT_EQ(remoteDisplayOn, 1);
-    ASSERT_EQ(currentScreen, kMainScreen);
+    ASSERT_EQ(currentScreen, screen);
   }
 
  public:
@@ -276,6 +280,7 @@ struct Moment {
   // The keys that bring the run to the moment; key 8 of the at-start screen when empty.
   std::function<void(StopWhileWorking&)> run;
   bool carriageMoves = true;  // else only the closes are asked (no key of its screen stops)
+  bool partWay = true;        // the pattern is begun: a close keeps the run
 };
 
 // Moments while the carriage moves; a stop key and every close are asked at each.
@@ -290,7 +295,7 @@ std::vector<Moment> movingMoments() {
        },
        {}},
       {"going to the start", true, {}, [](StopWhileWorking& t) { return t.moveWritten("D D"); },
-       {}},
+       {}, true, false},
       {"resume ramp", false, {},
        [](StopWhileWorking& t) { return t.moveWritten("E E", t.armedAfterMoves); },
        [](StopWhileWorking& t) {
@@ -322,6 +327,8 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
       if (ask == Ask::windowSystemQuit) {
         dialogs().expectMessage("Farnolia", msgbox::kOk, kStoppedForQuitText);
       }
+      const bool keepsTheRun = !stopsLikeTheKey && moment.partWay;
+      if (keepsTheRun) dialogs().expectMessage("Sewing Stopped", msgbox::kOk);
       if (moment.setUp) moment.setUp(*this);
       const AfterTheStop after = stopWhen(ask, [&] { return moment.reached(*this); }, [&] {
         if (moment.run) {
@@ -359,12 +366,28 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
         // The remote display has ended; a second close takes the window away.
         EXPECT_EQ(remoteDisplayOn, 0);
         EXPECT_EQ(currentScreen, kIdleScreen);
+        const std::int32_t keptStitch = keptRun().stitch;
+        EXPECT_EQ(keptStitch != 0, keepsTheRun);
+        if (keepsTheRun) {
+          EXPECT_FALSE(machine->motor().engaged());
+          EXPECT_EQ(watching.messages, 1);
+        }
         EXPECT_TRUE(window->close());
         window.reset();
-        // A new window starts idle, and a new run sews to the end.
-        ASSERT_NO_FATAL_FAILURE(openWindowWithRemoteDisplay());
-        SewParameters.TrimPause = 0;
-        ASSERT_NO_FATAL_FAILURE(sewToTheEnd());
+        if (keepsTheRun) {
+          // A new window's remote display comes back where the run stopped, and sews on.
+          ASSERT_NO_FATAL_FAILURE(openWindowWithRemoteDisplay(kStoppedScreen));
+          EXPECT_EQ(resumeStitch, keptStitch);
+          SewParameters.TrimPause = 0;
+          press(7);
+          for (int i = 0; i < 300 && currentScreen == kSewingScreen; ++i) runFor(100);
+          EXPECT_EQ(currentScreen, kDoneScreen);
+        } else {
+          // A new window starts idle, and a new run sews to the end.
+          ASSERT_NO_FATAL_FAILURE(openWindowWithRemoteDisplay());
+          SewParameters.TrimPause = 0;
+          ASSERT_NO_FATAL_FAILURE(sewToTheEnd());
+        }
       }
       closeDevices();
       TearDown();

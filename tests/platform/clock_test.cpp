@@ -1,6 +1,10 @@
 #include "platform/clock.h"
 #include "support/fake_clock.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,11 +24,15 @@ TEST_F(ClockTest, LongSleepCostsNoRealTimeAndADueOneShotFiresOnceAtTheNextPump) 
   timeout.onTick([&] { ++ticks; });
   timeout.setEnabled(true);
 
+  int looks = 0;
+  const HeldPauseWatch watch([&] { ++looks; });
+
   const auto realStart = std::chrono::steady_clock::now();
   const std::int64_t start = tickCount();
   sleepMs(10000);
   EXPECT_EQ(tickCount() - start, 10000);
   EXPECT_EQ(ticks, 0) << "a sleep holds the thread: no timer runs inside it";
+  EXPECT_EQ(looks, 1) << "the pause's watches look once, at its end";
 
   for (int i = 0; i < 5; ++i) pumpEvents();
   EXPECT_EQ(ticks, 1);
@@ -105,6 +113,48 @@ TEST_F(ClockTest, TimersDueTogetherFireInStartOrderAndAHandlerCanStopOrDestroyTi
 
   advanceFakeClock(250);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 2}));
+}
+
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// A held pause runs no timer and no other event (a queued call among them), but the windows
+// paint what was changed and the pause's watches look every kHeldPauseLookMs; a watch that
+// has ended looks no more.
+TEST(RealClockTest, AHeldPauseRunsNoTimerButRepaintsAndRunsItsWatches) {
+  ASSERT_FALSE(fakeClockInUse());
+  PaintCounter window;
+  window.show();
+  QApplication::processEvents();
+  Timer timer;
+  int ticks = 0;
+  timer.setInterval(1);
+  timer.onTick([&] { ++ticks; });
+  timer.setEnabled(true);
+  bool queuedCallRan = false;
+  QTimer::singleShot(0, &window, [&] { queuedCallRan = true; });
+  int looks = 0;
+  auto watch = std::make_unique<HeldPauseWatch>([&] { ++looks; });
+  const int paintsBefore = window.paints;
+  window.update();
+
+  sleepMs(5 * kHeldPauseLookMs);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_FALSE(queuedCallRan);
+  EXPECT_GT(window.paints, paintsBefore);
+  EXPECT_GE(looks, 3);
+
+  watch.reset();
+  const int looksBefore = looks;
+  sleepMs(2 * kHeldPauseLookMs);
+  EXPECT_EQ(looks, looksBefore);
+  QApplication::processEvents();
+  EXPECT_TRUE(queuedCallRan);
 }
 
 TEST(RealClockTest, RepeatingTimerTicksWhileEventsArePumped) {

@@ -124,6 +124,28 @@ TEST_F(VirtualPanelTest, ArrowsPushTheCarriageWhileTheMotorsAreOff) {
   FT_Close(motor);
 }
 
+// The program holds the thread in its fixed pauses (one follows the head's SEW OFF), where the
+// panel's timer cannot run: the panel shows the head stopped inside the pause all the same.
+TEST_F(VirtualPanelTest, FollowsTheBoardsInsideAHeldPause) {
+  SimMachineOptions options;
+  options.motor.headModel = 7;
+  install(options);
+  frmVirtualPanel panel(machine);
+  const auto headShown = [&panel] {
+    const std::string status = panel.lblStatus->text().toStdString();
+    return status.substr(status.rfind("head "));
+  };
+  const FT_HANDLE motor = openMotor();
+  ASSERT_TRUE(sendMotor(motor, "SEW1"));
+  panel.refresh();
+  ASSERT_EQ(headShown(), "head 7 sewing");
+  ASSERT_TRUE(sendMotor(motor, "SEW0"));
+  ASSERT_EQ(headShown(), "head 7 sewing");  // the panel has not looked since
+  sleepMs(500);
+  EXPECT_EQ(headShown(), "head 7 stopped");
+  FT_Close(motor);
+}
+
 // Quitting closes the program's last window: the event loop ends with the panel still open.
 TEST_F(VirtualPanelTest, QuittingEndsTheEventLoopWithThePanelOpen) {
   frmVirtualPanel panel(machine);

@@ -1,0 +1,277 @@
+// The machine window closed while a run sews, on the simulated boards with the fake clock: the
+// run stops with the motors off and one message naming the stitch, and the next remote display
+// of the same pattern comes back on the stopped screen at that stitch, from which Resume sews
+// the rest to the done screen. Another pattern or other placement settings give the run up only
+// when the operator agrees; a machine set up anew gives it up with a word.
+
+#include <QFrame>
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "machine_window_folders.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/frm_kestrava.h"
+#include "machinewindow/machine_window_hooks.h"
+#include "pattern/flat_lines.h"
+#include "platform/picture_box.h"
+#include "sewing/placement_on_sim.h"
+#include "sewing/run_resume_point.h"
+#include "shell/mail_box.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+constexpr const char* kTitle = "Sewing Stopped";
+
+class RunResumePoint : public PlacementOnSim {
+ protected:
+  void SetUp() override {
+    PlacementOnSim::SetUp();
+    prepareMachineWindowFolders();
+    machineWindowHooks.calCheck = [](std::int32_t mode) { calCheck(mode); };
+    machineWindowHooks.exitFrontPanel = [] { exitFrontPanel(); };
+  }
+  void TearDown() override {
+    watcher.setEnabled(false);
+    window.reset();
+    dropKeptRun();
+    machineWindowHooks = {};
+    dialogs().verifyAndReset();
+    PlacementOnSim::TearDown();
+  }
+
+  // The pattern the quilt window hands over, its lines as given.
+  static void handOver(const std::vector<TestLine>& lines) {
+    clearFlatLines();
+    for (const TestLine& line : lines) addFlatLine(line.x1, line.y1, line.x2, line.y2, 7);
+    ASSERT_FALSE(mailBox.writeMailSegFile(flatLines, flatLineCount).empty());
+    clearFlatLines();
+  }
+  // The three lines apart from each other that placeBlock places.
+  static std::vector<TestLine> threeLines() { return {{0, 0, 3, 0}, {0, 1, 3, 1}, {0, 2, 3, 2}}; }
+
+  // The machine window opened on the pattern handed over, with the settings of its
+  // preferences: a Block with the Center fill, no tie-offs, no pause at trims.
+  void openWindow(const std::string& stitchesPerInch = "10") {
+    std::ofstream(programFolder() / "supt" / "Preferences" / "ktPreferences", std::ios::binary)
+        << "STITCHESPERINCH " << stitchesPerInch
+        << "\r\nPRESERVEANGLE 100\r\nTIEOFFS 0\r\nTRIMPAUSE 0\r\nPLACEMETHOD Block\r\n"
+           "FILLMETHOD Center\r\nPATTERNMARGIN 0\r\nDITCHMARGIN 0\r\nENDOFFILE\r\n";
+    window = std::make_unique<frmKestrava>();
+    window->Form_Load();
+    window->show();
+  }
+
+  // A new window on three lines, the remote display started on a new machine, the area
+  // calibrated by keys, the Block placed by its four corners and the carriage at stitch 1.
+  void readyAtTheStart(int headModel) {
+    connect(headModel);
+    motorFineScale = 1;
+    ASSERT_NO_FATAL_FAILURE(handOver(threeLines()));
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window->btnStart_Click();
+    ASSERT_EQ(currentScreen, kCalibrationScreen);
+    push(-3, -3);
+    press(1);
+    push(27.3, 19.1);
+    press(8);
+    ASSERT_EQ(currentScreen, kMainScreen);
+    placeBlock();  // the window's own settings are taken as the placement starts
+    ASSERT_EQ(currentScreen, 17);
+    press(6);
+    ASSERT_EQ(currentScreen, kAtStartScreen);
+    ASSERT_GT(lastStitch, 60);
+  }
+
+  std::size_t sewn() { return sewnStitches().size(); }
+  std::vector<std::string> sewnStitches() {
+    std::vector<std::string> lines;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("sew ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  // The table's stitches from `from` on as the board logs them sewn (one of no length is not).
+  static std::vector<std::string> tableAsSewn(std::int32_t from) {
+    std::vector<std::string> rows;
+    for (std::int32_t i = from; i <= lastStitch; ++i) {
+      if (sewStitchTable(i, 1) == sewStitchTable(i, 3) && sewStitchTable(i, 2) == sewStitchTable(i, 4)) {
+        continue;
+      }
+      rows.push_back("sew " + std::to_string(sewStitchTable(i, 1)) + "," +
+                     std::to_string(sewStitchTable(i, 2)) + " -> " +
+                     std::to_string(sewStitchTable(i, 3)) + "," +
+                     std::to_string(sewStitchTable(i, 4)));
+    }
+    return rows;
+  }
+
+  // Sews from the at-start screen and clicks the close box once half the pattern is sewn
+  // (between two frames, as a click comes); answers the message that follows.
+  void closeMidRun() {
+    machine->motor().clearLogs();
+    dialogs().expectMessage(kTitle, msgbox::kOk);
+    const std::size_t half = static_cast<std::size_t>(lastStitch / 2);
+    watcher.setInterval(5);
+    watcher.onTick([this, half] {
+      if (sewn() < half || machineIoBusy()) return;
+      watcher.setEnabled(false);
+      window->close();
+    });
+    watcher.setEnabled(true);
+    press(8);
+    runFor(5000);
+    watcher.setEnabled(false);
+  }
+
+  // Closes the window for good and opens a new one on `lines` with the remote display started.
+  void reopenAndStart(const std::vector<TestLine>& lines, const std::string& stitchesPerInch = "10") {
+    // A close while the remote display runs only leaves it.
+    if (!window->close()) {
+      ASSERT_TRUE(window->close());
+    }
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(handOver(lines));
+    ASSERT_NO_FATAL_FAILURE(openWindow(stitchesPerInch));
+    window->btnStart_Click();
+    runFor(100);
+  }
+
+  // Pixels of the placed pattern's stitches in the machine view.
+  int stitchPixelsInTheView() const {
+    const QImage& image = window->picStitchPrep->picture().image();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(0, 0, 255);
+    }
+    return count;
+  }
+
+  std::unique_ptr<frmKestrava> window;
+  Timer watcher;
+};
+
+// Heads 16 and 22, the carriage left where it stopped or pushed by hand meanwhile: the close
+// stops the run with the motors off and one message naming the stitch; a new window on the same
+// pattern comes back on the stopped screen at that stitch with the placement drawn, and Resume
+// sews from there to the done screen, every stitch once.
+TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
+  for (const auto& [headModel, pushedByHand] :
+       {std::tuple{16, false}, {16, true}, {22, false}, {22, true}}) {
+    SCOPED_TRACE("head " + std::to_string(headModel) + (pushedByHand ? ", pushed" : ""));
+    ASSERT_NO_FATAL_FAILURE(readyAtTheStart(headModel));
+    closeMidRun();
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    const std::int32_t stoppedAt = resumeStitch;
+    ASSERT_GT(stoppedAt, 1);
+    ASSERT_LT(stoppedAt, lastStitch);
+    EXPECT_NE(dialogs().asked()[0].prompt.find("stitch " + std::to_string(stoppedAt) + " of " +
+                                               std::to_string(lastStitch)),
+              std::string::npos)
+        << dialogs().asked()[0].prompt;
+    EXPECT_FALSE(machine->motor().engaged());
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_EQ(remoteDisplayOn, 0);
+    EXPECT_EQ(currentScreen, kIdleScreen);
+    EXPECT_EQ(keptRun().stitch, stoppedAt);
+
+    if (pushedByHand) push(0.4, -0.3);
+    const std::vector<std::string> sewnBefore = sewnStitches();
+    ASSERT_NO_FATAL_FAILURE(reopenAndStart(threeLines()));
+    EXPECT_EQ(remoteDisplayOn, 1);
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(resumeStitch, stoppedAt);
+    EXPECT_FALSE(machine->motor().engaged());
+    EXPECT_FALSE(window->fraKtControls->isVisible());
+    EXPECT_GT(stitchPixelsInTheView(), 0);
+    EXPECT_EQ(keptRun().stitch, 0);  // live again, no longer kept
+
+    machine->motor().clearLogs();
+    press(7);
+    for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    expectCountersOnTheCarriage();
+    // From the stitch the carriage stood on (the rest of it when it was left there, all of it
+    // after a push by hand) to the last stitch, each once.
+    std::vector<std::string> sewnAfter = sewnStitches();
+    if (!pushedByHand) sewnAfter.insert(sewnAfter.begin(), sewnBefore.begin(), sewnBefore.end());
+    int joined = 0;
+    EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined),
+              tableAsSewn(pushedByHand ? stoppedAt : 1));
+    dialogs().verifyAndReset();
+    window.reset();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// What the next remote display finds instead of the pattern and machine the run was kept for.
+struct Change {
+  const char* what;
+  std::vector<TestLine> lines;
+  std::string stitchesPerInch;
+  std::function<void()> meanwhile;  // done to the machine before the window opens again
+  int answer;                       // to the message, when one is expected
+  bool messageExpected;
+  std::int16_t screen;   // shown by the display board afterwards
+  bool stillKept;        // the run is still kept afterwards
+};
+
+TEST_F(RunResumePoint, AnotherPatternOrMachineGivesTheRunUpOnlyWhenSaid) {
+  const std::vector<TestLine> reordered = {{3, 2, 0, 2}, {0, 0, 3, 0}, {3, 1, 0, 1}};
+  const std::vector<TestLine> another = {{0, 0, 3, 0}, {0, 1, 3, 1}, {0, 2, 2.5, 2}};
+  const Change changes[] = {
+      // The order and direction of the window's lines are the operator's to change: the kept
+      // stitch table sews in its own.
+      {"lines reordered and reversed", reordered, "10", {}, 0, false, kStoppedScreen, false},
+      {"another pattern, kept", another, "10", {}, msgbox::kNo, true, kIdleScreen, true},
+      {"another pattern, given up", another, "10", {}, msgbox::kYes, true, kMainScreen, false},
+      {"another stitch length, kept", threeLines(), "12", {}, msgbox::kNo, true, kIdleScreen, true},
+      {"calibration forgotten", threeLines(), "10", [] { sewingAreaWidth = sewingAreaHeight = 0; },
+       msgbox::kOk, true, kCalibrationScreen, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_NO_FATAL_FAILURE(readyAtTheStart(16));
+    closeMidRun();
+    ASSERT_NE(keptRun().stitch, 0);
+    if (change.meanwhile) change.meanwhile();
+    if (change.messageExpected) dialogs().expectMessage(kTitle, change.answer);
+    ASSERT_NO_FATAL_FAILURE(reopenAndStart(change.lines, change.stitchesPerInch));
+    EXPECT_EQ(dialogs().asked().size(), change.messageExpected ? 2u : 1u);
+    EXPECT_EQ(currentScreen, change.screen);
+    EXPECT_EQ(remoteDisplayOn, change.screen == kIdleScreen ? 0 : 1);
+    EXPECT_EQ(keptRun().stitch != 0, change.stillKept);
+    dialogs().verifyAndReset();
+    window.reset();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A run given up for another pattern is not offered again when its own pattern comes back.
+TEST_F(RunResumePoint, ARunGivenUpIsNotOfferedAgain) {
+  ASSERT_NO_FATAL_FAILURE(readyAtTheStart(16));
+  closeMidRun();
+  dialogs().expectMessage(kTitle, msgbox::kYes);
+  ASSERT_NO_FATAL_FAILURE(reopenAndStart({{0, 0, 1, 0}}));
+  ASSERT_EQ(currentScreen, kMainScreen);
+  ASSERT_NO_FATAL_FAILURE(reopenAndStart(threeLines()));
+  EXPECT_EQ(currentScreen, kMainScreen);
+  EXPECT_EQ(dialogs().asked().size(), 2u);
+}
+
+}  // namespace
+}  // namespace farnolia
