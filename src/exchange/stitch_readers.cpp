@@ -692,13 +692,13 @@ class DxfReader {
     if (e.codes >= 40) return;
     const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
     const double sweepDegrees = arcSweepDegrees(start_, end_);
-    if (!std::isfinite(sweepDegrees) || !std::isfinite(end_)) {
+    if (!std::isfinite(sweepDegrees)) {
       // Refused by the coordinate check.
       rows_.addRow(NAN, NAN, NAN, NAN);
       return;
     }
     const double sweep = sweepDegrees * kPi / 180;
-    double angle = end_ * kPi / 180;
+    double angle = degreesWithinTurn(end_) * kPi / 180;
     PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
     forEachArcChord(planArcSteps(sweep), [&](double step) {
       angle -= step;
@@ -1083,7 +1083,17 @@ ArcSteps planArcSteps(double sweep) {
   return plan;
 }
 
+const double kStraightBulge = std::tan(kTurn / kArcChordsPerTurn / 4);
+
+double degreesWithinTurn(double degrees) {
+  double within = std::fmod(degrees, 360.0);
+  if (within < 0) within += 360;
+  return within >= 360 ? 0 : within;  // a tiny negative angle rounds up to a whole turn
+}
+
 double arcSweepDegrees(double start, double end) {
+  start = degreesWithinTurn(start);
+  end = degreesWithinTurn(end);
   return start < end ? end - start : end - start + 360;
 }
 

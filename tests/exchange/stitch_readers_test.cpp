@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,52 @@ TEST(StitchReaders, ArcsAreChordedFromTheirEnd) {
   ASSERT_EQ(qli.rows.size(), 25u);
   EXPECT_NEAR(qli.rows.back().x2, 1, 1e-9);
   EXPECT_NEAR(qli.rows.back().y2, 1, 1e-9);
+}
+
+// Both angles are brought into one turn before the sweep is taken: the sweep is above 0 and at
+// most a turn, equal angles (after the bringing) a whole circle, and a huge angle costs no time.
+TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
+  const struct {
+    const char* start;
+    const char* end;
+    double sweep;  // degrees
+    std::size_t chords;
+  } arcs[] = {{"0", "720", 360, 100},  // once round, not twice
+              {"30", "400", 10, 3},    // 30 to 40 degrees: two chords of 3.6 and one of 2.8
+              {"370", "10", 360, 100},  // 10 to 10: equal angles are a whole circle
+              {"-90", "90", 180, 50},   // 270 to 90
+              {"0", "4.9e10", 40, 12}};  // 4.9e10 is 136,111,111 turns and 40 degrees
+  for (const auto& a : arcs) {
+    SCOPED_TRACE(std::string(a.start) + " to " + a.end);
+    const double start = std::stod(a.start), end = std::stod(a.end);
+    EXPECT_DOUBLE_EQ(arcSweepDegrees(start, end), a.sweep);
+    const StitchFileRead read = readStitchFileBytes(
+        "DXF", lines({"0", "ARC", "10", "0", "20", "0", "40", "1", "50", a.start, "51", a.end, "0",
+                      "EOF"}));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    ASSERT_EQ(read.rows.size(), a.chords);
+    // From the end angle back to the start angle, on the unit circle (the angles taken within
+    // one turn here too: the cosine of 4.9e10 degrees in radians is off by 1e-9).
+    const double from = std::fmod(end + 360, 360) * M_PI / 180;
+    const double to = std::fmod(start + 360, 360) * M_PI / 180;
+    EXPECT_NEAR(read.rows.front().x1, std::cos(from), 1e-9);
+    EXPECT_NEAR(read.rows.front().y1, -std::sin(from), 1e-9);
+    EXPECT_NEAR(read.rows.back().x2, std::cos(to), 1e-9);
+    EXPECT_NEAR(read.rows.back().y2, -std::sin(to), 1e-9);
+    double turned = 0;
+    for (const ImportedRow& row : read.rows) {
+      turned += std::remainder(std::atan2(-row.y1, row.x1) - std::atan2(-row.y2, row.x2),
+                               2 * M_PI);
+    }
+    EXPECT_NEAR(turned * 180 / M_PI, a.sweep, 1e-9);
+  }
+  EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
+  EXPECT_EQ(degreesWithinTurn(-360), 0);
+  EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
+  // An angle that is no finite number still refuses the drawing.
+  const StitchFileRead infinite = readStitchFileBytes(
+      "DXF", lines({"0", "ARC", "40", "1", "51", "1e999", "0", "EOF"}));
+  EXPECT_NE(infinite.errorText.find("A coordinate is not a number"), std::string::npos);
 }
 
 TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
@@ -428,6 +475,49 @@ TEST(DxfReader, ArcsAndPolylinesTakeTheirObjectCoordinates) {
   ASSERT_EQ(clockwise.rows.size(), bulged.rows.size());
   EXPECT_NEAR(clockwise.rows[bulged.rows.size() / 2].y2, -bulged.rows[bulged.rows.size() / 2].y2,
               1e-12);
+}
+
+// A polyline side from (10, 10) to (11, 10) of each bulge: an arc about the centre that the bulge
+// gives, chorded by the rule of ARC entities; an arc of less than one chord of that rule (its
+// sagitta below what the rule lets a chord part from its arc) is the straight side, however
+// close to 0 the bulge, where a far-off centre once threw points many inches off the chord.
+TEST(DxfReader, BulgesGiveTheirArcWithinTheChordRule) {
+  const double sizes[] = {1, 0.5, 1e-6, 1e-12, 1e-16, 1e-18, 1e-22, 0};
+  for (const double size : sizes) {
+    for (const double bulge : {size, -size}) {
+      SCOPED_TRACE(bulge);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", bulge);
+      const StitchFileRead read = readStitchFileBytes(
+          "DXF", lines({"0", "POLYLINE", "0", "VERTEX", "10", "10", "20", "10", "42", text, "0",
+                        "VERTEX", "10", "11", "20", "10", "0", "SEQEND", "0", "EOF"}));
+      ASSERT_FALSE(read.refused()) << read.errorText;
+      // Chord 1: radius (1 + b^2) / 4|b|, sagitta |b| / 2; a chord of a hundredth of a turn
+      // parts from its arc by radius x (1 - cos(turn / 200)).
+      const double radius = (1 + bulge * bulge) / (4 * size);
+      if (size / 2 <= radius * (1 - std::cos(M_PI / 100))) {
+        expectRows(read.rows, {{10, -10, 11, -10}}, 0);
+        continue;
+      }
+      // The centre lies off the chord's middle, to the left for a counter-clockwise arc.
+      const double centreX = 10.5, centreY = 10 + (1 - bulge * bulge) / (4 * bulge);
+      const ArcSteps plan = planArcSteps(4 * std::atan(bulge));
+      std::vector<ImportedRow> expected;
+      double angle = std::atan2(10 - centreY, 10 - centreX);
+      double x = 10, y = 10;
+      forEachArcChord(plan, [&](double step) {
+        angle += step;
+        const double nextX = centreX + radius * std::cos(angle);
+        const double nextY = centreY + radius * std::sin(angle);
+        expected.push_back({x, -y, nextX, -nextY});
+        x = nextX, y = nextY;
+        return true;
+      });
+      expectRows(read.rows, expected, 1e-12);
+      EXPECT_EQ(read.rows.back().x2, 11);
+      EXPECT_EQ(read.rows.back().y2, -10);
+    }
+  }
 }
 
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the
