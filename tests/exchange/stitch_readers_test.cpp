@@ -271,6 +271,56 @@ TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
   }
 }
 
+// A refused drawing says why, naming the line: a file cut short (and the part of the drawing it
+// ends in), a group code that is no whole number, a coordinate out of range.
+TEST(DxfReader, RefusalsNameTheReasonAndTheLine) {
+  const std::string cutShort = "; it may be damaged or cut short.";
+  const std::string eofMissing = " and the EOF line that ends a drawing are missing" + cutShort;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"an empty file", "", "The file is empty."},
+      {"no EOF", lines({"0", "LINE", "11", "1", "0"}),
+       "The file ends early, after line 5: the EOF line that ends a drawing is missing" + cutShort},
+      {"a value line missing", lines({"0", "LINE", "11"}),
+       "The file ends early, after line 3: the EOF line that ends a drawing is missing" + cutShort},
+      {"inside a POLYLINE",
+       lines({"0", "SECTION", "2", "ENTITIES", "0", "POLYLINE", "0", "VERTEX", "10", "1", "0",
+              "VERTEX", "10", "2"}),
+       "The file ends early, after line 14, inside the POLYLINE begun at line 6: its SEQEND" +
+           eofMissing},
+      {"inside a BLOCK",
+       lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 12, inside the BLOCK begun at line 6: its ENDBLK" +
+           eofMissing},
+      {"inside the BLOCKS section",
+       lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "0", "ENDBLK"}),
+       "The file ends early, after line 8, inside the BLOCKS section begun at line 2: its ENDSEC" +
+           eofMissing},
+      {"inside a section of no name", lines({"0", "SECTION", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 6, inside the SECTION begun at line 2: its ENDSEC" +
+           eofMissing},
+      {"a polyline ended by another entity",
+       lines({"0", "POLYLINE", "0", "VERTEX", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 8: the EOF line that ends a drawing is missing" + cutShort},
+      {"a group code with a fraction", lines({"0", "LINE", "10", "1", "20.5", "1", "0", "EOF"}),
+       "Line 5 should hold a group code, a whole number, and does not."},
+      {"a group code that is text", lines({"0", "LINE", "x", "1", "0", "EOF"}),
+       "Line 3 should hold a group code, a whole number, and does not."},
+      {"a coordinate out of range", lines({"0", "LINE", "11", "1e6", "0", "EOF"}),
+       "A coordinate is not a number or lies beyond 100,000 inches."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", c.bytes);
+    EXPECT_EQ(read.errorTitle, "Invalid Pattern");
+    EXPECT_EQ(read.errorText, "This file is incompatible with Farnolia import/export. " + c.reason);
+    EXPECT_TRUE(read.rows.empty());
+  }
+}
+
 TEST(StitchReaders, RefuseMoreRowsThanTheTableTakes) {
   std::string bytes;
   bytes.reserve(6'000'000);
@@ -361,6 +411,10 @@ TEST(DxfReader, ReadsModelSpaceEntitiesPairByPair) {
        {{0, 0, 1, 0}},
        "was imported without 1 entity (INSERT 1) of the drawing: Farnolia imports only LINE, "
        "ARC and POLYLINE entities."},
+      {"a block without its ENDBLK ends with its section",
+       {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "0", "LINE", "11", "9", "0", "ENDSEC", "0",
+        "SECTION", "2", "ENTITIES", "0", "LINE", "11", "1", "0", "ENDSEC", "0", "EOF"},
+       {{0, 0, 1, 0}}, ""},
       {"a polyface mesh is left out, vertices and face records alike",
        {"0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "20", "1", "70", "192", "0",
         "VERTEX", "10", "2", "20", "1", "70", "192", "0", "VERTEX", "71", "1", "72", "2", "70",
