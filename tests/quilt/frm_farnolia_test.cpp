@@ -443,6 +443,30 @@ TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
 }
 
+// Print on a quilt whose blocks hold no pattern (a pattern read but not placed) says why it
+// opens no wizard, from the button and from the File menu; once a block holds one it opens.
+TEST_F(FrmFarnoliaCommandsTest, PrintOfAnEmptyQuiltSaysThereIsNothingToPrint) {
+  int opened = 0;
+  onModalShown("frmPrint", [&opened](QWidget& print) {
+    ++opened;
+    print.close();
+  });
+  const char* prompt =
+      "There is nothing to print: no block of the quilt holds a pattern. Read a pattern and "
+      "place it in a block first.";
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk, prompt);
+  QTest::mouseClick(control<QPushButton>("btnPrint"), Qt::LeftButton);
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk, prompt);
+  menu("mnuPrint")->trigger();
+  EXPECT_EQ(dialogs().pendingExpectations(), 0u);
+  EXPECT_EQ(opened, 0);
+
+  placeIntoSelectedBlock();
+  menu("mnuPrint")->trigger();
+  clearModalHooks();
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(FrmFarnoliaCommandsTest, ExportAndImportOpenTheImportExportWindow) {
   std::filesystem::create_directories(mailSegFilePath().parent_path());
   placeIntoSelectedBlock();
