@@ -84,9 +84,10 @@ TEST_F(FrmFarnoliaTest, ShowsTheDefaultQuiltDrawnAndLaidOut) {
   EXPECT_EQ(window.cmbEnvTop->count(), 5);
   EXPECT_EQ(window.cmbEnvTop->currentText(), "Normal");
 
-  // Drawn: the active block (0, 0) in its colour, the others white, black block edges.
+  // Drawn: every block white, the active block (0, 0) too (it is not selected), black block
+  // edges.
   const Picture& drawn = window.picQuilt->picture();
-  EXPECT_EQ(drawn.Point(4, 4), rgb(240, 240, 255));
+  EXPECT_EQ(drawn.Point(4, 4), kWhite);
   EXPECT_EQ(drawn.Point(12, 12), kWhite);
   EXPECT_EQ(drawn.Point(8, 12), kBlack);
 }
