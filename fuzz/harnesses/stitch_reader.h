@@ -1,7 +1,8 @@
 #pragma once
 
 // What every stitch-file reader harness checks: any bytes give either a refusal without rows,
-// or rows that fit the flat line table and the coordinate range.
+// or rows that fit the flat line table and the coordinate range. The read is handed back for
+// the checks of one format.
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,8 @@
 
 namespace farnolia::fuzz {
 
-inline void checkStitchRead(std::string_view format, const std::uint8_t* data, std::size_t size) {
+inline StitchFileRead checkStitchRead(std::string_view format, const std::uint8_t* data,
+                                      std::size_t size) {
   prepareProcess();
   static const bool flattenerReady = [] {
     theArcFlattener.initFlattener();
@@ -29,7 +31,7 @@ inline void checkStitchRead(std::string_view format, const std::uint8_t* data, s
       std::fprintf(stderr, "%s: a refused read kept %zu rows\n", format.data(), read.rows.size());
       std::abort();
     }
-    return;
+    return read;
   }
   if (read.rows.size() > static_cast<std::size_t>(kMaxFlatLineCount)) std::abort();
   for (const ImportedRow& row : read.rows) {
@@ -40,6 +42,7 @@ inline void checkStitchRead(std::string_view format, const std::uint8_t* data, s
       }
     }
   }
+  return read;
 }
 
 }  // namespace farnolia::fuzz

@@ -39,27 +39,34 @@ class ObjectCoordinates {
 
 // Calls `point` with each point after `from` of the arc from `from` to `to` that `bulge` (the
 // tangent of a quarter of its included angle, positive counter-clockwise) stands for, chorded
-// as ARC entities are; the last point is `to` itself. A bulge of 0, or two equal ends, give
-// `to` alone.
+// as ARC entities are; the last point is `to` itself. A bulge within kStraightBulge of 0 (the
+// rounding noise of CAD programs among them), not a number, or two equal ends give `to` alone.
 template <class PointFn>
 void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn point) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const double chord = std::hypot(dx, dy);
-  if (bulge == 0 || !std::isfinite(bulge) || chord == 0 || !std::isfinite(chord)) {
+  if (!(std::fabs(bulge) > kStraightBulge) || !std::isfinite(bulge) || chord == 0 ||
+      !std::isfinite(chord)) {
     point(to);
     return;
   }
-  // The centre lies off the chord's middle, on its left for a counter-clockwise arc.
-  const double offset = (1 - bulge * bulge) / (4 * bulge);
-  const PlanePoint centre{from.x + dx / 2 - dy * offset, from.y + dy / 2 + dx * offset};
-  const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
-  double angle = std::atan2(from.y - centre.y, from.x - centre.x);
-  const ArcSteps plan = planArcSteps(4 * std::atan(bulge));
+  // Each point is found from the chord itself, never from the centre: a point that has turned
+  // by `turned` lies off `from` along the chord scaled by sin(turned / 2) / sin(sweep / 2) and
+  // turned clockwise by (sweep - turned) / 2. Near-straight arcs, whose centre lies far off,
+  // stay on their chord so.
+  const double sweep = 4 * std::atan(bulge);
+  const double halfSweep = sweep / 2;
+  const double sinHalfSweep = std::sin(halfSweep);
+  const ArcSteps plan = planArcSteps(sweep);
   std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
+  double turned = 0;
   forEachArcChord(plan, [&](double step) {
     if (--chords == 0) return true;  // the last chord ends at `to` exactly
-    angle += step;
-    point(PlanePoint{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+    turned += step;
+    const double scale = std::sin(turned / 2) / sinHalfSweep;
+    const double c = scale * std::cos(halfSweep - turned / 2);
+    const double s = scale * std::sin(halfSweep - turned / 2);
+    point(PlanePoint{from.x + c * dx + s * dy, from.y - s * dx + c * dy});
     return true;
   });
   point(to);

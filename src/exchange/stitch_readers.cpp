@@ -33,7 +33,7 @@ const std::string kTooManyRowsText =
     "The file holds more lines than Farnolia can import (at most " +
     std::to_string(kMaxFlatLineCount) + "). Nothing was imported.";
 constexpr const char* kBadCoordinate =
-    " A coordinate is not a number or lies beyond 100,000 inches.";
+    "A coordinate is not a number or lies beyond 100,000 inches.";
 
 // Each reader's refusal.
 struct Refusal {
@@ -145,6 +145,13 @@ class NoteCollector {
 
 std::string trimmedNote(const std::string& note) { return std::string(trimmed(note)); }
 
+// The reader's refusal followed by the reason, as sentences.
+std::string refusalWithReason(const Refusal& refusal, const std::string& reason) {
+  std::string text = refusal.text;
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text + " " + reason;
+}
+
 bool coordinateFits(double value) {
   return std::isfinite(value) && std::fabs(value) <= kMaxImportedCoordinate;
 }
@@ -160,8 +167,8 @@ StitchFileRead finishRead(RowCollector& collector, NoteCollector& notes, double 
   }
   if (notes.overflowed()) {
     read.errorTitle = refusal.title;
-    read.errorText = std::string(refusal.text) + " Its copyright notes are longer than " +
-                     std::to_string(kMaxNoteBytes >> 20) + " MB.";
+    read.errorText = refusalWithReason(refusal, "Its copyright notes are longer than " +
+                                                    std::to_string(kMaxNoteBytes >> 20) + " MB.");
     return read;
   }
   read.rows = std::move(collector.rows());
@@ -171,7 +178,7 @@ StitchFileRead finishRead(RowCollector& collector, NoteCollector& notes, double 
         !coordinateFits(row.y2)) {
       read = {};
       read.errorTitle = refusal.title;
-      read.errorText = std::string(refusal.text) + kBadCoordinate;
+      read.errorText = refusalWithReason(refusal, kBadCoordinate);
       return read;
     }
   }
@@ -419,6 +426,14 @@ struct DxfEntity {
   std::size_t textBytes = 0;
 };
 
+// A part of the drawing that its own entity closes (a SECTION its ENDSEC, a BLOCK its ENDBLK,
+// a POLYLINE its SEQEND), named in the refusal of a file that ends inside it.
+struct DxfOpenPart {
+  std::uint64_t line = 0;  // of the entity's name; 0 when none is open
+  std::string what;
+  const char* closer = "";
+};
+
 // The polyline whose vertices are being read.
 struct DxfPolyline {
   bool closed = false;
@@ -438,7 +453,7 @@ class DxfReader {
 
   StitchFileRead read() {
     for (;;) {
-      if (!nextPair()) return refuse(kDxfRefusal.title, kDxfRefusal.text);
+      if (!nextPair()) return refuse(kDxfRefusal.title, refusalWithReason(kDxfRefusal, failure_));
       if (code_ != 0) {
         takeValue();
         continue;
@@ -456,15 +471,55 @@ class DxfReader {
   }
 
  private:
-  // The next group code and its value; false at the end of the file or at a code line that is
-  // not a whole number.
+  // The next group code and its value; false, with the reason in failure_, at the end of the
+  // file or at a code line that is not a whole number.
   bool nextPair() {
     std::string_view line;
-    if (!lines_.next(line)) return false;
+    if (!nextLine(line)) return false;
     const std::optional<double> code = wholeNumber(line);
-    if (!code || *code != std::floor(*code)) return false;
+    if (!code || *code != std::floor(*code)) {
+      failure_ = "Line " + std::to_string(lineNumber_) +
+                 " should hold a group code, a whole number, and does not.";
+      return false;
+    }
     code_ = std::fabs(*code) < 1e6 ? static_cast<int>(*code) : -1;
-    return lines_.next(value_);
+    return nextLine(value_);
+  }
+
+  bool nextLine(std::string_view& line) {
+    if (!lines_.next(line)) {
+      failure_ = endedEarly();
+      return false;
+    }
+    ++lineNumber_;
+    return true;
+  }
+
+  // Why a file without its EOF line stops where it does: cut short, inside the innermost part
+  // of the drawing still open.
+  std::string endedEarly() const {
+    if (lineNumber_ == 0) return "The file is empty.";
+    std::string reason = "The file ends early, after line " + std::to_string(lineNumber_);
+    const DxfOpenPart* open = openPolyline_.line != 0 ? &openPolyline_
+                              : openBlock_.line != 0  ? &openBlock_
+                              : openSection_.line != 0 ? &openSection_
+                                                       : nullptr;
+    if (open != nullptr) {
+      reason += ", inside the " + open->what + " begun at line " + std::to_string(open->line) +
+                ": its " + open->closer + " and the EOF line that ends a drawing are missing";
+    } else {
+      reason += ": the EOF line that ends a drawing is missing";
+    }
+    return reason + "; it may be damaged or cut short.";
+  }
+
+  void noteOpenParts(const std::string& name) {
+    if (name != "VERTEX") openPolyline_ = {};
+    if (name == "POLYLINE") openPolyline_ = {lineNumber_, name, "SEQEND"};
+    if (name == "BLOCK") openBlock_ = {lineNumber_, name, "ENDBLK"};
+    if (name == "ENDBLK" || name == "SECTION" || name == "ENDSEC") openBlock_ = {};
+    if (name == "SECTION") openSection_ = {lineNumber_, name, "ENDSEC"};
+    if (name == "ENDSEC") openSection_ = {};
   }
 
   // A value that is not wholly a decimal number leaves its entity out.
@@ -483,6 +538,9 @@ class DxfReader {
   void startEntity(const std::string& name) {
     entity_ = DxfEntity{};
     entity_.kind = name;
+    noteOpenParts(name);
+    // A block ends with its section at the latest, whether its ENDBLK came or not.
+    if (name == "SECTION" || name == "ENDSEC") inBlock_ = false;
     if (name == "SECTION") {
       sawSection_ = true;
       section_.clear();  // named by its group 2
@@ -501,6 +559,9 @@ class DxfReader {
   void takeValue() {
     if (entity_.kind == "SECTION" && code_ == 2 && section_.empty()) {
       section_ = upperCase(trimmed(value_));
+      if (!section_.empty()) {
+        openSection_.what = cp1252ToUtf8(section_.substr(0, kLongestKindName)) + " section";
+      }
       return;
     }
     if (section_ == "HEADER") {
@@ -692,13 +753,13 @@ class DxfReader {
     if (e.codes >= 40) return;
     const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
     const double sweepDegrees = arcSweepDegrees(start_, end_);
-    if (!std::isfinite(sweepDegrees) || !std::isfinite(end_)) {
+    if (!std::isfinite(sweepDegrees)) {
       // Refused by the coordinate check.
       rows_.addRow(NAN, NAN, NAN, NAN);
       return;
     }
     const double sweep = sweepDegrees * kPi / 180;
-    double angle = end_ * kPi / 180;
+    double angle = degreesWithinTurn(end_) * kPi / 180;
     PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
     forEachArcChord(planArcSteps(sweep), [&](double step) {
       angle -= step;
@@ -765,6 +826,9 @@ class DxfReader {
   }
 
   TextLineSource& lines_;
+  std::uint64_t lineNumber_ = 0;  // of the last line read
+  std::string failure_;
+  DxfOpenPart openSection_, openBlock_, openPolyline_;
   int code_ = 0;
   std::string_view value_;
   bool sawSection_ = false;
@@ -1083,7 +1147,17 @@ ArcSteps planArcSteps(double sweep) {
   return plan;
 }
 
+const double kStraightBulge = std::tan(kTurn / kArcChordsPerTurn / 4);
+
+double degreesWithinTurn(double degrees) {
+  double within = std::fmod(degrees, 360.0);
+  if (within < 0) within += 360;
+  return within >= 360 ? 0 : within;  // a tiny negative angle rounds up to a whole turn
+}
+
 double arcSweepDegrees(double start, double end) {
+  start = degreesWithinTurn(start);
+  end = degreesWithinTurn(end);
   return start < end ? end - start : end - start + 360;
 }
 

@@ -109,7 +109,14 @@ void forEachArcChord(ArcSteps plan, Chord chord) {
   }
   if (plan.remainder != 0) chord(plan.remainder);
 }
-// The sweep from the start angle to the end angle in degrees, above 0 and at most 360.
+// A polyline bulge no larger than this (in size) stands for an arc of less than one chord of
+// the rule above, a hundredth of a turn: such an arc lies closer to its chord than the rule
+// keeps any chord to its arc, and is drawn as that chord.
+extern const double kStraightBulge;
+// The sweep from the start angle to the end angle in degrees, both first brought into one turn
+// (0 to 360): above 0 and at most 360, equal angles giving a whole turn.
 double arcSweepDegrees(double start, double end);
+// An angle in degrees brought into 0 (included) to 360 (excluded); not a number stays so.
+double degreesWithinTurn(double degrees);
 
 }  // namespace farnolia

@@ -358,8 +358,15 @@ void showPrintWizard(const std::optional<std::string>& caption) {
   if (window.isOpen()) showModal(window);
 }
 
+void tellNothingToPrint(const std::string& why) {
+  askUser("Nothing to Print", "There is nothing to print: " + why, "", "OK", "");
+}
+
 void printEditorPattern(const std::string& fileNameLabel) {
-  if (segmentCount() == 0) return;
+  if (segmentCount() == 0) {
+    tellNothingToPrint("the pattern has no lines yet.");
+    return;
+  }
   loadedPatternPath.clear();
   savePrintLayout();
   struct LayoutGuard {

@@ -106,7 +106,12 @@ class frmPrint : public QDialog, public PrintWizardView {
 // The quilt window's Print: the wizard for the output scope already decided (outputAllBlocks).
 void showPrintWizard(const std::optional<std::string>& caption = std::nullopt);
 
-// The pattern editor's File > Print: nothing for an empty pattern; otherwise the pattern is
+// Tells the user that a Print command found nothing to print, and why ("There is nothing to
+// print: " followed by `why`).
+void tellNothingToPrint(const std::string& why);
+
+// The pattern editor's File > Print: for an empty pattern, only the message that there is
+// nothing to print; otherwise the pattern is
 // saved to the temporary pattern file and printed from a temporary layout, with the editor's
 // file name as the sheet caption. The quilt's layout and its copied block are put back on
 // every way out.

@@ -92,7 +92,11 @@ void buildQuiltSegments() {
 
 void startQuiltOutput() {
   printWizardState.kind = 0;
-  if (checkOutputScope() != 1) return;
+  if (checkOutputScope() != 1) {
+    tellNothingToPrint("no block of the quilt holds a pattern. Read a pattern and place it in "
+                       "a block first.");
+    return;
+  }
   showPrintWizard();
 }
 

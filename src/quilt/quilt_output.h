@@ -25,8 +25,8 @@ std::int16_t checkOutputScope();
 // Lines beyond the table's capacity are dropped and the user is told once.
 void buildQuiltSegments();
 
-// The Print button and menu item: opens the print wizard on the output scope; a quilt without
-// patterns opens nothing.
+// The Print button and menu item: opens the print wizard on the output scope; for a quilt
+// without patterns it only tells the user that there is nothing to print.
 void startQuiltOutput();
 
 }  // namespace farnolia

@@ -18,7 +18,6 @@ namespace farnolia {
 namespace {
 
 RgbColor selectedBlockColor() { return farnSELECTEDBLOCKCOLOR; }
-RgbColor activeBlockColor() { return farnACTIVEBLOCKCOLOR; }
 RgbColor activeSelectedBlockColor() { return activeCellShade; }
 RgbColor gridAxisColor() { return gridShade80; }
 
@@ -26,11 +25,19 @@ bool isActiveBlock(int column, int row) {
   return activeBlock.col == column && activeBlock.row == row;
 }
 
+bool inQuilt(int column, int row) {
+  return column >= 0 && column < theQuilt.Columns && row >= 0 && row < theQuilt.Rows;
+}
+
 void drawAllOutlines() {
   const Picture::SharedPainter onePainter(quiltWindow.picQuilt.picture());
   for (int column = 0; column < theQuilt.Columns; ++column) {
-    for (int row = 0; row < theQuilt.Rows; ++row) drawBlockOutline(column, row);
+    for (int row = 0; row < theQuilt.Rows; ++row) {
+      if (!isActiveBlock(column, row)) drawBlockOutline(column, row);
+    }
   }
+  // Last, so that no neighbour's rectangle covers a part of its heavy outline.
+  if (inQuilt(activeBlock.col, activeBlock.row)) drawBlockOutline(activeBlock.col, activeBlock.row);
 }
 
 void combineStage() {
@@ -85,16 +92,18 @@ void drawTriangleMarkers(const Block& block) {
   }
 }
 
-// Fill and draw width of a block's rectangle by its state; false when none is painted.
+// Fill and draw width of a block's rectangle by its state; false when none is painted. Only
+// the fill tells whether a block is selected (an unselected block is white, the active one as
+// well: a pale tint of its own read as selected, when Place then asked for a selection); the
+// heavy outline marks the active block.
 bool stateLook(const Block& block, bool active, RgbColor& fill, int& drawWidth) {
-  drawWidth = 1;
+  drawWidth = active ? 2 : 1;
   if (block.Selected == 0) {
-    fill = active ? activeBlockColor() : kWhite;
+    fill = kWhite;
     return true;
   }
   if (block.Selected == 1) {
     fill = active ? activeSelectedBlockColor() : selectedBlockColor();
-    if (active) drawWidth = 2;
     return true;
   }
   return false;

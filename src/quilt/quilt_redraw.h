@@ -1,7 +1,7 @@
 #pragma once
 
 // The quilt picture: one rectangle per block, filled in a colour that tells whether the block
-// is selected and whether it is the active block, outlined in black, triangle blocks marked by
+// is selected, outlined in black (heavily for the active block), triangle blocks marked by
 // inset triangle outlines, and the patterns of all blocks laid over it. The patterns are drawn
 // on the hidden stage picture and ANDed onto the quilt picture, so a change of selection only
 // repaints the rectangles and combines the stage again.

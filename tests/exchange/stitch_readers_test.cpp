@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,52 @@ TEST(StitchReaders, ArcsAreChordedFromTheirEnd) {
   EXPECT_NEAR(qli.rows.back().y2, 1, 1e-9);
 }
 
+// Both angles are brought into one turn before the sweep is taken: the sweep is above 0 and at
+// most a turn, equal angles (after the bringing) a whole circle, and a huge angle costs no time.
+TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
+  const struct {
+    const char* start;
+    const char* end;
+    double sweep;  // degrees
+    std::size_t chords;
+  } arcs[] = {{"0", "720", 360, 100},  // once round, not twice
+              {"30", "400", 10, 3},    // 30 to 40 degrees: two chords of 3.6 and one of 2.8
+              {"370", "10", 360, 100},  // 10 to 10: equal angles are a whole circle
+              {"-90", "90", 180, 50},   // 270 to 90
+              {"0", "4.9e10", 40, 12}};  // 4.9e10 is 136,111,111 turns and 40 degrees
+  for (const auto& a : arcs) {
+    SCOPED_TRACE(std::string(a.start) + " to " + a.end);
+    const double start = std::stod(a.start), end = std::stod(a.end);
+    EXPECT_DOUBLE_EQ(arcSweepDegrees(start, end), a.sweep);
+    const StitchFileRead read = readStitchFileBytes(
+        "DXF", lines({"0", "ARC", "10", "0", "20", "0", "40", "1", "50", a.start, "51", a.end, "0",
+                      "EOF"}));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    ASSERT_EQ(read.rows.size(), a.chords);
+    // From the end angle back to the start angle, on the unit circle (the angles taken within
+    // one turn here too: the cosine of 4.9e10 degrees in radians is off by 1e-9).
+    const double from = std::fmod(end + 360, 360) * M_PI / 180;
+    const double to = std::fmod(start + 360, 360) * M_PI / 180;
+    EXPECT_NEAR(read.rows.front().x1, std::cos(from), 1e-9);
+    EXPECT_NEAR(read.rows.front().y1, -std::sin(from), 1e-9);
+    EXPECT_NEAR(read.rows.back().x2, std::cos(to), 1e-9);
+    EXPECT_NEAR(read.rows.back().y2, -std::sin(to), 1e-9);
+    double turned = 0;
+    for (const ImportedRow& row : read.rows) {
+      turned += std::remainder(std::atan2(-row.y1, row.x1) - std::atan2(-row.y2, row.x2),
+                               2 * M_PI);
+    }
+    EXPECT_NEAR(turned * 180 / M_PI, a.sweep, 1e-9);
+  }
+  EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
+  EXPECT_EQ(degreesWithinTurn(-360), 0);
+  EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
+  // An angle that is no finite number still refuses the drawing.
+  const StitchFileRead infinite = readStitchFileBytes(
+      "DXF", lines({"0", "ARC", "40", "1", "51", "1e999", "0", "EOF"}));
+  EXPECT_NE(infinite.errorText.find("A coordinate is not a number"), std::string::npos);
+}
+
 TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
   const struct {
     const char* what;
@@ -220,6 +267,56 @@ TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
     const StitchFileRead read = readStitchFileBytes(c.format, c.bytes);
     EXPECT_EQ(read.errorTitle, c.title);
     EXPECT_FALSE(read.errorText.empty());
+    EXPECT_TRUE(read.rows.empty());
+  }
+}
+
+// A refused drawing says why, naming the line: a file cut short (and the part of the drawing it
+// ends in), a group code that is no whole number, a coordinate out of range.
+TEST(DxfReader, RefusalsNameTheReasonAndTheLine) {
+  const std::string cutShort = "; it may be damaged or cut short.";
+  const std::string eofMissing = " and the EOF line that ends a drawing are missing" + cutShort;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"an empty file", "", "The file is empty."},
+      {"no EOF", lines({"0", "LINE", "11", "1", "0"}),
+       "The file ends early, after line 5: the EOF line that ends a drawing is missing" + cutShort},
+      {"a value line missing", lines({"0", "LINE", "11"}),
+       "The file ends early, after line 3: the EOF line that ends a drawing is missing" + cutShort},
+      {"inside a POLYLINE",
+       lines({"0", "SECTION", "2", "ENTITIES", "0", "POLYLINE", "0", "VERTEX", "10", "1", "0",
+              "VERTEX", "10", "2"}),
+       "The file ends early, after line 14, inside the POLYLINE begun at line 6: its SEQEND" +
+           eofMissing},
+      {"inside a BLOCK",
+       lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 12, inside the BLOCK begun at line 6: its ENDBLK" +
+           eofMissing},
+      {"inside the BLOCKS section",
+       lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "0", "ENDBLK"}),
+       "The file ends early, after line 8, inside the BLOCKS section begun at line 2: its ENDSEC" +
+           eofMissing},
+      {"inside a section of no name", lines({"0", "SECTION", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 6, inside the SECTION begun at line 2: its ENDSEC" +
+           eofMissing},
+      {"a polyline ended by another entity",
+       lines({"0", "POLYLINE", "0", "VERTEX", "0", "LINE", "11", "1"}),
+       "The file ends early, after line 8: the EOF line that ends a drawing is missing" + cutShort},
+      {"a group code with a fraction", lines({"0", "LINE", "10", "1", "20.5", "1", "0", "EOF"}),
+       "Line 5 should hold a group code, a whole number, and does not."},
+      {"a group code that is text", lines({"0", "LINE", "x", "1", "0", "EOF"}),
+       "Line 3 should hold a group code, a whole number, and does not."},
+      {"a coordinate out of range", lines({"0", "LINE", "11", "1e6", "0", "EOF"}),
+       "A coordinate is not a number or lies beyond 100,000 inches."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", c.bytes);
+    EXPECT_EQ(read.errorTitle, "Invalid Pattern");
+    EXPECT_EQ(read.errorText, "This file is incompatible with Farnolia import/export. " + c.reason);
     EXPECT_TRUE(read.rows.empty());
   }
 }
@@ -314,6 +411,10 @@ TEST(DxfReader, ReadsModelSpaceEntitiesPairByPair) {
        {{0, 0, 1, 0}},
        "was imported without 1 entity (INSERT 1) of the drawing: Farnolia imports only LINE, "
        "ARC and POLYLINE entities."},
+      {"a block without its ENDBLK ends with its section",
+       {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "0", "LINE", "11", "9", "0", "ENDSEC", "0",
+        "SECTION", "2", "ENTITIES", "0", "LINE", "11", "1", "0", "ENDSEC", "0", "EOF"},
+       {{0, 0, 1, 0}}, ""},
       {"a polyface mesh is left out, vertices and face records alike",
        {"0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "20", "1", "70", "192", "0",
         "VERTEX", "10", "2", "20", "1", "70", "192", "0", "VERTEX", "71", "1", "72", "2", "70",
@@ -428,6 +529,49 @@ TEST(DxfReader, ArcsAndPolylinesTakeTheirObjectCoordinates) {
   ASSERT_EQ(clockwise.rows.size(), bulged.rows.size());
   EXPECT_NEAR(clockwise.rows[bulged.rows.size() / 2].y2, -bulged.rows[bulged.rows.size() / 2].y2,
               1e-12);
+}
+
+// A polyline side from (10, 10) to (11, 10) of each bulge: an arc about the centre that the bulge
+// gives, chorded by the rule of ARC entities; an arc of less than one chord of that rule (its
+// sagitta below what the rule lets a chord part from its arc) is the straight side, however
+// close to 0 the bulge, where a far-off centre once threw points many inches off the chord.
+TEST(DxfReader, BulgesGiveTheirArcWithinTheChordRule) {
+  const double sizes[] = {1, 0.5, 1e-6, 1e-12, 1e-16, 1e-18, 1e-22, 0};
+  for (const double size : sizes) {
+    for (const double bulge : {size, -size}) {
+      SCOPED_TRACE(bulge);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", bulge);
+      const StitchFileRead read = readStitchFileBytes(
+          "DXF", lines({"0", "POLYLINE", "0", "VERTEX", "10", "10", "20", "10", "42", text, "0",
+                        "VERTEX", "10", "11", "20", "10", "0", "SEQEND", "0", "EOF"}));
+      ASSERT_FALSE(read.refused()) << read.errorText;
+      // Chord 1: radius (1 + b^2) / 4|b|, sagitta |b| / 2; a chord of a hundredth of a turn
+      // parts from its arc by radius x (1 - cos(turn / 200)).
+      const double radius = (1 + bulge * bulge) / (4 * size);
+      if (size / 2 <= radius * (1 - std::cos(M_PI / 100))) {
+        expectRows(read.rows, {{10, -10, 11, -10}}, 0);
+        continue;
+      }
+      // The centre lies off the chord's middle, to the left for a counter-clockwise arc.
+      const double centreX = 10.5, centreY = 10 + (1 - bulge * bulge) / (4 * bulge);
+      const ArcSteps plan = planArcSteps(4 * std::atan(bulge));
+      std::vector<ImportedRow> expected;
+      double angle = std::atan2(10 - centreY, 10 - centreX);
+      double x = 10, y = 10;
+      forEachArcChord(plan, [&](double step) {
+        angle += step;
+        const double nextX = centreX + radius * std::cos(angle);
+        const double nextY = centreY + radius * std::sin(angle);
+        expected.push_back({x, -y, nextX, -nextY});
+        x = nextX, y = nextY;
+        return true;
+      });
+      expectRows(read.rows, expected, 1e-12);
+      EXPECT_EQ(read.rows.back().x2, 11);
+      EXPECT_EQ(read.rows.back().y2, -10);
+    }
+  }
 }
 
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the

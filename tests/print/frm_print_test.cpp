@@ -374,8 +374,12 @@ TEST_F(PrintWizardTest, EditorPrintPutsTheQuiltAndItsCopiedBlockBack) {
   EXPECT_EQ(clipboardCell().ScootH, 1.5f);
   EXPECT_EQ(outputAllBlocks, 1);
 
+  // An empty pattern opens nothing, and says why.
   pattern_files::loadSegments({});
-  printEditorPattern("empty.tpf");  // an empty pattern opens nothing
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk,
+                          "There is nothing to print: the pattern has no lines yet.");
+  printEditorPattern("empty.tpf");
+  EXPECT_EQ(dialogs().pendingExpectations(), 0u);
   EXPECT_EQ(shown, 2);
 }
 

@@ -84,9 +84,10 @@ TEST_F(FrmFarnoliaTest, ShowsTheDefaultQuiltDrawnAndLaidOut) {
   EXPECT_EQ(window.cmbEnvTop->count(), 5);
   EXPECT_EQ(window.cmbEnvTop->currentText(), "Normal");
 
-  // Drawn: the active block (0, 0) in its colour, the others white, black block edges.
+  // Drawn: every block white, the active block (0, 0) too (it is not selected), black block
+  // edges.
   const Picture& drawn = window.picQuilt->picture();
-  EXPECT_EQ(drawn.Point(4, 4), rgb(240, 240, 255));
+  EXPECT_EQ(drawn.Point(4, 4), kWhite);
   EXPECT_EQ(drawn.Point(12, 12), kWhite);
   EXPECT_EQ(drawn.Point(8, 12), kBlack);
 }
@@ -441,6 +442,30 @@ TEST_F(FrmFarnoliaCommandsTest, UnbuiltWindowsSaySoAndChangeNothing) {
     EXPECT_FALSE(std::filesystem::exists(mailSegFilePath())) << "the hand-over cleans up";
   }
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+}
+
+// Print on a quilt whose blocks hold no pattern (a pattern read but not placed) says why it
+// opens no wizard, from the button and from the File menu; once a block holds one it opens.
+TEST_F(FrmFarnoliaCommandsTest, PrintOfAnEmptyQuiltSaysThereIsNothingToPrint) {
+  int opened = 0;
+  onModalShown("frmPrint", [&opened](QWidget& print) {
+    ++opened;
+    print.close();
+  });
+  const char* prompt =
+      "There is nothing to print: no block of the quilt holds a pattern. Read a pattern and "
+      "place it in a block first.";
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk, prompt);
+  QTest::mouseClick(control<QPushButton>("btnPrint"), Qt::LeftButton);
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk, prompt);
+  menu("mnuPrint")->trigger();
+  EXPECT_EQ(dialogs().pendingExpectations(), 0u);
+  EXPECT_EQ(opened, 0);
+
+  placeIntoSelectedBlock();
+  menu("mnuPrint")->trigger();
+  clearModalHooks();
+  EXPECT_EQ(opened, 1);
 }
 
 TEST_F(FrmFarnoliaCommandsTest, ExportAndImportOpenTheImportExportWindow) {

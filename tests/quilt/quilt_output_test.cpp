@@ -164,8 +164,10 @@ TEST_F(QuiltOutputTest, PrintOpensTheWizardOnlyForAPatternedQuilt) {
     ++opened;
     window.close();
   });
+  dialogs().expectMessage("Nothing to Print", msgbox::kOk);
   startQuiltOutput();
   EXPECT_EQ(opened, 0);
+  EXPECT_EQ(dialogs().pendingExpectations(), 0u);
 
   placeAt({{2, 2}});
   blockGrid(0, 0).Selected = 1;

@@ -62,7 +62,7 @@ TEST_F(QuiltRedrawTest, BlockStateChoosesFillAndOutlineWidth) {
     int width;
   };
   const Case cases[] = {
-      {0, true, true, rgb(240, 240, 255), 1},
+      {0, true, true, kWhite, 2},  // not shaded: only selected blocks are
       {0, false, true, kWhite, 1},
       {1, true, true, activeSelected, 2},
       {1, false, true, rgb(224, 224, 224), 1},
@@ -93,6 +93,26 @@ TEST_F(QuiltRedrawTest, BlockStateChoosesFillAndOutlineWidth) {
     EXPECT_EQ(outline->drawWidth, c.width);
     EXPECT_EQ(outline->args, fill->args);
     EXPECT_EQ(quiltPicture().DrawWidth, 1);
+  }
+}
+
+// The active block's rectangle comes last, so that no neighbour drawn after it covers a part of
+// its heavy outline.
+TEST_F(QuiltRedrawTest, ActiveBlockIsDrawnOverItsNeighbours) {
+  for (const BlockCell active : {BlockCell{0, 0}, BlockCell{1, 1}, BlockCell{2, 2}}) {
+    SCOPED_TRACE(::testing::Message() << active.col << ", " << active.row);
+    activeBlock = active;
+    quiltPicture().startRecording();
+    quiltPicture().clearRecording();
+
+    redrawOutlines();
+
+    EXPECT_EQ(quiltPicture().countCalls("Box"), 9);
+    const DrawCall* last = quiltPicture().lastCall("Box");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->drawWidth, 2);
+    EXPECT_EQ(last->args, (std::vector<double>{8.0 * active.col, 8.0 * active.row,
+                                               8.0 * active.col + 8, 8.0 * active.row + 8}));
   }
 }
 
