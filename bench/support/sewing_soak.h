@@ -553,11 +553,15 @@ class SewingSoak {
 
   // The carriage counts as standing when it is not moving now and has not moved since the
   // last look (the looks come between frames, which the carriage may have carried out since).
+  // Mid-section only: the head's own start before the first move (fixed waits of the head
+  // models) is not a stand.
   void checkHeadInPlace(SimMotorBoard& motor) {
     const std::array<std::int64_t, 2> at = motor.motorCounters();
     const bool movedSinceLastLook = at != lastCounters_;
     lastCounters_ = at;
-    if (!motor.headRunning() || motor.moving() || movedSinceLastLook) {
+    if (!motor.headRunning()) movedWithTheHead_ = false;
+    if (motor.headRunning() && (motor.moving() || movedSinceLastLook)) movedWithTheHead_ = true;
+    if (!motor.headRunning() || !movedWithTheHead_ || motor.moving() || movedSinceLastLook) {
       headInPlaceSince_ = 0;
       return;
     }
@@ -613,6 +617,7 @@ class SewingSoak {
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
   std::int64_t headInPlaceSince_ = 0;
+  bool movedWithTheHead_ = false;
   std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;

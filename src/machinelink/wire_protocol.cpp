@@ -99,6 +99,7 @@ struct LinkState {
   std::array<std::uint32_t, 256> motorReplies{};
   std::array<std::uint32_t, 256> displayReplies{};
   std::uint32_t motorRecordsCutShort = 0;
+  std::uint64_t motorFramesWritten = 0;
   // While the answer to a question is read, a record cut short is that answer, lost.
   bool readingAnswer = false;
 };
@@ -318,6 +319,8 @@ std::uint32_t motorReplyCount(char type) {
 
 std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
 
+std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
+
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
 std::uint32_t displayReplyCount(char type) {
@@ -394,6 +397,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   std::uint32_t written = 0;
   const FT_STATUS status =
       FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
+  ++link().motorFramesWritten;
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);

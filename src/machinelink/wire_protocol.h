@@ -62,6 +62,8 @@ std::uint32_t motorRecordsCutShort();
 // notes the count before it writes and knows a frame may not have been carried out when it
 // has grown.
 std::uint32_t motorRefusals();
+// Motor frames written so far.
+std::uint64_t motorFramesWritten();
 std::uint32_t displayReplyCount(char type);
 
 // ---- Frames --------------------------------------------------------------------------------

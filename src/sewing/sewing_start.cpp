@@ -140,7 +140,11 @@ class StandingWatch {
 
 void haltCarriage() {
   commandBuffer.clear();
-  sendUntilAccepted("STOP");
+  // Halted already, and nothing written to the board since: a second STOP would only keep the
+  // head running a frame longer over the standing carriage.
+  static std::uint64_t haltedAfterFrame = UINT64_MAX;
+  if (haltedAfterFrame == motorFramesWritten()) return;
+  if (sendUntilAccepted("STOP")) haltedAfterFrame = motorFramesWritten();
 }
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
