@@ -85,6 +85,8 @@ class SimMotorBoard : public SimBoard {
   void setHeadModel(int model) { config_.headModel = model; }
   // The room clear-to-send waits for from now on.
   void setMovesPerFrame(std::size_t moves) { config_.movesPerFrame = moves; }
+  // A board of a smaller (or larger) move queue.
+  void setMoveQueueCapacity(std::size_t moves) { config_.moveQueueCapacity = moves; }
   SimHead& head() { return head_; }
 
   // Carriage state, caught up with the clock.

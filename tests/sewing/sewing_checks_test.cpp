@@ -152,11 +152,7 @@ TEST_F(RunChecks, ARefusedRampFrameStopsTheRunHoweverItsRefusalComes) {
     EXPECT_EQ(damaged_, 1);
     machine->motor().faults() = {};
     EXPECT_EQ(currentScreen, kStoppedScreen);
-    press(7);
-    runUntilScreenLeaves(kSewingScreen);
-    if (currentScreen == kStoppedScreen) press(7);
-    runUntilScreenLeaves(kSewingScreen);
-    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    resumeToTheEnd();
     expectOnlyTableStitches();
     closeDevices();
     TearDown();
@@ -251,11 +247,8 @@ TEST_F(RunChecks, LateRepliesAtTheEndOfASectionDoNotLeaveTheHeadSewingInPlace) {
     EXPECT_LT(after.headOffMs, 300);
     machine->motor().faults() = {};
     runFor(5000);
-    for (int k = 0; k < 3 && currentScreen == kStoppedScreen; ++k) {
-      press(7);
-      runUntilScreenLeaves(kSewingScreen);
-    }
-    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    if (currentScreen == kSewingScreen) runUntilScreenLeaves(kSewingScreen);
+    if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
     closeDevices();
     TearDown();

@@ -34,6 +34,9 @@ class RunAheadOfTheCarriage : public SewingOnSim, public testing::WithParamInter
   std::int32_t runSlowStitches(std::optional<std::size_t> movesPerFrame = {}) {
     const RunCase& c = GetParam();
     connectCalibrated(c.headModel);
+    // A queue shorter than the moves the run keeps ahead of the carriage, so that the board's
+    // clear-to-send holds it back.
+    machine->motor().setMoveQueueCapacity(kQueueCapacity);
     if (movesPerFrame) machine->motor().setMovesPerFrame(*movesPerFrame);
     if (c.linkTiming) machine->setLinkTiming(SimLinkTiming::worstCase());
     fillTable(sectionsPattern(1, 120, 100, 1));
@@ -73,6 +76,7 @@ class RunAheadOfTheCarriage : public SewingOnSim, public testing::WithParamInter
     }));
   }
 
+  static constexpr std::size_t kQueueCapacity = 12;
   std::size_t mostQueued = 0;
 };
 
@@ -92,7 +96,10 @@ TEST_P(RunAheadOfTheCarriage, EveryStitchIsSewnInOrder) {
 // stitch before it sewn; it never ends done with stitches left out.
 TEST_P(RunAheadOfTheCarriage, AFrameThatDoesNotFitStopsTheRun) {
   EXPECT_EQ(runSlowStitches(1), kLoopStopped);
-  EXPECT_EQ(refusals(), 1u);
+  // On the real link the refusal comes with the adapter's latency, while the next frame may be
+  // under way already (refused too here: it does not fit either).
+  EXPECT_GE(refusals(), 1u);
+  EXPECT_LE(refusals(), GetParam().linkTiming ? 2u : 1u);
   const std::vector<std::string> sewn = sewnStitches();
   ASSERT_FALSE(sewn.empty());
   ASSERT_LT(sewn.size(), static_cast<std::size_t>(lastStitch));
