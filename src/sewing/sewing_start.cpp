@@ -117,11 +117,16 @@ class StandingWatch {
   StandingWatch() : since_(tickCount()) {}
   // A fresh reading at (x, y).
   void reading(double x, double y) {
-    if (!known_ || x != x_ || y != y_) since_ = tickCount();
+    seenStanding_ = known_ && x == x_ && y == y_;
+    if (!seenStanding_) since_ = tickCount();
     known_ = true;
     x_ = x;
     y_ = y;
   }
+  // An answer left out: nothing says whether the carriage still moves.
+  void noReading() { seenStanding_ = false; }
+  // Whether the last two readings found the carriage at the same counters.
+  bool seenStanding() const { return seenStanding_; }
   bool headInPlaceTooLong() const {
     return sewState == 1 && tickCount() - since_ >= kStandingHeadMs;
   }
@@ -132,6 +137,7 @@ class StandingWatch {
 
  private:
   bool known_ = false;
+  bool seenStanding_ = false;
   double x_ = 0, y_ = 0;
   std::int64_t since_ = 0;
 };
@@ -168,11 +174,19 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
       if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return CarriageWait::arrived;
       if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
       standing.reading(atX, atY);
+    } else {
+      standing.noReading();
     }
     if (standing.headInPlaceTooLong()) {
-      // The carriage stands already: the head goes off first.
-      sewOff();
-      haltCarriage();
+      // Seen standing, the head goes off first; with its answers late the carriage may still be
+      // moving, and it is stopped first, so that it carries no stitch on with the head off.
+      if (standing.seenStanding()) {
+        sewOff();
+        haltCarriage();
+      } else {
+        haltCarriage();
+        sewOff();
+      }
       return CarriageWait::stood;
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
