@@ -55,21 +55,6 @@ std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
 }
 
-struct Foot {
-  double along;   // share of the move from its start, 0..1
-  bool near;      // within the arrival tolerance of the move
-};
-
-// Where (x, y) falls on the straight move from (x1, y1) to (x2, y2).
-Foot footOnMove(double x1, double y1, double x2, double y2, double x, double y) {
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double lengthSquared = dx * dx + dy * dy;
-  const double along =
-      lengthSquared == 0 ? 1.0
-                         : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
-  return {along, withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy)};
-}
-
 // A move's time in the board's own units: its longer axis in counts over its speed (the letter
 // of the machine speed, 10 without one). How many units the carriage gets through in a
 // millisecond is measured from the answers.
@@ -294,7 +279,7 @@ double MoveWriter::placeOnPath(double x, double y) const {
   double best = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
-    const Foot foot = footOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
+    const PlaceOnMove foot = placeOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
     if (expected < 0) return done;

@@ -265,9 +265,9 @@ bool liesOnStitch(std::int32_t j, double x, double y) {
 // Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
 // ends).
 bool nearStitch(std::int32_t j, double x, double y) {
-  const StitchFoot foot = footOnStitch(j, x, y);
-  const double along = std::clamp(foot.along, 0.0, 1.0);
-  return withinArrivalTolerance(x, y, foot.x1 + along * foot.dx, foot.y1 + along * foot.dy);
+  return placeOnMove(sewStitchTable(j, kX1), sewStitchTable(j, kY1), sewStitchTable(j, kX2),
+                     sewStitchTable(j, kY2), x, y)
+      .near;
 }
 
 // The stitch (x, y) lies on, at its end or part way: the first from `from` (the one the carriage

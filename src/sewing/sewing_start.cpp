@@ -256,6 +256,15 @@ bool withinArrivalTolerance(double x, double y, double toX, double toY) {
          std::fabs(y - toY) <= arrivalToleranceCounts(1);
 }
 
+PlaceOnMove placeOnMove(double x1, double y1, double x2, double y2, double x, double y) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along =
+      lengthSquared == 0 ? 1.0
+                         : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
+  return {along, withinArrivalTolerance(x, y, x1 + along * dx, y1 + along * dy)};
+}
+
 namespace {
 
 const char* jogFailureFooter(JogFailure failure) {

@@ -88,6 +88,14 @@ inline constexpr double kArrivalToleranceEncoderCounts = 4;
 double arrivalToleranceCounts(int axis);
 // Whether (x, y) lies within the arrival tolerance of (toX, toY), all in motor counts.
 bool withinArrivalTolerance(double x, double y, double toX, double toY);
+// Where (x, y) falls on the straight move from (x1, y1) to (x2, y2): the share of the move from
+// its start of its nearest point (1 for a move of no length), and whether (x, y) lies within
+// the arrival tolerance of the move.
+struct PlaceOnMove {
+  double along = 0;
+  bool near = false;
+};
+PlaceOnMove placeOnMove(double x1, double y1, double x2, double y2, double x, double y);
 
 // Why a jog failed; each has its footer on the panel.
 enum class JogFailure {
