@@ -100,6 +100,7 @@ struct LinkState {
   std::array<std::uint32_t, 256> displayReplies{};
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
+  std::int64_t motorFrameWrittenAt = -1;
   // While the answer to a question is read, a record cut short is that answer, lost.
   bool readingAnswer = false;
 };
@@ -321,6 +322,8 @@ std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
 
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
+std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
+
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
 std::uint32_t displayReplyCount(char type) {
@@ -398,6 +401,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   const FT_STATUS status =
       FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
   ++link().motorFramesWritten;
+  link().motorFrameWrittenAt = tickCount();
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
@@ -703,6 +707,9 @@ void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered
   });
   --link().motorReplyWaits;
   if (answered && answered() && getQueueStatus(motorIndex) == 0) return;
+  // With the head running, a reply that has not begun within withinMs is not waited for any
+  // longer: the carriage may stand under the head meanwhile.
+  if (sewState == 1 && motorConnected() && getQueueStatus(motorIndex) == 0) return;
   link().readingAnswer = true;
   ReadPos();
   link().readingAnswer = false;

@@ -64,6 +64,9 @@ std::uint32_t motorRecordsCutShort();
 std::uint32_t motorRefusals();
 // Motor frames written so far.
 std::uint64_t motorFramesWritten();
+// When the last motor frame was written (tickCount; -1 before the first): the board acts on a
+// question as its frame arrives, so this is when the position it answers was taken.
+std::int64_t lastMotorFrameWrittenAt();
 std::uint32_t displayReplyCount(char type);
 
 // ---- Frames --------------------------------------------------------------------------------
@@ -87,7 +90,8 @@ std::int16_t txQueueEmpty(FT_HANDLE handle);
 
 std::int16_t ReadPos();
 std::int16_t ReadKey();
-// Waits (3 s, or withinMs) until a reply of the motor board begins to arrive, then reads it.
+// Waits (3 s, or withinMs) until a reply of the motor board begins to arrive, then reads it;
+// with the head running (sewState 1), a reply not begun by then is not waited for further.
 // answered: whether the reply asked for has been read already (by a read that ran in between),
 // which ends the wait at once.
 void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& answered = {});

@@ -34,9 +34,24 @@ constexpr int kFramesBeforeFirstQuestion = 6;
 // only with room for a frame): past this the writer asks instead, until the carriage has
 // taken some.
 constexpr double kMostMovesAhead = 24;
+// Whatever the pace is believed to be, two questions reach the board at most this far apart
+// (the first counted from the first frame of a run of moves), so that a limit switch, a
+// carriage off its path or moves the board dropped are seen within a second of head-on time:
+// an answer comes within the adapter's latency (up to 16 ms) of its question. Questions go
+// between frames; where the moves alone keep no question due, the one that must come is asked
+// at the last frame before the time is up, since every question costs the carriage a frame's
+// worth of moves where frames barely keep up with it.
+constexpr std::int64_t kMostBetweenQuestionsMs = 975;
+// Frames are written some 52 ms apart; a frame that took longer than this is not taken as the
+// measure of the next (a stop key read, a wait at the start).
+constexpr std::int64_t kLongestFrameMs = 150;
 // A reply begins within milliseconds. With the head running the carriage may stand under it
-// while the question waits: a reply not begun within this is taken as lost.
+// while the question waits: a reply not begun within this is taken as lost, and no question
+// waits longer than the moves on the board last (the question's own frame pause counted), so
+// that the head never sews long over a carriage that ran out of moves.
 constexpr std::int64_t kAnswerWhileSewingMs = 250;
+constexpr std::int64_t kShortestAnswerWaitMs = 40;
+constexpr std::int64_t kQuestionFramePauseMs = 50;
 constexpr std::int64_t kAnswerMs = 500;
 // Two answers at least this far apart at the same counters: the carriage stands.
 constexpr std::int64_t kStandingAnswersMs = 40;
@@ -44,10 +59,8 @@ constexpr std::int64_t kStandingAnswersMs = 40;
 // at both answers (else it waited, and the pace would read slow).
 constexpr std::int64_t kPaceSampleMs = 20;
 constexpr double kMovesAheadToMeasure = 0.25;
-// A measured pace falls at most to this share of the one before in one step, so that a
-// reading taken while the carriage waited cannot make the writer think its moves last longer
-// than they do.
-constexpr double kSlowestPaceStep = 0.9;
+// Two places on the path nearer than this (moves) are one place, not a retraced path.
+constexpr double kSamePlaceMoves = 0.5;
 // A carriage that got less than this share of the way its pace gives is looked at again.
 constexpr double kLaggingShare = 0.5;
 
@@ -89,6 +102,12 @@ void MoveWriter::begin() {
   seenDone_ = static_cast<double>(seeds_);
   seenAt_ = -1;
   seenKnown_ = false;
+  seenAmbiguous_ = false;
+  writtenAtSeen_ = written_;
+  lastFrameAt_ = -1;
+  frameMs_ = 0;
+  confirmUntilMoving_ = true;
+  standingSeenOnce_ = false;
   recheck_ = false;
   pace_ = 0;
 }
@@ -143,6 +162,16 @@ std::int32_t MoveWriter::stitchLastSeenOn() const {
 double MoveWriter::targetX() const { return path_.empty() ? 0 : path_.back().toX; }
 double MoveWriter::targetY() const { return path_.empty() ? 0 : path_.back().toY; }
 
+bool MoveWriter::targetPassedThroughFirst() const {
+  if (path_.size() < 2) return false;
+  const Move& last = path_.back();
+  for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k + 1 < path_.size(); ++k) {
+    const Move& m = path_[k];
+    if (placeOnMove(m.fromX, m.fromY, m.toX, m.toY, last.toX, last.toY).near) return true;
+  }
+  return false;
+}
+
 bool MoveWriter::fail(WriterFault fault) {
   fault_ = fault;
   // The moves not yet written are dropped: nothing more goes to the board.
@@ -191,6 +220,9 @@ bool MoveWriter::linkFaultSince() const { return motorRefusals() != refusalsAtSt
 // Before a frame: a stop asked, a refusal read, then the question when one is due; while more
 // than enough moves wait on the board the writer asks again rather than write.
 bool MoveWriter::readyForFrame() {
+  const std::int64_t now = tickCount();
+  if (lastFrameAt_ >= 0) frameMs_ = std::min(now - lastFrameAt_, kLongestFrameMs);
+  lastFrameAt_ = now;
   bool asked = false;
   while (true) {
     // A stop seen while the board was asked: the frame waiting is not written.
@@ -208,11 +240,17 @@ bool MoveWriter::readyForFrame() {
 bool MoveWriter::questionDue() const {
   // Nothing of this run on the board yet: the carriage would stand while the board is asked.
   if (written_ <= seeds_) return false;
-  // Only where the moves on the board cover it: a question asked on a count of frames would
-  // have the carriage stand where the moves run about as fast as frames can be written.
-  if (confirmEachFrame_) return true;
+  // At a run's start the carriage stands or sets off slowly: each frame waits until an answer
+  // has shown it on its way, so that none goes after a frame the board refused (the refusal
+  // comes before the answer), however late the refusal.
+  if (confirmEachFrame_ || confirmUntilMoving_) return true;
   const std::int64_t now = tickCount();
+  // However the pace is read, the board is asked at least this often: now, when waiting for one
+  // more frame would be too late.
+  if (now - seenAt_ + frameMs_ >= kMostBetweenQuestionsMs) return true;
   if (movesAhead(now) >= kMostMovesAhead) return true;
+  // Otherwise only where the moves on the board cover it: a question asked on a count of frames
+  // would have the carriage stand where the moves run about as fast as frames can be written.
   if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
   return msAhead(now) >= kQuestionCoverMs;
 }
@@ -260,10 +298,22 @@ double MoveWriter::msAhead(std::int64_t at) const {
   return (unitsAt(static_cast<double>(written_)) - unitsAt(movesDoneBy(at))) / pace_;
 }
 
+std::int64_t MoveWriter::answerWaitMs() const {
+  if (sewState != 1) return kAnswerMs;
+  const double covered = msAhead(tickCount()) - static_cast<double>(kQuestionFramePauseMs);
+  if (!(covered < static_cast<double>(kAnswerWhileSewingMs))) return kAnswerWhileSewingMs;
+  return std::max(kShortestAnswerWaitMs, static_cast<std::int64_t>(covered));
+}
+
 bool MoveWriter::ask() {
   ++questions_;
-  const bool fresh = askLimitSwitches(sewState == 1 ? kAnswerWhileSewingMs : kAnswerMs);
-  const std::int64_t at = tickCount();
+  const std::uint64_t framesBefore = motorFramesWritten();
+  const std::int64_t askedAt = tickCount();
+  const bool fresh = askLimitSwitches(answerWaitMs());
+  // The board takes the position it answers as the question arrives: a reply that came late
+  // tells where the carriage was then, not where it is now.
+  const std::int64_t at =
+      motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
   readWhatTheBoardSent();
   if (linkFaultSince()) return fail(WriterFault::refused);
   if (!fresh) return fail(WriterFault::noAnswer);
@@ -271,34 +321,48 @@ bool MoveWriter::ask() {
   return checkAnswer(at);
 }
 
-double MoveWriter::placeOnPath(double x, double y) const {
+MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t at) const {
   // Where the moves run over themselves (tie-off passes, a pattern that retraces a line), the
-  // place nearest to where the carriage should be by its pace; the first from the move last
-  // seen on while the pace is not known.
-  const double expected = pace_ > 0 ? movesDoneBy(tickCount()) : -1;
-  double best = -1;
+  // place nearest to where the carriage should be by its pace (the first from the move last
+  // seen on while the pace is not known); such a place is not used to measure the pace, which
+  // it would only confirm.
+  const double expected = pace_ > 0 ? movesDoneBy(at) : -1;
+  PathPlace place;
+  double first = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
     const PlaceOnMove foot = placeOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
-    if (expected < 0) return done;
-    if (best < 0 || std::fabs(done - expected) < std::fabs(best - expected)) best = done;
+    if (first < 0) {
+      first = done;
+    } else if (done - first > kSamePlaceMoves) {
+      place.ambiguous = true;
+    }
+    if (place.done < 0 || (expected >= 0 && std::fabs(done - expected) <
+                                                 std::fabs(place.done - expected))) {
+      place.done = done;
+    }
   }
-  return best;
+  return place;
 }
 
 bool MoveWriter::checkAnswer(std::int64_t at) {
   double x = 0, y = 0;
   if (!lastMotorPosition(x, y)) return fail(WriterFault::noAnswer);
-  const double done = placeOnPath(x, y);
+  const PathPlace place = placeOnPath(x, y, at);
+  const double done = place.done;
   if (done < 0) return fail(WriterFault::offThePath);
   const Move& target = path_[written_];
   const bool movesLeft = x != target.toX || y != target.toY;
-  if (seenKnown_ && x == seenX_ && y == seenY_ && movesLeft &&
-      at - seenAt_ >= kStandingAnswersMs) {
+  const bool sameCounters = seenKnown_ && x == seenX_ && y == seenY_ && movesLeft &&
+                            at - seenAt_ >= kStandingAnswersMs;
+  // Where the path runs over itself the carriage may have come round to the same place: a third
+  // answer, asked at once, tells.
+  if (sameCounters && (standingSeenOnce_ || !(place.ambiguous || seenAmbiguous_))) {
     return fail(WriterFault::dropped);
   }
+  standingSeenOnce_ = sameCounters;
   const double seeds = static_cast<double>(seeds_);
   const double doneNow = std::max(done, seeds);
   const double doneBefore = std::max(seenDone_, seeds);
@@ -306,15 +370,15 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // board dropped (a limit switch that cleared again). It is asked again before anything more
   // is written, and the next answer tells.
   const double unitsGone = unitsAt(doneNow) - unitsAt(doneBefore);
-  recheck_ = seenAt_ >= 0 && pace_ > 0 && movesLeft &&
-             unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_);
-  const bool hadMovesAhead =
-      static_cast<double>(written_) - doneNow > kMovesAheadToMeasure && seenAt_ >= 0;
-  if (hadMovesAhead && at - seenAt_ >= kPaceSampleMs && doneNow > doneBefore) {
-    const double measured = unitsGone / static_cast<double>(at - seenAt_);
-    pace_ = pace_ > 0 ? std::max(measured, pace_ * kSlowestPaceStep) : measured;
-  }
+  const bool ambiguous = place.ambiguous || seenAmbiguous_;
+  recheck_ = sameCounters ||
+             (seenAt_ >= 0 && pace_ > 0 && movesLeft && !ambiguous &&
+              unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_));
+  if (!ambiguous) measurePace(doneNow, doneBefore, unitsGone, at);
+  if (done > seeds) confirmUntilMoving_ = false;
   seenDone_ = done;
+  seenAmbiguous_ = place.ambiguous;
+  writtenAtSeen_ = written_;
   seenIndex_ = done <= 0 ? 0 : static_cast<std::size_t>(std::floor(done)) + 1;
   seenIndex_ = std::min(seenIndex_, written_);
   seenAt_ = at;
@@ -322,6 +386,18 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   seenY_ = y;
   seenKnown_ = true;
   return true;
+}
+
+void MoveWriter::measurePace(double doneNow, double doneBefore, double unitsGone,
+                             std::int64_t at) {
+  if (seenAt_ < 0 || at - seenAt_ < kPaceSampleMs || doneNow <= doneBefore) return;
+  const double measured = unitsGone / static_cast<double>(at - seenAt_);
+  // Short of the moves that were on the board at the last answer, the carriage had moves
+  // ahead all the time between the two answers: the pace is what it made. Past them it may
+  // have waited for a frame meanwhile, so it was at least as fast as that.
+  const bool keptBusy =
+      doneNow + kMovesAheadToMeasure < static_cast<double>(writtenAtSeen_);
+  pace_ = keptBusy || pace_ <= 0 ? measured : std::max(pace_, measured);
 }
 
 }  // namespace farnolia

@@ -72,6 +72,10 @@ class MoveWriter {
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;
+  // Whether the moves not yet seen done pass through that target before the last of them ends
+  // there (tie-off passes back and forth, a path that retraces itself): then one reading of the
+  // carriage at the target does not tell that it got through them.
+  bool targetPassedThroughFirst() const;
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -93,14 +97,21 @@ class MoveWriter {
   bool linkFaultSince() const;
   void readWhatTheBoardSent();
   bool questionDue() const;
+  std::int64_t answerWaitMs() const;
   bool ask();
   bool checkAnswer(std::int64_t at);
+  void measurePace(double doneNow, double doneBefore, double unitsGone, std::int64_t at);
   double movesDoneBy(std::int64_t at) const;
   double movesAhead(std::int64_t at) const;
   double msAhead(std::int64_t at) const;
   // The path index (fractional: moves done) of (x, y) among the moves from the one last seen
-  // on to the last written; negative when it lies on none of them.
-  double placeOnPath(double x, double y) const;
+  // on to the last written (negative when it lies on none of them), and whether it lies on
+  // more than one place of them.
+  struct PathPlace {
+    double done = -1;
+    bool ambiguous = false;
+  };
+  PathPlace placeOnPath(double x, double y, std::int64_t at) const;
 
   bool open_ = false;
   WriterFault fault_ = WriterFault::none;
@@ -113,11 +124,22 @@ class MoveWriter {
   int framesWritten_ = 0;
   bool confirmEachFrame_ = false;
   int questions_ = 0;
-  // Moves done at the last answer, when it came and where, and the pace since the one before
-  // (the board's units a millisecond; 0 until measured).
+  // Moves done at the last answer, when the board took it and where, and the pace since the one
+  // before (the board's units a millisecond; 0 until measured). seenAmbiguous_: the place lay
+  // on a path that runs over itself there; writtenAtSeen_: the moves written by then.
   double seenDone_ = 0;
   std::size_t seenIndex_ = 0;
   std::int64_t seenAt_ = -1;
+  bool seenAmbiguous_ = false;
+  std::size_t writtenAtSeen_ = 0;
+  // When the writer last came to write a frame, and how long the frame before took.
+  std::int64_t lastFrameAt_ = -1;
+  std::int64_t frameMs_ = 0;
+  // Until an answer shows the carriage on this run's moves, every frame is confirmed.
+  bool confirmUntilMoving_ = true;
+  // The last two answers found the carriage at the same counters where its path runs over
+  // itself.
+  bool standingSeenOnce_ = false;
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;

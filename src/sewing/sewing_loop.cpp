@@ -356,6 +356,15 @@ bool resumeInsideArea() {
          targetAllowed(sewStitchTable(next, kX2), sewStitchTable(next, kY2));
 }
 
+// Whether the carriage stands part way along the pattern's last stitch (a stop before it got to
+// the end): the rest of the stitch is still to be sewn, not only the END tie-off.
+bool partWayAlongTheLastStitch() {
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y) || !liesOnStitch(lastStitch, x, y)) return false;
+  return !withinArrivalTolerance(x, y, sewStitchTable(lastStitch, kX2),
+                                 sewStitchTable(lastStitch, kY2));
+}
+
 bool carriageToStitchStart(std::int32_t i) {
   return jogCarriageTo(sewStitchTable(i, kX1), sewStitchTable(i, kY1));
 }
@@ -649,7 +658,8 @@ bool tieOff(std::int32_t n, const std::string& kind) {
   // left to wait for: another reading would only keep the head running over it.
   const bool carriedOut =
       (passes <= 0 && lastSeenAt(last)) ||
-      waitForCarriage(last.first, last.second, writer.refusalsAtStart()) == CarriageWait::arrived;
+      waitForCarriage(last.first, last.second, writer.refusalsAtStart(),
+                      writer.targetPassedThroughFirst()) == CarriageWait::arrived;
   sewOff();
   writer.close();
   return carriedOut && refusalsSoFar() == writer.refusalsAtStart();
@@ -723,7 +733,8 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   }
   if (!writer.flush()) return stopForTheWriter(i, first);
   const CarriageWait wait =
-      waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart());
+      waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
+                      writer.targetPassedThroughFirst());
   if (wait != CarriageWait::arrived) return stopForTheWait(i, first, wait);
   writer.close();
   endTieOffChainedAt = chain ? i : 0;
@@ -739,7 +750,8 @@ std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first) {
     MoveWriter& writer = runWriter();
     if (!writer.flush()) return stopForTheWriter(lastInside, first);
     const CarriageWait wait =
-        waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart());
+        waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
+                      writer.targetPassedThroughFirst());
     if (wait != CarriageWait::arrived) return stopForTheWait(lastInside, first, wait);
   }
   stopSewingLoopAt(lastInside, first);
@@ -896,7 +908,7 @@ void resumeSewing() {
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (!resumeInsideArea()) return;
-  if (resumeStitch >= lastStitch) {
+  if (resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) {
     // Only the END tie-off is left; after a hand push it would go to disengaged motors.
     if (!carriageOnStitch(lastStitch, true)) return;
     finishRun();

@@ -153,7 +153,8 @@ void haltCarriage() {
   if (sendUntilAccepted("STOP")) haltedAfterFrame = motorFramesWritten();
 }
 
-CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
+CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
+                             bool passesThroughFirst) {
   const auto refused = [refusedBefore] {
     if (refusedBefore == kNoRefusalCheck) return false;
     readMotorAnswers();
@@ -171,9 +172,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore) {
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
     if (answered) {
-      if (atX == roundHalfEven(x) && atY == roundHalfEven(y)) return CarriageWait::arrived;
-      if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
+      const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);
+      if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
+      if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
     } else {
       standing.noReading();
     }

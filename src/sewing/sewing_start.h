@@ -68,8 +68,11 @@ enum class CarriageWait {
 // refusedBefore (motorReplyCount('X') before the frames waited for were written) ends the wait
 // at once, as the board will not carry out that frame. With the head running, a carriage that
 // stands elsewhere than (x, y) for kStandingHeadMs is not waited for: it would be stitched in
-// place.
-CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore);
+// place. passesThroughFirst: the moves pass through (x, y) before their end (an even number of
+// tie-off passes ends where the stitch before them ended), so that one reading there does not
+// tell that they are done: the carriage must be seen standing there.
+CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
+                             bool passesThroughFirst = false);
 // waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);
 // Stops the carriage where it is with the board's STOP, which drops every move the board still

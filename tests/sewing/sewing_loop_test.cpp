@@ -342,14 +342,16 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
     std::int32_t afterMoves;  // the fault strikes once the board took this many moves
     bool emergencyStop;       // else the next frame of moves arrives damaged
     // The emergency stop stands the carriage without a word to the program, which sees it
-    // when the board refuses the next frame; once the section's last frame is on the board
-    // there is none left to refuse, and the run sees the carriage stand short of the end.
+    // when the board refuses the next frame or an answer finds the carriage standing short of
+    // its moves, whichever comes first; once the section's last frame is on the board there is
+    // none left to refuse, and the run sees the carriage stand short of the end.
     std::int64_t headOffMs;
     const char* footer;
+    const char* otherFooter = nullptr;  // the other way the same fault may be seen first
   };
   const Case cases[] = {
       {"damaged frame mid-section", 20, false, 100, kFrameRefusedFooter},
-      {"emergency stop mid-section", 20, true, 300, kFrameRefusedFooter},
+      {"emergency stop mid-section", 20, true, 300, kFrameRefusedFooter, kNotArrivedFooter},
       {"emergency stop after a section's last frame", 80, true, 600, kNotArrivedFooter},
       {"a section's last frame damaged", 78, false, 100, kFrameRefusedFooter},
       {"the pattern's last frame damaged", 238, false, 100, kFrameRefusedFooter},
@@ -379,8 +381,10 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
       report(what, after);
       ASSERT_TRUE(after.came);
       EXPECT_EQ(currentScreen, kStoppedScreen);
-      EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
-          << machine->display().screen().footer;
+      const std::string& footer = machine->display().screen().footer;
+      EXPECT_TRUE(footer.find(c.footer) != std::string::npos ||
+                  (c.otherFooter != nullptr && footer.find(c.otherFooter) != std::string::npos))
+          << footer;
       // From the moment the fault was armed: the frame it damages comes a little later.
       EXPECT_LT(after.standstillMs, 1000);
       EXPECT_LE(after.headOffMs, c.headOffMs);
