@@ -106,33 +106,61 @@ void motorRefusalRead() {
   askMotorBoard("SEW OFF");
 }
 
+namespace {
+
+// Sends the command in a frame of its own and reads the refusal, if the board sends one, that
+// comes within the adapter's latency.
+void sendAndAwaitRefusal(const std::string& name) {
+  sendMotorCommand(name);
+  sendMotorCommand("SEND");
+  // The board answers a frame it refuses as it takes it; the adapter hands the answer on
+  // within its latency timer.
+  awaitMotorAnswer(kRefusalWithinMs);
+  readMotorAnswers();
+}
+
+// The commands that start the head of the model, with the head's own pauses between them.
+void sendHeadStart() {
+  const int model = headModel();
+  if (model == 17) {
+    sendAndAwaitRefusal("PK ENTER");
+    sendMotorCommand("POT TEST", "240");
+  }
+  sendAndAwaitRefusal("SEW ON");
+  if (model == 16 || model == 18) {
+    sendAndAwaitRefusal("PK ENTER");
+    pauseWithEvents(200);
+    sendAndAwaitRefusal("PK FORCE UP");
+    pauseWithEvents(200);
+    sendAndAwaitRefusal("PK GO");
+  } else if (model == 22) {
+    pauseWithEvents(100);
+    sendAndAwaitRefusal("FOOT DOWN");
+    sendAndAwaitRefusal("ACTIVATE");
+  } else {
+    pauseWithEvents(500);
+  }
+}
+
+}  // namespace
+
 bool sewOn() {
   sewOffSentAt() = -1;
   bool accepted = true;
   if (sewState == 0) {
     // Every command that starts the head is sent again while the board refuses it: a head left
-    // off would have the carriage trace the pattern without a stitch.
-    const auto start = [&accepted](const char* command) {
-      accepted = sendUntilAccepted(command) && accepted;
-    };
-    const int model = headModel();
-    if (model == 17) {
-      start("PK ENTER");
-      sendMotorCommand("POT TEST", "240");
-    }
-    start("SEW ON");
-    if (model == 16 || model == 18) {
-      start("PK ENTER");
-      pauseWithEvents(200);
-      start("PK FORCE UP");
-      pauseWithEvents(200);
-      start("PK GO");
-    } else if (model == 22) {
-      pauseWithEvents(100);
-      start("FOOT DOWN");
-      start("ACTIVATE");
-    } else {
-      pauseWithEvents(500);
+    // off would have the carriage trace the pattern without a stitch. A refusal that comes late
+    // (delayed on the cable) is read while a later command of the start waits for its own, and
+    // the board does not say which frame it refused: any refusal read before the start is over
+    // has the whole start sent again.
+    constexpr int kAttempts = 3;
+    accepted = false;
+    for (int attempt = 0; attempt < kAttempts && !accepted; ++attempt) {
+      readMotorAnswers();
+      const std::uint32_t refused = motorRefusals();
+      sendHeadStart();
+      readMotorAnswers();
+      accepted = motorRefusals() == refused || !motorConnected();
     }
   }
   sewState = 1;
@@ -144,12 +172,7 @@ bool sendUntilAccepted(const std::string& name) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     readMotorAnswers();
     const std::uint32_t refused = motorRefusals();
-    sendMotorCommand(name);
-    sendMotorCommand("SEND");
-    // The board answers a frame it refuses as it takes it; the adapter hands the answer on
-    // within its latency timer.
-    awaitMotorAnswer(kRefusalWithinMs);
-    readMotorAnswers();
+    sendAndAwaitRefusal(name);
     if (motorRefusals() == refused) return true;
   }
   return !motorConnected();

@@ -577,18 +577,8 @@ bool lastSeenAt(const CountPoint& point) {
 // The head started for the START tie-off at stitch n: the head's start commands accepted (sent
 // again while refused), the tie-off speed set, and the head's own wait. False (the run is asked
 // to stop, with the reason) when the board is not clear for it or refused the head's start.
-bool startTheHead(std::int32_t n) {
-  enableMotors();
-  if (sewState == 0 && !boardClearAtStitch(n)) {
-    stopForLimitSwitch = limitFlagsSet();
-    faultFlag = 1;
-    return false;
-  }
-  if (!sewOn()) {
-    stopReasonFooter = kFrameRefusedFooter;
-    faultFlag = 1;
-    return false;
-  }
+// The head's own start after its start commands: the tie-off speed, then the model's wait.
+void settleTheHead() {
   sendMotorCommand("SEW SPEED", "3");
   sendMotorCommand("SEND");
   if (isPkHead()) {
@@ -603,7 +593,31 @@ bool startTheHead(std::int32_t n) {
   } else {
     waitUnlessStopped(500);
   }
-  return true;
+}
+
+bool startTheHead(std::int32_t n) {
+  enableMotors();
+  if (sewState == 0 && !boardClearAtStitch(n)) {
+    stopForLimitSwitch = limitFlagsSet();
+    faultFlag = 1;
+    return false;
+  }
+  // A refusal read while the head settles may be that of a start command, come late (the
+  // board does not say which frame it refused): the head may be off, and the carriage would
+  // trace the pattern without a stitch. Nothing has moved yet: the head's start is sent again.
+  // Refused three times in all, the start is given up.
+  constexpr std::uint32_t kMostRefusals = 3;
+  const std::uint32_t refusedAtFirst = refusalsSoFar();
+  while (sewOn()) {
+    const std::uint32_t refusedBefore = refusalsSoFar();
+    if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
+    settleTheHead();
+    if (refusalsSoFar() == refusedBefore) return true;
+    sewState = 0;
+  }
+  stopReasonFooter = kFrameRefusedFooter;
+  faultFlag = 1;
+  return false;
 }
 
 // Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
