@@ -90,6 +90,8 @@ struct PaceRow {
   int head = 0;
   std::string profile;
   double maxSpeed = 0;
+  // The stitch and tie-off moves the head runs did not hold (the head stopped before them).
+  int movesOutside = 0;
   PaceFigures pace;
 };
 
@@ -166,9 +168,9 @@ class Tables {
     out << "\n### Every case\n\n| pattern | tie-offs | link | spi | head | profile | stitches | "
            "head-on s | moves s | ratio | ratio with waits | stands | stand s | longest ms | "
            "in place | start s | end s | tie-off stands | tie-off stand s | most moves unasked | "
-           "their ms | unanswered s |\n"
+           "their ms | unanswered s | moves outside the head |\n"
            "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-           "---|\n";
+           "---|---|\n";
     for (const PaceRow& row : pace_) {
       const PaceFigures& p = row.pace;
       out << "| " << row.pattern << " | " << row.tieOffs << " | " << linkName(row.link) << " | "
@@ -179,7 +181,8 @@ class Tables {
           << fixed(p.stitchesInPlace, 0) << " | " << fixed(p.startWait, 2) << " | "
           << fixed(p.endWait, 2) << " | " << p.tieOffStands << " | "
           << fixed(p.tieOffStandTime, 2) << " | " << p.mostMovesUnasked << " | "
-          << fixed(p.mostMsUnasked, 0) << " | " << fixed(p.longestUnanswered, 2) << " |\n";
+          << fixed(p.mostMsUnasked, 0) << " | " << fixed(p.longestUnanswered, 2) << " | "
+          << row.movesOutside << " |\n";
     }
     std::cerr << out.str();
   }
@@ -222,6 +225,18 @@ class Tables {
         out << "| " << tieOffs << " | " << profile << " |" << cells << "\n";
       }
     }
+    std::string stoppedEarly;
+    int early = 0;
+    for (const PaceRow& row : pace_) {
+      if (row.movesOutside == 0) continue;
+      ++early;
+      stoppedEarly += "\n- " + row.pattern + ", " + std::to_string(row.tieOffs) + " tie-offs, " +
+                      linkName(row.link) + " link, " + std::to_string(row.stitchesPerInch) +
+                      " spi, head " + std::to_string(row.head) + " " + row.profile + ": " +
+                      "moves outside " + std::to_string(row.movesOutside);
+    }
+    out << "\nCases where the head stopped before the moves of a section did: " << early << " of "
+        << pace_.size() << stoppedEarly << "\n";
   }
 
   void printGaps() const {
@@ -335,18 +350,24 @@ void sewPace(benchmark::State& state, const PaceCase& c) {
         sewOnce(state, c.head, c.pattern->lines, choice, linkTiming(c.link, c.seed));
     if (!run.timeline) return;
     const PaceFigures pace = paceOf(*run.timeline, choice.tieOffs);
-    if (pace.stitches != run.stitches) {
-      state.SkipWithError("the head runs did not hold every stitch");
-      return;
-    }
-    setCounters(state, pace, {});
+    // The figures go to the tables also when the head stopped before the moves of a section
+    // did (an END tie-off's last passes made with the head off): the case then fails.
+    const int movesOutside = run.stitches - pace.stitches;
     tables().add(PaceRow{c.pattern->name, c.link, c.tieOffs, c.stitchesPerInch, c.head,
-                         c.profile->name, run.maxSpeed, pace});
+                         c.profile->name, run.maxSpeed, movesOutside, pace});
     std::cerr << c.pattern->name << " " << c.tieOffs << " tie-offs " << linkName(c.link)
               << " link " << c.stitchesPerInch << " spi, head " << c.head << " "
               << c.profile->name << ": ratio " << fixed(pace.ratio(), 3) << ", stands "
               << pace.stands << ", in place " << fixed(pace.stitchesInPlace, 0)
-              << ", unanswered " << fixed(pace.longestUnanswered, 2) << " s\n";
+              << ", unanswered " << fixed(pace.longestUnanswered, 2) << " s"
+              << (movesOutside != 0 ? ", moves outside the head runs " + std::to_string(movesOutside)
+                                    : std::string())
+              << "\n";
+    if (movesOutside != 0) {
+      state.SkipWithError("the head runs did not hold every stitch and tie-off pass");
+      return;
+    }
+    setCounters(state, pace, {});
   }
 }
 

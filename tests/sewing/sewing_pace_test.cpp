@@ -51,5 +51,42 @@ TEST(SewingPace, AtTheFastestProfileTheCarriageNeverStandsAndIsWatchedAtLeastOnc
   }
 }
 
+// A section's END tie-off goes back and forth over its last stitch, so the carriage passes the
+// point where its last pass ends before that pass: the head stops only after the last pass, so
+// that every pass is sewn. Cases of the benchmark where an answer came just as the carriage
+// passed that point, and the head stopped there.
+TEST(SewingPace, EveryPassOfTheEndTieOffIsSewnWithTheHeadRunning) {
+  struct Case {
+    int head;
+    const char* speed;
+    int stitchesPerInch;
+    int tieOffs;
+    PaceLink link;
+    bool meander;
+  };
+  const Case cases[] = {{22, "Fast", 10, 5, PaceLink::fake, false},
+                        {16, "Slow", 12, 5, PaceLink::worstCase, false},
+                        {16, "Fast", 11, 2, PaceLink::fake, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.head) + ", " + c.speed + ", " +
+                 std::to_string(c.stitchesPerInch) + " per inch, " + std::to_string(c.tieOffs) +
+                 " tie-offs, " + pace::linkName(c.link) + " link" + (c.meander ? ", meander" : ""));
+    PaceMachine machine(c.head, pace::linkTiming(c.link));
+    ASSERT_EQ(machine.problem(), "");
+    SewingChoice choice;
+    choice.speed = c.speed;
+    choice.stitchesPerInch = c.stitchesPerInch;
+    choice.tieOffs = c.tieOffs;
+    ASSERT_TRUE(machine.place({c.meander ? pace::meander(6) : pace::loopsRow(10)}, choice));
+    const auto timeline = machine.sew();
+    ASSERT_TRUE(timeline);
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].endMove, timeline->moves().size())
+        << timeline->moves().size() - runs[0].endMove << " of the " << c.tieOffs
+        << " passes made after the head stopped";
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
