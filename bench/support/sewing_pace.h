@@ -10,6 +10,9 @@
 //     to its last, the moves' own time, the stands of the carriage between two moves while the
 //     head runs (each a pile of stitches in one place on a real machine), and the fixed waits
 //     from the head's start to the first move and from the last move to its stop;
+//   - how closely the run keeps watch on the carriage (longestUnansweredHeadOn): the longest
+//     time the head ran between two answers of the board that tell where the carriage is, which
+//     bounds how late a limit switch or a carriage off its path is seen;
 //   - between two sections (gapSteps, gapFrames): the time from the last stitch of one to the
 //     first stitch of the next, in the steps the program takes there, and its motor frames.
 
@@ -141,17 +144,38 @@ struct SewingChoice {
   int stitchesPerInch = 11;
   int tieOffs = 0;
   std::int32_t autoTrimCut = 0;
-  bool realLink = false;  // the link's worst real timing (PaceMachine)
 };
+
+// The time bytes take on the link: none (the fake link), the link's real timing at its worst
+// (256,000 baud, the adapter's latency timer at 16 ms on every answer), or with the latency
+// timer's wait drawn per answer (1-16 ms) from a seed.
+enum class PaceLink { fake, worstCase, drawn };
+
+inline const char* linkName(PaceLink link) {
+  switch (link) {
+    case PaceLink::worstCase: return "worst";
+    case PaceLink::drawn: return "drawn";
+    case PaceLink::fake: break;
+  }
+  return "fake";
+}
+
+inline SimLinkTiming linkTiming(PaceLink link, std::uint64_t seed = 1) {
+  switch (link) {
+    case PaceLink::worstCase: return SimLinkTiming::worstCase();
+    case PaceLink::drawn: return SimLinkTiming::realistic(seed);
+    case PaceLink::fake: break;
+  }
+  return {};
+}
 
 // A head of the given model on the simulated boards, its own program folder seeded from the
 // installed template (screens, the shipped Machines.xml), the display board's keys working,
 // and a sewing area of 44 x 30 inches calibrated by the keys as an operator does it.
 class PaceMachine {
  public:
-  // realLink: bytes take the link's worst real time (256,000 baud, the adapter's latency timer
-  // at 16 ms on every answer).
-  explicit PaceMachine(int headModel, bool realLink = false) {
+  // link: the time bytes take on the link (linkTiming).
+  explicit PaceMachine(int headModel, const SimLinkTiming& link = {}) {
     folder_ = std::filesystem::temp_directory_path() /
               ("farnolia-pace-" + std::to_string(::getpid()) + "-" + std::to_string(headModel));
     setProgramFolder(folder_);
@@ -160,8 +184,7 @@ class PaceMachine {
       problem_ = "the program folder could not be prepared: " + error;
       return;
     }
-    machine_ = bench::openSimMachine(headModel, false,
-                                     realLink ? SimLinkTiming::worstCase() : SimLinkTiming{});
+    machine_ = bench::openSimMachine(headModel, false, link);
     if (!machine_) {
       problem_ = "the simulated boards were not identified";
       return;
@@ -315,6 +338,9 @@ struct PaceFigures {
   // refusal lost on the cable is seen at worst.
   int mostMovesUnasked = 0;
   double mostMsUnasked = 0;
+  // The longest head-on time between two answers of the board that tell where the carriage is
+  // (longestUnansweredHeadOn).
+  double longestUnanswered = 0;
 
   double ratio() const { return moves > 0 ? sewing / moves : 0; }
   double ratioWithWaits() const { return moves > 0 ? (sewing + startWait + endWait) / moves : 0; }
@@ -329,8 +355,48 @@ inline double stitchRateFrom(const MotorTimeline& timeline, std::size_t k, std::
   return 0;
 }
 
+// The longest time the head ran with the carriage under way between two answers of the board
+// that tell where the carriage is (its motor or encoder position, its limit switches: each
+// carries the switches), in seconds: how late a limit switch, a carriage off its path or moves
+// dropped by the board can be seen at worst.
+//   - The head counts from the first move of each of its runs (a tie-off pass included) to its
+//     stop: the carriage is under way. The head's fixed waits before the first move, over a
+//     carriage that stands where the board was last asked, do not count.
+//   - An answer counts when its last byte became readable to the host (the link's time and the
+//     cable's delays included): a late answer leaves the carriage unwatched the longer. Only
+//     answers that reached the host whole count.
+//   - Between two answers the head-on time of every run in between adds up: a run that ends
+//     and the next one that starts with no answer between are one stretch unwatched.
+inline double longestUnansweredHeadOn(const MotorTimeline& timeline) {
+  std::vector<std::int64_t> answers;
+  for (const MotorTimeline::Answer& answer : timeline.answers()) {
+    if (answer.tellsWhereTheCarriageIs()) answers.push_back(answer.readable);
+  }
+  std::sort(answers.begin(), answers.end());
+  std::int64_t longest = 0, unanswered = 0;
+  auto next = answers.begin();
+  for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+    if (run.moveCount() == 0 || run.off < 0) continue;
+    std::int64_t from = timeline.moves()[run.firstMove].start;
+    for (; next != answers.end() && *next <= run.off; ++next) {
+      if (*next < from) {
+        unanswered = 0;  // answered while the head was off or in its start
+        continue;
+      }
+      unanswered += *next - from;
+      longest = std::max(longest, unanswered);
+      unanswered = 0;
+      from = *next;
+    }
+    unanswered += run.off - from;
+    longest = std::max(longest, unanswered);
+  }
+  return static_cast<double>(longest) / 1000;
+}
+
 inline PaceFigures paceOf(const MotorTimeline& timeline, int tieOffs) {
   PaceFigures pace;
+  pace.longestUnanswered = longestUnansweredHeadOn(timeline);
   const auto& moves = timeline.moves();
   for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
     if (run.moveCount() == 0 || run.off < 0) continue;
@@ -411,6 +477,9 @@ inline bool frameHas(const MotorTimeline::Frame& frame, const std::string& name)
   const std::vector<std::string> names = commandNames(frame.text);
   return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+// The steps gapSteps gives, always all of them.
+inline constexpr std::size_t kGapStepCount = 14;
 
 // One step of the way from a section's last stitch to the next one's first.
 struct GapStep {

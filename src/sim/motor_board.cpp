@@ -278,7 +278,10 @@ void SimMotorBoard::queueMoves(const std::vector<Move>& moves) {
 
 void SimMotorBoard::answer(char type, std::uint8_t code, const std::string& fieldA,
                            const std::string& fieldB) {
-  send(replyRecord(type, code, fieldA, fieldB, limitBitsAt(livePosition(boardNow()))));
+  const std::uint8_t status = limitBitsAt(livePosition(boardNow()));
+  const std::optional<std::int64_t> readable =
+      send(replyRecord(type, code, fieldA, fieldB, status));
+  if (timeline_ && readable) timeline_->answerSent(boardNow(), *readable, type, status);
 }
 
 void SimMotorBoard::answerPosition(char type, const std::array<std::int64_t, 2>& values) {
@@ -483,14 +486,18 @@ std::array<std::int64_t, 2> SimMotorBoard::clampedTarget(const std::array<std::i
   static constexpr std::uint8_t kHighBit[2] = {kLimitRight, kLimitFront};
   std::array<double, 2> axisFraction = {1.0, 1.0};
   std::array<std::uint8_t, 2> axisBit = {0, 0};
+  // The share of the move up to a switch: none when the carriage is past it already (a switch
+  // moved behind it), also on a move that runs along it.
+  const auto shareTo = [](std::int64_t way, std::int64_t along) {
+    return along == 0 ? 0.0 : std::max(0.0, static_cast<double>(way) / static_cast<double>(along));
+  };
   for (int axis = 0; axis < 2; ++axis) {
     const std::int64_t target = from[axis] + delta[axis];
     if (target < 0) {
-      axisFraction[axis] = static_cast<double>(-from[axis]) / static_cast<double>(delta[axis]);
+      axisFraction[axis] = shareTo(-from[axis], delta[axis]);
       axisBit[axis] = kLowBit[axis];
     } else if (target > travel_[axis]) {
-      axisFraction[axis] =
-          static_cast<double>(travel_[axis] - from[axis]) / static_cast<double>(delta[axis]);
+      axisFraction[axis] = shareTo(travel_[axis] - from[axis], delta[axis]);
       axisBit[axis] = kHighBit[axis];
     }
   }

@@ -33,6 +33,11 @@ void MotorTimeline::moveEnded(std::int64_t end) {
   if (!moves_.empty()) moves_.back().end = end;
 }
 
+void MotorTimeline::answerSent(std::int64_t sent, std::int64_t readable, char type,
+                               std::uint8_t status) {
+  answers_.push_back({sent, readable, type, status});
+}
+
 std::vector<MotorTimeline::HeadRun> MotorTimeline::headRuns() const {
   // The board makes one move at a time, so the moves are in the order of their starts.
   const auto firstStartingAt = [this](std::int64_t at) {

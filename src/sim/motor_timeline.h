@@ -7,6 +7,9 @@
 // event loop would miss: the board itself writes the record, and only while one is attached
 // (recordTimeline), so that a board without one pays nothing.
 //
+// The board's answers go into the record too: each reply record it sent whole, when it sent
+// it and when the host could read it (the link's time and the cable's delays on top).
+//
 // From the record: the runs of the head (from the frame that started it to the frame that
 // stopped it), the moves made during each, and the stands of the carriage between two of
 // them, when the head kept sewing over a carriage that stood.
@@ -47,6 +50,18 @@ class MotorTimeline {
     // speed in steps a second over its length; 0 for a move of no length.
     double stitchesPerSecond() const;
   };
+  // A reply record that reached the host whole: its type letter and status byte (a motor
+  // board's record carries the limit switches there), when the board sent it and when its last
+  // byte became readable to the host.
+  struct Answer {
+    std::int64_t sent = 0;
+    std::int64_t readable = 0;
+    char type = 0;
+    std::uint8_t status = 0;
+    // An answer to a question about the carriage: its motor or encoder position (M, E) or its
+    // limit switches (L), each with the switches in its status byte.
+    bool tellsWhereTheCarriageIs() const { return type == 'M' || type == 'E' || type == 'L'; }
+  };
   // The head running from `on` to `off` (-1: still running when the record ended), and the
   // moves that began meanwhile: moves()[firstMove .. endMove).
   struct HeadRun {
@@ -73,10 +88,13 @@ class MotorTimeline {
   void moveStarted(std::int64_t start, std::int64_t plannedEnd, std::int64_t steps, int speed,
                    const std::array<std::int64_t, 2>& toCounters);
   void moveEnded(std::int64_t end);
+  void answerSent(std::int64_t sent, std::int64_t readable, char type, std::uint8_t status);
 
   const std::vector<Frame>& frames() const { return frames_; }
   const std::vector<HeadChange>& headChanges() const { return headChanges_; }
   const std::vector<Move>& moves() const { return moves_; }
+  // In the order sent, which is the order readable: the host reads the bytes in turn.
+  const std::vector<Answer>& answers() const { return answers_; }
   bool headRunning() const { return headRunning_; }
 
   std::vector<HeadRun> headRuns() const;
@@ -88,6 +106,7 @@ class MotorTimeline {
   std::vector<Frame> frames_;
   std::vector<HeadChange> headChanges_;
   std::vector<Move> moves_;
+  std::vector<Answer> answers_;
 };
 
 // Attaches a new timeline to the board, which records into it from now on (the head as it is

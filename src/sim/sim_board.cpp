@@ -348,10 +348,12 @@ FT_STATUS SimBoard::linkQueueStatus(std::uint32_t* rxBytes) {
   return FT_OK;
 }
 
-void SimBoard::send(std::string_view bytes) {
-  if (faults_.silent || bytes.empty()) return;
+std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
+  if (faults_.silent || bytes.empty()) return std::nullopt;
   std::string answer(bytes);
+  bool whole = true;
   if (faults_.partialAnswerBytes >= 0) {
+    whole = static_cast<std::size_t>(faults_.partialAnswerBytes) >= answer.size();
     answer.resize(std::min(answer.size(), static_cast<std::size_t>(faults_.partialAnswerBytes)));
     faults_.partialAnswerBytes = -1;
     logEvent("answer cut after " + std::to_string(answer.size()) + " bytes");
@@ -359,6 +361,7 @@ void SimBoard::send(std::string_view bytes) {
   if (faults_.corruptSentByte >= 0 &&
       static_cast<std::size_t>(faults_.corruptSentByte) < answer.size()) {
     answer[faults_.corruptSentByte] = static_cast<char>(answer[faults_.corruptSentByte] ^ 0x55);
+    whole = false;
     logEvent("sent byte " + std::to_string(faults_.corruptSentByte) + " damaged");
     faults_.corruptSentByte = -1;
   }
@@ -372,6 +375,7 @@ void SimBoard::send(std::string_view bytes) {
     faults_.splitAnswerAt = -1;
   }
   std::size_t dropped = 0;
+  std::int64_t lastReadable = readyAt;
   for (std::size_t i = 0; i < answer.size(); ++i) {
     if (faults_.dropSentBytes > 0) {
       --faults_.dropSentBytes;
@@ -381,8 +385,11 @@ void SimBoard::send(std::string_view bytes) {
     const std::int64_t due =
         i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults_.splitDelayMs);
     sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
+    lastReadable = due;
   }
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
+  if (!whole || dropped > 0) return std::nullopt;
+  return lastReadable;
 }
 
 void SimBoard::logCommand(std::string line) { appendLog(commandLog_, std::move(line)); }

@@ -170,8 +170,10 @@ class SimBoard {
   // The board's own time: the clock, or while it acts on a frame that arrived earlier than the
   // clock shows, the time of its arrival.
   std::int64_t boardNow() const;
-  // Sends bytes to the host, through the faults of the cable.
-  void send(std::string_view bytes);
+  // Sends bytes to the host, through the faults of the cable: when their last byte becomes
+  // readable to the host, or nothing when they do not arrive whole (the board silent, a byte
+  // lost or damaged, the answer cut short).
+  std::optional<std::int64_t> send(std::string_view bytes);
   void logCommand(std::string line);
   void logEvent(std::string line);
   // Appends to one of the board's logs while logging is on.

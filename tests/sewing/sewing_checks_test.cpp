@@ -1,9 +1,14 @@
 // Every answer of the motor board checked during whole runs on the simulated boards: the head's
 // start refused, the resume ramp's frames refused with their refusal damaged or late, a limit
 // switch that trips and clears again, a stop on a line the section goes back along, late
-// replies at a section's end, and a section's END tie-off refused.
+// replies at a section's end, and a section's END tie-off refused. And the watch kept over the
+// carriage while the head sews: a limit switch that comes loose mid-section (after tie-off
+// passes or a late reply), replies late for seconds mid-section, and a section's first frame
+// refused while the board's bytes are late.
 
 #include "whole_run_fixture.h"
+
+#include "sim/motor_timeline.h"
 
 namespace farnolia {
 namespace {
@@ -49,10 +54,114 @@ class RunChecks : public WholeRun {
     return rows;
   }
 
+  // Five rows of `perRow` stitches 100 counts long at speed 20 from (1000, 1000), one section:
+  // each row runs back along the one before, 300 counts nearer the front, three stitches of
+  // 100 counts between them.
+  static std::vector<TestStitch> fiveRows(int perRow) {
+    constexpr int kSpeed = 20;
+    std::vector<TestStitch> rows;
+    std::int32_t x = 1000, y = 1000;
+    const auto stitchTo = [&](std::int32_t toX, std::int32_t toY) {
+      rows.push_back({x, y, toX, toY, kSpeed, kSpeed});
+      x = toX;
+      y = toY;
+    };
+    for (int row = 0; row < 5; ++row) {
+      const std::int32_t step = row % 2 == 0 ? 100 : -100;
+      for (int k = 0; k < perRow; ++k) stitchTo(x + step, y);
+      for (int k = 0; row < 4 && k < 3; ++k) stitchTo(x, y + 100);
+    }
+    return rows;
+  }
+
+  // Two zig-zags of `count` stitches, a section each (the first ends in a trim).
+  static std::vector<TestStitch> twoZigZags(int count) {
+    std::vector<TestStitch> rows = zigZag(count);
+    rows.back().sew = -rows.back().sew;
+    rows.back().machine = -rows.back().machine;
+    for (TestStitch stitch : zigZag(count)) {
+      stitch.y1 += 1000;
+      stitch.y2 += 1000;
+      rows.push_back(stitch);
+    }
+    return rows;
+  }
+
+  // Whether the carriage is on row `row` (from 0) of fiveRows, `stitches` stitches into it.
+  bool onRow(int row, int stitches) {
+    const std::array<std::int64_t, 2> at = machine->motor().motorCounters();
+    if (at[1] != 1000 + 300 * row) return false;
+    const std::int64_t into = row % 2 == 0 ? at[0] - 1000 : 1000 + 100 * kPerRow - at[0];
+    return into >= 100 * stitches;
+  }
+  static constexpr int kPerRow = 40;
+
+  // Sews from the first stitch until the run leaves the sewing screen, recording what the
+  // motor board did.
+  std::shared_ptr<MotorTimeline> sewRecorded() {
+    const auto timeline = recordTimeline(machine->motor());
+    restartFromFirstStitch();
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    return timeline;
+  }
+
+  // The first answer that tells where the carriage is, readable from `from` on, whose status
+  // shows one of the switches `bits`; -1 for none.
+  static std::int64_t firstAnswerShowing(const MotorTimeline& timeline, std::uint8_t bits,
+                                         std::int64_t from) {
+    for (const MotorTimeline::Answer& answer : timeline.answers()) {
+      if (answer.readable >= from && answer.tellsWhereTheCarriageIs() && (answer.status & bits)) {
+        return answer.readable;
+      }
+    }
+    return -1;
+  }
+
+  // When the head stopped, from `from` on; -1 when it did not.
+  static std::int64_t headOffAfter(const MotorTimeline& timeline, std::int64_t from) {
+    for (const MotorTimeline::HeadChange& change : timeline.headChanges()) {
+      if (change.at >= from && !change.running) return change.at;
+    }
+    return -1;
+  }
+
+  // The moves in the frames the board took from `from` on.
+  static std::size_t movesTakenAfter(const MotorTimeline& timeline, std::int64_t from) {
+    constexpr std::size_t kMoveLength = 18;
+    std::size_t moves = 0;
+    for (const MotorTimeline::Frame& frame : timeline.frames()) {
+      if (frame.at >= from && frame.text.rfind("MA", 0) == 0) moves += frame.text.size() / kMoveLength;
+    }
+    return moves;
+  }
+
+  // The longest the head ran over a carriage that stood once it had set off: between two moves
+  // of a head run, or from its last move to the head's stop (the head's own waits before the
+  // first move do not count). `midSection` receives the longest between two moves alone.
+  static std::int64_t longestHeadOverStandingCarriage(const MotorTimeline& timeline,
+                                                      std::int64_t* midSection) {
+    std::int64_t longest = 0;
+    *midSection = 0;
+    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+      if (run.moveCount() == 0 || run.off < 0) continue;
+      for (const MotorTimeline::Stand& stand : timeline.standsWithin(run)) {
+        *midSection = std::max(*midSection, stand.ms());
+      }
+      longest = std::max(longest, run.off - timeline.moves()[run.endMove - 1].end);
+    }
+    return std::max(longest, *midSection);
+  }
+
   Timer damage_;
   int damaged_ = 0;
   bool armed_ = false;
 };
+
+// The longest time the head may run between two answers that tell where the carriage is, and
+// over a carriage that stands.
+constexpr std::int64_t kUnansweredBoundMs = 1000;
+constexpr std::int64_t kHeadInPlaceMs = 300;
 
 // The frame that starts the head (SEW ON, and PK ENTER of head 16) damaged on the cable: once,
 // it is sent again and every stitch is sewn with the head running; refused every time, the run
@@ -277,6 +386,153 @@ TEST_F(RunChecks, ARefusedEndTieOffOfASectionStopsTheRun) {
   }
   resumeToTheEnd();
   expectOnlyTableStitches();
+}
+
+// The front limit switch comes loose on the third row of a five-row section and stays pressed:
+// the carriage stands at it from then on, and every move written after runs into it. After
+// two tie-off passes (head 7) and after one reply 200 ms late (heads 7 and 16), which must not
+// leave the run believing the carriage ahead of where it is, and with neither (head 7): the
+// switch is seen within the bound of head-on time, the head stops within 0.3 s of it, and the
+// run stops there.
+TEST_F(RunChecks, ALimitSwitchThatComesLooseMidSectionIsSeenWithinTheBound) {
+  struct Case {
+    int model;
+    int tieOffs;
+    std::int64_t lateMs;  // one reply this late on the first row (0: none)
+  };
+  const Case cases[] = {{7, 2, 0}, {7, 0, 200}, {16, 0, 200}, {7, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + ", " + std::to_string(c.tieOffs) + " tie-offs, a reply " +
+                 std::to_string(c.lateMs) + " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, fiveRows(kPerRow)));
+    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
+    const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
+    bool late = c.lateMs == 0;
+    std::int64_t looseAt = -1;
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (!late && onRow(0, 20)) {
+        // The next answer, whole, this much later.
+        motor.faults().splitAnswerAt = 0;
+        motor.faults().splitDelayMs = c.lateMs;
+        late = true;
+      }
+      if (looseAt < 0 && onRow(2, 12)) {
+        // The switch hangs just behind the carriage's front edge: pressed, and in the way of
+        // every move that does not go back.
+        constexpr double kCountsPerInch = 8000.0 / 7.0;
+        motor.setTravelInches({travel[0], motor.positionInches()[1] - 1 / kCountsPerInch});
+        looseAt = tickCount();
+        fault.setEnabled(false);
+      }
+    });
+    fault.setEnabled(true);
+    const auto timeline = sewRecorded();
+    ASSERT_GE(looseAt, 0) << "the carriage never reached the third row";
+    const std::int64_t seenAt = firstAnswerShowing(*timeline, kLimitFront, looseAt);
+    const std::int64_t headOffAt = headOffAfter(*timeline, looseAt);
+    std::printf("[ switch   ] head %d, %d tie-offs, a reply %lld ms late: %zu moves taken after "
+                "the switch came loose, seen %lld ms after, head off %lld ms after\n",
+                c.model, c.tieOffs, static_cast<long long>(c.lateMs),
+                movesTakenAfter(*timeline, looseAt), static_cast<long long>(seenAt - looseAt),
+                static_cast<long long>(headOffAt - looseAt));
+    ASSERT_GE(headOffAt, 0) << "the head never stopped";
+    EXPECT_LE(std::min(seenAt < 0 ? headOffAt : seenAt, headOffAt) - looseAt, kUnansweredBoundMs)
+        << "head-on time at the switch before an answer showed it";
+    if (seenAt >= 0 && seenAt <= headOffAt) {
+      EXPECT_LE(headOffAt - seenAt, kHeadInPlaceMs) << "the head ran on at the switch it was shown";
+    }
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Replies 300 and 450 ms late for 3 s mid-section (the soak's delays run 50-750 ms), heads 7
+// and 16: a question waits no longer than the moves on the board last, so the head runs over a
+// standing carriage for at most 0.3 s; and when the moves ran out under the running head, the
+// run stops rather than finishing as done.
+TEST_F(RunChecks, RepliesLateMidSectionDoNotLeaveTheHeadOverAStandingCarriage) {
+  struct Case {
+    int model;
+    std::int64_t lateMs;
+  };
+  const Case cases[] = {{7, 300}, {16, 300}, {7, 450}, {16, 450}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.model) + ", replies " + std::to_string(c.lateMs) + " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, fiveRows(kPerRow)));
+    constexpr std::int64_t kLateForMs = 3000;
+    std::int64_t lateUntil = -1;
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      SimFaults& faults = machine->motor().faults();
+      if (lateUntil < 0 && onRow(1, 10)) {
+        faults.sendDelayMs = c.lateMs;
+        lateUntil = tickCount() + kLateForMs;
+      } else if (lateUntil >= 0 && tickCount() >= lateUntil) {
+        faults.sendDelayMs = 0;
+        fault.setEnabled(false);
+      }
+    });
+    fault.setEnabled(true);
+    const auto timeline = sewRecorded();
+    machine->motor().faults() = {};
+    ASSERT_GE(lateUntil, 0) << "the carriage never reached the second row";
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    std::printf("[ late     ] head %d, replies %lld ms late: head over a standing carriage up to "
+                "%lld ms (%lld ms mid-section), run ended on screen %d\n",
+                c.model, static_cast<long long>(c.lateMs), static_cast<long long>(overStanding),
+                static_cast<long long>(midSection), currentScreen);
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    if (midSection > 0) {
+      EXPECT_NE(currentScreen, kDoneScreen) << "the moves ran out under the head, and the run "
+                                               "finished as if nothing had happened";
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The first frame of a section's moves refused by the board while the board's bytes are late
+// (the refusal arriving 130-590 ms after it): no frame written after it sews a seam from where
+// the carriage stood across the refused stitches of a zig-zag; the run stops, and a resume
+// sews the rest. The first section of the run and the one after a trim.
+TEST_F(RunChecks, ASectionsFirstFrameRefusedWithItsRefusalLateSewsNoSeamAcrossIt) {
+  struct Case {
+    int section;  // 1 or 2
+    std::int64_t lateMs;
+  };
+  const Case cases[] = {{1, 130}, {1, 350}, {1, 590}, {2, 130}, {2, 590}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("section " + std::to_string(c.section) + ", bytes " + std::to_string(c.lateMs) +
+                 " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, twoZigZags(60)));
+    // The section's moves come right after the head's speed is set and its wait.
+    damageFrames(
+        1,
+        [&] {
+          return motorCommands("SEW SPEED").size() == static_cast<std::size_t>(c.section) &&
+                 lastFrameStartsWith("SP");
+        },
+        [&](SimFaults& faults) { faults.sendDelayMs = c.lateMs; });
+    restartFromFirstStitch();
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_EQ(damaged_, 1);
+    machine->motor().faults() = {};
+    damage_.setEnabled(false);
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    resumeToTheEnd();
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sim/motor_board.h"
 #include "sim/motor_timeline.h"
 
 namespace farnolia {
@@ -97,6 +99,49 @@ TEST_F(MotorTimelineTest, AHeadRunHoldsTheMovesBegunWhileItRan) {
   EXPECT_EQ(runs[2].moveCount(), 0u);
   // 100 steps at speed J take 50 ms: the two moves of the second run follow without a stand.
   EXPECT_TRUE(timeline->standsWithin(runs[1]).empty());
+}
+
+// The answers that reach the host whole, each with its type, its status byte (the limit
+// switches) and when it was sent and became readable: a late one readable that much later, one
+// with a byte lost on the cable not at all.
+TEST_F(MotorTimelineTest, RecordsTheAnswersThatReachTheHostWhole) {
+  install({});
+  const FT_HANDLE motor = openMotor();
+  const auto timeline = recordTimeline(machine->motor());
+  const std::int64_t t0 = tickCount();
+  ASSERT_TRUE(sendMotor(motor, "RM"));
+  machine->motor().faults().sendDelayMs = 300;
+  ASSERT_TRUE(sendMotor(motor, "RP"));
+  machine->motor().faults() = {};
+  sleepMs(400);
+  machine->motor().faults().dropSentBytes = 1;
+  ASSERT_TRUE(sendMotor(motor, "RM"));
+  // The front switch moved behind the carriage: it is pressed from now on.
+  const std::array<double, 2> at = machine->motor().positionInches();
+  machine->motor().setTravelInches({120.0, at[1] - 0.01});
+  ASSERT_TRUE(sendMotor(motor, "LS"));
+  ASSERT_TRUE(sendMotor(motor, "??"));  // refused: an X record
+
+  struct Seen {
+    char type;
+    std::uint8_t status;
+    std::int64_t sent, readable;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> answers;
+  for (const MotorTimeline::Answer& a : timeline->answers()) {
+    answers.push_back({a.type, a.status, a.sent - t0, a.readable - t0});
+  }
+  const std::vector<Seen> expected = {
+      {'M', 0, 0, 0}, {'E', 0, 0, 300}, {'L', kLimitFront, 400, 400}, {'X', kLimitFront, 400, 400}};
+  ASSERT_EQ(answers.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_TRUE(answers[k] == expected[k])
+        << k << ": " << answers[k].type << " status " << int{answers[k].status} << " sent "
+        << answers[k].sent << " readable " << answers[k].readable;
+  }
+  EXPECT_TRUE(timeline->answers()[2].tellsWhereTheCarriageIs());
+  EXPECT_FALSE(timeline->answers()[3].tellsWhereTheCarriageIs());
 }
 
 }  // namespace
