@@ -1,13 +1,19 @@
 // The DXF stitch-file reader of the import window. Besides what every reader's harness checks,
 // each row must lie within the reach of the drawing's own values: an arc, a bulge or an object
 // coordinate system must not throw a point far off the drawing, even when that point is still
-// a valid coordinate.
+// a valid coordinate. And a row of length 0 (a needle drop in one hole) comes only where the
+// drawing has one: a LINE whose ends coincide or two polyline vertices on one point, never from
+// an arc's chords. Length 0 is what the numbers cannot tell from it: an arc's chord left over
+// from the rounding of its sweep is some 1e-16 of the distance from the origin.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "common/number_text.h"
 #include "common/text_file.h"
@@ -25,10 +31,21 @@ using farnolia::ImportedRow;
 // origin that the box, the heights and the widening allow.
 class DrawingReach {
  public:
-  explicit DrawingReach(std::string_view bytes) {
-    farnolia::TextLineSource lines(bytes);
-    std::string_view code, value;
-    while (lines.next(code) && lines.next(value)) take(code, value);
+  void take(std::string_view codeLine, std::string_view valueLine) {
+    const std::optional<double> code = farnolia::wholeNumber(codeLine);
+    const std::optional<double> value = farnolia::wholeNumber(valueLine);
+    if (!code || !value || !std::isfinite(*value) || std::fabs(*code) > 1e6) return;
+    const double v = *value;
+    switch (static_cast<int>(*code)) {
+      case 10: case 11: minX_ = std::min(minX_, v), maxX_ = std::max(maxX_, v); break;
+      case 20: case 21: minY_ = std::min(minY_, v), maxY_ = std::max(maxY_, v); break;
+      case 30: largestHeight_ = std::max(largestHeight_, std::fabs(v)); break;
+      case 40: largestRadius_ = std::max(largestRadius_, std::fabs(v)); break;
+      case 42: largestBulge_ = std::max(largestBulge_, std::fabs(v)); break;
+      case 210: case 220: turned_ |= v != 0; break;
+      case 230: turned_ |= !(v > 0); break;
+      default: break;
+    }
   }
 
   // Whether the row's end (x, y with y down) lies within reach.
@@ -45,6 +62,9 @@ class DrawingReach {
     return x >= minX_ - spread - slack && x <= maxX_ + spread + slack &&
            fileY >= minY_ - spread - slack && fileY <= maxY_ + spread + slack;
   }
+
+  // Some extrusion turns or mirrors an object coordinate system.
+  bool turned() const { return turned_; }
 
   void describe() const {
     std::fprintf(stderr, "drawing: x %g..%g, y %g..%g, height %g, radius %g, bulge %g%s\n", minX_,
@@ -64,35 +84,96 @@ class DrawingReach {
     return std::max({largestAbs(minX_, maxX_), largestAbs(minY_, maxY_), largestHeight_});
   }
 
-  void take(std::string_view codeLine, std::string_view valueLine) {
-    const std::optional<double> code = farnolia::wholeNumber(codeLine);
-    const std::optional<double> value = farnolia::wholeNumber(valueLine);
-    if (!code || !value || !std::isfinite(*value) || std::fabs(*code) > 1e6) return;
-    const double v = *value;
-    switch (static_cast<int>(*code)) {
-      case 10: case 11: minX_ = std::min(minX_, v), maxX_ = std::max(maxX_, v); break;
-      case 20: case 21: minY_ = std::min(minY_, v), maxY_ = std::max(maxY_, v); break;
-      case 30: largestHeight_ = std::max(largestHeight_, std::fabs(v)); break;
-      case 40: largestRadius_ = std::max(largestRadius_, std::fabs(v)); break;
-      case 42: largestBulge_ = std::max(largestBulge_, std::fabs(v)); break;
-      case 210: case 220: turned_ |= v != 0; break;
-      case 230: turned_ |= !(v > 0); break;
-      default: break;
-    }
-  }
-
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
   double largestHeight_ = 0, largestRadius_ = 0, largestBulge_ = 0;
   bool turned_ = false;
 };
+
+// The x and the y values of the points that the drawing itself names: the ends of its LINEs and
+// its VERTEXes (0 for a value an entity lacks). A VERTEX without its x or y within its first
+// 100 pairs takes that of the last ARC or VERTEX read, so then the ARC centres count too.
+class NamedPoints {
+ public:
+  void take(std::string_view codeLine, std::string_view valueLine) {
+    const std::optional<double> code = farnolia::wholeNumber(codeLine);
+    if (!code || std::fabs(*code) > 1e6) return;
+    const int c = static_cast<int>(*code);
+    if (c == 0) {
+      endEntity();
+      kind_ = upperCase(valueLine);
+      return;
+    }
+    ++pairs_;
+    const std::optional<double> value = farnolia::wholeNumber(valueLine);
+    if (!value) return;
+    if (kind_ == "LINE" && (c == 10 || c == 11)) xs_.insert(*value);
+    if (kind_ == "LINE" && (c == 20 || c == 21)) ys_.insert(*value);
+    if (kind_ == "VERTEX" && c == 10) xs_.insert(*value), vertexX_ |= pairs_ <= 100;
+    if (kind_ == "VERTEX" && c == 20) ys_.insert(*value), vertexY_ |= pairs_ <= 100;
+    if (kind_ == "ARC" && c == 10) centreXs_.insert(*value);
+    if (kind_ == "ARC" && c == 20) centreYs_.insert(*value);
+  }
+
+  void finish() {
+    endEntity();
+    if (!vertexTakesCentre_) return;
+    xs_.insert(centreXs_.begin(), centreXs_.end());
+    ys_.insert(centreYs_.begin(), centreYs_.end());
+  }
+
+  // Whether (x, y with y down) is such a point.
+  bool names(double x, double y) const { return xs_.count(x) != 0 && ys_.count(-y) != 0; }
+
+ private:
+  static std::string upperCase(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    std::string upper(text);
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper;
+  }
+
+  void endEntity() {
+    if (kind_ == "VERTEX" && !(vertexX_ && vertexY_)) vertexTakesCentre_ = true;
+    pairs_ = 0;
+    vertexX_ = vertexY_ = false;
+  }
+
+  std::string kind_;
+  int pairs_ = 0;
+  bool vertexX_ = false, vertexY_ = false, vertexTakesCentre_ = false;
+  std::set<double> xs_{0.0}, ys_{0.0}, centreXs_, centreYs_;
+};
+
+// No longer than a part in 1e13 of the row's distance from the origin (of an inch near it).
+bool hasNoLength(const ImportedRow& row) {
+  const double scale =
+      1 + std::max({std::fabs(row.x1), std::fabs(row.y1), std::fabs(row.x2), std::fabs(row.y2)});
+  return std::hypot(row.x2 - row.x1, row.y2 - row.y1) <= 1e-13 * scale;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const farnolia::StitchFileRead read = farnolia::fuzz::checkStitchRead("DXF", data, size);
   if (read.rows.empty()) return 0;
-  const DrawingReach reach(std::string_view(reinterpret_cast<const char*>(data), size));
+  DrawingReach reach;
+  NamedPoints named;
+  farnolia::TextLineSource lines(std::string_view(reinterpret_cast<const char*>(data), size));
+  for (std::string_view code, value; lines.next(code) && lines.next(value);) {
+    reach.take(code, value);
+    named.take(code, value);
+  }
+  named.finish();
   for (const ImportedRow& row : read.rows) {
+    // An object coordinate system moves the named points; those drawings are not held to it.
+    if (hasNoLength(row) && !reach.turned() && !named.names(row.x1, row.y1)) {
+      std::fprintf(stderr,
+                   "DXF: a row of length 0 from (%.17g, %.17g) to (%.17g, %.17g), which the "
+                   "drawing does not name\n",
+                   row.x1, row.y1, row.x2, row.y2);
+      std::abort();
+    }
     for (const auto& [x, y] : {std::pair{row.x1, row.y1}, std::pair{row.x2, row.y2}}) {
       if (reach.holds(x, y)) continue;
       std::fprintf(stderr, "DXF: the point (%g, %g) lies off the drawing\n", x, y);

@@ -1,5 +1,7 @@
 #include "exchange/dxf_geometry.h"
 
+#include <algorithm>
+
 namespace farnolia {
 
 namespace {
@@ -39,6 +41,13 @@ ObjectCoordinates::ObjectCoordinates(double nx, double ny, double nz, double ele
   axisY_ = {axisY.x, axisY.y, axisY.z};
   normal_ = {n.x, n.y, n.z};
   elevation_ = elevation;
+}
+
+bool nearlySamePoint(PlanePoint a, PlanePoint b) {
+  constexpr double kRounding = 1e-12;
+  const double reach =
+      kRounding * (1 + std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}));
+  return std::fabs(a.x - b.x) <= reach && std::fabs(a.y - b.y) <= reach;
 }
 
 PlanePoint ObjectCoordinates::toDrawing(PlanePoint p) const {

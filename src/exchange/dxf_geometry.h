@@ -14,6 +14,11 @@ struct PlanePoint {
   double x = 0, y = 0;
 };
 
+// Whether two points lie closer than the drawing's numbers tell apart: within a part in 1e12 of
+// their distance from the origin (of an inch near it). A chord between them is the rounding of
+// an arc's points, not drawing; at 100,000 inches that is a ten-millionth of an inch.
+bool nearlySamePoint(PlanePoint a, PlanePoint b);
+
 // Maps points of an object coordinate system onto the drawing plane (world x and y; the world
 // z is dropped, so a tilted system is seen from above).
 class ObjectCoordinates {
@@ -37,17 +42,17 @@ class ObjectCoordinates {
   double elevation_ = 0;
 };
 
-// Calls `point` with each point after `from` of the arc from `from` to `to` that `bulge` (the
+// Calls `point` with each point strictly between `from` and `to` of the arc that `bulge` (the
 // tangent of a quarter of its included angle, positive counter-clockwise) stands for, chorded
-// as ARC entities are; the last point is `to` itself. A bulge within kStraightBulge of 0 (the
-// rounding noise of CAD programs among them), not a number, or two equal ends give `to` alone.
+// as ARC entities are; the side ends at `to`, which the caller adds. A bulge within
+// kStraightBulge of 0 (the rounding noise of CAD programs among them), not finite, or two equal
+// ends give no point between: the straight side.
 template <class PointFn>
 void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn point) {
   const double dx = to.x - from.x, dy = to.y - from.y;
   const double chord = std::hypot(dx, dy);
   if (!(std::fabs(bulge) > kStraightBulge) || !std::isfinite(bulge) || chord == 0 ||
       !std::isfinite(chord)) {
-    point(to);
     return;
   }
   // Each point is found from the chord itself, never from the centre: a point that has turned
@@ -61,7 +66,7 @@ void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn poi
   std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
   double turned = 0;
   forEachArcChord(plan, [&](double step) {
-    if (--chords == 0) return true;  // the last chord ends at `to` exactly
+    if (--chords == 0) return false;  // the last chord ends at `to`
     turned += step;
     const double scale = std::sin(turned / 2) / sinHalfSweep;
     const double c = scale * std::cos(halfSweep - turned / 2);
@@ -69,7 +74,6 @@ void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn poi
     point(PlanePoint{from.x + c * dx + s * dy, from.y - s * dx + c * dy});
     return true;
   });
-  point(to);
 }
 
 }  // namespace farnolia

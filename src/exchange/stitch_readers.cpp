@@ -27,6 +27,12 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr double kTurn = 6.28318530717958;
 constexpr int kArcChordsPerTurn = 100;
+// What is left of a sweep after its whole steps, as a part of the sweep, that is rounding and
+// no arc. The step's pi has 15 digits, a part in 1e15 off the true pi that a bulge's sweep
+// (from its arc tangent) and the arc functions use, and each conversion from degrees or from a
+// bulge rounds by a few parts in 1e16; a thousand times that is still far below what shows: a
+// part in 1e12 of a whole turn at 100,000 inches is under a millionth of an inch.
+constexpr double kSweepNoise = 1e-12;
 
 constexpr const char* kTooManyRowsTitle = "Too Many Lines";
 const std::string kTooManyRowsText =
@@ -390,6 +396,8 @@ std::string dxfUnitName(int code) {
 // What the import reads of a drawing, said whenever something else was left out.
 constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE entities";
 constexpr const char* kNotANumber = " with a value that is no number";
+// An angle or a bulge too large for any number (1e999): no coordinate, but no arc either.
+constexpr const char* kInfinite = " with an infinite value";
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
@@ -408,6 +416,7 @@ struct DxfEntity {
   bool paperSpace = false;
   bool startOver = false;  // a value passed over holds the word MACRO
   bool notANumber = false;  // a value it reads is no number
+  bool infinite = false;  // an angle or a bulge is infinite
   int pairs = 0;
   bool stopped = false;  // its reader takes no more of its values
   // LINE
@@ -528,6 +537,13 @@ class DxfReader {
     if (!value) entity_.notANumber = true;
     return value.value_or(0);
   }
+  // An angle or a bulge: infinite leaves the entity out. (An infinite coordinate or radius
+  // refuses the file with the coordinates beyond the range.)
+  double finiteNumber() {
+    const double value = number();
+    if (std::isinf(value)) entity_.infinite = true;
+    return value;
+  }
   int wholeValue() const {
     const double v = leadingNumber(value_);
     return std::fabs(v) < 1e9 ? static_cast<int>(v) : 0;
@@ -613,7 +629,7 @@ class DxfReader {
   }
 
   bool takeVertexValue() {
-    if (code_ == 42) return entity_.bulge = number(), true;
+    if (code_ == 42) return entity_.bulge = finiteNumber(), true;
     if (code_ == 70) return entity_.flags = wholeValue(), true;
     if (entity_.pairs > 100) return false;
     if (code_ == 10) return entity_.x = number(), true;
@@ -632,7 +648,9 @@ class DxfReader {
       double* const values[] = {&entity_.x, &entity_.y, &entity_.radius, &entity_.start,
                                 &entity_.end};
       for (int k = 0; k < 5; ++k) {
-        if (bit == 1 << k) *values[k] = number(), entity_.seen |= bit, taken = true;
+        if (bit != 1 << k) continue;
+        *values[k] = bit >= 8 ? finiteNumber() : number();
+        entity_.seen |= bit, taken = true;
       }
       entity_.stopped = entity_.seen == 31 || entity_.codes == 50;
     }
@@ -678,6 +696,8 @@ class DxfReader {
     } else if (!e.paperSpace) {
       if (e.notANumber) {
         tally(kind + kNotANumber);
+      } else if (e.infinite) {
+        tally(kind + kInfinite);
       } else if (kind == "LINE") {
         drawLine();
       } else if (kind == "VERTEX") {
@@ -721,6 +741,23 @@ class DxfReader {
     rows_.addRunPoint(at.x, -at.y);
   }
 
+  // The side from the last vertex to `to`, an arc when its bulge says so. The vertices are the
+  // drawing's, kept even where two coincide; a point of the arc between them that rounding
+  // cannot tell from its neighbour (a tiny arc far from the origin) is left out, as it would
+  // make a row of no length.
+  void addPolylineSide(PlanePoint to) {
+    const ObjectCoordinates& system = polyline_.system;
+    const PlanePoint end = system.toDrawing(to);
+    PlanePoint last = system.toDrawing(polyline_.last);
+    forEachBulgePoint(polyline_.last, to, polyline_.lastBulge, [&](PlanePoint q) {
+      const PlanePoint at = system.toDrawing(q);
+      if (nearlySamePoint(at, last) || nearlySamePoint(at, end)) return;
+      rows_.addRunPoint(at.x, -at.y);
+      last = at;
+    });
+    rows_.addRunPoint(end.x, -end.y);
+  }
+
   void drawVertex() {
     x_ = entity_.x, y_ = entity_.y;
     if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
@@ -729,8 +766,7 @@ class DxfReader {
       polyline_.first = p;
       addPolylinePoint(p);
     } else {
-      forEachBulgePoint(polyline_.last, p, polyline_.lastBulge,
-                        [this](PlanePoint q) { addPolylinePoint(q); });
+      addPolylineSide(p);
     }
     polyline_.last = p;
     polyline_.lastBulge = entity_.bulge;
@@ -738,10 +774,7 @@ class DxfReader {
 
   void endPolyline() {
     if (!polyline_.skipped && rows_.hasOpenRow()) {
-      if (polyline_.closed) {
-        forEachBulgePoint(polyline_.last, polyline_.first, polyline_.lastBulge,
-                          [this](PlanePoint q) { addPolylinePoint(q); });
-      }
+      if (polyline_.closed) addPolylineSide(polyline_.first);
       rows_.endRun();
     }
     polyline_ = DxfPolyline{};
@@ -752,23 +785,25 @@ class DxfReader {
     x_ = e.x, y_ = e.y, radius_ = e.radius, start_ = e.start, end_ = e.end;
     if (e.codes >= 40) return;
     const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
-    const double sweepDegrees = arcSweepDegrees(start_, end_);
-    if (!std::isfinite(sweepDegrees)) {
-      // Refused by the coordinate check.
-      rows_.addRow(NAN, NAN, NAN, NAN);
-      return;
-    }
-    const double sweep = sweepDegrees * kPi / 180;
+    // Angles are finite here: an infinite one left the entity out.
+    const double sweep = arcSweepDegrees(start_, end_) * kPi / 180;
     double angle = degreesWithinTurn(end_) * kPi / 180;
     PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
+    bool drawn = false;
     forEachArcChord(planArcSteps(sweep), [&](double step) {
       angle -= step;
       const PlanePoint to =
           system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
+      // A chord that rounds to a point (no radius, or a tiny one far from the origin) is no row.
+      if (nearlySamePoint(to, from)) return true;
       rows_.addRow(from.x, -from.y, to.x, -to.y);
       from = to;
+      drawn = true;
       return !rows_.overflowed();
     });
+    // An arc none of whose chords has a length (all its points at its centre, as far as the
+    // numbers tell) would be a stitch where the drawing shows nothing: it is left out, and told.
+    if (!drawn) tally(e.kind + (radius_ == 0 ? " of no radius" : " too small to draw"));
   }
 
   void takeText(std::string_view text) {
@@ -1143,7 +1178,9 @@ ArcSteps planArcSteps(double sweep) {
   // More chords than the table holds end in a refusal anyway.
   plan.n = whole > kMaxFlatLineCount ? kMaxFlatLineCount + 1 : static_cast<std::int32_t>(whole);
   const double sign = sweep > 0 ? 1 : (sweep < 0 ? -1 : 0);
-  plan.remainder = (std::fabs(sweep) - plan.n * std::fabs(plan.step)) * sign;
+  const double remainder = std::fabs(sweep) - plan.n * std::fabs(plan.step);
+  // A sweep of whole steps leaves rounding behind, of either sign: that is no chord.
+  plan.remainder = std::fabs(remainder) <= kSweepNoise * std::fabs(sweep) ? 0 : remainder * sign;
   return plan;
 }
 

@@ -93,7 +93,8 @@ int parsePointLine(std::string_view line, char delimiter, std::string_view marke
                    double& y);
 
 // The chords of an arc of the given sweep (radians): a hundredth of a turn each, or a third of
-// a sweep smaller than that; n whole steps and the signed remainder.
+// a sweep smaller than that; n whole steps and the signed remainder, 0 when the sweep is whole
+// steps but for the rounding of its angles (and of the step's 15-digit pi).
 struct ArcSteps {
   double step = 0;
   std::int32_t n = 0;

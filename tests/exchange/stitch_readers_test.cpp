@@ -236,10 +236,6 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
   EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
   EXPECT_EQ(degreesWithinTurn(-360), 0);
   EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
-  // An angle that is no finite number still refuses the drawing.
-  const StitchFileRead infinite = readStitchFileBytes(
-      "DXF", lines({"0", "ARC", "40", "1", "51", "1e999", "0", "EOF"}));
-  EXPECT_NE(infinite.errorText.find("A coordinate is not a number"), std::string::npos);
 }
 
 TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
@@ -389,6 +385,19 @@ struct DxfCase {
   const char* told;  // a part of the text that tells what was passed over ("" for none)
 };
 
+void expectDxfCase(const DxfCase& c) {
+  SCOPED_TRACE(c.what);
+  const StitchFileRead read = readStitchFileBytes("DXF", lines(c.file));
+  ASSERT_FALSE(read.refused()) << read.errorTitle << ": " << read.errorText;
+  expectRows(read.rows, c.rows);
+  const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
+  if (std::string(c.told).empty()) {
+    EXPECT_EQ(told, "");
+  } else {
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+  }
+}
+
 // Files whose structure a line-by-line scan misreads: names as values, blocks, paper space,
 // other sections, meshes.
 TEST(DxfReader, ReadsModelSpaceEntitiesPairByPair) {
@@ -439,18 +448,7 @@ TEST(DxfReader, ReadsModelSpaceEntitiesPairByPair) {
        {{0, 0, 1, 0}},
        "was imported. The drawing's units are millimetres; Farnolia took its values as inches."},
   };
-  for (const DxfCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const StitchFileRead read = readStitchFileBytes("DXF", lines(c.file));
-    ASSERT_FALSE(read.refused()) << read.errorTitle << ": " << read.errorText;
-    expectRows(read.rows, c.rows);
-    const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
-    if (std::string(c.told).empty()) {
-      EXPECT_EQ(told, "");
-    } else {
-      EXPECT_NE(told.find(c.told), std::string::npos) << told;
-    }
-  }
+  for (const DxfCase& c : cases) expectDxfCase(c);
 }
 
 std::vector<std::string> arcEntity(const char* extrusionZ, const char* elevation = "0") {
@@ -574,6 +572,99 @@ TEST(DxfReader, BulgesGiveTheirArcWithinTheChordRule) {
   }
 }
 
+double lengthOf(const ImportedRow& row) { return std::hypot(row.x2 - row.x1, row.y2 - row.y1); }
+
+// Drawings of common shapes whose arcs sweep whole chords of the rule: each chord is a row, and
+// none is left over of length 0 at an arc's end (the sweep's rounding, and a bulge's sweep
+// taken with the true pi against the rule's 15-digit pi, once left a 1e-16 turn for a last
+// chord). Each drawing's rows chain from end to start.
+TEST(DxfReader, ArcsOfWholeChordsGiveNoRowOfNoLength) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t rows;
+  } drawings[] = {
+      {"a rounded rectangle: four sides and four quarter-circle fillets",
+       fileBytes(kFixtures / "rounded_rectangle.dxf"), 4 + 4 * 25},
+      {"a slot: two sides and two semicircles", fileBytes(kFixtures / "slot.dxf"), 2 + 2 * 50},
+      {"an ARC from 30 to 264 degrees", fileBytes(kFixtures / "arc_30_to_264.dxf"), 65},
+      {"a bulge of exactly tan 0.9 degrees, one chord of the rule",
+       lines({"0", "POLYLINE", "0", "VERTEX", "10", "10", "20", "0", "42", "0.015709255323664916",
+              "0", "VERTEX", "10", "11", "20", "0", "0", "SEQEND", "0", "EOF"}),
+       1},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", d.bytes);
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    EXPECT_EQ(read.rows.size(), d.rows) << describe(read.rows);
+    EXPECT_EQ(read.passedOverText, "");
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+      EXPECT_GT(lengthOf(read.rows[i]), 1e-9) << "row " << i + 1;
+      if (i > 0) {
+        EXPECT_EQ(read.rows[i].x1, read.rows[i - 1].x2) << "row " << i + 1;
+      }
+    }
+  }
+  // The rule itself: a quarter and a half turn in true radians are whole chords.
+  for (const double sweep : {M_PI / 2, -M_PI / 2, M_PI, 4 * std::atan(1.0)}) {
+    SCOPED_TRACE(sweep);
+    const ArcSteps plan = planArcSteps(sweep);
+    EXPECT_EQ(plan.n, std::lround(std::fabs(sweep) / (2 * M_PI) * 100));
+    EXPECT_EQ(plan.remainder, 0);
+  }
+  // A remainder worth a chord stays: 45 degrees is twelve chords and an eighth of one more.
+  EXPECT_NEAR(planArcSteps(M_PI / 4).remainder, M_PI / 4 - 12 * (2 * M_PI / 100), 1e-12);
+}
+
+// An ARC that would give rows where the drawing shows nothing, and an angle or a bulge too
+// large for any number, are left out, and the import names them with the kinds it left out;
+// the rest of the drawing is read.
+TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
+  const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
+  const auto drawing = [&line](std::vector<std::string> entities) {
+    entities.insert(entities.begin(), line.begin(), line.end());
+    entities.insert(entities.end(), {"0", "EOF"});
+    return entities;
+  };
+  const std::vector<std::string> vertexRun = {"0", "VERTEX", "10", "2", "20", "0", "0", "VERTEX",
+                                              "10", "3", "20", "0"};
+  const auto polyline = [&](std::vector<std::string> firstVertex) {
+    std::vector<std::string> entities = {"0", "POLYLINE"};
+    entities.insert(entities.end(), firstVertex.begin(), firstVertex.end());
+    entities.insert(entities.end(), vertexRun.begin(), vertexRun.end());
+    entities.insert(entities.end(), {"0", "SEQEND"});
+    return drawing(entities);
+  };
+  const DxfCase cases[] = {
+      {"an ARC of radius 0",
+       drawing({"0", "ARC", "10", "5", "20", "5", "40", "0", "50", "0", "51", "90"}),
+       {{0, 0, 1, 0}},
+       "was imported without 1 entity (ARC of no radius 1) of the drawing"},
+      {"an ARC too small for the numbers at its place to tell its points apart",
+       drawing({"0", "ARC", "10", "50000", "20", "50000", "40", "1e-11", "50", "0", "51", "0"}),
+       {{0, 0, 1, 0}}, "(ARC too small to draw 1)"},
+      {"a bulge between vertices a step of a double apart: the vertices' own row alone",
+       drawing({"0", "POLYLINE", "0", "VERTEX", "10", "50000", "20", "50000", "42", "1", "0",
+                "VERTEX", "10", "50000.00000000001", "20", "50000", "0", "SEQEND"}),
+       {{0, 0, 1, 0}, {50000, -50000, 50000.00000000001, -50000}}, ""},
+      {"an ARC start angle of -1e999",
+       drawing({"0", "ARC", "10", "5", "20", "5", "40", "1", "50", "-1e999", "51", "90"}),
+       {{0, 0, 1, 0}}, "(ARC with an infinite value 1)"},
+      {"an ARC end angle of 1e999", drawing({"0", "ARC", "40", "1", "51", "1e999"}),
+       {{0, 0, 1, 0}}, "(ARC with an infinite value 1)"},
+      {"the texts inf and nan, as before",
+       drawing({"0", "ARC", "40", "1", "51", "inf", "0", "ARC", "40", "1", "50", "nan"}),
+       {{0, 0, 1, 0}}, "(ARC with a value that is no number 2)"},
+      {"a bulge of 1e999: its vertex is left out, as one of nan",
+       polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "1e999"}),
+       {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with an infinite value 1)"},
+      {"a bulge of nan", polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
+       {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with a value that is no number 1)"},
+  };
+  for (const DxfCase& c : cases) expectDxfCase(c);
+}
+
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the
 // TEXT entities as notes, nothing told.
 TEST(DxfReader, ReadsTheProgramsOwnFilesExactly) {
@@ -615,7 +706,8 @@ TEST(DxfReader, ReadsRealDrawings) {
       {"ezdxf__transform_hatch_pattern.dxf", 0, {},
        "its drawing has 24 entities (HATCH 13, INSERT 2, LWPOLYLINE 6, MTEXT 3) of other kinds"},
       {"gds__arc1.dxf", 5, {-650.8118, -347.5257, -650.7636, -347.3172}, ""},
-      {"bjn__issue42.dxf", 307, {-178.8542, 3.9086, 105.1458, 211.9086},
+      // Its ARC from 269.9999999999997726 to 0 degrees is 25 chords, without a 26th of 5e-14 in.
+      {"bjn__issue42.dxf", 306, {-178.8542, 3.9086, 105.1458, 211.9086},
        "without 21 entities (CIRCLE 7, DIMENSION 13, INSERT 1) of the drawing"},
       {"ezdxf__POLI-ALL210_12.DXF", 1034, {1.3998, -11.6466, 17.6516, 2.3944},
        "without 1 entity (3DFACE 1) of the drawing"},
