@@ -24,8 +24,9 @@ constexpr std::size_t kMovesPerFrame = 3;
 constexpr std::size_t kThreeMoveLimit = 54;
 // A question and the frame after it take about 120 ms: a frame's 50 ms pause each, the reply
 // with the adapter's latency timer (up to 16 ms) and the wire. Asked only while the moves on
-// the board last longer than this.
-constexpr double kQuestionCoverMs = 150;
+// the board last longer than this (or when the floor below says), so that a reply some 200 ms
+// late on the cable still comes before the board runs out of moves.
+constexpr double kQuestionCoverMs = 300;
 // Before the carriage's pace is measured, the first question comes once this many frames are
 // on the board: with the fastest profile (three moves about as long as a frame takes to
 // write) the carriage still has some 150 ms of moves then.
