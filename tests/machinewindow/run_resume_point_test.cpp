@@ -169,10 +169,12 @@ class RunResumePoint : public PlacementOnSim {
   Timer watcher;
 };
 
-// Each message is answered by the script and then shown for real, a box of Qt's owned as the
-// dialog functions own it, and its default button pressed as soon as it is up.
+// While it lives, each message is answered by the script and then shown for real, a box of
+// Qt's owned as the dialog functions own it, and its default button pressed as soon as it is up.
 class MessagesShownForReal : public DialogBackend {
  public:
+  MessagesShownForReal() { setDialogBackend(this); }
+  ~MessagesShownForReal() override { setDialogBackend(&dialogs()); }
   int messageBox(const std::string& prompt, int style, const std::string& title) override {
     const int answer = dialogs().messageBox(prompt, style, title);
     QTimer::singleShot(0, [] {
@@ -321,10 +323,10 @@ TEST_F(RunResumePoint, ThePanelActsThroughTheWindowSystemAfterAMessageOverTheMac
   window->activateWindow();  // its close box is clicked
   QApplication::processEvents();
   ASSERT_EQ(QApplication::activeWindow(), window.get());
-  MessagesShownForReal realBoxes;
-  setDialogBackend(&realBoxes);
-  closeMidRun();
-  setDialogBackend(&dialogs());
+  {
+    const MessagesShownForReal realBoxes;
+    closeMidRun();
+  }
   ASSERT_EQ(dialogs().asked().size(), 1u);
   ASSERT_TRUE(window->isVisible());
   ASSERT_EQ(QApplication::activeModalWidget(), window.get());
