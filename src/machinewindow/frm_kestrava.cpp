@@ -1222,7 +1222,7 @@ void installMachineWindow() {
   machineWindowHooks.checkFirmwareUpdates = [] { checkFirmwareUpdates(); };
   machineWindowHooks.showSelfTest = [] { showSelfTest(); };
   handOverWindows.showMachine = [] {
-    frmKestrava window(QApplication::activeWindow());
+    frmKestrava window(newDialogOwner());
     window.Form_Load();
     showModal(window);
   };

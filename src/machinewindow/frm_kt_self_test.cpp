@@ -1,6 +1,5 @@
 #include "machinewindow/frm_kt_self_test.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -218,7 +217,7 @@ void frmKtSelfTest::closeEvent(QCloseEvent* event) {
 
 void showSelfTest() {
   if (headModel() == 22) pkEnter();
-  frmKtSelfTest window(QApplication::activeWindow());
+  frmKtSelfTest window(newDialogOwner());
   showModal(window);
 }
 

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/modal.h"
 #include "platform/twips_layout.h"
 
 namespace farnolia {
@@ -196,7 +197,7 @@ QString firstMaskSuffix(const std::string& filter) {
 
 std::string runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
   PictureIconProvider pictureIcons;  // outlives the dialog that uses it
-  QFileDialog dialog(QApplication::activeWindow(), fromUtf8(request.title),
+  QFileDialog dialog(newDialogOwner(), fromUtf8(request.title),
                      fromUtf8(request.initialFolder));
   if (offersPictures(request.filter)) showFilesAsPictures(dialog, pictureIcons);
   dialog.setAcceptMode(mode);
@@ -228,7 +229,7 @@ class QtDialogBackend : public DialogBackend {
       return answerWhenClosed(buttonsForStyle(style));
     }
     QMessageBox box(iconForStyle(style), fromUtf8(title), fromUtf8(prompt),
-                    QMessageBox::NoButton, QApplication::activeWindow());
+                    QMessageBox::NoButton, newDialogOwner());
     const auto buttons = buttonsForStyle(style);
     for (QMessageBox::StandardButton button : buttons) box.addButton(button);
     const std::size_t defaultIndex = static_cast<std::size_t>(msgbox::defaultButtonOf(style) >> 8);
@@ -249,7 +250,7 @@ class QtDialogBackend : public DialogBackend {
 
   std::optional<RgbColor> chooseColor(RgbColor initial) override {
     const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+    const QColor chosen = QColorDialog::getColor(start, newDialogOwner());
     if (!chosen.isValid()) return std::nullopt;
     return chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
   }

@@ -90,6 +90,8 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   // The viewer lives beside the program's windows: it does not keep the program running once
   // the main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // Help opened from the machine window is read while that window stays modal.
+  keepUsableOverModalWindows(*this);
   lstTopics->setObjectName(QStringLiteral("lstTopics"));
   txtTopic->setObjectName(QStringLiteral("txtTopic"));
   btnBack->setObjectName(QStringLiteral("btnBack"));
@@ -133,11 +135,6 @@ frmHelpViewer::frmHelpViewer(QWidget* parent)
   };
   connect(lstTopics, &QListWidget::itemActivated, this, showListed);
   connect(lstTopics, &QListWidget::itemClicked, this, showListed);
-}
-
-bool frmHelpViewer::event(QEvent* event) {
-  stayUsableOverModalWindow(*this, *event);
-  return QWidget::event(event);
 }
 
 bool frmHelpViewer::showTopic(const fs::path& topic) {

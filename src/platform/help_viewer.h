@@ -35,10 +35,6 @@ class frmHelpViewer : public QWidget {
   QPushButton* btnBack;
   QPushButton* btnForward;
 
- protected:
-  // The viewer stays usable while a window of the program is modal (the machine window).
-  bool event(QEvent* event) override;
-
  private:
   void listTopics(const std::filesystem::path& folder);
   void followLink(const QUrl& link);

@@ -1,5 +1,6 @@
 #include "platform/modal.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -73,13 +74,111 @@ int resultOf(const QPointer<QWidget>& window) {
   return 0;
 }
 
+// Marks a window that stays usable over modal windows.
+constexpr const char* kUsableOverModalWindows = "usableOverModalWindows";
+
+bool isInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Qt lets a modal window's descendants, transient children included, through its modal check;
+// this keeps one window the transient child of the topmost modal window. Qt sends a window
+// WindowBlocked only when its blocked state, as Qt last worked it out, changes: a transient
+// parent that is destroyed, or that hides while it is not the next modal window's descendant,
+// leaves the window blocked by the check Qt runs on each click without a word. So the modal
+// window followed is watched, and each input event is looked at before Qt's check sees it.
+class ModalWindowFollower : public QObject {
+ public:
+  explicit ModalWindowFollower(QWidget& window) : QObject(&window), window_(window) {
+    window.setProperty(kUsableOverModalWindows, true);
+    window.installEventFilter(this);
+    watchInput();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == &window_ && (type == QEvent::Show || type == QEvent::WindowBlocked)) {
+      follow();
+    } else if (watched == input_ && isInputEvent(type)) {
+      follow();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  // Input reaches the window's QWindow first: Qt drops a blocked window's input there, before
+  // the widget sees it.
+  void watchInput() {
+    QWindow* own = window_.windowHandle();
+    if (own == nullptr || own == input_) return;
+    if (input_) input_->removeEventFilter(this);
+    input_ = own;
+    own->installEventFilter(this);
+  }
+
+  void follow() {
+    watchInput();
+    QWindow* own = window_.windowHandle();
+    if (own == nullptr) return;
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr) {
+      if (own->transientParent() != nullptr) own->setTransientParent(nullptr);
+      return;
+    }
+    // A modal window of this window's own (its descendant) blocks it, as it should: following
+    // it would make the two each other's transient parents.
+    if (modal == own || own->isAncestorOf(modal, QWindow::IncludeTransients)) return;
+    if (own->transientParent() != modal) own->setTransientParent(modal);
+    watchFollowed(modal);
+  }
+
+  // Qt reports a window hidden while it is still on its list of modal windows: the next modal
+  // window is looked for once the event loop runs. A window is destroyed after it has left the
+  // list: the next one is followed at once.
+  void watchFollowed(QWindow* modal) {
+    if (followed_ == modal) return;
+    QObject::disconnect(hidden_);
+    QObject::disconnect(destroyed_);
+    followed_ = modal;
+    hidden_ = connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
+      if (!visible) followLater();
+    });
+    destroyed_ = connect(modal, &QObject::destroyed, this, [this] { follow(); });
+  }
+
+  void followLater() {
+    QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+  }
+
+  QWidget& window_;
+  QPointer<QWindow> input_;
+  QPointer<QWindow> followed_;
+  QMetaObject::Connection hidden_;
+  QMetaObject::Connection destroyed_;
+};
+
 }  // namespace
 
-void stayUsableOverModalWindow(QWidget& window, const QEvent& event) {
-  if (event.type() != QEvent::WindowBlocked) return;
-  QWindow* modal = QGuiApplication::modalWindow();
-  QWindow* own = window.windowHandle();
-  if (modal != nullptr && own != nullptr && modal != own) own->setTransientParent(modal);
+void keepUsableOverModalWindows(QWidget& window) { new ModalWindowFollower(window); }
+
+QWidget* newDialogOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && active->property(kUsableOverModalWindows).toBool()) return nullptr;
+  return active;
 }
 
 int showModal(QWidget& window) {

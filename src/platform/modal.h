@@ -13,11 +13,20 @@ namespace farnolia {
 // (Accepted 1 / Rejected 0), otherwise 0.
 int showModal(QWidget& window);
 
-// For a window that stays usable while another window of the program is modal, as the
-// program's help viewer and the simulated front panel do: called from the window's event()
-// with every event. A modal window blocks each window that is not its own; when this window is
-// blocked it becomes the modal window's transient child, which leaves it usable.
-void stayUsableOverModalWindow(QWidget& window, const QEvent& event);
+// Makes a parentless top-level window stay usable while other windows of the program are
+// modal, as the program's help viewer and the simulated front panel do. Qt blocks every window
+// but the topmost modal window and its (transient) descendants, so the window is kept the
+// transient child of the topmost modal window: looked at again when a modal window blocks it,
+// when the modal window it follows hides or is destroyed (once Qt has taken it off its list of
+// modal windows), and before each mouse, wheel or key event reaches the window. Call once, from
+// the window's constructor.
+void keepUsableOverModalWindows(QWidget& window);
+
+// The window a new dialog, message box or modal window belongs to: the topmost modal window,
+// else the active window, but never a window that stays usable over modal windows (a modal
+// child would block it, and the two could become each other's transient parents); nullptr when
+// there is none.
+QWidget* newDialogOwner();
 
 // Tests: what to do while a window is open modally. The name matches the window's objectName
 // or its class name. The hook runs once the window is shown; it usually closes the window.

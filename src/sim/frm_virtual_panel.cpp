@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QBoxLayout>
-#include <QEvent>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -126,6 +125,8 @@ frmVirtualPanel::frmVirtualPanel(std::shared_ptr<SimMachine> machine, QWidget* p
   // The panel belongs to the machine, not to the program's windows: quitting the program (its
   // last window closed) ends it with the panel open, and the panel goes with it.
   setAttribute(Qt::WA_QuitOnClose, false);
+  // The machine window is modal while the remote display runs, and messages come over it.
+  keepUsableOverModalWindows(*this);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
   fraKeys = new QWidget(this);
@@ -176,12 +177,6 @@ void frmVirtualPanel::placeKeys() {
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
-
-// The machine window is modal while the remote display runs; the panel stays usable.
-bool frmVirtualPanel::event(QEvent* event) {
-  stayUsableOverModalWindow(*this, *event);
-  return QWidget::event(event);
-}
 
 void frmVirtualPanel::keyClicked(int key) {
   if (!machine_->display().pressKey(key)) {

@@ -87,9 +87,6 @@ class frmVirtualPanel : public QWidget {
   std::array<QToolButton*, 4> btnPush;
   QComboBox* cmbPushStep;
 
- protected:
-  bool event(QEvent* event) override;
-
  private:
   void keyClicked(int key);
   void addPushRow(QGridLayout* grid);

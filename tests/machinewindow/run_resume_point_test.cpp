@@ -4,8 +4,14 @@
 // the rest to the done screen. Another pattern or other placement settings give the run up only
 // when the operator agrees; a machine set up anew gives it up with a word.
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +31,7 @@
 #include "sewing/placement_on_sim.h"
 #include "sewing/run_resume_point.h"
 #include "shell/mail_box.h"
+#include "sim/frm_virtual_panel.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -68,6 +75,7 @@ class RunResumePoint : public PlacementOnSim {
            "FILLMETHOD Center\r\nPATTERNMARGIN 0\r\nDITCHMARGIN 0\r\nENDOFFILE\r\n";
     window = std::make_unique<frmKestrava>();
     window->Form_Load();
+    window->setWindowModality(windowModality);
     window->show();
   }
 
@@ -157,8 +165,39 @@ class RunResumePoint : public PlacementOnSim {
   }
 
   std::unique_ptr<frmKestrava> window;
+  Qt::WindowModality windowModality = Qt::NonModal;
   Timer watcher;
 };
+
+// While it lives, each message is answered by the script and then shown for real, a box of
+// Qt's owned as the dialog functions own it, and its default button pressed as soon as it is up.
+class MessagesShownForReal : public DialogBackend {
+ public:
+  MessagesShownForReal() { setDialogBackend(this); }
+  ~MessagesShownForReal() override { setDialogBackend(&dialogs()); }
+  int messageBox(const std::string& prompt, int style, const std::string& title) override {
+    const int answer = dialogs().messageBox(prompt, style, title);
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box->defaultButton()->click();
+      }
+    });
+    qtDialogBackend().messageBox(prompt, style, title);
+    return answer;
+  }
+  std::string openFile(const FileDialogRequest& request) override { return dialogs().openFile(request); }
+  std::string saveFile(const FileDialogRequest& request) override { return dialogs().saveFile(request); }
+  std::optional<RgbColor> chooseColor(RgbColor initial) override { return dialogs().chooseColor(initial); }
+};
+
+// A click on the panel as a real one comes, through the window system, where Qt's modal check
+// applies; true when the button was enabled to take it.
+bool clickOnPanel(frmVirtualPanel& panel, QAbstractButton& button) {
+  if (!button.isEnabled()) return false;
+  QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, {},
+                    button.mapTo(&panel, button.rect().center()));
+  return true;
+}
 
 // Heads 16 and 22, the carriage left where it stopped or pushed by hand meanwhile: the close
 // stops the run with the motors off and one message naming the stitch; a new window on the same
@@ -271,6 +310,52 @@ TEST_F(RunResumePoint, ARunGivenUpIsNotOfferedAgain) {
   ASSERT_NO_FATAL_FAILURE(reopenAndStart(threeLines()));
   EXPECT_EQ(currentScreen, kMainScreen);
   EXPECT_EQ(dialogs().asked().size(), 2u);
+}
+
+// The machine window modal, as the program shows it, and the close's message shown for real over
+// it: afterwards the panel's push arrows move the carriage while the motors are off, and its
+// Resume key, after Start Remote Display, sews the rest to the done screen.
+TEST_F(RunResumePoint, ThePanelActsThroughTheWindowSystemAfterAMessageOverTheMachineWindow) {
+  windowModality = Qt::ApplicationModal;
+  ASSERT_NO_FATAL_FAILURE(readyAtTheStart(22));
+  frmVirtualPanel panel(machine);
+  panel.show();
+  window->activateWindow();  // its close box is clicked
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), window.get());
+  {
+    const MessagesShownForReal realBoxes;
+    closeMidRun();
+  }
+  ASSERT_EQ(dialogs().asked().size(), 1u);
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_EQ(QApplication::activeModalWidget(), window.get());
+  const std::int32_t stoppedAt = resumeStitch;
+  ASSERT_FALSE(machine->motor().engaged());
+
+  runFor(200);  // the panel follows the boards
+  panel.cmbPushStep->setCurrentText("0.1 in");
+  for (const auto& [arrow, dx, dy] : {std::tuple{3, 0.1, 0.0}, {2, 0.0, 0.1}, {0, -0.1, 0.0}}) {
+    SCOPED_TRACE("arrow " + std::to_string(arrow));
+    const auto before = machine->motor().positionInches();
+    ASSERT_TRUE(clickOnPanel(panel, *panel.btnPush[static_cast<std::size_t>(arrow)]));
+    runFor(100);
+    const auto after = machine->motor().positionInches();
+    EXPECT_NEAR(after[0] - before[0], dx, 1e-3);
+    EXPECT_NEAR(after[1] - before[1], dy, 1e-3);
+  }
+
+  window->btnStart_Click();
+  runFor(100);
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  machine->motor().clearLogs();
+  ASSERT_TRUE(clickOnPanel(panel, *panel.btnKey[6]));
+  runFor(1000);
+  EXPECT_NE(currentScreen, kStoppedScreen) << "key 7 did not reach the board";
+  for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  int joined = 0;
+  EXPECT_EQ(sewnWithStopsJoined(sewnStitches(), tableAsSewn(1), &joined), tableAsSewn(stoppedAt));
 }
 
 }  // namespace

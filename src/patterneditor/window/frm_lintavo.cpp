@@ -1090,7 +1090,7 @@ void frmLintavo::showState() {
 }
 
 void showPatternEditor(QWidget* owner) {
-  frmLintavo window(owner != nullptr ? owner : QApplication::activeWindow());
+  frmLintavo window(owner != nullptr ? owner : newDialogOwner());
   showModal(window);
 }
 

@@ -1,6 +1,5 @@
 #include "patterneditor/window/frm_pattern_password.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,7 +31,7 @@ frmPatternPassword::frmPatternPassword(QWidget* owner) : QDialog(owner) {
 }
 
 std::optional<std::string> askPatternPassword() {
-  frmPatternPassword window(QApplication::activeWindow());
+  frmPatternPassword window(newDialogOwner());
   if (showModal(window) != QDialog::Accepted) return std::nullopt;
   return window.txtPassword->text().toStdString();
 }
