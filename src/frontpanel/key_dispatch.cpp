@@ -477,17 +477,22 @@ void loadktScreenOver(std::int16_t enumVal) {
 
 void setPlacementHooks(PlacementHooks hooks) { placementHooks() = std::move(hooks); }
 
-void redrawPlacement() {
+bool redrawPlacement() {
   const PlacementHooks& hooks = placementHooks();
-  if (!hooks.transformPattern) return;
+  if (!hooks.transformPattern) return false;
   const std::string refusal = hooks.transformPattern();
+  // Read before the view makes a ditch border, whose stitches start an indication of their own.
+  const std::int16_t patternSides = thePlotObject.clipOK();
   if (hooks.drawPlacementView) hooks.drawPlacementView();
-  checkSafetyArea();
+  const bool inside =
+      showSafetyIndication(static_cast<std::int16_t>(patternSides | thePlotObject.clipOK()));
   if (!refusal.empty()) frontPanel.showRefusal(refusal);
+  return refusal.empty() && inside;
 }
 
-void checkSafetyArea() {
-  const std::int16_t clipMask = thePlotObject.clipOK();
+void checkSafetyArea() { showSafetyIndication(thePlotObject.clipOK()); }
+
+bool showSafetyIndication(std::int16_t clipMask) {
   const PlacementHooks& hooks = placementHooks();
   const bool outside = clipMask != 0;
   frontPanel.setBackLight(outside ? "red" : "both");
@@ -499,6 +504,7 @@ void checkSafetyArea() {
     sides -= bit;
     if (hooks.plotBoldLine) hooks.plotBoldLine(side);
   }
+  return !outside;
 }
 
 void installFrontPanel() {

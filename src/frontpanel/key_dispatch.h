@@ -96,13 +96,18 @@ struct PlacementHooks {
 };
 void setPlacementHooks(PlacementHooks hooks);
 
-// Places the pattern again, redraws the placement view and checks the safety area; a refused
-// placement then shows its reason in the footer (red). Does nothing until the placement is
+// Places the pattern again, redraws the placement view and checks the safety area: the sides
+// cut from the placed pattern and from a ditch border the view made, both sewn, count. A
+// refused placement then shows its reason in the footer (red). Answers whether a placement
+// was made that lies within the safety area; does nothing (false) until the placement is
 // installed.
-void redrawPlacement();
-// Reads (and so clears) the clip indication of the stitches: red backlight, "out" and the
-// clipped sides drawn bold when any side was cut, else both backlights and "in".
+bool redrawPlacement();
+// Reads (and so clears) the clip indication of the stitches and shows it
+// (showSafetyIndication).
 void checkSafetyArea();
+// Red backlight, "out" and the cut sides drawn bold when any side was cut (bits 8, 4, 2, 1 of
+// clipMask for sides 0..3), else both backlights and "in"; answers whether none was.
+bool showSafetyIndication(std::int16_t clipMask);
 
 // Installs the dispatcher and the screen loader on the machine link's front-panel hooks.
 void installFrontPanel();

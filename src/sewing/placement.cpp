@@ -2,6 +2,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
@@ -211,8 +212,9 @@ std::string placeFourPointsStretch() {
   return placed ? "" : kMarginTooLargeFooter;
 }
 
-// Border Only sews the outline alone: "b" and the stitches keep what they held.
-void placeNothing() {}
+// Border Only sews the outline alone: "b" and the stitches keep what they held, and the sides
+// cut from a pattern that is not sewn do not count against the placement.
+void placeNothing() { thePlotObject.clipOK(); }
 
 // A rule answers why it refused to place the pattern; most rules cannot refuse.
 using Rule = std::string (*)();
@@ -257,10 +259,23 @@ SafetyStateView& safetyStateView() {
   return view;
 }
 
-std::string& lastRefusal() {
-  static std::string refusal;
-  return refusal;
+// A point the operator marked with the carriage.
+struct PointMark {
+  std::int16_t n = 0;
+  double x = 0;
+  double y = 0;
+};
+// The marks since the points were reset for `method`, in the order marked.
+struct PointMarks {
+  std::string method;
+  std::vector<PointMark> marks;
+};
+PointMarks& pointMarks() {
+  static PointMarks marks;
+  return marks;
 }
+
+bool isMultiPoint(const std::string& method) { return method == thePlotObject.PLACEMULTI; }
 
 }  // namespace
 
@@ -274,13 +289,42 @@ void copySewParametersToPlot() {
 std::string transformPattern() {
   const auto& table = ruleTable();
   const auto rule = table.find({SewParameters.placementMethod, SewParameters.fillMethod});
-  lastRefusal() = rule != table.end() ? rule->second() : std::string();
-  return lastRefusal();
+  return rule != table.end() ? rule->second() : std::string();
 }
 
-const std::string& placementRefusal() { return lastRefusal(); }
+void resetPlacementPoints() {
+  pointMarks() = {SewParameters.placementMethod, {}};
+  thePlotObject.pointsInit(SewParameters.placementMethod, SewParameters.fillMethod);
+}
 
-void forgetPlacementRefusal() { lastRefusal().clear(); }
+void markPlacementPoint(std::int16_t n, double x, double y) {
+  const std::string& method = SewParameters.placementMethod;
+  if (pointMarks().method != method) resetPlacementPoints();
+  thePlotObject.addPoint(method, n, x, y);
+  // Multi-Point's outline is its marks: nothing is laid over defaults.
+  if (!isMultiPoint(method)) pointMarks().marks.push_back({n, x, y});
+}
+
+std::int32_t placementPointsMarked() {
+  const std::string& method = SewParameters.placementMethod;
+  if (isMultiPoint(method)) return thePlotObject.markedPointCount;
+  const PointMarks& marks = pointMarks();
+  return marks.method == method ? static_cast<std::int32_t>(marks.marks.size()) : 0;
+}
+
+void settlePlacementPoints() {
+  const std::string& method = SewParameters.placementMethod;
+  if (pointMarks().method != method) {
+    resetPlacementPoints();
+    return;
+  }
+  if (isMultiPoint(method)) return;
+  // Laid over the defaults again in the order marked, each mark moves what it moved then.
+  thePlotObject.pointsInit(method, SewParameters.fillMethod);
+  for (const PointMark& mark : pointMarks().marks) {
+    thePlotObject.addPoint(method, mark.n, mark.x, mark.y);
+  }
+}
 
 int makeDitchBorder() {
   const std::string& method = SewParameters.placementMethod;
@@ -330,7 +374,10 @@ void showSafetyState(const std::string& state) {
 
 void installPlacement(std::function<void()> drawPlacementView) {
   PlacementHooks hooks;
-  hooks.transformPattern = transformPattern;
+  hooks.transformPattern = [] {
+    settlePlacementPoints();
+    return transformPattern();
+  };
   hooks.drawPlacementView = std::move(drawPlacementView);
   hooks.showSafetyState = showSafetyState;
   hooks.plotBoldLine = [](int side) { thePlotObject.plotBoldLine(side); };

@@ -43,10 +43,23 @@ inline constexpr const char* kMarginTooLargeFooter = "MARGIN TOO LARGE";
 // the placement was refused ("" when it was made); a refused placement leaves "b" and the
 // stitches empty.
 std::string transformPattern();
-// The answer of the last transformPattern, until forgetPlacementRefusal (a placement begun
-// anew).
-const std::string& placementRefusal();
-void forgetPlacementRefusal();
+
+// The points of the placement on the display board: the default points of the method and the
+// fill in force, with the points the operator marked with the carriage laid over them. The
+// defaults of One Point and Two Points follow the fill, so they are set anew whenever the
+// panel places the pattern: a fill chosen after the method is honoured for every point not
+// marked.
+
+// Sets the default points of SewParameters' method and fill; nothing is marked.
+void resetPlacementPoints();
+// Marks point n (the point key's number) at (x, y) under the method's rules.
+void markPlacementPoint(std::int16_t n, double x, double y);
+// How many points were marked since the reset (for Multi-Point: the points of its outline).
+std::int32_t placementPointsMarked();
+// The defaults of the method and fill in force with the marks laid over them (Multi-Point,
+// which has no defaults, keeps its points). A method other than the one the points were reset
+// for starts from its own defaults, nothing marked.
+void settlePlacementPoints();
 
 // The ditch border: "border1" from the marked outline, moved in by the ditch margin into
 // "border2", whose stitches replace "stitches" and are drawn. 1 when made, 0 without outline.
@@ -66,8 +79,9 @@ void setSafetyStateView(SafetyStateView view);
 // with "In Safety Area"; any other word only hides the warning.
 void showSafetyState(const std::string& state);
 
-// Puts the placement into the front panel's redraw (transform, safety state, bold sides) with
-// the given drawing of the placement view (none: the redraw draws no view).
+// Puts the placement into the front panel's redraw (the points settled, transform, safety
+// state, bold sides) with the given drawing of the placement view (none: the redraw draws no
+// view).
 void installPlacement(std::function<void()> drawPlacementView = {});
 
 }  // namespace farnolia

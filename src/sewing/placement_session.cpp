@@ -54,19 +54,36 @@ bool multiPointBorderOnly() {
          SewParameters.fillMethod == "Border Only";
 }
 
+// The footer naming the points the method still needs ("" when it can be placed): those it
+// has no default for. Every other point left unmarked takes the method's default.
+std::string pointsStillMissing() {
+  if (placementPointsMarked() > 0) return "";
+  const std::string& method = SewParameters.placementMethod;
+  const std::string& fill = SewParameters.fillMethod;
+  if (method == "One Point" && fill == "Block Corner") return kMarkCornerFooter;
+  if (method == "Multi-Point" && fill == "Center") return kAddPointFooter;
+  return "";
+}
+
+// The placement that will be sewn is made here, from the points as they stand, drawn and
+// checked: refused, out of the safety area or short of a point it needs, the point screen
+// stays with the reason in the footer (red) until the operator mends it.
 void finishOnReadyOrStart() {
-  if (!placementRefusal().empty()) {
-    // Nothing was placed: the point screen stays until the operator mends it.
-    frontPanel.showRefusal(placementRefusal());
+  if (const std::string missing = pointsStillMissing(); !missing.empty()) {
+    frontPanel.showRefusal(missing);
     keepCurrentScreen();
     return;
   }
   if (multiPointBorderOnly()) {
     // Without a border (fewer than two points) the point screen stays with the footer.
     if (borderAndStartPosition()) loadktScreen(kAtStartScreen);
-  } else {
-    showReadyScreen();
+    return;
   }
+  if (!redrawPlacement()) {
+    keepCurrentScreen();
+    return;
+  }
+  showReadyScreen();
 }
 
 bool caseInsensitiveEqual(const std::string& a, const std::string& b) {
@@ -159,11 +176,10 @@ void loadPatternForPlacement() {
   const PlacementSessionSteps& steps = sessionSteps();
   const std::int32_t rows = steps.buildSewPointList ? steps.buildSewPointList() : flatLineCount;
   if (rows < 1) return;
-  forgetPlacementRefusal();
   thePlotObject.loadArray(flatLines, rows, 0);
   thePlotObject.setStitchColor1 = rgb(0, 0, 255);
   thePlotObject.setStitchColor2 = rgb(200, 200, 255);
-  thePlotObject.pointsInit(SewParameters.placementMethod, SewParameters.fillMethod);
+  resetPlacementPoints();
   thePlotObject.resetTransform();
   thePlotObject.doTransform("A", "B");
   thePlotObject.stitcheTate("B");
@@ -228,14 +244,14 @@ bool recordPlacementPoint(std::int16_t key) {
     }
     const double inchX = roundHalfEven(x / encoderCountsPerInch.X * 100) / 100;
     const double inchY = roundHalfEven(y / encoderCountsPerInch.Y * 100) / 100;
-    thePlotObject.addPoint(SewParameters.placementMethod, placementPoint, inchX, inchY);
+    markPlacementPoint(placementPoint, inchX, inchY);
   }
   redrawPlacement();
   return true;
 }
 
 void initPlacementPoints() {
-  thePlotObject.pointsInit(SewParameters.placementMethod, SewParameters.fillMethod);
+  resetPlacementPoints();
   if (!thePlotObject.destObj()) return;
   thePlotObject.clearDisplay();
   thePlotObject.plotArea();

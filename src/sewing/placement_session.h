@@ -17,6 +17,11 @@ inline constexpr std::int16_t kPlacementMenuScreen = 22;
 inline constexpr std::int16_t kOnePointScreen = 38;
 inline constexpr std::int16_t kMultiPointScreen = 43;
 
+// Done on a point screen before the point the method cannot do without was marked: the corner
+// of One Point with Block Corner, a point of Multi-Point's Center.
+inline constexpr const char* kMarkCornerFooter = "MARK A CORNER FIRST";
+inline constexpr const char* kAddPointFooter = "ADD A POINT FIRST";
+
 // The fill the method accepts in place of `fill` ("" = keep it: accepted or no check).
 std::string fillReplacement(const std::string& method, const std::string& fill);
 void checkFillMethod();
@@ -46,7 +51,13 @@ void showOnePointScreen();
 bool recordPlacementPoint(std::int16_t key);
 void initPlacementPoints();
 void drawPlacementView();
+// Done on a point screen: the placement to be sewn is made from the points as they stand (the
+// method's default for each point left unmarked), drawn and checked against the safety area;
+// the ready screen follows only when it was made and lies within the area. Otherwise the point
+// screen stays with the reason: the point the method has no default for, the refusal, or the
+// safety indication.
 void finishPlacementPoints();
+// Closes the Multi-Point outline, then finishes as Done.
 void finishMultiPoint();
 
 void installPlacementSession();

@@ -45,6 +45,25 @@ std::optional<Kept>& kept() {
   return run;
 }
 
+// The pattern as the kept run's placement was made from it ("a", in its order and direction:
+// the first and last points of some fills follow them), so that the placement drawn when the
+// run comes back is the one its stitches were sewn from, whatever order the window's lines
+// take meanwhile.
+FlatLineTable& keptPatternLines() {
+  static FlatLineTable lines;
+  return lines;
+}
+std::int32_t keptPatternLineCount = 0;
+
+void keepPlacedPattern() {
+  const plotArray& placed = *thePlotObject.findArray("a");
+  for (std::int32_t i = 1; i <= placed.count; ++i) {
+    const singleSegment& line = placed.entry(i);
+    keptPatternLines()(i) = {line.x1(), line.y1(), line.x2(), line.y2(), line.kolor(), 0};
+  }
+  keptPatternLineCount = placed.count;
+}
+
 // 64-bit FNV-1a over the bytes of the values fed, in order.
 class Print {
  public:
@@ -134,12 +153,13 @@ std::int16_t runScreenShown() {
 
 bool withinTheTable(std::int32_t stitch) { return stitch >= 1 && stitch <= lastStitch; }
 
-// The pattern loaded for the placement again, as a placement loads it but keeping the points
-// marked, then placed, drawn and checked against the safety area as after any placement.
+// The pattern the kept run was placed from, loaded for the placement again as a placement
+// loads it but keeping the points marked, then placed, drawn and checked against the safety
+// area as after any placement: the placement its stitches were sewn from.
 void drawKeptPlacement() {
-  if (flatLineCount < 1) return;
+  if (keptPatternLineCount < 1) return;
   copySewParametersToPlot();
-  thePlotObject.loadArray(flatLines, flatLineCount, 0);
+  thePlotObject.loadArray(keptPatternLines(), keptPatternLineCount, 0);
   thePlotObject.setStitchColor1 = rgb(0, 0, 255);
   thePlotObject.setStitchColor2 = rgb(200, 200, 255);
   redrawPlacement();
@@ -170,6 +190,7 @@ bool keepStoppedRun() {
                 machinePrint(),
                 SewParameters.patternMarginHeight,
                 SewParameters.patternMarginWidth};
+  keepPlacedPattern();
   return true;
 }
 

@@ -44,10 +44,11 @@ KeptRunFit keptRunFit();
 void dropKeptRun();
 
 // Brings the kept run back when it fits (else does nothing and answers false): the calibrated
-// area, the placement drawn again on the plot object's picture, the run at its stitch on the
-// stopped screen. The motors are left as they are (off after the remote display's start), so
-// that a carriage pushed by hand meanwhile is synced to the encoders before anything moves.
-// The run is live again and no longer kept.
+// area, the placement made again from the pattern as the run was placed from it (so that what
+// is drawn and checked is what the kept stitches sew) and drawn on the plot object's picture,
+// the run at its stitch on the stopped screen. The motors are left as they are (off after the
+// remote display's start), so that a carriage pushed by hand meanwhile is synced to the
+// encoders before anything moves. The run is live again and no longer kept.
 bool bringBackKeptRun();
 
 }  // namespace farnolia

@@ -494,6 +494,23 @@ bool jogCarriageTo(double toX, double toY) {
   return syncedCarriagePosition(x, y) && jogToPoint(x, y, toX, toY);
 }
 
+namespace {
+
+// Whether the stitches just made for the run (the pattern's or the ditch border's) lie wholly
+// within the sewable area. Stitches cut by it would sew the pieces left inside, along its
+// edges, which are not what was placed: nothing is sewn and no stitch table is left, the
+// safety indication (red) shows the cut sides, and the screen stays.
+bool stitchesUncut() {
+  const std::int16_t cutSides = thePlotObject.clipOK();
+  if (cutSides == 0) return true;
+  lastStitch = 0;
+  showSafetyIndication(cutSides);
+  keepCurrentScreen();
+  return false;
+}
+
+}  // namespace
+
 bool motorsOnAtEncoderPosition(double& x, double& y) {
   enableMotors();
   double encoderX = 0, encoderY = 0;
@@ -508,6 +525,7 @@ bool sewingStartPosition() {
   forgetUnreadStop();
   currentStitch = 1;
   motorPositionSaved = false;
+  if (!stitchesUncut()) return false;
   const StitchResult table = prepareStitchArray(sewModelCode);
   if (!table.ok() || lastStitch < 1) {
     refuse(table.ok() ? "NO STITCHES" : "STITCH TABLE ERROR");
@@ -545,10 +563,22 @@ bool bobbinLevelShowable(const std::string& level) {
   return error == std::errc{} && at == end && begin != end && value > 0 && value < 101;
 }
 
+namespace {
+
+// Key `key` of the screen shown is disabled while the carriage goes to the start, so that a
+// second press does not start it again; not at the start (the screen stays with the reason in
+// its footer, or stopped on the way), the key tries again once the operator has seen to it.
+bool startByKey(int key, bool (*toTheStart)()) {
+  frontPanel.quickDisableButton(key);
+  if (toTheStart()) return true;
+  frontPanel.enableDisableButton("1", key);
+  return false;
+}
+
+}  // namespace
+
 void goToStartShowBobbin() {
-  frontPanel.quickDisableButton(6);
-  // Not at the start: the screen stays with the reason in its footer.
-  if (!restitchAndStartPosition()) return;
+  if (!startByKey(6, restitchAndStartPosition)) return;
   loadktScreen(57);
   if (headModel() != 22) return;
   bobbinLevel();
@@ -638,14 +668,8 @@ void setSewingKeyAction(const std::string& name, std::function<void()> action) {
 }
 
 void installSewingStart() {
-  setSewingKeyAction("goToStartFromKey5", [] {
-    frontPanel.quickDisableButton(5);
-    borderAndStartPosition();
-  });
-  setSewingKeyAction("goToStartFromKey7", [] {
-    frontPanel.quickDisableButton(7);
-    borderAndStartPosition();
-  });
+  setSewingKeyAction("goToStartFromKey5", [] { startByKey(5, borderAndStartPosition); });
+  setSewingKeyAction("goToStartFromKey7", [] { startByKey(7, borderAndStartPosition); });
   setSewingKeyAction("restitchAndStartPosition", [] { restitchAndStartPosition(); });
   setSewingKeyAction("goToStartShowBobbin", [] { goToStartShowBobbin(); });
   setSewingKeyAction("findClosestPoint", [] { findClosestPoint(); });

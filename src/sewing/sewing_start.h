@@ -155,7 +155,8 @@ bool engageWhereTheCarriageStands();
 std::uint32_t refusalsSoFar();
 
 // Fills the table from the generated stitches and brings the carriage to stitch 1 (answers
-// whether it got there).
+// whether it got there). Stitches that the sewable area cut when they were generated are not
+// sewn: no table, the safety indication (red, "Out of Safety Area") and the screen stays.
 bool sewingStartPosition();
 // The ditch border as the stitch table, and the carriage to its first stitch. False (the
 // screen stays, the footer says why) when the marked points give no border or the carriage

@@ -78,7 +78,15 @@ void plotObject::pointsInit(const std::string& method, const std::string& fill) 
     p[2] = {maxX, minY};
     p[3] = {maxX, maxY};
     p[4] = {minX, maxY};
-    if (method == PLACETILTED) tiltedCorners = {p[1], p[2], p[3], p[4]};
+    if (method == PLACETILTED) {
+      // The default block is the pattern's box, upright: what is drawn is what is placed
+      // until a corner is marked (the tilt of an earlier block would place it elsewhere).
+      tiltedCorners = {p[1], p[2], p[3], p[4]};
+      tiltAngle = 0;
+      tiltWidth = w;
+      tiltHeight = maxY - minY;
+      tiltCenter = {centreX, centreY};
+    }
   } else if (method == PLACEMULTI) {
     markedPointCount = 0;
   }

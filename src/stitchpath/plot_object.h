@@ -322,7 +322,8 @@ class plotObject {
   // The corners of the last Four Points margin outline, 1-based.
   std::vector<PlacePoint> insetCorners;
 
-  // Clears the points and sets the defaults of the method and fill from the extents of "a".
+  // Clears the points and sets the defaults of the method and fill from the extents of "a"
+  // (for Tilted Block the upright block of the pattern's box, its tilt members included).
   void pointsInit(const std::string& method, const std::string& fill);
   // Records point n (1..4; Multi-Point records only n = 2) under the method's corner rules.
   // A point number outside 1..4 stores nothing.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "machine_window_folders.h"
+#include "frontpanel/panel_keys.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/frm_kestrava.h"
 #include "machinewindow/machine_window_hooks.h"
@@ -67,12 +69,12 @@ class RunResumePoint : public PlacementOnSim {
   static std::vector<TestLine> threeLines() { return {{0, 0, 3, 0}, {0, 1, 3, 1}, {0, 2, 3, 2}}; }
 
   // The machine window opened on the pattern handed over, with the settings of its
-  // preferences: a Block with the Center fill, no tie-offs, no pause at trims.
+  // preferences: the placement of placementSettings, no tie-offs, no pause at trims.
   void openWindow(const std::string& stitchesPerInch = "10") {
     std::ofstream(programFolder() / "supt" / "Preferences" / "ktPreferences", std::ios::binary)
         << "STITCHESPERINCH " << stitchesPerInch
-        << "\r\nPRESERVEANGLE 100\r\nTIEOFFS 0\r\nTRIMPAUSE 0\r\nPLACEMETHOD Block\r\n"
-           "FILLMETHOD Center\r\nPATTERNMARGIN 0\r\nDITCHMARGIN 0\r\nENDOFFILE\r\n";
+        << "\r\nPRESERVEANGLE 100\r\nTIEOFFS 0\r\nTRIMPAUSE 0\r\n" << placementSettings
+        << "PATTERNMARGIN 0\r\nDITCHMARGIN 0\r\nENDOFFILE\r\n";
     window = std::make_unique<frmKestrava>();
     window->Form_Load();
     window->setWindowModality(windowModality);
@@ -82,9 +84,20 @@ class RunResumePoint : public PlacementOnSim {
   // A new window on three lines, the remote display started on a new machine, the area
   // calibrated by keys, the Block placed by its four corners and the carriage at stitch 1.
   void readyAtTheStart(int headModel) {
+    ASSERT_NO_FATAL_FAILURE(calibratedOn(headModel, threeLines()));
+    placeBlock();  // the window's own settings are taken as the placement starts
+    ASSERT_EQ(currentScreen, 17);
+    press(6);
+    ASSERT_EQ(currentScreen, kAtStartScreen);
+    ASSERT_GT(lastStitch, 60);
+  }
+
+  // A new window on `lines`, the remote display started on a new machine and the area
+  // calibrated by keys: the main screen.
+  void calibratedOn(int headModel, const std::vector<TestLine>& lines) {
     connect(headModel);
     motorFineScale = 1;
-    ASSERT_NO_FATAL_FAILURE(handOver(threeLines()));
+    ASSERT_NO_FATAL_FAILURE(handOver(lines));
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window->btnStart_Click();
     ASSERT_EQ(currentScreen, kCalibrationScreen);
@@ -93,11 +106,6 @@ class RunResumePoint : public PlacementOnSim {
     push(27.3, 19.1);
     press(8);
     ASSERT_EQ(currentScreen, kMainScreen);
-    placeBlock();  // the window's own settings are taken as the placement starts
-    ASSERT_EQ(currentScreen, 17);
-    press(6);
-    ASSERT_EQ(currentScreen, kAtStartScreen);
-    ASSERT_GT(lastStitch, 60);
   }
 
   std::size_t sewn() { return sewnStitches().size(); }
@@ -167,6 +175,7 @@ class RunResumePoint : public PlacementOnSim {
   std::unique_ptr<frmKestrava> window;
   Qt::WindowModality windowModality = Qt::NonModal;
   Timer watcher;
+  std::string placementSettings = "PLACEMETHOD Block\r\nFILLMETHOD Center\r\n";
 };
 
 // While it lives, each message is answered by the script and then shown for real, a box of
@@ -247,6 +256,59 @@ TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
     int joined = 0;
     EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined),
               tableAsSewn(pushedByHand ? stoppedAt : 1));
+    dialogs().verifyAndReset();
+    window.reset();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// One Point with the Start Point fill chosen after the method (Center stored), finished with
+// and without its point and closed mid-run: a new window on the pattern's lines reversed and in
+// another order draws the placement the kept stitches were sewn from (not one made from the
+// fill stored before, nor from the lines' new first point), and Resume sews them to the done
+// screen, where the same placement is drawn and found within the area.
+TEST_F(RunResumePoint, APlacementComesBackAsItWasSewn) {
+  const std::vector<TestLine> zigzag = {
+      {11, 8, 13, 10}, {13, 10, 15, 8}, {15, 8, 17, 10}, {17, 10, 19, 8}};
+  const std::vector<TestLine> turned = {
+      {19, 8, 17, 10}, {15, 8, 13, 10}, {17, 10, 15, 8}, {13, 10, 11, 8}};
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "point marked" : "no point");
+    placementSettings = "PLACEMETHOD One Point\r\nFILLMETHOD Center\r\n";
+    ASSERT_NO_FATAL_FAILURE(calibratedOn(16, zigzag));
+    installPanelKeys();
+    useShippedMachineList();
+    press(1);  // the placement menu
+    press(1);  // the methods
+    press(1);  // One Point, its default point set from the Center fill stored
+    press(1);  // the Start Point fill
+    ASSERT_EQ(currentScreen, kOnePointScreen);
+    if (marked) {
+      carriageTo(6, 5);
+      press(1);
+    }
+    press(8);
+    ASSERT_EQ(currentScreen, 17) << machine->display().screen().footer;
+    const CountRows shown = placedStitchCounts();
+    press(6);
+    ASSERT_EQ(currentScreen, kAtStartScreen);
+    ASSERT_EQ(stitchTableRows(), shown);
+    closeMidRun();
+    ASSERT_NE(keptRun().stitch, 0);
+
+    placementSettings = "PLACEMETHOD One Point\r\nFILLMETHOD Start Point\r\n";
+    ASSERT_NO_FATAL_FAILURE(reopenAndStart(turned));
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(placedStitchCounts(), shown);
+    EXPECT_EQ(stitchTableRows(), shown);
+    press(7);
+    for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    EXPECT_EQ(placedStitchCounts(), shown);
+    EXPECT_FALSE(window->lblPlacementWarning->isVisible());
+    EXPECT_EQ(machine->display().screen().footer.find("OUT OF SAFETY AREA"), std::string::npos);
     dialogs().verifyAndReset();
     window.reset();
     closeDevices();

@@ -5,9 +5,12 @@
 // points with the carriage.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <tuple>
+#include <vector>
 
+#include "common/rounding.h"
 #include "pattern/flat_lines.h"
 #include "placement_fixture.h"
 #include "platform/picture.h"
@@ -68,6 +71,30 @@ class PlacementOnSim : public SewingOnSim {
       press(key);
     }
     press(8);
+  }
+  // Rows of stitch start and end in motor counts: the placed pattern's stitches as drawn and
+  // checked (in counts as the stitch table takes them), and the stitch table.
+  using CountRows = std::vector<std::array<std::int64_t, 4>>;
+  static CountRows placedStitchCounts() {
+    const auto counts = [](double inches, float scale) {
+      return static_cast<std::int64_t>(roundHalfEven(inches * static_cast<double>(scale)));
+    };
+    const float sx = motorCountsPerInch.X, sy = motorCountsPerInch.Y;
+    const plotArray& stitches = *thePlotObject.findArray("stitches");
+    CountRows rows;
+    for (std::int32_t i = 1; i <= stitches.count; ++i) {
+      const singleSegment& s = stitches.entry(i);
+      rows.push_back({counts(s.x1(), sx), counts(s.y1(), sy), counts(s.x2(), sx), counts(s.y2(), sy)});
+    }
+    return rows;
+  }
+  static CountRows stitchTableRows() {
+    CountRows rows;
+    for (std::int32_t i = 1; i <= lastStitch; ++i) {
+      rows.push_back({sewStitchTable(i, 1), sewStitchTable(i, 2), sewStitchTable(i, 3),
+                      sewStitchTable(i, 4)});
+    }
+    return rows;
   }
   Picture picture{400, 300};
 };

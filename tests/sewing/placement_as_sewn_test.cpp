@@ -1,0 +1,237 @@
+// What the ready screen shows is what is sewn: every placement method and fill finished on its
+// point screen with and without its points, on the simulated boards, driven from the display
+// board's keys; and no run starts with stitches the sewable area cut.
+
+#include "placement_on_sim.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontpanel/panel_keys.h"
+#include "sewing/placement.h"
+#include "sewing/sewing_loop.h"
+
+namespace farnolia {
+namespace {
+
+struct Mark {
+  int key;
+  double x, y;  // inches from the calibrated origin
+};
+
+struct Finish {
+  const char* what;
+  int methodKey;       // on the method screen
+  int fillKey;         // on the method's fill screen (8: keep the fill stored)
+  std::vector<Mark> marks;
+  int doneKey;         // 8 Done; 7 closes a Multi-Point outline first
+  double centreX, centreY;  // of the placed pattern; unused when refused
+  const char* refusal;      // the footer when the point screen stays; nullptr: ready
+};
+
+class PlacementAsSewn : public PlacementOnSim {
+ protected:
+  void SetUp() override {
+    PlacementOnSim::SetUp();
+    installPanelKeys();
+    setSafetyStateView({[this](bool shown) { warningShown = shown; }, {}});
+  }
+  void TearDown() override {
+    setSafetyStateView({});
+    machineOutputExtents = {};
+    placementPoint = 0;
+    cornerOffset = {};
+    PlacementOnSim::TearDown();
+  }
+
+  // An open zigzag from (11, 8) to (19, 8): its box is 8 x 2 in about (15, 9), well inside
+  // the 27.3 x 19.1 in area; its start and end lie level, so that Two Points' default points
+  // do not turn it. A lone pattern's output area: the 8 in square about its centre.
+  static void loadZigzag() {
+    clearFlatLines();
+    const double xs[] = {11, 13, 15, 17, 19};
+    const double ys[] = {8, 10, 8, 10, 8};
+    for (int k = 0; k < 4; ++k) addFlatLine(xs[k], ys[k], xs[k + 1], ys[k + 1], 7);
+    machineOutputExtents = {4, 4, 8, 8};
+  }
+
+  void ready() {
+    useShippedMachineList();
+    thePlotObject.speedSelect = "Med";
+    SewParameters.tieOffs = 0;
+    SewParameters.TrimPause = 0;
+    autoTrimCut = 0;
+  }
+
+  // From the main screen: the method chosen with the Center fill stored, then the fill key,
+  // the marks and the finishing key.
+  void finish(const Finish& f) {
+    disableMotors();  // as the done screen's Main Menu key leaves them: pushed by hand
+    loadktScreen(kMainScreen);
+    SewParameters.placementMethod = "One Point";
+    SewParameters.fillMethod = "Center";
+    press(1);  // the placement menu
+    press(1);  // the method screen
+    press(f.methodKey);
+    ASSERT_EQ(currentScreen, fillScreenOf(SewParameters.placementMethod));
+    press(f.fillKey);
+    ASSERT_EQ(currentScreen, pointScreenOf(SewParameters.placementMethod));
+    for (const Mark& m : f.marks) {
+      carriageTo(m.x, m.y);
+      press(m.key);
+    }
+    press(f.doneKey);
+  }
+
+  const SimScreen& screen() { return machine->display().screen(); }
+
+  // The stitches the board sewed, as table rows (one of no length is not sewn).
+  CountRows sewn() {
+    CountRows rows;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
+        rows.push_back({x1, y1, x2, y2});
+      }
+    }
+    return rows;
+  }
+  static CountRows withLength(CountRows rows) {
+    std::erase_if(rows, [](const auto& r) { return r[0] == r[2] && r[1] == r[3]; });
+    return rows;
+  }
+
+  // Sews from the at-start screen to the done screen.
+  void sewToTheEnd() {
+    machine->motor().clearLogs();
+    press(8);
+    for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    runFor(5000);
+  }
+
+  bool warningShown = false;
+};
+
+// Each finished without its points (a default for every point the method states one for) and
+// with them: the ready screen shows the placement, checked, that Sew Pattern sews stitch for
+// stitch; the done screen finds it within the area, and Sew Again sews it once more. A method
+// short of a point it has no default for, or a placement out of the area, keeps its point
+// screen with the reason.
+TEST_F(PlacementAsSewn, WhatTheReadyScreenShowsIsWhatIsSewn) {
+  connectCalibrated(22);
+  loadZigzag();
+  ready();
+  const Finish finishes[] = {
+      {"one point, center, no point", 1, 5, {}, 8, 15, 9, nullptr},
+      {"one point, start point chosen after the method", 1, 1, {}, 8, 15, 9, nullptr},
+      {"one point, end point marked", 1, 2, {{1, 10, 6}}, 8, 6, 7, nullptr},
+      {"one point, block corner, no corner", 1, 6, {}, 8, 0, 0, kMarkCornerFooter},
+      {"one point, block corner marked", 1, 6, {{1, 4, 4}}, 8, 8, 8, nullptr},
+      {"one point, center marked near the edge", 1, 5, {{1, 2, 2}}, 8, 0, 0, "OUT OF SAFETY AREA"},
+      {"two points, center, no points", 2, 5, {}, 8, 15, 10, nullptr},
+      {"two points, start point marked", 2, 1, {{1, 5, 4}, {5, 5, 9}}, 8, 4, 8, nullptr},
+      {"block, center, no points", 3, 1, {}, 8, 15, 9, nullptr},
+      {"block, stretch marked", 3, 2, {{1, 2, 12}, {6, 6, 16}}, 8, 4, 14, nullptr},
+      {"tilted block, center, no points", 5, 1, {}, 8, 15, 9, nullptr},
+      {"tilted block, fit marked", 5, 5, {{2, 4, 14}, {6, 12, 14}, {1, 4, 10}}, 8, 8, 12, nullptr},
+      {"four points, center, no points", 6, 1, {}, 8, 15, 9, nullptr},
+      {"four points, fit, no points", 6, 5, {}, 8, 15, 9, nullptr},
+      {"multi-point, center, no point", 7, 1, {}, 8, 0, 0, kAddPointFooter},
+      {"multi-point, center, outline closed", 7, 1, {{5, 4, 4}, {5, 8, 4}, {5, 8, 8}}, 7,
+       20.0 / 3, 16.0 / 3, nullptr},
+  };
+  for (const Finish& f : finishes) {
+    SCOPED_TRACE(f.what);
+    ASSERT_NO_FATAL_FAILURE(finish(f));
+    if (f.refusal != nullptr) {
+      EXPECT_EQ(currentScreen, pointScreenOf(SewParameters.placementMethod));
+      EXPECT_EQ(screen().footer.find(f.refusal), 0u) << screen().footer;
+      EXPECT_EQ(screen().backlight, 1);
+      continue;
+    }
+    ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+    EXPECT_FALSE(warningShown);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, minX = 0, minY = 0, maxX = 0, maxY = 0;
+    double centreX = 0, centreY = 0, w = 0, h = 0;
+    thePlotObject.GetExtents("b", x1, y1, x2, y2, minX, minY, maxX, maxY, centreX, centreY, w, h);
+    EXPECT_NEAR(centreX, f.centreX, 0.01);
+    EXPECT_NEAR(centreY, f.centreY, 0.01);
+    const auto shown = placedStitchCounts();
+    ASSERT_GT(shown.size(), 20u);
+
+    press(6);  // Sew Pattern: the carriage to the start
+    ASSERT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+    const auto table = stitchTableRows();
+    EXPECT_EQ(table, shown);
+    sewToTheEnd();
+    ASSERT_EQ(currentScreen, kDoneScreen) << screen().footer;
+    EXPECT_EQ(sewn(), withLength(table)) << "sewn off the placed pattern";
+    EXPECT_EQ(screen().footer.find("OUT OF SAFETY AREA"), std::string::npos) << screen().footer;
+    EXPECT_NE(screen().backlight, 1);
+    EXPECT_FALSE(warningShown);
+    EXPECT_EQ(placedStitchCounts(), shown) << "redrawn elsewhere after the run";
+
+    press(8);  // Sew Again
+    ASSERT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+    EXPECT_EQ(stitchTableRows(), table);
+    sewToTheEnd();
+    EXPECT_EQ(currentScreen, kDoneScreen) << screen().footer;
+    EXPECT_EQ(sewn(), withLength(table));
+  }
+}
+
+// Sew Again, Sew Pattern and Sew Border with stitches the sewable area cut (a Block marked
+// partly off the area, its keys pressed as if the placement had been finished): no table,
+// nothing moves, the screen stays red with the safety footer and the warning, and the key can
+// be pressed again; the same keys start a run once the stitches lie inside.
+TEST_F(PlacementAsSewn, NoRunStartsWithStitchesTheAreaCut) {
+  connectCalibrated(22);
+  ready();
+  struct Start {
+    const char* what;
+    std::int16_t screen;
+    int key;
+    bool cut;
+  };
+  const Start starts[] = {
+      {"sew again, cut", kDoneScreen, 8, true},     {"sew again, inside", kDoneScreen, 8, false},
+      {"sew pattern, cut", kReadyScreen, 6, true},  {"sew pattern, inside", kReadyScreen, 6, false},
+      {"sew border, cut", kReadyScreen, 5, true},   {"sew border, inside", kReadyScreen, 5, false},
+  };
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.what);
+    disableMotors();
+    loadZigzag();
+    SewParameters.placementMethod = "Block";
+    SewParameters.fillMethod = "Center";
+    SewParameters.ditchMargin = 0.5f;
+    loadktScreen(kMainScreen);
+    press(1);
+    press(8);
+    // A 10 x 4 in block; cut, it reaches 2 in past the area's left edge.
+    const double left = s.cut ? -2 : 10;
+    for (const Mark& m : {Mark{1, left, 7}, Mark{6, left + 10, 11}}) {
+      carriageTo(m.x, m.y);
+      press(m.key);
+    }
+    loadktScreen(s.screen);
+    machine->motor().clearLogs();
+    warningShown = false;
+    press(s.key);
+    EXPECT_EQ(currentScreen, s.cut ? s.screen : kAtStartScreen) << screen().footer;
+    if (!s.cut) continue;
+    EXPECT_EQ(lastStitch, 0);
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+    EXPECT_EQ(screen().backlight, 1);
+    EXPECT_EQ(screen().footer.find("OUT OF SAFETY AREA"), 0u) << screen().footer;
+    EXPECT_TRUE(warningShown);
+    EXPECT_EQ(frontPanel.buttonEnable(s.key), "1") << "the key cannot try again";
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
