@@ -42,8 +42,9 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
 }
 
 // Seeds whose random operator gets runs going within the two minutes on both links (seed 2,
-// for one, keeps stopping its own jogs to the start with the next key).
-INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 3u, 4u));
+// for one, keeps stopping its own jogs to the start with the next key, and seed 3 no longer
+// gets a run going in that time).
+INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 4u, 5u));
 
 }  // namespace
 }  // namespace farnolia
