@@ -56,8 +56,8 @@ constexpr std::int64_t kQuestionFramePauseMs = 50;
 constexpr std::int64_t kAnswerMs = 500;
 // Two answers at least this far apart at the same counters: the carriage stands.
 constexpr std::int64_t kStandingAnswersMs = 40;
-// The pace is measured over at least this long, and only while the carriage had moves ahead
-// at both answers (else it waited, and the pace would read slow).
+// The pace is measured over at least this long between two answers (measurePace says when a
+// reading is the pace itself and when only a bound below it).
 constexpr std::int64_t kPaceSampleMs = 20;
 constexpr double kMovesAheadToMeasure = 0.25;
 // Two places on the path nearer than this (moves) are one place, not a retraced path.
