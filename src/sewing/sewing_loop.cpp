@@ -730,6 +730,13 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
   return kLoopStopped;
 }
 
+// Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
+// standing there when the moves pass through that point before.
+CarriageWait waitForTheWrittenMoves(const MoveWriter& writer) {
+  return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
+                         writer.targetPassedThroughFirst());
+}
+
 // The end of the moves of a section (stitch i, a trim or the pattern's last): the END
 // tie-off's passes follow the stitch at once, so that the carriage does not stand under the
 // head between them (when a pass would leave the area, the tie-off is left to the section's
@@ -746,9 +753,7 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     if (!writer.move(point.first, point.second, "C", "C")) return stopForTheWriter(i, first);
   }
   if (!writer.flush()) return stopForTheWriter(i, first);
-  const CarriageWait wait =
-      waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
-                      writer.targetPassedThroughFirst());
+  const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) return stopForTheWait(i, first, wait);
   writer.close();
   endTieOffChainedAt = chain ? i : 0;
@@ -763,9 +768,7 @@ std::int32_t stopOutsideArea(std::int32_t lastInside, std::int32_t first) {
   if (lastInside >= first) {
     MoveWriter& writer = runWriter();
     if (!writer.flush()) return stopForTheWriter(lastInside, first);
-    const CarriageWait wait =
-        waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
-                      writer.targetPassedThroughFirst());
+    const CarriageWait wait = waitForTheWrittenMoves(writer);
     if (wait != CarriageWait::arrived) return stopForTheWait(lastInside, first, wait);
   }
   stopSewingLoopAt(lastInside, first);
