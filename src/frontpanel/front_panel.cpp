@@ -117,29 +117,55 @@ void clsFrontPanel::applyKeyOverrides(int enumVal) {
   }
 }
 
+void clsFrontPanel::takeRecord(int enumVal, const ScreenTable& screens) {
+  const std::optional<ScreenRecord>& record = screens[static_cast<std::size_t>(enumVal)];
+  if (!record) throw std::out_of_range("screen " + std::to_string(enumVal) + " has no record");
+  screenFields_ = *record;
+  applyKeyOverrides(enumVal);
+  mode = screenFields_[screenfield::kScreenMode];
+  backLight = screenFields_[screenfield::kBackColor];
+  titleText = screenFields_[screenfield::kHeader];
+  titleInvert = "0";
+  for (int n = 1; n <= 8; ++n) {
+    letButtonText(n, screenFields_[screenfield::keyText(n)]);
+    letButtonEnable(n, screenFields_[screenfield::enable(n)]);
+    letButtonInvert(n, screenFields_[screenfield::invert(n)]);
+  }
+  footerText = screenFields_[screenfield::kFooter];
+  footerInvert = "0";
+}
+
 void clsFrontPanel::loadME(int enumVal, const ScreenTable& screens) {
   if (enumVal < 0 || enumVal > kLastScreenHandle) {
     throw std::out_of_range("screen " + std::to_string(enumVal) + " is not 0..200");
   }
-  if (enumVal != 0) {
-    const std::optional<ScreenRecord>& record = screens[static_cast<std::size_t>(enumVal)];
-    if (!record) throw std::out_of_range("screen " + std::to_string(enumVal) + " has no record");
-    screenFields_ = *record;
-    applyKeyOverrides(enumVal);
-    mode = screenFields_[screenfield::kScreenMode];
-    backLight = screenFields_[screenfield::kBackColor];
-    titleText = screenFields_[screenfield::kHeader];
-    titleInvert = "0";
-    for (int n = 1; n <= 8; ++n) {
-      letButtonText(n, screenFields_[screenfield::keyText(n)]);
-      letButtonEnable(n, screenFields_[screenfield::enable(n)]);
-      letButtonInvert(n, screenFields_[screenfield::invert(n)]);
-    }
-    footerText = screenFields_[screenfield::kFooter];
-    footerInvert = "0";
-  }
+  if (enumVal != 0) takeRecord(enumVal, screens);
   loadFPScreen(enumVal);
   if (enumVal == kTensionScreen) showTensionTitle();
+}
+
+void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens) {
+  const bool text3Shown = textScreenShown_ && mode == "TEXT3";
+  if (!text3Shown || enumVal <= 0 || enumVal > kLastScreenHandle || enumVal == kTensionScreen) {
+    loadME(enumVal, screens);
+    return;
+  }
+  takeRecord(enumVal, screens);
+  if (mode != "TEXT3") {
+    loadFPScreen(enumVal);
+    return;
+  }
+  // Every line of a TEXT3 screen is written again; its header box is there already.
+  sendDisplayCommand("FOOTER TEXT", leftJustify(footerText, kDisplayLineWidth, 1));
+  sendDisplayCommand(backlightCommand(backLight));
+  sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
+  for (int n = 1; n <= 8; ++n) {
+    if (buttonEnable(n) == "1") {
+      sendKey(n, buttonText(n), buttonInvert(n));
+    } else {
+      sendBlankKey(n);
+    }
+  }
 }
 
 void clsFrontPanel::showTensionTitle() {
@@ -150,6 +176,7 @@ void clsFrontPanel::showTensionTitle() {
 }
 
 void clsFrontPanel::loadFPScreen(int enumVal) {
+  textScreenShown_ = enumVal != 0 && mode == "TEXT3";
   if (enumVal == 0) {
     sendDisplayCommand("DISPLAY LOGO");
     return;
@@ -199,8 +226,12 @@ void clsFrontPanel::enableDisableButton(const std::string& endis, int buttonNum)
   if (endis == "1") {
     sendKey(buttonNum, buttonText(buttonNum), buttonInvert(buttonNum));
   } else {
-    sendDisplayCommand("HEADER KEY", std::to_string(buttonNum), std::string(18, ' '), "0");
+    sendBlankKey(buttonNum);
   }
+}
+
+void clsFrontPanel::sendBlankKey(int n) {
+  sendDisplayCommand("HEADER KEY", std::to_string(n), std::string(18, ' '), "0");
 }
 
 void clsFrontPanel::quickDisableButton(int buttonNum) {

@@ -40,6 +40,12 @@ class clsFrontPanel {
   void loadME(int enumVal, const ScreenTable& screens);
   // Draws the shown screen from the properties.
   void loadFPScreen(int enumVal);
+  // loadME for a screen that takes the place of the one on the display while the operator
+  // looks at it (the stopped screen over the sewing screen): when both are TEXT3 screens, the
+  // new one is drawn over the old without clearing the display, its footer first, then the
+  // backlight, the title and every key (a disabled one blanked). The display never goes blank,
+  // and its bottom line is the first to change. Any other screen is drawn as loadME draws it.
+  void loadOver(int enumVal, const ScreenTable& screens);
 
   std::string formatHDbuttonText(const std::string& text, int key) const;
   std::string leftJustify(const std::string& text, int width, int lines) const;
@@ -61,7 +67,11 @@ class clsFrontPanel {
 
  private:
   void applyKeyOverrides(int enumVal);
+  // Step one of loadME: the properties from the screen's record (enumVal 1..200).
+  void takeRecord(int enumVal, const ScreenTable& screens);
   void sendKey(int n, const std::string& label, const std::string& invert);
+  // Key n blanked on the display, drawn not inverted.
+  void sendBlankKey(int n);
   void showTensionTitle();
 
   std::string ktMode_;
@@ -69,6 +79,8 @@ class clsFrontPanel {
   std::array<std::string, 8> buttonEnable_;
   std::array<std::string, 8> buttonInvert_;
   ScreenRecord screenFields_;
+  // Whether the display shows a TEXT3 screen drawn from the properties (not the logo).
+  bool textScreenShown_ = false;
 };
 
 extern clsFrontPanel frontPanel;

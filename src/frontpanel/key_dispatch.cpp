@@ -450,16 +450,29 @@ void dispatchKey() {
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
 }
 
-void loadktScreen(std::int16_t enumVal) {
+namespace {
+
+// Makes the screen current unless it has no record (reported); false then.
+bool makeCurrent(std::int16_t enumVal) {
   const bool known = enumVal == 0 ||
                      (enumVal > 0 && enumVal <= kLastScreenHandle &&
                       kpScreens[static_cast<std::size_t>(enumVal)].has_value());
   if (!known) {
     reportMissingScreen(enumVal);
-    return;
+    return false;
   }
   currentScreen = enumVal;
-  frontPanel.loadME(enumVal, kpScreens);
+  return true;
+}
+
+}  // namespace
+
+void loadktScreen(std::int16_t enumVal) {
+  if (makeCurrent(enumVal)) frontPanel.loadME(enumVal, kpScreens);
+}
+
+void loadktScreenOver(std::int16_t enumVal) {
+  if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens);
 }
 
 void setPlacementHooks(PlacementHooks hooks) { placementHooks() = std::move(hooks); }

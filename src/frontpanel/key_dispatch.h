@@ -82,6 +82,8 @@ std::string screenFileName(int screen);
 // screen, naming its file) and the screen shown before stays current; whatever runs on the
 // machine is asked to stop.
 void loadktScreen(std::int16_t enumVal);
+// loadktScreen with the screen drawn over the one on the display (clsFrontPanel::loadOver).
+void loadktScreenOver(std::int16_t enumVal);
 
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,
 // the safety indication and the bold sides of the sewable area. Empty until installed.

@@ -46,6 +46,8 @@ constexpr int kLateSewOffRetries = 3;
 // A refusal reaches the program this soon after its frame: the wire and the adapter's latency
 // timer (16 ms at most).
 constexpr std::int64_t kRefusalWithinMs = 25;
+// The head's own time to stop after SEW OFF (all but the PK heads), before the next command.
+constexpr std::int64_t kHeadStopsMs = 500;
 
 }  // namespace
 
@@ -178,18 +180,23 @@ bool sendUntilAccepted(const std::string& name) {
   return !motorConnected();
 }
 
-void sewOff() {
-  if (sewState == 1) {
+void sewOff() { sewOff({}); }
+
+void sewOff(const std::function<void()>& meanwhile) {
+  const bool running = sewState == 1;
+  if (running) {
     // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
     // the head would go on sewing wherever the carriage is moved next. A refusal that comes
     // late (delayed on the cable) is answered by another SEW OFF when it is read.
     sendUntilAccepted("SEW OFF");
     sewOffSentAt() = tickCount();
     lateSewOffRetries() = 0;
-    const int model = headModel();
-    if (model != 16 && model != 18) pauseWithEvents(500);
   }
   sewState = 0;
+  const std::int64_t sentAt = tickCount();
+  if (meanwhile) meanwhile();
+  const int model = headModel();
+  if (running && model != 16 && model != 18) pauseWithEvents(kHeadStopsMs - (tickCount() - sentAt));
 }
 
 void requestSewModel() {

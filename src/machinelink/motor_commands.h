@@ -7,6 +7,7 @@
 // the board's version query.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "machinelink/wire_format.h"
@@ -43,6 +44,10 @@ bool sendUntilAccepted(const std::string& name);
 // sending it again.
 bool sewOn();
 void sewOff();
+// sewOff with `meanwhile` run as soon as SEW OFF has gone out (at once when the head is off):
+// the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the
+// stopped screen, say) is taken off the pause instead of waiting for it.
+void sewOff(const std::function<void()>& meanwhile);
 // Told by the reply reader of every refusal record: a refusal read within 2 s of a SEW OFF,
 // while the head is meant to be off, may be that frame's (its record delayed on the cable),
 // so SEW OFF is written again (at most three times per SEW OFF).

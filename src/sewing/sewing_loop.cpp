@@ -69,17 +69,19 @@ void forgetNotRunningReport() {
   }
 }
 
-void cutThreadIfAuto() {
-  if (autoTrimCut != -1) return;
-  if (!waitUnlessStopped(2000)) return;
+// True when a stop asked during the cut has shown the stopped screen.
+bool cutThreadIfAuto() {
+  if (autoTrimCut != -1) return false;
+  if (!waitUnlessStopped(2000)) return false;
   // The cut runs its course (the head is off and the carriage stands), but a stop asked meanwhile
   // is shown at once: the run stops when the cut is done.
   bool stopShown = false;
   cutThread([&stopShown] {
     if (stopShown || !carriageStopAsked()) return;
     stopShown = true;
-    loadktScreen(kStoppedScreen);
+    loadktScreenOver(kStoppedScreen);
   });
+  return stopShown;
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,
@@ -93,10 +95,16 @@ void showOffThePath() {
 
 // Every stop of the run begins here, before any wait, message or diagnosis: the carriage stops
 // where it is (the board drops the moves it has, the moves not yet written are dropped) and
-// the head is switched off at once.
-void haltCarriageAndHead() {
+// the head is switched off at once. The stopped screen goes right after, while the head has
+// its pause, drawn over the sewing screen footer first: the operator sees the stop taken at
+// once, and what the stop reads afterwards (where the carriage stands, the head's fault) is
+// added to it as it comes. A key pressed while the stop goes on only stops, as on the sewing
+// screen. screenShown: the stopped screen is on the display already (shown during a cut).
+void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  sewOff();
+  sewOff([screenShown] {
+    if (!screenShown) loadktScreenOver(kStoppedScreen);
+  });
 }
 
 // Whether the 8-series head reported a stall while it sewed. Taken before the head is switched
@@ -164,17 +172,17 @@ void noteStopReason(WriterFault fault) {
 // the next section, at the start of a section or in the resume ramp): the carriage and the
 // head stop at once (the 8-series head is then asked which fault stopped it, as in the loop),
 // and the run is left as the stop key leaves it, to resume at resumeAt, with footer (when
-// given) saying why. Answers false.
-bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr) {
+// given) saying why; screenShown as for haltCarriageAndHead. Answers false.
+bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
+                      bool screenShown = false) {
   runWriter().close();
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
-  haltCarriageAndHead();
+  haltCarriageAndHead(screenShown);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   waitForCarriageToStand();
   currentStitch = resumeStitch = resumeAt;
   faultFlag = 0;
-  loadktScreen(kStoppedScreen);
   showHeadFault(message);
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
@@ -395,7 +403,6 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
-  loadktScreen(kStoppedScreen);
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
   pauseWithEvents(500);
@@ -424,8 +431,8 @@ bool endSection() {
     refreshPositions();
     waitUnlessStopped(2500);
   }
-  cutThreadIfAuto();
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+  const bool stopShown = cutThreadIfAuto();
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;
   loadktScreen(kTrimPauseScreen);
   return false;

@@ -35,6 +35,55 @@ TEST_F(PanelOnSim, DrawsATextThreeScreenInOrder) {
   EXPECT_TRUE(machine->display().screen().keys[5].inverted);
 }
 
+// What the display shows: its rows of text and the backlight.
+std::string visible(const SimScreen& screen) {
+  std::string text = std::string("backlight ") + backlightName(screen.backlight) + "\n";
+  for (const std::string& row : screen.rows) text += row + "\n";
+  return text;
+}
+
+// The stopped screen over the sewing screen, heads 7 and 22 (keys 2 and 6 off, or on): drawn
+// over it, it shows what it shows drawn on a cleared display, its footer sent first, and leaves
+// the same properties for the keys. Over the logo or a screen of another mode it is drawn as
+// ever, from a cleared display.
+TEST_F(PanelOnSim, AScreenDrawnOverATextThreeScreenShowsTheSameFooterFirst) {
+  for (int model : {7, 22}) {
+    SCOPED_TRACE(model);
+    connect(model);
+    ASSERT_NO_FATAL_FAILURE(installShippedPanel());
+    loadktScreen(19);
+    const std::string cleared = visible(machine->display().screen());
+    const std::string enables = frontPanel.screenFields()[screenfield::enable(2)];
+    loadktScreen(28);
+    takeFrames();
+    loadktScreenOver(19);
+    const Frames frames = takeFrames();
+    EXPECT_EQ(currentScreen, 19);
+    ASSERT_EQ(frames.size(), 11u);
+    EXPECT_EQ(frames[0], "FSCHOOSE HOW TO GO ON ");
+    EXPECT_EQ(frames[1], "BL1");
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const std::string& f) { return f.starts_with("DM"); }),
+              0);
+    EXPECT_EQ(visible(machine->display().screen()), cleared);
+    EXPECT_EQ(frontPanel.screenFields()[screenfield::enable(2)], enables);
+
+    storeScreen(13, {"SCREENMODE::TEXT1", "HEADER::Motors Off"});
+    for (int before : {0, 13}) {
+      loadktScreen(static_cast<std::int16_t>(before));
+      takeFrames();
+      loadktScreenOver(19);
+      const Frames drawn = takeFrames();
+      ASSERT_FALSE(drawn.empty());
+      EXPECT_EQ(drawn.front(), "DM00") << "over screen " << before;
+      EXPECT_EQ(visible(machine->display().screen()), cleared) << "over screen " << before;
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(PanelOnSim, OtherModesClearAndLightOnlyAndTheLogoKeepsTheScreen) {
   connect();
   struct Case {

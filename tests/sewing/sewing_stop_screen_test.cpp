@@ -1,0 +1,228 @@
+// The stopped screen after the stop key, on the link's own timing: how soon the display board
+// shows it whole, at moments all through a run, and that the run still resumes from where the
+// carriage stood.
+
+#include "whole_run_fixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+// What the display shows: its rows of text and the backlight.
+std::string visible(const SimScreen& screen) {
+  std::string text = std::string("backlight ") + backlightName(screen.backlight) + "\n";
+  for (const std::string& row : screen.rows) text += row + "\n";
+  return text;
+}
+
+class StopScreenOnTheLink : public WholeRun {
+ protected:
+  // What the boards did from the stop key on, looked at every millisecond.
+  struct AfterTheKey {
+    bool pressed = false;
+    std::int64_t firstChangeMs = -1;  // to the first change of the display
+    std::int64_t wholeMs = -1;        // to the screen it shows at the end, whole and for good
+    // Each command the boards took, with the ms since the key it was taken by and, for the
+    // display board, its frame's bytes.
+    struct Step {
+      std::int64_t ms;
+      std::string board, command;
+      std::size_t bytes;
+    };
+    std::vector<Step> steps;
+  };
+
+  // Presses the stop key once `moment` holds while `run` runs (started by a key of the display
+  // board, as the program starts it), and follows the display until 3 s after the run.
+  AfterTheKey stopAt(const std::function<bool()>& moment, const std::function<void()>& run) {
+    AfterTheKey after;
+    std::int64_t keyAt = 0;
+    std::string shown;
+    std::size_t displaySeen = 0, motorSeen = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimDisplayBoard& display = machine->display();
+      if (!after.pressed) {
+        if (!moment()) return;
+        after.pressed = true;
+        keyAt = tickCount();
+        display.advance();
+        shown = visible(display.screen());
+        displaySeen = display.commandLog().size();
+        motorSeen = machine->motor().commandLog().size();
+        display.pressKey(3);
+        return;
+      }
+      display.advance();
+      const std::int64_t ms = tickCount() - keyAt;
+      for (; displaySeen < display.commandLog().size(); ++displaySeen) {
+        const std::size_t frame = display.frameLog().size() - display.commandLog().size() +
+                                  displaySeen;
+        after.steps.push_back({ms, "display", display.commandLog()[displaySeen],
+                               display.frameLog()[frame].size()});
+      }
+      const std::vector<std::string>& motorLog = machine->motor().commandLog();
+      for (; motorSeen < motorLog.size(); ++motorSeen) {
+        if (motorLog[motorSeen].rfind("MOVE", 0) == 0) continue;
+        after.steps.push_back({ms, "motor", motorLog[motorSeen], 0});
+      }
+      const std::string now = visible(display.screen());
+      if (now == shown) return;
+      shown = now;
+      if (after.firstChangeMs < 0) after.firstChangeMs = ms;
+      after.wholeMs = ms;
+    });
+    look.setEnabled(true);
+    run();
+    runFor(3000);
+    look.setEnabled(false);
+    return after;
+  }
+
+  static void report(const std::string& what, const AfterTheKey& after) {
+    std::printf("[ stop     ] %s: display changes %lld ms after the key, shows the stopped "
+                "screen whole %lld ms after it\n",
+                what.c_str(), static_cast<long long>(after.firstChangeMs),
+                static_cast<long long>(after.wholeMs));
+    for (const AfterTheKey::Step& step : after.steps) {
+      if (step.ms > after.wholeMs + 1500) break;
+      std::printf("[          ]   %5lld ms %-7s %s%s\n", static_cast<long long>(step.ms),
+                  step.board.c_str(), step.command.c_str(),
+                  step.bytes == 0 ? "" : (" (" + std::to_string(step.bytes) + " bytes)").c_str());
+    }
+  }
+
+  // Whether the motor board has taken a CUT THREAD since cutsLookedAt was last reset.
+  bool cutTaken() {
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    for (; !cut && cutsLookedAt < log.size(); ++cutsLookedAt) {
+      cut = log[cutsLookedAt].rfind("CUT", 0) == 0;
+    }
+    return cut;
+  }
+  std::size_t cutsLookedAt = 0;
+  bool cut = false;
+
+  // The run started as the operator starts it: key 8 of the at-start screen.
+  void startByKey() {
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+  }
+};
+
+// The stop key at moments all through a run at about 2.4 in/s, with END and START tie-offs
+// and a cut at every trim, heads 7 (a pause after its SEW OFF), 16 (none) and 22 (asked which
+// fault stopped it), on the link's timing. Once the STOP and SEW OFF frames are out, the
+// stopped screen goes out whole, footer first, before any wait for the carriage or the head:
+// its 11 frames take 51 ms each (the pause after every display frame), 561 ms in all, so the
+// whole screen stands within the footer's time and 560 ms more. The footer comes within 300 ms
+// of the key wherever the run reads the key at once; later where it does not (the head's pause
+// after SEW OFF at a trim, the jog's own stop at the jump to the next section). A resume from
+// the stopped screen sews every stitch.
+TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
+  struct Case {
+    const char* what;
+    // Given the stitches sewn when the run was resumed, if it was.
+    std::function<bool(std::optional<std::size_t>)> moment;
+    bool stopAndResumeFirst;
+    std::int64_t footerWithinMs;
+  };
+  const auto inRow = [this](int row) {
+    return std::abs(machine->motor().positionInches()[1] - rowY(row)) < 0.01;
+  };
+  // The sewn path begins with stitch 1's START tie-off (2 passes), then the section's 80
+  // stitches, then its END tie-off (2 passes).
+  const Case cases[] = {
+      {"mid-stitch", [this](auto) { return sewnCount() >= 20; }, false, 300},
+      {"in a section's END tie-off",
+       [this, inRow](auto) {
+         return sewnCount() >= 83 && inRow(0) && machine->motor().headRunning();
+       },
+       false, 300},
+      {"as the head stops at a trim",
+       [this, inRow](auto) {
+         return sewnCount() >= 84 && inRow(0) && !machine->motor().headRunning() && !cutTaken();
+       },
+       false, 700},
+      {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 300},
+      {"at the jump to the next section",
+       [this, inRow](auto) {
+         return sewnCount() >= 84 && machine->motor().moving() && !inRow(0) && !inRow(1);
+       },
+       false, 450},
+      {"in the next section's START tie-off",
+       [this, inRow](auto) {
+         return inRow(1) && machine->motor().headRunning() && machine->motor().moving();
+       },
+       false, 300},
+      {"in the resume ramp",
+       [this](std::optional<std::size_t> sewnAtResume) {
+         return sewnAtResume && sewnCount() >= *sewnAtResume + 6;
+       },
+       true, 300},
+  };
+  for (int model : {7, 16, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(3, 80, 100, 14)));
+      SewParameters.tieOffs = 2;
+      cutsLookedAt = 0;
+      cut = false;
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      std::optional<std::size_t> sewnAtResume;
+      const AfterTheKey after = stopAt([&] { return c.moment(sewnAtResume); }, [&] {
+        if (c.stopAndResumeFirst) {
+          stopTimer.setInterval(20);
+          stopTimer.onTick([this] {
+            if (sewnCount() < 20) return;
+            stopTimer.setEnabled(false);
+            machine->display().pressKey(3);
+          });
+          stopTimer.setEnabled(true);
+          startByKey();
+          ASSERT_EQ(currentScreen, kStoppedScreen);
+          sewnAtResume = sewnCount();
+          press(7);
+          runUntilScreenLeaves(kSewingScreen);
+        } else {
+          startByKey();
+        }
+      });
+      report(what, after);
+      ASSERT_TRUE(after.pressed);
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      // What the display shows at the end is the whole stopped screen, as drawn afresh.
+      const std::string shown = visible(machine->display().screen());
+      loadktScreen(kStoppedScreen);
+      runFor(1000);
+      EXPECT_EQ(shown, visible(machine->display().screen()));
+      const auto firstFrame = std::find_if(after.steps.begin(), after.steps.end(),
+                                           [](const auto& step) { return step.board == "display"; });
+      ASSERT_NE(firstFrame, after.steps.end());
+      EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT CHOOSE HOW TO GO ON", 0), 0u)
+          << firstFrame->command;
+      EXPECT_LE(after.firstChangeMs, c.footerWithinMs);
+      EXPECT_LE(after.wholeMs - after.firstChangeMs, 560);
+      EXPECT_FALSE(machine->motor().headRunning());
+      resumeToTheEnd();
+      expectOnlyTableStitches();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
