@@ -48,9 +48,10 @@ void sewOff();
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the
 // stopped screen, say) is taken off the pause instead of waiting for it.
 void sewOff(const std::function<void()>& meanwhile);
-// Told by the reply reader of every refusal record: a refusal read within 2 s of a SEW OFF,
-// while the head is meant to be off, may be that frame's (its record delayed on the cable),
-// so SEW OFF is written again (at most three times per SEW OFF).
+// Told by the reply reader of every refusal record, and of every record lost on the cable (it
+// may have been a refusal): one read within 2 s of a SEW OFF, while the head is meant to be
+// off, may be that frame's (its record delayed or damaged on the cable), so SEW OFF is written
+// again (at most three times per SEW OFF).
 void motorRefusalRead();
 // Whether a refusal of the last SEW OFF may still come (within 2 s of it, the head meant to be
 // off): the key poll then reads the motor board's replies too, so that a late one is acted on

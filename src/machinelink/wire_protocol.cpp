@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "frontpanel/front_panel_link.h"
@@ -367,7 +368,8 @@ void FT_Keypress() {
     ~TickScope() { link().keyTickRunning = false; }
   } tick;
   expectDisplayRecord = 0;
-  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) pollMotor();
+  // A refusal cut short on the cable counts as much as a whole one.
+  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) readMotorAnswers();
   pollDisplay();
 }
 
@@ -619,11 +621,32 @@ void handleDisplayRecord(const std::string& bytes) {
   countReply(link().displayReplies, record.type);
 }
 
+namespace {
+
+// The type letters of the records the motor board sends. A record of any other type came with
+// its type letter damaged on the cable: what it was (a refusal, say) is lost.
+bool motorRecordTypeKnown(char type) {
+  static constexpr std::string_view kTypes = "EMLSQVDNXBFGPT";
+  return kTypes.find(type) != std::string_view::npos;
+}
+
+// A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
+// it is counted as one, unless it is taken for the answer being read (no record came whole in
+// the same read), and a SEW OFF it may have refused is sent again.
+void motorRecordLost(bool wholeRecordRead) {
+  if (!link().readingAnswer || wholeRecordRead) ++link().motorRecordsCutShort;
+  motorRefusalRead();
+}
+
+}  // namespace
+
 std::int16_t ReadPos() {
   currentProcedure.clear();
   if (!motorConnected() || machineIoBusy()) return 0;
   IoScope io;
   std::uint32_t lastWaiting = 0;
+  std::uint32_t damaged = 0;
+  bool wholeRecordRead = false;
   for (int records = 0; records < kMaxRecordsPerRead;) {
     // A record that has begun gets kRestOfRecordMs for the rest of its bytes, counted from when
     // the last of them came.
@@ -649,15 +672,21 @@ std::int16_t ReadPos() {
       replyState = 3;
       FT_ClrRts(motorHandle);
       readAllBytes(motorHandle);
-      if (!link().readingAnswer) ++link().motorRecordsCutShort;
+      motorRecordLost(wholeRecordRead);
       break;
     }
     const std::string record = readRecord(motorHandle);
     FT_ClrRts(motorHandle);
-    handleMotorRecord(record);
+    if (!record.empty() && motorRecordTypeKnown(record.front())) {
+      handleMotorRecord(record);
+      wholeRecordRead = true;
+    } else {
+      ++damaged;
+    }
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }
+  for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead);
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
 

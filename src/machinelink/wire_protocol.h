@@ -53,10 +53,11 @@ extern bool checkingMotor;
 // How many records of a type each board has sent; a caller notes the count before a request
 // and knows a reply is fresh when it has grown.
 std::uint32_t motorReplyCount(char type);
-// How many records of the motor board came cut short (their rest lost on the cable, or so late
-// that it could not be told from the next record) while no question was being answered: each
-// may be a refusal. (A record cut short while a question's answer is read is that answer,
-// lost: the question finds no fresh answer.)
+// How many records of the motor board were lost on the cable (cut short: their rest lost, or so
+// late that it could not be told from the next record; or come with a type letter the board
+// never sends) while no question was being answered, or beside a record that came whole: each
+// may be a refusal. (A record lost while a question's answer is read, with nothing else come
+// whole, is taken for that answer: the question finds no fresh answer.)
 std::uint32_t motorRecordsCutShort();
 // Refusal records and records cut short: each may be the board's refusal of a frame. A caller
 // notes the count before it writes and knows a frame may not have been carried out when it

@@ -172,35 +172,53 @@ TEST_F(SewingLoopOnSim, ARefusalBeforeTheSectionsLastFrameCountsItsMovesAsNotSen
 }
 
 // A SEW OFF damaged on the cable whose refusal record comes late (after the SEW OFF's own
-// checks, delayed on the cable by 525 ms), heads 7 and 22, while nothing else reads the motor
-// board (the run paused): the key poll reads the late refusal and SEW OFF goes again, so the
-// head is off within a second, not whenever the next motor command comes.
-TEST_F(SewingLoopOnSim, ASewOffRefusedLateIsSentAgain) {
-  for (int model : {7, 22}) {
-    SCOPED_TRACE(model);
-    connectCalibrated(model);
-    enableMotors();
-    sewOn();
-    runFor(1000);
-    ASSERT_TRUE(machine->motor().headRunning());
-    machine->motor().faults().corruptReceivedByte = 2;
-    machine->motor().faults().sendDelayMs = 525;
-    const std::int64_t asked = tickCount();
-    sewOff();
-    std::int64_t headOffAt = -1;
-    for (int step = 0; step < 5000 && headOffAt < 0; ++step) {
-      runFor(1);
-      if (!machine->motor().headRunning()) headOffAt = tickCount();
+// checks, delayed on the cable by 525 ms), or comes lost itself (its type letter damaged, or
+// cut short), heads 7 and 22, while nothing else reads the motor board (the run paused): the
+// refusal, or the record lost in its place, is read and SEW OFF goes again, so the head is off
+// within a second, not whenever the next motor command comes.
+TEST_F(SewingLoopOnSim, ASewOffRefusedLateOrWithItsRefusalLostIsSentAgain) {
+  struct Case {
+    const char* what;
+    std::int64_t delayMs;
+    int damagedAnswerByte;
+    int answerCutAfter;
+  };
+  const Case cases[] = {
+      {"refusal late", 525, -1, -1},
+      {"refusal's type letter damaged", 0, 0, -1},
+      {"refusal late, its type letter damaged", 525, 0, -1},
+      {"refusal late and cut short", 525, -1, 5},
+  };
+  for (const Case& c : cases) {
+    for (int model : {7, 22}) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      connectCalibrated(model);
+      enableMotors();
+      sewOn();
+      runFor(1000);
+      ASSERT_TRUE(machine->motor().headRunning());
+      SimFaults& faults = machine->motor().faults();
+      faults.corruptReceivedByte = 2;
+      faults.sendDelayMs = c.delayMs;
+      faults.corruptSentByte = c.damagedAnswerByte;
+      faults.partialAnswerBytes = c.answerCutAfter;
+      const std::int64_t asked = tickCount();
+      sewOff();
+      std::int64_t headOffAt = -1;
+      for (int step = 0; step < 5000 && headOffAt < 0; ++step) {
+        runFor(1);
+        if (!machine->motor().headRunning()) headOffAt = tickCount();
+      }
+      ASSERT_GE(headOffAt, 0);
+      EXPECT_LT(headOffAt - asked, 1000);
+      EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "the damaged one is not logged";
+      machine->motor().faults() = {};
+      runFor(3000);
+      EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "sent again once, for one refusal";
+      closeDevices();
+      TearDown();
+      SetUp();
     }
-    ASSERT_GE(headOffAt, 0);
-    EXPECT_LT(headOffAt - asked, 1000);
-    EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "the damaged one is not logged";
-    machine->motor().faults() = {};
-    runFor(3000);
-    EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "sent again once, for one refusal";
-    closeDevices();
-    TearDown();
-    SetUp();
   }
 }
 

@@ -127,7 +127,8 @@ class StopScreenOnTheLink : public WholeRun {
 // its 11 frames take 51 ms each (the pause after every display frame), 561 ms in all, so the
 // whole screen stands within the footer's time and 560 ms more. The footer comes within 300 ms
 // of the key wherever the run reads the key at once; later where it does not (the head's pause
-// after SEW OFF at a trim, the jog's own stop at the jump to the next section). A resume from
+// after SEW OFF at a trim; at the jump to the next section the jog's own STOP and the two
+// readings that see the carriage stand, then the run's STOP and SEW OFF). A resume from
 // the stopped screen sews every stitch.
 TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
   struct Case {
@@ -159,7 +160,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
        [this, inRow](auto) {
          return sewnCount() >= 84 && machine->motor().moving() && !inRow(0) && !inRow(1);
        },
-       false, 450},
+       false, 550},
       {"in the next section's START tie-off",
        [this, inRow](auto) {
          return inRow(1) && machine->motor().headRunning() && machine->motor().moving();
