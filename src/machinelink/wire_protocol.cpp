@@ -352,6 +352,18 @@ void setTimeoutFlag2() { timeoutFlags[2] = -1; }
 void setTimeoutFlag3() { timeoutFlags[3] = -1; }
 void setTimeoutFlag4() { timeoutFlags[4] = -1; }
 
+namespace {
+
+// While a refusal of the last SEW OFF may still come, the motor board's replies are read
+// wherever the program looks at the boards, so that a late one is acted on even while nothing
+// else reads them (a pause, the thread cut, the screen drawn after a stop). A refusal cut short
+// on the cable counts as much as a whole one.
+void readLateSewOffRefusal() {
+  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) readMotorAnswers();
+}
+
+}  // namespace
+
 void setKeyPollEnabled(bool enabled) { timers().keyPoll.setEnabled(enabled); }
 
 bool keyPollEnabled() { return link().timers && link().timers->keyPoll.isEnabled(); }
@@ -368,8 +380,7 @@ void FT_Keypress() {
     ~TickScope() { link().keyTickRunning = false; }
   } tick;
   expectDisplayRecord = 0;
-  // A refusal cut short on the cable counts as much as a whole one.
-  if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) readMotorAnswers();
+  readLateSewOffRefusal();
   pollDisplay();
 }
 
@@ -456,6 +467,7 @@ std::int16_t sendToDisplay(const std::string& text) {
     faultFlag = 1;
     showMessageBox(kDisplayError, msgbox::kOkOnly, kMessageTitle);
   }
+  readLateSewOffRefusal();
   return result;
 }
 
