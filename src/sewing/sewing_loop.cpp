@@ -69,6 +69,15 @@ void forgetNotRunningReport() {
   }
 }
 
+// The stopped screen, drawn over the sewing screen. A key pressed before it stands whole was
+// pressed on the sewing screen's Stop keys, or where the new key is not drawn yet: it is read
+// here and taken as a stop, never as the key the stopped screen has in its place (Resume, Cut
+// Thread) once the stop is over.
+void showStoppedScreen() {
+  loadktScreenOver(kStoppedScreen);
+  pollStopKeys();
+}
+
 // True when a stop asked during the cut has shown the stopped screen.
 bool cutThreadIfAuto() {
   if (autoTrimCut != -1) return false;
@@ -79,7 +88,7 @@ bool cutThreadIfAuto() {
   cutThread([&stopShown] {
     if (stopShown || !carriageStopAsked()) return;
     stopShown = true;
-    loadktScreenOver(kStoppedScreen);
+    showStoppedScreen();
   });
   return stopShown;
 }
@@ -103,7 +112,7 @@ void showOffThePath() {
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
   sewOff([screenShown] {
-    if (!screenShown) loadktScreenOver(kStoppedScreen);
+    if (!screenShown) showStoppedScreen();
   });
 }
 

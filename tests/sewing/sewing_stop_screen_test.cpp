@@ -225,5 +225,69 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
   }
 }
 
+// A quilter who presses again before the stopped screen stands whole (the sewing screen still
+// shown, or the stopped screen being drawn: its keys 7 and 8 are the last drawn, some 720 and
+// 770 ms after the stop key) means the stop: the key may lie where the stopped screen has
+// Resume or Cut Thread, but the run stays stopped, the head off and the carriage where it
+// stood, nothing is cut, and the run resumes from there as before.
+TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
+  struct Press {
+    int key;
+    std::int64_t afterMs;
+  };
+  struct Case {
+    int model;
+    std::vector<Press> presses;
+  };
+  const Case cases[] = {
+      {16, {{7, 100}}},          {16, {{7, 400}}}, {16, {{8, 700}}}, {22, {{7, 100}}},
+      {22, {{2, 400}}},          {22, {{7, 700}}}, {7, {{7, 600}}},
+      {22, {{7, 200}, {7, 350}, {8, 650}}},
+  };
+  for (const Case& c : cases) {
+    std::string what = "head " + std::to_string(c.model) + ", keys";
+    for (const Press& p : c.presses) {
+      what += " " + std::to_string(p.key) + " at " + std::to_string(p.afterMs) + " ms";
+    }
+    SCOPED_TRACE(what + " after the stop key");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(3, 80, 100, 14)));
+    SewParameters.tieOffs = 2;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    std::int64_t stopKeyAt = -1;
+    std::size_t motorSeen = 0;
+    std::size_t pressed = 0;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (stopKeyAt < 0) {
+        if (sewnCount() < 20) return;
+        stopKeyAt = tickCount();
+        machine->display().pressKey(3);
+        return;
+      }
+      if (tickCount() - stopKeyAt < c.presses[pressed].afterMs) return;
+      if (pressed == 0) motorSeen = machine->motor().commandLog().size();
+      if (machine->display().pressKey(c.presses[pressed].key)) ++pressed;
+      if (pressed == c.presses.size()) stopTimer.setEnabled(false);
+    });
+    stopTimer.setEnabled(true);
+    startByKey();
+    runFor(5000);
+    ASSERT_EQ(pressed, c.presses.size());
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_FALSE(machine->motor().headRunning());
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    for (std::size_t n = motorSeen; n < log.size(); ++n) {
+      EXPECT_TRUE(log[n].rfind("MOVE", 0) != 0 && log[n].rfind("CUT", 0) != 0 &&
+                  log[n].rfind("SEW ON", 0) != 0)
+          << log[n];
+    }
+    resumeToTheEnd();
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
