@@ -69,14 +69,11 @@ void forgetNotRunningReport() {
   }
 }
 
-// The stopped screen, drawn over the sewing screen. A key pressed before it stands whole was
-// pressed on the sewing screen's Stop keys, or where the new key is not drawn yet: it is read
-// here and taken as a stop, never as the key the stopped screen has in its place (Resume, Cut
-// Thread) once the stop is over.
-void showStoppedScreen() {
-  loadktScreenOver(kStoppedScreen);
-  pollStopKeys();
-}
+// Keys pressed while a stop went on were pressed to stop: on the sewing screen's Stop keys, or
+// on the stopped screen before it stood whole or while the carriage and the head were still
+// read. They are read here, as the stop ends, and taken as stops, never afterwards as the keys
+// the stopped screen has in their place (Resume, Cut Thread).
+void takeKeysPressedMeanwhileAsStops() { pollStopKeys(); }
 
 // True when a stop asked during the cut has shown the stopped screen.
 bool cutThreadIfAuto() {
@@ -88,7 +85,7 @@ bool cutThreadIfAuto() {
   cutThread([&stopShown] {
     if (stopShown || !carriageStopAsked()) return;
     stopShown = true;
-    showStoppedScreen();
+    loadktScreenOver(kStoppedScreen);
   });
   return stopShown;
 }
@@ -112,7 +109,7 @@ void showOffThePath() {
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
   sewOff([screenShown] {
-    if (!screenShown) showStoppedScreen();
+    if (!screenShown) loadktScreenOver(kStoppedScreen);
   });
 }
 
@@ -199,6 +196,7 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
     showStopReason(footer != nullptr ? footer : stopReasonFooter);
   }
   stopReasonFooter = nullptr;
+  takeKeysPressedMeanwhileAsStops();
   return false;
 }
 
@@ -415,6 +413,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
   pauseWithEvents(500);
+  takeKeysPressedMeanwhileAsStops();
   return kLoopStopped;
 }
 

@@ -225,11 +225,12 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
   }
 }
 
-// A quilter who presses again before the stopped screen stands whole (the sewing screen still
-// shown, or the stopped screen being drawn: its keys 7 and 8 are the last drawn, some 720 and
-// 770 ms after the stop key) means the stop: the key may lie where the stopped screen has
-// Resume or Cut Thread, but the run stays stopped, the head off and the carriage where it
-// stood, nothing is cut, and the run resumes from there as before.
+// A quilter who presses again while the stop goes on (the sewing screen still shown, the
+// stopped screen being drawn: its keys 7 and 8 are the last drawn, some 720 and 770 ms after
+// the stop key; or the carriage and the head still read, some 2 s for head 22) means the
+// stop: the key may lie where the stopped screen has Resume or Cut Thread, but the run stays
+// stopped, the head off and the carriage where it stood, nothing is cut, and the run resumes
+// from there as before.
 TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   struct Press {
     int key;
@@ -242,7 +243,7 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   const Case cases[] = {
       {16, {{7, 100}}},          {16, {{7, 400}}}, {16, {{8, 700}}}, {22, {{7, 100}}},
       {22, {{2, 400}}},          {22, {{7, 700}}}, {7, {{7, 600}}},
-      {22, {{7, 200}, {7, 350}, {8, 650}}},
+      {22, {{7, 200}, {7, 350}, {8, 850}}}, {22, {{8, 1500}}},
   };
   for (const Case& c : cases) {
     std::string what = "head " + std::to_string(c.model) + ", keys";
