@@ -317,13 +317,7 @@ TEST_F(WholeRun, TheStopKeyStandsTheCarriageAtOnceAndThenStopsTheHead) {
           [&] { machine->display().pressKey(3); },
           [&] {
             if (c.stopAndResumeFirst) {
-              stopTimer.setInterval(20);
-              stopTimer.onTick([this] {
-                if (sewnCount() < 20) return;
-                stopTimer.setEnabled(false);
-                machine->display().pressKey(3);
-              });
-              stopTimer.setEnabled(true);
+              stopOnceSewn(20);
               restartFromFirstStitch();
               ASSERT_EQ(currentScreen, kStoppedScreen);
               sewnAtResume = sewnCount();

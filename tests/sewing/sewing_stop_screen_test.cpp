@@ -184,13 +184,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
       std::optional<std::size_t> sewnAtResume;
       const AfterTheKey after = stopAt([&] { return c.moment(sewnAtResume); }, [&] {
         if (c.stopAndResumeFirst) {
-          stopTimer.setInterval(20);
-          stopTimer.onTick([this] {
-            if (sewnCount() < 20) return;
-            stopTimer.setEnabled(false);
-            machine->display().pressKey(3);
-          });
-          stopTimer.setEnabled(true);
+          stopOnceSewn(20);
           startByKey();
           ASSERT_EQ(currentScreen, kStoppedScreen);
           sewnAtResume = sewnCount();

@@ -55,6 +55,18 @@ class WholeRun : public SewingOnSim {
     restartFromFirstStitch();
   }
 
+  // The stop key, pressed once `sewn` stitches are in the sewn path (the timer ticks inside the
+  // run that the caller starts next).
+  void stopOnceSewn(std::size_t sewn) {
+    stopTimer.setInterval(20);
+    stopTimer.onTick([this, sewn] {
+      if (sewnCount() < sewn) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+  }
+
   void runUntilScreenLeaves(std::int16_t screen) {
     for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
   }
