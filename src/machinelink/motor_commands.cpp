@@ -195,8 +195,12 @@ void sewOff(const std::function<void()>& meanwhile) {
   sewState = 0;
   const std::int64_t sentAt = tickCount();
   if (meanwhile) meanwhile();
+  if (running) pauseWithEvents(headStopPauseMs() - (tickCount() - sentAt));
+}
+
+std::int64_t headStopPauseMs() {
   const int model = headModel();
-  if (running && model != 16 && model != 18) pauseWithEvents(kHeadStopsMs - (tickCount() - sentAt));
+  return model == 16 || model == 18 ? 0 : kHeadStopsMs;
 }
 
 void requestSewModel() {

@@ -48,6 +48,8 @@ void sewOff();
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the
 // stopped screen, say) is taken off the pause instead of waiting for it.
 void sewOff(const std::function<void()>& meanwhile);
+// The head's own time to stop after SEW OFF, which sewOff waits (none for heads 16 and 18).
+std::int64_t headStopPauseMs();
 // Told by the reply reader of every refusal record, and of every record lost on the cable (it
 // may have been a refusal): one read within 2 s of a SEW OFF, while the head is meant to be
 // off, may be that frame's (its record delayed or damaged on the cable), so SEW OFF is written

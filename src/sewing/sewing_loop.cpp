@@ -69,6 +69,20 @@ void forgetNotRunningReport() {
   }
 }
 
+// SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
+// head's pause is shown at once, the pause running on while the screen is drawn. True when it
+// was.
+bool sewOffShowingAStopAtOnce() {
+  const bool running = sewState == 1;
+  bool stopShown = false;
+  sewOff([running, &stopShown] {
+    if (!running || waitUnlessStopped(headStopPauseMs())) return;
+    loadktScreenOver(kStoppedScreen);
+    stopShown = true;
+  });
+  return stopShown;
+}
+
 // Keys pressed while a stop went on were pressed to stop: on the sewing screen's Stop keys, or
 // on the stopped screen before it stood whole or while the carriage and the head were still
 // read. They are read here, as the stop ends, and taken as stops, never afterwards as the keys
@@ -424,13 +438,15 @@ namespace {
 bool endSection() {
   const std::uint32_t refusedBefore = refusalsSoFar();
   const bool chained = std::exchange(endTieOffChainedAt, 0) == currentStitch;
-  if (chained) sewOff();
+  // The head goes off here: at once after an END tie-off chained onto the section's moves, else
+  // once the tie-off made here is done.
+  bool stopShown = chained && sewOffShowingAStopAtOnce();
   const bool tiedOff = chained || tieOff(currentStitch, "END");
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   // A tie-off the board refused or did not carry out leaves the seam without its knot: the run
   // stops before the thread is cut, and a resume at the trim stitch makes the tie-off again.
   if (!tiedOff) return stopWithTheTieOffUnfinished(currentStitch, refusedBefore);
-  sewOff();
+  stopShown = sewOffShowingAStopAtOnce() || stopShown;
   sendMotorCommand("SEND");
   // Read once the head is off: a late reply would leave it running over the standing carriage.
   double x = 0, y = 0;
@@ -439,7 +455,7 @@ bool endSection() {
     refreshPositions();
     waitUnlessStopped(2500);
   }
-  const bool stopShown = cutThreadIfAuto();
+  stopShown = cutThreadIfAuto() || stopShown;
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;
   loadktScreen(kTrimPauseScreen);

@@ -126,10 +126,9 @@ class StopScreenOnTheLink : public WholeRun {
 // stopped screen goes out whole, footer first, before any wait for the carriage or the head:
 // its 11 frames take 51 ms each (the pause after every display frame), 561 ms in all, so the
 // whole screen stands within the footer's time and 560 ms more. The footer comes within 300 ms
-// of the key wherever the run reads the key at once; later where it does not (the head's pause
-// after SEW OFF at a trim; at the jump to the next section the jog's own STOP and the two
-// readings that see the carriage stand, then the run's STOP and SEW OFF). A resume from
-// the stopped screen sews every stitch.
+// of the key, the head's pause after SEW OFF at a trim included; later at the jump to the next
+// section (the jog's own STOP and the two readings that see the carriage stand, then the run's
+// STOP and SEW OFF). A resume from the stopped screen sews every stitch.
 TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
   struct Case {
     const char* what;
@@ -154,7 +153,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
        [this, inRow](auto) {
          return sewnCount() >= 84 && inRow(0) && !machine->motor().headRunning() && !cutTaken();
        },
-       false, 700},
+       false, 300},
       {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 300},
       {"at the jump to the next section",
        [this, inRow](auto) {
