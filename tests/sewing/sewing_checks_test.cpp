@@ -242,13 +242,7 @@ TEST_F(RunChecks, ARefusedRampFrameStopsTheRunHoweverItsRefusalComes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(readyToSew(5, zigZag(120)));
-    stopTimer.setInterval(20);
-    stopTimer.onTick([this] {
-      if (sewnCount() < 20) return;
-      stopTimer.setEnabled(false);
-      machine->display().pressKey(3);
-    });
-    stopTimer.setEnabled(true);
+    stopOnceSewn(20);
     restartFromFirstStitch();
     ASSERT_EQ(currentScreen, kStoppedScreen);
     // The ramp's first frame comes right after the head's speed is set and its wait.
@@ -315,13 +309,7 @@ TEST_F(RunChecks, AStopOnARowTheSectionGoesBackAlongResumesOnTheRightPass) {
   for (std::size_t stopAt : {27u, 34u}) {
     SCOPED_TRACE(stopAt);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, rows));
-    stopTimer.setInterval(1);
-    stopTimer.onTick([this, stopAt] {
-      if (sewnCount() < stopAt) return;
-      stopTimer.setEnabled(false);
-      machine->display().pressKey(3);
-    });
-    stopTimer.setEnabled(true);
+    stopOnceSewn(stopAt, 1);
     restartFromFirstStitch();
     ASSERT_EQ(currentScreen, kStoppedScreen);
     EXPECT_GT(resumeStitch, static_cast<std::int32_t>(stopAt));

@@ -55,10 +55,10 @@ class WholeRun : public SewingOnSim {
     restartFromFirstStitch();
   }
 
-  // The stop key, pressed once `sewn` stitches are in the sewn path (the timer ticks inside the
-  // run that the caller starts next).
-  void stopOnceSewn(std::size_t sewn) {
-    stopTimer.setInterval(20);
+  // The stop key, pressed once `sewn` stitches are in the sewn path, looked at every `everyMs`
+  // (the timer ticks inside the run that the caller starts next).
+  void stopOnceSewn(std::size_t sewn, std::int64_t everyMs = 20) {
+    stopTimer.setInterval(everyMs);
     stopTimer.onTick([this, sewn] {
       if (sewnCount() < sewn) return;
       stopTimer.setEnabled(false);
