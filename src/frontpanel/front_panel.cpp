@@ -156,22 +156,20 @@ void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens) {
     return;
   }
   // Every line of a TEXT3 screen is written again; its header box is there already.
-  sendDisplayCommand("FOOTER TEXT", leftJustify(footerText, kDisplayLineWidth, 1));
-  sendDisplayCommand(backlightCommand(backLight));
-  sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
-  for (int n = 1; n <= 8; ++n) {
-    if (buttonEnable(n) == "1") {
-      sendKey(n, buttonText(n), buttonInvert(n));
-    } else {
-      sendBlankKey(n);
-    }
-  }
+  changeFooterText(footerText);
+  setBackLight(backLight);
+  sendTitle();
+  for (int n = 1; n <= 8; ++n) sendKeyAsSet(n);
 }
 
 void clsFrontPanel::showTensionTitle() {
   loadTension();
   currentTension = paddedTension(currentTension);
   titleText = "Tension: " + formatGeneral(10 * leadingNumber(currentTension));
+  sendTitle();
+}
+
+void clsFrontPanel::sendTitle() {
   sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
 }
 
@@ -184,7 +182,7 @@ void clsFrontPanel::loadFPScreen(int enumVal) {
   sendDisplayCommand("CLEAR DISPLAY NORMAL");
   if (mode == "TEXT3") {
     sendDisplayCommand("HEADER BOX");
-    sendDisplayCommand("HEADER TEXT", centerText(titleText, kDisplayLineWidth));
+    sendTitle();
     for (int n = 1; n <= 8; ++n) {
       if (buttonEnable(n) == "1") sendKey(n, buttonText(n), buttonInvert(n));
     }
@@ -223,15 +221,15 @@ void clsFrontPanel::enableDisableButton(const std::string& endis, int buttonNum)
     return;
   }
   letButtonEnable(buttonNum, endis);
-  if (endis == "1") {
-    sendKey(buttonNum, buttonText(buttonNum), buttonInvert(buttonNum));
-  } else {
-    sendBlankKey(buttonNum);
-  }
+  sendKeyAsSet(buttonNum);
 }
 
-void clsFrontPanel::sendBlankKey(int n) {
-  sendDisplayCommand("HEADER KEY", std::to_string(n), std::string(18, ' '), "0");
+void clsFrontPanel::sendKeyAsSet(int n) {
+  if (buttonEnable(n) == "1") {
+    sendKey(n, buttonText(n), buttonInvert(n));
+  } else {
+    sendDisplayCommand("HEADER KEY", std::to_string(n), std::string(18, ' '), "0");
+  }
 }
 
 void clsFrontPanel::quickDisableButton(int buttonNum) {

@@ -70,8 +70,10 @@ class clsFrontPanel {
   // Step one of loadME: the properties from the screen's record (enumVal 1..200).
   void takeRecord(int enumVal, const ScreenTable& screens);
   void sendKey(int n, const std::string& label, const std::string& invert);
-  // Key n blanked on the display, drawn not inverted.
-  void sendBlankKey(int n);
+  // Key n as its properties set it: its label when enabled, else blanked (drawn not inverted).
+  void sendKeyAsSet(int n);
+  // The title line from titleText.
+  void sendTitle();
   void showTensionTitle();
 
   std::string ktMode_;
