@@ -99,8 +99,10 @@ std::string runKeptText(const KeptRun& run) {
          "where Resume sews on.";
 }
 
-// The one message after the remote display was left with the run kept.
-void tellWhereTheRunStopped() { askUser(kRunKeptTitle, runKeptText(keptRun()), "OK", "", ""); }
+constexpr const char* kCarriageStoppedTitle = "Carriage Stopped";
+constexpr const char* kCarriageStoppedText =
+    "The carriage was stopped where it stood, and the motors are now off: it can be moved by "
+    "hand.";
 
 std::string runOfOtherPatternText(const KeptRun& run) {
   return "The sewing that stopped at " + stitchOfRun(run) +
@@ -970,7 +972,7 @@ void frmKestrava::startRemoteDisplay() {
 }
 
 void frmKestrava::stopRemoteDisplay() {
-  const bool runKept = keepRunStoppedPartWay();
+  const MachineLeft left = leaveTheMachineStanding();
   if (headModel() == 22) {
     footUp();
     sleepMs(500);
@@ -982,7 +984,7 @@ void frmKestrava::stopRemoteDisplay() {
   showSafetyState("reset");
   remoteDisplayOffLayout();
   sendDisplayBitmap(1, 1);
-  if (runKept) tellWhereTheRunStopped();
+  tellHowTheMachineWasLeft(left);
 }
 
 void frmKestrava::btnStart_Click() {
@@ -1024,11 +1026,35 @@ bool frmKestrava::keptRunSettled() {
   return true;
 }
 
-bool frmKestrava::keepRunStoppedPartWay() {
-  if (!keepStoppedRun()) return false;
-  // The carriage may be pushed by hand until the run goes on, which syncs it first.
-  disableMotors();
-  return true;
+frmKestrava::MachineLeft frmKestrava::leaveTheMachineStanding() {
+  const bool stoppedIt = std::exchange(leaveStoppedTheMachine_, false);
+  // What stopped may have moved the carriage by its motors (a jog, a trace) or left it to the
+  // operator's hands (manual stitching, motors off): only the first is news.
+  const bool motorsWereOn = motorsEnabled;
+  MachineLeft left = MachineLeft::asItWas;
+  if (keepStoppedRun()) {
+    left = MachineLeft::runKept;
+  } else if (stoppedIt && motorsWereOn) {
+    left = MachineLeft::carriageStopped;
+  }
+  // The carriage may be pushed by hand until the machine is used again, which syncs it first.
+  // A fault may have left the motors engaged while the program believes them off: they are
+  // switched off whatever it believes.
+  if (left != MachineLeft::asItWas || stoppedIt) switchMotorsOff();
+  return left;
+}
+
+void frmKestrava::tellHowTheMachineWasLeft(MachineLeft left) {
+  switch (left) {
+    case MachineLeft::runKept:
+      askUser(kRunKeptTitle, runKeptText(keptRun()), "OK", "", "");
+      break;
+    case MachineLeft::carriageStopped:
+      askUser(kCarriageStoppedTitle, kCarriageStoppedText, "OK", "", "");
+      break;
+    case MachineLeft::asItWas:
+      break;
+  }
 }
 
 void frmKestrava::leaveRemoteDisplay() {
@@ -1115,9 +1141,9 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
     if (remoteDisplayOn == 1) {
       remoteDisplayOn = 0;
       quitStepsDone_ = false;
-      const bool runKept = keepRunStoppedPartWay();
+      const MachineLeft left = leaveTheMachineStanding();
       leaveRemoteDisplay();
-      if (runKept) tellWhereTheRunStopped();
+      tellHowTheMachineWasLeft(left);
       return;
     }
     if (!quitStepsDone_) storeAndSaveOnQuit();
@@ -1135,6 +1161,7 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
 
 void frmKestrava::afterMachineStops(std::function<void()> then) {
   requestMachineStop();
+  leaveStoppedTheMachine_ = true;
   afterStop_ = std::move(then);
   if (stopWait_.isEnabled()) return;
   stopGiveUpAt_ = tickCount() + kStopWaitMs;
@@ -1154,11 +1181,13 @@ void frmKestrava::checkMachineStopped() {
     stopWait_.setEnabled(false);
     const std::function<void()> then = std::exchange(afterStop_, {});
     if (then) then();
+    leaveStoppedTheMachine_ = false;
     return;
   }
   if (tickCount() < stopGiveUpAt_) return;
   stopWait_.setEnabled(false);
   afterStop_ = {};
+  leaveStoppedTheMachine_ = false;
   if (!stopped) reportError("Machine Window", kNotStoppedText);
 }
 

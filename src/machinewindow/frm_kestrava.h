@@ -202,8 +202,18 @@ class frmKestrava : public QDialog {
   // Before the remote display starts with a run kept: true when the start goes on (the run
   // fits, or has been given up); false when the operator keeps the run of another pattern.
   bool keptRunSettled();
-  // Keeps the run when it stands stopped part way through the pattern, with the motors off.
-  bool keepRunStoppedPartWay();
+  // What leaving the remote display did with the machine, for the one message that says so.
+  enum class MachineLeft {
+    asItWas,          // nothing moved or stood stopped part way
+    runKept,          // a run stood stopped part way: it is kept, the motors off
+    carriageStopped,  // the leave stopped the carriage on its way: the motors off
+  };
+  // Keeps the run when it stands stopped part way through the pattern; switches the motors off
+  // when it does, and when the leave had to stop the carriage (a jog to the start, a trace).
+  MachineLeft leaveTheMachineStanding();
+  // The message for what leaving the remote display did (none when it left the machine as
+  // it was).
+  void tellHowTheMachineWasLeft(MachineLeft left);
   void startRemoteDisplay();
   void stopRemoteDisplay();
   void storeAndSaveOnQuit();
@@ -224,6 +234,8 @@ class frmKestrava : public QDialog {
   Timer stopWait_;
   std::function<void()> afterStop_;
   std::int64_t stopGiveUpAt_ = 0;
+  // A close or a stop of the remote display found the machine at work and stopped it.
+  bool leaveStoppedTheMachine_ = false;
   bool quitStepsDone_ = false;
   bool windowGone_ = false;
   bool inAction_ = false;

@@ -77,7 +77,10 @@ void enableMotors() {
 }
 
 void disableMotors() {
-  if (!motorsEnabled) return;
+  if (motorsEnabled) switchMotorsOff();
+}
+
+void switchMotorsOff() {
   sendMotorCommand("MOTOR DISABLE");
   sendMotorCommand("DISENGAGE");
   sendMotorCommand("SEND");

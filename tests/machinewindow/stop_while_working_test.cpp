@@ -5,7 +5,9 @@
 // are done, and the head is off; after a close the remote display has ended, the window goes on
 // a second close, and a new window opens on the idle screen. A run stopped part way by the close
 // has its motors off and is named in one message; the new window's remote display comes back on
-// its stopped screen, from which it sews to the end. Otherwise a new run sews to the end.
+// its stopped screen, from which it sews to the end. A close that stops the carriage before a run
+// began (on its way to the start) leaves the motors off too, and says so. Otherwise a new run
+// sews to the end.
 
 #include <QPointer>
 #include <QPushButton>
@@ -328,7 +330,11 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
         dialogs().expectMessage("Farnolia", msgbox::kOk, kStoppedForQuitText);
       }
       const bool keepsTheRun = !stopsLikeTheKey && moment.partWay;
+      // A close that stops the carriage before any run began still leaves the motors off, and
+      // says so.
+      const bool stopsTheCarriage = !stopsLikeTheKey && !keepsTheRun && moment.carriageMoves;
       if (keepsTheRun) dialogs().expectMessage("Sewing Stopped", msgbox::kOk);
+      if (stopsTheCarriage) dialogs().expectMessage("Carriage Stopped", msgbox::kOk);
       if (moment.setUp) moment.setUp(*this);
       const AfterTheStop after = stopWhen(ask, [&] { return moment.reached(*this); }, [&] {
         if (moment.run) {
@@ -368,7 +374,7 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
         EXPECT_EQ(currentScreen, kIdleScreen);
         const std::int32_t keptStitch = keptRun().stitch;
         EXPECT_EQ(keptStitch != 0, keepsTheRun);
-        if (keepsTheRun) {
+        if (keepsTheRun || stopsTheCarriage) {
           EXPECT_FALSE(machine->motor().engaged());
           EXPECT_EQ(watching.messages, 1);
         }
