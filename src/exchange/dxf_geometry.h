@@ -62,7 +62,7 @@ void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn poi
   const double sweep = 4 * std::atan(bulge);
   const double halfSweep = sweep / 2;
   const double sinHalfSweep = std::sin(halfSweep);
-  const ArcSteps plan = planArcSteps(sweep);
+  const ArcSteps plan = planDrawingArcSteps(sweep);
   std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
   double turned = 0;
   forEachArcChord(plan, [&](double step) {

@@ -33,6 +33,12 @@ constexpr int kArcChordsPerTurn = 100;
 // bulge rounds by a few parts in 1e16; a thousand times that is still far below what shows: a
 // part in 1e12 of a whole turn at 100,000 inches is under a millionth of an inch.
 constexpr double kSweepNoise = 1e-12;
+// What is left of a drawing's arc past its whole chords, as a part of one chord, that is the
+// rounding of the drawing's numbers and no arc of its own: a bulge written to 6 decimals is off
+// its arc's sweep by at most 2e-6 of a radian, a 30th of this, and angles written to 3 decimals
+// by at most 0.001 degree, a quarter of it. Taken along by the last chord, so much more turn
+// lengthens that chord by a thousandth.
+constexpr double kChordRounding = 1e-3;
 
 constexpr const char* kTooManyRowsTitle = "Too Many Lines";
 const std::string kTooManyRowsText =
@@ -787,11 +793,16 @@ class DxfReader {
     const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
     // Angles are finite here: an infinite one left the entity out.
     const double sweep = arcSweepDegrees(start_, end_) * kPi / 180;
-    double angle = degreesWithinTurn(end_) * kPi / 180;
+    const double end = degreesWithinTurn(end_) * kPi / 180;
+    double angle = end;
     PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
     bool drawn = false;
-    forEachArcChord(planArcSteps(sweep), [&](double step) {
+    const ArcSteps plan = planDrawingArcSteps(sweep);
+    std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
+    forEachArcChord(plan, [&](double step) {
       angle -= step;
+      // The last chord reaches the start angle, whatever rounding the steps leave or take along.
+      if (--chords == 0) angle = end - sweep;
       const PlanePoint to =
           system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
       // A chord that rounds to a point (no radius, or a tiny one far from the origin) is no row.
@@ -1181,6 +1192,12 @@ ArcSteps planArcSteps(double sweep) {
   const double remainder = std::fabs(sweep) - plan.n * std::fabs(plan.step);
   // A sweep of whole steps leaves rounding behind, of either sign: that is no chord.
   plan.remainder = std::fabs(remainder) <= kSweepNoise * std::fabs(sweep) ? 0 : remainder * sign;
+  return plan;
+}
+
+ArcSteps planDrawingArcSteps(double sweep) {
+  ArcSteps plan = planArcSteps(sweep);
+  if (std::fabs(plan.remainder) <= kChordRounding * std::fabs(plan.step)) plan.remainder = 0;
   return plan;
 }
 

@@ -101,6 +101,11 @@ struct ArcSteps {
   double remainder = 0;
 };
 ArcSteps planArcSteps(double sweep);
+// The chords of a drawing's arc (an ARC or a polyline bulge): those of planArcSteps, but a
+// remainder within the rounding of the drawing's numbers (an angle or a bulge written to some
+// digits) of a whole number of steps gives no chord of its own: the last whole step, which the
+// caller ends where the arc ends, takes it along.
+ArcSteps planDrawingArcSteps(double sweep);
 // Calls `chord` with the turn of each chord of the plan in order: n steps, then the remainder
 // when there is one; stops early when `chord` returns false.
 template <class Chord>

@@ -385,17 +385,22 @@ struct DxfCase {
   const char* told;  // a part of the text that tells what was passed over ("" for none)
 };
 
+// What the import tells of a drawing holds `told` ("" for nothing told).
+void expectTold(const StitchFileRead& read, const std::string& told) {
+  const std::string text = read.rows.empty() ? read.nothingReadText : read.passedOverText;
+  if (told.empty()) {
+    EXPECT_EQ(text, "");
+  } else {
+    EXPECT_NE(text.find(told), std::string::npos) << text;
+  }
+}
+
 void expectDxfCase(const DxfCase& c) {
   SCOPED_TRACE(c.what);
   const StitchFileRead read = readStitchFileBytes("DXF", lines(c.file));
   ASSERT_FALSE(read.refused()) << read.errorTitle << ": " << read.errorText;
   expectRows(read.rows, c.rows);
-  const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
-  if (std::string(c.told).empty()) {
-    EXPECT_EQ(told, "");
-  } else {
-    EXPECT_NE(told.find(c.told), std::string::npos) << told;
-  }
+  expectTold(read, c.told);
 }
 
 // Files whose structure a line-by-line scan misreads: names as values, blocks, paper space,
@@ -665,6 +670,70 @@ TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
   for (const DxfCase& c : cases) expectDxfCase(c);
 }
 
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// A closed rectangle from (0, 0) to (width, height) whose corners are fillets of `radius`, each
+// the bulge `bulge` as a CAD program wrote it (a quarter turn is 0.41421356...).
+std::vector<std::string> roundedRectangle(double width, double height, double radius,
+                                          const std::string& bulge) {
+  const double corners[][2] = {{radius, 0},         {width - radius, 0}, {width, radius},
+                               {width, height - radius}, {width - radius, height},
+                               {radius, height},    {0, height - radius}, {0, radius}};
+  std::vector<std::string> file = {"0", "POLYLINE", "70", "1"};
+  for (int k = 0; k < 8; ++k) {
+    file.insert(file.end(), {"0", "VERTEX", "10", decimal(corners[k][0]), "20",
+                             decimal(corners[k][1])});
+    if (k % 2 == 1) file.insert(file.end(), {"42", bulge});
+  }
+  file.insert(file.end(), {"0", "SEQEND", "0", "EOF"});
+  return file;
+}
+
+// An ARC and, before it, a LINE from (0, 0) to (1, 0) that keeps the drawing from being empty.
+std::vector<std::string> lineAndArc(const char* x, const char* y, const char* radius,
+                                    const char* start, const char* end) {
+  return {"0", "LINE", "11", "1", "0", "ARC", "10", x, "20", y, "40", radius, "50", start,
+          "51", end, "0", "EOF"};
+}
+
+// No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
+// none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
+// (or, at a larger radius, of some ten-thousandths of an inch) after each arc.
+TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
+  const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
+  const struct {
+    const char* what;
+    std::vector<std::string> file;
+    std::size_t rows;
+    double shortest;  // the length of the shortest row, within 1e-5
+    const char* told;
+  } drawings[] = {
+      {"fillets of radius 0.25, bulge written to 6 decimals",
+       roundedRectangle(10, 6, 0.25, "0.414214"), 4 + 4 * 25, filletChord, ""},
+      {"the same, 10 digits", roundedRectangle(10, 6, 0.25, "0.4142135624"), 104, filletChord, ""},
+      {"the same, rounded downwards", roundedRectangle(10, 6, 0.25, "0.41421"), 104, filletChord,
+       ""},
+      {"fillets of radius 100: what rounding leaves is 0.00015 in, still no chord",
+       roundedRectangle(400, 300, 100, "0.414214"), 104, 200 * std::sin(M_PI / 100), ""},
+      {"an ARC of radius 15 whose end angle was written 90.0005",
+       lineAndArc("50", "50", "15", "0", "90.0005"), 1 + 25, 30 * std::sin(M_PI / 100), ""},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", lines(d.file));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    EXPECT_EQ(read.rows.size(), d.rows) << describe(read.rows);
+    double shortest = INFINITY;
+    for (const ImportedRow& row : read.rows) shortest = std::min(shortest, lengthOf(row));
+    EXPECT_NEAR(shortest, d.shortest, 1e-5);
+    expectTold(read, d.told);
+  }
+}
+
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the
 // TEXT entities as notes, nothing told.
 TEST(DxfReader, ReadsTheProgramsOwnFilesExactly) {
@@ -727,12 +796,7 @@ TEST(DxfReader, ReadsRealDrawings) {
     const StitchFileRead read = readStitchFileBytes("DXF", fileBytes(realWorldDrawings() / d.file));
     ASSERT_FALSE(read.refused()) << read.errorText;
     EXPECT_EQ(read.rows.size(), d.rows);
-    const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
-    if (std::string(d.told).empty()) {
-      EXPECT_EQ(told, "");
-    } else {
-      EXPECT_NE(told.find(d.told), std::string::npos) << told;
-    }
+    expectTold(read, d.told);
     if (read.rows.empty()) continue;
     Extent extent{1e300, 1e300, -1e300, -1e300};
     bool throughOrigin = false;
