@@ -1210,9 +1210,13 @@ double degreesWithinTurn(double degrees) {
 }
 
 double arcSweepDegrees(double start, double end) {
-  start = degreesWithinTurn(start);
-  end = degreesWithinTurn(end);
-  return start < end ? end - start : end - start + 360;
+  const double from = degreesWithinTurn(start), to = degreesWithinTurn(end);
+  const double sweep = from < to ? to - from : to - from + 360;
+  // 0.1 and 360.1 come into one turn a rounding step apart, 360.1 being no sum of 360 and the
+  // double of 0.1: a whole circle, not the sliver of one that a sweep of 1e-14 degrees would be.
+  const bool turnsApart = std::fabs(end - start) >= 180;
+  const bool rounding = sweep <= kChordRounding * 360 / kArcChordsPerTurn;
+  return turnsApart && rounding ? 360 : sweep;
 }
 
 StitchFileRead readStitchFileLines(std::string_view formatName, TextLineSource& lines) {

@@ -120,7 +120,8 @@ void forEachArcChord(ArcSteps plan, Chord chord) {
 // keeps any chord to its arc, and is drawn as that chord.
 extern const double kStraightBulge;
 // The sweep from the start angle to the end angle in degrees, both first brought into one turn
-// (0 to 360): above 0 and at most 360, equal angles giving a whole turn.
+// (0 to 360): above 0 and at most 360, equal angles giving a whole turn, and so do angles
+// written a whole number of turns apart (a to a + 360) that come into one turn a rounding apart.
 double arcSweepDegrees(double start, double end);
 // An angle in degrees brought into 0 (included) to 360 (excluded); not a number stays so.
 double degreesWithinTurn(double degrees);

@@ -208,7 +208,11 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
               {"30", "400", 10, 3},    // 30 to 40 degrees: two chords of 3.6 and one of 2.8
               {"370", "10", 360, 100},  // 10 to 10: equal angles are a whole circle
               {"-90", "90", 180, 50},   // 270 to 90
-              {"0", "4.9e10", 40, 12}};  // 4.9e10 is 136,111,111 turns and 40 degrees
+              {"0", "4.9e10", 40, 12},  // 4.9e10 is 136,111,111 turns and 40 degrees
+              // A turn apart as written, a rounding step apart in one turn: whole circles.
+              {"0.1", "360.1", 360, 100},
+              {"33.3", "393.3", 360, 100},
+              {"123.456", "483.456", 360, 100}};
   for (const auto& a : arcs) {
     SCOPED_TRACE(std::string(a.start) + " to " + a.end);
     const double start = std::stod(a.start), end = std::stod(a.end);
@@ -233,6 +237,15 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
     }
     EXPECT_NEAR(turned * 180 / M_PI, a.sweep, 1e-9);
   }
+  // Most angles a to a + 360 written to a decimal come into one turn a rounding step apart, but
+  // angles that close as written are the sliver they say.
+  for (int k = 0; k < 36; ++k) {
+    char start[16], end[16];
+    std::snprintf(start, sizeof start, "%.1f", 10 * k + 0.1);
+    std::snprintf(end, sizeof end, "%.1f", 10 * k + 360.1);
+    EXPECT_EQ(arcSweepDegrees(std::stod(start), std::stod(end)), 360) << start << " to " << end;
+  }
+  EXPECT_NEAR(arcSweepDegrees(10, 10.000000001), 1e-9, 1e-15);
   EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
   EXPECT_EQ(degreesWithinTurn(-360), 0);
   EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
@@ -702,7 +715,8 @@ std::vector<std::string> lineAndArc(const char* x, const char* y, const char* ra
 
 // No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
 // none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
-// (or, at a larger radius, of some ten-thousandths of an inch) after each arc.
+// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, and ARCs from a
+// to a + 360 gave nothing.
 TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
   const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
   const struct {
@@ -721,6 +735,8 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
        roundedRectangle(400, 300, 100, "0.414214"), 104, 200 * std::sin(M_PI / 100), ""},
       {"an ARC of radius 15 whose end angle was written 90.0005",
        lineAndArc("50", "50", "15", "0", "90.0005"), 1 + 25, 30 * std::sin(M_PI / 100), ""},
+      {"an ARC from 123.456 to 483.456 degrees", lineAndArc("5", "5", "1", "123.456", "483.456"),
+       1 + 100, 2 * std::sin(M_PI / 100), ""},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.what);
