@@ -748,20 +748,17 @@ class DxfReader {
   }
 
   // The side from the last vertex to `to`, an arc when its bulge says so. The vertices are the
-  // drawing's, kept even where two coincide; a point of the arc between them that rounding
-  // cannot tell from its neighbour (a tiny arc far from the origin) is left out, as it would
-  // make a row of no length.
+  // drawing's, kept even where two coincide; a point of the arc between them closer than a
+  // stitch to its neighbour is left out, as its row would show nothing (an arc too small to
+  // stitch is its straight side).
   void addPolylineSide(PlanePoint to) {
     const ObjectCoordinates& system = polyline_.system;
-    const PlanePoint end = system.toDrawing(to);
-    PlanePoint last = system.toDrawing(polyline_.last);
-    forEachBulgePoint(polyline_.last, to, polyline_.lastBulge, [&](PlanePoint q) {
-      const PlanePoint at = system.toDrawing(q);
-      if (nearlySamePoint(at, last) || nearlySamePoint(at, end)) return;
-      rows_.addRunPoint(at.x, -at.y);
-      last = at;
-    });
-    rows_.addRunPoint(end.x, -end.y);
+    points_.assign(1, system.toDrawing(polyline_.last));
+    forEachBulgePoint(polyline_.last, to, polyline_.lastBulge,
+                      [&](PlanePoint q) { points_.push_back(system.toDrawing(q)); });
+    points_.push_back(system.toDrawing(to));
+    keepPointsAStitchApart(points_);
+    for (std::size_t i = 1; i < points_.size(); ++i) rows_.addRunPoint(points_[i].x, -points_[i].y);
   }
 
   void drawVertex() {
@@ -790,31 +787,38 @@ class DxfReader {
     const DxfEntity& e = entity_;
     x_ = e.x, y_ = e.y, radius_ = e.radius, start_ = e.start, end_ = e.end;
     if (e.codes >= 40) return;
-    const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
-    // Angles are finite here: an infinite one left the entity out.
+    takeArcPoints(ObjectCoordinates(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z));
+    keepPointsAStitchApart(points_);
+    // An arc whose points all lie closer than a stitch could show (no radius, a tiny one, or a
+    // sweep of next to nothing) would be stitches where the drawing shows nothing, wherever it
+    // lies: it is left out, and told.
+    if (points_.size() < 2 || (points_.size() == 2 && closerThanAStitch(points_[0], points_[1]))) {
+      tally(e.kind + (radius_ == 0 ? " of no radius" : " too small to draw"));
+      return;
+    }
+    for (std::size_t i = 1; i < points_.size() && !rows_.overflowed(); ++i) {
+      rows_.addRow(points_[i - 1].x, -points_[i - 1].y, points_[i].x, -points_[i].y);
+    }
+  }
+
+  // The points of the ARC's chords in the drawing, from its end angle back to its start angle,
+  // which the last chord reaches whatever rounding its steps leave or take along. Angles are
+  // finite here: an infinite one left the entity out.
+  void takeArcPoints(const ObjectCoordinates& system) {
     const double sweep = arcSweepDegrees(start_, end_) * kPi / 180;
     const double end = degreesWithinTurn(end_) * kPi / 180;
-    double angle = end;
-    PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
-    bool drawn = false;
+    const auto at = [&](double angle) {
+      return system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
+    };
+    points_.assign(1, at(end));
     const ArcSteps plan = planDrawingArcSteps(sweep);
     std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
+    double angle = end;
     forEachArcChord(plan, [&](double step) {
       angle -= step;
-      // The last chord reaches the start angle, whatever rounding the steps leave or take along.
-      if (--chords == 0) angle = end - sweep;
-      const PlanePoint to =
-          system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
-      // A chord that rounds to a point (no radius, or a tiny one far from the origin) is no row.
-      if (nearlySamePoint(to, from)) return true;
-      rows_.addRow(from.x, -from.y, to.x, -to.y);
-      from = to;
-      drawn = true;
-      return !rows_.overflowed();
+      points_.push_back(at(--chords == 0 ? end - sweep : angle));
+      return true;
     });
-    // An arc none of whose chords has a length (all its points at its centre, as far as the
-    // numbers tell) would be a stitch where the drawing shows nothing: it is left out, and told.
-    if (!drawn) tally(e.kind + (radius_ == 0 ? " of no radius" : " too small to draw"));
   }
 
   void takeText(std::string_view text) {
@@ -888,6 +892,7 @@ class DxfReader {
   NoteCollector notes_{"DXF"};
   std::map<std::string, long long> leftOut_;
   long long leftOutCount_ = 0;
+  std::vector<PlanePoint> points_;  // of the arc or polyline side being drawn
   // Values that an ARC or VERTEX without them takes from the last one that read them.
   double x_ = 0, y_ = 0, radius_ = 0, start_ = 0, end_ = 0;
 };

@@ -715,8 +715,8 @@ std::vector<std::string> lineAndArc(const char* x, const char* y, const char* ra
 
 // No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
 // none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
-// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, and ARCs from a
-// to a + 360 gave nothing.
+// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, ARCs from a to
+// a + 360 gave nothing, and arcs too small to stitch gave stitches of nothing.
 TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
   const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
   const struct {
@@ -737,6 +737,20 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
        lineAndArc("50", "50", "15", "0", "90.0005"), 1 + 25, 30 * std::sin(M_PI / 100), ""},
       {"an ARC from 123.456 to 483.456 degrees", lineAndArc("5", "5", "1", "123.456", "483.456"),
        1 + 100, 2 * std::sin(M_PI / 100), ""},
+      {"an ARC of radius 1e-9", lineAndArc("5", "5", "1e-9", "0", "360"), 1, 1,
+       "(ARC too small to draw 1)"},
+      {"an ARC of 1e-9 degrees", lineAndArc("5", "5", "1", "10", "10.000000001"), 1, 1,
+       "(ARC too small to draw 1)"},
+      {"an ARC of radius 1e-6 far from the origin", lineAndArc("90000", "90000", "1e-6", "0", "90"),
+       1, 1, "(ARC too small to draw 1)"},
+      {"an ARC longer than a stitch but no stitch across",
+       lineAndArc("5", "5", "2e-5", "0", "0"), 1, 1, "(ARC too small to draw 1)"},
+      {"a circle of radius 0.001: every other chord of the rule",
+       lineAndArc("5", "5", "0.001", "0", "360"), 1 + 50, 0.002 * std::sin(2 * M_PI / 100), ""},
+      {"a bulge arc too small to stitch is its straight side",
+       {"0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "1", "42", "1", "0", "VERTEX", "10",
+        "1.00005", "20", "1", "0", "SEQEND", "0", "EOF"},
+       1, 0.00005, ""},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.what);
