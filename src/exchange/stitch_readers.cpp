@@ -404,6 +404,8 @@ constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE 
 constexpr const char* kNotANumber = " with a value that is no number";
 // An angle or a bulge too large for any number (1e999): no coordinate, but no arc either.
 constexpr const char* kInfinite = " with an infinite value";
+// A VERTEX's bulge, left out where its vertex is drawn.
+constexpr const char* kBulge = " bulge";
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
@@ -422,7 +424,8 @@ struct DxfEntity {
   bool paperSpace = false;
   bool startOver = false;  // a value passed over holds the word MACRO
   bool notANumber = false;  // a value it reads is no number
-  bool infinite = false;  // an angle or a bulge is infinite
+  bool infinite = false;  // an ARC's angle is infinite
+  bool infiniteBulge = false;  // a VERTEX's bulge is, and is taken as 0
   int pairs = 0;
   bool stopped = false;  // its reader takes no more of its values
   // LINE
@@ -543,8 +546,8 @@ class DxfReader {
     if (!value) entity_.notANumber = true;
     return value.value_or(0);
   }
-  // An angle or a bulge: infinite leaves the entity out. (An infinite coordinate or radius
-  // refuses the file with the coordinates beyond the range.)
+  // An angle: infinite leaves the entity out. (An infinite coordinate or radius refuses the file
+  // with the coordinates beyond the range.)
   double finiteNumber() {
     const double value = number();
     if (std::isinf(value)) entity_.infinite = true;
@@ -635,12 +638,20 @@ class DxfReader {
   }
 
   bool takeVertexValue() {
-    if (code_ == 42) return entity_.bulge = finiteNumber(), true;
+    if (code_ == 42) return takeBulge(), true;
     if (code_ == 70) return entity_.flags = wholeValue(), true;
     if (entity_.pairs > 100) return false;
     if (code_ == 10) return entity_.x = number(), true;
     if (code_ == 20) return entity_.y = number(), true;
     return false;
+  }
+
+  // A bulge too large for any number (1e999) stands for no arc that could be drawn: the vertex is
+  // kept, the side from it drawn straight, and the bulge named with what was left out.
+  void takeBulge() {
+    const double bulge = number();
+    entity_.infiniteBulge = std::isinf(bulge);
+    entity_.bulge = entity_.infiniteBulge ? 0 : bulge;
   }
 
   // The five values are read within the first 50 pairs; an arc whose five come after 40 or
@@ -764,6 +775,7 @@ class DxfReader {
   void drawVertex() {
     x_ = entity_.x, y_ = entity_.y;
     if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
+    if (entity_.infiniteBulge) tally(entity_.kind + kBulge + kInfinite);
     const PlanePoint p{entity_.x, entity_.y};
     if (rows_.pen() == RowCollector::Pen::Begin) {
       polyline_.first = p;

@@ -635,9 +635,9 @@ TEST(DxfReader, ArcsOfWholeChordsGiveNoRowOfNoLength) {
   EXPECT_NEAR(planArcSteps(M_PI / 4).remainder, M_PI / 4 - 12 * (2 * M_PI / 100), 1e-12);
 }
 
-// An ARC that would give rows where the drawing shows nothing, and an angle or a bulge too
-// large for any number, are left out, and the import names them with the kinds it left out;
-// the rest of the drawing is read.
+// An ARC that would give rows where the drawing shows nothing, an angle too large for any
+// number and a value that is no number leave their entity out, and a bulge too large for any
+// number its arc; the import names them with the kinds it left out, and reads the rest.
 TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
   const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
   const auto drawing = [&line](std::vector<std::string> entities) {
@@ -674,9 +674,9 @@ TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
       {"the texts inf and nan, as before",
        drawing({"0", "ARC", "40", "1", "51", "inf", "0", "ARC", "40", "1", "50", "nan"}),
        {{0, 0, 1, 0}}, "(ARC with a value that is no number 2)"},
-      {"a bulge of 1e999: its vertex is left out, as one of nan",
+      {"a bulge of 1e999: its vertex is kept, its side straight, the bulge named",
        polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "1e999"}),
-       {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with an infinite value 1)"},
+       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, "(VERTEX bulge with an infinite value 1)"},
       {"a bulge of nan", polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
        {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with a value that is no number 1)"},
   };
@@ -715,8 +715,9 @@ std::vector<std::string> lineAndArc(const char* x, const char* y, const char* ra
 
 // No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
 // none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
-// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, ARCs from a to
-// a + 360 gave nothing, and arcs too small to stitch gave stitches of nothing.
+// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, ARCs from a to a + 360
+// gave nothing, arcs too small to stitch gave stitches of nothing, and a vertex of infinite
+// bulge was dropped (a square became a triangle).
 TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
   const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
   const struct {
@@ -751,6 +752,11 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
        {"0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "1", "42", "1", "0", "VERTEX", "10",
         "1.00005", "20", "1", "0", "SEQEND", "0", "EOF"},
        1, 0.00005, ""},
+      {"a square whose vertex (4, 0) has bulge 1e999",
+       {"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "4",
+        "20", "0", "42", "1e999", "0", "VERTEX", "10", "4", "20", "4", "0", "VERTEX", "10", "0",
+        "20", "4", "42", "-1e999", "0", "SEQEND", "0", "EOF"},
+       4, 4, "(VERTEX bulge with an infinite value 2)"},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.what);
