@@ -1,10 +1,10 @@
 // The DXF stitch-file reader of the import window. Besides what every reader's harness checks,
 // each row must lie within the reach of the drawing's own values: an arc, a bulge or an object
 // coordinate system must not throw a point far off the drawing, even when that point is still
-// a valid coordinate. And a row of length 0 (a needle drop in one hole) comes only where the
-// drawing has one: a LINE whose ends coincide or two polyline vertices on one point, never from
-// an arc's chords. Length 0 is what the numbers cannot tell from it: an arc's chord left over
-// from the rounding of its sweep is some 1e-16 of the distance from the origin.
+// a valid coordinate. And a row shorter than a stitch could show (a needle drop in the hole it
+// has just made) comes only where the drawing has one: a LINE that short, or two polyline
+// vertices that close, never from an arc's chords (a chord left over from the rounding of a
+// sweep, or the chords of an arc too small to stitch).
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +17,7 @@
 
 #include "common/number_text.h"
 #include "common/text_file.h"
+#include "exchange/dxf_geometry.h"
 #include "fuzz/harnesses/stitch_reader.h"
 
 namespace {
@@ -145,11 +146,8 @@ class NamedPoints {
   std::set<double> xs_{0.0}, ys_{0.0}, centreXs_, centreYs_;
 };
 
-// No longer than a part in 1e13 of the row's distance from the origin (of an inch near it).
-bool hasNoLength(const ImportedRow& row) {
-  const double scale =
-      1 + std::max({std::fabs(row.x1), std::fabs(row.y1), std::fabs(row.x2), std::fabs(row.y2)});
-  return std::hypot(row.x2 - row.x1, row.y2 - row.y1) <= 1e-13 * scale;
+bool shorterThanAStitch(const ImportedRow& row) {
+  return std::hypot(row.x2 - row.x1, row.y2 - row.y1) < farnolia::kShortestStitch;
 }
 
 }  // namespace
@@ -167,10 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   named.finish();
   for (const ImportedRow& row : read.rows) {
     // An object coordinate system moves the named points; those drawings are not held to it.
-    if (hasNoLength(row) && !reach.turned() && !named.names(row.x1, row.y1)) {
+    if (shorterThanAStitch(row) && !reach.turned() &&
+        !(named.names(row.x1, row.y1) && named.names(row.x2, row.y2))) {
       std::fprintf(stderr,
-                   "DXF: a row of length 0 from (%.17g, %.17g) to (%.17g, %.17g), which the "
-                   "drawing does not name\n",
+                   "DXF: a row shorter than a stitch from (%.17g, %.17g) to (%.17g, %.17g), "
+                   "whose ends the drawing does not name\n",
                    row.x1, row.y1, row.x2, row.y2);
       std::abort();
     }

@@ -1,7 +1,5 @@
 #include "exchange/dxf_geometry.h"
 
-#include <algorithm>
-
 namespace farnolia {
 
 namespace {
@@ -43,11 +41,22 @@ ObjectCoordinates::ObjectCoordinates(double nx, double ny, double nz, double ele
   elevation_ = elevation;
 }
 
-bool nearlySamePoint(PlanePoint a, PlanePoint b) {
-  constexpr double kRounding = 1e-12;
-  const double reach =
-      kRounding * (1 + std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}));
-  return std::fabs(a.x - b.x) <= reach && std::fabs(a.y - b.y) <= reach;
+bool closerThanAStitch(PlanePoint a, PlanePoint b) {
+  return std::hypot(a.x - b.x, a.y - b.y) < kShortestStitch;
+}
+
+void keepPointsAStitchApart(std::vector<PlanePoint>& points) {
+  if (points.size() < 3) return;
+  const PlanePoint last = points.back();
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    if (closerThanAStitch(points[i], points[kept - 1]) || closerThanAStitch(points[i], last)) {
+      continue;
+    }
+    points[kept++] = points[i];
+  }
+  points[kept++] = last;
+  points.resize(kept);
 }
 
 PlanePoint ObjectCoordinates::toDrawing(PlanePoint p) const {

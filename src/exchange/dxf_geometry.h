@@ -5,6 +5,7 @@
 // that a polyline vertex's bulge stands for.
 
 #include <cmath>
+#include <vector>
 
 #include "exchange/stitch_readers.h"
 
@@ -14,10 +15,18 @@ struct PlanePoint {
   double x = 0, y = 0;
 };
 
-// Whether two points lie closer than the drawing's numbers tell apart: within a part in 1e12 of
-// their distance from the origin (of an inch near it). A chord between them is the rounding of
-// an arc's points, not drawing; at 100,000 inches that is a ten-millionth of an inch.
-bool nearlySamePoint(PlanePoint a, PlanePoint b);
+// The shortest row an arc of a drawing gives (inches): a stitch shorter than this shows nothing,
+// the needle dropping into the hole it has just made.
+inline constexpr double kShortestStitch = 1e-4;
+
+// Whether two points lie closer than a stitch could show.
+bool closerThanAStitch(PlanePoint a, PlanePoint b);
+
+// Thins the points of an arc's chords, first to last, to those a stitch apart: a point between
+// the two ends closer than a stitch to the last point kept, or to the last point of all, is
+// left out, and its neighbours' chord takes its place. The ends stay, however close: two ends
+// alone closer than a stitch are an arc too small to stitch.
+void keepPointsAStitchApart(std::vector<PlanePoint>& points);
 
 // Maps points of an object coordinate system onto the drawing plane (world x and y; the world
 // z is dropped, so a tilted system is seen from above).
@@ -62,7 +71,7 @@ void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn poi
   const double sweep = 4 * std::atan(bulge);
   const double halfSweep = sweep / 2;
   const double sinHalfSweep = std::sin(halfSweep);
-  const ArcSteps plan = planArcSteps(sweep);
+  const ArcSteps plan = planDrawingArcSteps(sweep);
   std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
   double turned = 0;
   forEachArcChord(plan, [&](double step) {

@@ -33,6 +33,12 @@ constexpr int kArcChordsPerTurn = 100;
 // bulge rounds by a few parts in 1e16; a thousand times that is still far below what shows: a
 // part in 1e12 of a whole turn at 100,000 inches is under a millionth of an inch.
 constexpr double kSweepNoise = 1e-12;
+// What is left of a drawing's arc past its whole chords, as a part of one chord, that is the
+// rounding of the drawing's numbers and no arc of its own: a bulge written to 6 decimals is off
+// its arc's sweep by at most 2e-6 of a radian, a 30th of this, and angles written to 3 decimals
+// by at most 0.001 degree, a quarter of it. Taken along by the last chord, so much more turn
+// lengthens that chord by a thousandth.
+constexpr double kChordRounding = 1e-3;
 
 constexpr const char* kTooManyRowsTitle = "Too Many Lines";
 const std::string kTooManyRowsText =
@@ -398,6 +404,8 @@ constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE 
 constexpr const char* kNotANumber = " with a value that is no number";
 // An angle or a bulge too large for any number (1e999): no coordinate, but no arc either.
 constexpr const char* kInfinite = " with an infinite value";
+// A VERTEX's bulge, left out where its vertex is drawn.
+constexpr const char* kBulge = " bulge";
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
@@ -416,7 +424,8 @@ struct DxfEntity {
   bool paperSpace = false;
   bool startOver = false;  // a value passed over holds the word MACRO
   bool notANumber = false;  // a value it reads is no number
-  bool infinite = false;  // an angle or a bulge is infinite
+  bool infinite = false;  // an ARC's angle is infinite
+  bool infiniteBulge = false;  // a VERTEX's bulge is, and is taken as 0
   int pairs = 0;
   bool stopped = false;  // its reader takes no more of its values
   // LINE
@@ -537,8 +546,8 @@ class DxfReader {
     if (!value) entity_.notANumber = true;
     return value.value_or(0);
   }
-  // An angle or a bulge: infinite leaves the entity out. (An infinite coordinate or radius
-  // refuses the file with the coordinates beyond the range.)
+  // An angle: infinite leaves the entity out. (An infinite coordinate or radius refuses the file
+  // with the coordinates beyond the range.)
   double finiteNumber() {
     const double value = number();
     if (std::isinf(value)) entity_.infinite = true;
@@ -629,12 +638,20 @@ class DxfReader {
   }
 
   bool takeVertexValue() {
-    if (code_ == 42) return entity_.bulge = finiteNumber(), true;
+    if (code_ == 42) return takeBulge(), true;
     if (code_ == 70) return entity_.flags = wholeValue(), true;
     if (entity_.pairs > 100) return false;
     if (code_ == 10) return entity_.x = number(), true;
     if (code_ == 20) return entity_.y = number(), true;
     return false;
+  }
+
+  // A bulge too large for any number (1e999) stands for no arc that could be drawn: the vertex is
+  // kept, the side from it drawn straight, and the bulge named with what was left out.
+  void takeBulge() {
+    const double bulge = number();
+    entity_.infiniteBulge = std::isinf(bulge);
+    entity_.bulge = entity_.infiniteBulge ? 0 : bulge;
   }
 
   // The five values are read within the first 50 pairs; an arc whose five come after 40 or
@@ -742,25 +759,23 @@ class DxfReader {
   }
 
   // The side from the last vertex to `to`, an arc when its bulge says so. The vertices are the
-  // drawing's, kept even where two coincide; a point of the arc between them that rounding
-  // cannot tell from its neighbour (a tiny arc far from the origin) is left out, as it would
-  // make a row of no length.
+  // drawing's, kept even where two coincide; a point of the arc between them closer than a
+  // stitch to its neighbour is left out, as its row would show nothing (an arc too small to
+  // stitch is its straight side).
   void addPolylineSide(PlanePoint to) {
     const ObjectCoordinates& system = polyline_.system;
-    const PlanePoint end = system.toDrawing(to);
-    PlanePoint last = system.toDrawing(polyline_.last);
-    forEachBulgePoint(polyline_.last, to, polyline_.lastBulge, [&](PlanePoint q) {
-      const PlanePoint at = system.toDrawing(q);
-      if (nearlySamePoint(at, last) || nearlySamePoint(at, end)) return;
-      rows_.addRunPoint(at.x, -at.y);
-      last = at;
-    });
-    rows_.addRunPoint(end.x, -end.y);
+    points_.assign(1, system.toDrawing(polyline_.last));
+    forEachBulgePoint(polyline_.last, to, polyline_.lastBulge,
+                      [&](PlanePoint q) { points_.push_back(system.toDrawing(q)); });
+    points_.push_back(system.toDrawing(to));
+    keepPointsAStitchApart(points_);
+    for (std::size_t i = 1; i < points_.size(); ++i) rows_.addRunPoint(points_[i].x, -points_[i].y);
   }
 
   void drawVertex() {
     x_ = entity_.x, y_ = entity_.y;
     if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
+    if (entity_.infiniteBulge) tally(entity_.kind + kBulge + kInfinite);
     const PlanePoint p{entity_.x, entity_.y};
     if (rows_.pen() == RowCollector::Pen::Begin) {
       polyline_.first = p;
@@ -784,26 +799,38 @@ class DxfReader {
     const DxfEntity& e = entity_;
     x_ = e.x, y_ = e.y, radius_ = e.radius, start_ = e.start, end_ = e.end;
     if (e.codes >= 40) return;
-    const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
-    // Angles are finite here: an infinite one left the entity out.
+    takeArcPoints(ObjectCoordinates(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z));
+    keepPointsAStitchApart(points_);
+    // An arc whose points all lie closer than a stitch could show (no radius, a tiny one, or a
+    // sweep of next to nothing) would be stitches where the drawing shows nothing, wherever it
+    // lies: it is left out, and told.
+    if (points_.size() < 2 || (points_.size() == 2 && closerThanAStitch(points_[0], points_[1]))) {
+      tally(e.kind + (radius_ == 0 ? " of no radius" : " too small to draw"));
+      return;
+    }
+    for (std::size_t i = 1; i < points_.size() && !rows_.overflowed(); ++i) {
+      rows_.addRow(points_[i - 1].x, -points_[i - 1].y, points_[i].x, -points_[i].y);
+    }
+  }
+
+  // The points of the ARC's chords in the drawing, from its end angle back to its start angle,
+  // which the last chord reaches whatever rounding its steps leave or take along. Angles are
+  // finite here: an infinite one left the entity out.
+  void takeArcPoints(const ObjectCoordinates& system) {
     const double sweep = arcSweepDegrees(start_, end_) * kPi / 180;
-    double angle = degreesWithinTurn(end_) * kPi / 180;
-    PlanePoint from = system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
-    bool drawn = false;
-    forEachArcChord(planArcSteps(sweep), [&](double step) {
+    const double end = degreesWithinTurn(end_) * kPi / 180;
+    const auto at = [&](double angle) {
+      return system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
+    };
+    points_.assign(1, at(end));
+    const ArcSteps plan = planDrawingArcSteps(sweep);
+    std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
+    double angle = end;
+    forEachArcChord(plan, [&](double step) {
       angle -= step;
-      const PlanePoint to =
-          system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
-      // A chord that rounds to a point (no radius, or a tiny one far from the origin) is no row.
-      if (nearlySamePoint(to, from)) return true;
-      rows_.addRow(from.x, -from.y, to.x, -to.y);
-      from = to;
-      drawn = true;
-      return !rows_.overflowed();
+      points_.push_back(at(--chords == 0 ? end - sweep : angle));
+      return true;
     });
-    // An arc none of whose chords has a length (all its points at its centre, as far as the
-    // numbers tell) would be a stitch where the drawing shows nothing: it is left out, and told.
-    if (!drawn) tally(e.kind + (radius_ == 0 ? " of no radius" : " too small to draw"));
   }
 
   void takeText(std::string_view text) {
@@ -877,6 +904,7 @@ class DxfReader {
   NoteCollector notes_{"DXF"};
   std::map<std::string, long long> leftOut_;
   long long leftOutCount_ = 0;
+  std::vector<PlanePoint> points_;  // of the arc or polyline side being drawn
   // Values that an ARC or VERTEX without them takes from the last one that read them.
   double x_ = 0, y_ = 0, radius_ = 0, start_ = 0, end_ = 0;
 };
@@ -1184,6 +1212,12 @@ ArcSteps planArcSteps(double sweep) {
   return plan;
 }
 
+ArcSteps planDrawingArcSteps(double sweep) {
+  ArcSteps plan = planArcSteps(sweep);
+  if (std::fabs(plan.remainder) <= kChordRounding * std::fabs(plan.step)) plan.remainder = 0;
+  return plan;
+}
+
 const double kStraightBulge = std::tan(kTurn / kArcChordsPerTurn / 4);
 
 double degreesWithinTurn(double degrees) {
@@ -1193,9 +1227,13 @@ double degreesWithinTurn(double degrees) {
 }
 
 double arcSweepDegrees(double start, double end) {
-  start = degreesWithinTurn(start);
-  end = degreesWithinTurn(end);
-  return start < end ? end - start : end - start + 360;
+  const double from = degreesWithinTurn(start), to = degreesWithinTurn(end);
+  const double sweep = from < to ? to - from : to - from + 360;
+  // 0.1 and 360.1 come into one turn a rounding step apart, 360.1 being no sum of 360 and the
+  // double of 0.1: a whole circle, not the sliver of one that a sweep of 1e-14 degrees would be.
+  const bool turnsApart = std::fabs(end - start) >= 180;
+  const bool rounding = sweep <= kChordRounding * 360 / kArcChordsPerTurn;
+  return turnsApart && rounding ? 360 : sweep;
 }
 
 StitchFileRead readStitchFileLines(std::string_view formatName, TextLineSource& lines) {

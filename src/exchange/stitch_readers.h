@@ -101,6 +101,11 @@ struct ArcSteps {
   double remainder = 0;
 };
 ArcSteps planArcSteps(double sweep);
+// The chords of a drawing's arc (an ARC or a polyline bulge): those of planArcSteps, but a
+// remainder within the rounding of the drawing's numbers (an angle or a bulge written to some
+// digits) of a whole number of steps gives no chord of its own: the last whole step, which the
+// caller ends where the arc ends, takes it along.
+ArcSteps planDrawingArcSteps(double sweep);
 // Calls `chord` with the turn of each chord of the plan in order: n steps, then the remainder
 // when there is one; stops early when `chord` returns false.
 template <class Chord>
@@ -115,7 +120,8 @@ void forEachArcChord(ArcSteps plan, Chord chord) {
 // keeps any chord to its arc, and is drawn as that chord.
 extern const double kStraightBulge;
 // The sweep from the start angle to the end angle in degrees, both first brought into one turn
-// (0 to 360): above 0 and at most 360, equal angles giving a whole turn.
+// (0 to 360): above 0 and at most 360, equal angles giving a whole turn, and so do angles
+// written a whole number of turns apart (a to a + 360) that come into one turn a rounding apart.
 double arcSweepDegrees(double start, double end);
 // An angle in degrees brought into 0 (included) to 360 (excluded); not a number stays so.
 double degreesWithinTurn(double degrees);

@@ -312,21 +312,24 @@ TEST_F(StitchImportTest, DxfFromEzdxfGivesItsLinesPolylinesAndArcs) {
   EXPECT_NEAR(read.rows.back().y2, 0, 1e-9);
 }
 
-// A rounded rectangle drawn with quarter-circle fillets, stitched as the import stitches a
-// drawing (12 per inch): the needle never drops twice in one hole at a fillet's end.
+// Rounded rectangles drawn with quarter-circle fillets, stitched as the import stitches a
+// drawing (12 per inch): the needle never drops twice in one hole at a fillet's end, whether
+// the bulge is written in full or rounded upwards to 6 decimals (0.414214).
 TEST_F(StitchImportTest, DxfFilletsStitchWithoutAStitchOfNoLength) {
-  const fs::path drawing = fs::path(FARNOLIA_FIXTURES_DIR) / "exchange" / "rounded_rectangle.dxf";
-  importFile("DXF", drawing.string());
-  EXPECT_EQ(flatLineCount, 104);
-  EXPECT_EQ(window->txtStitchesPerInch->text(), "12");
-  const plotArray& stitches = *thePlotObject.findArray("stitches");
-  ASSERT_GT(stitches.count, 104);
-  std::int32_t noLength = 0;
-  for (std::int32_t i = 1; i <= stitches.count; ++i) {
-    const singleSegment& s = stitches.entry(i);
-    if (s.x1() == s.x2() && s.y1() == s.y2()) ++noLength;
+  for (const char* file : {"rounded_rectangle.dxf", "fillets_bulge_6_decimals.dxf"}) {
+    SCOPED_TRACE(file);
+    importFile("DXF", (fs::path(FARNOLIA_FIXTURES_DIR) / "exchange" / file).string());
+    EXPECT_EQ(flatLineCount, 104);
+    EXPECT_EQ(window->txtStitchesPerInch->text(), "12");
+    const plotArray& stitches = *thePlotObject.findArray("stitches");
+    ASSERT_GT(stitches.count, 104);
+    std::int32_t noLength = 0;
+    for (std::int32_t i = 1; i <= stitches.count; ++i) {
+      const singleSegment& s = stitches.entry(i);
+      if (s.x1() == s.x2() && s.y1() == s.y2()) ++noLength;
+    }
+    EXPECT_EQ(noLength, 0) << "of " << stitches.count << " stitches";
   }
-  EXPECT_EQ(noLength, 0) << "of " << stitches.count << " stitches";
 }
 
 // A drawing that holds more than the import reads says so once: after its rows are loaded, or

@@ -208,7 +208,11 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
               {"30", "400", 10, 3},    // 30 to 40 degrees: two chords of 3.6 and one of 2.8
               {"370", "10", 360, 100},  // 10 to 10: equal angles are a whole circle
               {"-90", "90", 180, 50},   // 270 to 90
-              {"0", "4.9e10", 40, 12}};  // 4.9e10 is 136,111,111 turns and 40 degrees
+              {"0", "4.9e10", 40, 12},  // 4.9e10 is 136,111,111 turns and 40 degrees
+              // A turn apart as written, a rounding step apart in one turn: whole circles.
+              {"0.1", "360.1", 360, 100},
+              {"33.3", "393.3", 360, 100},
+              {"123.456", "483.456", 360, 100}};
   for (const auto& a : arcs) {
     SCOPED_TRACE(std::string(a.start) + " to " + a.end);
     const double start = std::stod(a.start), end = std::stod(a.end);
@@ -233,6 +237,15 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
     }
     EXPECT_NEAR(turned * 180 / M_PI, a.sweep, 1e-9);
   }
+  // Most angles a to a + 360 written to a decimal come into one turn a rounding step apart, but
+  // angles that close as written are the sliver they say.
+  for (int k = 0; k < 36; ++k) {
+    char start[16], end[16];
+    std::snprintf(start, sizeof start, "%.1f", 10 * k + 0.1);
+    std::snprintf(end, sizeof end, "%.1f", 10 * k + 360.1);
+    EXPECT_EQ(arcSweepDegrees(std::stod(start), std::stod(end)), 360) << start << " to " << end;
+  }
+  EXPECT_NEAR(arcSweepDegrees(10, 10.000000001), 1e-9, 1e-15);
   EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
   EXPECT_EQ(degreesWithinTurn(-360), 0);
   EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
@@ -385,17 +398,22 @@ struct DxfCase {
   const char* told;  // a part of the text that tells what was passed over ("" for none)
 };
 
+// What the import tells of a drawing holds `told` ("" for nothing told).
+void expectTold(const StitchFileRead& read, const std::string& told) {
+  const std::string text = read.rows.empty() ? read.nothingReadText : read.passedOverText;
+  if (told.empty()) {
+    EXPECT_EQ(text, "");
+  } else {
+    EXPECT_NE(text.find(told), std::string::npos) << text;
+  }
+}
+
 void expectDxfCase(const DxfCase& c) {
   SCOPED_TRACE(c.what);
   const StitchFileRead read = readStitchFileBytes("DXF", lines(c.file));
   ASSERT_FALSE(read.refused()) << read.errorTitle << ": " << read.errorText;
   expectRows(read.rows, c.rows);
-  const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
-  if (std::string(c.told).empty()) {
-    EXPECT_EQ(told, "");
-  } else {
-    EXPECT_NE(told.find(c.told), std::string::npos) << told;
-  }
+  expectTold(read, c.told);
 }
 
 // Files whose structure a line-by-line scan misreads: names as values, blocks, paper space,
@@ -617,9 +635,9 @@ TEST(DxfReader, ArcsOfWholeChordsGiveNoRowOfNoLength) {
   EXPECT_NEAR(planArcSteps(M_PI / 4).remainder, M_PI / 4 - 12 * (2 * M_PI / 100), 1e-12);
 }
 
-// An ARC that would give rows where the drawing shows nothing, and an angle or a bulge too
-// large for any number, are left out, and the import names them with the kinds it left out;
-// the rest of the drawing is read.
+// An ARC that would give rows where the drawing shows nothing, an angle too large for any
+// number and a value that is no number leave their entity out, and a bulge too large for any
+// number its arc; the import names them with the kinds it left out, and reads the rest.
 TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
   const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
   const auto drawing = [&line](std::vector<std::string> entities) {
@@ -656,13 +674,100 @@ TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
       {"the texts inf and nan, as before",
        drawing({"0", "ARC", "40", "1", "51", "inf", "0", "ARC", "40", "1", "50", "nan"}),
        {{0, 0, 1, 0}}, "(ARC with a value that is no number 2)"},
-      {"a bulge of 1e999: its vertex is left out, as one of nan",
+      {"a bulge of 1e999: its vertex is kept, its side straight, the bulge named",
        polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "1e999"}),
-       {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with an infinite value 1)"},
+       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, "(VERTEX bulge with an infinite value 1)"},
       {"a bulge of nan", polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
        {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with a value that is no number 1)"},
   };
   for (const DxfCase& c : cases) expectDxfCase(c);
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// A closed rectangle from (0, 0) to (width, height) whose corners are fillets of `radius`, each
+// the bulge `bulge` as a CAD program wrote it (a quarter turn is 0.41421356...).
+std::vector<std::string> roundedRectangle(double width, double height, double radius,
+                                          const std::string& bulge) {
+  const double corners[][2] = {{radius, 0},         {width - radius, 0}, {width, radius},
+                               {width, height - radius}, {width - radius, height},
+                               {radius, height},    {0, height - radius}, {0, radius}};
+  std::vector<std::string> file = {"0", "POLYLINE", "70", "1"};
+  for (int k = 0; k < 8; ++k) {
+    file.insert(file.end(), {"0", "VERTEX", "10", decimal(corners[k][0]), "20",
+                             decimal(corners[k][1])});
+    if (k % 2 == 1) file.insert(file.end(), {"42", bulge});
+  }
+  file.insert(file.end(), {"0", "SEQEND", "0", "EOF"});
+  return file;
+}
+
+// An ARC and, before it, a LINE from (0, 0) to (1, 0) that keeps the drawing from being empty.
+std::vector<std::string> lineAndArc(const char* x, const char* y, const char* radius,
+                                    const char* start, const char* end) {
+  return {"0", "LINE", "11", "1", "0", "ARC", "10", x, "20", y, "40", radius, "50", start,
+          "51", end, "0", "EOF"};
+}
+
+// No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
+// none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
+// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, ARCs from a to a + 360
+// gave nothing, arcs too small to stitch gave stitches of nothing, and a vertex of infinite
+// bulge was dropped (a square became a triangle).
+TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
+  const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
+  const struct {
+    const char* what;
+    std::vector<std::string> file;
+    std::size_t rows;
+    double shortest;  // the length of the shortest row, within 1e-5
+    const char* told;
+  } drawings[] = {
+      {"fillets of radius 0.25, bulge written to 6 decimals",
+       roundedRectangle(10, 6, 0.25, "0.414214"), 4 + 4 * 25, filletChord, ""},
+      {"the same, 10 digits", roundedRectangle(10, 6, 0.25, "0.4142135624"), 104, filletChord, ""},
+      {"the same, rounded downwards", roundedRectangle(10, 6, 0.25, "0.41421"), 104, filletChord,
+       ""},
+      {"fillets of radius 100: what rounding leaves is 0.00015 in, still no chord",
+       roundedRectangle(400, 300, 100, "0.414214"), 104, 200 * std::sin(M_PI / 100), ""},
+      {"an ARC of radius 15 whose end angle was written 90.0005",
+       lineAndArc("50", "50", "15", "0", "90.0005"), 1 + 25, 30 * std::sin(M_PI / 100), ""},
+      {"an ARC from 123.456 to 483.456 degrees", lineAndArc("5", "5", "1", "123.456", "483.456"),
+       1 + 100, 2 * std::sin(M_PI / 100), ""},
+      {"an ARC of radius 1e-9", lineAndArc("5", "5", "1e-9", "0", "360"), 1, 1,
+       "(ARC too small to draw 1)"},
+      {"an ARC of 1e-9 degrees", lineAndArc("5", "5", "1", "10", "10.000000001"), 1, 1,
+       "(ARC too small to draw 1)"},
+      {"an ARC of radius 1e-6 far from the origin", lineAndArc("90000", "90000", "1e-6", "0", "90"),
+       1, 1, "(ARC too small to draw 1)"},
+      {"an ARC longer than a stitch but no stitch across",
+       lineAndArc("5", "5", "2e-5", "0", "0"), 1, 1, "(ARC too small to draw 1)"},
+      {"a circle of radius 0.001: every other chord of the rule",
+       lineAndArc("5", "5", "0.001", "0", "360"), 1 + 50, 0.002 * std::sin(2 * M_PI / 100), ""},
+      {"a bulge arc too small to stitch is its straight side",
+       {"0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "1", "42", "1", "0", "VERTEX", "10",
+        "1.00005", "20", "1", "0", "SEQEND", "0", "EOF"},
+       1, 0.00005, ""},
+      {"a square whose vertex (4, 0) has bulge 1e999",
+       {"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "4",
+        "20", "0", "42", "1e999", "0", "VERTEX", "10", "4", "20", "4", "0", "VERTEX", "10", "0",
+        "20", "4", "42", "-1e999", "0", "SEQEND", "0", "EOF"},
+       4, 4, "(VERTEX bulge with an infinite value 2)"},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.what);
+    const StitchFileRead read = readStitchFileBytes("DXF", lines(d.file));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    EXPECT_EQ(read.rows.size(), d.rows) << describe(read.rows);
+    double shortest = INFINITY;
+    for (const ImportedRow& row : read.rows) shortest = std::min(shortest, lengthOf(row));
+    EXPECT_NEAR(shortest, d.shortest, 1e-5);
+    expectTold(read, d.told);
+  }
 }
 
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the
@@ -727,12 +832,7 @@ TEST(DxfReader, ReadsRealDrawings) {
     const StitchFileRead read = readStitchFileBytes("DXF", fileBytes(realWorldDrawings() / d.file));
     ASSERT_FALSE(read.refused()) << read.errorText;
     EXPECT_EQ(read.rows.size(), d.rows);
-    const std::string told = read.rows.empty() ? read.nothingReadText : read.passedOverText;
-    if (std::string(d.told).empty()) {
-      EXPECT_EQ(told, "");
-    } else {
-      EXPECT_NE(told.find(d.told), std::string::npos) << told;
-    }
+    expectTold(read, d.told);
     if (read.rows.empty()) continue;
     Extent extent{1e300, 1e300, -1e300, -1e300};
     bool throughOrigin = false;
