@@ -205,11 +205,15 @@ bool MoveWriter::flush() {
 
 bool MoveWriter::writeFrame() {
   if (!readyForFrame()) return false;
+  const std::uint64_t framesBefore = motorFramesWritten();
   sendMotorCommand("SEND");
   written_ = path_.size() - 1;
   ++framesWritten_;
-  // The board acts on a frame as it ends: the carriage sets off from here.
-  if (seenAt_ < 0) seenAt_ = tickCount();
+  // The board acts on a frame as it arrives: the carriage sets off then, before the frame's
+  // pause that SEND waits out.
+  if (seenAt_ < 0) {
+    seenAt_ = motorFramesWritten() > framesBefore ? lastMotorFrameWrittenAt() : tickCount();
+  }
   readWhatTheBoardSent();
   return !linkFaultSince() || fail(WriterFault::refused);
 }
@@ -392,6 +396,10 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
 void MoveWriter::measurePace(double doneNow, double doneBefore, double unitsGone,
                              std::int64_t at) {
   if (seenAt_ < 0 || at - seenAt_ < kPaceSampleMs || doneNow <= doneBefore) return;
+  // A run of moves that began along earlier ones: the first move after them goes on from
+  // wherever the carriage stood on them (the rest of the stitch it stood on), so that its time
+  // is not known from the moves; the pace is measured once the carriage was seen past it.
+  if (seeds_ > 0 && doneBefore < static_cast<double>(seeds_) + 1) return;
   const double measured = unitsGone / static_cast<double>(at - seenAt_);
   // Short of the moves that were on the board at the last answer, the carriage had moves
   // ahead all the time between the two answers: the pace is what it made. Past them it may
