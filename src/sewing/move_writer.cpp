@@ -105,6 +105,7 @@ void MoveWriter::begin() {
   seenKnown_ = false;
   seenAmbiguous_ = false;
   writtenAtSeen_ = written_;
+  framesSinceSeen_.clear();
   lastFrameAt_ = -1;
   frameMs_ = 0;
   confirmUntilMoving_ = true;
@@ -131,6 +132,8 @@ void MoveWriter::restartAlong(std::int32_t first, std::int32_t last) {
   unitsUpTo_.assign(1, 0);
   path_[0].fromX = path_[0].toX = sewStitchTable(first, 1);
   path_[0].fromY = path_[0].toY = sewStitchTable(first, 2);
+  // Until an answer tells, the carriage was last seen on the first of those stitches.
+  path_[0].stitch = first;
   for (std::int32_t i = first; i <= last; ++i) {
     Move seed{static_cast<double>(sewStitchTable(i, 1)), static_cast<double>(sewStitchTable(i, 2)),
               static_cast<double>(sewStitchTable(i, 3)), static_cast<double>(sewStitchTable(i, 4)),
@@ -205,11 +208,16 @@ bool MoveWriter::flush() {
 
 bool MoveWriter::writeFrame() {
   if (!readyForFrame()) return false;
+  const std::uint64_t framesBefore = motorFramesWritten();
   sendMotorCommand("SEND");
   written_ = path_.size() - 1;
   ++framesWritten_;
-  // The board acts on a frame as it ends: the carriage sets off from here.
-  if (seenAt_ < 0) seenAt_ = tickCount();
+  // The board acts on a frame as it arrives: the carriage sets off then, before the frame's
+  // pause that SEND waits out.
+  const std::int64_t writtenAt =
+      motorFramesWritten() > framesBefore ? lastMotorFrameWrittenAt() : tickCount();
+  if (seenAt_ < 0) seenAt_ = writtenAt;
+  framesSinceSeen_.emplace_back(writtenAt, written_);
   readWhatTheBoardSent();
   return !linkFaultSince() || fail(WriterFault::refused);
 }
@@ -290,6 +298,22 @@ double MoveWriter::movesDoneBy(std::int64_t at) const {
   return std::clamp(doneAtUnits(std::min(units, unitsAt(written))), seeds, written);
 }
 
+double MoveWriter::unitsExpectedAt(std::int64_t at, double pace) const {
+  double units = unitsAt(seenDone_);
+  if (seenAt_ < 0) return units;
+  std::int64_t from = seenAt_;
+  double onTheBoard = unitsAt(static_cast<double>(writtenAtSeen_));
+  for (const auto& [writtenAt, written] : framesSinceSeen_) {
+    if (writtenAt > at) break;
+    if (writtenAt > from) {
+      units = std::min(units + pace * static_cast<double>(writtenAt - from), onTheBoard);
+      from = writtenAt;
+    }
+    onTheBoard = std::max(onTheBoard, unitsAt(static_cast<double>(written)));
+  }
+  return std::min(units + pace * static_cast<double>(at - from), onTheBoard);
+}
+
 double MoveWriter::movesAhead(std::int64_t at) const {
   return static_cast<double>(written_) - movesDoneBy(at);
 }
@@ -311,10 +335,7 @@ bool MoveWriter::ask() {
   const std::uint64_t framesBefore = motorFramesWritten();
   const std::int64_t askedAt = tickCount();
   const bool fresh = askLimitSwitches(answerWaitMs());
-  // The board takes the position it answers as the question arrives: a reply that came late
-  // tells where the carriage was then, not where it is now.
-  const std::int64_t at =
-      motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
+  const std::int64_t at = positionTakenAt(framesBefore, askedAt);
   readWhatTheBoardSent();
   if (linkFaultSince()) return fail(WriterFault::refused);
   if (!fresh) return fail(WriterFault::noAnswer);
@@ -323,11 +344,13 @@ bool MoveWriter::ask() {
 }
 
 MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t at) const {
-  // Where the moves run over themselves (tie-off passes, a pattern that retraces a line), the
-  // place nearest to where the carriage should be by its pace (the first from the move last
-  // seen on while the pace is not known); such a place is not used to measure the pace, which
-  // it would only confirm.
-  const double expected = pace_ > 0 ? movesDoneBy(at) : -1;
+  // Where the moves run over themselves (tie-off passes, a pattern that goes back along a line),
+  // the place the carriage gets to nearest the time it should be there by its pace: the pace of
+  // these moves, or until it is measured the board's pace measured before (the units allow
+  // for the speed letters); with neither, the first from the move last seen on. Such a place
+  // is not used to measure the pace, which it would only confirm.
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  const double expected = pace > 0 ? unitsExpectedAt(at, pace) : -1;
   PathPlace place;
   double first = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
@@ -340,12 +363,44 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
     } else if (done - first > kSamePlaceMoves) {
       place.ambiguous = true;
     }
-    if (place.done < 0 || (expected >= 0 && std::fabs(done - expected) <
-                                                 std::fabs(place.done - expected))) {
+    if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
+                                                 std::fabs(unitsAt(place.done) - expected))) {
       place.done = done;
     }
   }
   return place;
+}
+
+std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
+  const double done = placeOnPath(x, y, at).done;
+  if (done < 0) return 0;
+  // On a move, or at its end: that move's stitch (a tie-off pass counts as the stitch it
+  // follows).
+  const std::size_t on = std::min(static_cast<std::size_t>(std::ceil(done)), written_);
+  for (std::size_t k = on + 1; k-- > 0;) {
+    if (path_[k].stitch != 0) return path_[k].stitch;
+  }
+  return 0;
+}
+
+void MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
+  const PathPlace place = placeOnPath(x, y, at);
+  if (place.done >= 0) noteSeen(place, x, y, at);
+}
+
+void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
+  seenDone_ = place.done;
+  seenAmbiguous_ = place.ambiguous;
+  writtenAtSeen_ = written_;
+  seenIndex_ = place.done <= 0 ? 0 : static_cast<std::size_t>(std::floor(place.done)) + 1;
+  seenIndex_ = std::min(seenIndex_, written_);
+  seenAt_ = at;
+  seenX_ = x;
+  seenY_ = y;
+  seenKnown_ = true;
+  const auto since = std::find_if(framesSinceSeen_.begin(), framesSinceSeen_.end(),
+                                  [at](const auto& frame) { return frame.first > at; });
+  framesSinceSeen_.erase(framesSinceSeen_.begin(), since);
 }
 
 bool MoveWriter::checkAnswer(std::int64_t at) {
@@ -377,21 +432,17 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
               unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_));
   if (!ambiguous) measurePace(doneNow, doneBefore, unitsGone, at);
   if (done > seeds) confirmUntilMoving_ = false;
-  seenDone_ = done;
-  seenAmbiguous_ = place.ambiguous;
-  writtenAtSeen_ = written_;
-  seenIndex_ = done <= 0 ? 0 : static_cast<std::size_t>(std::floor(done)) + 1;
-  seenIndex_ = std::min(seenIndex_, written_);
-  seenAt_ = at;
-  seenX_ = x;
-  seenY_ = y;
-  seenKnown_ = true;
+  noteSeen(place, x, y, at);
   return true;
 }
 
 void MoveWriter::measurePace(double doneNow, double doneBefore, double unitsGone,
                              std::int64_t at) {
   if (seenAt_ < 0 || at - seenAt_ < kPaceSampleMs || doneNow <= doneBefore) return;
+  // A run of moves that began along earlier ones: the first move after them goes on from
+  // wherever the carriage stood on them (the rest of the stitch it stood on), so that its time
+  // is not known from the moves; the pace is measured once the carriage was seen past it.
+  if (seeds_ > 0 && doneBefore < static_cast<double>(seeds_) + 1) return;
   const double measured = unitsGone / static_cast<double>(at - seenAt_);
   // Short of the moves that were on the board at the last answer, the carriage had moves
   // ahead all the time between the two answers: the pace is what it made. Past them it may
@@ -399,6 +450,7 @@ void MoveWriter::measurePace(double doneNow, double doneBefore, double unitsGone
   const bool keptBusy =
       doneNow + kMovesAheadToMeasure < static_cast<double>(writtenAtSeen_);
   pace_ = keptBusy || pace_ <= 0 ? measured : std::max(pace_, measured);
+  boardPace_ = pace_;
 }
 
 }  // namespace farnolia

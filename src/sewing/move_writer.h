@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace farnolia {
@@ -69,6 +70,15 @@ class MoveWriter {
   std::int32_t lastStitchWritten() const;
   // The stitch of the table the carriage was last seen on (0 for none).
   std::int32_t stitchLastSeenOn() const;
+  // The stitch of the table (x, y) lies on, at its end or part way, among the moves from the one
+  // the carriage was last seen on to the last written, with the carriage there at `at`: where
+  // the moves run over themselves, the pass it got to by then at its pace (0 when it lies on
+  // none of them).
+  std::int32_t stitchAt(double x, double y, std::int64_t at) const;
+  // A reading of the carriage at (x, y) taken at `at` outside the writer's own questions (the
+  // wait for the last moves): where it lies on the moves, it is where the carriage was last
+  // seen.
+  void carriageSeen(double x, double y, std::int64_t at);
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;
@@ -102,6 +112,10 @@ class MoveWriter {
   bool checkAnswer(std::int64_t at);
   void measurePace(double doneNow, double doneBefore, double unitsGone, std::int64_t at);
   double movesDoneBy(std::int64_t at) const;
+  // Where the carriage should be at `at`, in units along the moves: on from where it was last
+  // seen at `pace`, waiting at the end of the moves on the board for the next frame when it
+  // got there.
+  double unitsExpectedAt(std::int64_t at, double pace) const;
   double movesAhead(std::int64_t at) const;
   double msAhead(std::int64_t at) const;
   // The path index (fractional: moves done) of (x, y) among the moves from the one last seen
@@ -112,6 +126,7 @@ class MoveWriter {
     bool ambiguous = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;
+  void noteSeen(const PathPlace& place, double x, double y, std::int64_t at);
 
   bool open_ = false;
   WriterFault fault_ = WriterFault::none;
@@ -132,6 +147,8 @@ class MoveWriter {
   std::int64_t seenAt_ = -1;
   bool seenAmbiguous_ = false;
   std::size_t writtenAtSeen_ = 0;
+  // When the frames since were written, and the moves on the board after each.
+  std::vector<std::pair<std::int64_t, std::size_t>> framesSinceSeen_;
   // When the writer last came to write a frame, and how long the frame before took.
   std::int64_t lastFrameAt_ = -1;
   std::int64_t frameMs_ = 0;
@@ -143,6 +160,10 @@ class MoveWriter {
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;
+  // The pace last measured, in this run of moves or an earlier one: the board's own, which the
+  // units make the same at every speed letter as far as the board keeps to them. It places the
+  // carriage on a path that runs over itself until this run's pace is measured.
+  double boardPace_ = 0;
   bool recheck_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -299,10 +300,10 @@ bool nearStitch(std::int32_t j, double x, double y) {
       .near;
 }
 
-// The stitch (x, y) lies on, at its end or part way: the first from `from` (the one the carriage
-// was last seen on) up to newest, so that a point a later stitch of the section goes back over
-// is taken as the earlier stitch, which the carriage reaches first; else the newest from
-// oldest up to `from`; 0 for none.
+// The stitch (x, y) lies on, at its end or part way: the first from `from` (the one the writer
+// placed the carriage on, or else the one it was last seen on) up to newest, so that a point a
+// later stitch of the section goes back over is taken as the earlier stitch, which the carriage
+// reaches first; else the newest from oldest up to `from`; 0 for none.
 std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::int32_t from,
                                  std::int32_t newest) {
   const auto under = [x, y](std::int32_t j) {
@@ -341,13 +342,17 @@ std::int32_t stitchNearest(double x, double y, std::int32_t oldest, std::int32_t
 // moved the carriage elsewhere than the moves say) the footer says so and the resume goes to
 // the start of the nearest of those stitches with the head off. A board that gives no
 // position leaves fallback, and the stitches to look among are kept for the resume, which
-// reads the carriage again before it moves anything.
+// reads the carriage again before it moves anything. Where the stitches go back over the
+// carriage's place, byTheWriter (when given) tells the stitch of the pass it stood on: the
+// writer knows the moves it wrote, where and when the carriage was last seen, and its pace.
 struct StopRange {
   std::int32_t oldest = 0, seenOn = 0, newest = 0;
 };
 std::optional<StopRange> unreadStop;
+using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
 
-std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback) {
+std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
+                                           const StitchOfPlace& byTheWriter = {}) {
   waitForCarriageToStand();
   double x = 0, y = 0, encoderX = 0, encoderY = 0;
   if (!getMotorPosition(x, y) || !carriageByEncoders(encoderX, encoderY)) {
@@ -356,7 +361,9 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   }
   unreadStop.reset();
   const auto [oldest, seenOn, newest] = range;
-  const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, seenOn, newest);
+  const std::int32_t placed = byTheWriter ? byTheWriter(x, y) : 0;
+  const std::int32_t from = placed >= oldest && placed <= newest ? placed : seenOn;
+  const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, from, newest);
   if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) return onStitch;
   carriageOffThePath = true;
   return stitchNearest(encoderX, encoderY, oldest, newest);
@@ -407,13 +414,15 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   MoveWriter& writer = runWriter();
   const std::int32_t lastSent =
       writer.open() ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
-  const std::int32_t seenOn = writer.open() ? writer.stitchLastSeenOn() : 0;
+  const bool writing = writer.open();
+  const std::int32_t seenOn = writing ? writer.stitchLastSeenOn() : 0;
   writer.close();
   endTieOffChainedAt = 0;
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead();
+  const std::int64_t haltedAt = carriageHaltedAt();
   faultFlag = 0;
   carriageOffThePath = false;
   const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
@@ -421,8 +430,16 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the loop's own, the resume ramp's, which end there) are the ones it may have carried out.
   const std::int32_t newest = lastSent >= loopFirst ? lastSent : std::min(loopFirst, lastStitch);
   const std::int32_t fallback = std::max({lastSent, sectionStart, std::int32_t{1}});
+  // The writer's moves are still at hand (closed, not restarted): it tells the pass.
+  StitchOfPlace byTheWriter;
+  if (writing) {
+    byTheWriter = [&writer, haltedAt](double x, double y) {
+      return writer.stitchAt(x, y, haltedAt);
+    };
+  }
   resumeStitch = stitchWhereTheCarriageStopped(
-      {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback);
+      {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
+      byTheWriter);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
@@ -762,10 +779,14 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
 }
 
 // Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
-// standing there when the moves pass through that point before.
-CarriageWait waitForTheWrittenMoves(const MoveWriter& writer) {
+// standing there when the moves pass through that point before. Every reading goes to the
+// writer, so that a stop in the wait knows where along the moves the carriage was last seen.
+CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
   return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
-                         writer.targetPassedThroughFirst());
+                         writer.targetPassedThroughFirst(),
+                         [&writer](double x, double y, std::int64_t takenAt) {
+                           writer.carriageSeen(x, y, takenAt);
+                         });
 }
 
 // The end of the moves of a section (stitch i, a trim or the pattern's last): the END

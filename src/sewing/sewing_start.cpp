@@ -109,6 +109,9 @@ bool stopJogWhereItStands() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
+// When haltCarriage last stopped the carriage.
+std::int64_t lastHaltAt = -1;
+
 // The readings of a wait for the carriage: whether the head has run for kStandingHeadMs since a
 // reading last found the carriage moving (or since the wait began), unanswered questions
 // counting as readings that found it standing.
@@ -150,11 +153,19 @@ void haltCarriage() {
   // head running a frame longer over the standing carriage.
   static std::uint64_t haltedAfterFrame = UINT64_MAX;
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (sendUntilAccepted("STOP")) haltedAfterFrame = motorFramesWritten();
+  if (sendUntilAccepted("STOP")) {
+    haltedAfterFrame = motorFramesWritten();
+    // The board stops the carriage as the STOP arrives, before the frame's pause.
+    lastHaltAt = lastMotorFrameWrittenAt();
+  } else {
+    lastHaltAt = tickCount();
+  }
 }
 
+std::int64_t carriageHaltedAt() { return lastHaltAt; }
+
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
-                             bool passesThroughFirst) {
+                             bool passesThroughFirst, const CarriageReading& eachReading) {
   const auto refused = [refusedBefore] {
     if (refusedBefore == kNoRefusalCheck) return false;
     readMotorAnswers();
@@ -164,6 +175,8 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   StandingWatch standing;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
+    const std::uint64_t framesBefore = motorFramesWritten();
+    const std::int64_t askedAt = tickCount();
     // No answer: keep waiting, so that a silent board has finished its moves before the
     // caller goes on (each read gives up after 3 s, or at once without a link). With the head
     // running, a question waits no longer than the head may run over a standing carriage.
@@ -171,6 +184,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
+    if (answered && eachReading) eachReading(atX, atY, positionTakenAt(framesBefore, askedAt));
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);

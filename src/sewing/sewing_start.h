@@ -70,14 +70,19 @@ enum class CarriageWait {
 // stands elsewhere than (x, y) for kStandingHeadMs is not waited for: it would be stitched in
 // place. passesThroughFirst: the moves pass through (x, y) before their end (an even number of
 // tie-off passes ends where the stitch before them ended), so that one reading there does not
-// tell that they are done: the carriage must be seen standing there.
+// tell that they are done: the carriage must be seen standing there. eachReading, when given,
+// is told every position read, with when the board took it.
+using CarriageReading = std::function<void(double x, double y, std::int64_t takenAt)>;
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
-                             bool passesThroughFirst = false);
+                             bool passesThroughFirst = false,
+                             const CarriageReading& eachReading = {});
 // waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);
 // Stops the carriage where it is with the board's STOP, which drops every move the board still
 // has (sent again when refused); the moves not yet written are dropped too.
 void haltCarriage();
+// When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
+std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the
 // carriage where it was: it has carried out the moves the board had. False when it did not
 // stand still in that time.

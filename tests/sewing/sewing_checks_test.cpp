@@ -54,24 +54,30 @@ class RunChecks : public WholeRun {
     return rows;
   }
 
+  // Stitches laid one after another from (1000, 1000), all at one speed.
+  struct StitchPen {
+    explicit StitchPen(int stitchSpeed) : speed(stitchSpeed) {}
+    int speed;
+    std::vector<TestStitch> rows;
+    std::int32_t x = 1000, y = 1000;
+    void stitchBy(std::int32_t dx, std::int32_t dy) {
+      rows.push_back({x, y, x + dx, y + dy, speed, speed});
+      x += dx;
+      y += dy;
+    }
+  };
+
   // Five rows of `perRow` stitches 100 counts long at speed 20 from (1000, 1000), one section:
   // each row runs back along the one before, 300 counts nearer the front, three stitches of
   // 100 counts between them.
   static std::vector<TestStitch> fiveRows(int perRow) {
-    constexpr int kSpeed = 20;
-    std::vector<TestStitch> rows;
-    std::int32_t x = 1000, y = 1000;
-    const auto stitchTo = [&](std::int32_t toX, std::int32_t toY) {
-      rows.push_back({x, y, toX, toY, kSpeed, kSpeed});
-      x = toX;
-      y = toY;
-    };
+    StitchPen pen(20);
     for (int row = 0; row < 5; ++row) {
       const std::int32_t step = row % 2 == 0 ? 100 : -100;
-      for (int k = 0; k < perRow; ++k) stitchTo(x + step, y);
-      for (int k = 0; row < 4 && k < 3; ++k) stitchTo(x, y + 100);
+      for (int k = 0; k < perRow; ++k) pen.stitchBy(step, 0);
+      for (int k = 0; row < 4 && k < 3; ++k) pen.stitchBy(0, 100);
     }
-    return rows;
+    return pen.rows;
   }
 
   // Two zig-zags of `count` stitches, a section each (the first ends in a trim).
@@ -85,6 +91,36 @@ class RunChecks : public WholeRun {
       rows.push_back(stitch);
     }
     return rows;
+  }
+
+  // `before` stitches along X from (1000, 1000), a spike of `spike` stitches out along Y and as
+  // many back over the same points, then 20 more along X; 100 counts each at `speed`. With
+  // endsTheSection, the spike's last stitch is a trim and the 20 are the next section, 1000
+  // counts further on.
+  static std::vector<TestStitch> spikePattern(int speed, int before, int spike,
+                                              bool endsTheSection) {
+    StitchPen pen(speed);
+    for (int k = 0; k < before; ++k) pen.stitchBy(100, 0);
+    for (int k = 0; k < spike; ++k) pen.stitchBy(0, 100);
+    for (int k = 0; k < spike; ++k) pen.stitchBy(0, -100);
+    if (endsTheSection) {
+      pen.rows.back().sew = pen.rows.back().machine = -speed;
+      pen.x += 1000;
+    }
+    for (int k = 0; k < 20; ++k) pen.stitchBy(100, 0);
+    return pen.rows;
+  }
+
+  // After a stop: the resume point is the stitch the carriage stands on (part way along it, or
+  // at its end, where the next one begins), on the pass it stood on.
+  void expectResumeOnTheStitchItStoodOn() {
+    SewnPathEnd end;
+    ASSERT_NO_FATAL_FAILURE(walkTheSewnPath(end));
+    const bool onIt = resumeStitch == end.stitch ||
+                      (end.atItsEnd && resumeStitch == end.stitch + 1);
+    EXPECT_TRUE(onIt) << "the carriage stood in stitch " << end.stitch
+                      << (end.atItsEnd ? " at its end" : " part way") << ", the resume point is "
+                      << resumeStitch;
   }
 
   // Whether the carriage is on row `row` (from 0) of fiveRows, `stitches` stitches into it.
@@ -315,6 +351,73 @@ TEST_F(RunChecks, AStopOnARowTheSectionGoesBackAlongResumesOnTheRightPass) {
     EXPECT_GT(resumeStitch, static_cast<std::int32_t>(stopAt));
     EXPECT_LE(resumeStitch, static_cast<std::int32_t>(stopAt) + 2);
     resumeToTheEnd();
+    expectEveryStitchOnceInPieces();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A spike in a section, out along it and back over the same points, stopped at every moment of
+// its passes: at the section's start before the pace of its moves is measured, mid-section at
+// the turn and after it, in the wait for the section's last moves, and again in the resume's
+// ramp (begun on either pass), or with the ramp's first frame refused before any answer. The
+// resume point is a stitch of the pass the carriage stood on, neither the pass before (which
+// would sew the spike twice) nor the one after (which would leave stitches out), and the whole
+// run sews every stitch once. Head 16, the link's real timing, speeds 8 and 20.
+TEST_F(RunChecks, AStopOnASpikeResumesOnThePassTheCarriageStoodOn) {
+  struct Case {
+    const char* moment;
+    int speed, before, spike;
+    bool endsTheSection;  // the spike's last stitch is the section's trim
+    std::size_t stopAt;   // stitches sewn when the stop key goes down
+    std::size_t thenInTheRamp = 0;  // stitches sewn after the resume when it goes down again
+    bool rampsFirstFrameRefused = false;
+  };
+  const Case cases[] = {
+      {"at the start, on the way out", 20, 0, 10, false, 6},
+      {"at the start, on the way back", 20, 0, 10, false, 13},
+      {"at the start of a long spike, on the way back", 8, 0, 16, false, 20},
+      {"mid-section at the turn", 20, 60, 16, false, 76},
+      {"mid-section just after the turn", 20, 60, 16, false, 78},
+      {"mid-section on the way back", 8, 60, 16, false, 88},
+      {"a short spike mid-section", 8, 60, 2, false, 62},
+      {"in the wait at the section's end, at the turn", 20, 60, 10, true, 70},
+      {"in the wait at the section's end, on the way back", 8, 60, 10, true, 73},
+      {"in the wait at the section's end, late on the way back", 8, 60, 10, true, 77},
+      {"in a ramp on the way back", 8, 60, 16, false, 88, 3},
+      {"in a ramp begun on the way out, at the turn", 8, 60, 16, false, 71, 3},
+      {"in a ramp that went round the turn", 8, 60, 16, false, 70, 9},
+      {"a ramp on the way back whose first frame is refused", 8, 60, 16, false, 86, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moment);
+    ASSERT_NO_FATAL_FAILURE(
+        readyToSew(16, spikePattern(c.speed, c.before, c.spike, c.endsTheSection)));
+    stopOnceSewn(c.stopAt, 1);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_NO_FATAL_FAILURE(expectResumeOnTheStitchItStoodOn());
+    if (c.thenInTheRamp > 0) stopOnceSewn(sewnCount() + c.thenInTheRamp, 1);
+    if (c.rampsFirstFrameRefused) {
+      // Head 16 starts with its speed and PK GO; the ramp's first frame of moves follows.
+      const std::size_t headStarts = motorCommands("SEW SPEED").size();
+      damageFrames(1, [this, headStarts] {
+        return motorCommands("SEW SPEED").size() > headStarts && lastFrameStartsWith("HG");
+      });
+    }
+    if (c.thenInTheRamp > 0 || c.rampsFirstFrameRefused) {
+      press(7);
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      if (c.rampsFirstFrameRefused) {
+        EXPECT_EQ(damaged_, 1);
+      }
+      damage_.setEnabled(false);
+      ASSERT_NO_FATAL_FAILURE(expectResumeOnTheStitchItStoodOn());
+      machine->motor().faults() = {};
+    }
+    resumeToTheEnd();
+    if (currentScreen == kTrimPauseScreen || currentScreen == kSectionStartScreen) sewOnUntilDone();
     expectEveryStitchOnceInPieces();
     closeDevices();
     TearDown();

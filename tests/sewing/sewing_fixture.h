@@ -65,7 +65,8 @@ class SewingOnSim : public PanelOnSim {
     motorPositionSaved = false;
     commandBuffer.clear();
     commandBuffer.setLimit(52);
-    runWriter().close();
+    // A new machine for the next test: nothing written, no pace measured.
+    runWriter() = MoveWriter{};
     forgetUnreadStop();
     PanelOnSim::TearDown();
   }

@@ -109,8 +109,25 @@ class WholeRun : public SewingOnSim {
   // sews the rest of it from there).
   void expectEveryStitchOnceInPieces() {
     runFor(60000);
+    SewnPathEnd end;
+    ASSERT_NO_FATAL_FAILURE(walkTheSewnPath(end));
+    EXPECT_TRUE(end.stitch == lastStitch && end.atItsEnd)
+        << "the sewn path ends in stitch " << end.stitch;
+  }
+
+  // Where the sewn path so far ends: in stitch `stitch` of the table (0 before any), at its end
+  // or part way along it.
+  struct SewnPathEnd {
+    std::int32_t stitch = 0;
+    bool atItsEnd = true;
+  };
+
+  // Walks the sewn path from stitch 1: every stitch once, in order, whole or in pieces that follow
+  // one another along it (fails at the first piece that does not).
+  void walkTheSewnPath(SewnPathEnd& end) {
     std::int32_t i = 1;
     long long atX = sewStitchTable(1, 1), atY = sewStitchTable(1, 2);
+    end = {};
     for (const std::string& line : machine->motor().sewnLog()) {
       long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
@@ -126,12 +143,12 @@ class WholeRun : public SewingOnSim {
           << "stitch " << i << " from " << atX << "," << atY << ": " << line;
       atX = x2;
       atY = y2;
-      if (x2 == endX && y2 == endY && ++i <= lastStitch) {
+      end = {i, x2 == endX && y2 == endY};
+      if (end.atItsEnd && ++i <= lastStitch) {
         atX = sewStitchTable(i, 1);
         atY = sewStitchTable(i, 2);
       }
     }
-    EXPECT_EQ(i, lastStitch + 1) << "the sewn path ends in stitch " << i;
   }
 
   // What the carriage and the head did from a moment of the run on: a stop key pressed or a
