@@ -13,7 +13,12 @@
 //   - it asks only while the moves already on the board keep the carriage busy for longer than
 //     the question and the next frame take, so that the carriage never waits for a question
 //     while the head sews. How long the moves ahead last is measured from the answers (the
-//     stitches the carriage got through between two of them), not assumed.
+//     stitches the carriage got through between two of them), not assumed;
+//   - whatever the pace is believed to be, two questions reach the board at most 975 ms apart
+//     (the first counted from the first frame of a run of moves), so that a limit switch, a
+//     carriage off its path or moves the board dropped are seen within a second of head-on
+//     time; where the moves alone keep no question due, the one that must come is asked at
+//     the last frame before the time is up.
 
 #include <cstdint>
 #include <string>
