@@ -166,7 +166,14 @@ double MoveWriter::targetY() const { return path_.empty() ? 0 : path_.back().toY
 bool MoveWriter::targetPassedThroughFirst() const {
   if (path_.size() < 2) return false;
   const Move& last = path_.back();
-  for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k + 1 < path_.size(); ++k) {
+  // Moves of no length at the end (a trim stitch that ends where the stitch before it does) are
+  // carried out with the move before them: a carriage at the target has done them too.
+  std::size_t lastGoing = path_.size() - 1;
+  while (lastGoing > 1 && path_[lastGoing].fromX == path_[lastGoing].toX &&
+         path_[lastGoing].fromY == path_[lastGoing].toY) {
+    --lastGoing;
+  }
+  for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k < lastGoing; ++k) {
     const Move& m = path_[k];
     if (placeOnMove(m.fromX, m.fromY, m.toX, m.toY, last.toX, last.toY).near) return true;
   }

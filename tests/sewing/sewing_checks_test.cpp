@@ -523,5 +523,52 @@ TEST_F(RunChecks, ASectionsFirstFrameRefusedWithItsRefusalLateSewsNoSeamAcrossIt
   }
 }
 
+// A section whose last moves end in a move of no length: a resume ramp that ends on the trim
+// stitch (the ramp writes it, the loop writes it again), and a trim stitch of no length after
+// the stitch it repeats, reached by the ramp. Replies come 176 ms after their questions (the
+// bytes 126 ms late): one reading at the section's end tells that the carriage is there, so
+// the head goes off over it within the bound.
+TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
+  struct Case {
+    const char* what;
+    bool trimOfNoLength;  // else stitch 20, with its length, is the trim
+  };
+  const Case cases[] = {{"the ramp ends on the trim stitch", false},
+                        {"a trim stitch of no length", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestStitch> rows;
+    for (int k = 0; k < 20; ++k) rows.push_back({1000 + 100 * k, 1000, 1100 + 100 * k, 1000, 8, 8});
+    if (c.trimOfNoLength) {
+      rows.push_back({3000, 1000, 3000, 1000, -8, -8});
+    } else {
+      rows.back().sew = rows.back().machine = -8;
+    }
+    for (int k = 0; k < 20; ++k) rows.push_back({1000 + 100 * k, 1300, 1100 + 100 * k, 1300, 8, 8});
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, rows));
+    // Stopped two stitches before the trim: the resume's ramp (speeds 4 to 7) reaches it.
+    stopOnceSewn(17);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_LE(resumeStitch, 19);
+    machine->motor().faults().sendDelayMs = 126;
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    machine->motor().faults() = {};
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    std::printf("[ no length] %s: head over a standing carriage up to %lld ms\n", c.what,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    if (currentScreen != kDoneScreen) resumeToTheEnd();
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
