@@ -153,6 +153,17 @@ class RunChecks : public WholeRun {
     return std::max(longest, *midSection);
   }
 
+  // The run stopped: a resume sews on to the end, with no seam off the table's stitches; then
+  // the machine starts afresh for the next case.
+  void expectStoppedThenResumeToTheEnd() {
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    resumeToTheEnd();
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+
   Timer damage_;
   int damaged_ = 0;
   bool armed_ = false;
@@ -514,12 +525,7 @@ TEST_F(RunChecks, ASectionsFirstFrameRefusedWithItsRefusalLateSewsNoSeamAcrossIt
     EXPECT_EQ(damaged_, 1);
     machine->motor().faults() = {};
     damage_.setEnabled(false);
-    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
-    resumeToTheEnd();
-    expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    expectStoppedThenResumeToTheEnd();
   }
 }
 
@@ -567,6 +573,49 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// The wait for a section's last moves while the board's replies turn 470 ms late: no reading
+// comes, so the carriage is stopped and the head switched off, and that SEW OFF is damaged on
+// the cable, its refusal as late as the replies. With the replies late, SEW OFF goes a second
+// time at once: the head runs over the standing carriage within the bound, not until the
+// refusal comes.
+TEST_F(RunChecks, ASewOffRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainAtOnce) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 80)));
+    const std::string trim = moveLine(sewStitchTable(80, 3), sewStitchTable(80, 4), "HH");
+    bool late = false;
+    std::size_t stops = 0;
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      SimFaults& faults = machine->motor().faults();
+      if (!late) {
+        const std::vector<std::string> moves = motorCommands("MOVE");
+        if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+        faults.sendDelayMs = 470;
+        stops = motorCommands("STOP").size();
+        late = true;
+      } else if (motorCommands("STOP").size() > stops) {
+        // The frame after the STOP: the head's SEW OFF.
+        faults.corruptReceivedByte = 2;
+        fault.setEnabled(false);
+      }
+    });
+    fault.setEnabled(true);
+    const auto timeline = sewRecorded();
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(fault.isEnabled()) << "the wait did not stop the carriage";
+    fault.setEnabled(false);
+    machine->motor().faults() = {};
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    std::printf("[ sew off  ] head %d: head over a standing carriage up to %lld ms\n", model,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    expectStoppedThenResumeToTheEnd();
   }
 }
 
