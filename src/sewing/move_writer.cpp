@@ -54,6 +54,9 @@ constexpr std::int64_t kAnswerWhileSewingMs = 250;
 constexpr std::int64_t kShortestAnswerWaitMs = 40;
 constexpr std::int64_t kQuestionFramePauseMs = 50;
 constexpr std::int64_t kAnswerMs = 500;
+// A refusal read, the carriage is stopped within a frame's time (the reads come between frames,
+// and the STOP takes a frame of its own).
+constexpr std::int64_t kRefusalActedOnMs = 60;
 // Two answers at least this far apart at the same counters: the carriage stands.
 constexpr std::int64_t kStandingAnswersMs = 40;
 // The pace is measured over at least this long between two answers (measurePace says when a
@@ -108,6 +111,7 @@ void MoveWriter::begin() {
   lastFrameAt_ = -1;
   frameMs_ = 0;
   confirmUntilMoving_ = true;
+  unconfirmedFrameAt_ = -1;
   standingSeenOnce_ = false;
   recheck_ = false;
   pace_ = 0;
@@ -212,7 +216,11 @@ bool MoveWriter::flush() {
 
 bool MoveWriter::writeFrame() {
   if (!readyForFrame()) return false;
+  const std::uint64_t framesBefore = motorFramesWritten();
+  unconfirmedFrom_ = written_;
   sendMotorCommand("SEND");
+  unconfirmedFrameAt_ =
+      motorFramesWritten() > framesBefore ? lastMotorFrameWrittenAt() : tickCount();
   written_ = path_.size() - 1;
   ++framesWritten_;
   // The board acts on a frame as it ends: the carriage sets off from here.
@@ -253,6 +261,7 @@ bool MoveWriter::questionDue() const {
   // comes before the answer), however late the refusal.
   if (confirmEachFrame_ || confirmUntilMoving_) return true;
   const std::int64_t now = tickCount();
+  if (refusalMayComeTooLate(now)) return true;
   // However the pace is read, the board is asked at least this often: now, when waiting for one
   // more frame would be too late.
   if (now - seenAt_ + frameMs_ >= kMostBetweenQuestionsMs) return true;
@@ -261,6 +270,18 @@ bool MoveWriter::questionDue() const {
   // would have the carriage stand where the moves run about as fast as frames can be written.
   if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
   return msAhead(now) >= kQuestionCoverMs;
+}
+
+bool MoveWriter::refusalMayComeTooLate(std::int64_t now) const {
+  // While the board's replies are prompt, a refusal is read by the time the next frame's pause
+  // ends, as it always was.
+  if (unconfirmedFrameAt_ < 0 || !motorRepliesLate()) return false;
+  if (pace_ <= 0) return true;
+  const double busyMs =
+      (unitsAt(static_cast<double>(unconfirmedFrom_)) - unitsAt(movesDoneBy(now))) / pace_;
+  const std::int64_t refusalActedOnAt =
+      unconfirmedFrameAt_ + kQuestionFramePauseMs + motorReplyLateMs() + kRefusalActedOnMs;
+  return static_cast<double>(now) + busyMs < static_cast<double>(refusalActedOnAt);
 }
 
 void MoveWriter::confirmEachFrame(bool on) {
@@ -323,6 +344,8 @@ bool MoveWriter::ask() {
   const std::int64_t at =
       motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
   readWhatTheBoardSent();
+  // The answer came after every refusal of the frames before the question.
+  if (fresh) unconfirmedFrameAt_ = -1;
   if (linkFaultSince()) return fail(WriterFault::refused);
   if (!fresh) return fail(WriterFault::noAnswer);
   if (limitFlagsSet()) return fail(WriterFault::onLimitSwitch);

@@ -18,7 +18,12 @@
 //     (the first counted from the first frame of a run of moves), so that a limit switch, a
 //     carriage off its path or moves the board dropped are seen within a second of head-on
 //     time; where the moves alone keep no question due, the one that must come is asked at
-//     the last frame before the time is up.
+//     the last frame before the time is up;
+//   - no frame goes on the board after one that may yet be refused when the carriage would get
+//     there first: at a run's start and through a resume ramp every frame is confirmed (a
+//     question's answer comes after the refusal of any frame written before it), and while the
+//     board's replies come late a refusal comes as late, so a frame no question has followed
+//     is confirmed before the next unless the moves before it outlast its refusal.
 
 #include <cstdint>
 #include <string>
@@ -102,6 +107,7 @@ class MoveWriter {
   bool linkFaultSince() const;
   void readWhatTheBoardSent();
   bool questionDue() const;
+  bool refusalMayComeTooLate(std::int64_t now) const;
   std::int64_t answerWaitMs() const;
   bool ask();
   bool checkAnswer(std::int64_t at);
@@ -142,6 +148,10 @@ class MoveWriter {
   std::int64_t frameMs_ = 0;
   // Until an answer shows the carriage on this run's moves, every frame is confirmed.
   bool confirmUntilMoving_ = true;
+  // The last frame written, when no question has followed it yet: when the board took it (-1:
+  // none such) and the moves on the board before it.
+  std::int64_t unconfirmedFrameAt_ = -1;
+  std::size_t unconfirmedFrom_ = 0;
   // The last two answers found the carriage at the same counters where its path runs over
   // itself.
   bool standingSeenOnce_ = false;

@@ -529,6 +529,62 @@ TEST_F(RunChecks, ASectionsFirstFrameRefusedWithItsRefusalLateSewsNoSeamAcrossIt
   }
 }
 
+// A frame of moves refused while the board's bytes are late (its answers coming 130 to 230 ms
+// after their questions), just as the run stops confirming each frame: the second to fourth
+// frame of a run's start, and of a resume (its ramp of four stitches, then the loop). The
+// refusal comes as late as the answers do: no frame goes on the board before it unless the
+// moves before the refused one outlast it, so no seam is sewn across the refused stitches of
+// a zig-zag; the run stops (or stopped before that frame, when the answer that would let it
+// go did not come in time), and a resume sews the rest.
+TEST_F(RunChecks, AFrameRefusedAsTheRunStopsConfirmingEachFrameSewsNoSeamAcrossIt) {
+  struct Case {
+    bool atResume;
+    int frame;  // the frame of moves refused, counted from the head's start
+    std::int64_t lateMs;
+  };
+  std::vector<Case> cases;
+  for (bool atResume : {false, true}) {
+    for (int frame : {2, 3, 4}) {
+      for (std::int64_t lateMs : {80, 180}) cases.push_back({atResume, frame, lateMs});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.atResume ? "resume" : "start") + ", frame " +
+                 std::to_string(c.frame) + ", bytes " + std::to_string(c.lateMs) + " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, zigZag(120)));
+    if (c.atResume) {
+      stopOnceSewn(20);
+      restartFromFirstStitch();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    SimFaults& faults = machine->motor().faults();
+    faults.sendDelayMs = c.lateMs;
+    // The frames of moves are counted from the head's start (its speed set), after the jog.
+    const std::size_t headStarts = motorCommands("SEW SPEED").size();
+    Timer arm;
+    arm.setInterval(1);
+    arm.onTick([&] {
+      if (motorCommands("SEW SPEED").size() == headStarts) return;
+      faults.refuseMovesFrame = c.frame;
+      arm.setEnabled(false);
+    });
+    arm.setEnabled(true);
+    if (c.atResume) {
+      press(7);
+    } else {
+      restartFromFirstStitch();
+    }
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_FALSE(arm.isEnabled());
+    arm.setEnabled(false);
+    EXPECT_TRUE(faults.refuseMovesFrame == 0 ||
+                footer().find(kNoPositionFooter) != std::string::npos)
+        << "neither refused nor stopped before it: " << footer();
+    faults = {};
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
 // A section whose last moves end in a move of no length: a resume ramp that ends on the trim
 // stitch (the ramp writes it, the loop writes it again), and a trim stitch of no length after
 // the stitch it repeats, reached by the ramp. Replies come 176 ms after their questions (the
