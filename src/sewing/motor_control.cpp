@@ -120,6 +120,10 @@ bool askLimitSwitches(std::int64_t withinMs) {
   return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true, withinMs);
 }
 
+std::int64_t positionTakenAt(std::uint64_t framesBefore, std::int64_t askedAt) {
+  return motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
+}
+
 void showLimitMessage() {
   static constexpr struct {
     std::uint8_t bit;

@@ -339,10 +339,7 @@ bool MoveWriter::ask() {
   const std::uint64_t framesBefore = motorFramesWritten();
   const std::int64_t askedAt = tickCount();
   const bool fresh = askLimitSwitches(answerWaitMs());
-  // The board takes the position it answers as the question arrives: a reply that came late
-  // tells where the carriage was then, not where it is now.
-  const std::int64_t at =
-      motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
+  const std::int64_t at = positionTakenAt(framesBefore, askedAt);
   readWhatTheBoardSent();
   // The answer came after every refusal of the frames before the question.
   if (fresh) unconfirmedFrameAt_ = -1;
@@ -400,22 +397,48 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // Less far than its pace says since the last answer: the carriage may stand short of moves the
   // board dropped (a limit switch that cleared again). It is asked again before anything more
   // is written, and the next answer tells.
-  const double unitsGone = unitsAt(doneNow) - unitsAt(doneBefore);
   const bool ambiguous = place.ambiguous || seenAmbiguous_;
-  recheck_ = sameCounters ||
-             (seenAt_ >= 0 && pace_ > 0 && movesLeft && !ambiguous &&
-              unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_));
-  if (!ambiguous) measurePace(doneNow, doneBefore, unitsGone, at);
+  recheck_ = sameCounters || (movesLeft && !ambiguous && lagging(doneNow, doneBefore, at));
+  if (!ambiguous) measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
   if (done > seeds) confirmUntilMoving_ = false;
-  seenDone_ = done;
+  noteSeen(place, x, y, at);
+  return true;
+}
+
+bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t at) const {
+  if (seenAt_ < 0 || pace_ <= 0 || at - seenAt_ < kPaceSampleMs) return false;
+  // No further than the moves written reach.
+  const double paced = std::min(pace_ * static_cast<double>(at - seenAt_),
+                                unitsAt(static_cast<double>(written_)) - unitsAt(doneBefore));
+  return unitsAt(doneNow) - unitsAt(doneBefore) < kLaggingShare * paced;
+}
+
+void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
+  seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;
   writtenAtSeen_ = written_;
-  seenIndex_ = done <= 0 ? 0 : static_cast<std::size_t>(std::floor(done)) + 1;
+  seenIndex_ = place.done <= 0 ? 0 : static_cast<std::size_t>(std::floor(place.done)) + 1;
   seenIndex_ = std::min(seenIndex_, written_);
   seenAt_ = at;
   seenX_ = x;
   seenY_ = y;
   seenKnown_ = true;
+}
+
+bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
+  const PathPlace place = placeOnPath(x, y, at < 0 ? tickCount() : at);
+  if (place.done < 0) return fail(WriterFault::offThePath);
+  // When the board took it is not known: where it lies is all it tells.
+  if (at < 0) return true;
+  const double seeds = static_cast<double>(seeds_);
+  const bool movesLeft = x != targetX() || y != targetY();
+  const bool lags = movesLeft && !(place.ambiguous || seenAmbiguous_) &&
+                    lagging(std::max(place.done, seeds), std::max(seenDone_, seeds), at);
+  // Behind its pace at two readings in a row (or after an answer the writer was to ask again
+  // after): the carriage is not carrying out the moves written.
+  if (lags && recheck_) return fail(WriterFault::dropped);
+  recheck_ = lags;
+  noteSeen(place, x, y, at);
   return true;
 }
 

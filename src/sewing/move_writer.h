@@ -23,7 +23,10 @@
 //     there first: at a run's start and through a resume ramp every frame is confirmed (a
 //     question's answer comes after the refusal of any frame written before it), and while the
 //     board's replies come late a refusal comes as late, so a frame no question has followed
-//     is confirmed before the next unless the moves before it outlast its refusal.
+//     is confirmed before the next unless the moves before it outlast its refusal;
+//   - in the wait for the last moves written, every reading of the carriage is checked as an
+//     answer is (carriageSeen), so that a carriage off the moves, or one far behind them (the
+//     board dropped moves and carries out a later one from where it stood), is not waited for.
 
 #include <cstdint>
 #include <string>
@@ -86,6 +89,13 @@ class MoveWriter {
   // there (tie-off passes back and forth, a path that retraces itself): then one reading of the
   // carriage at the target does not tell that it got through them.
   bool targetPassedThroughFirst() const;
+  // A reading of the carriage at (x, y) that the board took at `at` (-1: not known), while the
+  // moves written are carried out and no more are written (the wait for a section's last
+  // moves). Checked as an answer is, and where it lies on the moves it is where the carriage
+  // was last seen. False, with the fault, when it lies off them, or when the carriage went less
+  // than half the way its pace gives at two readings in a row: the board dropped moves (at a
+  // limit switch that cleared again) and carries out a later one, slower, from where it stood.
+  bool carriageSeen(double x, double y, std::int64_t at);
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -111,6 +121,9 @@ class MoveWriter {
   std::int64_t answerWaitMs() const;
   bool ask();
   bool checkAnswer(std::int64_t at);
+  // Whether the carriage, seen at doneNow at `at`, went less than kLaggingShare of the way its
+  // pace gives since it was seen at doneBefore (no further than the moves written reach).
+  bool lagging(double doneNow, double doneBefore, std::int64_t at) const;
   void measurePace(double doneNow, double doneBefore, double unitsGone, std::int64_t at);
   double movesDoneBy(std::int64_t at) const;
   double movesAhead(std::int64_t at) const;
@@ -123,6 +136,7 @@ class MoveWriter {
     bool ambiguous = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;
+  void noteSeen(const PathPlace& place, double x, double y, std::int64_t at);
 
   bool open_ = false;
   WriterFault fault_ = WriterFault::none;

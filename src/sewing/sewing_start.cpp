@@ -154,7 +154,7 @@ void haltCarriage() {
 }
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
-                             bool passesThroughFirst) {
+                             bool passesThroughFirst, const CarriageReading& eachReading) {
   const auto refused = [refusedBefore] {
     if (refusedBefore == kNoRefusalCheck) return false;
     readMotorAnswers();
@@ -162,8 +162,11 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   StandingWatch standing;
+  bool answerLeftOut = false;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
+    const std::uint64_t framesBefore = motorFramesWritten();
+    const std::int64_t askedAt = tickCount();
     // No answer: keep waiting, so that a silent board has finished its moves before the
     // caller goes on (each read gives up after 3 s, or at once without a link). With the head
     // running, a question waits no longer than the head may run over a standing carriage.
@@ -171,6 +174,11 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
+    if (answered && eachReading &&
+        !eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt))) {
+      return CarriageWait::offTheMoves;
+    }
+    answerLeftOut = answerLeftOut || !answered;
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);
@@ -351,6 +359,7 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
       return JogFailure::stopped;
     case CarriageWait::gaveUp:
     case CarriageWait::stood:
+    case CarriageWait::offTheMoves:
       return JogFailure::notArrived;
     case CarriageWait::arrived:
       break;

@@ -585,6 +585,73 @@ TEST_F(RunChecks, AFrameRefusedAsTheRunStopsConfirmingEachFrameSewsNoSeamAcrossI
   }
 }
 
+// A limit switch that trips and clears again just after the board answered the question before
+// the section's last frame: the board drops the moves it had, and the last frame (the section's
+// slow last stitches) goes on from where the carriage stood, one long stitch along the row at
+// less than half the speed of the moves dropped. The wait for the section's last moves sees
+// the carriage fall behind them and stops it, instead of waiting for it to arrive and showing
+// the pattern done; a resume sews on from where it stopped.
+TEST_F(RunChecks, MovesDroppedAtASwitchThatClearsNearTheSectionsEndAreNotSewnAsDone) {
+  constexpr std::int32_t kStitch = 100;
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < 60; ++k) {
+    rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, 14, 14});
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t x = 7000 + kStitch * k;
+    rows.push_back({x, 1000, x + kStitch, 1000, 6 - k, 6 - k});
+  }
+  ASSERT_NO_FATAL_FAILURE(readyToSew(7, rows));
+  const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
+  const std::string beforeTheLastFrame = moveLine(7000, 1000, "NN");
+  std::size_t questionsBefore = SIZE_MAX;
+  bool tripped = false, cleared = false;
+  Timer limit;
+  limit.setInterval(1);
+  limit.onTick([&] {
+    SimMotorBoard& motor = machine->motor();
+    if (questionsBefore == SIZE_MAX) {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      if (std::find(moves.begin(), moves.end(), beforeTheLastFrame) != moves.end()) {
+        questionsBefore = motorCommands("REPORT MOTOR POSITION").size();
+      }
+    } else if (!tripped && motorCommands("REPORT MOTOR POSITION").size() > questionsBefore) {
+      // Just past the end of the move under way (which keeps the end it began with): the next
+      // move runs into the switch at once.
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      const std::int64_t x = motor.motorCounters()[0];
+      const std::int64_t pastTheMove = (x - 1000) / kStitch * kStitch + kStitch + 1000 + 10;
+      motor.setTravelInches(
+          {motor.positionInches()[0] + static_cast<double>(pastTheMove - x) / kCountsPerInch,
+           travel[1]});
+      tripped = true;
+    } else if (tripped && !motor.limitLog().empty()) {
+      motor.setTravelInches(travel);
+      cleared = true;
+      limit.setEnabled(false);
+    }
+  });
+  limit.setEnabled(true);
+  restartFromFirstStitch();
+  runUntilScreenLeaves(kSewingScreen);
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+  EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+  EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
+  // The long stitch from the switch was sewn, and cut short within two readings of the wait.
+  long long longest = 0;
+  for (const std::string& line : machine->motor().sewnLog()) {
+    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
+      longest = std::max(longest, std::abs(x2 - x1));
+    }
+  }
+  std::printf("[ switch   ] longest stitch sewn: %lld counts\n", longest);
+  EXPECT_GT(longest, kStitch);
+  EXPECT_LT(longest, 3 * kStitch);
+  resumeToTheEnd();
+}
+
 // A section whose last moves end in a move of no length: a resume ramp that ends on the trim
 // stitch (the ramp writes it, the loop writes it again), and a trim stitch of no length after
 // the stitch it repeats, reached by the ramp. Replies come 176 ms after their questions (the
