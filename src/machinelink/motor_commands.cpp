@@ -187,8 +187,11 @@ void sewOff(const std::function<void()>& meanwhile) {
   if (running) {
     // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
     // the head would go on sewing wherever the carriage is moved next. A refusal that comes
-    // late (delayed on the cable) is answered by another SEW OFF when it is read.
+    // late (delayed on the cable) is answered by another SEW OFF when it is read; while the
+    // board's replies come late, the head would run that long over the standing carriage, and
+    // SEW OFF goes a second time at once.
     sendUntilAccepted("SEW OFF");
+    if (motorRepliesLate()) sendUntilAccepted("SEW OFF");
     sewOffSentAt() = tickCount();
     lateSewOffRetries() = 0;
   }

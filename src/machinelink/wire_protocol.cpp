@@ -70,6 +70,9 @@ constexpr std::int64_t kKeyPollMs = 250;
 // after this long was cut short on the cable; its bytes are dropped and counted as a fault of
 // the link (a run that waits for the rest meanwhile has the carriage standing under the head).
 constexpr std::int64_t kRestOfRecordMs = 40;
+// The board answers a frame as it ends; the wire and the adapter's latency timer (16 ms at
+// most) hand the answer on within this. A reply later than that is late on the cable.
+constexpr std::int64_t kPromptReplyMs = 25;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -102,6 +105,7 @@ struct LinkState {
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
+  std::int64_t motorReplyLateMs = 0;
   // While the answer to a question is read, a record cut short is that answer, lost.
   bool readingAnswer = false;
 };
@@ -324,6 +328,10 @@ std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
 std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
+
+std::int64_t motorReplyLateMs() { return link().motorReplyLateMs; }
+
+bool motorRepliesLate() { return motorReplyLateMs() > kPromptReplyMs; }
 
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
@@ -739,6 +747,14 @@ std::int16_t ReadKey() {
 
 void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
   if (!motorConnected() || machineIoBusy()) return;
+  // However the wait ends, how late its reply came (or how long it was waited for) is noted.
+  struct NoteHowLate {
+    const std::function<bool()>& answered;
+    const std::int64_t from = tickCount();
+    ~NoteHowLate() {
+      if (answered) link().motorReplyLateMs = tickCount() - from;
+    }
+  } noteHowLate{answered};
   // A read deferred behind the question's own frame (the key poll's) may have taken the answer
   // already: then there is nothing left to wait for.
   if (answered && answered()) return;

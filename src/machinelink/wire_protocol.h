@@ -68,6 +68,12 @@ std::uint64_t motorFramesWritten();
 // When the last motor frame was written (tickCount; -1 before the first): the board acts on a
 // question as its frame arrives, so this is when the position it answers was taken.
 std::int64_t lastMotorFrameWrittenAt();
+// How late the last reply waited for with a check (a position asked for) came: how long after
+// its question's frame ended it came whole, or how long it was waited for in vain. The board
+// answers a frame, and refuses one, as it ends: a refusal comes as late.
+std::int64_t motorReplyLateMs();
+// Whether that was later than the wire and the adapter's latency timer ever make a reply.
+bool motorRepliesLate();
 std::uint32_t displayReplyCount(char type);
 
 // ---- Frames --------------------------------------------------------------------------------

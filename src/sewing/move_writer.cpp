@@ -54,6 +54,9 @@ constexpr std::int64_t kAnswerWhileSewingMs = 250;
 constexpr std::int64_t kShortestAnswerWaitMs = 40;
 constexpr std::int64_t kQuestionFramePauseMs = 50;
 constexpr std::int64_t kAnswerMs = 500;
+// A refusal read, the carriage is stopped within a frame's time (the reads come between frames,
+// and the STOP takes a frame of its own).
+constexpr std::int64_t kRefusalActedOnMs = 60;
 // Two answers at least this far apart at the same counters: the carriage stands.
 constexpr std::int64_t kStandingAnswersMs = 40;
 // The pace is measured over at least this long between two answers (measurePace says when a
@@ -109,6 +112,7 @@ void MoveWriter::begin() {
   lastFrameAt_ = -1;
   frameMs_ = 0;
   confirmUntilMoving_ = true;
+  unconfirmedFrameAt_ = -1;
   standingSeenOnce_ = false;
   recheck_ = false;
   pace_ = 0;
@@ -169,7 +173,14 @@ double MoveWriter::targetY() const { return path_.empty() ? 0 : path_.back().toY
 bool MoveWriter::targetPassedThroughFirst() const {
   if (path_.size() < 2) return false;
   const Move& last = path_.back();
-  for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k + 1 < path_.size(); ++k) {
+  // Moves of no length at the end (a trim stitch that ends where the stitch before it does) are
+  // carried out with the move before them: a carriage at the target has done them too.
+  std::size_t lastGoing = path_.size() - 1;
+  while (lastGoing > 1 && path_[lastGoing].fromX == path_[lastGoing].toX &&
+         path_[lastGoing].fromY == path_[lastGoing].toY) {
+    --lastGoing;
+  }
+  for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k < lastGoing; ++k) {
     const Move& m = path_[k];
     if (placeOnMove(m.fromX, m.fromY, m.toX, m.toY, last.toX, last.toY).near) return true;
   }
@@ -209,13 +220,15 @@ bool MoveWriter::flush() {
 bool MoveWriter::writeFrame() {
   if (!readyForFrame()) return false;
   const std::uint64_t framesBefore = motorFramesWritten();
+  unconfirmedFrom_ = written_;
   sendMotorCommand("SEND");
-  written_ = path_.size() - 1;
-  ++framesWritten_;
   // The board acts on a frame as it arrives: the carriage sets off then, before the frame's
   // pause that SEND waits out.
   const std::int64_t writtenAt =
       motorFramesWritten() > framesBefore ? lastMotorFrameWrittenAt() : tickCount();
+  unconfirmedFrameAt_ = writtenAt;
+  written_ = path_.size() - 1;
+  ++framesWritten_;
   if (seenAt_ < 0) seenAt_ = writtenAt;
   framesSinceSeen_.emplace_back(writtenAt, written_);
   readWhatTheBoardSent();
@@ -254,6 +267,7 @@ bool MoveWriter::questionDue() const {
   // comes before the answer), however late the refusal.
   if (confirmEachFrame_ || confirmUntilMoving_) return true;
   const std::int64_t now = tickCount();
+  if (refusalMayComeTooLate(now)) return true;
   // However the pace is read, the board is asked at least this often: now, when waiting for one
   // more frame would be too late.
   if (now - seenAt_ + frameMs_ >= kMostBetweenQuestionsMs) return true;
@@ -262,6 +276,18 @@ bool MoveWriter::questionDue() const {
   // would have the carriage stand where the moves run about as fast as frames can be written.
   if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
   return msAhead(now) >= kQuestionCoverMs;
+}
+
+bool MoveWriter::refusalMayComeTooLate(std::int64_t now) const {
+  // While the board's replies are prompt, a refusal is read by the time the next frame's pause
+  // ends, as it always was.
+  if (unconfirmedFrameAt_ < 0 || !motorRepliesLate()) return false;
+  if (pace_ <= 0) return true;
+  const double busyMs =
+      (unitsAt(static_cast<double>(unconfirmedFrom_)) - unitsAt(movesDoneBy(now))) / pace_;
+  const std::int64_t refusalActedOnAt =
+      unconfirmedFrameAt_ + kQuestionFramePauseMs + motorReplyLateMs() + kRefusalActedOnMs;
+  return static_cast<double>(now) + busyMs < static_cast<double>(refusalActedOnAt);
 }
 
 void MoveWriter::confirmEachFrame(bool on) {
@@ -337,6 +363,8 @@ bool MoveWriter::ask() {
   const bool fresh = askLimitSwitches(answerWaitMs());
   const std::int64_t at = positionTakenAt(framesBefore, askedAt);
   readWhatTheBoardSent();
+  // The answer came after every refusal of the frames before the question.
+  if (fresh) unconfirmedFrameAt_ = -1;
   if (linkFaultSince()) return fail(WriterFault::refused);
   if (!fresh) return fail(WriterFault::noAnswer);
   if (limitFlagsSet()) return fail(WriterFault::onLimitSwitch);
@@ -383,11 +411,6 @@ std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
   return 0;
 }
 
-void MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
-  const PathPlace place = placeOnPath(x, y, at);
-  if (place.done >= 0) noteSeen(place, x, y, at);
-}
-
 void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
   seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;
@@ -425,13 +448,35 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // Less far than its pace says since the last answer: the carriage may stand short of moves the
   // board dropped (a limit switch that cleared again). It is asked again before anything more
   // is written, and the next answer tells.
-  const double unitsGone = unitsAt(doneNow) - unitsAt(doneBefore);
   const bool ambiguous = place.ambiguous || seenAmbiguous_;
-  recheck_ = sameCounters ||
-             (seenAt_ >= 0 && pace_ > 0 && movesLeft && !ambiguous &&
-              unitsGone < kLaggingShare * pace_ * static_cast<double>(at - seenAt_));
-  if (!ambiguous) measurePace(doneNow, doneBefore, unitsGone, at);
+  recheck_ = sameCounters || (movesLeft && !ambiguous && lagging(doneNow, doneBefore, at));
+  if (!ambiguous) measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
   if (done > seeds) confirmUntilMoving_ = false;
+  noteSeen(place, x, y, at);
+  return true;
+}
+
+bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t at) const {
+  if (seenAt_ < 0 || pace_ <= 0 || at - seenAt_ < kPaceSampleMs) return false;
+  // No further than the moves written reach.
+  const double paced = std::min(pace_ * static_cast<double>(at - seenAt_),
+                                unitsAt(static_cast<double>(written_)) - unitsAt(doneBefore));
+  return unitsAt(doneNow) - unitsAt(doneBefore) < kLaggingShare * paced;
+}
+
+bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
+  const PathPlace place = placeOnPath(x, y, at < 0 ? tickCount() : at);
+  if (place.done < 0) return fail(WriterFault::offThePath);
+  // When the board took it is not known: where it lies is all it tells.
+  if (at < 0) return true;
+  const double seeds = static_cast<double>(seeds_);
+  const bool movesLeft = x != targetX() || y != targetY();
+  const bool lags = movesLeft && !(place.ambiguous || seenAmbiguous_) &&
+                    lagging(std::max(place.done, seeds), std::max(seenDone_, seeds), at);
+  // Behind its pace at two readings in a row (or after an answer the writer was to ask again
+  // after): the carriage is not carrying out the moves written.
+  if (lags && recheck_) return fail(WriterFault::dropped);
+  recheck_ = lags;
   noteSeen(place, x, y, at);
   return true;
 }

@@ -13,7 +13,20 @@
 //   - it asks only while the moves already on the board keep the carriage busy for longer than
 //     the question and the next frame take, so that the carriage never waits for a question
 //     while the head sews. How long the moves ahead last is measured from the answers (the
-//     stitches the carriage got through between two of them), not assumed.
+//     stitches the carriage got through between two of them), not assumed;
+//   - whatever the pace is believed to be, two questions reach the board at most 975 ms apart
+//     (the first counted from the first frame of a run of moves), so that a limit switch, a
+//     carriage off its path or moves the board dropped are seen within a second of head-on
+//     time; where the moves alone keep no question due, the one that must come is asked at
+//     the last frame before the time is up;
+//   - no frame goes on the board after one that may yet be refused when the carriage would get
+//     there first: at a run's start and through a resume ramp every frame is confirmed (a
+//     question's answer comes after the refusal of any frame written before it), and while the
+//     board's replies come late a refusal comes as late, so a frame no question has followed
+//     is confirmed before the next unless the moves before it outlast its refusal;
+//   - in the wait for the last moves written, every reading of the carriage is checked as an
+//     answer is (carriageSeen), so that a carriage off the moves, or one far behind them (the
+//     board dropped moves and carries out a later one from where it stood), is not waited for.
 
 #include <cstdint>
 #include <string>
@@ -75,10 +88,6 @@ class MoveWriter {
   // the moves run over themselves, the pass it got to by then at its pace (0 when it lies on
   // none of them).
   std::int32_t stitchAt(double x, double y, std::int64_t at) const;
-  // A reading of the carriage at (x, y) taken at `at` outside the writer's own questions (the
-  // wait for the last moves): where it lies on the moves, it is where the carriage was last
-  // seen.
-  void carriageSeen(double x, double y, std::int64_t at);
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;
@@ -86,6 +95,13 @@ class MoveWriter {
   // there (tie-off passes back and forth, a path that retraces itself): then one reading of the
   // carriage at the target does not tell that it got through them.
   bool targetPassedThroughFirst() const;
+  // A reading of the carriage at (x, y) that the board took at `at` (-1: not known), while the
+  // moves written are carried out and no more are written (the wait for a section's last
+  // moves). Checked as an answer is, and where it lies on the moves it is where the carriage
+  // was last seen. False, with the fault, when it lies off them, or when the carriage went less
+  // than half the way its pace gives at two readings in a row: the board dropped moves (at a
+  // limit switch that cleared again) and carries out a later one, slower, from where it stood.
+  bool carriageSeen(double x, double y, std::int64_t at);
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -107,9 +123,13 @@ class MoveWriter {
   bool linkFaultSince() const;
   void readWhatTheBoardSent();
   bool questionDue() const;
+  bool refusalMayComeTooLate(std::int64_t now) const;
   std::int64_t answerWaitMs() const;
   bool ask();
   bool checkAnswer(std::int64_t at);
+  // Whether the carriage, seen at doneNow at `at`, went less than kLaggingShare of the way its
+  // pace gives since it was seen at doneBefore (no further than the moves written reach).
+  bool lagging(double doneNow, double doneBefore, std::int64_t at) const;
   void measurePace(double doneNow, double doneBefore, double unitsGone, std::int64_t at);
   double movesDoneBy(std::int64_t at) const;
   // Where the carriage should be at `at`, in units along the moves: on from where it was last
@@ -154,6 +174,10 @@ class MoveWriter {
   std::int64_t frameMs_ = 0;
   // Until an answer shows the carriage on this run's moves, every frame is confirmed.
   bool confirmUntilMoving_ = true;
+  // The last frame written, when no question has followed it yet: when the board took it (-1:
+  // none such) and the moves on the board before it.
+  std::int64_t unconfirmedFrameAt_ = -1;
+  std::size_t unconfirmedFrom_ = 0;
   // The last two answers found the carriage at the same counters where its path runs over
   // itself.
   bool standingSeenOnce_ = false;

@@ -755,6 +755,8 @@ std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
 
 // Stops the run at stitch i for the way a wait for the carriage ended.
 std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wait) {
+  // The writer saw the carriage off its moves: its fault says how.
+  if (wait == CarriageWait::offTheMoves) return stopForTheWriter(i, first);
   stopSewingLoopAt(i, first);
   switch (wait) {
     case CarriageWait::refused:
@@ -773,19 +775,22 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
       break;
     case CarriageWait::arrived:
     case CarriageWait::stopAsked:
+    case CarriageWait::offTheMoves:
       break;
   }
   return kLoopStopped;
 }
 
 // Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
-// standing there when the moves pass through that point before. Every reading goes to the
-// writer, so that a stop in the wait knows where along the moves the carriage was last seen.
+// standing there when the moves pass through that point before. Every reading is checked
+// against the moves, as the writer checks its answers: a carriage off them, or going far
+// slower along them than they go (the board dropped moves at a limit switch that cleared again
+// and carries out a later one from where it stood), is not waited for.
 CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
   return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
                          writer.targetPassedThroughFirst(),
                          [&writer](double x, double y, std::int64_t takenAt) {
-                           writer.carriageSeen(x, y, takenAt);
+                           return writer.carriageSeen(x, y, takenAt);
                          });
 }
 

@@ -173,6 +173,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   StandingWatch standing;
+  bool answerLeftOut = false;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
     const std::uint64_t framesBefore = motorFramesWritten();
@@ -184,7 +185,11 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
-    if (answered && eachReading) eachReading(atX, atY, positionTakenAt(framesBefore, askedAt));
+    if (answered && eachReading &&
+        !eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt))) {
+      return CarriageWait::offTheMoves;
+    }
+    answerLeftOut = answerLeftOut || !answered;
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);
@@ -365,6 +370,7 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
       return JogFailure::stopped;
     case CarriageWait::gaveUp:
     case CarriageWait::stood:
+    case CarriageWait::offTheMoves:
       return JogFailure::notArrived;
     case CarriageWait::arrived:
       break;

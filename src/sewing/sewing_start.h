@@ -61,6 +61,8 @@ enum class CarriageWait {
   gaveUp,         // not there within 30 s (a board that gives no position is waited for)
   stood,          // the head runs, and the carriage stood short of (x, y) (a frame lost on the
                   // cable): it was stopped where it stands, head and all (haltCarriage, sewOff)
+  offTheMoves,    // a reading showed the carriage not carrying out the moves waited for (see
+                  // eachReading); it is not stopped here
 };
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
 // (x, y) in motor counts: the board is still working through the moves it took. A stop asked
@@ -71,8 +73,9 @@ enum class CarriageWait {
 // place. passesThroughFirst: the moves pass through (x, y) before their end (an even number of
 // tie-off passes ends where the stitch before them ended), so that one reading there does not
 // tell that they are done: the carriage must be seen standing there. eachReading, when given,
-// is told every position read, with when the board took it.
-using CarriageReading = std::function<void(double x, double y, std::int64_t takenAt)>;
+// is told every position read, with when the board took it (-1 when that is not known: a reply
+// read after one was left out may be the earlier question's); false from it ends the wait.
+using CarriageReading = std::function<bool(double x, double y, std::int64_t takenAt)>;
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst = false,
                              const CarriageReading& eachReading = {});

@@ -171,6 +171,11 @@ std::int64_t SimMotorBoard::encoderOf(std::int64_t position, int axis) const {
 void SimMotorBoard::handleFrame(const std::string& frame) {
   std::string text;
   if (!checksumAccepted(frame, &text)) return;
+  int& refuseMoves = faults().refuseMovesFrame;
+  if (refuseMoves > 0 && startsWithMove(text) && --refuseMoves == 0) {
+    refuse("frame of moves damaged on the cable");
+    return;
+  }
   if (!runCommands(text)) refuse("unknown or malformed command in '" + visibleBytes(text) + "'");
   if (timeline_) timeline_->frameActedOn(tickCount(), text, headRunning());
 }

@@ -36,6 +36,8 @@ struct SimFaults {
   int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...
   std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
   std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
+  int refuseMovesFrame = 0;       // the motor board refuses the n-th frame of moves from now (1:
+                                  // the next), as one damaged on the cable
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the

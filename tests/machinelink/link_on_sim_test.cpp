@@ -579,6 +579,48 @@ TEST_F(LinkOnSim, ARefusedHeadOffIsSentAgain) {
   }
 }
 
+// How late the motor board's reply to a question came: on the fake link and at the link's
+// worst latency it is there as the question's frame ends; bytes 100 ms late on the cable, or a
+// board that does not answer, make it late. While replies come late, SEW OFF goes twice, so
+// that one damaged on the cable does not leave the head running until its late refusal.
+TEST_F(LinkOnSim, RepliesLateOnTheCableHaveSewOffSentTwice) {
+  struct Case {
+    const char* what;
+    SimLinkTiming timing;
+    std::int64_t delayMs;
+    bool silent;
+    bool late;
+  };
+  const Case cases[] = {
+      {"fake link", {}, 0, false, false},
+      {"the link's worst latency", SimLinkTiming::worstCase(), 0, false, false},
+      {"bytes 100 ms late", SimLinkTiming::worstCase(), 100, false, true},
+      {"a silent board", {}, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimMachineOptions options;
+    options.linkTiming = c.timing;
+    options.motor.headModel = 16;
+    connect(options);
+    SimFaults& faults = machine->motor().faults();
+    faults.sendDelayMs = c.delayMs;
+    faults.silent = c.silent;
+    EXPECT_EQ(askLimitSwitches(), !c.silent);
+    EXPECT_EQ(motorRepliesLate(), c.late) << motorReplyLateMs() << " ms";
+    faults = {};
+    sewState = 0;
+    sewOn();
+    machine->motor().clearLogs();
+    sewOff();
+    EXPECT_FALSE(machine->motor().head().relayOn);
+    std::size_t sewOffs = 0;
+    for (const std::string& line : machine->motor().commandLog()) sewOffs += line == "SEW OFF";
+    EXPECT_EQ(sewOffs, c.late ? 2u : 1u);
+    closeDevices();
+  }
+}
+
 TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   connect();
   getTension();

@@ -189,6 +189,17 @@ class RunChecks : public WholeRun {
     return std::max(longest, *midSection);
   }
 
+  // The run stopped: a resume sews on to the end, with no seam off the table's stitches; then
+  // the machine starts afresh for the next case.
+  void expectStoppedThenResumeToTheEnd() {
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    resumeToTheEnd();
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+
   Timer damage_;
   int damaged_ = 0;
   bool armed_ = false;
@@ -617,12 +628,220 @@ TEST_F(RunChecks, ASectionsFirstFrameRefusedWithItsRefusalLateSewsNoSeamAcrossIt
     EXPECT_EQ(damaged_, 1);
     machine->motor().faults() = {};
     damage_.setEnabled(false);
-    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
-    resumeToTheEnd();
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
+// A frame of moves refused while the board's bytes are late (its answers coming 130 to 230 ms
+// after their questions), just as the run stops confirming each frame: the second to fourth
+// frame of a run's start, and of a resume (its ramp of four stitches, then the loop). The
+// refusal comes as late as the answers do: no frame goes on the board before it unless the
+// moves before the refused one outlast it, so no seam is sewn across the refused stitches of
+// a zig-zag; the run stops (or stopped before that frame, when the answer that would let it
+// go did not come in time), and a resume sews the rest.
+TEST_F(RunChecks, AFrameRefusedAsTheRunStopsConfirmingEachFrameSewsNoSeamAcrossIt) {
+  struct Case {
+    bool atResume;
+    int frame;  // the frame of moves refused, counted from the head's start
+    std::int64_t lateMs;
+  };
+  std::vector<Case> cases;
+  for (bool atResume : {false, true}) {
+    for (int frame : {2, 3, 4}) {
+      for (std::int64_t lateMs : {80, 180}) cases.push_back({atResume, frame, lateMs});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.atResume ? "resume" : "start") + ", frame " +
+                 std::to_string(c.frame) + ", bytes " + std::to_string(c.lateMs) + " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, zigZag(120)));
+    if (c.atResume) {
+      stopOnceSewn(20);
+      restartFromFirstStitch();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    SimFaults& faults = machine->motor().faults();
+    faults.sendDelayMs = c.lateMs;
+    // The frames of moves are counted from the head's start (its speed set), after the jog.
+    const std::size_t headStarts = motorCommands("SEW SPEED").size();
+    Timer arm;
+    arm.setInterval(1);
+    arm.onTick([&] {
+      if (motorCommands("SEW SPEED").size() == headStarts) return;
+      faults.refuseMovesFrame = c.frame;
+      arm.setEnabled(false);
+    });
+    arm.setEnabled(true);
+    if (c.atResume) {
+      press(7);
+    } else {
+      restartFromFirstStitch();
+    }
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_FALSE(arm.isEnabled());
+    arm.setEnabled(false);
+    EXPECT_TRUE(faults.refuseMovesFrame == 0 ||
+                footer().find(kNoPositionFooter) != std::string::npos)
+        << "neither refused nor stopped before it: " << footer();
+    faults = {};
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
+// A limit switch that trips and clears again just after the board answered the question before
+// the section's last frame: the board drops the moves it had, and the last frame (the section's
+// slow last stitches) goes on from where the carriage stood, one long stitch along the row at
+// less than half the speed of the moves dropped. The wait for the section's last moves sees
+// the carriage fall behind them and stops it, instead of waiting for it to arrive and showing
+// the pattern done; a resume sews on from where it stopped.
+TEST_F(RunChecks, MovesDroppedAtASwitchThatClearsNearTheSectionsEndAreNotSewnAsDone) {
+  constexpr std::int32_t kStitch = 100;
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < 60; ++k) {
+    rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, 14, 14});
+  }
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t x = 7000 + kStitch * k;
+    rows.push_back({x, 1000, x + kStitch, 1000, 6 - k, 6 - k});
+  }
+  ASSERT_NO_FATAL_FAILURE(readyToSew(7, rows));
+  const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
+  const std::string beforeTheLastFrame = moveLine(7000, 1000, "NN");
+  std::size_t questionsBefore = SIZE_MAX;
+  bool tripped = false, cleared = false;
+  Timer limit;
+  limit.setInterval(1);
+  limit.onTick([&] {
+    SimMotorBoard& motor = machine->motor();
+    if (questionsBefore == SIZE_MAX) {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      if (std::find(moves.begin(), moves.end(), beforeTheLastFrame) != moves.end()) {
+        questionsBefore = motorCommands("REPORT MOTOR POSITION").size();
+      }
+    } else if (!tripped && motorCommands("REPORT MOTOR POSITION").size() > questionsBefore) {
+      // Just past the end of the move under way (which keeps the end it began with): the next
+      // move runs into the switch at once.
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      const std::int64_t x = motor.motorCounters()[0];
+      const std::int64_t pastTheMove = (x - 1000) / kStitch * kStitch + kStitch + 1000 + 10;
+      motor.setTravelInches(
+          {motor.positionInches()[0] + static_cast<double>(pastTheMove - x) / kCountsPerInch,
+           travel[1]});
+      tripped = true;
+    } else if (tripped && !motor.limitLog().empty()) {
+      motor.setTravelInches(travel);
+      cleared = true;
+      limit.setEnabled(false);
+    }
+  });
+  limit.setEnabled(true);
+  restartFromFirstStitch();
+  runUntilScreenLeaves(kSewingScreen);
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+  EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+  EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
+  // The long stitch from the switch was sewn, and cut short within two readings of the wait.
+  long long longest = 0;
+  for (const std::string& line : machine->motor().sewnLog()) {
+    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
+      longest = std::max(longest, std::abs(x2 - x1));
+    }
+  }
+  std::printf("[ switch   ] longest stitch sewn: %lld counts\n", longest);
+  EXPECT_GT(longest, kStitch);
+  EXPECT_LT(longest, 3 * kStitch);
+  resumeToTheEnd();
+}
+
+// A section whose last moves end in a move of no length: a resume ramp that ends on the trim
+// stitch (the ramp writes it, the loop writes it again), and a trim stitch of no length after
+// the stitch it repeats, reached by the ramp. Replies come 176 ms after their questions (the
+// bytes 126 ms late): one reading at the section's end tells that the carriage is there, so
+// the head goes off over it within the bound.
+TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
+  struct Case {
+    const char* what;
+    bool trimOfNoLength;  // else stitch 20, with its length, is the trim
+  };
+  const Case cases[] = {{"the ramp ends on the trim stitch", false},
+                        {"a trim stitch of no length", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TestStitch> rows;
+    for (int k = 0; k < 20; ++k) rows.push_back({1000 + 100 * k, 1000, 1100 + 100 * k, 1000, 8, 8});
+    if (c.trimOfNoLength) {
+      rows.push_back({3000, 1000, 3000, 1000, -8, -8});
+    } else {
+      rows.back().sew = rows.back().machine = -8;
+    }
+    for (int k = 0; k < 20; ++k) rows.push_back({1000 + 100 * k, 1300, 1100 + 100 * k, 1300, 8, 8});
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, rows));
+    // Stopped two stitches before the trim: the resume's ramp (speeds 4 to 7) reaches it.
+    stopOnceSewn(17);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_LE(resumeStitch, 19);
+    machine->motor().faults().sendDelayMs = 126;
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    machine->motor().faults() = {};
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    std::printf("[ no length] %s: head over a standing carriage up to %lld ms\n", c.what,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// The wait for a section's last moves while the board's replies turn 470 ms late: no reading
+// comes, so the carriage is stopped and the head switched off, and that SEW OFF is damaged on
+// the cable, its refusal as late as the replies. With the replies late, SEW OFF goes a second
+// time at once: the head runs over the standing carriage within the bound, not until the
+// refusal comes.
+TEST_F(RunChecks, ASewOffRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainAtOnce) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 80)));
+    const std::string trim = moveLine(sewStitchTable(80, 3), sewStitchTable(80, 4), "HH");
+    bool late = false;
+    std::size_t stops = 0;
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      SimFaults& faults = machine->motor().faults();
+      if (!late) {
+        const std::vector<std::string> moves = motorCommands("MOVE");
+        if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+        faults.sendDelayMs = 470;
+        stops = motorCommands("STOP").size();
+        late = true;
+      } else if (motorCommands("STOP").size() > stops) {
+        // The frame after the STOP: the head's SEW OFF.
+        faults.corruptReceivedByte = 2;
+        fault.setEnabled(false);
+      }
+    });
+    fault.setEnabled(true);
+    const auto timeline = sewRecorded();
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(fault.isEnabled()) << "the wait did not stop the carriage";
+    fault.setEnabled(false);
+    machine->motor().faults() = {};
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    std::printf("[ sew off  ] head %d: head over a standing carriage up to %lld ms\n", model,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    expectStoppedThenResumeToTheEnd();
   }
 }
 
