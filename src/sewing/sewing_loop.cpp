@@ -21,6 +21,7 @@
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 
@@ -59,15 +60,9 @@ bool isPkHead() { return headModel() == 16 || headModel() == 18; }
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
 
-// A fault raised before the head spun up only because it reported "not running" is no
-// reason to stop; every other fault (reconnect, display error, thread, bobbin, failure) is.
-void forgetNotRunningReport() {
-  if (faultFlag != 1 || !isEightSeries() || !motorConnected() || !displayConnected()) return;
-  const Bernina820& head = headState;
-  if (head.ThreadBreak == 1 && head.Bobbin == 1 && head.Failed == 0 && head.Runstate == 0) {
-    faultFlag = 0;
-  }
-}
+// The head's word that it is not running, given before it spun up, is no reason to stop; every
+// other cause (a key, the link, thread, bobbin, a failed head) still is.
+void forgetNotRunningReport() { forgetHeadNotRunning(); }
 
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
 // head's pause is shown at once, the pause running on while the screen is drawn. True when it
@@ -127,10 +122,12 @@ void haltCarriageAndHead(bool screenShown = false) {
   });
 }
 
-// Whether the 8-series head reported a stall while it sewed. Taken before the head is switched
-// off, after which it reports not running whatever stopped it; a head that was not sewing (a
-// stop at a trim or on a jog) has not stalled.
-bool stalledBeforeTheStop() { return isEightSeries() && sewState == 1 && headReportedStall(); }
+// Whether the 8-series head stopped the run: it said it was not running while it was to sew
+// (not before it spun up). Taken before the head is switched off. A status read while the head
+// was off, before a resume started it, says not running too: that is no stall.
+bool stalledBeforeTheStop() {
+  return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
+}
 
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
@@ -185,7 +182,7 @@ void noteStopReason(WriterFault fault) {
   if (fault != WriterFault::onLimitSwitch && fault != WriterFault::noAnswer) {
     motorsEnabled = false;
   }
-  faultFlag = 1;
+  askStop(StopCause::runFault);
 }
 
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
@@ -202,7 +199,7 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   waitForCarriageToStand();
   currentStitch = resumeStitch = resumeAt;
-  faultFlag = 0;
+  takeUpStop();
   showHeadFault(message);
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
@@ -414,7 +411,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // which it reports not running whatever stopped it.
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead();
-  faultFlag = 0;
+  takeUpStop();
   carriageOffThePath = false;
   const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
   // The moves written since the carriage stood at stitch loopFirst's end (or, before any of
@@ -493,7 +490,7 @@ bool jogToNextSection() {
 // for during a trim stays asked for. False when the run stopped (the head not started, or
 // stopped again).
 bool startSection(bool fresh) {
-  if (fresh) faultFlag = 0;
+  if (fresh) clearStopForFreshStart();
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   loadktScreen(kSewingScreen);
   if (isEightSeries()) {
@@ -547,11 +544,6 @@ std::string headStopMessage() {
   if (head.Runstate == 0) return kStalledMessage;
   if (head.Failed == 1) return "CHECK CONNECTION";
   return "";
-}
-
-bool headReportedStall() {
-  const Bernina820& head = headState;
-  return headStatusByte != 0 && head.Runstate == 0 && head.Bobbin == 1 && head.ThreadBreak == 1;
 }
 
 std::string headStopMessageAfterHeadOff(bool stalledBefore) {
@@ -630,7 +622,7 @@ bool startTheHead(std::int32_t n) {
   enableMotors();
   if (sewState == 0 && !boardClearAtStitch(n)) {
     stopForLimitSwitch = limitFlagsSet();
-    faultFlag = 1;
+    askStop(StopCause::runFault);
     return false;
   }
   // A refusal read while the head settles may be that of a start command, come late (the
@@ -647,7 +639,7 @@ bool startTheHead(std::int32_t n) {
     sewState = 0;
   }
   stopReasonFooter = kFrameRefusedFooter;
-  faultFlag = 1;
+  askStop(StopCause::runFault);
   return false;
 }
 
@@ -668,7 +660,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
   if (!tieOffInsideArea(points, passes)) {
     // Nothing is switched on or written; the caller stops the run, which says why.
     stopReasonFooter = kOutsideAreaFooter;
-    faultFlag = 1;
+    askStop(StopCause::runFault);
     return false;
   }
   MoveWriter& writer = runWriter();
@@ -927,11 +919,13 @@ bool eightSeriesHeadReady() {
     pauseWithEvents(200);
     setTension(tension);
     pauseWithEvents(200);
-    faultFlag = 0;
+    forgetHeadFault();
     queryHead();
     pauseWithEvents(500);
-    if (faultFlag != 1) return true;
+    if (!stopAskedFor(StopCause::headFault)) return true;
   }
+  // The resume is refused: the head's fault asks nothing more.
+  forgetHeadFault();
   beepTimes(2);
   return false;
 }
@@ -1028,12 +1022,12 @@ void continueSewing() {
   sewThePattern();
 }
 
-void requestSewStop() { faultFlag = 1; }
+void requestSewStop() { askStop(StopCause::key); }
 
 void stopSewing() {
   disableMotors();
   sewOff();
-  faultFlag = 1;
+  askStop(StopCause::key);
   commandBuffer.setLimit(kCommandLimit);
 }
 
