@@ -248,7 +248,10 @@ bool finishPattern() {
   if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
   if (!tiedOff) return stopWithTheTieOffUnfinished(lastStitch, refusedBefore);
   if (isPkHead() || isEightSeries()) needleUp();
-  cutThreadIfAuto();
+  // A stop asked in the wait before the cut or during it ends the run on the stopped screen,
+  // to resume with the pattern's end.
+  const bool stopShown = cutThreadIfAuto();
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(lastStitch, nullptr, stopShown);
   sewOff();
   return true;
 }
@@ -439,7 +442,7 @@ bool endSection() {
   // once the tie-off made here is done.
   bool stopShown = chained && sewOffShowingAStopAtOnce();
   const bool tiedOff = chained || tieOff(currentStitch, "END");
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   // A tie-off the board refused or did not carry out leaves the seam without its knot: the run
   // stops before the thread is cut, and a resume at the trim stitch makes the tie-off again.
   if (!tiedOff) return stopWithTheTieOffUnfinished(currentStitch, refusedBefore);
@@ -453,7 +456,8 @@ bool endSection() {
     waitUnlessStopped(2500);
   }
   stopShown = cutThreadIfAuto() || stopShown;
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
+  // The stopped screen drawn meanwhile stands for a stop: the run does not go on under it.
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;
   loadktScreen(kTrimPauseScreen);
   return false;
