@@ -629,6 +629,8 @@ bool startTheHead(std::int32_t n) {
     askStop(StopCause::runFault);
     return false;
   }
+  // A key pressed while the board was asked stops the run before the head starts.
+  if (carriageStopAsked()) return false;
   // A refusal read while the head settles may be that of a start command, come late (the
   // board does not say which frame it refused): the head may be off, and the carriage would
   // trace the pattern without a stitch. Nothing has moved yet: the head's start is sent again.
@@ -636,6 +638,8 @@ bool startTheHead(std::int32_t n) {
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
   while (sewOn()) {
+    // A key pressed while the start commands went out: the stop switches the head off at once.
+    if (carriageStopAsked()) return false;
     const std::uint32_t refusedBefore = refusalsSoFar();
     if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
     settleTheHead();
