@@ -14,6 +14,7 @@
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
 #include "platform/dialogs.h"
+#include "sewing/run_stop.h"
 #include "stitchpath/plot_object.h"
 
 namespace farnolia {
@@ -423,6 +424,8 @@ std::int16_t convertToButtonNum(const std::string& code) {
 namespace {
 bool keepScreenRequested = false;
 std::function<void()> keyOnlyStops;
+// Screens drawn so far (made current and sent to the display board).
+std::uint64_t screensDrawn = 0;
 }  // namespace
 
 KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
@@ -430,6 +433,21 @@ KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
 KeysOnlyStopScope::~KeysOnlyStopScope() { keyOnlyStops = std::move(previous_); }
 
 void keepCurrentScreen() { keepScreenRequested = true; }
+
+namespace {
+
+// Keys pressed while a key's action drew another screen (a run, with its stop or its end), or
+// before the screen the key led to stood whole, were pressed on a screen going away or not yet
+// whole: they are read here and go no further, never taken afterwards as keys of the screen
+// then shown (Resume, Cut Thread, Sew Again). Keys pressed while the screen shown stayed, whole,
+// are acted on in turn.
+void dropKeysPressedMeanwhile() {
+  const KeysOnlyStopScope dropped([] {});
+  while (pollDisplay() >= 2) {
+  }
+}
+
+}  // namespace
 
 void dispatchKey() {
   std::int16_t buttonNum = convertToButtonNum(keystate);
@@ -442,12 +460,18 @@ void dispatchKey() {
   const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
   if (binding == nullptr) return;
   keepScreenRequested = false;
+  // A key pressed while nothing runs starts afresh: a stop asked before it, that no stop took up,
+  // is forgotten. A key read by what runs (the stop keys of the sewing screen) is part of it.
+  const bool fresh = !machineBusy();
+  if (fresh) clearStopForFreshStart();
+  const std::uint64_t drawnBefore = screensDrawn;
   {
     const MachineBusyScope busy;
     runAction(*binding, buttonNum);
   }
   const bool keep = std::exchange(keepScreenRequested, false);
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
+  if (fresh && screensDrawn != drawnBefore) dropKeysPressedMeanwhile();
 }
 
 namespace {
@@ -462,6 +486,7 @@ bool makeCurrent(std::int16_t enumVal) {
     return false;
   }
   currentScreen = enumVal;
+  ++screensDrawn;
   return true;
 }
 

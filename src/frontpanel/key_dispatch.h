@@ -55,7 +55,9 @@ void clearKeyActions();
 std::int16_t convertToButtonNum(const std::string& code);
 
 // Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs). The action runs
-// with the machine marked busy.
+// with the machine marked busy. A key pressed while nothing runs starts afresh (a stop left
+// asked is forgotten); when its action or its next screen draws a screen, the keys pressed
+// until the action has ended and that screen stands whole go no further.
 void dispatchKey();
 // While one exists, a key read from the display board runs `stop` instead of the action the
 // table gives it: the carriage moves for an action of the screen shown, whose keys would start

@@ -14,7 +14,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 
@@ -166,9 +166,11 @@ void BNstate() {
   state.Runstate = bitOf(headStatusByte, 6);
   state.MotorStall = 0;
   state.Failed = bitOf(headStatusByte, 7);
-  const bool fault = state.ThreadBreak == 0 || state.Bobbin == 0 ||
-                     (state.Runstate == 0 && sewState == 1) || state.Failed == 1;
-  if (fault) faultFlag = 1;
+  const bool threadAndBobbin = state.ThreadBreak == 1 && state.Bobbin == 1;
+  if (!threadAndBobbin || state.Failed == 1) askStop(StopCause::headFault);
+  if (threadAndBobbin && state.Runstate == 0 && sewState == 1) {
+    askStop(StopCause::headNotRunning);
+  }
 }
 
 }  // namespace farnolia

@@ -67,7 +67,8 @@ bool loadTension();
 // Writes currentTension into the tension file, changing nothing else in it.
 bool saveTension();
 
-// Decodes headStatusByte into headState; a fault sets faultFlag.
+// Decodes headStatusByte into headState; a fault asks the run to stop (the thread, the bobbin or
+// a failed head; not running while the head is on, with thread and bobbin in order).
 void BNstate();
 
 // The machine window shows the tension (times 100) through this handler.

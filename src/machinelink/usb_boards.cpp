@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 #include "shell/startup.h"
 #include "shell/usb_driver_check.h"
 
@@ -329,7 +330,7 @@ void reconnectUSB(int quietFlag) {
     if (boards().reconnectDeferred) return;
     boards().reconnectDeferred = true;
     connectionMask = 0;
-    faultFlag = 1;
+    askStop(StopCause::linkFault);
     const bool keyPollWasOn = keyPollEnabled();
     setKeyPollEnabled(false);
     // The deferred run restores the poll as it was before this failure.
@@ -349,7 +350,7 @@ void reconnectBoards(int quietFlag, FT_HANDLE motorToStop) {
   boards().reconnecting = true;
   const bool keyPollWasOn = keyPollEnabled();
   try {
-    faultFlag = 1;
+    askStop(StopCause::linkFault);
     setKeyPollEnabled(false);
     stopMotorBoardBeforeClosing(motorToStop);
     closeAllDevices();

@@ -17,7 +17,7 @@
 #include "machinelink/wire_format.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 #include "shell/startup.h"
 
 namespace farnolia {
@@ -226,7 +226,7 @@ std::uint32_t waitingOn(FT_HANDLE handle) {
 // motor board as it is then; the third failure in a row gives up with "USB Can not connect".
 // Once a reconnect has not found the motor board (the user cancelled it), the remaining tries
 // go to the closed board without asking again. Answers the handle to write on, or nothing
-// (faultFlag set).
+// (a stop asked).
 std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
   constexpr int kDtrAttempts = 3;
   bool reconnectGivenUp = false;
@@ -241,7 +241,7 @@ std::optional<FT_HANDLE> raiseMotorDtr(FT_HANDLE handle) {
     reconnectGivenUp = !motorConnected();
     if (wasMotor) handle = motorHandle;
   }
-  faultFlag = 1;
+  askStop(StopCause::linkFault);
   showMessageBox("USB Can not connect", msgbox::kOkOnly, kMessageTitle);
   return std::nullopt;
 }
@@ -415,7 +415,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   if (!cts) {
     // The board never became ready: nothing is written and the sewing run stops.
     FT_ClrRts(handle);
-    faultFlag = 1;
+    askStop(StopCause::linkFault);
     return 1;
   }
   std::uint32_t written = 0;
@@ -426,7 +426,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
-    faultFlag = 1;
+    askStop(StopCause::linkFault);
     result = 1;
   }
   drainTransmitQueue(handle);
@@ -472,7 +472,7 @@ std::int16_t sendToDisplay(const std::string& text) {
     waitOnTimer(3, kDisplayCtsReleaseMs, [&] { return !ctsUp(handle, &ignored); });
   }
   if (result != 0) {
-    faultFlag = 1;
+    askStop(StopCause::linkFault);
     showMessageBox(kDisplayError, msgbox::kOkOnly, kMessageTitle);
   }
   readLateSewOffRefusal();

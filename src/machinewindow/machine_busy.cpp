@@ -7,7 +7,7 @@
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
-#include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {

@@ -12,7 +12,6 @@
 
 namespace farnolia {
 
-std::int16_t faultFlag = 0;
 bool motorsEnabled = false;
 std::uint8_t limitSwitchStatus = 0;
 

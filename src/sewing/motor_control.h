@@ -2,14 +2,14 @@
 
 // The carriage motors as the sewing run sees them: engaged or not, the encoder and motor
 // positions with the limit switches of the last position reply, and the stop request that the
-// machine link and the head status raise.
+// machine link and the head status raise (sewing/run_stop.h).
 
 #include <cstdint>
 
+#include "sewing/run_stop.h"
+
 namespace farnolia {
 
-// 1 asks the sewing run to stop at its next stitch; the sewing run clears it when it stops.
-extern std::int16_t faultFlag;
 // Whether the motors were last engaged by enableMotors; every (re)connect marks them off.
 extern bool motorsEnabled;
 // The status byte of the last fresh position reply: 1 left, 4 right, 16 back, 64 front switch.

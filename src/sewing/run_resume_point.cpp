@@ -11,8 +11,8 @@
 #include "pattern/flat_lines.h"
 #include "platform/picture.h"
 #include "sewing/calibration.h"
-#include "sewing/motor_control.h"
 #include "sewing/placement.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -213,7 +213,7 @@ bool bringBackKeptRun() {
   applyCalibratedArea();
   drawKeptPlacement();
   currentStitch = resumeStitch = run.run.stitch;
-  faultFlag = 0;
+  clearStopForFreshStart();
   loadktScreen(kStoppedScreen);
   return true;
 }

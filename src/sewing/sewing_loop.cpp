@@ -22,6 +22,7 @@
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 
@@ -60,15 +61,9 @@ bool isPkHead() { return headModel() == 16 || headModel() == 18; }
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
 
-// A fault raised before the head spun up only because it reported "not running" is no
-// reason to stop; every other fault (reconnect, display error, thread, bobbin, failure) is.
-void forgetNotRunningReport() {
-  if (faultFlag != 1 || !isEightSeries() || !motorConnected() || !displayConnected()) return;
-  const Bernina820& head = headState;
-  if (head.ThreadBreak == 1 && head.Bobbin == 1 && head.Failed == 0 && head.Runstate == 0) {
-    faultFlag = 0;
-  }
-}
+// The head's word that it is not running, given before it spun up, is no reason to stop; every
+// other cause (a key, the link, thread, bobbin, a failed head) still is.
+void forgetNotRunningReport() { forgetHeadNotRunning(); }
 
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
 // head's pause is shown at once, the pause running on while the screen is drawn. True when it
@@ -128,10 +123,12 @@ void haltCarriageAndHead(bool screenShown = false) {
   });
 }
 
-// Whether the 8-series head reported a stall while it sewed. Taken before the head is switched
-// off, after which it reports not running whatever stopped it; a head that was not sewing (a
-// stop at a trim or on a jog) has not stalled.
-bool stalledBeforeTheStop() { return isEightSeries() && sewState == 1 && headReportedStall(); }
+// Whether the 8-series head stopped the run: it said it was not running while it was to sew
+// (not before it spun up). Taken before the head is switched off. A status read while the head
+// was off, before a resume started it, says not running too: that is no stall.
+bool stalledBeforeTheStop() {
+  return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
+}
 
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
@@ -186,7 +183,7 @@ void noteStopReason(WriterFault fault) {
   if (fault != WriterFault::onLimitSwitch && fault != WriterFault::noAnswer) {
     motorsEnabled = false;
   }
-  faultFlag = 1;
+  askStop(StopCause::runFault);
 }
 
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
@@ -203,7 +200,7 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   waitForCarriageToStand();
   currentStitch = resumeStitch = resumeAt;
-  faultFlag = 0;
+  takeUpStop();
   showHeadFault(message);
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
@@ -252,7 +249,10 @@ bool finishPattern() {
   if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
   if (!tiedOff) return stopWithTheTieOffUnfinished(lastStitch, refusedBefore);
   if (isPkHead() || isEightSeries()) needleUp();
-  cutThreadIfAuto();
+  // A stop asked in the wait before the cut or during it ends the run on the stopped screen,
+  // to resume with the pattern's end.
+  const bool stopShown = cutThreadIfAuto();
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(lastStitch, nullptr, stopShown);
   sewOff();
   return true;
 }
@@ -423,7 +423,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead();
   const std::int64_t haltedAt = carriageHaltedAt();
-  faultFlag = 0;
+  takeUpStop();
   carriageOffThePath = false;
   const std::int32_t sectionStart = sectionStartOf(std::max(i, std::int32_t{1}));
   // The moves written since the carriage stood at stitch loopFirst's end (or, before any of
@@ -459,7 +459,7 @@ bool endSection() {
   // once the tie-off made here is done.
   bool stopShown = chained && sewOffShowingAStopAtOnce();
   const bool tiedOff = chained || tieOff(currentStitch, "END");
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   // A tie-off the board refused or did not carry out leaves the seam without its knot: the run
   // stops before the thread is cut, and a resume at the trim stitch makes the tie-off again.
   if (!tiedOff) return stopWithTheTieOffUnfinished(currentStitch, refusedBefore);
@@ -473,7 +473,8 @@ bool endSection() {
     waitUnlessStopped(2500);
   }
   stopShown = cutThreadIfAuto() || stopShown;
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
+  // The stopped screen drawn meanwhile stands for a stop: the run does not go on under it.
+  if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;
   loadktScreen(kTrimPauseScreen);
   return false;
@@ -510,7 +511,7 @@ bool jogToNextSection() {
 // for during a trim stays asked for. False when the run stopped (the head not started, or
 // stopped again).
 bool startSection(bool fresh) {
-  if (fresh) faultFlag = 0;
+  if (fresh) clearStopForFreshStart();
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   loadktScreen(kSewingScreen);
   if (isEightSeries()) {
@@ -564,11 +565,6 @@ std::string headStopMessage() {
   if (head.Runstate == 0) return kStalledMessage;
   if (head.Failed == 1) return "CHECK CONNECTION";
   return "";
-}
-
-bool headReportedStall() {
-  const Bernina820& head = headState;
-  return headStatusByte != 0 && head.Runstate == 0 && head.Bobbin == 1 && head.ThreadBreak == 1;
 }
 
 std::string headStopMessageAfterHeadOff(bool stalledBefore) {
@@ -647,9 +643,11 @@ bool startTheHead(std::int32_t n) {
   enableMotors();
   if (sewState == 0 && !boardClearAtStitch(n)) {
     stopForLimitSwitch = limitFlagsSet();
-    faultFlag = 1;
+    askStop(StopCause::runFault);
     return false;
   }
+  // A key pressed while the board was asked stops the run before the head starts.
+  if (carriageStopAsked()) return false;
   // A refusal read while the head settles may be that of a start command, come late (the
   // board does not say which frame it refused): the head may be off, and the carriage would
   // trace the pattern without a stitch. Nothing has moved yet: the head's start is sent again.
@@ -657,6 +655,8 @@ bool startTheHead(std::int32_t n) {
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
   while (sewOn()) {
+    // A key pressed while the start commands went out: the stop switches the head off at once.
+    if (carriageStopAsked()) return false;
     const std::uint32_t refusedBefore = refusalsSoFar();
     if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
     settleTheHead();
@@ -664,7 +664,7 @@ bool startTheHead(std::int32_t n) {
     sewState = 0;
   }
   stopReasonFooter = kFrameRefusedFooter;
-  faultFlag = 1;
+  askStop(StopCause::runFault);
   return false;
 }
 
@@ -685,7 +685,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
   if (!tieOffInsideArea(points, passes)) {
     // Nothing is switched on or written; the caller stops the run, which says why.
     stopReasonFooter = kOutsideAreaFooter;
-    faultFlag = 1;
+    askStop(StopCause::runFault);
     return false;
   }
   MoveWriter& writer = runWriter();
@@ -953,11 +953,13 @@ bool eightSeriesHeadReady() {
     pauseWithEvents(200);
     setTension(tension);
     pauseWithEvents(200);
-    faultFlag = 0;
+    forgetHeadFault();
     queryHead();
     pauseWithEvents(500);
-    if (faultFlag != 1) return true;
+    if (!stopAskedFor(StopCause::headFault)) return true;
   }
+  // The resume is refused: the head's fault asks nothing more.
+  forgetHeadFault();
   beepTimes(2);
   return false;
 }
@@ -1054,12 +1056,12 @@ void continueSewing() {
   sewThePattern();
 }
 
-void requestSewStop() { faultFlag = 1; }
+void requestSewStop() { askStop(StopCause::key); }
 
 void stopSewing() {
   disableMotors();
   sewOff();
-  faultFlag = 1;
+  askStop(StopCause::key);
   commandBuffer.setLimit(kCommandLimit);
 }
 

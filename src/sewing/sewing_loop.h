@@ -74,9 +74,6 @@ void stopAndResetPlacement();
 
 // The message the 8-series head's status gives after a stop ("" when the operator stopped).
 std::string headStopMessage();
-// Whether the 8-series head's last status report said it stopped on its own (not running, with
-// thread and bobbin in order).
-bool headReportedStall();
 // The message after a stop for a status read once the head was switched off (which reads as
 // not running): a stall only when the head reported one before.
 std::string headStopMessageAfterHeadOff(bool stalledBefore);

@@ -27,6 +27,7 @@
 #include "sewing/move_writer.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/placement.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_run.h"
 #include "shell/branding.h"
 #include "shell/startup.h"
@@ -675,7 +676,7 @@ void runGuarded(const std::string& name, const std::function<void()>& action) {
     action();
   } catch (const std::exception& error) {
     // The run stops where it is; the operator sees why on the panel.
-    faultFlag = 1;
+    askStop(StopCause::runFault);
     commandBuffer.clear();
     std::cerr << "key action " << name << ": " << error.what() << '\n';
     refuse("SEWING ERROR");

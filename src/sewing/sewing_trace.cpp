@@ -11,6 +11,7 @@
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 
@@ -141,7 +142,7 @@ bool jogOverTheTrim(std::int32_t i) {
 // The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
 void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
-  faultFlag = 0;
+  clearStopForFreshStart();
   commandBuffer.setLimit(kCommandLimit);
   if (!engageWhereTheCarriageStands()) return;
   sewOff();
@@ -167,7 +168,7 @@ void traceTheTableAndJogBack() {
       }
       // Stopped by the trace's key or failed on the way: the carriage stands somewhere on the
       // jog and goes back to stitch 1 from there.
-      faultFlag = 0;
+      takeUpStop();
       k = i;
       offThePath = true;
       break;
@@ -179,9 +180,8 @@ void traceTheTableAndJogBack() {
       showReadyScreen();
       return;
     }
-    if (faultFlag == 1) {
+    if (takeUpStop().any()) {
       sendMotorCommand("SEND");
-      faultFlag = 0;
       k = i;
       break;
     }
@@ -206,7 +206,7 @@ void traceProgLoop() {
   // A stop asked during the trace (its key, a key of another screen, a fault of the link) has
   // been honoured, wherever it ended the trace: left asked for, it would stop every later jog
   // at once.
-  faultFlag = 0;
+  takeUpStop();
 }
 
 // The trace follows the table from its first stitch: without the carriage there (the jog
@@ -236,7 +236,7 @@ void installSewingTrace() {
   setSewingKeyAction("startAndTraceProgram", [] { startAndTraceProgram(); });
   setSewingKeyAction("restitchStartAndTrace", [] { restitchStartAndTrace(); });
   setSewingKeyAction("stopAndShowReady", [] {
-    faultFlag = 1;
+    askStop(StopCause::key);
     showReadyScreen();
   });
 }

@@ -141,6 +141,45 @@ TEST_F(KeyDispatch, AKeyPressedWhileAnActionPumpsWaitsForIt) {
   EXPECT_EQ(calls, (std::vector<std::string>{"start 1", "end 1", "start 5", "end 5"}));
 }
 
+// A key pressed while an action draws another screen (as a run draws the stopped or the done
+// screen), or before the screen the key leads to is drawn, was pressed on a screen going away:
+// it goes no further, never acting as a key of the screen shown afterwards.
+TEST_F(KeyDispatch, AKeyPressedBeforeTheScreenItWouldActOnStandsWholeGoesNoFurther) {
+  struct Case {
+    const char* what;
+    int screen, key;
+    int drawnByTheAction;  // 0: none
+    int pressedMeanwhile;
+    int screenAfter;
+  };
+  const Case cases[] = {
+      {"the action draws the stopped screen", 69, 1, 19, 7, 19},
+      {"the table draws the next screen", 20, 7, 0, 1, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    const auto action = [this, &c](std::int16_t& key) {
+      calls.push_back("start " + std::to_string(key));
+      if (c.drawnByTheAction != 0) loadktScreen(static_cast<std::int16_t>(c.drawnByTheAction));
+      machine->display().pressKey(c.pressedMeanwhile);
+      runFor(1000);
+      calls.push_back("end " + std::to_string(key));
+    };
+    setKeyAction("markSelfTestKey", action);
+    setKeyAction("setPlacementMethod", action);
+    logAction("resumeSewing");
+    logAction("setMultiPointFill");
+    setKeyPollEnabled(true);
+    loadktScreen(static_cast<std::int16_t>(c.screen));
+    press(c.key);
+    runFor(1000);
+    const std::string pressed = std::to_string(c.key);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start " + pressed, "end " + pressed}));
+    EXPECT_EQ(currentScreen, c.screenAfter);
+  }
+}
+
 TEST_F(KeyDispatch, SafetyAreaFollowsTheClipIndication) {
   std::vector<std::string> shown;
   setPlacementHooks({{}, {}, [&](const std::string& state) { shown.push_back(state); },

@@ -261,6 +261,56 @@ TEST_F(SewingLoopOnSim, EightSeriesStopShowsTheFaultOnThePanel) {
   sewOff();
 }
 
+// The 8-series head's word that it is not running (thread and bobbin in order) names the stop
+// SEWING STALLED only when the head gave it while it sewed. Given while the head was off (the
+// status a resume reads before it starts the head), the stop the key asked is no stall; given
+// as the head starts, before it has spun up, it is forgotten when the stitch loop begins, and
+// the key's stop with it is not: the loop writes no move.
+TEST_F(SewingLoopOnSim, OnlyAStallTheHeadReportedWhileItSewedIsShownAsStalled) {
+  struct Case {
+    const char* what;
+    bool wordWithTheHeadOn;
+    bool keyPressed;
+    bool throughTheLoop;  // the stop made by the stitch loop from its first stitch
+    const char* title;
+  };
+  const Case cases[] = {
+      {"the head stalled while it sewed", true, false, false, "SEWING STALLED"},
+      {"read before the head was started, then the key", false, true, false, "SEWING STOPPED"},
+      {"read as the head started, with the key, at the loop", true, true, true, "SEWING STOPPED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(22);
+    fillTable(sectionsPattern(1, 40));
+    motorsOnAndCarriageAt(1000, 1000);
+    runFor(1000);
+    constexpr std::int16_t kNotRunning = 0x0C;
+    if (!c.wordWithTheHeadOn) {
+      headStatusByte = kNotRunning;
+      BNstate();
+    }
+    sewOn();
+    if (c.wordWithTheHeadOn) {
+      headStatusByte = kNotRunning;
+      BNstate();
+    }
+    if (c.keyPressed) requestSewStop();
+    machine->motor().clearLogs();
+    machine->display().clearLogs();
+    EXPECT_EQ(c.throughTheLoop ? sewStitchLoop(1) : stopSewingLoopAt(2), kLoopStopped);
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_NE(machine->display().screen().title.find(c.title), std::string::npos)
+        << machine->display().screen().title;
+    EXPECT_EQ(faultFlag, 0);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 
 TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
   for (int model : {16, 22}) {
