@@ -136,6 +136,14 @@ class SewingSoak {
     return report_;
   }
 
+  // The segments the board logged as sewn, checked against the stitch table as the soak checks
+  // them after every step: for a run the caller drove.
+  const SoakReport& checkSewnPath(const std::vector<std::string>& sewnLog) {
+    followTheTable();
+    for (const std::string& line : sewnLog) checkSewn(line);
+    return report_;
+  }
+
  private:
   static constexpr std::size_t kShownPerKind = 5;
   static constexpr std::int32_t kAnyStitchNext = -1;
@@ -429,6 +437,20 @@ class SewingSoak {
     return i;
   }
 
+  // The stitch the pass goes on with.
+  std::int32_t nextInPass() const { return nextSewable(std::max(lastSewn_, 0)); }
+
+  // The stitch a sewn segment is, 0 for none. A table that goes over the same stitches twice
+  // the same way (out, back and out again) holds the segment more than once: the one that comes
+  // next in the pass, else the first.
+  std::int32_t stitchSewnAs(const Segment& segment) const {
+    const auto [first, last] = stitchOf_.equal_range(segment);
+    for (auto it = first; it != last; ++it) {
+      if (it->second == nextInPass()) return it->second;
+    }
+    return first == last ? 0 : first->second;
+  }
+
   void newPass(std::int32_t first) {
     sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
     lastSewn_ = first;
@@ -450,19 +472,23 @@ class SewingSoak {
   }
 
   // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none. Where
-  // stitches overlap (a pattern that runs over itself), the one the piece ends with.
-  static std::int32_t stitchHolding(const Segment& piece) {
-    std::int32_t holding = 0;
+  // stitches overlap (a pattern that runs over itself), one the piece ends with: the one that
+  // comes next in the pass, else the first.
+  std::int32_t stitchHolding(const Segment& piece) const {
+    std::int32_t holding = 0, endingWith = 0;
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const Segment s = stitchSegment(i);
       if (distanceToStitch(piece[0], piece[1], s) > 2 ||
           distanceToStitch(piece[2], piece[3], s) > 2) {
         continue;
       }
-      if (endsAt(piece, s)) return i;
+      if (endsAt(piece, s)) {
+        if (i == nextInPass()) return i;
+        if (endingWith == 0) endingWith = i;
+      }
       if (holding == 0) holding = i;
     }
-    return holding;
+    return endingWith != 0 ? endingWith : holding;
   }
 
   static std::optional<Segment> sewnSegment(const std::string& line) {
@@ -477,8 +503,7 @@ class SewingSoak {
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
     const std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;
-    const auto stitch = stitchOf_.find(*segment);
-    std::int32_t i = stitch == stitchOf_.end() ? 0 : stitch->second;
+    std::int32_t i = stitchSewnAs(*segment);
     if (i == 0) {
       if (tieOffMoves_.count(*segment) != 0) return;
       // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
@@ -518,8 +543,7 @@ class SewingSoak {
 
   void checkProperties() {
     SimMotorBoard& motor = machine_.motor();
-    followTheTable();
-    for (const std::string& line : motor.sewnLog()) checkSewn(line);
+    checkSewnPath(motor.sewnLog());
     for (const std::string& line : motor.commandLog()) checkMove(line);
     if (settings_.log && settings_.logBoard) noteBoard(motor);
     // A key meant for another screen can land on these when it is read late: the operator
@@ -607,7 +631,7 @@ class SewingSoak {
   HurriedOperator operator_;
   SoakReport report_;
   CountArea area_;
-  std::map<Segment, std::int32_t> stitchOf_;
+  std::multimap<Segment, std::int32_t> stitchOf_;
   std::set<Segment> tieOffMoves_;
   std::uint64_t tableHash_ = 1;
   std::vector<int> sewnInPass_;

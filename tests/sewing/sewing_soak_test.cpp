@@ -3,6 +3,7 @@
 
 #include "placement_on_sim.h"
 #include "support/sewing_soak.h"
+#include "whole_run_fixture.h"
 
 namespace farnolia {
 namespace {
@@ -45,6 +46,51 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
 // for one, keeps stopping its own jogs to the start with the next key, and seed 3 no longer
 // gets a run going in that time).
 INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 4u, 5u));
+
+// The soak's check of the sewn path, on a run the test drives.
+class SoakCheckOfARun : public WholeRun {
+ protected:
+  soak::SoakReport checkedBySoak() {
+    soak::SewingSoak soak(*machine, soak::SoakSettings{});
+    return soak.checkSewnPath(machine->motor().sewnLog());
+  }
+};
+
+// A table that goes out along a row, back over it and out again over its first stitches (as a
+// placement whose points lie on one line lays the pattern's rows over one another) holds the
+// same stitch, from the same point to the same point, on two passes. Sewn whole, or stopped on
+// the second way out and resumed, the run sews the table in order: the soak takes each segment
+// as the stitch that comes next in the pass, and finds one pass with every stitch once in order.
+TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
+  std::vector<TestStitch> rows;
+  const auto row = [&rows](std::int32_t fromX, int stitches, std::int32_t step) {
+    for (int k = 0; k < stitches; ++k) {
+      rows.push_back({fromX + step * k, 1000, fromX + step * (k + 1), 1000, 8, 8});
+    }
+  };
+  row(1000, 12, 100);
+  row(2200, 12, -100);
+  row(1000, 6, 100);
+  row(1600, 6, -100);
+  for (std::size_t stopAt : {0u, 27u}) {
+    SCOPED_TRACE(stopAt);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, rows));
+    if (stopAt > 0) stopOnceSewn(stopAt, 1);
+    restartFromFirstStitch();
+    if (stopAt > 0) {
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      resumeToTheEnd();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectEveryStitchOnceInPieces());
+    const soak::SoakReport report = checkedBySoak();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.passes, 1) << report.summary();
+    EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
 
 }  // namespace
 }  // namespace farnolia
