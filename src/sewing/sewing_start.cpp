@@ -155,9 +155,14 @@ void haltCarriage() {
   static std::uint64_t haltedAfterFrame = UINT64_MAX;
   if (haltedAfterFrame == motorFramesWritten()) return;
   if (sendUntilAccepted("STOP")) {
-    haltedAfterFrame = motorFramesWritten();
     // The board stops the carriage as the STOP arrives, before the frame's pause.
     lastHaltAt = lastMotorFrameWrittenAt();
+    // While the board's replies come late, a STOP damaged on the cable is refused after the
+    // head's SEW OFF has gone: the carriage would carry the seam on with the head off until the
+    // refusal is read, and the run would resume past the stitches it left unsewn. STOP goes a
+    // second time at once, as SEW OFF does.
+    if (motorRepliesLate()) sendUntilAccepted("STOP");
+    haltedAfterFrame = motorFramesWritten();
   } else {
     lastHaltAt = tickCount();
   }

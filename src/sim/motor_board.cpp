@@ -176,6 +176,12 @@ void SimMotorBoard::handleFrame(const std::string& frame) {
     refuse("frame of moves damaged on the cable");
     return;
   }
+  std::string& refuseFrame = faults().refuseFrame;
+  if (!refuseFrame.empty() && text == refuseFrame) {
+    refuseFrame.clear();
+    refuse("frame '" + visibleBytes(text) + "' damaged on the cable");
+    return;
+  }
   if (!runCommands(text)) refuse("unknown or malformed command in '" + visibleBytes(text) + "'");
   if (timeline_) timeline_->frameActedOn(tickCount(), text, headRunning());
 }

@@ -38,6 +38,8 @@ struct SimFaults {
   std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
   int refuseMovesFrame = 0;       // the motor board refuses the n-th frame of moves from now (1:
                                   // the next), as one damaged on the cable
+  std::string refuseFrame;        // the motor board refuses the next frame of exactly this text
+                                  // (a command's code, "ST" for STOP), as one damaged on the cable
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the

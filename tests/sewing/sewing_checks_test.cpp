@@ -189,12 +189,18 @@ class RunChecks : public WholeRun {
     return std::max(longest, *midSection);
   }
 
-  // The run stopped: a resume sews on to the end, with no seam off the table's stitches; then
-  // the machine starts afresh for the next case.
-  void expectStoppedThenResumeToTheEnd() {
+  // The run stopped: a resume sews on to the end, with no seam off the table's stitches (or,
+  // stricter, every stitch sewn once in order, none left out where the run stopped); then the
+  // machine starts afresh for the next case.
+  enum class Seam { onTheTable, everyStitchOnce };
+  void expectStoppedThenResumeToTheEnd(Seam seam = Seam::onTheTable) {
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
     resumeToTheEnd();
-    expectOnlyTableStitches();
+    if (seam == Seam::everyStitchOnce) {
+      expectEveryStitchOnceInPieces();
+    } else {
+      expectOnlyTableStitches();
+    }
     closeDevices();
     TearDown();
     SetUp();
@@ -337,12 +343,7 @@ TEST_F(RunChecks, AMomentaryLimitSwitchStopsTheRunWhereTheCarriageStands) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_FALSE(limit.isEnabled());
     EXPECT_EQ(machine->motor().limitLog().size(), 1u);
-    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
-    resumeToTheEnd();
-    expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
   }
 }
 
@@ -842,6 +843,36 @@ TEST_F(RunChecks, ASewOffRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainAtOnc
                 static_cast<long long>(overStanding));
     EXPECT_LE(overStanding, kHeadInPlaceMs);
     expectStoppedThenResumeToTheEnd();
+  }
+}
+
+// The same wait, the carriage still on the section's last moves when no reading has come
+// within the head's bound: the carriage is stopped first, and that STOP is damaged on the cable,
+// its refusal as late as the replies. With the replies late, STOP goes a second time before SEW
+// OFF: the carriage stops with the head still running, instead of carrying the seam on unsewn
+// until the refusal is read, and the resume sews every stitch once from where it stood.
+TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeTheHeadGoesOff) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 80)));
+    const std::string trim = moveLine(sewStitchTable(80, 3), sewStitchTable(80, 4), "HH");
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+      SimFaults& faults = machine->motor().faults();
+      faults.sendDelayMs = 470;
+      faults.refuseFrame = "ST";
+      fault.setEnabled(false);
+    });
+    fault.setEnabled(true);
+    restartFromFirstStitch();
+    runUntilScreenLeaves(kSewingScreen);
+    ASSERT_FALSE(fault.isEnabled()) << "the replies never turned late";
+    EXPECT_TRUE(machine->motor().faults().refuseFrame.empty()) << "the wait sent no STOP";
+    machine->motor().faults() = {};
+    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
   }
 }
 
