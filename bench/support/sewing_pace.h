@@ -53,6 +53,7 @@
 #include "stitchpath/plot_object.h"
 #include "support/bench_sim.h"
 #include "support/sewing_soak.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia::pace {
 
@@ -285,7 +286,7 @@ class PaceMachine {
   // status, settings, the calibration and the pattern.
   static void forgetTheLastRun() {
     motorsEnabled = false;
-    faultFlag = 0;
+    clearStopForFreshStart();
     headState = {};
     headStatusByte = 0;
     SewParameters = SewSettings{};

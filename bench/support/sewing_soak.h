@@ -56,6 +56,7 @@
 #include "sewing/sewing_trace.h"
 #include "sim/sim_boards.h"
 #include "stitchpath/plot_object.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia::soak {
 
@@ -188,7 +189,7 @@ class SewingSoak {
   // Four rows of 3 in and a zigzag: five sections.
   static void loadPattern() {
     lastStitch = currentStitch = resumeStitch = 0;
-    faultFlag = 0;
+    clearStopForFreshStart();
     clearFlatLines();
     for (int row = 0; row < 4; ++row) addFlatLine(0, row, 3, row, 7);
     addFlatLine(0, 5, 1, 6, 7);

@@ -2,20 +2,18 @@
 
 namespace farnolia {
 
-std::int16_t faultFlag = 0;
-
 namespace {
 
 std::uint8_t askedCauses = 0;
+std::int16_t stopAsked = 0;
 
 std::uint8_t bitOf(StopCause cause) { return static_cast<std::uint8_t>(cause); }
 
-// What is asked: nothing while faultFlag says no stop is asked (whatever was noted before).
-std::uint8_t causesAsked() { return faultFlag == 1 ? askedCauses : 0; }
+std::uint8_t causesAsked() { return askedCauses; }
 
 void setCauses(std::uint8_t causes) {
   askedCauses = causes;
-  faultFlag = causes != 0 ? 1 : 0;
+  stopAsked = causes != 0 ? 1 : 0;
 }
 
 // Drops one cause; the stop stays asked for any other.
@@ -25,6 +23,8 @@ void forget(StopCause cause) {
 }
 
 }  // namespace
+
+const std::int16_t& faultFlag = stopAsked;
 
 void askStop(StopCause cause) { setCauses(static_cast<std::uint8_t>(causesAsked() | bitOf(cause))); }
 

@@ -14,8 +14,8 @@
 
 namespace farnolia {
 
-// 1 while a stop is asked, 0 otherwise; read it, change it only through the functions below.
-extern std::int16_t faultFlag;
+// 1 while a stop is asked, 0 otherwise: read only, changed through the functions below.
+extern const std::int16_t& faultFlag;
 
 enum class StopCause : std::uint8_t {
   key = 1,              // a key of the display board (on the sewing screen every key stops)

@@ -61,10 +61,6 @@ bool isPkHead() { return headModel() == 16 || headModel() == 18; }
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
 
-// The head's word that it is not running, given before it spun up, is no reason to stop; every
-// other cause (a key, the link, thread, bobbin, a failed head) still is.
-void forgetNotRunningReport() { forgetHeadNotRunning(); }
-
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
 // head's pause is shown at once, the pause running on while the screen is drawn. True when it
 // was.
@@ -412,9 +408,9 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // where the carriage was last seen; without it, the moves still in the command buffer are
   // the ones not sent.
   MoveWriter& writer = runWriter();
-  const std::int32_t lastSent =
-      writer.open() ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
   const bool writing = writer.open();
+  const std::int32_t lastSent =
+      writing ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
   const std::int32_t seenOn = writing ? writer.stitchLastSeenOn() : 0;
   writer.close();
   endTieOffChainedAt = 0;
@@ -843,7 +839,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
     return stopForTheWriter(first - 1, first);
   }
   writer.confirmEachFrame(false);
-  forgetNotRunningReport();
+  forgetHeadNotRunning();
   enableMotors();
   if (isPkHead()) pkGo();
   const CountArea area = calibratedCountArea();
@@ -998,7 +994,7 @@ void resumeSewing() {
     stopBetweenSteps(resumeStitch);
     return;
   }
-  forgetNotRunningReport();
+  forgetHeadNotRunning();
   MoveWriter& writer = runWriter();
   // Without a tie-off the head starts here, its start sent again while refused; the carriage
   // stands on the stitch, where the ramp's moves go on from.

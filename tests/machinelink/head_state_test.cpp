@@ -12,6 +12,7 @@
 #include "machinelink/motor_commands.h"
 #include "sewing/motor_control.h"
 #include "support/temp_folder.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {
@@ -35,7 +36,7 @@ TEST(HeadState, StatusByteGivesPropertiesAndFaults) {
       {1 + 2 + 12 + 16 + 32, 0, false, {1, 1, 1, 1, 1, 1, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    faultFlag = 0;
+    clearStopForFreshStart();
     sewState = c.sewing;
     headStatusByte = static_cast<std::int16_t>(c.statusByte);
     BNstate();
@@ -54,7 +55,7 @@ TEST(HeadState, StatusByteGivesPropertiesAndFaults) {
     EXPECT_EQ(faultFlag, c.fault ? 1 : 0) << what;
   }
   // The decoder never clears a stop request: only the sewing run does.
-  faultFlag = 1;
+  askStop(StopCause::key);
   sewState = 0;
   headStatusByte = 12;
   BNstate();

@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/sim_machine_fixture.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(LinkOnSim, QuietReconnectRestoresTheKeyPollAndMarksMotorsOff) {
     connect();
     enableMotors();
     setKeyPollEnabled(pollOn);
-    faultFlag = 0;
+    clearStopForFreshStart();
     const std::int64_t before = tickCount();
     reconnectUSB(1);
     EXPECT_EQ(connectionMask, 3);
@@ -365,7 +366,7 @@ TEST_F(LinkOnSim, MotorFaultsStopTheFrameAndRaiseTheStopRequest) {
   connect();
   // Clear-to-send never comes: nothing is written, after the 10 s bound.
   machine->motor().faults().ctsNever = true;
-  faultFlag = 0;
+  clearStopForFreshStart();
   std::int64_t started = tickCount();
   EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
   EXPECT_GE(tickCount() - started, 10000);
@@ -376,7 +377,7 @@ TEST_F(LinkOnSim, MotorFaultsStopTheFrameAndRaiseTheStopRequest) {
 
   // A failed write is reported, not taken for success.
   machine->motor().faults().writeFailures = 1;
-  faultFlag = 0;
+  clearStopForFreshStart();
   EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
   EXPECT_EQ(faultFlag, 1);
   EXPECT_NE(ftErrorText.find("FT-Write"), std::string::npos);
@@ -399,7 +400,7 @@ TEST_F(LinkOnSim, DisplayFaultsShowTheDisplayError) {
     connect();
     machine->display().faults().ctsNever = c.ctsNever;
     machine->display().faults().writeFailures = c.writeFailures;
-    faultFlag = 0;
+    clearStopForFreshStart();
     dialogs().expectMessage("Farnolia", 1, kDisplayError);
     const std::int64_t started = tickCount();
     EXPECT_EQ(sendToDisplay("BL1"), 1) << c.what;
@@ -447,7 +448,7 @@ TEST_F(LinkOnSim, ThreeFailedDtrHandshakesSayUsbCanNotConnect) {
     for (const char* message : c.messages) {
       dialogs().expectMessage("Farnolia", message == kNoReconnect ? 2 : 1, message);
     }
-    faultFlag = 0;
+    clearStopForFreshStart();
     EXPECT_EQ(ProcessUSB(motorHandle, "SO"), 1);
     EXPECT_EQ(faultFlag, 1);
     for (const std::string& frame : machine->motor().frameLog()) EXPECT_NE(frame, "SO162");
@@ -627,7 +628,7 @@ TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   EXPECT_EQ(currentTension, "0.28");
   bobbinLevel();
   EXPECT_EQ(bobbinLevelValue, "7");
-  faultFlag = 0;
+  clearStopForFreshStart();
   sewState = 0;
   queryHead();
   EXPECT_EQ(headState.ThreadBreak, 1);

@@ -21,6 +21,7 @@
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 #include "stitchpath/plot_object.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 
@@ -53,7 +54,7 @@ class SewingOnSim : public PanelOnSim {
   void TearDown() override {
     forgetCalibration();
     lastStitch = currentStitch = resumeStitch = 0;
-    faultFlag = 0;
+    clearStopForFreshStart();
     motorsEnabled = false;
     sewState = 0;
     autoTrimCut = 0;

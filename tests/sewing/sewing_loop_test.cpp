@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {
@@ -241,7 +242,7 @@ TEST(HeadStopMessage, ChosenFromTheStatusByte) {
   }
   headState = {};
   headStatusByte = 0;
-  faultFlag = 0;
+  clearStopForFreshStart();
 }
 
 TEST_F(SewingLoopOnSim, EightSeriesStopShowsTheFaultOnThePanel) {

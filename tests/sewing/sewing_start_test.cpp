@@ -8,6 +8,7 @@
 
 #include "machinelink/usb_boards.h"
 #include "platform/clock.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(JogOnSim, WaitsForTheCarriageRunTheEventsWithoutAMotorBoard) {
   };
   for (const Wait& w : waits) {
     SCOPED_TRACE(w.what);
-    faultFlag = 0;
+    clearStopForFreshStart();
     ticks = 0;
     ASSERT_TRUE(machine->display().pressKey(3));
     const std::int64_t before = tickCount();
@@ -220,7 +221,7 @@ TEST_F(JogOnSim, WaitsForTheCarriageRunTheEventsWithoutAMotorBoard) {
     EXPECT_EQ(faultFlag, 1) << "the stop key was not read";
   }
   connectionMask = static_cast<std::int16_t>(connectionMask | 1);
-  faultFlag = 0;
+  clearStopForFreshStart();
 }
 
 }  // namespace
