@@ -438,9 +438,11 @@ namespace {
 
 // Keys pressed while a key's action drew another screen (a run, with its stop or its end), or
 // before the screen the key led to stood whole, were pressed on a screen going away or not yet
-// whole: they are read here and go no further, never taken afterwards as keys of the screen
-// then shown (Resume, Cut Thread, Sew Again). Keys pressed while the screen shown stayed, whole,
-// are acted on in turn.
+// whole; keys pressed while the action had the machine act (a cut, a jog, the head's check)
+// were pressed before the operator could see where it left the machine. Either way they are
+// read here and go no further, never taken afterwards as keys of the screen then shown
+// (Resume seconds after a Cut Thread, Sew Again). Keys pressed while the screen shown stayed,
+// whole, and the machine was not asked to act, are acted on in turn.
 void dropKeysPressedMeanwhile() {
   const KeysOnlyStopScope dropped([] {});
   while (pollDisplay() >= 2) {
@@ -465,13 +467,15 @@ void dispatchKey() {
   const bool fresh = !machineBusy();
   if (fresh) clearStopForFreshStart();
   const std::uint64_t drawnBefore = screensDrawn;
+  const std::uint64_t motorFramesBefore = motorFramesWritten();
   {
     const MachineBusyScope busy;
     runAction(*binding, buttonNum);
   }
   const bool keep = std::exchange(keepScreenRequested, false);
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
-  if (fresh && screensDrawn != drawnBefore) dropKeysPressedMeanwhile();
+  const bool machineActed = motorFramesWritten() != motorFramesBefore;
+  if (fresh && (screensDrawn != drawnBefore || machineActed)) dropKeysPressedMeanwhile();
 }
 
 namespace {

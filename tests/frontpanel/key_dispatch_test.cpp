@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machinelink/motor_commands.h"
 #include "panel_fixture.h"
 #include "stitchpath/plot_object.h"
 
@@ -143,18 +144,22 @@ TEST_F(KeyDispatch, AKeyPressedWhileAnActionPumpsWaitsForIt) {
 
 // A key pressed while an action draws another screen (as a run draws the stopped or the done
 // screen), or before the screen the key leads to is drawn, was pressed on a screen going away:
-// it goes no further, never acting as a key of the screen shown afterwards.
+// it goes no further, never acting as a key of the screen shown afterwards. Nor does one pressed
+// while the action had the machine act (Resume pressed during the stopped screen's Cut Thread).
 TEST_F(KeyDispatch, AKeyPressedBeforeTheScreenItWouldActOnStandsWholeGoesNoFurther) {
   struct Case {
     const char* what;
     int screen, key;
+    int argument;          // what the key's action is given
     int drawnByTheAction;  // 0: none
+    bool machineActs;      // the action writes to the motor board
     int pressedMeanwhile;
     int screenAfter;
   };
   const Case cases[] = {
-      {"the action draws the stopped screen", 69, 1, 19, 7, 19},
-      {"the table draws the next screen", 20, 7, 0, 1, 18},
+      {"the action draws the stopped screen", 69, 1, 1, 19, false, 7, 19},
+      {"the table draws the next screen", 20, 7, 7, 0, false, 1, 18},
+      {"the action has the machine act", 19, 2, 0, 0, true, 7, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,20 +167,22 @@ TEST_F(KeyDispatch, AKeyPressedBeforeTheScreenItWouldActOnStandsWholeGoesNoFurth
     const auto action = [this, &c](std::int16_t& key) {
       calls.push_back("start " + std::to_string(key));
       if (c.drawnByTheAction != 0) loadktScreen(static_cast<std::int16_t>(c.drawnByTheAction));
+      if (c.machineActs) askMotorBoard("REPORT MOTOR POSITION");
       machine->display().pressKey(c.pressedMeanwhile);
       runFor(1000);
       calls.push_back("end " + std::to_string(key));
     };
     setKeyAction("markSelfTestKey", action);
     setKeyAction("setPlacementMethod", action);
+    setKeyAction("cutThread", action);
     logAction("resumeSewing");
     logAction("setMultiPointFill");
     setKeyPollEnabled(true);
     loadktScreen(static_cast<std::int16_t>(c.screen));
     press(c.key);
     runFor(1000);
-    const std::string pressed = std::to_string(c.key);
-    EXPECT_EQ(calls, (std::vector<std::string>{"start " + pressed, "end " + pressed}));
+    const std::string given = std::to_string(c.argument);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start " + given, "end " + given}));
     EXPECT_EQ(currentScreen, c.screenAfter);
   }
 }

@@ -43,9 +43,10 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
 }
 
 // Seeds whose random operator gets runs going within the two minutes on both links (seed 2,
-// for one, keeps stopping its own jogs to the start with the next key, and seed 3 no longer
-// gets a run going in that time).
-INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 4u, 5u));
+// for one, keeps stopping its own jogs to the start with the next key, and seeds 3 and 5 no
+// longer get a run going in that time: keys the operator presses while a jog or a cut goes on
+// are dropped).
+INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 4u, 6u));
 
 // The soak's check of the sewn path, on a run the test drives.
 class SoakCheckOfARun : public WholeRun {
