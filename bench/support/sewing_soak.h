@@ -373,14 +373,12 @@ class SewingSoak {
     limitRestoreAt_ = tickCount() + 1000 + chance(4000);
   }
 
-  // The move the carriage is making as the switch goes back still stops at it (the board set
-  // its end as it began): a hit is the soak's doing until the carriage stands.
+  // A hit the moved switch made shortly before it went back is still the soak's doing.
   void restoreLimits() {
     machine_.motor().setTravelInches(travel_);
     note("limit switch back in place");
     limitRestoreAt_ = 0;
     limitGraceUntil_ = tickCount() + 1000;
-    movesPastTheMovedLimit_ = true;
   }
 
   // ---- The properties ----------------------------------------------------------------------
@@ -553,12 +551,10 @@ class SewingSoak {
         currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
     }
-    const bool limitMoved =
-        limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_ || movesPastTheMovedLimit_;
+    const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
     if (!limitMoved) {
       for (const std::string& line : motor.limitLog()) violation("limit switch hit", line);
     }
-    if (movesPastTheMovedLimit_ && !motor.moving()) movesPastTheMovedLimit_ = false;
     // A head left running on a carriage whose motors are off sews wherever it is pushed.
     if (motor.headRunning() && !motor.engaged()) {
       if (headLooseSince_ == 0) headLooseSince_ = tickCount();
@@ -647,7 +643,6 @@ class SewingSoak {
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;
-  bool movesPastTheMovedLimit_ = false;
 };
 
 }  // namespace farnolia::soak

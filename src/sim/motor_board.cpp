@@ -518,7 +518,9 @@ std::array<std::int64_t, 2> SimMotorBoard::clampedTarget(const std::array<std::i
   for (int axis = 0; axis < 2; ++axis) {
     if (axisBit[axis] && axisFraction[axis] <= *fraction) {
       *limitHit |= axisBit[axis];
-      to[axis] = axisBit[axis] == kLowBit[axis] ? 0 : travel_[axis];
+      // At the switch; a carriage past it already (pushed there) goes no further.
+      to[axis] = axisBit[axis] == kLowBit[axis] ? std::min<std::int64_t>(0, from[axis])
+                                                : std::max(travel_[axis], from[axis]);
     } else {
       to[axis] = std::clamp<std::int64_t>(
           from[axis] + std::llround(static_cast<double>(delta[axis]) * *fraction), 0,
@@ -538,20 +540,40 @@ void SimMotorBoard::startMove(const Move& move, std::int64_t at) {
                                               : counters_[axis] + (axis == 0 ? move.x : move.y);
     delta[axis] = config_.axisSign[axis] * (target - counters_[axis]);
   }
+  run.delta = delta;
+  run.speed = std::max(1, move.speed);
+  run.startTime = at;
+  active_ = run;
+  const std::int64_t distance = planActiveMove();
+  if (timeline_) {
+    timeline_->moveStarted(at, active_->endTime, distance, move.speed, active_->toCounters);
+  }
+}
+
+std::int64_t SimMotorBoard::planActiveMove() {
+  ActiveMove& run = *active_;
   double fraction = 1.0;
-  run.toPosition = clampedTarget(position_, delta, &fraction, &run.limitHit);
+  run.toPosition = clampedTarget(run.fromPosition, run.delta, &fraction, &run.limitHit);
   std::int64_t distance = 0;
   for (int axis = 0; axis < 2; ++axis) {
-    const std::int64_t moved = run.toPosition[axis] - position_[axis];
-    run.toCounters[axis] = counters_[axis] + config_.axisSign[axis] * moved;
+    const std::int64_t moved = run.toPosition[axis] - run.fromPosition[axis];
+    run.toCounters[axis] = run.fromCounters[axis] + config_.axisSign[axis] * moved;
     distance = std::max(distance, std::abs(moved));
   }
-  run.startTime = at;
-  const double seconds =
-      static_cast<double>(distance) / (kSimCountsPerSecondPerStep * std::max(1, move.speed));
-  run.endTime = at + static_cast<std::int64_t>(std::ceil(seconds * 1000.0));
-  active_ = run;
-  if (timeline_) timeline_->moveStarted(at, run.endTime, distance, move.speed, run.toCounters);
+  const double seconds = static_cast<double>(distance) / (kSimCountsPerSecondPerStep * run.speed);
+  run.endTime = run.startTime + static_cast<std::int64_t>(std::ceil(seconds * 1000.0));
+  return distance;
+}
+
+void SimMotorBoard::replanActiveMove(std::int64_t now) {
+  const std::array<std::int64_t, 2> livePos = livePosition(now);
+  const std::array<std::int64_t, 2> liveCount = liveCounters(now);
+  planActiveMove();
+  if (active_->endTime >= now) return;
+  // The switch now stands where the carriage has been already: it stops where it is.
+  active_->toPosition = livePos;
+  active_->toCounters = liveCount;
+  active_->endTime = now;
 }
 
 void SimMotorBoard::finishMove() {
@@ -703,10 +725,14 @@ const std::vector<std::string>& SimMotorBoard::sewnLog() {
 }
 
 void SimMotorBoard::setTravelInches(const std::array<double, 2>& inches) {
-  advanceTo(boardNow());
+  const std::int64_t now = boardNow();
+  advanceTo(now);
   config_.travelInches = inches;
   for (int axis = 0; axis < 2; ++axis)
     travel_[axis] = std::llround(config_.travelInches[axis] * countsPerInch());
+  // The move under way stops at a switch moved into its way, and goes on past one moved out of
+  // it, along the same line at the same pace.
+  if (active_) replanActiveMove(now);
 }
 
 const std::vector<std::string>& SimMotorBoard::limitLog() {

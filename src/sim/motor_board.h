@@ -102,6 +102,8 @@ class SimMotorBoard : public SimBoard {
 
   // Moves the right and front limit switches (a frame knocked out of place, a switch come
   // loose) to that travel from the back-left corner; the moves queued from now on stop there.
+  // The move under way stops at a switch moved into its way, and one moved out of its way
+  // before the carriage gets there no longer stops it, as with a real switch.
   void setTravelInches(const std::array<double, 2>& inches);
 
   // Pushes the carriage by hand; refused (false) while the motors are engaged. Stops at a
@@ -141,6 +143,9 @@ class SimMotorBoard : public SimBoard {
     std::int64_t startTime = 0;
     std::int64_t endTime = 0;
     std::uint8_t limitHit = 0;
+    // The whole move asked for, before a switch cut it short, and its speed step.
+    std::array<std::int64_t, 2> delta{};
+    int speed = 1;
   };
 
   // Moves queued or running.
@@ -158,6 +163,10 @@ class SimMotorBoard : public SimBoard {
 
   void setCountersTo(const std::array<std::int64_t, 2>& values);
   void startMove(const Move& move, std::int64_t at);
+  // Where the move under way ends, and when, with the switches where they are now.
+  std::int64_t planActiveMove();  // the move's length along its longer axis
+  // The same once a switch was moved: a move whose new end lies behind the carriage ends now.
+  void replanActiveMove(std::int64_t now);
   void finishMove();
   void stopCarriage(const std::string& why);
   void disengage(const std::string& why);

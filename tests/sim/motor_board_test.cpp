@@ -214,6 +214,44 @@ TEST_F(MotorBoardTest, AMovePastASideStopsThereAndLogsTheLimit) {
   }
 }
 
+// A switch in the carriage's way stops the move under way at it and drops the moves behind,
+// also one moved there while the move goes on; one moved back out of the way before the carriage
+// gets there stops nothing: the move runs to its end and the moves behind it after it.
+TEST_F(MotorBoardTest, AMoveStopsAtASwitchOnlyWhereTheSwitchIsAsTheCarriageGetsThere) {
+  struct Case {
+    const char* what;
+    double rightAtStart;    // inches from the left; the carriage starts at 12
+    std::int64_t movedAfterMs;
+    double rightAfter;
+    std::int64_t xAfter;
+    std::size_t limitsLogged;
+  };
+  const std::vector<Case> cases = {
+      {"the switch stays in the way", 13.0, 0, 13.0, 1143, 1},
+      {"the switch is moved out of the way halfway", 13.0, 500, 120.0, 2010, 0},
+      {"the switch is moved into the way halfway", 120.0, 500, 13.0, 1143, 1},
+      {"the switch is moved to where the carriage has been", 120.0, 500, 12.5, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    install({});
+    const FT_HANDLE motor = openMotor();
+    ASSERT_TRUE(sendMotor(motor, "EG"));
+    ASSERT_TRUE(sendMotor(motor, "SO"));
+    // A move of 2000 counts (1.75 in) at 2000 counts a second, and a short one after it.
+    machine->motor().setTravelInches({c.rightAtStart, 36.0});
+    ASSERT_TRUE(sendMotor(motor, move("MR", 2000, 0, "JJ") + move("MR", 10, 0, "JJ")));
+    if (c.movedAfterMs > 0) {
+      sleepMs(c.movedAfterMs);
+      machine->motor().setTravelInches({c.rightAfter, 36.0});
+    }
+    sleepMs(3000);
+    EXPECT_EQ(machine->motor().motorCounters()[0], c.xAfter);
+    EXPECT_EQ(machine->motor().limitLog().size(), c.limitsLogged);
+    EXPECT_EQ(machine->motor().queuedMoves(), 0u);
+  }
+}
+
 TEST_F(MotorBoardTest, ClearToSendStaysLowWhileTheMoveQueueLacksRoom) {
   const FT_HANDLE motor = openMotor();
   ASSERT_TRUE(sendMotor(motor, "EG"));
