@@ -189,6 +189,21 @@ class RunChecks : public WholeRun {
     return std::max(longest, *midSection);
   }
 
+  // The longest the head ran on after the carriage last moved in one of its runs: from the end
+  // of the run's last move that went anywhere to the head's stop (at a limit switch the moves
+  // written after it go nowhere, so the stands between moves do not show it).
+  static std::int64_t longestHeadOnAfterTheLastMove(const MotorTimeline& timeline) {
+    std::int64_t longest = 0;
+    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+      std::int64_t lastEnd = -1;
+      for (std::size_t k = run.firstMove; k < run.endMove; ++k) {
+        if (timeline.moves()[k].steps > 0) lastEnd = timeline.moves()[k].end;
+      }
+      if (lastEnd >= 0 && run.off >= 0) longest = std::max(longest, run.off - lastEnd);
+    }
+    return longest;
+  }
+
   // The run stopped: a resume sews on to the end, with no seam off the table's stitches (or,
   // stricter, every stitch sewn once in order, none left out where the run stopped); then the
   // machine starts afresh for the next case.
@@ -548,6 +563,54 @@ TEST_F(RunChecks, ALimitSwitchThatComesLooseMidSectionIsSeenWithinTheBound) {
       EXPECT_LE(headOffAt - seenAt, kHeadInPlaceMs) << "the head ran on at the switch it was shown";
     }
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A limit switch the carriage meets just after the resume ramp's last answer: the switch moves
+// into its way as the ramp's last frame reaches the board, the replies prompt, heads 7 and 16.
+// The loop goes on asking before every frame until it has measured the pace of its own moves,
+// so the answer before its first frame shows the switch and the head stops over the standing
+// carriage within the bound, not after the six frames a run's start writes before it asks.
+TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    // One row along X at speed 12: the ramp sews 8 stitches at speeds 4 to 11 (D to K).
+    StitchPen pen(12);
+    for (int k = 0; k < 80; ++k) pen.stitchBy(100, 0);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, pen.rows));
+    stopOnceSewn(20);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::string rampsLastMove = moveLine(1000 + 100 * (resumeStitch + 7), 1000, "KK");
+    bool moved = false;
+    Timer limit;
+    limit.setInterval(1);
+    limit.onTick([&] {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      if (std::find(moves.begin(), moves.end(), rampsLastMove) == moves.end()) return;
+      // Half a stitch ahead of the carriage.
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      SimMotorBoard& motor = machine->motor();
+      motor.setTravelInches({motor.positionInches()[0] + 50 / kCountsPerInch,
+                             SimMotorConfig{}.travelInches[1]});
+      moved = true;
+      limit.setEnabled(false);
+    });
+    limit.setEnabled(true);
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    ASSERT_TRUE(moved) << "the ramp never wrote its last stitch";
+    const std::int64_t overStanding = longestHeadOnAfterTheLastMove(*timeline);
+    std::printf("[ ramp end ] head %d: head over the carriage at the switch for %lld ms\n", model,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    EXPECT_FALSE(machine->motor().limitLog().empty());
     closeDevices();
     TearDown();
     SetUp();
