@@ -3,8 +3,9 @@
 // switch that trips and clears again, a stop on a line the section goes back along, late
 // replies at a section's end, and a section's END tie-off refused. And the watch kept over the
 // carriage while the head sews: a limit switch that comes loose mid-section (after tie-off
-// passes or a late reply), replies late for seconds mid-section, and a section's first frame
-// refused while the board's bytes are late.
+// passes or a late reply, or as a resume ramp ends), replies late for seconds mid-section, a
+// section's first frame refused while the board's bytes are late, and the stop's STOPs while
+// replies are late.
 
 #include "whole_run_fixture.h"
 
@@ -142,6 +143,16 @@ class RunChecks : public WholeRun {
     return timeline;
   }
 
+  // Resumes the stopped run (key 7) until it leaves the sewing screen, recording what the motor
+  // board did.
+  std::shared_ptr<MotorTimeline> resumeRecorded() {
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    return timeline;
+  }
+
   // The first answer that tells where the carriage is, readable from `from` on, whose status
   // shows one of the switches `bits`; -1 for none.
   static std::int64_t firstAnswerShowing(const MotorTimeline& timeline, std::uint8_t bits,
@@ -230,6 +241,8 @@ class RunChecks : public WholeRun {
 // over a carriage that stands.
 constexpr std::int64_t kUnansweredBoundMs = 1000;
 constexpr std::int64_t kHeadInPlaceMs = 300;
+// The pause after every frame written to the board.
+constexpr std::int64_t kFramePauseMs = 50;
 
 // The frame that starts the head (SEW ON, and PK ENTER of head 16) damaged on the cable: once,
 // it is sent again and every stitch is sewn with the head running; refused every time, the run
@@ -600,10 +613,7 @@ TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) 
       limit.setEnabled(false);
     });
     limit.setEnabled(true);
-    const auto timeline = recordTimeline(machine->motor());
-    press(7);
-    runUntilScreenLeaves(kSewingScreen);
-    machine->motor().setTimeline(nullptr);
+    const auto timeline = resumeRecorded();
     ASSERT_TRUE(moved) << "the ramp never wrote its last stitch";
     const std::int64_t overStanding = longestHeadOnAfterTheLastMove(*timeline);
     std::printf("[ ramp end ] head %d: head over the carriage at the switch for %lld ms\n", model,
@@ -848,10 +858,7 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     ASSERT_EQ(currentScreen, kStoppedScreen);
     ASSERT_LE(resumeStitch, 19);
     machine->motor().faults().sendDelayMs = 126;
-    const auto timeline = recordTimeline(machine->motor());
-    press(7);
-    runUntilScreenLeaves(kSewingScreen);
-    machine->motor().setTimeline(nullptr);
+    const auto timeline = resumeRecorded();
     machine->motor().faults() = {};
     std::int64_t midSection = 0;
     const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
@@ -935,6 +942,42 @@ TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeT
     ASSERT_FALSE(fault.isEnabled()) << "the replies never turned late";
     EXPECT_TRUE(machine->motor().faults().refuseFrame.empty()) << "the wait sent no STOP";
     machine->motor().faults() = {};
+    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+  }
+}
+
+// A resume on a section's last stitch while the board's replies come 740 ms late, heads 7 and
+// 16: the ramp writes the rest of that stitch, and the question before the section's end is
+// left unanswered, so the run stops over the carriage that stood since that short move. While
+// replies are late STOP goes twice, and its two frames go back to back (a refusal would come as
+// late as the replies, not within the wait for a prompt one): the head's SEW OFF follows two
+// frames after the first STOP.
+TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 20)));
+    stopOnceSewn(19, 1);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_EQ(resumeStitch, 20) << "the resume does not begin on the section's last stitch";
+    machine->motor().faults().sendDelayMs = 740;
+    const auto timeline = resumeRecorded();
+    machine->motor().faults() = {};
+    std::int64_t firstStopAt = -1;
+    for (const MotorTimeline::Frame& frame : timeline->frames()) {
+      if (frame.text == "ST") {
+        firstStopAt = frame.at;
+        break;
+      }
+    }
+    ASSERT_GE(firstStopAt, 0) << "the run was not stopped";
+    const std::int64_t headOffAt = headOffAfter(*timeline, firstStopAt);
+    std::int64_t midSection = 0;
+    std::printf("[ late stop] head %d: head off %lld ms after the first STOP, over a standing "
+                "carriage up to %lld ms\n",
+                model, static_cast<long long>(headOffAt - firstStopAt),
+                static_cast<long long>(longestHeadOverStandingCarriage(*timeline, &midSection)));
+    EXPECT_LE(headOffAt - firstStopAt, 2 * kFramePauseMs);
     expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
   }
 }
