@@ -112,6 +112,7 @@ void MoveWriter::begin() {
   lastFrameAt_ = -1;
   frameMs_ = 0;
   confirmUntilMoving_ = true;
+  confirmUntilPaced_ = false;
   unconfirmedFrameAt_ = -1;
   standingSeenOnce_ = false;
   recheck_ = false;
@@ -265,7 +266,7 @@ bool MoveWriter::questionDue() const {
   // At a run's start the carriage stands or sets off slowly: each frame waits until an answer
   // has shown it on its way, so that none goes after a frame the board refused (the refusal
   // comes before the answer), however late the refusal.
-  if (confirmEachFrame_ || confirmUntilMoving_) return true;
+  if (confirmEachFrame_ || confirmUntilMoving_ || (confirmUntilPaced_ && pace_ <= 0)) return true;
   const std::int64_t now = tickCount();
   if (refusalMayComeTooLate(now)) return true;
   // However the pace is read, the board is asked at least this often: now, when waiting for one
@@ -292,9 +293,13 @@ bool MoveWriter::refusalMayComeTooLate(std::int64_t now) const {
 
 void MoveWriter::confirmEachFrame(bool on) {
   if (confirmEachFrame_ && !on) {
-    // The moves from here on have a pace of their own: it is measured again.
+    // The moves from here on have a pace of their own: it is measured again, and until an answer
+    // has measured it every frame is still confirmed. The board holds no more than the frame the
+    // last answer let go, so a question costs the carriage no more than the ramp's did, and a
+    // limit switch it meets just after that answer is seen at the next frame, not once a run's
+    // first frames are on the board (kFramesBeforeFirstQuestion: some 300 ms later).
     pace_ = 0;
-    framesWritten_ = 0;
+    confirmUntilPaced_ = true;
   }
   confirmEachFrame_ = on;
 }

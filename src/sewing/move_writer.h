@@ -21,7 +21,8 @@
 //     the last frame before the time is up;
 //   - no frame goes on the board after one that may yet be refused when the carriage would get
 //     there first: at a run's start and through a resume ramp every frame is confirmed (a
-//     question's answer comes after the refusal of any frame written before it), and while the
+//     question's answer comes after the refusal of any frame written before it), after the ramp
+//     until an answer has measured the pace of the moves that follow it, and while the
 //     board's replies come late a refusal comes as late, so a frame no question has followed
 //     is confirmed before the next unless the moves before it outlast its refusal;
 //   - in the wait for the last moves written, every reading of the carriage is checked as an
@@ -70,7 +71,8 @@ class MoveWriter {
   // Asks the board before every frame but the first: its answer comes after the refusal of any
   // frame written before (the board answers in order), so that no frame goes after one the
   // board refused, however late the refusal. For slow moves, which cover the questions (the
-  // resume's ramp); a new restart ends it.
+  // resume's ramp); a new restart ends it. Turned off, every frame is still confirmed until an
+  // answer has measured the pace of the moves that follow.
   void confirmEachFrame(bool on);
 
   WriterFault fault() const { return fault_; }
@@ -174,6 +176,9 @@ class MoveWriter {
   std::int64_t frameMs_ = 0;
   // Until an answer shows the carriage on this run's moves, every frame is confirmed.
   bool confirmUntilMoving_ = true;
+  // After frames that were each confirmed (a resume ramp), every frame is confirmed until an
+  // answer has measured the pace of the moves after them.
+  bool confirmUntilPaced_ = false;
   // The last frame written, when no question has followed it yet: when the board took it (-1:
   // none such) and the moves on the board before it.
   std::int64_t unconfirmedFrameAt_ = -1;

@@ -154,14 +154,23 @@ void haltCarriage() {
   // head running a frame longer over the standing carriage.
   static std::uint64_t haltedAfterFrame = UINT64_MAX;
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (sendUntilAccepted("STOP")) {
-    // The board stops the carriage as the STOP arrives, before the frame's pause.
-    lastHaltAt = lastMotorFrameWrittenAt();
+  if (motorRepliesLate()) {
     // While the board's replies come late, a STOP damaged on the cable is refused after the
     // head's SEW OFF has gone: the carriage would carry the seam on with the head off until the
-    // refusal is read, and the run would resume past the stitches it left unsewn. STOP goes a
-    // second time at once, as SEW OFF does.
-    if (motorRepliesLate()) sendUntilAccepted("STOP");
+    // refusal is read, and the run would resume past the stitches it left unsewn. STOP goes
+    // twice then, back to back: its refusal would come as late as the replies, so a wait for it
+    // as for a prompt one would only keep the head running longer over the stopped carriage.
+    const auto sendStop = [] {
+      sendMotorCommand("STOP");
+      sendMotorCommand("SEND");
+    };
+    sendStop();
+    // The board stops the carriage as the STOP arrives, before the frame's pause.
+    lastHaltAt = lastMotorFrameWrittenAt();
+    sendStop();
+    haltedAfterFrame = motorFramesWritten();
+  } else if (sendUntilAccepted("STOP")) {
+    lastHaltAt = lastMotorFrameWrittenAt();
     haltedAfterFrame = motorFramesWritten();
   } else {
     lastHaltAt = tickCount();

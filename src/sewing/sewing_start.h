@@ -82,7 +82,8 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
 // waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);
 // Stops the carriage where it is with the board's STOP, which drops every move the board still
-// has (sent again when refused); the moves not yet written are dropped too.
+// has (sent again when refused, and twice back to back while the board's replies come late);
+// the moves not yet written are dropped too.
 void haltCarriage();
 // When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
 std::int64_t carriageHaltedAt();

@@ -3,8 +3,9 @@
 // switch that trips and clears again, a stop on a line the section goes back along, late
 // replies at a section's end, and a section's END tie-off refused. And the watch kept over the
 // carriage while the head sews: a limit switch that comes loose mid-section (after tie-off
-// passes or a late reply), replies late for seconds mid-section, and a section's first frame
-// refused while the board's bytes are late.
+// passes or a late reply, or as a resume ramp ends), replies late for seconds mid-section, a
+// section's first frame refused while the board's bytes are late, and the stop's STOPs while
+// replies are late.
 
 #include "whole_run_fixture.h"
 
@@ -142,6 +143,16 @@ class RunChecks : public WholeRun {
     return timeline;
   }
 
+  // Resumes the stopped run (key 7) until it leaves the sewing screen, recording what the motor
+  // board did.
+  std::shared_ptr<MotorTimeline> resumeRecorded() {
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    machine->motor().setTimeline(nullptr);
+    return timeline;
+  }
+
   // The first answer that tells where the carriage is, readable from `from` on, whose status
   // shows one of the switches `bits`; -1 for none.
   static std::int64_t firstAnswerShowing(const MotorTimeline& timeline, std::uint8_t bits,
@@ -189,6 +200,21 @@ class RunChecks : public WholeRun {
     return std::max(longest, *midSection);
   }
 
+  // The longest the head ran on after the carriage last moved in one of its runs: from the end
+  // of the run's last move that went anywhere to the head's stop (at a limit switch the moves
+  // written after it go nowhere, so the stands between moves do not show it).
+  static std::int64_t longestHeadOnAfterTheLastMove(const MotorTimeline& timeline) {
+    std::int64_t longest = 0;
+    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+      std::int64_t lastEnd = -1;
+      for (std::size_t k = run.firstMove; k < run.endMove; ++k) {
+        if (timeline.moves()[k].steps > 0) lastEnd = timeline.moves()[k].end;
+      }
+      if (lastEnd >= 0 && run.off >= 0) longest = std::max(longest, run.off - lastEnd);
+    }
+    return longest;
+  }
+
   // The run stopped: a resume sews on to the end, with no seam off the table's stitches (or,
   // stricter, every stitch sewn once in order, none left out where the run stopped); then the
   // machine starts afresh for the next case.
@@ -215,6 +241,8 @@ class RunChecks : public WholeRun {
 // over a carriage that stands.
 constexpr std::int64_t kUnansweredBoundMs = 1000;
 constexpr std::int64_t kHeadInPlaceMs = 300;
+// The pause after every frame written to the board.
+constexpr std::int64_t kFramePauseMs = 50;
 
 // The frame that starts the head (SEW ON, and PK ENTER of head 16) damaged on the cable: once,
 // it is sent again and every stitch is sewn with the head running; refused every time, the run
@@ -554,6 +582,51 @@ TEST_F(RunChecks, ALimitSwitchThatComesLooseMidSectionIsSeenWithinTheBound) {
   }
 }
 
+// A limit switch the carriage meets just after the resume ramp's last answer: the switch moves
+// into its way as the ramp's last frame reaches the board, the replies prompt, heads 7 and 16.
+// The loop goes on asking before every frame until it has measured the pace of its own moves,
+// so the answer before its first frame shows the switch and the head stops over the standing
+// carriage within the bound, not after the six frames a run's start writes before it asks.
+TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    // One row along X at speed 12: the ramp sews 8 stitches at speeds 4 to 11 (D to K).
+    StitchPen pen(12);
+    for (int k = 0; k < 80; ++k) pen.stitchBy(100, 0);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, pen.rows));
+    stopOnceSewn(20);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::string rampsLastMove = moveLine(1000 + 100 * (resumeStitch + 7), 1000, "KK");
+    bool moved = false;
+    Timer limit;
+    limit.setInterval(1);
+    limit.onTick([&] {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      if (std::find(moves.begin(), moves.end(), rampsLastMove) == moves.end()) return;
+      // Half a stitch ahead of the carriage.
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      SimMotorBoard& motor = machine->motor();
+      motor.setTravelInches({motor.positionInches()[0] + 50 / kCountsPerInch,
+                             SimMotorConfig{}.travelInches[1]});
+      moved = true;
+      limit.setEnabled(false);
+    });
+    limit.setEnabled(true);
+    const auto timeline = resumeRecorded();
+    ASSERT_TRUE(moved) << "the ramp never wrote its last stitch";
+    const std::int64_t overStanding = longestHeadOnAfterTheLastMove(*timeline);
+    std::printf("[ ramp end ] head %d: head over the carriage at the switch for %lld ms\n", model,
+                static_cast<long long>(overStanding));
+    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    EXPECT_FALSE(machine->motor().limitLog().empty());
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // Replies 300 and 450 ms late for 3 s mid-section (the soak's delays run 50-750 ms), heads 7
 // and 16: a question waits no longer than the moves on the board last, so the head runs over a
 // standing carriage for at most 0.3 s; and when the moves ran out under the running head, the
@@ -785,10 +858,7 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     ASSERT_EQ(currentScreen, kStoppedScreen);
     ASSERT_LE(resumeStitch, 19);
     machine->motor().faults().sendDelayMs = 126;
-    const auto timeline = recordTimeline(machine->motor());
-    press(7);
-    runUntilScreenLeaves(kSewingScreen);
-    machine->motor().setTimeline(nullptr);
+    const auto timeline = resumeRecorded();
     machine->motor().faults() = {};
     std::int64_t midSection = 0;
     const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
@@ -872,6 +942,42 @@ TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeT
     ASSERT_FALSE(fault.isEnabled()) << "the replies never turned late";
     EXPECT_TRUE(machine->motor().faults().refuseFrame.empty()) << "the wait sent no STOP";
     machine->motor().faults() = {};
+    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+  }
+}
+
+// A resume on a section's last stitch while the board's replies come 740 ms late, heads 7 and
+// 16: the ramp writes the rest of that stitch, and the question before the section's end is
+// left unanswered, so the run stops over the carriage that stood since that short move. While
+// replies are late STOP goes twice, and its two frames go back to back (a refusal would come as
+// late as the replies, not within the wait for a prompt one): the head's SEW OFF follows two
+// frames after the first STOP.
+TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
+  for (int model : {7, 16}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 20)));
+    stopOnceSewn(19, 1);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_EQ(resumeStitch, 20) << "the resume does not begin on the section's last stitch";
+    machine->motor().faults().sendDelayMs = 740;
+    const auto timeline = resumeRecorded();
+    machine->motor().faults() = {};
+    std::int64_t firstStopAt = -1;
+    for (const MotorTimeline::Frame& frame : timeline->frames()) {
+      if (frame.text == "ST") {
+        firstStopAt = frame.at;
+        break;
+      }
+    }
+    ASSERT_GE(firstStopAt, 0) << "the run was not stopped";
+    const std::int64_t headOffAt = headOffAfter(*timeline, firstStopAt);
+    std::int64_t midSection = 0;
+    std::printf("[ late stop] head %d: head off %lld ms after the first STOP, over a standing "
+                "carriage up to %lld ms\n",
+                model, static_cast<long long>(headOffAt - firstStopAt),
+                static_cast<long long>(longestHeadOverStandingCarriage(*timeline, &midSection)));
+    EXPECT_LE(headOffAt - firstStopAt, 2 * kFramePauseMs);
     expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
   }
 }
