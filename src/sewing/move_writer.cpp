@@ -392,7 +392,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
     if (first < 0) {
-      first = done;
+      first = place.earliest = done;
     } else if (done - first > kSamePlaceMoves) {
       place.ambiguous = true;
     }
@@ -420,7 +420,10 @@ void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64
   seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;
   writtenAtSeen_ = written_;
-  seenIndex_ = place.done <= 0 ? 0 : static_cast<std::size_t>(std::floor(place.done)) + 1;
+  // The next answers are looked for from the earliest place this one may be: where the pace
+  // took a later pass, the carriage may yet be on an earlier one (slower than the pace said).
+  const double from = place.ambiguous ? place.earliest : place.done;
+  seenIndex_ = from <= 0 ? 0 : static_cast<std::size_t>(std::floor(from)) + 1;
   seenIndex_ = std::min(seenIndex_, written_);
   seenAt_ = at;
   seenX_ = x;

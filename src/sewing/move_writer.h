@@ -143,8 +143,11 @@ class MoveWriter {
   // The path index (fractional: moves done) of (x, y) among the moves from the one last seen
   // on to the last written (negative when it lies on none of them), and whether it lies on
   // more than one place of them.
+  // Where along the moves the carriage is: the place taken (done, -1: on none of them), and
+  // the earliest of the places it may be where the moves run over themselves.
   struct PathPlace {
     double done = -1;
+    double earliest = -1;
     bool ambiguous = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;

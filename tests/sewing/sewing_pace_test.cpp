@@ -88,5 +88,25 @@ TEST(SewingPace, EveryPassOfTheEndTieOffIsSewnWithTheHeadRunning) {
   }
 }
 
+// Five tie-off passes over the first stitch on the link at its worst: an answer at the turn
+// between two passes is where a later pass turns too, and the pace the board last had (the jog
+// to the start) can take that later pass. The answers after it are still looked for on the
+// passes before it: the run was stopped as off its path, with the carriage on an earlier pass.
+TEST(SewingPace, ManyTieOffPassesOnALateLinkAreNotTakenAsOffThePath) {
+  for (int head : {16, 18}) {
+    for (bool meander : {false, true}) {
+      SCOPED_TRACE("head " + std::to_string(head) + (meander ? ", meander" : ", loops"));
+      PaceMachine machine(head, pace::linkTiming(PaceLink::worstCase));
+      ASSERT_EQ(machine.problem(), "");
+      SewingChoice choice;
+      choice.speed = "Fast";
+      choice.stitchesPerInch = 10;
+      choice.tieOffs = 5;
+      ASSERT_TRUE(machine.place({meander ? pace::meander(1) : pace::loopsRow(2)}, choice));
+      EXPECT_TRUE(machine.sew()) << "the run did not end on the done screen";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
