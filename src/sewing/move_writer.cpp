@@ -385,15 +385,14 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   const double pace = pace_ > 0 ? pace_ : boardPace_;
   const double expected = pace > 0 ? unitsExpectedAt(at, pace) : -1;
   PathPlace place;
-  double first = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
     const PlaceOnMove foot = placeOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
-    if (first < 0) {
-      first = place.earliest = done;
-    } else if (done - first > kSamePlaceMoves) {
+    if (place.earliest < 0) {
+      place.earliest = done;
+    } else if (done - place.earliest > kSamePlaceMoves) {
       place.ambiguous = true;
     }
     if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
