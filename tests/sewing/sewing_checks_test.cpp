@@ -16,6 +16,12 @@ namespace {
 
 class RunChecks : public WholeRun {
  protected:
+  // Whether the board has taken the move written as `line` (moveLine).
+  bool boardTookMove(const std::string& line) {
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    return std::find(moves.begin(), moves.end(), line) != moves.end();
+  }
+
   // Damages the next `count` frames the board receives, once `trigger` holds (checked every
   // millisecond of the run); extra faults go with the first.
   void damageFrames(int count, std::function<bool()> trigger,
@@ -602,8 +608,7 @@ TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) 
     Timer limit;
     limit.setInterval(1);
     limit.onTick([&] {
-      const std::vector<std::string> moves = motorCommands("MOVE");
-      if (std::find(moves.begin(), moves.end(), rampsLastMove) == moves.end()) return;
+      if (!boardTookMove(rampsLastMove)) return;
       // Half a stitch ahead of the carriage.
       constexpr double kCountsPerInch = 8000.0 / 7.0;
       SimMotorBoard& motor = machine->motor();
@@ -788,8 +793,7 @@ TEST_F(RunChecks, MovesDroppedAtASwitchThatClearsNearTheSectionsEndAreNotSewnAsD
   limit.onTick([&] {
     SimMotorBoard& motor = machine->motor();
     if (questionsBefore == SIZE_MAX) {
-      const std::vector<std::string> moves = motorCommands("MOVE");
-      if (std::find(moves.begin(), moves.end(), beforeTheLastFrame) != moves.end()) {
+      if (boardTookMove(beforeTheLastFrame)) {
         questionsBefore = motorCommands("REPORT MOTOR POSITION").size();
       }
     } else if (!tripped && motorCommands("REPORT MOTOR POSITION").size() > questionsBefore) {
@@ -890,8 +894,7 @@ TEST_F(RunChecks, ASewOffRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainAtOnc
     fault.onTick([&] {
       SimFaults& faults = machine->motor().faults();
       if (!late) {
-        const std::vector<std::string> moves = motorCommands("MOVE");
-        if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+        if (!boardTookMove(trim)) return;
         faults.sendDelayMs = 470;
         stops = motorCommands("STOP").size();
         late = true;
@@ -929,8 +932,7 @@ TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeT
     Timer fault;
     fault.setInterval(1);
     fault.onTick([&] {
-      const std::vector<std::string> moves = motorCommands("MOVE");
-      if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+      if (!boardTookMove(trim)) return;
       SimFaults& faults = machine->motor().faults();
       faults.sendDelayMs = 470;
       faults.refuseFrame = "ST";
