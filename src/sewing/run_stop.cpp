@@ -9,8 +9,6 @@ std::int16_t stopAsked = 0;
 
 std::uint8_t bitOf(StopCause cause) { return static_cast<std::uint8_t>(cause); }
 
-std::uint8_t causesAsked() { return askedCauses; }
-
 void setCauses(std::uint8_t causes) {
   askedCauses = causes;
   stopAsked = causes != 0 ? 1 : 0;
@@ -18,20 +16,20 @@ void setCauses(std::uint8_t causes) {
 
 // Drops one cause; the stop stays asked for any other.
 void forget(StopCause cause) {
-  if ((causesAsked() & bitOf(cause)) == 0) return;
-  setCauses(static_cast<std::uint8_t>(causesAsked() & ~bitOf(cause)));
+  if ((askedCauses & bitOf(cause)) == 0) return;
+  setCauses(static_cast<std::uint8_t>(askedCauses & ~bitOf(cause)));
 }
 
 }  // namespace
 
 const std::int16_t& faultFlag = stopAsked;
 
-void askStop(StopCause cause) { setCauses(static_cast<std::uint8_t>(causesAsked() | bitOf(cause))); }
+void askStop(StopCause cause) { setCauses(static_cast<std::uint8_t>(askedCauses | bitOf(cause))); }
 
-bool stopAskedFor(StopCause cause) { return (causesAsked() & bitOf(cause)) != 0; }
+bool stopAskedFor(StopCause cause) { return (askedCauses & bitOf(cause)) != 0; }
 
 StopCauses takeUpStop() {
-  const StopCauses answered(causesAsked());
+  const StopCauses answered(askedCauses);
   setCauses(0);
   return answered;
 }
