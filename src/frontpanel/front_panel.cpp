@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "common/number_text.h"
 #include "frontpanel/text_layout.h"
@@ -174,6 +175,8 @@ void clsFrontPanel::sendTitle() {
 }
 
 void clsFrontPanel::loadFPScreen(int enumVal) {
+  // The whole display is drawn afresh: no key held back before needs drawing over.
+  keyHeldBack_.fill(false);
   textScreenShown_ = enumVal != 0 && mode == "TEXT3";
   if (enumVal == 0) {
     sendDisplayCommand("DISPLAY LOGO");
@@ -200,6 +203,10 @@ std::string clsFrontPanel::leftJustify(const std::string& text, int width, int l
 }
 
 void clsFrontPanel::sendKey(int n, const std::string& label, const std::string& invert) {
+  if (keysHeld_) {
+    keyHeldBack_[keyIndex(n)] = true;
+    return;
+  }
   sendDisplayCommand("HEADER KEY", std::to_string(n), formatHDbuttonText(label, n), invert);
 }
 
@@ -227,8 +234,17 @@ void clsFrontPanel::enableDisableButton(const std::string& endis, int buttonNum)
 void clsFrontPanel::sendKeyAsSet(int n) {
   if (buttonEnable(n) == "1") {
     sendKey(n, buttonText(n), buttonInvert(n));
+  } else if (keysHeld_) {
+    keyHeldBack_[keyIndex(n)] = true;
   } else {
     sendDisplayCommand("HEADER KEY", std::to_string(n), std::string(18, ' '), "0");
+  }
+}
+
+void clsFrontPanel::showHeldKeys() {
+  keysHeld_ = false;
+  for (int n = 1; n <= 8; ++n) {
+    if (std::exchange(keyHeldBack_[keyIndex(n)], false)) sendKeyAsSet(n);
   }
 }
 

@@ -62,6 +62,14 @@ class clsFrontPanel {
   // Red backlight and the reason in the footer: something the operator asked for was refused.
   void showRefusal(const std::string& textFooter);
 
+  // From holdKeys on, the keys a drawing would send are held back while the rest of the screen
+  // goes out; showHeldKeys sends them as they are set by then (a disabled one blanked, where a
+  // label was on the display) and draws keys at once again. The keys a screen offers then
+  // appear only once the work behind it is done.
+  void holdKeys() { keysHeld_ = true; }
+  void showHeldKeys();
+  bool keysHeld() const { return keysHeld_; }
+
   // The shown screen's fields after the key overrides.
   const ScreenRecord& screenFields() const { return screenFields_; }
 
@@ -83,6 +91,9 @@ class clsFrontPanel {
   ScreenRecord screenFields_;
   // Whether the display shows a TEXT3 screen drawn from the properties (not the logo).
   bool textScreenShown_ = false;
+  bool keysHeld_ = false;
+  // The keys whose drawing was held back.
+  std::array<bool, 8> keyHeldBack_{};
 };
 
 extern clsFrontPanel frontPanel;

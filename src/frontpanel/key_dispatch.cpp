@@ -504,6 +504,20 @@ void loadktScreenOver(std::int16_t enumVal) {
   if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens);
 }
 
+void holdKeysUntilTheActionEnds() {
+  if (machineBusy()) frontPanel.holdKeys();
+}
+
+void showKeysHeldBack() {
+  if (!frontPanel.keysHeld()) return;
+  // Called as an action's scope ends: nothing may leave it.
+  try {
+    frontPanel.showHeldKeys();
+  } catch (const std::exception& e) {
+    std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";
+  }
+}
+
 void setPlacementHooks(PlacementHooks hooks) { placementHooks() = std::move(hooks); }
 
 bool redrawPlacement() {

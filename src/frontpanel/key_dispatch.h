@@ -86,6 +86,13 @@ std::string screenFileName(int screen);
 void loadktScreen(std::int16_t enumVal);
 // loadktScreen with the screen drawn over the one on the display (clsFrontPanel::loadOver).
 void loadktScreenOver(std::int16_t enumVal);
+// Within a key's action (the machine busy): the keys of the screens drawn from now on are held
+// back until the action has ended, so that a screen shown while the machine still works (the
+// stopped screen as the stop reads the carriage and the head, the done screen in its first
+// second) offers its keys only once they act. Outside an action, nothing is held.
+void holdKeysUntilTheActionEnds();
+// Draws the keys held back (the machine window's busy scope calls it as the last action ends).
+void showKeysHeldBack();
 
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,
 // the safety indication and the bold sides of the sewable area. Empty until installed.

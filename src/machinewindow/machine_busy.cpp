@@ -29,7 +29,10 @@ bool machineBusy() { return busyDepth > 0; }
 
 MachineBusyScope::MachineBusyScope() { ++busyDepth; }
 MachineBusyScope::~MachineBusyScope() {
-  if (--busyDepth == 0) stopRequested = false;
+  if (--busyDepth > 0) return;
+  stopRequested = false;
+  // The machine is at rest: the keys of the screen it left are drawn.
+  showKeysHeldBack();
 }
 
 void requestMachineStop() {

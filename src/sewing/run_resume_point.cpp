@@ -39,6 +39,8 @@ struct Kept {
   // the machine window's settings at the next start clears them.
   float marginHeight = 0;
   float marginWidth = 0;
+  // A section's end the run stood at, finished (its tie-off sewn), with its cut if made.
+  FinishedEnd finishedEnd;
 };
 std::optional<Kept>& kept() {
   static std::optional<Kept> run;
@@ -189,7 +191,8 @@ bool keepStoppedRun() {
                 placedPatternPrint(),
                 machinePrint(),
                 SewParameters.patternMarginHeight,
-                SewParameters.patternMarginWidth};
+                SewParameters.patternMarginWidth,
+                finishedSectionEnd()};
   keepPlacedPattern();
   return true;
 }
@@ -213,6 +216,7 @@ bool bringBackKeptRun() {
   applyCalibratedArea();
   drawKeptPlacement();
   currentStitch = resumeStitch = run.run.stitch;
+  setFinishedSectionEnd(run.finishedEnd.stitch == run.run.stitch ? run.finishedEnd : FinishedEnd{});
   clearStopForFreshStart();
   loadktScreen(kStoppedScreen);
   return true;

@@ -60,6 +60,19 @@ bool isPkHead() { return headModel() == 16 || headModel() == 18; }
 
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
+// The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off
+// the carriage has carried out: the seam there is finished and knotted. A stop after it (in the
+// head's pause, the wait before the cut, the cut) leaves only the cut, when it was not made,
+// and the way on; a resume sews nothing more along it. Stitch 0: none.
+FinishedEnd finishedEnd;
+
+// The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
+// the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
+void showStoppedScreenAtOnce() {
+  holdKeysUntilTheActionEnds();
+  loadktScreenOver(kStoppedScreen);
+}
+
 
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
 // head's pause is shown at once, the pause running on while the screen is drawn. True when it
@@ -69,7 +82,7 @@ bool sewOffShowingAStopAtOnce() {
   bool stopShown = false;
   sewOff([running, &stopShown] {
     if (!running || waitUnlessStopped(headStopPauseMs())) return;
-    loadktScreenOver(kStoppedScreen);
+    showStoppedScreenAtOnce();
     stopShown = true;
   });
   return stopShown;
@@ -81,18 +94,26 @@ bool sewOffShowingAStopAtOnce() {
 // the stopped screen has in their place (Resume, Cut Thread).
 void takeKeysPressedMeanwhileAsStops() { pollStopKeys(); }
 
-// True when a stop asked during the cut has shown the stopped screen.
-bool cutThreadIfAuto() {
-  if (autoTrimCut != -1) return false;
-  if (!waitUnlessStopped(2000)) return false;
+// The section's end is finished at stitch n: its cut is still to come.
+void markFinishedEnd(std::int32_t n) {
+  if (finishedEnd.stitch != n) finishedEnd = {n, false};
+}
+
+// The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
+// when the run resumes at that end (the head has long been off). True when a stop asked
+// during the cut has shown the stopped screen.
+bool cutThreadIfAuto(bool resumedAtTheEnd = false) {
+  if (autoTrimCut != -1 || finishedEnd.cut) return false;
+  if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return false;
   // The cut runs its course (the head is off and the carriage stands), but a stop asked meanwhile
   // is shown at once: the run stops when the cut is done.
   bool stopShown = false;
   cutThread([&stopShown] {
     if (stopShown || !carriageStopAsked()) return;
     stopShown = true;
-    loadktScreenOver(kStoppedScreen);
+    showStoppedScreenAtOnce();
   });
+  finishedEnd.cut = finishedEnd.stitch != 0;
   return stopShown;
 }
 
@@ -115,7 +136,7 @@ void showOffThePath() {
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
   sewOff([screenShown] {
-    if (!screenShown) loadktScreenOver(kStoppedScreen);
+    if (!screenShown) showStoppedScreenAtOnce();
   });
 }
 
@@ -212,6 +233,8 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 
 void showSewingDone() {
   pauseWithEvents(500);
+  // Its keys come once the run's last work is done: a key pressed then acts.
+  holdKeysUntilTheActionEnds();
   loadktScreen(kDoneScreen);
   pauseWithEvents(1000);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
@@ -236,25 +259,29 @@ bool stopWithTheTieOffUnfinished(std::int32_t n, std::uint32_t refusedBefore) {
 }
 
 // False when a stop came during the END tie-off, or the tie-off was not carried out: the run
-// then stops before the last stitch's tie-off, which a resume makes again.
-bool finishPattern() {
-  const std::uint32_t refusedBefore = refusalsSoFar();
-  const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
-  if (chained) sewOff();
-  const bool tiedOff = chained || tieOff(lastStitch, "END");
-  if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
-  if (!tiedOff) return stopWithTheTieOffUnfinished(lastStitch, refusedBefore);
+// then stops before the last stitch's tie-off, which a resume makes again. resumedAtTheEnd: the
+// tie-off is sewn already (a stop came after it), only the cut may be left.
+bool finishPattern(bool resumedAtTheEnd) {
+  if (!resumedAtTheEnd) {
+    const std::uint32_t refusedBefore = refusalsSoFar();
+    const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
+    if (chained) sewOff();
+    const bool tiedOff = chained || tieOff(lastStitch, "END");
+    if (tiedOff) markFinishedEnd(lastStitch);
+    if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
+    if (!tiedOff) return stopWithTheTieOffUnfinished(lastStitch, refusedBefore);
+  }
   if (isPkHead() || isEightSeries()) needleUp();
   // A stop asked in the wait before the cut or during it ends the run on the stopped screen,
-  // to resume with the pattern's end.
-  const bool stopShown = cutThreadIfAuto();
+  // to resume with what is left of the pattern's end.
+  const bool stopShown = cutThreadIfAuto(resumedAtTheEnd);
   if (stopShown || carriageStopAsked()) return stopBetweenSteps(lastStitch, nullptr, stopShown);
   sewOff();
   return true;
 }
 
-void finishRun() {
-  const bool finished = finishPattern();
+void finishRun(bool resumedAtTheEnd = false) {
+  const bool finished = finishPattern(resumedAtTheEnd);
   // Read once the head is off: a late reply would leave it running over the standing carriage.
   double x = 0, y = 0;
   getEncoderPosition(x, y);
@@ -368,13 +395,21 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
 // Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
 // stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
 // it goes with the head off to the stitch's start, so that no stitch is left out, or to its
-// end when only the stitch's END tie-off is left to make.
+// end when only the stitch's END tie-off is left to make. While it goes, the panel shows the
+// run, whose keys stop it; should it not get there, the stopped screen comes back with the
+// reason (or the stop asked on the way).
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
   if (liesOnStitch(i, x, y)) return jogToPoint(x, y, x, y);
+  loadktScreen(kSewingScreen);
   const int column = toItsEnd ? kX2 : kX1;
-  return jogToPoint(x, y, sewStitchTable(i, column), sewStitchTable(i, column + 1));
+  if (jogToPoint(x, y, sewStitchTable(i, column), sewStitchTable(i, column + 1))) return true;
+  if (carriageStopAsked() || jogFailure == JogFailure::stopped) return stopBetweenSteps(i);
+  const JogFailure failure = jogFailure;
+  loadktScreen(kStoppedScreen);
+  showJogFailure(failure);
+  return false;
 }
 
 // Whether the resume at resumeStitch stays inside the calibrated area as far as it can be told
@@ -446,15 +481,19 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
 
 namespace {
 
-// Ends the section at the trim stitch currentStitch; true when the run goes straight on. A stop
-// on the way leaves the run to resume at the trim stitch, which ends the section again.
-bool endSection() {
+// The END tie-off at the trim stitch currentStitch, the head switched off after it and the
+// head's wait; true when the section's end is finished. A stop on the way leaves the run to
+// resume at the trim stitch: before the tie-off was carried out the section ends again, after
+// it only what is left of the end is made. stopShown: a stop asked meanwhile showed the
+// stopped screen.
+bool tieOffTheSectionsEnd(bool& stopShown) {
   const std::uint32_t refusedBefore = refusalsSoFar();
   const bool chained = std::exchange(endTieOffChainedAt, 0) == currentStitch;
   // The head goes off here: at once after an END tie-off chained onto the section's moves, else
   // once the tie-off made here is done.
-  bool stopShown = chained && sewOffShowingAStopAtOnce();
+  stopShown = chained && sewOffShowingAStopAtOnce();
   const bool tiedOff = chained || tieOff(currentStitch, "END");
+  if (tiedOff) markFinishedEnd(currentStitch);
   if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   // A tie-off the board refused or did not carry out leaves the seam without its knot: the run
   // stops before the thread is cut, and a resume at the trim stitch makes the tie-off again.
@@ -468,7 +507,16 @@ bool endSection() {
     refreshPositions();
     waitUnlessStopped(2500);
   }
-  stopShown = cutThreadIfAuto() || stopShown;
+  return true;
+}
+
+// Ends the section at the trim stitch currentStitch; true when the run goes straight on.
+// resumedAtTheEnd: the end is finished already (a stop came after its tie-off), and only the
+// cut, when it was not made, is left of it.
+bool endSection(bool resumedAtTheEnd = false) {
+  bool stopShown = false;
+  if (!resumedAtTheEnd && !tieOffTheSectionsEnd(stopShown)) return false;
+  stopShown = cutThreadIfAuto(resumedAtTheEnd) || stopShown;
   // The stopped screen drawn meanwhile stands for a stop: the run does not go on under it.
   if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;
@@ -483,6 +531,8 @@ bool jogToNextSection() {
   currentStitch += 1;
   if (currentStitch > lastStitch) return false;
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch - 1);
+  // The run leaves the finished end for the next section.
+  forgetFinishedSectionEnd();
   if (!jogToPoint(fromX, fromY, sewStitchTable(currentStitch, kX1),
                   sewStitchTable(currentStitch, kY1))) {
     // Stopped or failed on the way: the section before is ended (its tie-off sewn, the thread
@@ -810,6 +860,8 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (wait != CarriageWait::arrived) return stopForTheWait(i, first, wait);
   writer.close();
   endTieOffChainedAt = chain ? i : 0;
+  // The section's stitches and its tie-off (if any) are sewn: its end is finished.
+  if (chain || passes <= 0) markFinishedEnd(i);
   return answer;
 }
 
@@ -840,6 +892,8 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   }
   writer.confirmEachFrame(false);
   forgetHeadNotRunning();
+  // The loop sews on from stitch first: an end finished before is sewn and finished again.
+  forgetFinishedSectionEnd();
   enableMotors();
   if (isPkHead()) pkGo();
   const CountArea area = calibratedCountArea();
@@ -868,9 +922,14 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 
 void forgetUnreadStop() { unreadStop.reset(); }
 
+FinishedEnd finishedSectionEnd() { return finishedEnd; }
+void setFinishedSectionEnd(FinishedEnd end) { finishedEnd = end; }
+void forgetFinishedSectionEnd() { finishedEnd = {}; }
+
 void sewThePattern() {
   currentProcedure = "sewThePattern ";
   forgetUnreadStop();
+  forgetFinishedSectionEnd();
   if (lastStitch < 1 || currentStitch < 1 || currentStitch > lastStitch) return;
   sewSections(true);
 }
@@ -941,6 +1000,24 @@ void rampUpFrom(std::int32_t rampFirst) {
 
 }  // namespace
 
+namespace {
+
+// A resume at a section's finished end: nothing more is sewn along it. What is left is the cut,
+// when it was not made, and the way on: the next section (or the trim pause, as after any
+// trim), or the pattern's end. The panel shows the run throughout, and a key stops it.
+void goOnFromTheFinishedEnd() {
+  currentProcedure = "resumeSewing ";
+  currentStitch = resumeStitch;
+  loadktScreen(kSewingScreen);
+  if (currentStitch >= lastStitch) {
+    finishRun(true);
+    return;
+  }
+  if (endSection(true) && jogToNextSection() && startSection(false)) sewSections(false);
+}
+
+}  // namespace
+
 // The head check before a resume moves anything; false after four failed tries.
 bool eightSeriesHeadReady() {
   for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
@@ -979,10 +1056,15 @@ void resumeSewing() {
     }
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  if (finishedEnd.stitch == resumeStitch) {
+    goOnFromTheFinishedEnd();
+    return;
+  }
   if (!resumeInsideArea()) return;
   if (resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) {
     // Only the END tie-off is left; after a hand push it would go to disengaged motors.
     if (!carriageOnStitch(lastStitch, true)) return;
+    loadktScreen(kSewingScreen);
     finishRun();
     resumeStitch = currentStitch;
     return;
@@ -1071,7 +1153,11 @@ void installSewingLoop() {
   setSewingKeyAction("restartProgram", [] { restartProgram(); });
   setSewingKeyAction("continueAfterTrim", [] { continueAfterTrim(); });
   setSewingKeyAction("continueSewing", [] { continueSewing(); });
-  setSewingKeyAction("cutThread", [] { cutThread(); });
+  setSewingKeyAction("cutThread", [] {
+    cutThread();
+    // At a finished end the thread is cut now: the run that goes on from it cuts no more.
+    if (finishedEnd.stitch != 0) finishedEnd.cut = true;
+  });
   setSewingKeyAction("disableMotors", [] { disableMotors(); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {

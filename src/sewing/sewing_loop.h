@@ -51,6 +51,19 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 // needle position) replaces the one a stop could not read: the resume does not look again.
 void forgetUnreadStop();
 
+// The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off
+// are sewn, and whether the thread was cut there since; stitch 0: none. A run stopped there
+// resumes with what is left of the end (the cut, when not made) and the way on, sewing nothing
+// more along it; anything that sews along the pattern again, or a new stitch table, forgets it.
+struct FinishedEnd {
+  std::int32_t stitch = 0;
+  bool cut = false;
+};
+FinishedEnd finishedSectionEnd();
+// Brings back the finished end of a run kept over the remote display.
+void setFinishedSectionEnd(FinishedEnd end);
+void forgetFinishedSectionEnd();
+
 // The tie-off passes at stitch n ("START" switches the head on first). False when a stop was
 // asked (the passes not yet written are dropped), when a pass would leave the calibrated area
 // (nothing is switched on or written, and the run is asked to stop with the footer

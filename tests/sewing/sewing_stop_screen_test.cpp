@@ -283,5 +283,174 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   }
 }
 
+
+// Whether a label of the display's keys reads `label` (its two lines joined by a blank).
+bool keyReads(const SimScreen& screen, int key, const std::string& label) {
+  const SimKeyLabel& shown = screen.keys[static_cast<std::size_t>(key - 1)];
+  std::string text = shown.lines[0] + " " + shown.lines[1];
+  text.erase(text.find_last_not_of(' ') + 1);
+  std::string words;
+  for (char c : text) {
+    if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+  }
+  return shown.enabled && words == label;
+}
+
+class SectionEndOnTheLink : public StopScreenOnTheLink {
+ protected:
+  // The places cut so far ("cut at x,y" of the sewn log).
+  std::vector<std::string> cutsMade() {
+    std::vector<std::string> cuts;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("cut at ", 0) == 0) cuts.push_back(line);
+    }
+    return cuts;
+  }
+  // Whether a sewn segment lies along row `row` of sectionsPattern.
+  static bool onRow(const std::string& line, int row) {
+    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+      return false;
+    }
+    const long long y = 1000 + 300 * row;
+    return y1 == y && y2 == y;
+  }
+};
+
+// A stop once a section's END tie-off is sewn and the head is off (the 8-series head's and
+// head 7's wait before the automatic cut, head 16's wait after the trim, the cut itself, and
+// the pattern's end with two and three passes), on the link's timing: Resume sews nothing more
+// along the finished section and goes on with what is left of it (the cut, when not made, the
+// jump to the next section, the done screen). Every place is cut once, and whenever the machine
+// moves or cuts after the key, the panel shows the run, not the stopped screen.
+TEST_F(SectionEndOnTheLink, AStopAfterTheEndTieOffLeavesOnlyWhatIsLeftOfTheEnd) {
+  struct Case {
+    const char* what;
+    int model;
+    int passes;
+    int row;   // the section whose end the stop comes at
+    bool duringTheCut;
+  };
+  const Case cases[] = {
+      {"before the automatic cut", 7, 2, 0, false},
+      {"in the head's wait after the trim", 16, 2, 0, false},
+      {"before the automatic cut", 22, 3, 1, false},
+      {"during the cut", 22, 2, 0, true},
+      {"at the pattern's end", 7, 2, 2, false},
+      {"at the pattern's end", 16, 3, 2, false},
+      {"during the pattern's last cut", 22, 3, 2, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + ", head " + std::to_string(c.model) + ", " +
+                             std::to_string(c.passes) + " passes";
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(3, 80, 100, 14)));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::size_t cutsBefore = static_cast<std::size_t>(c.row);
+    // The section's last stitch sewn, its tie-off made and the head off (or its cut begun).
+    const auto atTheEnd = [&] {
+      const std::size_t cuts = cutsMade().size();
+      if (c.duringTheCut) return cuts == cutsBefore + 1;
+      const std::vector<std::string>& sewn = machine->motor().sewnLog();
+      return cuts == cutsBefore && !machine->motor().headRunning() && !sewn.empty() &&
+             onRow(sewn.back(), c.row) && sewnCount() >= 80u * static_cast<unsigned>(c.row + 1);
+    };
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (!atTheEnd()) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    startByKey();
+    runFor(8000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+    // From Resume on: the screen whenever the board moves the carriage or takes a cut.
+    int stoppedScreenWhileActing = 0;
+    std::size_t cutsSeen = cutsMade().size();
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      const std::size_t cuts = cutsMade().size();
+      const bool acting = machine->motor().moving() || cuts != cutsSeen;
+      cutsSeen = cuts;
+      if (acting && currentScreen == kStoppedScreen) ++stoppedScreenWhileActing;
+    });
+    look.setEnabled(true);
+    press(7);
+    sewOnUntilDone();
+    look.setEnabled(false);
+    EXPECT_EQ(stoppedScreenWhileActing, 0);
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = sewnAtTheStop; n < sewn.size(); ++n) {
+      EXPECT_FALSE(onRow(sewn[n], c.row)) << "the finished section sewn again: " << sewn[n];
+    }
+    std::vector<std::string> cuts = cutsMade();
+    EXPECT_EQ(cuts.size(), 3u);
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
+        << "a place cut twice";
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A key pressed once the screen it acts on stands whole acts: the stopped screen's keys come
+// once the stop's work (the head's pause, reading the carriage and the head) is done, and
+// Resume pressed once they stand sews on; More pressed once the done screen stands shows the
+// done options. The key comes 100 ms after the last label (key 8's) is shown: no one presses
+// in answer to a label sooner.
+TEST_F(SectionEndOnTheLink, AKeyPressedOnceTheScreenStandsWholeActs) {
+  struct Case {
+    int model;
+    bool atTheDoneScreen;
+  };
+  const Case cases[] = {{7, false}, {16, false}, {22, false}, {16, true}, {22, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) +
+                 (c.atTheDoneScreen ? ", the done screen" : ", the stopped screen"));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
+    SewParameters.tieOffs = 2;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    if (!c.atTheDoneScreen) stopOnceSewn(20);
+    const int key = c.atTheDoneScreen ? 5 : 7;
+    const char* lastLabel = c.atTheDoneScreen ? "Sew Again" : "Resume No Tie Off";
+    const std::int16_t screen = c.atTheDoneScreen ? kDoneScreen : kStoppedScreen;
+    std::int64_t wholeAt = -1, pressedAt = -1;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimDisplayBoard& display = machine->display();
+      display.advance();
+      if (pressedAt >= 0 || currentScreen != screen) return;
+      if (wholeAt < 0) {
+        if (keyReads(display.screen(), 8, lastLabel)) wholeAt = tickCount();
+        return;
+      }
+      if (tickCount() - wholeAt >= 100 && display.pressKey(key)) pressedAt = tickCount();
+    });
+    look.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    for (int i = 0; i < 600 && pressedAt < 0; ++i) runFor(100);
+    look.setEnabled(false);
+    ASSERT_GE(pressedAt, 0);
+    runFor(3000);
+    if (c.atTheDoneScreen) {
+      EXPECT_EQ(currentScreen, 49);
+    } else {
+      EXPECT_NE(currentScreen, kStoppedScreen);
+      sewOnUntilDone();
+      expectOnlyTableStitches();
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
