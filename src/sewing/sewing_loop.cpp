@@ -100,21 +100,14 @@ void markFinishedEnd(std::int32_t n) {
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
-// when the run resumes at that end (the head has long been off). True when a stop asked
-// during the cut has shown the stopped screen.
-bool cutThreadIfAuto(bool resumedAtTheEnd = false) {
-  if (autoTrimCut != -1 || finishedEnd.cut) return false;
-  if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return false;
-  // The cut runs its course (the head is off and the carriage stands), but a stop asked meanwhile
-  // is shown at once: the run stops when the cut is done.
-  bool stopShown = false;
-  cutThread([&stopShown] {
-    if (stopShown || !carriageStopAsked()) return;
-    stopShown = true;
-    showStoppedScreenAtOnce();
-  });
+// when the run resumes at that end (the head has long been off). The cut runs its course with
+// the run on the panel (the cutter works): a stop key pressed meanwhile is read, and the stop
+// is made once the cut is done.
+void cutThreadIfAuto(bool resumedAtTheEnd = false) {
+  if (autoTrimCut != -1 || finishedEnd.cut) return;
+  if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
+  cutThread([] { pollStopKeys(); });
   finishedEnd.cut = finishedEnd.stitch != 0;
-  return stopShown;
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,
@@ -274,8 +267,8 @@ bool finishPattern(bool resumedAtTheEnd) {
   if (isPkHead() || isEightSeries()) needleUp();
   // A stop asked in the wait before the cut or during it ends the run on the stopped screen,
   // to resume with what is left of the pattern's end.
-  const bool stopShown = cutThreadIfAuto(resumedAtTheEnd);
-  if (stopShown || carriageStopAsked()) return stopBetweenSteps(lastStitch, nullptr, stopShown);
+  cutThreadIfAuto(resumedAtTheEnd);
+  if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
   sewOff();
   return true;
 }
@@ -516,7 +509,7 @@ bool tieOffTheSectionsEnd(bool& stopShown) {
 bool endSection(bool resumedAtTheEnd = false) {
   bool stopShown = false;
   if (!resumedAtTheEnd && !tieOffTheSectionsEnd(stopShown)) return false;
-  stopShown = cutThreadIfAuto(resumedAtTheEnd) || stopShown;
+  cutThreadIfAuto(resumedAtTheEnd);
   // The stopped screen drawn meanwhile stands for a stop: the run does not go on under it.
   if (stopShown || carriageStopAsked()) return stopBetweenSteps(currentStitch, nullptr, stopShown);
   if (SewParameters.TrimPause == 0) return true;

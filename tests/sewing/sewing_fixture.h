@@ -69,6 +69,7 @@ class SewingOnSim : public PanelOnSim {
     // A new machine for the next test: nothing written, no pace measured.
     runWriter() = MoveWriter{};
     forgetUnreadStop();
+    forgetFinishedSectionEnd();
     PanelOnSim::TearDown();
   }
 
@@ -130,6 +131,8 @@ class SewingOnSim : public PanelOnSim {
   }
 
   static void fillTable(const std::vector<TestStitch>& rows) {
+    // A new table: none of its ends is sewn yet.
+    forgetFinishedSectionEnd();
     lastStitch = static_cast<std::int32_t>(rows.size());
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const TestStitch& row = rows[static_cast<std::size_t>(i - 1)];

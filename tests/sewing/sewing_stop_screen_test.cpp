@@ -123,13 +123,15 @@ class StopScreenOnTheLink : public WholeRun {
 // The stop key at moments all through a run at about 2.4 in/s, with END and START tie-offs
 // and a cut at every trim, heads 7 (a pause after its SEW OFF), 16 (none) and 22 (asked which
 // fault stopped it), on the link's timing. Once the STOP and SEW OFF frames are out, the
-// stopped screen goes out whole, footer first, before any wait for the carriage or the head:
-// its 11 frames take 51 ms each (the pause after every display frame), 561 ms in all, so the
-// whole screen stands within the footer's time and 560 ms more. The footer comes within 300 ms
-// of the key, the head's pause after SEW OFF at a trim included; later at the jump to the next
-// section (the jog's own STOP and the two readings that see the carriage stand, then the run's
-// STOP and SEW OFF). A resume from the stopped screen sews every stitch.
-TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
+// stopped screen's footer, backlight and title go out, before any wait for the carriage or the
+// head: the operator sees the stop taken. Its keys (Resume, Cut Thread ...) come once the
+// stop's work is done, after its last word to the motor board, and stand whole 8 frames of
+// 51 ms (the pause after every display frame) later. The footer comes within 300 ms of the key,
+// the head's pause after SEW OFF at a trim included; later at the jump to the next section (the
+// jog's own STOP and the two readings that see the carriage stand, then the run's STOP and SEW
+// OFF), and once the cut is done when the key came during it (the cutter runs its course with
+// the sewing screen shown). A resume from the stopped screen sews every stitch.
+TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysOnceTheStopIsDone) {
   struct Case {
     const char* what;
     // Given the stitches sewn when the run was resumed, if it was.
@@ -154,7 +156,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
          return sewnCount() >= 84 && inRow(0) && !machine->motor().headRunning() && !cutTaken();
        },
        false, 300},
-      {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 300},
+      {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 7500},
       {"at the jump to the next section",
        [this, inRow](auto) {
          return sewnCount() >= 84 && machine->motor().moving() && !inRow(0) && !inRow(1);
@@ -207,7 +209,18 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
       EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT CHOOSE HOW TO GO ON", 0), 0u)
           << firstFrame->command;
       EXPECT_LE(after.firstChangeMs, c.footerWithinMs);
-      EXPECT_LE(after.wholeMs - after.firstChangeMs, 560);
+      const auto firstKey = std::find_if(after.steps.begin(), after.steps.end(), [](const auto& step) {
+        return step.command.rfind("HEADER KEY", 0) == 0;
+      });
+      ASSERT_NE(firstKey, after.steps.end());
+      // Backlight and title right after the footer, before anything else.
+      EXPECT_TRUE(std::next(firstFrame, 2) < firstKey &&
+                  std::next(firstFrame, 2)->ms - firstFrame->ms <= 110)
+          << "the title came " << std::next(firstFrame, 2)->ms - firstFrame->ms << " ms after the footer";
+      EXPECT_TRUE(std::none_of(firstKey, after.steps.end(), [&after](const auto& step) {
+        return step.board == "motor" && step.ms <= after.wholeMs;
+      })) << "the board was still at work after the keys were drawn";
+      EXPECT_LE(after.wholeMs - firstKey->ms, 8 * 52);
       EXPECT_FALSE(machine->motor().headRunning());
       resumeToTheEnd();
       expectOnlyTableStitches();
@@ -219,9 +232,9 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltWholeFooterFirst) {
 }
 
 // A quilter who presses again while the stop goes on (the sewing screen still shown, the
-// stopped screen being drawn: its keys 7 and 8 are the last drawn, some 720 and 770 ms after
-// the stop key; or the carriage and the head still read, some 2 s for head 22) means the
-// stop: the key may lie where the stopped screen has Resume or Cut Thread, but the run stays
+// stopped screen's title shown but its keys still the sewing screen's Stop keys while the
+// carriage and the head are read, some 1.5 s, or 2.6 s for head 22) means the stop: the key
+// may lie where the stopped screen has Resume or Cut Thread, but the run stays
 // stopped, the head off and the carriage where it stood, nothing is cut, and the run resumes
 // from there as before.
 TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
