@@ -1072,7 +1072,9 @@ void installSewingLoop() {
   setSewingKeyAction("continueAfterTrim", [] { continueAfterTrim(); });
   setSewingKeyAction("continueSewing", [] { continueSewing(); });
   setSewingKeyAction("cutThread", [] { cutThread(); });
-  setSewingKeyAction("disableMotors", [] { disableMotors(); });
+  // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
+  // switch them off whatever the program believes: a fault may have left them engaged.
+  setSewingKeyAction("disableMotors", [] { switchMotorsOff(); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {
     returnScreen = kTrimPauseScreen;
