@@ -1022,12 +1022,11 @@ void restartFromFirstStitch() {
   frontPanel.quickDisableButton(8);
   if (lastStitch < 1) return;
   double x = 0, y = 0;
-  if (!syncMotorToEncoder(x, y)) {
-    frontPanel.changeFooterText(kNoPositionFooter);
-    return;
-  }
-  if (!jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
-    // Nothing started: key 8 tries again once the operator has seen to the reason.
+  const bool synced = syncMotorToEncoder(x, y);
+  if (!synced) frontPanel.showRefusal(kNoPositionFooter);
+  if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
+    // Nothing started: key 8 tries again once the operator has seen to the reason (a board
+    // that did not answer included).
     frontPanel.enableDisableButton("1", 8);
     return;
   }
