@@ -276,6 +276,14 @@ CountArea calibratedCountArea() {
   return area;
 }
 
+std::pair<double, double> withinArea(double x, double y) {
+  const CountArea area = calibratedCountArea();
+  if (!area.valid) return {x, y};
+  // Whole counts inside the edges, so that a point of whole counts stays one.
+  return {std::clamp(x, std::ceil(area.minX), std::floor(area.maxX)),
+          std::clamp(y, std::ceil(area.minY), std::floor(area.maxY))};
+}
+
 bool targetAllowed(double x, double y) {
   if (calibratedCountArea().contains(x, y)) return true;
   refuse(kOutsideAreaFooter);
@@ -361,13 +369,6 @@ bool confirmJogStart(double& x, double& y) {
 // confirmed.
 bool engageAtCarriage(double& fromX, double& fromY) {
   return engageWhereTheCarriageStands() && confirmJogStart(fromX, fromY);
-}
-
-// The point moved into the calibrated area. A carriage pushed by hand past the area's edge
-// goes to the nearest point inside first: every move a jog writes ends inside the area.
-std::pair<double, double> withinArea(double x, double y) {
-  const CountArea area = calibratedCountArea();
-  return {std::clamp(x, area.minX, area.maxX), std::clamp(y, area.minY, area.maxY)};
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then

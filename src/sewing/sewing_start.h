@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace farnolia {
 
@@ -49,6 +50,10 @@ struct CountArea {
   }
 };
 CountArea calibratedCountArea();
+// The point moved to the nearest point of whole counts in the calibrated area (as it is
+// without one). A carriage pushed by hand past the area's edge goes there first: every move a
+// jog writes ends inside the area.
+std::pair<double, double> withinArea(double x, double y);
 // Whether (x, y) may be a target; shows the outside-area footer (red) when not.
 bool targetAllowed(double x, double y);
 
