@@ -602,11 +602,15 @@ bool bobbinLevelShowable(const std::string& level) {
 namespace {
 
 // Key `key` of the screen shown is disabled while the carriage goes to the start, so that a
-// second press does not start it again; not at the start (the screen stays with the reason in
-// its footer, or stopped on the way), the key tries again once the operator has seen to it.
+// second press does not start it again, and the footer says where the carriage goes; not at
+// the start (the screen stays with the reason in its footer, or stopped on the way with its
+// own footer back), the key tries again once the operator has seen to it.
 bool startByKey(int key, bool (*toTheStart)()) {
   frontPanel.quickDisableButton(key);
+  frontPanel.changeFooterText(kGoingToStartFooter);
+  jogFailure = JogFailure::none;
   if (toTheStart()) return true;
+  if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);
   return false;
 }
@@ -706,7 +710,7 @@ void setSewingKeyAction(const std::string& name, std::function<void()> action) {
 void installSewingStart() {
   setSewingKeyAction("goToStartFromKey5", [] { startByKey(5, borderAndStartPosition); });
   setSewingKeyAction("goToStartFromKey7", [] { startByKey(7, borderAndStartPosition); });
-  setSewingKeyAction("restitchAndStartPosition", [] { restitchAndStartPosition(); });
+  setSewingKeyAction("restitchAndStartPosition", [] { startByKey(8, restitchAndStartPosition); });
   setSewingKeyAction("goToStartShowBobbin", [] { goToStartShowBobbin(); });
   setSewingKeyAction("findClosestPoint", [] { findClosestPoint(); });
   setSewingKeyAction("saveMotorPosition", [] { saveMotorPosition(); });

@@ -37,6 +37,8 @@ inline constexpr const char* kNoPatternFooter = "NO PATTERN TO PLACE";
 inline constexpr const char* kChooseMethodFooter = "CHOOSE METHOD FIRST";
 // The footer shown when the needle stop cannot be taken.
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
+// The footer shown while a key's jog takes the carriage to the start of the run.
+inline constexpr const char* kGoingToStartFooter = "Going to start";
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);
