@@ -131,7 +131,8 @@ void showHelpScreen() {
 void returnFromHelp() { loadktScreen(savedScreen); }
 
 void helpStopAndReplace() {
-  disableMotors();
+  // The placement marks its points with the carriage pushed by hand.
+  switchMotorsOff();
   showPlacementMenu();
 }
 

@@ -178,7 +178,7 @@ void frmKtSelfTest::toggleMotors() {
     enableMotors();
     lblEngaged->setText("Engaged");
   } else {
-    disableMotors();
+    switchMotorsOff();
     lblEngaged->setText("Disengaged");
   }
 }

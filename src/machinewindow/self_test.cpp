@@ -109,7 +109,8 @@ LimitSwitchBoxes readLimitSwitches() {
 
 MotorTestResult runMotorTest(bool askOperator) {
   MotorTestResult result;
-  disableMotors();
+  // The operator moves the carriage by hand: off whatever the program believes them to be.
+  switchMotorsOff();
   if (askOperator) {
     askUser("Motor Test", "Move Sewing Maching to center of sewing area.", "OK", "", "");
   }
@@ -146,7 +147,7 @@ MotorTestResult runMotorTest(bool askOperator) {
 }
 
 bool sewTestRectangle() {
-  disableMotors();
+  switchMotorsOff();
   askUser("Motor Test",
           "Move Sewing Maching to center of sewing area. (This test will sew a small rectangle)",
           "OK", "", "");

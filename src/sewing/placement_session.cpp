@@ -299,11 +299,11 @@ void installPlacementSession() {
   setSewingKeyAction("finishMultiPoint", [] { finishMultiPoint(); });
   setSewingKeyAction("stopAndResetPlacement", [] {
     showPlacementMenu();
-    disableMotors();
+    switchMotorsOff();
     redrawPlacement();
   });
   setSewingKeyAction("motorsOffPlacePattern", [] {
-    disableMotors();
+    switchMotorsOff();
     placePattern();
   });
 }

@@ -194,11 +194,14 @@ void returnToWork() {
     frontPanel.changeFooterText(kNoPositionFooter);
     return;
   }
+  // A place a few counts past the area's edge (the counters synced to the encoders there) is
+  // one no jog may go to: the carriage goes back to the nearest place inside the area instead,
+  // from where the resume finds its stitch as after a hand push.
+  const auto [toX, toY] =
+      withinArea(roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
   // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
   // with the reason, and its key tries again.
-  if (!jogToPoint(x, y, roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y))) {
-    return;
-  }
+  if (!jogToPoint(x, y, toX, toY)) return;
   if (headModel() == 22) footDown();
   showReturnScreen();
 }

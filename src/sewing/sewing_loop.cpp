@@ -1097,12 +1097,11 @@ void restartFromFirstStitch() {
   frontPanel.quickDisableButton(8);
   if (lastStitch < 1) return;
   double x = 0, y = 0;
-  if (!syncMotorToEncoder(x, y)) {
-    frontPanel.changeFooterText(kNoPositionFooter);
-    return;
-  }
-  if (!jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
-    // Nothing started: key 8 tries again once the operator has seen to the reason.
+  const bool synced = syncMotorToEncoder(x, y);
+  if (!synced) frontPanel.showRefusal(kNoPositionFooter);
+  if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
+    // Nothing started: key 8 tries again once the operator has seen to the reason (a board
+    // that did not answer included).
     frontPanel.enableDisableButton("1", 8);
     return;
   }
@@ -1151,7 +1150,9 @@ void installSewingLoop() {
     // At a finished end the thread is cut now: the run that goes on from it cuts no more.
     if (finishedEnd.stitch != 0) finishedEnd.cut = true;
   });
-  setSewingKeyAction("disableMotors", [] { disableMotors(); });
+  // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
+  // switch them off whatever the program believes: a fault may have left them engaged.
+  setSewingKeyAction("disableMotors", [] { switchMotorsOff(); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {
     returnScreen = kTrimPauseScreen;

@@ -276,6 +276,14 @@ CountArea calibratedCountArea() {
   return area;
 }
 
+std::pair<double, double> withinArea(double x, double y) {
+  const CountArea area = calibratedCountArea();
+  if (!area.valid) return {x, y};
+  // Whole counts inside the edges, so that a point of whole counts stays one.
+  return {std::clamp(x, std::ceil(area.minX), std::floor(area.maxX)),
+          std::clamp(y, std::ceil(area.minY), std::floor(area.maxY))};
+}
+
 bool targetAllowed(double x, double y) {
   if (calibratedCountArea().contains(x, y)) return true;
   refuse(kOutsideAreaFooter);
@@ -361,13 +369,6 @@ bool confirmJogStart(double& x, double& y) {
 // confirmed.
 bool engageAtCarriage(double& fromX, double& fromY) {
   return engageWhereTheCarriageStands() && confirmJogStart(fromX, fromY);
-}
-
-// The point moved into the calibrated area. A carriage pushed by hand past the area's edge
-// goes to the nearest point inside first: every move a jog writes ends inside the area.
-std::pair<double, double> withinArea(double x, double y) {
-  const CountArea area = calibratedCountArea();
-  return {std::clamp(x, area.minX, area.maxX), std::clamp(y, area.minY, area.maxY)};
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
@@ -601,11 +602,15 @@ bool bobbinLevelShowable(const std::string& level) {
 namespace {
 
 // Key `key` of the screen shown is disabled while the carriage goes to the start, so that a
-// second press does not start it again; not at the start (the screen stays with the reason in
-// its footer, or stopped on the way), the key tries again once the operator has seen to it.
+// second press does not start it again, and the footer says where the carriage goes; not at
+// the start (the screen stays with the reason in its footer, or stopped on the way with its
+// own footer back), the key tries again once the operator has seen to it.
 bool startByKey(int key, bool (*toTheStart)()) {
   frontPanel.quickDisableButton(key);
+  frontPanel.changeFooterText(kGoingToStartFooter);
+  jogFailure = JogFailure::none;
   if (toTheStart()) return true;
+  if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);
   return false;
 }
@@ -705,7 +710,7 @@ void setSewingKeyAction(const std::string& name, std::function<void()> action) {
 void installSewingStart() {
   setSewingKeyAction("goToStartFromKey5", [] { startByKey(5, borderAndStartPosition); });
   setSewingKeyAction("goToStartFromKey7", [] { startByKey(7, borderAndStartPosition); });
-  setSewingKeyAction("restitchAndStartPosition", [] { restitchAndStartPosition(); });
+  setSewingKeyAction("restitchAndStartPosition", [] { startByKey(8, restitchAndStartPosition); });
   setSewingKeyAction("goToStartShowBobbin", [] { goToStartShowBobbin(); });
   setSewingKeyAction("findClosestPoint", [] { findClosestPoint(); });
   setSewingKeyAction("saveMotorPosition", [] { saveMotorPosition(); });

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace farnolia {
 
@@ -36,6 +37,8 @@ inline constexpr const char* kNoPatternFooter = "NO PATTERN TO PLACE";
 inline constexpr const char* kChooseMethodFooter = "CHOOSE METHOD FIRST";
 // The footer shown when the needle stop cannot be taken.
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
+// The footer shown while a key's jog takes the carriage to the start of the run.
+inline constexpr const char* kGoingToStartFooter = "Going to start";
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);
@@ -49,6 +52,10 @@ struct CountArea {
   }
 };
 CountArea calibratedCountArea();
+// The point moved to the nearest point of whole counts in the calibrated area (as it is
+// without one). A carriage pushed by hand past the area's edge goes there first: every move a
+// jog writes ends inside the area.
+std::pair<double, double> withinArea(double x, double y);
 // Whether (x, y) may be a target; shows the outside-area footer (red) when not.
 bool targetAllowed(double x, double y);
 

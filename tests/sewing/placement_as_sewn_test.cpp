@@ -5,6 +5,7 @@
 #include "placement_on_sim.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "frontpanel/panel_keys.h"
+#include "machinewindow/machine_busy.h"
 #include "sewing/placement.h"
 #include "sewing/sewing_loop.h"
 
@@ -230,6 +232,79 @@ TEST_F(PlacementAsSewn, NoRunStartsWithStitchesTheAreaCut) {
     EXPECT_EQ(screen().footer.find("OUT OF SAFETY AREA"), 0u) << screen().footer;
     EXPECT_TRUE(warningShown);
     EXPECT_EQ(frontPanel.buttonEnable(s.key), "1") << "the key cannot try again";
+  }
+}
+
+// Going to the start from a key of the done screen (Sew Again, Sew Border) or the ready screen
+// (Sew Pattern), on the link's own timing, the carriage pushed away first: while it moves the
+// footer says it goes to the start, and the at-start screen follows. Stopped on the way by a
+// key, the screen it was asked from stands with the footer of its screen file and the key
+// starts it again.
+TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
+  connectCalibrated(22);
+  loadZigzag();
+  ready();
+  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  struct Start {
+    const char* what;
+    std::int16_t screen;
+    int key;
+    bool stopOnTheWay;
+  };
+  const Start starts[] = {
+      {"sew again", kDoneScreen, 8, false},
+      {"sew again, stopped on the way", kDoneScreen, 8, true},
+      {"sew border of the done screen", kDoneScreen, 7, false},
+      {"sew pattern, stopped on the way", kReadyScreen, 6, true},
+  };
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.what);
+    ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+    ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+    if (s.screen == kDoneScreen) {
+      press(6);
+      sewToTheEnd();
+      ASSERT_EQ(currentScreen, kDoneScreen) << screen().footer;
+    }
+    disableMotors();
+    carriageTo(24, 16);
+    std::vector<std::string> footersWhileMoving;
+    bool stopPressed = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      machine->display().advance();
+      if (!machine->motor().moving()) return;
+      footersWhileMoving.push_back(screen().footer);
+      if (s.stopOnTheWay && !stopPressed && footersWhileMoving.size() > 300) {
+        stopPressed = machine->display().pressKey(1);
+      }
+    });
+    look.setEnabled(true);
+    press(s.key);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    runFor(1000);
+    look.setEnabled(false);
+    ASSERT_GT(footersWhileMoving.size(), 300u);
+    // The display shows its text in capitals.
+    const auto shows = [](const std::string& footer, std::string text) {
+      for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return footer.find(text) == 0;
+    };
+    std::size_t other = 0;
+    for (const std::string& footer : footersWhileMoving) other += !shows(footer, kGoingToStartFooter);
+    EXPECT_EQ(other, 0u) << "moving under another footer: " << footersWhileMoving.front();
+    if (!s.stopOnTheWay) {
+      EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+      continue;
+    }
+    ASSERT_TRUE(stopPressed);
+    EXPECT_EQ(currentScreen, s.screen);
+    EXPECT_TRUE(shows(screen().footer, frontPanel.footerText)) << screen().footer;
+    EXPECT_EQ(frontPanel.buttonEnable(s.key), "1");
+    press(s.key);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;
   }
 }
 

@@ -21,19 +21,28 @@
 
 namespace farnolia {
 
+// The placement's and the trace's key actions on top of a sewing fixture, the placement's view
+// drawn on `picture`; and all of it forgotten.
+inline void installPlacementKeys(Picture& picture) {
+  thePlotObject.Init();
+  setPlacementNames(thePlotObject);
+  installPlacementSession();
+  installSewingTrace();
+  setPlacementSessionSteps({{}, [&picture] { return &picture; }, {}});
+}
+inline void forgetPlacementKeys() {
+  setPlacementSessionSteps({});
+  forgetPlacement();
+}
+
 class PlacementOnSim : public SewingOnSim {
  protected:
   void SetUp() override {
     SewingOnSim::SetUp();
-    thePlotObject.Init();
-    setPlacementNames(thePlotObject);
-    installPlacementSession();
-    installSewingTrace();
-    setPlacementSessionSteps({{}, [this] { return &picture; }, {}});
+    installPlacementKeys(picture);
   }
   void TearDown() override {
-    setPlacementSessionSteps({});
-    forgetPlacement();
+    forgetPlacementKeys();
     SewingOnSim::TearDown();
   }
   // Three lines apart from each other: three sections with two trims between them.
