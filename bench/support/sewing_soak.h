@@ -172,6 +172,8 @@ class SewingSoak {
   static constexpr std::int64_t kHeadInPlaceMs = 300;
   // The cutter's time: the program waits that long after CUT THREAD.
   static constexpr std::int64_t kCutMs = 6000;
+  // A stitch whose END tie-off goes back along the stitch before, in counts.
+  static constexpr double kShortStitchCounts = 75;
   static constexpr const char* kStoppedTitle = "SEWING STOPPED";
   static constexpr const char* kMotorsOffTitle = "MOTORS OFF";
 
@@ -571,10 +573,11 @@ class SewingSoak {
     return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
   }
 
-  // The head started: a START tie-off comes first, unless the operator resumed without one,
-  // and an END tie-off that follows is counted from its first pass.
+  // The head started: a START tie-off may come first (unless the operator resumed without one:
+  // the loop's stitches then use up what is left for it), and an END tie-off that follows is
+  // counted from its first pass.
   void headStarted() {
-    startSegmentsLeft_ = noTieOffFlag == 1 ? 0 : startTieOffSegments(SewParameters.tieOffs);
+    startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPasses_ = 0;
   }
 
@@ -613,6 +616,17 @@ class SewingSoak {
     return endingWith != 0 ? endingWith : holding;
   }
 
+  // The stitch a tie-off move goes over, when the piece lies on that move; 0 for none.
+  std::int32_t tieOffMoveHolding(const Segment& piece) const {
+    for (const auto& [move, over] : tieOffMoveOver_) {
+      if (distanceToStitch(piece[0], piece[1], move) <= 2 &&
+          distanceToStitch(piece[2], piece[3], move) <= 2) {
+        return over;
+      }
+    }
+    return 0;
+  }
+
   static std::optional<Segment> sewnSegment(const std::string& line) {
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const char* form = line.rfind("sew ", 0) == 0 ? "sew %lld,%lld -> %lld,%lld"
@@ -638,13 +652,15 @@ class SewingSoak {
       // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
       i = stitchHolding(*segment);
       if (i == 0) {
-        violation("sewn off the table", line);
-        return;
+        // Or a piece of a tie-off move the carriage was stopped in.
+        const std::int32_t over = tieOffMoveHolding(*segment);
+        if (over == 0) violation("sewn off the table", line);
+        if (over == 0 || finishedEnds_.count(sectionEndOf(over)) == 0) return;
+        i = over;
       }
       whole = endsAt(*segment, stitchSegment(i));
     }
-    // The stitch just sewn once more: a pass of its tie-off.
-    if (tieOffOver == 0 && i == lastSewn_ && SewParameters.tieOffs > 0) tieOffOver = i;
+    if (tieOffOver == 0) tieOffOver = tieOffOverAgain(i);
     const bool freshPass = tieOffOver == 0 && whole && i == nextSewable(0);
     if (freshPass) {
       ++report_.passes;
@@ -663,6 +679,19 @@ class SewingSoak {
     }
     if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
     countStitch(i);
+  }
+
+  // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
+  // ends a section, whose END tie-off goes back along the stitch before (a stop in it leaves
+  // the carriage there, and the resume sews both again with the tie-off). 0 for none.
+  std::int32_t tieOffOverAgain(std::int32_t i) const {
+    if (SewParameters.tieOffs <= 0 || lastSewn_ <= 0) return 0;
+    if (i == lastSewn_) return i;
+    const Segment last = stitchSegment(lastSewn_);
+    const double length = std::hypot(static_cast<double>(last[2] - last[0]),
+                                     static_cast<double>(last[3] - last[1]));
+    const bool backAlongThePrevious = length <= kShortStitchCounts && endsItsSection(lastSewn_);
+    return backAlongThePrevious && i == lastSewn_ - 1 ? lastSewn_ : 0;
   }
 
   void countStitch(std::int32_t i) {
@@ -863,7 +892,13 @@ class SewingSoak {
       }
       if (currentScreen == kSewingScreen) violation("unresponsive", "the stop key did not end the run");
     }
+    // Looked at as the soak does, also through a run a late key may start meanwhile.
+    Timer look;
+    look.setInterval(settings_.stepMs);
+    look.onTick([this] { checkProperties(); });
+    look.setEnabled(true);
     runFor(5000);
+    look.setEnabled(false);
     checkProperties();
   }
 
