@@ -1,20 +1,28 @@
 #pragma once
 
 // A randomised soak of the placement and sewing road on the simulated boards and the fake
-// clock. From one seed it presses display keys at random times (mostly the keys that lead on
-// through placing, going to the start, sewing, stopping and resuming; sometimes any other key
-// of the screen), pushes the carriage by hand while the motors are off, damages, drops and
-// delays bytes on both cables, and now and then moves a limit switch into the carriage's way.
-// After every step it checks what a quilter relies on:
+// clock. From one seed it draws the machine (the head model, tie-off passes, the automatic cut,
+// the pause at trims), presses display keys at random times (mostly the keys that lead on
+// through placing, going to the start, sewing, stopping and resuming, tracing the program,
+// Motors Off and moving away for the bobbin; sometimes any other key of the screen), stops the
+// run now and then just after a section's END tie-off, pushes the carriage by hand while the
+// motors are off, damages, drops and delays bytes on both cables, and now and then moves a
+// limit switch into the carriage's way. After every step it checks what a quilter relies on:
 //   - every sewn segment is a stitch of the table, a tie-off move between two of its points,
 //     or a piece of a stitch the carriage was stopped in;
 //   - no move is written to a target outside the calibrated area, and no limit switch is hit
 //     but the ones the soak moved into the way;
 //   - within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches
-//     follow one another without a gap, also across a stop and a resume;
+//     follow one another without a gap, also across a stop and a resume; a tie-off sews its
+//     stitch over again as many times as it has passes, no more;
+//   - a section whose END tie-off is sewn is finished: nothing along it is sewn again, and no
+//     place is cut twice (until the operator starts over or picks where to go on);
 //   - the head does not run for long on a carriage whose motors are off, and runs only while
 //     the carriage moves: no stand of the carriage longer than 0.3 s while the head runs (a
 //     head running on a standing carriage stitches in place);
+//   - the panel says what the machine does: no stopped screen while the carriage moves or the
+//     thread is cut, Motors Off only with the board's motors off, and on a sound link no red
+//     fault footer but the ones the soak caused itself (a limit switch it moved);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -23,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +66,7 @@
 #include "sim/sim_boards.h"
 #include "stitchpath/plot_object.h"
 #include "sewing/run_stop.h"
+#include "shell/startup.h"
 
 namespace farnolia::soak {
 
@@ -75,15 +85,18 @@ struct SoakSettings {
 struct SoakReport {
   std::vector<std::string> violations;  // the first few of each kind, then counted
   std::map<std::string, int> violationCounts;
+  std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
-  int stitchesSewn = 0, passes = 0, runsDone = 0;
+  int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
   bool ok() const { return violationCounts.empty(); }
   std::string summary() const {
-    std::string text = "keys " + std::to_string(keys) + ", faults " + std::to_string(faults) +
+    std::string text = machine + (machine.empty() ? "" : ": ");
+    text += "keys " + std::to_string(keys) + ", faults " + std::to_string(faults) +
                        ", pushes " + std::to_string(pushes) + ", limits " +
                        std::to_string(limitsMoved) + ", questions " + std::to_string(questions) +
                        ", stitches sewn " + std::to_string(stitchesSewn) + ", passes " +
-                       std::to_string(passes) + ", runs done " + std::to_string(runsDone);
+                       std::to_string(passes) + ", runs done " + std::to_string(runsDone) +
+                       ", stops at a section's end " + std::to_string(sectionEndStops);
     for (const auto& [kind, count] : violationCounts) {
       text += "\n  " + kind + ": " + std::to_string(count);
     }
@@ -124,6 +137,8 @@ class SewingSoak {
   SoakReport run() {
     DialogBackend& before = dialogBackend();
     setDialogBackend(&operator_);
+    const MachineSettings machineBefore = machineNow();
+    drawTheMachine();
     installKeyActions();
     if (calibrateByKeys()) {
       loadPattern();
@@ -133,6 +148,7 @@ class SewingSoak {
       violation("set-up", "the area could not be calibrated by keys");
     }
     report_.questions = operator_.questions;
+    setMachine(machineBefore);
     setDialogBackend(&before);
     return report_;
   }
@@ -148,15 +164,55 @@ class SewingSoak {
  private:
   static constexpr std::size_t kShownPerKind = 5;
   static constexpr std::int32_t kAnyStitchNext = -1;
-  static constexpr std::int16_t kClosestStitchScreen = 13;
   static constexpr std::int16_t kNeedleStopScreen = 65;
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
   // The longest the head may run on a standing carriage.
   static constexpr std::int64_t kHeadInPlaceMs = 300;
+  // The cutter's time: the program waits that long after CUT THREAD.
+  static constexpr std::int64_t kCutMs = 6000;
+  // A stitch whose END tie-off goes back along the stitch before, in counts.
+  static constexpr double kShortStitchCounts = 75;
+  static constexpr const char* kStoppedTitle = "SEWING STOPPED";
+  static constexpr const char* kMotorsOffTitle = "MOTORS OFF";
 
   // ---- Set-up ----------------------------------------------------------------------------
+
+  // The head model and the sewing settings a seed draws.
+  struct MachineSettings {
+    int headModel = 16;
+    std::int16_t tieOffs = 0;
+    std::int16_t trimPause = 0;
+    std::int32_t autoCut = 0;  // -1: the thread is cut at every trim and at the pattern's end
+  };
+  // The heads whose starts and stops the simulated board relays as a machine does.
+  static constexpr std::array<int, 3> kHeadModels = {7, 16, 22};
+
+  MachineSettings machineNow() {
+    return {machine_.motor().config().headModel, SewParameters.tieOffs, SewParameters.TrimPause,
+            autoTrimCut};
+  }
+
+  void setMachine(const MachineSettings& settings) {
+    machine_.motor().setHeadModel(settings.headModel);
+    sewModelCode = std::to_string(settings.headModel);
+    SewParameters.tieOffs = settings.tieOffs;
+    SewParameters.TrimPause = settings.trimPause;
+    autoTrimCut = settings.autoCut;
+  }
+
+  void drawTheMachine() {
+    drawn_.headModel = kHeadModels[static_cast<std::size_t>(chance(static_cast<int>(kHeadModels.size())))];
+    drawn_.tieOffs = static_cast<std::int16_t>(chance(6));
+    drawn_.autoCut = chance(2) == 0 ? -1 : 0;
+    drawn_.trimPause = chance(3) == 0 ? 1 : 0;
+    setMachine(drawn_);
+    report_.machine = "head " + std::to_string(drawn_.headModel) + ", " +
+                      std::to_string(drawn_.tieOffs) + " tie-off passes, " +
+                      (drawn_.autoCut != 0 ? "automatic cut" : "no automatic cut") +
+                      (drawn_.trimPause != 0 ? ", trim pause" : "");
+  }
 
   static void installKeyActions() {
     installPanelRoad();
@@ -187,7 +243,7 @@ class SewingSoak {
   }
 
   // Four rows of 3 in and a zigzag: five sections.
-  static void loadPattern() {
+  void loadPattern() {
     lastStitch = currentStitch = resumeStitch = 0;
     clearStopForFreshStart();
     clearFlatLines();
@@ -195,10 +251,10 @@ class SewingSoak {
     addFlatLine(0, 5, 1, 6, 7);
     addFlatLine(1, 6, 2, 5, 7);
     addFlatLine(2, 5, 3, 6, 7);
-    SewParameters.tieOffs = 0;  // tie-off moves would repeat stitches within a pass
     SewParameters.placementMethod = "Block";
     SewParameters.fillMethod = "Center";
     thePlotObject.speedSelect = "Med";
+    setMachine(drawn_);
   }
 
   // ---- The random steps --------------------------------------------------------------------
@@ -228,9 +284,11 @@ class SewingSoak {
     checkProperties();
     if (faultsEndAt_ != 0 && now >= faultsEndAt_) endFaults();
     if (limitRestoreAt_ != 0 && now >= limitRestoreAt_) restoreLimits();
+    if (sectionEndStopAt_ != 0 && now >= sectionEndStopAt_) stopAtASectionsEnd();
     const int dice = chance(1000);
     if (dice < 80) {
-      pressRandomKey();
+      // A run left to sew now and then gets to the ends of its sections.
+      if (currentScreen != kSewingScreen || chance(4) == 0) pressRandomKey();
     } else if (dice < 100) {
       if (settings_.cableFaults) injectFault();
     } else if (dice < 105) {
@@ -250,12 +308,15 @@ class SewingSoak {
     switch (currentScreen) {
       case kMainScreen: return 1;
       case kPlacementMenuScreen: return 8;
-      case kReadyScreen: return 6;
-      case kAtStartScreen: return 8;
-      case kStoppedScreen: return 7;
+      case kReadyScreen: return chance(4) == 0 ? 1 + chance(2) : 6;  // the program traced, or not
+      case kProgramTraceScreen: return 4;                              // its stop
+      case kStepTraceScreen: return chance(2) == 0 ? 1 : 5;           // its stop keys
+      case kResumePointScreen: return chance(3) == 0 ? (chance(2) == 0 ? 1 : 5) : 4;
+      case kStoppedScreen: return chance(5) == 0 ? 5 : 7;  // Motors Off, or Resume
+      case kAtStartScreen:
       case kTrimPauseScreen:
       case kSectionStartScreen:
-      case kDoneScreen: return 8;
+      case kDoneScreen: return chance(6) == 0 ? 3 : 8;  // to the bobbin, or on
       case kMultiPointScreen: return chance(4) == 0 ? 7 : 5;
       case 3: return 8;   // moved away for the bobbin: back to the work
       case 32: return 8;  // the bobbin screen: move away
@@ -268,23 +329,29 @@ class SewingSoak {
     return 4;  // back towards a menu on most screens
   }
 
-  // Keys whose action sews or moves where the operator chose by hand, recalibrates or leaves
-  // the road (the soak could not tell a stitch sewn twice on purpose from one sewn by a fault).
+  // Keys whose action sews, moves or cuts where the operator chose by hand, recalibrates or
+  // leaves the road (the soak could not tell a stitch sewn or a place cut twice on purpose from
+  // one by a fault). The step trace only moves, with the head off, and the resume point it
+  // leaves is the operator's choice, as on the resume point screen.
   static bool leavesTheRoad(const char* action) {
     static const std::set<std::string> kLeaving = {
         "findClosestPoint", "getNeedleStopPos",  "needleStopAndResume", "saveMotorPosition",
         "manualStart",      "manualStop",        "toggleRegulate",      "startCalibration",
         "calibrateBottomCorner", "exitFrontPanel", "cycleTieOffs",     "toggleRecord",
         "startMotionTest",  "motionTestKey",     "motionTestMove",      "motionTestSetOrigin",
-        "markSelfTestKey",  "singleStitchFootUp", "openMachineCommands", "traceForward",
-        "traceBackward"};
+        "markSelfTestKey",  "singleStitchFootUp", "openMachineCommands", "cutThread"};
     return action != nullptr && kLeaving.count(action) != 0;
   }
 
   void pressRandomKey() {
     int key = chance(10) < 6 ? roadKey() : 1 + chance(8);
     const KeyBinding* binding = findKeyBinding(currentScreen, key);
-    if (binding != nullptr && leavesTheRoad(binding->action)) key = 4;
+    if (binding != nullptr && leavesTheRoad(binding->action)) {
+      key = 4;
+      binding = findKeyBinding(currentScreen, key);
+      // The main menu's key 4 leaves the panel: no key then.
+      if (binding != nullptr && leavesTheRoad(binding->action)) return;
+    }
     // On a point screen the carriage goes to the point first, by hand.
     if (currentScreen >= kOnePointScreen && currentScreen <= kMultiPointScreen && key != 8 &&
         key != 4 && key != 7) {
@@ -308,6 +375,26 @@ class SewingSoak {
       ++report_.pushes;
       note("push to " + std::to_string(x) + ", " + std::to_string(y) + " in");
     }
+  }
+
+  // Once a section's END tie-off is sewn, half the time a stop key follows a little later: in
+  // the head's wait after the trim, the wait before the automatic cut, the cut, or as the
+  // pattern ends.
+  void maybeStopAtTheEndOf(std::int32_t trim) {
+    if (chance(2) != 0) return;
+    sectionEndStopAt_ = tickCount() + (chance(3) != 0 ? chance(2500) : 2500 + chance(7000));
+    note("a stop planned at the end of the section ending at stitch " + std::to_string(trim));
+  }
+
+  void stopAtASectionsEnd() {
+    sectionEndStopAt_ = 0;
+    if (currentScreen != kSewingScreen) return;
+    const int key = 1 + chance(8);
+    if (!machine_.display().pressKey(key)) return;
+    ++report_.keys;
+    ++report_.sectionEndStops;
+    note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
+         ": a stop at a section's end");
   }
 
   void note(const std::string& step) {
@@ -400,29 +487,48 @@ class SewingSoak {
   }
   static Segment reversed(const Segment& s) { return {s[2], s[3], s[0], s[1]}; }
 
-  // The stitches by segment and the tie-off moves, built again when the table changed.
+  // The stitches by segment, the tie-off moves (by the stitch they go over) and the last stitch
+  // of each stitch's section, built again when the table changed.
   void followTheTable() {
     std::uint64_t hash = static_cast<std::uint64_t>(lastStitch);
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
-      for (int column = 1; column <= 4; ++column) {
+      for (int column = 1; column <= 5; ++column) {
         hash = hash * 1000003u + static_cast<std::uint64_t>(sewStitchTable(i, column));
       }
     }
     if (hash == tableHash_) return;
     tableHash_ = hash;
     stitchOf_.clear();
-    tieOffMoves_.clear();
+    tieOffMoveOver_.clear();
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const Segment s = stitchSegment(i);
       stitchOf_.emplace(s, i);
-      tieOffMoves_.insert(reversed(s));
+      tieOffMoveOver_.emplace(reversed(s), i);
+      // An END tie-off at a short stitch goes back along the stitch before, and on to the end.
       if (i > 1) {
         const Segment back = {s[2], s[3], sewStitchTable(i - 1, 1), sewStitchTable(i - 1, 2)};
-        tieOffMoves_.insert(back);
-        tieOffMoves_.insert(reversed(back));
+        tieOffMoveOver_.emplace(back, i);
+        tieOffMoveOver_.emplace(reversed(back), i);
       }
     }
+    sectionEndOf_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
+    for (std::int32_t i = lastStitch; i >= 1; --i) {
+      const bool ends = i == lastStitch || sewStitchTable(i, 5) < 0;  // the last, or a trim
+      sectionEndOf_[static_cast<std::size_t>(i)] =
+          ends ? i : sectionEndOf_[static_cast<std::size_t>(i) + 1];
+    }
     newPass(0);
+  }
+
+  std::int32_t sectionEndOf(std::int32_t i) const {
+    return i >= 1 && static_cast<std::size_t>(i) < sectionEndOf_.size()
+               ? sectionEndOf_[static_cast<std::size_t>(i)]
+               : 0;
+  }
+
+  std::int32_t tieOffMoveOver(const Segment& segment) const {
+    const auto found = tieOffMoveOver_.find(segment);
+    return found == tieOffMoveOver_.end() ? 0 : found->second;
   }
 
   // The stitch after `after` that the board logs when sewn: one of no length moves nothing.
@@ -450,9 +556,29 @@ class SewingSoak {
     return first == last ? 0 : first->second;
   }
 
+  // A pass from stitch 1, or from where the operator picked: what was finished or cut before
+  // may be sewn and cut again.
   void newPass(std::int32_t first) {
     sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
     lastSewn_ = first;
+    finishedEnds_.clear();
+    cutPlaces_.clear();
+    endTieOffPasses_ = 0;
+  }
+
+  // The segments a START tie-off and the first move after it sew on their stitch: its passes go
+  // to the stitch's end and back (the first from where the carriage stands), and after an even
+  // number the first move sews the stitch once more from its start.
+  static int startTieOffSegments(int passes) {
+    return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
+  }
+
+  // The head started: a START tie-off may come first (unless the operator resumed without one:
+  // the loop's stitches then use up what is left for it), and an END tie-off that follows is
+  // counted from its first pass.
+  void headStarted() {
+    startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
+    endTieOffPasses_ = 0;
   }
 
   static bool endsAt(const Segment& piece, const Segment& stitch) {
@@ -490,6 +616,17 @@ class SewingSoak {
     return endingWith != 0 ? endingWith : holding;
   }
 
+  // The stitch a tie-off move goes over, when the piece lies on that move; 0 for none.
+  std::int32_t tieOffMoveHolding(const Segment& piece) const {
+    for (const auto& [move, over] : tieOffMoveOver_) {
+      if (distanceToStitch(piece[0], piece[1], move) <= 2 &&
+          distanceToStitch(piece[2], piece[3], move) <= 2) {
+        return over;
+      }
+    }
+    return 0;
+  }
+
   static std::optional<Segment> sewnSegment(const std::string& line) {
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const char* form = line.rfind("sew ", 0) == 0 ? "sew %lld,%lld -> %lld,%lld"
@@ -499,28 +636,66 @@ class SewingSoak {
   }
 
   void checkSewn(const std::string& line) {
+    if (line.rfind("cut at ", 0) == 0) checkCut(line);
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
     const std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;
-    std::int32_t i = stitchSewnAs(*segment);
-    if (i == 0) {
-      if (tieOffMoves_.count(*segment) != 0) return;
-      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
-      const std::int32_t along = stitchHolding(*segment);
-      if (along == 0) violation("sewn off the table", line);
-      if (along == 0 || !endsAt(*segment, stitchSegment(along))) return;
-      i = along;
-    }
-    ++report_.stitchesSewn;
     if (resumeChosenByHand_) {
       // The operator picked where to go on: any stitch may come next, sewn or not.
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
     }
-    if (i == nextSewable(0)) {
+    std::int32_t i = stitchSewnAs(*segment);
+    std::int32_t tieOffOver = i == 0 ? tieOffMoveOver(*segment) : 0;
+    bool whole = true;
+    if (i == 0 && tieOffOver == 0) {
+      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
+      i = stitchHolding(*segment);
+      if (i == 0) {
+        // Or a piece of a tie-off move the carriage was stopped in.
+        const std::int32_t over = tieOffMoveHolding(*segment);
+        if (over == 0) violation("sewn off the table", line);
+        if (over == 0 || finishedEnds_.count(sectionEndOf(over)) == 0) return;
+        i = over;
+      }
+      whole = endsAt(*segment, stitchSegment(i));
+    }
+    if (tieOffOver == 0) tieOffOver = tieOffOverAgain(i);
+    const bool freshPass = tieOffOver == 0 && whole && i == nextSewable(0);
+    if (freshPass) {
       ++report_.passes;
       newPass(0);
     }
+    const std::int32_t sewnOver = tieOffOver != 0 ? tieOffOver : i;
+    if (finishedEnds_.count(sectionEndOf(sewnOver)) != 0) {
+      violation("finished end sewn again", "stitch " + std::to_string(sewnOver) +
+                                               " of the section ended at stitch " +
+                                               std::to_string(sectionEndOf(sewnOver)) + ": " + line);
+    }
+    if (!whole) return;
+    if (tieOffOver != 0) {
+      countTieOffPass(tieOffOver);
+      return;
+    }
+    if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
+    countStitch(i);
+  }
+
+  // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
+  // ends a section, whose END tie-off goes back along the stitch before (a stop in it leaves
+  // the carriage there, and the resume sews both again with the tie-off). 0 for none.
+  std::int32_t tieOffOverAgain(std::int32_t i) const {
+    if (SewParameters.tieOffs <= 0 || lastSewn_ <= 0) return 0;
+    if (i == lastSewn_) return i;
+    const Segment last = stitchSegment(lastSewn_);
+    const double length = std::hypot(static_cast<double>(last[2] - last[0]),
+                                     static_cast<double>(last[3] - last[1]));
+    const bool backAlongThePrevious = length <= kShortStitchCounts && endsItsSection(lastSewn_);
+    return backAlongThePrevious && i == lastSewn_ - 1 ? lastSewn_ : 0;
+  }
+
+  void countStitch(std::int32_t i) {
+    ++report_.stitchesSewn;
     if (sewnInPass_[static_cast<std::size_t>(i)]++ > 0) {
       violation("stitch sewn twice in a pass", "stitch " + std::to_string(i));
     } else if (lastSewn_ > 0 && i != nextSewable(lastSewn_)) {
@@ -530,6 +705,54 @@ class SewingSoak {
       violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
     }
     lastSewn_ = i;
+    endTieOffPasses_ = 0;
+    if (SewParameters.tieOffs <= 0) sectionTiedOffAt(i);
+  }
+
+  // A tie-off move over stitch i, or the stitch sewn over again right after it: a pass of its
+  // START tie-off, else of its END tie-off if it ends a section. More passes than that sew a
+  // stitch twice.
+  void countTieOffPass(std::int32_t i) {
+    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return;
+    if (startSegmentsLeft_ > 0) {
+      --startSegmentsLeft_;
+    } else if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
+      if (++endTieOffPasses_ == SewParameters.tieOffs) sectionTiedOffAt(i);
+    } else {
+      violation("stitch sewn twice in a pass",
+                "stitch " + std::to_string(i) + ", by more tie-off passes than a tie-off has");
+    }
+  }
+
+  // Whether stitch i is the last of its section the board sews: a trim of no length after it
+  // is not sewn, and its END tie-off goes over the stitch before.
+  bool endsItsSection(std::int32_t i) const {
+    const std::int32_t end = sectionEndOf(i);
+    if (end == 0) return false;
+    for (std::int32_t j = i + 1; j <= end; ++j) {
+      const Segment s = stitchSegment(j);
+      if (s[0] != s[2] || s[1] != s[3]) return false;
+    }
+    return true;
+  }
+
+  // The END tie-off at stitch i is sewn: its section is finished.
+  void sectionTiedOffAt(std::int32_t i) {
+    if (!endsItsSection(i) || !finishedEnds_.insert(sectionEndOf(i)).second) return;
+    note("the section ending at stitch " + std::to_string(i) + " is tied off");
+    maybeStopAtTheEndOf(i);
+  }
+
+  // A place the thread is cut: no place twice in a pass.
+  void checkCut(const std::string& line) {
+    long long x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "cut at %lld,%lld", &x, &y) != 2) return;
+    cuttingUntil_ = tickCount() + kCutMs;
+    const bool again = std::any_of(cutPlaces_.begin(), cutPlaces_.end(), [x, y](const auto& at) {
+      return std::llabs(at[0] - x) <= 2 && std::llabs(at[1] - y) <= 2;
+    });
+    if (again) violation("place cut twice", line);
+    cutPlaces_.push_back({x, y});
   }
 
   void checkMove(const std::string& line) {
@@ -542,13 +765,16 @@ class SewingSoak {
 
   void checkProperties() {
     SimMotorBoard& motor = machine_.motor();
+    const bool headRunning = motor.headRunning();
+    if (headRunning && !headWasRunning_) headStarted();
+    headWasRunning_ = headRunning;
     checkSewnPath(motor.sewnLog());
     for (const std::string& line : motor.commandLog()) checkMove(line);
     if (settings_.log && settings_.logBoard) noteBoard(motor);
-    // A key meant for another screen can land on these when it is read late: the operator
-    // then chooses the stitch to go on from by hand.
-    if (currentScreen == kResumePointScreen || currentScreen == kClosestStitchScreen ||
-        currentScreen == kNeedleStopScreen) {
+    // On these the operator chooses the stitch to go on from by hand (the soak's keys to them
+    // are the step trace's; a key meant for another screen can land on the others when it is
+    // read late). Motors Off only leads to them, by its key to the nearest stitch.
+    if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
     }
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
@@ -567,6 +793,7 @@ class SewingSoak {
       headLooseSince_ = 0;
     }
     checkHeadInPlace(motor);
+    checkPanel(motor);
     if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
     lastScreen_ = currentScreen;
     motor.clearLogs();
@@ -594,6 +821,54 @@ class SewingSoak {
     }
   }
 
+  // ---- The panel ---------------------------------------------------------------------------
+
+  static std::string trimmedText(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" ~");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  }
+
+  static bool isFaultFooter(const std::string& footer) {
+    static const std::set<std::string> kFaults = {kOffThePathFooter, kNotArrivedFooter,
+                                                  kFrameRefusedFooter, kNoPositionFooter,
+                                                  kMovesRefusedFooter};
+    return kFaults.count(trimmedText(footer)) != 0;
+  }
+
+  // A condition of the panel counted once each time it begins.
+  void violationOnce(bool holds, bool& held, const std::string& kind, const std::string& what) {
+    if (holds && !held) violation(kind, what);
+    held = holds;
+  }
+
+  // What the display board shows against what the motor board does.
+  void checkPanel(SimMotorBoard& motor) {
+    const SimScreen& panel = machine_.display().screen();
+    std::string title = trimmedText(panel.title);
+    std::transform(title.begin(), title.end(), title.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string doing = "in " + currentProcedure;
+    const bool stoppedShown = title == kStoppedTitle;
+    violationOnce(stoppedShown && motor.moving(), stoppedWhileMoving_,
+                  "stopped screen while the carriage moves", doing);
+    violationOnce(stoppedShown && tickCount() < cuttingUntil_, stoppedWhileCutting_,
+                  "stopped screen while the thread is cut", doing);
+    violationOnce(title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
+                  "Motors Off shown with the motors engaged", doing);
+    const bool red = panel.backlight == 1 || panel.backlight == 3;
+    const std::string fault = red && isFaultFooter(panel.footer) ? title + ": " + trimmedText(panel.footer) : "";
+    if (!fault.empty() && fault != faultShown_ && !soakMadeFaults()) {
+      violation("fault shown on a sound link", fault + " " + doing);
+    }
+    faultShown_ = fault;
+  }
+
+  // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
+  bool soakMadeFaults() const {
+    return settings_.cableFaults || limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
+  }
+
   void noteBoard(SimMotorBoard& motor) {
     for (const std::string& line : motor.commandLog()) note("  motor: " + line);
     for (const std::string& line : motor.eventLog()) note("  motor event: " + line);
@@ -617,7 +892,13 @@ class SewingSoak {
       }
       if (currentScreen == kSewingScreen) violation("unresponsive", "the stop key did not end the run");
     }
+    // Looked at as the soak does, also through a run a late key may start meanwhile.
+    Timer look;
+    look.setInterval(settings_.stepMs);
+    look.onTick([this] { checkProperties(); });
+    look.setEnabled(true);
     runFor(5000);
+    look.setEnabled(false);
     checkProperties();
   }
 
@@ -629,11 +910,24 @@ class SewingSoak {
   SoakReport report_;
   CountArea area_;
   std::multimap<Segment, std::int32_t> stitchOf_;
-  std::set<Segment> tieOffMoves_;
+  std::map<Segment, std::int32_t> tieOffMoveOver_;
+  std::vector<std::int32_t> sectionEndOf_;
   std::uint64_t tableHash_ = 1;
   std::vector<int> sewnInPass_;
   std::int32_t lastSewn_ = 0;  // 0: the pass begins; kAnyStitchNext: a resume chosen by hand
   bool resumeChosenByHand_ = false;
+  MachineSettings drawn_;
+  bool headWasRunning_ = false;
+  int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
+  int endTieOffPasses_ = 0;    // sewn since the last stitch
+  std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
+  std::vector<std::array<long long, 2>> cutPlaces_;
+  std::int64_t cuttingUntil_ = 0;
+  std::int64_t sectionEndStopAt_ = 0;
+  bool stoppedWhileMoving_ = false;
+  bool stoppedWhileCutting_ = false;
+  bool motorsOffWhileEngaged_ = false;
+  std::string faultShown_;
   std::int16_t lastScreen_ = 0;
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;

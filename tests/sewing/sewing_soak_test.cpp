@@ -42,11 +42,11 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
   EXPECT_TRUE(report.ok()) << report.summary();
 }
 
-// Seeds whose random operator gets runs going within the two minutes on both links (seed 2,
-// for one, keeps stopping its own jogs to the start with the next key, and seeds 3 and 5 no
-// longer get a run going in that time: keys the operator presses while a jog or a cut goes on
-// are dropped).
-INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(1u, 4u, 6u));
+// Seeds whose random operator gets runs going within the two minutes on the sound link, with
+// the head, tie-offs and cut each draws (seeds 3 and 9: head 16 with one and two tie-off passes,
+// each with a stop at a section's end; seed 8: a run on head 16 with five). Many seeds no longer
+// sew in that time: the operator leaves the pattern where the placement put it.
+INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(3u, 8u, 9u));
 
 // The soak's check of the sewn path, on a run the test drives.
 class SoakCheckOfARun : public WholeRun {
