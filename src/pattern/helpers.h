@@ -59,6 +59,11 @@ extern std::function<void()> showNumberEntryWindow;
 double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly,
                  const std::string& fieldName = {});
 
+// Why a typed text is not a number the number entry takes within the limits, in its words
+// ("This is not a number. Please re-enter the number"); nothing when it is one.
+std::optional<std::string> numberEntryRefusal(const std::string& text, double minimum,
+                                              double maximum, bool integerOnly);
+
 // The progress splash window: a message above a bar of 0 to 20, shown without waiting.
 void showProgressSplash(const std::string& message);
 void closeProgressSplash();

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -684,8 +685,11 @@ void frmLintavo::createToolFrames() {
   cmbMatrixSteps = list(matrix, "cmbMatrixSteps", nullptr, {"1", "5", "10", "25", "50", "100"},
                         120, 2700, 1200);
   cmbMatrixSteps->setEditable(true);
+  // A typed step is checked, never added to the list.
+  cmbMatrixSteps->setInsertPolicy(QComboBox::NoInsert);
   connect(cmbMatrixSteps, &QComboBox::currentTextChanged, this,
           [](const QString& text) { editorState.cmbMatrixSteps = text.toStdString(); });
+  cmbMatrixSteps->lineEdit()->installEventFilter(this);
   okButton(matrix, "OK", "btnMatrixOK", QuickToolButton::MatrixOK, 120, 3240);
 
   QGroupBox* group = frame(tfGroupEdit, "Group Effects", "fraGoupEdit", "Pattern shaping tools");
@@ -953,6 +957,12 @@ bool frmLintavo::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // Enter in the Spacing Step Size box checks the step typed; the key goes no further (the
+  // list would hand it back to the box).
+  if (isEnterKey(*event) && watched == cmbMatrixSteps->lineEdit()) {
+    guarded(this, [] { checkMatrixStepSize(); });
+    return true;
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -1015,6 +1025,8 @@ void frmLintavo::closeEvent(QCloseEvent* event) {
     event->ignore();
   }
 }
+
+void frmLintavo::reject() { close(); }
 
 void frmLintavo::showState() {
   const PatternEditorState& s = editorState;
