@@ -106,7 +106,7 @@ std::optional<std::string> numberEntryRefusal(const std::string& text, double mi
 }
 
 std::int32_t saveQuiltReminder() {
-  if (quiltIsEmpty()) return 0;
+  if (quiltIsEmpty() || !quiltChangedSinceSaved()) return 0;
   const std::string answer = askUser("Save Quilt Reminder",
                                      "Do you wish to save your existing Quilt Design first?",
                                      "Yes", "No", "Cancel");

@@ -18,7 +18,8 @@ namespace farnolia {
 std::string askUser(const std::string& title, const std::string& prompt,
                     const std::string& word1, const std::string& word2, const std::string& word3);
 
-// Offers to save a quilt that holds patterns. -1 when the user cancels, else 0.
+// Offers to save a quilt that holds patterns and has changed since it was last saved or opened.
+// -1 when the user cancels, else 0.
 std::int32_t saveQuiltReminder();
 
 void pushQuiltUndo();
