@@ -279,6 +279,10 @@ std::optional<double> matrixStepSize() {
 
 }  // namespace
 
+bool matrixStepSizeValid() {
+  return !numberEntryRefusal(editorState.cmbMatrixSteps, kMinMatrixStep, kMaxMatrixStep, false);
+}
+
 bool checkMatrixStepSize() { return matrixStepSize().has_value(); }
 
 bool matrixSpacingStep(std::int32_t which, std::int32_t v) {

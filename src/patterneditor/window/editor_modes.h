@@ -91,6 +91,8 @@ void flakeMirrorTypeClick(bool doubleSided);
 // by the step list's number. A step text that is not a number from 1 to 8000 is refused with a
 // message naming the limits and changes nothing. True when the matrix was rebuilt.
 bool matrixSpacingStep(std::int32_t which, std::int32_t v);
+// Whether the Spacing Step Size holds a step the spinners take; nothing is said.
+bool matrixStepSizeValid();
 // Enter in the Spacing Step Size box: a text that is not such a number is refused as above
 // (and stays as typed). True when it is one.
 bool checkMatrixStepSize();
