@@ -332,14 +332,18 @@ bool readTextLines(const std::filesystem::path& path, std::vector<std::string>& 
   return true;
 }
 
-bool writeTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
-                    std::string* error) {
+std::string textFileBytes(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const auto& line : lines) {
     bytes += utf8ToCp1252(line);
     bytes += "\r\n";
   }
-  return writeFileSafely(path, bytes, error);
+  return bytes;
+}
+
+bool writeTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                    std::string* error) {
+  return writeFileSafely(path, textFileBytes(lines), error);
 }
 
 }  // namespace farnolia

@@ -82,6 +82,9 @@ class TextLineSource {
 bool readTextLines(const std::filesystem::path& path, std::vector<std::string>& lines,
                    std::string* error = nullptr);
 
+// The bytes of a text file of the lines: Windows-1252, each line followed by CR LF.
+std::string textFileBytes(const std::vector<std::string>& lines);
+
 // Writes the lines in Windows-1252, each followed by CR LF, through writeFileSafely. A line's
 // text is written as it is, including any line break inside it. On failure returns false, sets
 // *error and leaves the old file as it was.

@@ -248,10 +248,7 @@ bool saveCopyrightedPattern() {
                                                                      "HEADER", "inline")})
                            : writePatternFile(name);
   if (!written) return false;
-  if (textPattern) {
-    makePatternThumbnail(name);
-    cleanPatternThumbs();
-  }
+  if (textPattern) cleanPatternThumbs();
   editorState.lblPatFileName = fileNameOf(name);
   return true;
 }

@@ -155,7 +155,7 @@ bool writePatternText(const std::string& path, const std::vector<std::string>& t
     return false;
   }
   lines.insert(lines.end(), trailerLines.begin(), trailerLines.end());
-  if (!writeLines(path, lines, "Save Pattern")) return false;
+  if (!writePatternFiles(path, textFileBytes(lines), "Save Pattern")) return false;
   selectedPatternPath = path;
   return true;
 }
@@ -164,8 +164,6 @@ bool writePatternFile(const std::string& path) {
   bool written = false;
   if (segmentCount() > 0 && checkFileAccess(path, 1) == 1) {
     written = extensionIs(nativePath(path), ".tpx") ? writeTpxFile(path) : writePatternText(path);
-    // The thumbnail is drawn through the quilt side's readers, installed at start-up.
-    if (written && patternFileReaders.tpf) makePatternThumbnail(path);
   }
   cleanPatternThumbs();
   return written;

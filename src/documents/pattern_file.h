@@ -29,8 +29,8 @@ std::vector<std::string> patternFileLines(const std::string& firstLine);
 std::vector<std::string> mirrorFileLines(const std::string& firstLine);
 
 // Writes the current layer as a pattern file ("VX PATTERN FORMAT " and the version first),
-// followed by the trailer lines as they are. selectedPatternPath becomes the path. On failure
-// says so and returns false.
+// followed by the trailer lines as they are, with its thumbnail (writePatternFiles).
+// selectedPatternPath becomes the path. On failure says so and returns false.
 bool writePatternText(const std::string& path, const std::vector<std::string>& trailerLines = {});
 
 // The pattern save of the pattern editor's tools: nothing for an empty pattern; otherwise the

@@ -93,16 +93,17 @@ bool savePattern(std::string& name) {
     if (!isTempPattern) {
       name = chooseSaveName(name);
       mayWrite = !name.empty();
-      if (mayWrite && patternEditorHooks.showFileName) {
-        patternEditorHooks.showFileName(fileNameOf(name));
-      }
       // The save dialog does not ask about an existing file: this is the one question.
       mayWrite = mayWrite && checkFileAccess(name, 1) == 1;
     }
+    // The pattern and its thumbnail are written as one (writePatternFiles).
     if (mayWrite) written = writeChosenKind(name, isTempPattern);
     if (written) {
       selectedPatternPath = name;
-      makePatternThumbnail(name);
+      // The editor names a file only once it holds the pattern.
+      if (!isTempPattern && patternEditorHooks.showFileName) {
+        patternEditorHooks.showFileName(fileNameOf(name));
+      }
     } else {
       selectedPatternPath = activeBlockPatternPath;
     }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -680,9 +682,9 @@ bool writeEmbeddedPatterns(const std::vector<EmbeddedName>& plan, std::string& o
   return true;
 }
 
-bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::string& error) {
+bool quiltFileBytes(std::int32_t selectionFactor, std::string& out, std::string& error) {
   const std::vector<EmbeddedName> plan = planEmbeddedPatterns();
-  std::string out;
+  out.clear();
   out.reserve(expectedFileSize(plan));
   try {
     writeQuiltHeader(out);
@@ -697,12 +699,32 @@ bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::
     return false;
   }
   appendText(out, kQuiltEndLine);
+  return true;
+}
+
+bool writeQuiltFile(const std::string& path, std::int32_t selectionFactor, std::string& error) {
+  std::string out;
+  if (!quiltFileBytes(selectionFactor, out, error)) return false;
   if (!writeFileSafely(nativePath(path), out, &error)) return false;
   setEmbeddedMarks();
   return true;
 }
 
 namespace {
+
+// The quilt as its file holds it (selections left out) when it was last saved or opened, boiled
+// down to a number; nothing before the first save or open.
+std::optional<std::size_t> savedQuiltFingerprint;
+
+// Nothing when the quilt cannot be written (a pattern file it uses is gone, for one).
+std::optional<std::size_t> quiltFingerprint() {
+  std::string bytes;
+  std::string error;
+  if (!quiltFileBytes(0, bytes, error)) return std::nullopt;
+  return std::hash<std::string>{}(bytes);
+}
+
+void noteQuiltSaved() { savedQuiltFingerprint = quiltFingerprint(); }
 
 // What the save dialog proposes: the name the quilt was saved or opened under, if any.
 std::string proposedQuiltName() {
@@ -729,7 +751,13 @@ bool saveQuilt(std::int32_t selectionValue) {
   }
   quiltWindow.txtQuiltName = fileNameOf(path);
   quiltWindowChanged();
+  noteQuiltSaved();
   return true;
+}
+
+bool quiltChangedSinceSaved() {
+  const std::optional<std::size_t> now = quiltFingerprint();
+  return !now || !savedQuiltFingerprint || *now != *savedQuiltFingerprint;
 }
 
 // ---- Reading ----
@@ -801,8 +829,10 @@ bool openQuilt() {
 
 void openQuiltCommand() {
   if (saveQuiltReminder() == -1) return;
-  openQuilt();
+  const bool opened = openQuilt();
   writeQuiltUndo();
+  // After the snapshot, which marks the blocks whose patterns the file embeds.
+  if (opened) noteQuiltSaved();
 }
 
 }  // namespace farnolia

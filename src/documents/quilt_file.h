@@ -28,6 +28,10 @@ inline constexpr int kBlockRecordLines = 44;
 // written; a refused name writes nothing silently, a failure is reported.
 bool saveQuilt(std::int32_t selectionValue = 0);
 
+// Whether the quilt differs from the one last saved or opened (as its file would hold it, block
+// selections left out); true before the first save or open, and when it cannot be written.
+bool quiltChangedSinceSaved();
+
 // Asks for a quilt file and reads it over the quilt, then redraws. True when a file was read;
 // a file that is not valid is reported and changes nothing.
 bool openQuilt();
@@ -56,6 +60,9 @@ bool writeEmbeddedPatterns(const std::vector<EmbeddedName>& plan, std::string& o
                            std::string& error);
 // The lines of one pattern file, quotes blanked out and ends trimmed, unquoted.
 bool copyPatternLines(const std::string& path, std::string& out, std::string& error);
+
+// The bytes of the whole quilt file. False with a description on failure.
+bool quiltFileBytes(std::int32_t selectionFactor, std::string& out, std::string& error);
 
 // The whole quilt written to the path through a temp file. Afterwards Flags is 1 in every quilt
 // block with a pattern and 0 in the others. False with a description on failure.

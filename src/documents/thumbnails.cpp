@@ -6,10 +6,12 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "common/rounding.h"
+#include "common/safe_write.h"
 #include "documents/work_folders.h"
 #include "pattern/frm_progress_splash.h"
 #include "pattern/helpers.h"
@@ -114,7 +116,60 @@ void walkFolder(const std::string& mode, const std::string& folder,
   if (creating) closeProgressSplash();
 }
 
+// The thumbnail of the pattern file as the bytes of its BMP file: the preview the quilt draws of
+// it. The pattern editor's segments and the quilt's pattern selection are kept as they were.
+std::optional<std::string> thumbnailBytes(const std::string& patternPath) {
+  std::string bytes;
+  bool drawn = false;
+  {
+    const SegmentStoreCopy editorSegments;
+    drawn = usePatternPreview(patternPath, [&bytes](const Picture& preview) {
+      bytes = preview.bmpBytes();
+    });
+  }
+  if (!drawn) return std::nullopt;
+  return bytes;
+}
+
+// The pattern file and its thumbnail staged beside their names. False, with nothing left
+// behind, when either cannot be written whole.
+bool stagePatternFiles(const std::string& path, std::string_view bytes,
+                       std::vector<StagedFile>& files, std::string& error) {
+  const std::optional<StagedFile> pattern =
+      stageFileBeside(nativePath(path), bytes, "." + extensionOf(path), &error);
+  if (!pattern) return false;
+  files.push_back(*pattern);
+  // Drawn from the staged file, as the quilt will read the saved one.
+  const std::optional<std::string> thumbnail = thumbnailBytes(pattern->staged.string());
+  if (!thumbnail) return true;
+  const std::string thumbnailPath = path + kThumbEnd;
+  std::optional<StagedFile> picture;
+  if (thumbnail->empty()) {
+    error = "The thumbnail " + thumbnailPath + " could not be drawn.";
+  } else {
+    picture = stageFileBeside(nativePath(thumbnailPath), *thumbnail, kThumbEnd, &error);
+  }
+  if (!picture) {
+    discardStagedFiles(files);
+    return false;
+  }
+  files.push_back(*picture);
+  return true;
+}
+
 }  // namespace
+
+bool writePatternFiles(const std::string& path, std::string_view bytes, const std::string& title) {
+  std::vector<StagedFile> files;
+  std::string error;
+  if (stagePatternFiles(path, bytes, files, error) && replaceFilesTogether(files, &error)) {
+    const bool withThumbnail = files.size() > 1;
+    if (withThumbnail) readPatternForQuilt(path);
+    return true;
+  }
+  askUser(title, "The pattern was not saved. " + error, "", "OK", "");
+  return false;
+}
 
 bool makePatternThumbnail(const std::string& path) {
   bool read = false;

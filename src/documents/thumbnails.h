@@ -6,6 +6,7 @@
 // the ones whose pattern file is gone.
 
 #include <string>
+#include <string_view>
 
 namespace farnolia {
 
@@ -16,6 +17,12 @@ inline constexpr const char* kCleanThumbHouse = "clean thumb house";
 // the thumbnail. The pattern editor's segments are kept as they were. False when the pattern
 // could not be read or the picture not saved.
 bool makePatternThumbnail(const std::string& path);
+// Writes a pattern file of these bytes and its thumbnail as one: both are staged beside their
+// names and put in place only when both are whole, so a failure leaves the files that were
+// there as they were. The failure is told in one message titled `title` that names the file
+// and the reason. A pattern the quilt cannot draw is written without a thumbnail. After the
+// save the quilt's pattern selection shows the pattern saved. True when written.
+bool writePatternFiles(const std::string& path, std::string_view bytes, const std::string& title);
 // The same, only when the thumbnail does not exist yet.
 void makeMissingThumbnail(const std::string& path);
 // Walks the folder and all its subfolders (each subfolder before its folder's own files; a

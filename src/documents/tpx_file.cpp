@@ -16,6 +16,7 @@
 #include "documents/file_access.h"
 #include "documents/pattern_header.h"
 #include "documents/rotor_cipher.h"
+#include "documents/thumbnails.h"
 #include "pattern/helpers.h"
 #include "pattern/segment_store.h"
 #include "quilt/pattern_points.h"
@@ -200,8 +201,12 @@ bool writeTpxFile(const std::string& path) {
             "", "OK", "");
     return false;
   }
-  if (length < 0) return false;
-  return writeTpxBytes(path, length);
+  if (length < 0 || checkDialogResult(path) == dialogCancelAnswer) return false;
+  const auto bytes = tpxBuffer();
+  return writePatternFiles(path,
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<std::size_t>(length)),
+                           "Save Pattern");
 }
 
 namespace {

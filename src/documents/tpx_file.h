@@ -48,9 +48,9 @@ std::int32_t buildTpxBytes();
 // when the path is empty or "CANCEL" or the write failed.
 bool writeTpxBytes(const std::string& path, std::int32_t length);
 
-// Asks for the header, builds and writes the file; a failure is reported with a message and
-// leaves no partial file. True when the file was written. The caller has already made the
-// overwrite check.
+// Asks for the header, builds and writes the file with its thumbnail (writePatternFiles); a
+// failure is reported with a message and leaves no partial file. True when the file was
+// written. The caller has already made the overwrite check.
 bool writeTpxFile(const std::string& path);
 
 // Decides, from a valid file's header, whether its pattern may be taken.

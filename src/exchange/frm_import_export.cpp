@@ -66,6 +66,8 @@ QScrollBar* spinBar(QWidget* parent, const char* name) {
 QPushButton* button(const char* caption, const char* name, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
+  // Enter in a box acts on that box alone, never on a button that last had the focus.
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -170,10 +172,15 @@ QWidget* frmImportExport::buildFormatRows() {
   cmbImport = new QComboBox(frame);
   cmbImport->setObjectName("cmbImport");
   cmbImport->setEditable(true);
+  // Enter takes the typed format as it is (connectControls): it is never added to the list.
+  cmbImport->setInsertPolicy(QComboBox::NoInsert);
+  cmbImport->setCompleter(nullptr);
   btnExport = button("Export", "btnExport", frame);
   cmbExport = new QComboBox(frame);
   cmbExport->setObjectName("cmbExport");
   cmbExport->setEditable(true);
+  cmbExport->setInsertPolicy(QComboBox::NoInsert);
+  cmbExport->setCompleter(nullptr);
   btnSaveAsTPF = button("Save as TPF", "btnSaveAsTPF", frame);
   btnUsePattern = button("Use Pattern", "btnUsePattern", frame);
   btnUsePattern->setToolTip("Hands the imported pattern to the window that asked for it");
@@ -357,6 +364,9 @@ void frmImportExport::connectControls() {
     guarded([&] { impExp.importFile(cmbImport->itemText(index).toStdString()); });
   });
   on(btnExport, &QPushButton::clicked, [this] { impExp.exportFile(cmbExport->currentText().toStdString()); });
+  // Enter in a format box: eventFilter.
+  cmbImport->lineEdit()->installEventFilter(this);
+  cmbExport->lineEdit()->installEventFilter(this);
   connect(cmbExport, &QComboBox::activated, this, [this](int index) {
     guarded([&] { impExp.exportFile(cmbExport->itemText(index).toStdString()); });
   });
@@ -419,7 +429,8 @@ void frmImportExport::showEvent(QShowEvent* event) {
 }
 
 void frmImportExport::closeEvent(QCloseEvent* event) {
-  bool mayClose = true;
+  // A close that fails part way keeps the window, and what was done in it.
+  bool mayClose = false;
   guarded([&] { mayClose = impExp.closeWindow(); });
   if (mayClose) {
     event->accept();
@@ -498,6 +509,15 @@ void frmImportExport::fitStatusText() {
 
 bool frmImportExport::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblStatus && event->type() == QEvent::Resize) fitStatusText();
+  // Enter in a format box imports or exports the format typed; the key goes no further.
+  if (isEnterKey(*event) && watched == cmbImport->lineEdit()) {
+    guarded([this] { impExp.importFile(cmbImport->currentText().toStdString()); });
+    return true;
+  }
+  if (isEnterKey(*event) && watched == cmbExport->lineEdit()) {
+    guarded([this] { impExp.exportFile(cmbExport->currentText().toStdString()); });
+    return true;
+  }
   return QDialog::eventFilter(watched, event);
 }
 

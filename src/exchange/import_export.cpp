@@ -43,6 +43,35 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
+// A format's name as the format lists write it: upper case, without blanks around it.
+std::string formatNameOf(const std::string& typed) {
+  const std::size_t first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  std::string name = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Whether the name is a word of the format list; if not, the user is told which formats the
+// window takes.
+bool isListedFormat(const std::string& name, const char* list, const char* title,
+                    const char* verb) {
+  const std::string words = std::string(" ") + list + " ";
+  if (!name.empty() && name.find(' ') == std::string::npos &&
+      words.find(" " + name + " ") != std::string::npos) {
+    return true;
+  }
+  std::string formats = list;
+  for (std::size_t at = formats.find(' '); at != std::string::npos; at = formats.find(' ', at + 2)) {
+    formats.replace(at, 1, ", ");
+  }
+  askUser(title,
+          "\"" + name + "\" is not a format this window " + verb + ". The formats it " + verb +
+              " are: " + formats + ".",
+          "OK", "", "");
+  return false;
+}
+
 struct Extents {
   double minX = 0, minY = 0, maxX = 0, maxY = 0, cx = 0, cy = 0, width = 0, height = 0;
 };
@@ -121,6 +150,7 @@ std::int32_t steppedTarget(const std::string& caption, int step, std::int32_t n)
 void ImpExp::openWindow(ImportExportView& view) {
   view_ = &view;
   animating = false;
+  editedSinceSaved = false;
   previewMouseGate = 1;
   importResultPath = "CANCEL";
   view.setProgress(0);
@@ -149,8 +179,20 @@ void ImpExp::openWindow(ImportExportView& view) {
   refreshUsePattern();
 }
 
+bool ImpExp::mayDropEdits() {
+  if (!editedSinceSaved || noPatternLoaded) return true;
+  const std::string answer = lowerCase(askUser(
+      "Save File", "Do you wish to save your current pattern?", "Yes", "No", "Cancel"));
+  if (answer == "no") return true;
+  if (answer != "yes") return false;
+  exportFile("TPF");
+  // A save that wrote nothing keeps the window open with the edits.
+  return !editedSinceSaved;
+}
+
 bool ImpExp::closeWindow() {
   if (animating || importing) return false;
+  if (!mayDropEdits()) return false;
   mailBox.tu = mailBox.from;
   mailBox.from = "IMPORTEXPORT";
   if (mailBox.message != "GOOD") mailBox.message = "CANCEL";
@@ -186,6 +228,7 @@ bool ImpExp::loadImportExportPreview() {
   fitPreviewView();
   drawPreviewOverlays(0);
   noPatternLoaded = false;
+  editedSinceSaved = false;
   view_->showNoPatternFrame(false);
   refreshUsePattern();
   return true;
@@ -384,6 +427,7 @@ void ImpExp::handlePreviewClick() {
                                        leadingNumber(view_->boxText(ImpExpBox::SectionNumber)));
     thePlotObject.poUpdateSequenceOrder("a", "b");
     thePlotObject.evaluateAry("a");
+    editedSinceSaved = true;
     restitchPreview();
     redrawPreview();
     drawPreviewOverlays(n);
@@ -439,6 +483,7 @@ void ImpExp::stepTargetSection(int step) {
 }
 
 void ImpExp::afterOrderEdit() {
+  editedSinceSaved = true;
   restitchPreview();
   redrawPreview();
   drawPreviewOverlays(0);
@@ -513,7 +558,10 @@ void ImpExp::applySize() {
         heightEdited = widthEdited = false;
       }
     }
+    // A refused size leaves the pattern at the size it had.
+    const double scaleX = shownScaleX_, scaleY = shownScaleY_;
     restitchPreview();
+    if (shownScaleX_ != scaleX || shownScaleY_ != scaleY) editedSinceSaved = true;
     fitPreviewView();
     drawPreviewOverlays(0);
   });
@@ -521,6 +569,7 @@ void ImpExp::applySize() {
 
 void ImpExp::resetSize() {
   whenLoaded(*this, [this] {
+    editedSinceSaved = true;
     const Extents a = extentsOf("a");
     view_->setBoxText(ImpExpBox::Height, sizeText(a.height));
     heightTyped();
@@ -541,6 +590,7 @@ void ImpExp::stepStitchesPerInch(int step) {
   view_->setBoxText(ImpExpBox::StitchesPerInch, formatSingle(value));
   if (step == 0) return;
   whenLoaded(*this, [this] {
+    editedSinceSaved = true;
     restitchPreview();
     fitPreviewView();
     drawPreviewOverlays(0);
@@ -555,6 +605,7 @@ void ImpExp::stepKeepAngle(int step) {
   view_->setBoxText(ImpExpBox::KeepAngle, formatSingle(value));
   if (step == 0) return;
   whenLoaded(*this, [this] {
+    editedSinceSaved = true;
     restitchPreview();
     fitPreviewView();
     drawPreviewOverlays(0);
@@ -588,7 +639,9 @@ void ImpExp::animatePreview() {
 
 // ---- Files and the hand-back ---------------------------------------------------------------
 
-void ImpExp::importFile(const std::string& formatName) {
+void ImpExp::importFile(const std::string& typed) {
+  const std::string formatName = formatNameOf(typed);
+  if (!isListedFormat(formatName, importFormatList, "Import", "reads")) return;
   previewMouseGate = 0;
   if (stitchFileImporter) {
     stitchFileImporter(formatName);
@@ -599,7 +652,9 @@ void ImpExp::importFile(const std::string& formatName) {
   refreshUsePattern();
 }
 
-void ImpExp::exportFile(const std::string& formatName) {
+void ImpExp::exportFile(const std::string& typed) {
+  const std::string formatName = formatNameOf(typed);
+  if (!isListedFormat(formatName, exportFormatList, "Export", "writes")) return;
   std::string written;
   stitchFileWritten = [&written](const std::string& path) { written = path; };
   try {
@@ -609,7 +664,9 @@ void ImpExp::exportFile(const std::string& formatName) {
     throw;
   }
   stitchFileWritten = nullptr;
-  if (!written.empty() && view_ != nullptr) view_->showStatus(exportedStatus(written));
+  if (written.empty()) return;
+  editedSinceSaved = false;
+  if (view_ != nullptr) view_->showStatus(exportedStatus(written));
 }
 
 bool ImpExp::usePatternAvailable() const {
@@ -628,6 +685,7 @@ void ImpExp::usePattern() {
   measureFlatLines();
   mailBox.from = "IMPORT";
   mailBox.message = "GOOD";
+  editedSinceSaved = false;  // the caller has the pattern as it is
   view_->closeWindow();
 }
 

@@ -93,10 +93,14 @@ class ImpExp {
   // The request and caller the window was opened with.
   std::string request;
   std::string caller;
+  // The size, order or stitching was changed since the pattern was loaded, exported or handed
+  // back: a close asks first.
+  bool editedSinceSaved = false;
 
   // The window's load, after its controls hold their initial values.
   void openWindow(ImportExportView& view);
-  // Any close: the reply to the caller. False (the close is refused) while animating.
+  // Any close: the reply to the caller. False (the close is refused) while animating, and when
+  // edits not yet exported are kept by the answer to the save question.
   bool closeWindow();
   void exitWindow();  // Exit and File > Cancel
 
@@ -128,6 +132,8 @@ class ImpExp {
   void stepKeepAngle(int step);
 
   void animatePreview();
+  // The format's name as typed (any case, blanks around it); a name not in the format box's
+  // list is answered with the list.
   void importFile(const std::string& formatName);
   void exportFile(const std::string& formatName);
   // Hands an import from the quilt window or the machine window back to it.
@@ -147,6 +153,8 @@ class ImpExp {
   void zoomPreviewOut();
   void panPreview();
   void afterOrderEdit();
+  // Yes saves the pattern file (as Save as TPF does), No drops the edits, Cancel keeps them.
+  bool mayDropEdits();
   void captureAspectRatio();
   std::optional<double> validSize(ImpExpBox box, double extent);
   // Stitches "a" scaled about its centre into "b" and "stitches".

@@ -139,9 +139,11 @@ void writeTpfStitchFile() {
     std::string joined;
     for (std::size_t i = 0; i < notes.size(); ++i) joined += (i ? "\r\n" : "") + notes[i];
     const std::string header = notes.empty() ? std::string() : makeTag(joined, "HEADER", "inline");
-    if (writeExportFile(prepared->path, tpfStitchFileLines(flatLines, flatLineCount,
-                                                           prepared->extents, header))) {
-      if (patternFileReaders.tpf) makePatternThumbnail(prepared->path);
+    // A pattern file is written with its thumbnail, as one.
+    const std::string bytes = utf8ToCp1252InPlace(
+        tpfStitchFileLines(flatLines, flatLineCount, prepared->extents, header));
+    if (writePatternFiles(prepared->path, bytes, kExportFailedTitle)) {
+      tellStitchFileWritten(prepared->path);
       importResultPath = prepared->path;
     }
   }

@@ -74,8 +74,39 @@ std::string askUser(const std::string& title, const std::string& prompt,
   return answerWord(showMessageBox(prompt, messageBoxStyleFor(joined), title));
 }
 
+namespace {
+
+// "3,5": a number but for its comma, which the user wrote as the decimal mark.
+bool isNumberWithDecimalComma(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+  std::string withPoint = text;
+  withPoint[comma] = '.';
+  return wholeNumber(withPoint).has_value();
+}
+
+}  // namespace
+
+std::optional<std::string> numberEntryRefusal(const std::string& text, double minimum,
+                                              double maximum, bool integerOnly) {
+  // "3,5" or "12abc" would otherwise be taken as 3 or 12 without the user noticing.
+  const std::optional<double> number = wholeNumber(text);
+  if (!number && isNumberWithDecimalComma(text)) {
+    return "The decimal mark is a point (3.5, not 3,5). Please re-enter the number";
+  }
+  if (!number) return "This is not a number. Please re-enter the number";
+  const double value = *number;
+  if (!std::isfinite(value)) return "This is an invalid entry. Please re-enter the number";
+  if (value < minimum) return "This is lower than the minimum limit. Please re-enter the number";
+  if (value > maximum) return "This is higher than the maximum limit. Please re-enter the number";
+  if (integerOnly && value != std::trunc(value)) {
+    return "This number must be an integer. Please re-enter the number";
+  }
+  return std::nullopt;
+}
+
 std::int32_t saveQuiltReminder() {
-  if (quiltIsEmpty()) return 0;
+  if (quiltIsEmpty() || !quiltChangedSinceSaved()) return 0;
   const std::string answer = askUser("Save Quilt Reminder",
                                      "Do you wish to save your existing Quilt Design first?",
                                      "Yes", "No", "Cancel");

@@ -18,7 +18,8 @@ namespace farnolia {
 std::string askUser(const std::string& title, const std::string& prompt,
                     const std::string& word1, const std::string& word2, const std::string& word3);
 
-// Offers to save a quilt that holds patterns. -1 when the user cancels, else 0.
+// Offers to save a quilt that holds patterns and has changed since it was last saved or opened.
+// -1 when the user cancels, else 0.
 std::int32_t saveQuiltReminder();
 
 void pushQuiltUndo();
@@ -58,6 +59,11 @@ extern std::function<void()> showNumberEntryWindow;
 // window names the field when a name is given.
 double askNumber(double defaultValue, double minimum, double maximum, std::int16_t integerOnly,
                  const std::string& fieldName = {});
+
+// Why a typed text is not a number the number entry takes within the limits, in its words
+// ("This is not a number. Please re-enter the number"); nothing when it is one.
+std::optional<std::string> numberEntryRefusal(const std::string& text, double minimum,
+                                              double maximum, bool integerOnly);
 
 // The progress splash window: a message above a bar of 0 to 20, shown without waiting.
 void showProgressSplash(const std::string& message);

@@ -1,5 +1,6 @@
 #include "platform/picture.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
@@ -903,6 +904,13 @@ bool Picture::saveBmp(const std::filesystem::path& path) const {
     return false;
   }
   return file.commit();
+}
+
+std::string Picture::bmpBytes() const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "BMP")) return {};
+  return bytes.toStdString();
 }
 
 bool Picture::loadFile(const std::filesystem::path& path) {

@@ -282,6 +282,8 @@ class Picture : public DrawSurface {
   RgbColor Point(double x, double y) const;
 
   bool saveBmp(const std::filesystem::path& path) const;
+  // The picture as the bytes of a BMP file; empty when it cannot be encoded.
+  std::string bmpBytes() const;
   // Any image Qt reads; the picture takes its size. On failure nothing changes.
   bool loadFile(const std::filesystem::path& path);
   // Takes the image and its size (as loadFile does).

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+class QEvent;
 class QWidget;
 
 namespace farnolia {
@@ -59,5 +60,9 @@ QSize scrolledWindowSize(const QWidget& window, QSize body, int extraHeight, int
 
 // Places a top-level window in the middle of the available area of its screen, fitted to it.
 void centreOnScreen(QWidget& window);
+
+// A key press of Enter or Return. A box that takes it for its own command consumes it: an
+// editable list hands a key its box ignored back to the box, which would act twice.
+bool isEnterKey(const QEvent& event);
 
 }  // namespace farnolia

@@ -608,11 +608,7 @@ void frmFarnolia::createMenus() {
     }
   };
   const Entry separator{nullptr, nullptr, nullptr, {}};
-  add("&File", {{"New", "mnuNew", nullptr,
-                 [] {
-                   showNewQuiltDialogModeless();
-                   quiltUndoStack.stackInit(100);
-                 }},
+  add("&File", {{"New", "mnuNew", nullptr, [] { newQuiltCommand(); }},
                 {"Open Quilt", "mnuOpenQuilt", nullptr, [] { openQuiltCommand(); }},
                 {"Save Quilt", "mnuSaveQuilt", nullptr, [] { saveQuilt(0); }},
                 separator,
@@ -751,9 +747,7 @@ void frmFarnolia::connectToolColumn() {
       if (on) guarded([this, i] { OptQuickLayout_Click(i); });
     });
   }
-  onClick(btnQuiltSetup, this, [] {
-    if (saveQuiltReminder() != -1) showNewQuiltDialog();
-  });
+  onClick(btnQuiltSetup, this, [] { newQuiltCommand(); });
   connect(chkAutoFill, &QCheckBox::toggled, this,
           [](bool on) { quiltEditControls.chkAutoFill = on ? 1 : 0; });
   onClick(btnBlockRead, this, [] { openQuiltCommand(); });

@@ -175,6 +175,34 @@ bool readPatternForQuilt(const std::string& path) {
   return false;
 }
 
+bool usePatternPreview(const std::string& path, const std::function<void(const Picture&)>& use) {
+  const Block keptCell = patternSelectionCell();
+  const std::string keptName = quiltWindow.txtPatternName;
+  Picture& preview = quiltWindow.picPattern.picture();
+  const Picture keptPreview = preview;
+  bool drawn = false;
+  try {
+    startSelectionCell();
+    if (loadPatternPoints(path, rcBoth) == 1) {
+      showSelection(path);
+      use(preview);
+      drawn = true;
+    }
+  } catch (const std::exception&) {
+    drawn = false;
+  }
+  patternSelectionCell() = keptCell;
+  quiltWindow.txtPatternName = keptName;
+  preview.Scale(keptPreview.ScaleLeft, keptPreview.ScaleTop,
+                keptPreview.ScaleLeft + keptPreview.ScaleWidth,
+                keptPreview.ScaleTop + keptPreview.ScaleHeight);
+  preview.copyFrom(keptPreview);
+  // The points held are this file's now: the next render reloads its own.
+  loadedPatternPath.clear();
+  quiltWindowChanged();
+  return drawn;
+}
+
 std::int16_t loadPatternPoints(const std::string& path, int cells, std::string* untold) {
   patternPointCount = 0;
   const std::int16_t result = readPatternFileByKind(path, untold);

@@ -14,6 +14,7 @@
 namespace farnolia {
 
 class Block;
+class Picture;
 
 inline constexpr std::int32_t kPatternPointRows = 1000001;   // rows 0 .. 1,000,000
 inline constexpr std::int32_t kMaxPatternPoints = 1000000;   // points kept by a conversion
@@ -81,6 +82,11 @@ int reservedCellsOf(int column, int row);
 // one "Pattern Not Read" message and leaves the selection, its preview and its name as they were;
 // a cancelled choice or a missing file leaves them too, without a message.
 bool readPatternForQuilt(const std::string& path);
+
+// Draws the pattern file in the pattern-selection preview as readPatternForQuilt draws it and
+// hands the preview to `use`; then the selection, its preview and its name are as they were.
+// Nothing is said of a file that cannot be drawn. True when it was drawn.
+bool usePatternPreview(const std::string& path, const std::function<void(const Picture&)>& use);
 
 inline constexpr const char* kPatternNotRead = "Pattern Not Read";
 // The one message of a pattern file that could not be read: it names the file, says what is

@@ -257,10 +257,10 @@ frmQuiltSetup::frmQuiltSetup() {
   connect(optBlock, &QRadioButton::clicked, this, [this] { setSizing(true); });
   connect(btnApply, &QPushButton::clicked, this, [this] { btnApply_Click(); });
   connect(btnBlockSetupOK, &QPushButton::clicked, this, [this] { btnBlockSetupOK_Click(); });
-  connect(btnBlockSetupCancel, &QPushButton::clicked, this,
-          [this] { btnBlockSetupCancel_Click(); });
+  connect(btnBlockSetupCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   // Load: the quilt as it is now becomes a step to come back to.
+  quiltNameBefore_ = quiltWindow.txtQuiltName;
   pushQuiltUndo();
   loadQuiltSetupForm(form_);
   showForm();
@@ -399,9 +399,11 @@ void frmQuiltSetup::btnBlockSetupOK_Click() {
   accept();
 }
 
-void frmQuiltSetup::btnBlockSetupCancel_Click() {
+void frmQuiltSetup::reject() {
   undoQuiltStep();
-  reject();
+  quiltWindow.txtQuiltName = quiltNameBefore_;
+  quiltWindowChanged();
+  QDialog::reject();
 }
 
 void showNewQuiltDialog() {
@@ -409,10 +411,8 @@ void showNewQuiltDialog() {
   showModal(window);
 }
 
-void showNewQuiltDialogModeless() {
-  auto* window = new frmQuiltSetup;
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
+void newQuiltCommand() {
+  if (saveQuiltReminder() != -1) showNewQuiltDialog();
 }
 
 }  // namespace farnolia

@@ -102,6 +102,8 @@ class frmQuiltSetup : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Cancel, Escape and the close box: back to the quilt (and its name) the dialog opened on.
+  void reject() override;
 
  private:
   QLineEdit* addField(int field);
@@ -113,14 +115,16 @@ class frmQuiltSetup : public QDialog {
   void setSizing(bool blockSizing);
   void btnApply_Click();
   void btnBlockSetupOK_Click();
-  void btnBlockSetupCancel_Click();
 
   QuiltSetupForm form_;
+  std::string quiltNameBefore_;
   bool updatingFields_ = true;
 };
 
-// The quilt window's New button: modal. Its File menu entry New shows it without waiting.
+// Shows the dialog modally.
 void showNewQuiltDialog();
-void showNewQuiltDialogModeless();
+// The quilt window's New button and File > New: the save reminder first; after its Cancel
+// nothing changes, otherwise the dialog.
+void newQuiltCommand();
 
 }  // namespace farnolia

@@ -27,15 +27,6 @@ bool refuse(const std::string& prompt) {
   return false;
 }
 
-// "3,5": a number but for its comma, which the user wrote as the decimal mark.
-bool isNumberWithDecimalComma(const std::string& text) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
-  std::string withPoint = text;
-  withPoint[comma] = '.';
-  return wholeNumber(withPoint).has_value();
-}
-
 QString limitText(const char* label, double value) {
   return QString::fromStdString(std::string(label) + formatGeneral(value));
 }
@@ -83,24 +74,10 @@ void askNumberOnPress(QLineEdit* box, std::function<void()> ask) {
 }
 
 bool validateNumberEntry(const std::string& text) {
-  // "3,5" or "12abc" would otherwise be taken as 3 or 12 without the user noticing.
-  const std::optional<double> number = wholeNumber(text);
-  if (!number && isNumberWithDecimalComma(text)) {
-    return refuse("The decimal mark is a point (3.5, not 3,5). Please re-enter the number");
-  }
-  if (!number) return refuse("This is not a number. Please re-enter the number");
-  const double value = *number;
-  if (!std::isfinite(value)) {
-    return refuse("This is an invalid entry. Please re-enter the number");
-  }
-  if (value < numberEntryRequest.minimum) {
-    return refuse("This is lower than the minimum limit. Please re-enter the number");
-  }
-  if (value > numberEntryRequest.maximum) {
-    return refuse("This is higher than the maximum limit. Please re-enter the number");
-  }
-  if (numberEntryRequest.integerOnly != 0 && value != std::trunc(value)) {
-    return refuse("This number must be an integer. Please re-enter the number");
+  const NumberEntryRequest& request = numberEntryRequest;
+  if (const std::optional<std::string> refusal = numberEntryRefusal(
+          text, request.minimum, request.maximum, request.integerOnly != 0)) {
+    return refuse(*refusal);
   }
   return true;
 }

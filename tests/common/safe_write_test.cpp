@@ -64,5 +64,40 @@ TEST(WriteFileSafely, UnwritableFolderFailsWithoutCreatingAnything) {
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"plain.txt"});
 }
 
+// Files that belong together are put in place all or none: when the second cannot be placed,
+// the first gets its old file back (or none, where it had none) and nothing staged is left.
+TEST(ReplaceFilesTogether, AllOrNone) {
+  for (const bool firstExisted : {true, false}) {
+    SCOPED_TRACE(firstExisted ? "first file replaced" : "first file new");
+    TempFolder folder;
+    const auto first = folder / "Heart.tpf";
+    if (firstExisted) folder.write("Heart.tpf", "old pattern");
+    // A directory in the second file's place makes its rename fail.
+    folder.write("Heart.tpf.bmp/inside", "untouched");
+    const auto before = namesIn(folder.path());
+    std::string error;
+    const auto pattern = stageFileBeside(first, "new pattern", ".tpf", &error);
+    const auto picture = stageFileBeside(folder / "Heart.tpf.bmp", "new picture", ".bmp", &error);
+    ASSERT_TRUE(pattern && picture) << error;
+    EXPECT_TRUE(pattern->staged.string().ends_with(".tpf"));
+    EXPECT_FALSE(replaceFilesTogether({*pattern, *picture}, &error));
+    EXPECT_NE(error.find("Heart.tpf.bmp"), std::string::npos) << error;
+    EXPECT_EQ(namesIn(folder.path()), before);
+    if (firstExisted) {
+      EXPECT_EQ(readWholeFileForTest(first), "old pattern");
+    }
+  }
+  TempFolder folder;
+  folder.write("a", "old a");
+  std::string error;
+  const auto a = stageFileBeside(folder / "a", "new a", {}, &error);
+  const auto b = stageFileBeside(folder / "b", "new b", {}, &error);
+  ASSERT_TRUE(a && b) << error;
+  ASSERT_TRUE(replaceFilesTogether({*a, *b}, &error)) << error;
+  EXPECT_EQ(readWholeFileForTest(folder / "a"), "new a");
+  EXPECT_EQ(readWholeFileForTest(folder / "b"), "new b");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace farnolia

@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "documents/copyright_notes.h"
 #include "documents/work_folders.h"
 #include "quilt/quilt_setup.h"
+#include "quilt/quilt_window.h"
 #include "quiltedit/mouse_selection.h"
+#include "support/file_size_limit.h"
 #include "tpx_fixture.h"
 
 namespace farnolia {
@@ -69,6 +72,73 @@ TEST_F(PatternSaveLoadTest, ATextPatternGetsItsCopyrightBlockAndThumbnail) {
     EXPECT_EQ(selectedPatternPath, path);
     EXPECT_TRUE(fs::exists(path + ".bmp")) << "thumbnail";
   }
+}
+
+// The pattern and its thumbnail are written as one. A write that fails on either file, the
+// disk full part way through it, says which file and why, leaves both files that were there as
+// they were, and neither the editor nor the quilt shows the pattern as saved.
+TEST_F(PatternSaveLoadTest, ASaveThatFailsPartWayLeavesBothOldFiles) {
+  const std::string path = patternPath("Heart.tpf");
+  const std::string thumbnail = path + ".bmp";
+  quiltWindow.picPattern.picture().resize(120, 120);  // the quilt window's preview
+  std::string shownName;
+  patternEditorHooks.showFileName = [&shownName](const std::string& name) { shownName = name; };
+  std::string name = path;
+  dialogs().expectSaveFile(path);
+  ASSERT_TRUE(savePattern(name));
+  EXPECT_EQ(shownName, "Heart.tpf");
+  const std::string oldPattern = readWholeFileForTest(path);
+  const std::string oldThumbnail = readWholeFileForTest(thumbnail);
+  const auto filesIn = [&path] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> filesBefore = filesIn();
+
+  std::vector<Segment> changed = twoFixtureSegments();
+  changed.push_back(tpxSegment(ltLine, {30, 40, 30, 40, 50, -10, 50, -10}, 255));
+  setLayer(changed);
+  const struct {
+    const char* failing;
+    std::size_t limit;  // bytes a file may reach
+  } rows[] = {
+      {"Heart.tpf.bmp", oldThumbnail.size() / 2},
+      {"Heart.tpf", oldPattern.size() / 2},
+  };
+  ASSERT_LT(oldPattern.size() * 2, rows[0].limit) << "the pattern itself fits";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.failing);
+    shownName = "before";
+    quiltWindow.txtPatternName = "before";
+    dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
+    dialogs().expectMessage("Save Pattern", msgbox::kOk);
+    bool saved = true;
+    {
+      const FileSizeLimit full(row.limit);
+      saved = savePattern(name);
+    }
+    EXPECT_FALSE(saved);
+    const std::string& told = dialogs().asked().back().prompt;
+    EXPECT_NE(told.find(patternPath(row.failing) + ": File too large"), std::string::npos) << told;
+    dialogs().verifyAndReset();
+    EXPECT_EQ(readWholeFileForTest(path), oldPattern);
+    EXPECT_EQ(readWholeFileForTest(thumbnail), oldThumbnail);
+    EXPECT_EQ(filesIn(), filesBefore) << "nothing staged is left behind";
+    EXPECT_EQ(shownName, "before");
+    EXPECT_EQ(quiltWindow.txtPatternName, "before");
+    EXPECT_EQ(selectedPatternPath, activeBlockPatternPath);
+  }
+
+  // With room, the same save replaces both.
+  dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
+  ASSERT_TRUE(savePattern(name));
+  EXPECT_NE(readWholeFileForTest(path), oldPattern);
+  EXPECT_NE(readWholeFileForTest(thumbnail), oldThumbnail);
+  EXPECT_EQ(quiltWindow.txtPatternName, "Heart.tpf");
+  EXPECT_EQ(filesIn(), filesBefore);
 }
 
 TEST_F(PatternSaveLoadTest, ACopyrightedPatternIsNeverWrittenOverAnExistingFile) {

@@ -259,7 +259,10 @@ TEST_F(QuiltFileTest, ASavedQuiltGoesByItsSavedName) {
   EXPECT_EQ(quiltWindow.txtQuiltName, kNewQuiltName);
   ASSERT_TRUE(saveQuilt(0));
   EXPECT_EQ(quiltWindow.txtQuiltName, "Sampler.qlt");
+  EXPECT_EQ(saveQuiltReminder(), 0) << "saved and unchanged: no question";
+  EXPECT_EQ(dialogs().messageTitles(), std::vector<std::string>{});
 
+  blockGrid(0, 0).ScootH += 0.5f;  // a change after the save
   dialogs().expectMessage("Save Quilt Reminder", msgbox::kYes);
   dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
   EXPECT_EQ(saveQuiltReminder(), 0);

@@ -79,6 +79,7 @@ TEST_F(FrmImportExportTest, EveryCloseAnswersTheCallerWithCancel) {
       [](frmImportExport& w) { QTest::mouseClick(w.btnCancel, Qt::LeftButton); },
       [](frmImportExport& w) { w.mnuCancel->trigger(); },
       [](frmImportExport& w) { w.close(); },
+      [](frmImportExport& w) { QTest::keyClick(&w, Qt::Key_Escape); },
   };
   for (const auto& o : openings) {
     for (const auto& closeWindow : closes) {
@@ -91,6 +92,90 @@ TEST_F(FrmImportExportTest, EveryCloseAnswersTheCallerWithCancel) {
       EXPECT_EQ(importResultPath, "CANCEL");
     }
   }
+}
+
+// An edit of the order or the size that no export has taken is not dropped without the
+// question, however the window is closed: Cancel keeps the window, No closes it, Yes saves the
+// pattern file first.
+TEST_F(FrmImportExportTest, EditsAreNotDroppedWithoutAQuestion) {
+  const std::pair<const char*, std::function<void(frmImportExport&)>> closes[] = {
+      {"Escape", [](frmImportExport& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+      {"Exit", [](frmImportExport& w) { QTest::mouseClick(w.btnCancel, Qt::LeftButton); }},
+      {"close box", [](frmImportExport& w) { w.close(); }},
+  };
+  const std::pair<const char*, std::function<void(frmImportExport&)>> edits[] = {
+      {"order", [](frmImportExport& w) { QTest::mouseClick(w.cmdOptimize[0], Qt::LeftButton); }},
+      {"size",
+       [](frmImportExport& w) {
+         w.txtWidth->setText("4");
+         QTest::mouseClick(w.btnApply, Qt::LeftButton);
+       }},
+  };
+  for (const auto& [way, closeWindow] : closes) {
+    for (const auto& [edit, makeEdit] : edits) {
+      SCOPED_TRACE(std::string(way) + " after a " + edit + " edit");
+      auto window = open("EXPORT", "FARNOLIA");
+      makeEdit(*window);
+      dialogs().expectMessage("Save File", msgbox::kCancel,
+                              "Do you wish to save your current pattern?");
+      closeWindow(*window);
+      EXPECT_TRUE(window->isVisible());
+      dialogs().expectMessage("Save File", msgbox::kNo);
+      closeWindow(*window);
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_EQ(mailBox.message, "CANCEL");
+      dialogs().verifyAndReset();
+    }
+  }
+  ASSERT_TRUE(initWorkFolders());
+  TempFolder folder;
+  auto window = open("EXPORT", "FARNOLIA");
+  QTest::mouseClick(window->btnFlipH, Qt::LeftButton);
+  dialogs().expectMessage("Save File", msgbox::kYes).expectSaveFile("");
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(window->isVisible()) << "nothing was saved";
+  dialogs().expectMessage("Save File", msgbox::kYes)
+      .expectSaveFile((folder / "Flipped.tpf").string());
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(folder / "Flipped.tpf"));
+}
+
+// A format typed into a format box that the window does not know is answered with the formats
+// it takes, at Enter and at the button; a known one may be typed in any case.
+TEST_F(FrmImportExportTest, AnUnknownFormatIsAnsweredWithTheFormatsTaken) {
+  auto window = open("EXPORT", "FARNOLIA");
+  const struct {
+    QComboBox* box;
+    QPushButton* button;
+    const char* title;
+    const char* formats;
+  } rows[] = {
+      {window->cmbImport, window->btnImport, "Import",
+       "\"ZZZ\" is not a format this window reads. The formats it reads are: TPF, CMD, CSV, "
+       "DXF, PKF, QLI, TAP, TXT, XY, QDATA."},
+      {window->cmbExport, window->btnExport, "Export",
+       "\"ZZZ\" is not a format this window writes. The formats it writes are: TPF, CMD, CSV, "
+       "DXF, PKF, QLI, TAP, TXT, XY, V7R, QDATA."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    const int listed = row.box->count();
+    row.box->lineEdit()->selectAll();
+    QTest::keyClicks(row.box->lineEdit(), "ZZZ");
+    dialogs().expectMessage(row.title, msgbox::kOk, std::string(row.formats));
+    QTest::keyClick(row.box->lineEdit(), Qt::Key_Return);
+    dialogs().expectMessage(row.title, msgbox::kOk, std::string(row.formats));
+    QTest::mouseClick(row.button, Qt::LeftButton);
+    dialogs().verifyAndReset();
+    EXPECT_EQ(row.box->count(), listed);
+    EXPECT_EQ(row.box->currentText(), QStringLiteral("ZZZ"));
+  }
+  window->cmbExport->setEditText(" csv ");
+  dialogs().expectSaveFile("");
+  QTest::keyClick(window->cmbExport->lineEdit(), Qt::Key_Return);
+  dialogs().verifyAndReset();
+  window->close();
 }
 
 TEST_F(FrmImportExportTest, AnImportOpeningHasNothingToControlOrExport) {
@@ -124,6 +209,7 @@ TEST_F(FrmImportExportTest, StitchingArrowsStayInTheStitchersRangeAndRestitch) {
   EXPECT_LT(thePlotObject.getArraySize("stitches").value(), at12);
   window->sldPreservationAngle1->setValue(-1);
   EXPECT_EQ(window->txtPreservationAngle->text(), "150");
+  dialogs().expectMessage("Save File", msgbox::kNo);  // the stitching was changed
   window->close();
 }
 
@@ -150,6 +236,7 @@ TEST_F(FrmImportExportTest, TheTargetSectionWrapsAndBadSizesAreRefused) {
   thePlotObject.GetExtents("stitches", firstX, firstY, lastX, lastY, minX, minY, maxX, maxY, cx,
                            cy, w, h);
   EXPECT_DOUBLE_EQ(w, 4);
+  dialogs().expectMessage("Save File", msgbox::kNo);  // the size was changed
   window->close();
 }
 

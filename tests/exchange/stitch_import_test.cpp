@@ -162,7 +162,7 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
        longNotes, "File Error"},
       {"a cancelled dialog", "XY", "", "", ""},
       {"a missing file", "CSV", "", "", ""},
-      {"a format that is not on the list", "V7R", "", "", ""},
+      {"a format that is not on the list: the formats read are named", "V7R", "", "", "Import"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,8 +173,10 @@ TEST_F(StitchImportTest, AFailedImportChangesNothing) {
       path = folder.write(c.file, c.bytes).string();
     }
     const std::size_t askedBefore = dialogs().asked().size();
-    if (std::string(c.message).empty()) {
-      if (std::string(c.format) != "V7R") dialogs().expectOpenFile(path);
+    if (std::string(c.format) == "V7R") {
+      dialogs().expectMessage(c.message, msgbox::kOk);
+    } else if (std::string(c.message).empty()) {
+      dialogs().expectOpenFile(path);
     } else {
       dialogs().expectOpenFile(path).expectMessage(c.message, msgbox::kOk);
     }

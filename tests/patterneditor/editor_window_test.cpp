@@ -432,13 +432,41 @@ TEST_F(EditorWindowTest, StepSizeAndMatrixSpacingSteps) {
   }
   struct MatrixCase { const char* label; const char* step; std::int32_t v; const char* expected; };
   const MatrixCase spacings[] = {{"10", "25", -1, "0"}, {"0", "25", 1, "25"},
-                                 {"10", "5", 1, "15"},  {"10", "abc", 1, "10"},
-                                 {"10", "5x", 1, "10"}};
+                                 {"10", "5", 1, "15"},  {"10", "2.5", 1, "12.5"}};
   for (const MatrixCase& c : spacings) {
     editorState.lblColumnSpacing = c.label;
     editorState.cmbMatrixSteps = c.step;
     matrixSpacingStep(0, c.v);
     EXPECT_EQ(editorState.lblColumnSpacing, c.expected) << c.label << " " << c.step;
+  }
+}
+
+// A step size the Spacing Step Size box cannot take is refused with its limits, whichever arrow
+// is pressed; the spacing stays and so does the text as typed.
+TEST_F(EditorWindowTest, ABadMatrixStepSizeIsRefusedWithItsLimits) {
+  const struct {
+    const char* typed;
+    const char* reason;
+  } rows[] = {
+      {"abc", "This is not a number."},      {"5x", "This is not a number."},
+      {"", "This is not a number."},         {"3,5", "The decimal mark is a point"},
+      {"1e999", "This is an invalid entry."}, {"-1", "lower than the minimum limit"},
+      {"0", "lower than the minimum limit"}, {"9000", "higher than the maximum limit"},
+  };
+  for (const auto& row : rows) {
+    for (const std::int32_t arrow : {1, -1}) {
+      SCOPED_TRACE(std::string(row.typed) + (arrow > 0 ? " up" : " down"));
+      editorState.lblColumnSpacing = "1322";
+      editorState.cmbMatrixSteps = row.typed;
+      dialogs().expectMessage("Invalid Entry", msgbox::kOk);
+      EXPECT_FALSE(matrixSpacingStep(0, arrow));
+      const std::string told = dialogs().asked().back().prompt;
+      dialogs().verifyAndReset();
+      EXPECT_NE(told.find(row.reason), std::string::npos) << told;
+      EXPECT_NE(told.find("Minimum: 1\nMaximum: 8000"), std::string::npos) << told;
+      EXPECT_EQ(editorState.lblColumnSpacing, "1322");
+      EXPECT_EQ(editorState.cmbMatrixSteps, row.typed);
+    }
   }
 }
 
@@ -706,6 +734,9 @@ TEST_F(EditorCloseTest, AProtectedPatternOpensOnlyWithItsPassword) {
 #include <QScrollBar>
 
 #include "patterneditor/window/frm_lintavo.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
 
 namespace farnolia {
 namespace {
@@ -902,6 +933,79 @@ TEST_F(LintavoWindowTest, OpensOnTheBlocksPatternInEditModeAndCancelKeepsItOpen)
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(segmentCount(), 2);
   blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+}
+
+// Escape, the close box, the Quit button and File > Exit all ask the one question when there
+// is a pattern, and its Cancel keeps the window open with the drawing; an empty editor closes
+// without a question.
+// Typed into the Matrix frame's Spacing Step Size box, a bad step is refused at Enter and at
+// the arrows and stays as typed, never added to the list; a good one steps the spacing up.
+TEST_F(LintavoWindowTest, TheMatrixStepBoxKeepsWhatWasTypedAndRefusesItWithItsLimits) {
+  frmLintavo window;
+  window.show();
+  setPattern(pathThrough({{0, 0}, {40, 30}}));
+  runQuickTool("Matrix");
+  window.showState();
+  auto* upDown = window.findChild<QScrollBar*>("scrColumnSpacing");
+  ASSERT_NE(upDown, nullptr);
+  const int listed = window.cmbMatrixSteps->count();
+  const QString before = window.lblColumnSpacing->text();
+
+  window.cmbMatrixSteps->lineEdit()->selectAll();
+  QTest::keyClicks(window.cmbMatrixSteps->lineEdit(), "-1");
+  dialogs().expectMessage("Invalid Entry", msgbox::kOk);
+  QTest::keyClick(window.cmbMatrixSteps->lineEdit(), Qt::Key_Return);
+  dialogs().expectMessage("Invalid Entry", msgbox::kOk);
+  upDown->setValue(-1);  // the up arrow
+  dialogs().verifyAndReset();
+  EXPECT_EQ(window.lblColumnSpacing->text(), before);
+  EXPECT_EQ(window.cmbMatrixSteps->currentText(), QStringLiteral("-1"));
+  EXPECT_EQ(window.cmbMatrixSteps->count(), listed);
+
+  window.cmbMatrixSteps->lineEdit()->selectAll();
+  QTest::keyClicks(window.cmbMatrixSteps->lineEdit(), "5");
+  upDown->setValue(-1);
+  EXPECT_DOUBLE_EQ(window.lblColumnSpacing->text().toDouble(), before.toDouble() + 5);
+  EXPECT_TRUE(dialogs().asked().empty());
+  window.optSketch->click();
+}
+
+TEST_F(LintavoWindowTest, EveryWayOfClosingAsksBeforeTheDrawingIsLost) {
+  using Close = std::function<void(frmLintavo&)>;
+  const std::pair<const char*, Close> ways[] = {
+      {"Escape", [](frmLintavo& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"close box", [](frmLintavo& window) { window.close(); }},
+      {"Quit", [](frmLintavo& window) { window.cmdPatEditQuit->click(); }},
+      {"File > Exit",
+       [](frmLintavo& window) { window.findChild<QAction*>("mnuExit")->trigger(); }},
+  };
+  const struct {
+    const char* name;
+    bool drawn;
+    std::optional<int> answer;
+    bool staysOpen;
+  } rows[] = {
+      {"drawing, Cancel", true, msgbox::kCancel, true},
+      {"drawing, No", true, msgbox::kNo, false},
+      {"nothing drawn", false, std::nullopt, false},
+  };
+  for (const auto& [way, close] : ways) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(way) + ", " + row.name);
+      frmLintavo window;
+      window.show();
+      setPattern(row.drawn ? pathThrough({{0, 0}, {40, 30}, {80, 0}}) : std::vector<Segment>{});
+      const std::vector<PlainLine> drawing = patternLines();
+      if (row.answer) dialogs().expectMessage("Save File", *row.answer);
+      close(window);
+      EXPECT_EQ(dialogs().messageTitles().size(), row.answer ? 1u : 0u);
+      dialogs().verifyAndReset();
+      EXPECT_EQ(window.isVisible(), row.staysOpen);
+      if (row.staysOpen) {
+        EXPECT_EQ(patternLines(), drawing);
+      }
+    }
+  }
 }
 
 TEST_F(EditorViewTest, TheBackgroundPictureIsCentredOnTheOrigin) {

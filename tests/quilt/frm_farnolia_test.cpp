@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include "documents/document_startup.h"
 #include "documents/pattern_file.h"
@@ -37,10 +38,12 @@
 #include "quilt/quilt_window.h"
 #include "quiltedit/block_operation.h"
 #include "shell/branding.h"
+#include "shell/frm_new_quilt.h"
 #include "shell/help_menu.h"
 #include "shell/mail_box.h"
 #include "support/scripted_dialogs.h"
 #include "support/desktop_recorder.h"
+#include "support/temp_folder.h"
 #include "quiltedit/block_triangles.h"
 #include "quiltedit/edit_controls.h"
 #include "quiltedit/mouse_selection.h"
@@ -487,17 +490,83 @@ TEST_F(FrmFarnoliaCommandsTest, ExportAndImportOpenTheImportExportWindow) {
   EXPECT_TRUE(blockGrid(1, 1).hasPattern());
 }
 
-TEST_F(FrmFarnoliaCommandsTest, FileNewOpensTheQuiltSetupWithoutWaitingAndEmptiesTheUndoRing) {
+// File > New asks first, as the New button does: Cancel there changes nothing. Answered No, the
+// setup's Apply and then its Cancel (or Escape) leave the quilt, its name and its undo steps as
+// they were.
+TEST_F(FrmFarnoliaCommandsTest, FileNewAsksFirstAndCancelKeepsTheQuiltItsNameAndItsUndo) {
+  writeQuiltUndo();  // as start-up leaves it
   placeIntoSelectedBlock();
-  ASSERT_GT(quiltUndoStack.stackPointer(), 0);
-  menu("mnuNew")->trigger();
-  EXPECT_EQ(quiltUndoStack.stackPointer(), 0);
-  QWidget* setup = nullptr;
-  for (QWidget* shown : QApplication::topLevelWidgets()) {
-    if (shown->inherits("farnolia::frmQuiltSetup") && shown->isVisible()) setup = shown;
+  quiltWindow.txtQuiltName = "Sampler.qlt";
+  const std::int32_t steps = quiltUndoStack.stackPointer();
+  const int columns = theQuilt.Columns;
+  const auto unchanged = [&] {
+    EXPECT_EQ(theQuilt.Columns, columns);
+    EXPECT_TRUE(blockGrid(1, 1).hasPattern());
+    EXPECT_EQ(quiltWindow.txtQuiltName, "Sampler.qlt");
+    EXPECT_EQ(quiltUndoStack.stackPointer(), steps);
+  };
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"File > New", [this] { menu("mnuNew")->trigger(); }},
+      {"New button", [this] { QTest::mouseClick(window.btnQuiltSetup, Qt::LeftButton); }},
+  };
+  using Leave = std::function<void(frmQuiltSetup&)>;
+  const std::pair<const char*, Leave> leaves[] = {
+      {"Cancel", [](frmQuiltSetup& setup) { setup.btnBlockSetupCancel->click(); }},
+      {"Escape", [](frmQuiltSetup& setup) { QTest::keyClick(&setup, Qt::Key_Escape); }},
+  };
+  for (const auto& [command, run] : commands) {
+    SCOPED_TRACE(command);
+    dialogs().expectMessage("Save Quilt Reminder", msgbox::kCancel);
+    run();  // no setup window may open: an unexpected one fails the test
+    dialogs().verifyAndReset();
+    unchanged();
+    for (const auto& [leave, close] : leaves) {
+      SCOPED_TRACE(leave);
+      onModalShown("frmQuiltSetup", [close = close, columns](QWidget& shown) {
+        auto& setup = static_cast<frmQuiltSetup&>(shown);
+        setup.scrColumns.down->click();
+        setup.btnApply->click();
+        EXPECT_EQ(theQuilt.Columns, columns - 1);
+        EXPECT_EQ(quiltWindow.txtQuiltName, kNewQuiltName);
+        close(setup);
+      });
+      dialogs().expectMessage("Save Quilt Reminder", msgbox::kNo);
+      run();
+      clearModalHooks();
+      dialogs().verifyAndReset();
+      unchanged();
+    }
   }
-  ASSERT_NE(setup, nullptr);
-  setup->close();
+  menu("mnuUndo")->trigger();
+  EXPECT_FALSE(blockGrid(1, 1).hasPattern()) << "the placement is still a step back";
+}
+
+// Open and Quit ask to save only a quilt that changed since it was last saved or opened.
+TEST_F(FrmFarnoliaCommandsTest, OpenAndQuitAskOnlyAfterAChange) {
+  mainWindowQuitRequest = nullptr;
+  placeIntoSelectedBlock();
+  TempFolder folder;
+  const std::string path = (folder / "Sampler.qlt").string();
+  dialogs().expectSaveFile(path);
+  menu("mnuSaveQuilt")->trigger();
+  dialogs().verifyAndReset();
+
+  dialogs().expectOpenFile("");  // Open, then its dialog cancelled: no question before it
+  menu("mnuOpenQuilt")->trigger();
+  dialogs().verifyAndReset();
+
+  blockGrid(2, 2).Selected = 1;
+  applyToSelected(opPlace, 0);
+  dialogs().expectMessage("Save Quilt Reminder", msgbox::kCancel);
+  menu("mnuQuit")->trigger();
+  dialogs().verifyAndReset();
+  EXPECT_TRUE(window.isVisible());
+
+  dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
+  menu("mnuSaveQuilt")->trigger();
+  menu("mnuQuit")->trigger();
+  EXPECT_EQ(dialogs().messageTitles(), std::vector<std::string>{"File Exists"});
+  EXPECT_FALSE(window.isVisible()) << "saved and unchanged: no question";
 }
 
 TEST_F(FrmFarnoliaCommandsTest, QuitAsksToSaveAPatternedQuiltAndCancelKeepsTheWindow) {

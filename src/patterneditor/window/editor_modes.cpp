@@ -6,6 +6,7 @@
 
 #include "common/number_text.h"
 #include "documents/undo_snapshots.h"
+#include "pattern/helpers.h"
 #include "pattern/mirror_baking.h"
 #include "pattern/node_edit.h"
 #include "pattern/pattern_redraw.h"
@@ -34,6 +35,10 @@ namespace {
 constexpr std::int32_t kMinStepSize = 1;
 constexpr std::int32_t kMaxStepSize = 180;
 constexpr float kPlaneEdge = 8000;
+// The Matrix tool's Spacing Step Size: at least 1, so that the up arrow always adds; at most
+// the distance from the middle of the drawing plane to its edge.
+constexpr double kMinMatrixStep = 1;
+constexpr double kMaxMatrixStep = kPlaneEdge;
 
 void redraw() { redrawPattern(kCommonPlotMode); }
 
@@ -55,19 +60,6 @@ double leadingNumber(const std::string& text) {
     return std::stod(text, &used);
   } catch (const std::exception&) {
     return 0;
-  }
-}
-
-// The whole text as a number, or nothing.
-std::optional<double> wholeNumber(const std::string& text) {
-  std::size_t used = 0;
-  try {
-    const double value = std::stod(text, &used);
-    while (used < text.size() && text[used] == ' ') ++used;
-    if (used != text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-  } catch (const std::exception&) {
-    return std::nullopt;
   }
 }
 
@@ -268,9 +260,34 @@ void flakeMirrorTypeClick(bool doubleSided) {
   notifyEditorWindow();
 }
 
+namespace {
+
+// The Spacing Step Size typed or chosen, or nothing after telling the user what it must be. The
+// text stays as it was typed.
+std::optional<double> matrixStepSize() {
+  const std::string& text = editorState.cmbMatrixSteps;
+  if (const std::optional<std::string> refusal =
+          numberEntryRefusal(text, kMinMatrixStep, kMaxMatrixStep, false)) {
+    askUser("Invalid Entry",
+            "Spacing Step Size \"" + text + "\": " + *refusal + "\nMinimum: " +
+                formatGeneral(kMinMatrixStep) + "\nMaximum: " + formatGeneral(kMaxMatrixStep),
+            "OK", "", "");
+    return std::nullopt;
+  }
+  return wholeNumber(text);
+}
+
+}  // namespace
+
+bool matrixStepSizeValid() {
+  return !numberEntryRefusal(editorState.cmbMatrixSteps, kMinMatrixStep, kMaxMatrixStep, false);
+}
+
+bool checkMatrixStepSize() { return matrixStepSize().has_value(); }
+
 bool matrixSpacingStep(std::int32_t which, std::int32_t v) {
   if (v == 0) return false;
-  const std::optional<double> step = wholeNumber(editorState.cmbMatrixSteps);
+  const std::optional<double> step = matrixStepSize();
   if (!step) return false;
   std::string& label = which == 0 ? editorState.lblColumnSpacing : editorState.lblRowSpacing;
   const double value = *step * v + leadingNumber(label);

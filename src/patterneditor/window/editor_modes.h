@@ -88,9 +88,14 @@ void quickToolBarChanged(QuickToolBar bar, std::int32_t value);
 void flakeMirrorTypeClick(bool doubleSided);
 
 // A Matrix spacing spinner (0 columns, 1 rows) pressed with value v (+1 or -1): the label steps
-// by the step list's number; a step text that is not a number changes nothing. True when the
-// matrix was rebuilt.
+// by the step list's number. A step text that is not a number from 1 to 8000 is refused with a
+// message naming the limits and changes nothing. True when the matrix was rebuilt.
 bool matrixSpacingStep(std::int32_t which, std::int32_t v);
+// Whether the Spacing Step Size holds a step the spinners take; nothing is said.
+bool matrixStepSizeValid();
+// Enter in the Spacing Step Size box: a text that is not such a number is refused as above
+// (and stays as typed). True when it is one.
+bool checkMatrixStepSize();
 
 // The step-size spinners of the Edit Pattern (0) and Adjust Mirrors (1) frames: the label steps
 // by v x by (by 1 or 10) and stays within 1..180.

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -177,16 +179,33 @@ void onClick(frmLintavo* window, QAbstractButton* source, Handler handler) {
                    [window, handler] { guarded(window, handler); });
 }
 
+// Lets go of a held spin arrow, so that it repeats no more (the release went to a message).
+void releaseArrow(QScrollBar& bar) {
+  const QPointF at = QPointF(bar.mapFromGlobal(QCursor::pos()));
+  QMouseEvent release(QEvent::MouseButtonRelease, at, QPointF(QCursor::pos()), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&bar, &release);
+}
+
+// A Matrix spacing arrow whose step will be refused with a message is let go first: the held
+// arrow would otherwise repeat the step, and the message, under the message.
+void releaseUnlessMatrixStepValid(QScrollBar& bar) {
+  if (!matrixStepSizeValid()) releaseArrow(bar);
+}
+
 template <class Handler>
-void onSpin(frmLintavo* window, QScrollBar* bar, int sense, Handler handler) {
-  QObject::connect(bar, &QScrollBar::valueChanged, window, [window, bar, sense, handler](int v) {
-    if (v == 0) return;
-    {
-      const QSignalBlocker quiet(bar);
-      bar->setValue(0);
-    }
-    guarded(window, [&] { handler(sense * v); });
-  });
+void onSpin(frmLintavo* window, QScrollBar* bar, int sense, Handler handler,
+            void (*beforeStep)(QScrollBar&) = nullptr) {
+  QObject::connect(bar, &QScrollBar::valueChanged, window,
+                   [window, bar, sense, handler, beforeStep](int v) {
+                     if (v == 0) return;
+                     {
+                       const QSignalBlocker quiet(bar);
+                       bar->setValue(0);
+                     }
+                     if (beforeStep) beforeStep(*bar);
+                     guarded(window, [&] { handler(sense * v); });
+                   });
 }
 
 template <class Handler>
@@ -675,17 +694,20 @@ void frmLintavo::createToolFrames() {
   label(matrix, "Spacing", 120, 1560, 900);
   lblColumnSpacing = label(matrix, "10", 120, 1860, 600, 300, "lblColumnSpacing");
   onSpin(this, spinBar(matrix, "scrColumnSpacing", Qt::Vertical, 780, 1800, 255, 420), -1,
-         [](int v) { matrixSpacingStep(0, v); });
+         [](int v) { matrixSpacingStep(0, v); }, releaseUnlessMatrixStepValid);
   label(matrix, "Spacing", 1140, 1560, 900);
   lblRowSpacing = label(matrix, "10", 1140, 1860, 600, 300, "lblRowSpacing");
   onSpin(this, spinBar(matrix, "scrRowSpacing", Qt::Vertical, 1800, 1800, 255, 420), -1,
-         [](int v) { matrixSpacingStep(1, v); });
+         [](int v) { matrixSpacingStep(1, v); }, releaseUnlessMatrixStepValid);
   label(matrix, "Spacing Step Size", 120, 2400, 1935);
   cmbMatrixSteps = list(matrix, "cmbMatrixSteps", nullptr, {"1", "5", "10", "25", "50", "100"},
                         120, 2700, 1200);
   cmbMatrixSteps->setEditable(true);
+  // A typed step is checked, never added to the list.
+  cmbMatrixSteps->setInsertPolicy(QComboBox::NoInsert);
   connect(cmbMatrixSteps, &QComboBox::currentTextChanged, this,
           [](const QString& text) { editorState.cmbMatrixSteps = text.toStdString(); });
+  cmbMatrixSteps->lineEdit()->installEventFilter(this);
   okButton(matrix, "OK", "btnMatrixOK", QuickToolButton::MatrixOK, 120, 3240);
 
   QGroupBox* group = frame(tfGroupEdit, "Group Effects", "fraGoupEdit", "Pattern shaping tools");
@@ -953,6 +975,12 @@ bool frmLintavo::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // Enter in the Spacing Step Size box checks the step typed; the key goes no further (the
+  // list would hand it back to the box).
+  if (isEnterKey(*event) && watched == cmbMatrixSteps->lineEdit()) {
+    guarded(this, [] { checkMatrixStepSize(); });
+    return true;
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -1015,6 +1043,8 @@ void frmLintavo::closeEvent(QCloseEvent* event) {
     event->ignore();
   }
 }
+
+void frmLintavo::reject() { close(); }
 
 void frmLintavo::showState() {
   const PatternEditorState& s = editorState;

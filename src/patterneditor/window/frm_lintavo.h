@@ -104,6 +104,8 @@ class frmLintavo : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape closes the window as its close box does, through the close question.
+  void reject() override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
