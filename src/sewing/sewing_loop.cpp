@@ -283,29 +283,38 @@ void finishRun(bool resumedAtTheEnd = false) {
   redrawPlacement();
 }
 
-// Stitch j from its start (x1, y1) by (dx, dy), and where the foot of (x, y) on its line falls,
-// as a share of the stitch from its start (0 for a stitch of no length).
-struct StitchFoot {
-  double x1, y1, dx, dy, lengthSquared, along;
-};
-
-StitchFoot footOnStitch(std::int32_t j, double x, double y) {
-  const double x1 = sewStitchTable(j, kX1), y1 = sewStitchTable(j, kY1);
-  const double dx = sewStitchTable(j, kX2) - x1, dy = sewStitchTable(j, kY2) - y1;
+// Whether (x, y) lies on the straight move from (x1, y1) to (x2, y2) where the board may leave
+// the carriage: between its ends, within a count of the line. The board carries a move out in
+// whole counts, each axis rounded on its own (less than a count off the line, whichever way the
+// move goes), and a STOP or a limit switch leaves the carriage wherever that put it. A move of
+// no length: only its end.
+bool onMoveAsTheBoardRounds(double x1, double y1, double x2, double y2, double x, double y) {
+  const double dx = x2 - x1, dy = y2 - y1;
   const double lengthSquared = dx * dx + dy * dy;
-  const double along = lengthSquared == 0 ? 0 : ((x - x1) * dx + (y - y1) * dy) / lengthSquared;
-  return {x1, y1, dx, dy, lengthSquared, along};
+  if (lengthSquared == 0) return x == x1 && y == y1;
+  const double along = ((x - x1) * dx + (y - y1) * dy) / lengthSquared;
+  if (along < 0 || along > 1) return false;
+  return std::abs((x - x1) * dy - (y - y1) * dx) / std::sqrt(lengthSquared) <= 1.0;
 }
 
-// Whether (x, y) lies on stitch j between its ends, within a count of the straight line (the
-// board stops a move part way at a limit switch or a STOP).
+// Where a resume found the carriage part way along a stitch, as a stop left it (up to a count
+// off the stitch's line): the moves along the rest of the stitch began there.
+struct ResumedPartWay {
+  std::int32_t stitch = 0;
+  double x = 0, y = 0;
+};
+std::optional<ResumedPartWay> resumedPartWay;
+
+// Whether (x, y) lies on stitch j where the moves along it may leave the carriage: on the
+// stitch itself, or on the move a resume made from part way along it to its end, begun off the
+// line, where a second stop may leave the carriage up to a count further off.
 bool liesOnStitch(std::int32_t j, double x, double y) {
-  const StitchFoot foot = footOnStitch(j, x, y);
-  if (foot.lengthSquared == 0) return x == foot.x1 && y == foot.y1;
-  if (foot.along < 0 || foot.along > 1) return false;
-  const double across = std::abs((x - foot.x1) * foot.dy - (y - foot.y1) * foot.dx) /
-                        std::sqrt(foot.lengthSquared);
-  return across <= 1.0;
+  const double x2 = sewStitchTable(j, kX2), y2 = sewStitchTable(j, kY2);
+  if (onMoveAsTheBoardRounds(sewStitchTable(j, kX1), sewStitchTable(j, kY1), x2, y2, x, y)) {
+    return true;
+  }
+  return resumedPartWay && resumedPartWay->stitch == j &&
+         onMoveAsTheBoardRounds(resumedPartWay->x, resumedPartWay->y, x2, y2, x, y);
 }
 
 // Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
@@ -394,7 +403,10 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  if (liesOnStitch(i, x, y)) return jogToPoint(x, y, x, y);
+  if (liesOnStitch(i, x, y)) {
+    resumedPartWay = ResumedPartWay{i, x, y};
+    return jogToPoint(x, y, x, y);
+  }
   loadktScreen(kSewingScreen);
   const int column = toItsEnd ? kX2 : kX1;
   if (jogToPoint(x, y, sewStitchTable(i, column), sewStitchTable(i, column + 1))) return true;
@@ -913,7 +925,10 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   return result;
 }
 
-void forgetUnreadStop() { unreadStop.reset(); }
+void forgetUnreadStop() {
+  unreadStop.reset();
+  resumedPartWay.reset();
+}
 
 FinishedEnd finishedSectionEnd() { return finishedEnd; }
 void setFinishedSectionEnd(FinishedEnd end) { finishedEnd = end; }

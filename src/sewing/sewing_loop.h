@@ -48,7 +48,8 @@ std::int32_t sectionStartOf(std::int32_t i);
 // Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 // A resume point chosen otherwise (a new stitch table, the stitch nearest the carriage, a new
-// needle position) replaces the one a stop could not read: the resume does not look again.
+// needle position) replaces the one a stop could not read: the resume does not look again. Nor
+// does a stop look for the carriage along moves a resume made from part way along a stitch.
 void forgetUnreadStop();
 
 // The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off

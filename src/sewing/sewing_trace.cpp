@@ -43,6 +43,32 @@ void dropTraceMovesAndStand() {
   waitForCarriageToStand();
 }
 
+// A stop key of a trace: the carriage stops where it is with the board's STOP (the moves the
+// board holds and those queued are dropped), as a stop of the sewing run stops it, and stands.
+void stopTheCarriageWhereItIs() {
+  haltCarriage();
+  waitForCarriageToStand();
+}
+
+// The stitch a continuous trace from stitch `first` stopped the carriage on, part way from the
+// start of one stitch to the start of the next in its direction (up to stitch `last`): the one
+// whose start is the lower of the two, along which the carriage stands, so that a resume sews on
+// from where it stands. Stopped on its way to the first stitch's start, where the trace began,
+// that stitch.
+std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int direction) {
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) return first;
+  for (std::int32_t i = first; i != last; i += direction) {
+    const std::int32_t next = i + direction;
+    if (placeOnMove(sewStitchTable(i, 1), sewStitchTable(i, 2), sewStitchTable(next, 1),
+                    sewStitchTable(next, 2), x, y)
+            .near) {
+      return std::min(i, next);
+    }
+  }
+  return first;
+}
+
 // False (the reason on the panel) when the motors could not be engaged where the carriage
 // stands: after a hand push the trace's moves would count from where it stood before.
 bool prepareStepTrace() {
@@ -74,13 +100,14 @@ void continuousTrace(std::int16_t key, int direction) {
       loadktScreen(kResumePointScreen);
       return;
     }
+    pollStopKeys();
+    // Looked at once the keys are read, before anything more is queued or written.
     if (traceStopFlag == 1) {
-      sendMotorCommand("SEND");
-      resumeStitch = i;
+      stopTheCarriageWhereItIs();
+      resumeStitch = stitchTheTraceStoppedOn(first, i, direction);
       loadktScreen(kResumePointScreen);
       return;
     }
-    pollStopKeys();
     if (i == end) break;
   }
   resumeStitch = end;
@@ -131,12 +158,28 @@ namespace {
 bool jogOverTheTrim(std::int32_t i) {
   const double x = sewStitchTable(i, 3);
   const double y = sewStitchTable(i, 4);
+  // A stop asked while the trim was queued: nothing more goes to the board.
+  if (carriageStopAsked()) return false;
   sendMotorCommand("SEND");
   if (!waitForCarriageAt(x, y)) {
+    // A stop ends the wait at once, the carriage stopped where it was: it did what was asked.
+    if (carriageStopAsked()) return false;
     showJogFailure(limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived);
     return false;
   }
   return jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+}
+
+// While the program trace runs, its stop key leaves the ready screen to the trace, which shows it
+// once the carriage is stopped: drawn from the key, the screen would hold the STOP back for as
+// long as it takes to draw.
+bool programTraceRunning = false;
+
+// A stop of the program trace: the carriage stops where it is, and the ready screen its key
+// shows stands while the carriage goes back to stitch 1.
+void stopTheProgramTrace() {
+  stopTheCarriageWhereItIs();
+  showReadyScreen();
 }
 
 // The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
@@ -148,7 +191,8 @@ void traceTheTableAndJogBack() {
   sewOff();
   const CountArea area = calibratedCountArea();
   std::int32_t k = lastStitch;
-  bool offThePath = false;
+  // Stopped, or failed on the way: the carriage stands somewhere along the moves.
+  bool stoppedOnTheWay = false;
   for (std::int32_t i = 1; i <= lastStitch; ++i) {
     const std::int32_t x = sewStitchTable(i, 3);
     const std::int32_t y = sewStitchTable(i, 4);
@@ -168,9 +212,9 @@ void traceTheTableAndJogBack() {
       }
       // Stopped by the trace's key or failed on the way: the carriage stands somewhere on the
       // jog and goes back to stitch 1 from there.
-      takeUpStop();
+      if (takeUpStop().any()) stopTheProgramTrace();
       k = i;
-      offThePath = true;
+      stoppedOnTheWay = true;
       break;
     }
     if (i % 10 != 0) pumpEvents();
@@ -181,14 +225,15 @@ void traceTheTableAndJogBack() {
       return;
     }
     if (takeUpStop().any()) {
-      sendMotorCommand("SEND");
+      stopTheProgramTrace();
       k = i;
+      stoppedOnTheWay = true;
       break;
     }
   }
   sendMotorCommand("SEND");
   // The carriage has to finish the traced moves before the jog back starts from their end.
-  if (!offThePath) waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
+  if (!stoppedOnTheWay) waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
   jogToPoint(sewStitchTable(k, 3), sewStitchTable(k, 4), sewStitchTable(1, 1),
              sewStitchTable(1, 2));
   sendMotorCommand("SEND");
@@ -202,6 +247,10 @@ void traceTheTableAndJogBack() {
 
 void traceProgLoop() {
   currentProcedure = "traceProgLoop ";
+  struct Running {
+    Running() { programTraceRunning = true; }
+    ~Running() { programTraceRunning = false; }
+  } running;
   traceTheTableAndJogBack();
   // A stop asked during the trace (its key, a key of another screen, a fault of the link) has
   // been honoured, wherever it ended the trace: left asked for, it would stop every later jog
@@ -237,7 +286,7 @@ void installSewingTrace() {
   setSewingKeyAction("restitchStartAndTrace", [] { restitchStartAndTrace(); });
   setSewingKeyAction("stopAndShowReady", [] {
     askStop(StopCause::key);
-    showReadyScreen();
+    if (!programTraceRunning) showReadyScreen();
   });
 }
 

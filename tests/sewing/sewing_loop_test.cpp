@@ -110,6 +110,66 @@ TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
   }
 }
 
+// A stop part way along a stitch, a resume from there and a second stop a few counts on. The
+// board carries a move out in whole counts, each axis rounded on its own: a stop leaves the
+// carriage up to a count off the line, and the resume's move from there leaves it further off
+// at the next stop (on this stitch, rising 4 counts in 800, the move from a count below the
+// line stays at y 1000 for its first 150 counts). A carriage within a count of the moves it was
+// sent along is on its path, and resumes where it stands; one further off, across the stitch or
+// the resume's move, is off it, and so is the place the resume's move passes before any resume
+// made it.
+TEST_F(SewingLoopOnSim, AStopWithinTheBoardsRoundingOfItsMovesIsOnThePath) {
+  connectCalibrated(16);
+  fillTable({{1000, 1000, 1800, 1004, 8, 8}, {1800, 1004, 1900, 1004, 8, 8},
+             {1900, 1004, 2000, 1004, 8, 8}});
+  SewParameters.tieOffs = 0;
+  const auto expectOnThePath = [this](bool on) {
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(resumeStitch, 1);
+    EXPECT_EQ(carriageOffThePath, !on);
+    runFor(100);
+    const SimScreen& screen = machine->display().screen();
+    EXPECT_EQ(screen.footer.find(kOffThePathFooter) == std::string::npos, on) << screen.footer;
+  };
+  struct Place {
+    std::int64_t x, y;
+    bool onThePath;
+  };
+  const auto stopAt = [&](const std::vector<Place>& places) {
+    for (const Place& p : places) {
+      SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+      ASSERT_TRUE(jogCarriageTo(static_cast<double>(p.x), static_cast<double>(p.y)));
+      EXPECT_EQ(stopSewingLoopAt(1, 1), kLoopStopped);
+      expectOnThePath(p.onThePath);
+    }
+  };
+  // Before any resume: 1.5 counts below the line is off it, a count below is where a stop may
+  // leave the carriage (the last place: the resume goes on from there).
+  stopAt({{1300, 1000, false}, {1200, 1000, true}});
+  Timer stopKey;
+  stopKey.setInterval(1);
+  stopKey.onTick([&] {
+    if (machine->motor().motorCounters()[0] < 1220) return;
+    stopKey.setEnabled(false);
+    machine->display().pressKey(3);
+  });
+  stopKey.setEnabled(true);
+  press(7);
+  runFor(3000);
+  ASSERT_FALSE(stopKey.isEnabled()) << "the resume never got on its way";
+  const auto at = machine->motor().motorCounters();
+  const double across = (static_cast<double>(at[0] - 1000) * 4 - static_cast<double>(at[1] - 1000) * 800) /
+                        std::hypot(800.0, 4.0);
+  ASSERT_GT(across, 1.0) << "stopped at " << at[0] << "," << at[1];
+  {
+    SCOPED_TRACE("stopped by key at " + std::to_string(at[0]) + "," + std::to_string(at[1]));
+    expectOnThePath(true);
+    EXPECT_TRUE(motorsEnabled);
+  }
+  // Along the resume's move, 1.5 counts below the stitch, and off both.
+  stopAt({{1300, 1000, true}, {1300, 1003, false}, {1300, 998, false}, {1100, 999, false}});
+}
+
 // A stop before any move of the loop reached the board: the loop began on a stitch the carriage
 // already stands on (at the end of trim stitch 6 after a resume there, part way along stitch 9
 // after a limit switch), so the run resumes on that stitch, not on the one before, which is

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "sewing/sewing_trace.h"
 
@@ -31,6 +35,60 @@ class TraceOnSim : public SewingOnSim {
     runFor(30000);
     return machine->motor().motorCounters();
   }
+
+  // Presses `key` once `moment` holds (looked at every millisecond while the trace runs), and
+  // from then on notes when the motor board takes each command, and any fault the panel shows
+  // (red, or a footer about the carriage).
+  void pressWhen(std::function<bool()> moment, std::int16_t key) {
+    keyAt_ = -1;
+    takenAt_.clear();
+    faultShown_.clear();
+    look_.setInterval(1);
+    look_.onTick([this, moment = std::move(moment), key] {
+      const std::size_t taken = machine->motor().commandLog().size();
+      if (keyAt_ < 0) {
+        if (!moment()) return;
+        keyAt_ = tickCount();
+        commandsBeforeTheKey_ = taken;
+        machine->display().pressKey(key);
+      }
+      while (commandsBeforeTheKey_ + takenAt_.size() < taken) takenAt_.push_back(tickCount());
+      const SimScreen& screen = machine->display().screen();
+      if (faultShown_.empty() &&
+          ((screen.backlight & 1) != 0 || screen.footer.find("CARRIAGE") != std::string::npos)) {
+        faultShown_ = screen.footer + " (" + backlightName(screen.backlight) + ")";
+      }
+    });
+    look_.setEnabled(true);
+  }
+
+  // The board took a STOP within a frame of the key, and no move between: a command taken up
+  // to 70 ms after the key may have been written before the program could read it (the key's
+  // bytes come within 17 ms, and the board acts on a frame after its 50 ms pause).
+  void expectStoppedWithinAFrameOfTheKey() {
+    look_.setEnabled(false);
+    constexpr std::int64_t kWrittenBeforeTheKeyCouldBeReadMs = 70;
+    constexpr std::int64_t kStopWithinMs = 130;
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    for (std::size_t n = 0; n < takenAt_.size(); ++n) {
+      const std::string& command = log[commandsBeforeTheKey_ + n];
+      const std::int64_t ms = takenAt_[n] - keyAt_;
+      if (command.rfind("STOP", 0) == 0) {
+        std::printf("[ stop     ] STOP taken %lld ms after the key\n", static_cast<long long>(ms));
+        EXPECT_LE(ms, kStopWithinMs);
+        return;
+      }
+      EXPECT_FALSE(command.rfind("MOVE", 0) == 0 && ms > kWrittenBeforeTheKeyCouldBeReadMs)
+          << command << " taken " << ms << " ms after the key";
+    }
+    ADD_FAILURE() << "no STOP after the key";
+  }
+
+  Timer look_;
+  std::int64_t keyAt_ = -1;
+  std::size_t commandsBeforeTheKey_ = 0;
+  std::vector<std::int64_t> takenAt_;
+  std::string faultShown_;
 };
 
 TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
@@ -70,28 +128,76 @@ TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
   EXPECT_TRUE(machine->motor().sewnLog().empty());
 }
 
-TEST_F(TraceOnSim, ContinuousTraceStopsAtTheStitchLastQueued) {
-  connectCalibrated(16);
-  fillTable(sectionsPattern(1, 200));
-  atStitchStart(1);
-  resumeStitch = 1;
-  Timer stopKey;
-  stopKey.setInterval(20);
-  stopKey.onTick([&] {
-    if (motorCommands("MOVE").size() < 15) return;
-    stopKey.setEnabled(false);
-    machine->display().pressKey(5);
-  });
-  stopKey.setEnabled(true);
-  traceForward(5);
-  EXPECT_EQ(currentScreen, kResumePointScreen);
-  const std::int32_t k = resumeStitch;
-  EXPECT_GT(k, 15);
-  EXPECT_LT(k, 200);
-  const std::vector<std::string> moves = motorCommands("MOVE");
-  ASSERT_FALSE(moves.empty());
-  EXPECT_EQ(moves.back(), moveLine(sewStitchTable(k, 1), sewStitchTable(k, 2), "EE"));
-  EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(k, 1), 1000}));
+// The stop keys of the traces on the link's timing: key 4 of the program trace's screen
+// mid-section and while the trace waits for the carriage at a trim (the moves up to the trim
+// written, the jog over it not), and keys 5 and 1 of the trace screen in a continuous trace
+// forwards and backwards. The board takes its STOP within a frame of the key, and no move in
+// between; nothing shows a fault. The program trace then goes back to stitch 1; the continuous
+// trace leaves the carriage where it stopped, on the stitch it resumes from.
+TEST_F(TraceOnSim, TheTracesStopKeysStopTheCarriageAtOnceWithoutAFault) {
+  struct Case {
+    const char* what;
+    bool program;     // else a continuous trace from stitch 100, on the trace screen
+    int direction;    // of the continuous trace
+    std::int16_t key;
+    std::function<bool()> moment;
+  };
+  const auto movesTaken = [this] { return motorCommands("MOVE").size(); };
+  // The trace's moves up to the first section's trim (stitch 20, ending at x 3000) are on the
+  // board, the last of them the trim's, and the carriage is still on its way there.
+  const auto waitingAtTheTrim = [this] {
+    const std::vector<std::string> moves = motorCommands("MOVE");
+    return !moves.empty() && moves.back() == moveLine(3000, 1000, "FF") &&
+           machine->motor().moving();
+  };
+  const Case cases[] = {
+      {"program trace, mid-section", true, 0, 4, [&] { return movesTaken() >= 10; }},
+      {"program trace, waiting at a trim", true, 0, 4, waitingAtTheTrim},
+      {"continuous trace forwards", false, 1, 5, [&] { return movesTaken() >= 15; }},
+      {"continuous trace backwards", false, -1, 1, [&] { return movesTaken() >= 15; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(16);
+    fillTable(c.program ? sectionsPattern(3, 20, 100, 6) : sectionsPattern(1, 200));
+    const std::int32_t first = c.program ? 1 : 100;
+    atStitchStart(first);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.key)));
+    pressWhen(c.moment, c.key);
+    if (c.program) {
+      loadktScreen(kProgramTraceScreen);
+      traceProgLoop();
+    } else {
+      resumeStitch = first;
+      if (c.direction > 0) {
+        traceForward(c.key);
+      } else {
+        traceBackward(c.key);
+      }
+    }
+    runFor(1000);
+    ASSERT_GE(keyAt_, 0) << "the moment never came";
+    expectStoppedWithinAFrameOfTheKey();
+    const std::array<std::int64_t, 2> carriage = settledCarriage();
+    EXPECT_EQ(faultShown_, "");
+    EXPECT_EQ(faultFlag, 0);
+    if (c.program) {
+      EXPECT_EQ(currentScreen, kReadyScreen);
+      EXPECT_EQ(carriage, (std::array<std::int64_t, 2>{1000, 1000}));
+    } else {
+      EXPECT_EQ(currentScreen, kResumePointScreen);
+      // Stopped on the way, behind the moves written, along stitch resumeStitch.
+      EXPECT_GT(std::abs(resumeStitch - first), 3);
+      EXPECT_LT(std::abs(resumeStitch - first), 15);
+      EXPECT_EQ(carriage[1], 1000);
+      EXPECT_GE(carriage[0], sewStitchTable(resumeStitch, 1));
+      EXPECT_LE(carriage[0], sewStitchTable(resumeStitch, 3));
+    }
+    EXPECT_TRUE(machine->motor().sewnLog().empty());
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
