@@ -1,13 +1,16 @@
 // The DXF stitch-file reader of the import window. Besides what every reader's harness checks,
 // each row must lie within the reach of the drawing's own values: an arc, a bulge or an object
 // coordinate system must not throw a point far off the drawing, even when that point is still
-// a valid coordinate. And a row shorter than a stitch could show (a needle drop in the hole it
-// has just made) comes only where the drawing has one: a LINE that short, or two polyline
-// vertices that close, never from an arc's chords (a chord left over from the rounding of a
-// sweep, or the chords of an arc too small to stitch).
+// a valid coordinate. A row so short that the machine may sew it as a stitch of length 0 (its
+// ends less than 0.001 in apart in x and in y, a needle drop in the hole it has just made)
+// comes only where the drawing has one: a LINE that short, or two polyline vertices that
+// close, never from an arc's chords (a chord left over from the rounding of a sweep or a
+// bulge, or the chords of an arc too small to stitch). And an ARC is a whole circle where its
+// angles lie a whole number of turns apart, and only there.
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,22 @@
 namespace {
 
 using farnolia::ImportedRow;
+
+// The group code of a code line; nullopt for one the reader refuses or takes as no code it knows.
+std::optional<int> groupCode(std::string_view codeLine) {
+  const std::optional<double> code = farnolia::wholeNumber(codeLine);
+  if (!code || std::fabs(*code) > 1e6) return std::nullopt;
+  return static_cast<int>(*code);
+}
+
+// An entity's name as the reader compares it: without the blanks around it, in upper case.
+std::string entityName(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::string upper(text);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return upper;
+}
 
 // How far the drawing's values let a point go: the box of every x and y of the file (and of the
 // origin, where a missing value puts a point), widened by the largest radius and by the largest
@@ -96,12 +115,12 @@ class DrawingReach {
 class NamedPoints {
  public:
   void take(std::string_view codeLine, std::string_view valueLine) {
-    const std::optional<double> code = farnolia::wholeNumber(codeLine);
-    if (!code || std::fabs(*code) > 1e6) return;
-    const int c = static_cast<int>(*code);
+    const std::optional<int> code = groupCode(codeLine);
+    if (!code) return;
+    const int c = *code;
     if (c == 0) {
       endEntity();
-      kind_ = upperCase(valueLine);
+      kind_ = entityName(valueLine);
       return;
     }
     ++pairs_;
@@ -126,14 +145,6 @@ class NamedPoints {
   bool names(double x, double y) const { return xs_.count(x) != 0 && ys_.count(-y) != 0; }
 
  private:
-  static std::string upperCase(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    std::string upper(text);
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return upper;
-  }
-
   void endEntity() {
     if (kind_ == "VERTEX" && !(vertexX_ && vertexY_)) vertexTakesCentre_ = true;
     pairs_ = 0;
@@ -146,23 +157,81 @@ class NamedPoints {
   std::set<double> xs_{0.0}, ys_{0.0}, centreXs_, centreYs_;
 };
 
+// The angles of each ARC, its groups 50 and 51 (a value it lacks is the ARC's before it, as the
+// reader takes it), against the sweep the reader draws it with. Worked out here in long doubles
+// from the angles as written, not brought into one turn.
+class ArcAngles {
+ public:
+  void take(std::string_view codeLine, std::string_view valueLine) {
+    const std::optional<int> code = groupCode(codeLine);
+    if (!code) return;
+    if (*code == 0) {
+      checkArc();
+      kind_ = entityName(valueLine);
+      return;
+    }
+    const std::optional<double> value = farnolia::wholeNumber(valueLine);
+    if (kind_ != "ARC" || !value || !std::isfinite(*value)) return;
+    if (*code == 50) start_ = *value;
+    if (*code == 51) end_ = *value;
+  }
+
+  void finish() { checkArc(); }
+
+ private:
+  // How far the angles of a whole circle may lie from a whole number of turns apart: each
+  // written to 3 decimals.
+  static constexpr long double kRounding = 1e-3L;
+
+  // A whole circle where the end lies a whole number of turns (other than none) from the start
+  // within the rounding, or at the same place within one turn; elsewhere only where the end
+  // lies a rounding before the start (an arc short of a turn by next to nothing).
+  void checkArc() const {
+    if (kind_ != "ARC") return;
+    const bool circle = farnolia::arcSweepDegrees(start_, end_) == 360;
+    // The reader's doubles against these long doubles.
+    const long double slack =
+        4 * static_cast<long double>(DBL_EPSILON) * (std::fabs(start_) + std::fabs(end_) + 360);
+    const long double apart = static_cast<long double>(end_) - start_;
+    const long double turns = std::nearbyint(apart / 360);
+    const long double off = apart - turns * 360;  // of the end from whole turns, signed
+    const bool turnsApart = turns != 0 && std::fabs(off) <= kRounding + slack;
+    const bool atOrBeforeStart = off <= slack && off >= -kRounding - slack;
+    const bool mustBeCircle = (turns != 0 && std::fabs(off) <= kRounding - slack) ||
+                              farnolia::degreesWithinTurn(start_) ==
+                                  farnolia::degreesWithinTurn(end_);
+    if (circle ? turnsApart || atOrBeforeStart : !mustBeCircle) return;
+    std::fprintf(stderr, "DXF: an ARC from %.17g to %.17g degrees is %s\n", start_, end_,
+                 circle ? "a whole circle" : "no whole circle");
+    std::abort();
+  }
+
+  std::string kind_;
+  double start_ = 0, end_ = 0;
+};
+
+// Whether the machine may sew the row as a stitch of length 0: its ends less than a stitch
+// apart in x and in y.
 bool shorterThanAStitch(const ImportedRow& row) {
-  return std::hypot(row.x2 - row.x1, row.y2 - row.y1) < farnolia::kShortestStitch;
+  return std::fabs(row.x2 - row.x1) < farnolia::kShortestStitch &&
+         std::fabs(row.y2 - row.y1) < farnolia::kShortestStitch;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const farnolia::StitchFileRead read = farnolia::fuzz::checkStitchRead("DXF", data, size);
-  if (read.rows.empty()) return 0;
   DrawingReach reach;
   NamedPoints named;
+  ArcAngles arcs;
   farnolia::TextLineSource lines(std::string_view(reinterpret_cast<const char*>(data), size));
   for (std::string_view code, value; lines.next(code) && lines.next(value);) {
     reach.take(code, value);
     named.take(code, value);
+    arcs.take(code, value);
   }
   named.finish();
+  arcs.finish();
   for (const ImportedRow& row : read.rows) {
     // An object coordinate system moves the named points; those drawings are not held to it.
     if (shorterThanAStitch(row) && !reach.turned() &&

@@ -42,7 +42,7 @@ ObjectCoordinates::ObjectCoordinates(double nx, double ny, double nz, double ele
 }
 
 bool closerThanAStitch(PlanePoint a, PlanePoint b) {
-  return std::hypot(a.x - b.x, a.y - b.y) < kShortestStitch;
+  return std::fabs(a.x - b.x) < kShortestStitch && std::fabs(a.y - b.y) < kShortestStitch;
 }
 
 void keepPointsAStitchApart(std::vector<PlanePoint>& points) {

@@ -15,17 +15,22 @@ struct PlanePoint {
   double x = 0, y = 0;
 };
 
-// The shortest row an arc of a drawing gives (inches): a stitch shorter than this shows nothing,
-// the needle dropping into the hole it has just made.
-inline constexpr double kShortestStitch = 1e-4;
+// The machine's stitches hold their points in whole thousandths of an inch: two points less than
+// this apart in x and in y may become one point there, and their row a stitch of length 0 (the
+// needle dropping into the hole it has just made). The rows of a drawing's arcs are no shorter.
+inline constexpr double kShortestStitch = 1e-3;
 
-// Whether two points lie closer than a stitch could show.
+// Whether two points lie so close (less than kShortestStitch apart in x and in y) that the
+// machine may sew them as one.
 bool closerThanAStitch(PlanePoint a, PlanePoint b);
 
 // Thins the points of an arc's chords, first to last, to those a stitch apart: a point between
 // the two ends closer than a stitch to the last point kept, or to the last point of all, is
 // left out, and its neighbours' chord takes its place. The ends stay, however close: two ends
-// alone closer than a stitch are an arc too small to stitch.
+// alone closer than a stitch are an arc too small to stitch. Of an arc whose chords are longer,
+// only a remainder chord left by the rounding of its angles or bulge goes, whatever that
+// rounding: the last whole chord takes it along, and parts from the arc by at most some 2e-5 in
+// more than the chord rule lets a chord.
 void keepPointsAStitchApart(std::vector<PlanePoint>& points);
 
 // Maps points of an object coordinate system onto the drawing plane (world x and y; the world

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -39,6 +40,10 @@ constexpr double kSweepNoise = 1e-12;
 // by at most 0.001 degree, a quarter of it. Taken along by the last chord, so much more turn
 // lengthens that chord by a thousandth.
 constexpr double kChordRounding = 1e-3;
+// How far from a whole number of turns apart two angles written that many turns apart can be
+// read: each, written to 3 decimals, is off by at most half a thousandth of a degree. Angles
+// further from it than that are the sliver (or the arc short of a circle) they say.
+constexpr double kAngleRounding = 1e-3;
 
 constexpr const char* kTooManyRowsTitle = "Too Many Lines";
 const std::string kTooManyRowsText =
@@ -404,8 +409,9 @@ constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE 
 constexpr const char* kNotANumber = " with a value that is no number";
 // An angle or a bulge too large for any number (1e999): no coordinate, but no arc either.
 constexpr const char* kInfinite = " with an infinite value";
-// A VERTEX's bulge, left out where its vertex is drawn.
+// A VERTEX's bulge that is no finite number, left out where its vertex is drawn.
 constexpr const char* kBulge = " bulge";
+constexpr const char* kNoNumber = " that is no number";  // short: kind names are cut at 40
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
@@ -425,7 +431,8 @@ struct DxfEntity {
   bool startOver = false;  // a value passed over holds the word MACRO
   bool notANumber = false;  // a value it reads is no number
   bool infinite = false;  // an ARC's angle is infinite
-  bool infiniteBulge = false;  // a VERTEX's bulge is, and is taken as 0
+  // A VERTEX's bulge that is no finite number, taken as 0: why (kInfinite or kNoNumber).
+  const char* bulgeLeftOut = nullptr;
   int pairs = 0;
   bool stopped = false;  // its reader takes no more of its values
   // LINE
@@ -646,12 +653,14 @@ class DxfReader {
     return false;
   }
 
-  // A bulge too large for any number (1e999) stands for no arc that could be drawn: the vertex is
-  // kept, the side from it drawn straight, and the bulge named with what was left out.
+  // A bulge that is no finite number, too large for any (1e999) or no decimal number at all
+  // ("inf", "nan", "1.#QNAN0"), stands for no arc that could be drawn; the vertex's point is
+  // still the drawing's: it is kept, the side from it drawn straight, and the bulge named with
+  // what was left out.
   void takeBulge() {
-    const double bulge = number();
-    entity_.infiniteBulge = std::isinf(bulge);
-    entity_.bulge = entity_.infiniteBulge ? 0 : bulge;
+    const std::optional<double> bulge = wholeNumber(value_);
+    entity_.bulgeLeftOut = !bulge ? kNoNumber : std::isinf(*bulge) ? kInfinite : nullptr;
+    entity_.bulge = entity_.bulgeLeftOut == nullptr ? *bulge : 0;
   }
 
   // The five values are read within the first 50 pairs; an arc whose five come after 40 or
@@ -775,7 +784,7 @@ class DxfReader {
   void drawVertex() {
     x_ = entity_.x, y_ = entity_.y;
     if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
-    if (entity_.infiniteBulge) tally(entity_.kind + kBulge + kInfinite);
+    if (entity_.bulgeLeftOut != nullptr) tally(entity_.kind + kBulge + entity_.bulgeLeftOut);
     const PlanePoint p{entity_.x, entity_.y};
     if (rows_.pen() == RowCollector::Pen::Begin) {
       polyline_.first = p;
@@ -1226,14 +1235,24 @@ double degreesWithinTurn(double degrees) {
   return within >= 360 ? 0 : within;  // a tiny negative angle rounds up to a whole turn
 }
 
+namespace {
+
+// Whether the end angle lies a whole number of turns (other than none) from the start, within the
+// rounding of written angles and of the doubles they are read as: 0.1 to 360.1, 30 to 750 and
+// 10 to -350 do; 10 to 370.002 and 359.999 to 0.001, slivers of 0.002 degrees, do not.
+bool wholeTurnsApart(double start, double end) {
+  const double apart = end - start;
+  const double turns = std::round(apart / 360);
+  const double rounding = kAngleRounding + (std::fabs(start) + std::fabs(end)) * DBL_EPSILON;
+  return turns != 0 && std::fabs(apart - turns * 360) <= rounding;
+}
+
+}  // namespace
+
 double arcSweepDegrees(double start, double end) {
+  if (wholeTurnsApart(start, end)) return 360;
   const double from = degreesWithinTurn(start), to = degreesWithinTurn(end);
-  const double sweep = from < to ? to - from : to - from + 360;
-  // 0.1 and 360.1 come into one turn a rounding step apart, 360.1 being no sum of 360 and the
-  // double of 0.1: a whole circle, not the sliver of one that a sweep of 1e-14 degrees would be.
-  const bool turnsApart = std::fabs(end - start) >= 180;
-  const bool rounding = sweep <= kChordRounding * 360 / kArcChordsPerTurn;
-  return turnsApart && rounding ? 360 : sweep;
+  return from < to ? to - from : to - from + 360;
 }
 
 StitchFileRead readStitchFileLines(std::string_view formatName, TextLineSource& lines) {

@@ -121,7 +121,9 @@ void forEachArcChord(ArcSteps plan, Chord chord) {
 extern const double kStraightBulge;
 // The sweep from the start angle to the end angle in degrees, both first brought into one turn
 // (0 to 360): above 0 and at most 360, equal angles giving a whole turn, and so do angles
-// written a whole number of turns apart (a to a + 360) that come into one turn a rounding apart.
+// written a whole number of turns apart (a to a + 360, a to a - 360) within the rounding of
+// angles written to 3 decimals. Angles further from that are the arc they say: 359.999 to 0.001
+// and 10 to 370.002 are slivers of 0.002 degrees.
 double arcSweepDegrees(double start, double end);
 // An angle in degrees brought into 0 (included) to 360 (excluded); not a number stays so.
 double degreesWithinTurn(double degrees);

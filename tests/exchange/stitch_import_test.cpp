@@ -314,17 +314,24 @@ TEST_F(StitchImportTest, DxfFromEzdxfGivesItsLinesPolylinesAndArcs) {
   EXPECT_NEAR(read.rows.back().y2, 0, 1e-9);
 }
 
-// Rounded rectangles drawn with quarter-circle fillets, stitched as the import stitches a
-// drawing (12 per inch): the needle never drops twice in one hole at a fillet's end, whether
-// the bulge is written in full or rounded upwards to 6 decimals (0.414214).
+// Polygons drawn with fillets, stitched as the import stitches a drawing (12 per inch): the
+// needle never drops twice in one hole at a fillet's end, whether the bulge is written in full
+// or rounded to 6 decimals (0.414214) or to 3 (0.325).
 TEST_F(StitchImportTest, DxfFilletsStitchWithoutAStitchOfNoLength) {
-  for (const char* file : {"rounded_rectangle.dxf", "fillets_bulge_6_decimals.dxf"}) {
-    SCOPED_TRACE(file);
-    importFile("DXF", (fs::path(FARNOLIA_FIXTURES_DIR) / "exchange" / file).string());
-    EXPECT_EQ(flatLineCount, 104);
+  const struct {
+    const char* file;
+    std::int32_t rows;
+  } drawings[] = {{"rounded_rectangle.dxf", 104},
+                  {"fillets_bulge_6_decimals.dxf", 104},
+                  // A pentagon whose fillets of radius 1 have bulges written 0.325 for 0.32492.
+                  {"pentagon_fillets_bulge_3_decimals.dxf", 5 + 5 * 20}};
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.file);
+    importFile("DXF", (fs::path(FARNOLIA_FIXTURES_DIR) / "exchange" / d.file).string());
+    EXPECT_EQ(flatLineCount, d.rows);
     EXPECT_EQ(window->txtStitchesPerInch->text(), "12");
     const plotArray& stitches = *thePlotObject.findArray("stitches");
-    ASSERT_GT(stitches.count, 104);
+    ASSERT_GT(stitches.count, d.rows);
     std::int32_t noLength = 0;
     for (std::int32_t i = 1; i <= stitches.count; ++i) {
       const singleSegment& s = stitches.entry(i);

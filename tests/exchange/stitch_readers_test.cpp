@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/dxf_geometry.h"
 #include "exchange/export_formats.h"
 #include "pattern/arc_flattener.h"
 #include "pattern/flat_lines.h"
@@ -212,7 +213,8 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
               // A turn apart as written, a rounding step apart in one turn: whole circles.
               {"0.1", "360.1", 360, 100},
               {"33.3", "393.3", 360, 100},
-              {"123.456", "483.456", 360, 100}};
+              {"123.456", "483.456", 360, 100},
+              {"30.1", "-329.9", 360, 100}};  // a turn back
   for (const auto& a : arcs) {
     SCOPED_TRACE(std::string(a.start) + " to " + a.end);
     const double start = std::stod(a.start), end = std::stod(a.end);
@@ -246,6 +248,13 @@ TEST(StitchReaders, ArcAnglesPastATurnSweepAtMostOneTurn) {
     EXPECT_EQ(arcSweepDegrees(std::stod(start), std::stod(end)), 360) << start << " to " << end;
   }
   EXPECT_NEAR(arcSweepDegrees(10, 10.000000001), 1e-9, 1e-15);
+  // A whole circle only within the rounding of angles written to 3 decimals: 0.002 degrees more
+  // or less than a turn apart is the sliver the angles say, across 0 degrees too.
+  EXPECT_EQ(arcSweepDegrees(10, 370.001), 360);
+  EXPECT_EQ(arcSweepDegrees(10.001, 370), 360);
+  EXPECT_NEAR(arcSweepDegrees(10, 370.002), 0.002, 1e-9);
+  EXPECT_NEAR(arcSweepDegrees(359.999, 0.001), 0.002, 1e-9);
+  EXPECT_NEAR(arcSweepDegrees(0.001, 359.999), 359.998, 1e-9);
   EXPECT_EQ(degreesWithinTurn(-1e-300), 0);  // not 360
   EXPECT_EQ(degreesWithinTurn(-360), 0);
   EXPECT_TRUE(std::isnan(degreesWithinTurn(INFINITY)));
@@ -636,7 +645,7 @@ TEST(DxfReader, ArcsOfWholeChordsGiveNoRowOfNoLength) {
 }
 
 // An ARC that would give rows where the drawing shows nothing, an angle too large for any
-// number and a value that is no number leave their entity out, and a bulge too large for any
+// number and a value that is no number leave their entity out, and a bulge that is no finite
 // number its arc; the import names them with the kinds it left out, and reads the rest.
 TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
   const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
@@ -677,7 +686,12 @@ TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
       {"a bulge of 1e999: its vertex is kept, its side straight, the bulge named",
        polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "1e999"}),
        {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, "(VERTEX bulge with an infinite value 1)"},
-      {"a bulge of nan", polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
+      {"a bulge of nan: its vertex is kept too",
+       polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
+       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}},
+       "(VERTEX bulge that is no number 1)"},
+      {"a vertex whose x is no number is left out",
+       polyline({"0", "VERTEX", "10", "nan", "20", "0", "42", "1"}),
        {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with a value that is no number 1)"},
   };
   for (const DxfCase& c : cases) expectDxfCase(c);
@@ -706,6 +720,42 @@ std::vector<std::string> roundedRectangle(double width, double height, double ra
   return file;
 }
 
+// A closed regular pentagon of sides `side` about the origin whose corners are fillets of
+// `radius`, each the bulge `bulge` (a fifth of a turn is tan 18 degrees, 0.32491969...) on the
+// fillet's first vertex.
+std::vector<std::string> roundedPentagon(double side, double radius, const std::string& bulge) {
+  const double turn = 2 * M_PI / 5;
+  const double across = side / (2 * std::sin(turn / 2));  // from the centre to a corner
+  // Each fillet meets its two sides this far from the corner.
+  const double reach = radius * std::tan(turn / 2);
+  const auto corner = [&](int k) {
+    const double angle = M_PI / 2 + k * turn;
+    return PlanePoint{across * std::cos(angle), across * std::sin(angle)};
+  };
+  const auto toward = [&](PlanePoint from, PlanePoint to) {
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    return PlanePoint{from.x + reach * (to.x - from.x) / length,
+                      from.y + reach * (to.y - from.y) / length};
+  };
+  std::vector<std::string> file = {"0", "POLYLINE", "70", "1"};
+  for (int k = 0; k < 5; ++k) {
+    const PlanePoint start = toward(corner(k), corner(k + 4));
+    const PlanePoint end = toward(corner(k), corner(k + 1));
+    file.insert(file.end(), {"0", "VERTEX", "10", decimal(start.x), "20", decimal(start.y), "42",
+                             bulge, "0", "VERTEX", "10", decimal(end.x), "20", decimal(end.y)});
+  }
+  file.insert(file.end(), {"0", "SEQEND", "0", "EOF"});
+  return file;
+}
+
+// A closed square from (0, 0) to (4, 4) whose vertices (4, 0) and (0, 4) have the bulges given.
+std::vector<std::string> squareWithBulges(const std::string& first, const std::string& second) {
+  return {"0",  "POLYLINE", "70", "1",    "0",  "VERTEX", "10", "0", "20", "0",      "0",
+          "VERTEX", "10",   "4",  "20",   "0",  "42",     first, "0", "VERTEX", "10", "4",
+          "20", "4",        "0",  "VERTEX", "10", "0",    "20", "4", "42", second, "0",
+          "SEQEND", "0",    "EOF"};
+}
+
 // An ARC and, before it, a LINE from (0, 0) to (1, 0) that keeps the drawing from being empty.
 std::vector<std::string> lineAndArc(const char* x, const char* y, const char* radius,
                                     const char* start, const char* end) {
@@ -713,13 +763,22 @@ std::vector<std::string> lineAndArc(const char* x, const char* y, const char* ra
           "51", end, "0", "EOF"};
 }
 
-// No row of a drawing is shorter than a stitch could show (0.0001 in) where the drawing has
-// none: bulges and angles rounded upwards by their writer once left a chord of 1e-7 in or less
-// (or, at a larger radius, of some ten-thousandths of an inch) after each arc, ARCs from a to a + 360
-// gave nothing, arcs too small to stitch gave stitches of nothing, and a vertex of infinite
-// bulge was dropped (a square became a triangle).
+// No row of a drawing's arcs is so short that the machine may sew it as a stitch of length 0
+// (its ends less than 0.001 in apart in x and in y) where the drawing has none: bulges and
+// angles rounded by their writer once left a chord of 1e-7 in or less (or, at a larger radius,
+// or with bulges written to 3 decimals, of some ten-thousandths of an inch) after each arc,
+// ARCs from a to a + 360 gave nothing, slivers a rounding short of a turn whole circles, arcs
+// too small to stitch gave stitches of nothing, and a vertex of a bulge that is no finite
+// number was dropped (a square became a triangle).
 TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
   const double filletChord = 2 * 0.25 * std::sin(M_PI / 100);
+  // A pentagon's fillets of radius 1 whose bulge is written 0.325: the arc of that bulge over
+  // the fillet's ends, of radius chord x (1 + b^2) / 4b, a hundredth of a turn a chord.
+  const double pentagonFilletEnds = 2 * std::tan(M_PI / 5) * std::sin(3 * M_PI / 10);
+  const double pentagonChord =
+      2 * pentagonFilletEnds * (1 + 0.325 * 0.325) / (4 * 0.325) * std::sin(M_PI / 100);
+  // A sliver of 0.002 degrees at radius 50: one row, its points between thinned away.
+  const double sliver = 2 * 50 * std::sin(0.001 * M_PI / 180);
   const struct {
     const char* what;
     std::vector<std::string> file;
@@ -745,18 +804,27 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
       {"an ARC of radius 1e-6 far from the origin", lineAndArc("90000", "90000", "1e-6", "0", "90"),
        1, 1, "(ARC too small to draw 1)"},
       {"an ARC longer than a stitch but no stitch across",
-       lineAndArc("5", "5", "2e-5", "0", "0"), 1, 1, "(ARC too small to draw 1)"},
-      {"a circle of radius 0.001: every other chord of the rule",
-       lineAndArc("5", "5", "0.001", "0", "360"), 1 + 50, 0.002 * std::sin(2 * M_PI / 100), ""},
+       lineAndArc("5", "5", "2e-4", "0", "0"), 1, 1, "(ARC too small to draw 1)"},
+      {"a circle of radius 0.015: every other chord of the rule",
+       lineAndArc("5", "5", "0.015", "0", "360"), 1 + 50, 0.03 * std::sin(2 * M_PI / 100), ""},
       {"a bulge arc too small to stitch is its straight side",
        {"0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "1", "42", "1", "0", "VERTEX", "10",
-        "1.00005", "20", "1", "0", "SEQEND", "0", "EOF"},
-       1, 0.00005, ""},
-      {"a square whose vertex (4, 0) has bulge 1e999",
-       {"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "4",
-        "20", "0", "42", "1e999", "0", "VERTEX", "10", "4", "20", "4", "0", "VERTEX", "10", "0",
-        "20", "4", "42", "-1e999", "0", "SEQEND", "0", "EOF"},
-       4, 4, "(VERTEX bulge with an infinite value 2)"},
+        "1.0005", "20", "1", "0", "SEQEND", "0", "EOF"},
+       1, 0.0005, ""},
+      {"a pentagon whose fillets' bulges are written 0.325 for 0.32492",
+       roundedPentagon(5, 1, "0.325"), 5 + 5 * 20, pentagonChord, ""},
+      {"an ARC of radius 50 from 359.999 to 0.001 degrees: a sliver across 0, not a circle",
+       lineAndArc("5", "5", "50", "359.999", "0.001"), 1 + 1, sliver, ""},
+      {"an ARC of radius 50 from 10 to 370.002 degrees: a turn and a sliver",
+       lineAndArc("5", "5", "50", "10", "370.002"), 1 + 1, sliver, ""},
+      {"a square whose vertices (4, 0) and (0, 4) have bulges 1e999 and -1e999",
+       squareWithBulges("1e999", "-1e999"), 4, 4, "(VERTEX bulge with an infinite value 2)"},
+      {"the same, inf and -inf", squareWithBulges("inf", "-inf"), 4, 4,
+       "(VERTEX bulge that is no number 2)"},
+      {"the same, nan and 1.#INF00", squareWithBulges("nan", "1.#INF00"), 4, 4,
+       "(VERTEX bulge that is no number 2)"},
+      {"the same, -nan(ind) and 1.#QNAN0", squareWithBulges("-nan(ind)", "1.#QNAN0"), 4, 4,
+       "(VERTEX bulge that is no number 2)"},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.what);
