@@ -69,6 +69,28 @@ std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int 
   return first;
 }
 
+// The trace's moves written out (the board runs out what it holds): the carriage is waited for
+// at the start of stitch `to` before the screen says the trace is done, with the stop keys
+// live. False when a stop came first (a stop key of the trace, or any other): the carriage is
+// stopped where it is, along the moves that began at stitch `from`, and resumeStitch becomes
+// the stitch it stands along.
+bool traceMovesCarriedOut(std::int32_t from, std::int32_t to, int direction) {
+  const std::uint32_t refusedBefore = refusalsSoFar();
+  sendMotorCommand("SEND");
+  const CarriageWait wait =
+      waitForCarriage(sewStitchTable(to, 1), sewStitchTable(to, 2), refusedBefore, false,
+                      [](double, double, std::int64_t) { return traceStopFlag != 1; });
+  if (wait == CarriageWait::arrived) return true;
+  // A wait ended by a stop has stopped the carriage already.
+  if (wait == CarriageWait::stopAsked) {
+    waitForCarriageToStand();
+  } else {
+    stopTheCarriageWhereItIs();
+  }
+  resumeStitch = stitchTheTraceStoppedOn(from, to, direction);
+  return false;
+}
+
 // False (the reason on the panel) when the motors could not be engaged where the carriage
 // stands: after a hand push the trace's moves would count from where it stood before.
 bool prepareStepTrace() {
@@ -110,8 +132,7 @@ void continuousTrace(std::int16_t key, int direction) {
     }
     if (i == end) break;
   }
-  resumeStitch = end;
-  sendMotorCommand("SEND");
+  if (traceMovesCarriedOut(first, end, direction)) resumeStitch = end;
   loadktScreen(kResumePointScreen);
 }
 
@@ -122,8 +143,7 @@ void oneStitch(int direction) {
     return;
   }
   if (!queueMoveToStart(next, calibratedCountArea())) return;
-  resumeStitch = next;
-  sendMotorCommand("SEND");
+  if (traceMovesCarriedOut(resumeStitch, next, direction)) resumeStitch = next;
 }
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "machinewindow/machine_busy.h"
 #include "sewing/sewing_trace.h"
 
 namespace farnolia {
@@ -194,6 +195,52 @@ TEST_F(TraceOnSim, TheTracesStopKeysStopTheCarriageAtOnceWithoutAFault) {
       EXPECT_LE(carriage[0], sewStitchTable(resumeStitch, 3));
     }
     EXPECT_TRUE(machine->motor().sewnLog().empty());
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The step traces from the resume point screen, pressed as the operator presses them, on the
+// link's timing: the screen says the trace is done (the resume point screen, its keys live once
+// more) only when the carriage stands at the stitch it went to, not while the board still runs
+// out the moves it holds.
+TEST_F(TraceOnSim, TheResumePointStandsOnlyOnceTheCarriageIsThere) {
+  struct Case {
+    const char* what;
+    std::int16_t key;
+    std::int32_t from, to;
+  };
+  const Case cases[] = {
+      {"continuous forwards", 5, 100, 200},
+      {"continuous backwards", 1, 100, 1},
+      {"one stitch forwards", 6, 100, 101},
+      {"one stitch backwards", 2, 100, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(16);
+    fillTable(sectionsPattern(1, 200));
+    atStitchStart(c.from);
+    resumeStitch = c.from;
+    loadktScreen(kResumePointScreen);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.key)));
+    int shownWhileMoving = 0;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      if (!machineBusy() && currentScreen == kResumePointScreen && machine->motor().moving()) {
+        ++shownWhileMoving;
+      }
+    });
+    look_.setEnabled(true);
+    press(c.key);
+    runFor(30000);
+    look_.setEnabled(false);
+    EXPECT_EQ(shownWhileMoving, 0);
+    EXPECT_EQ(currentScreen, kResumePointScreen);
+    EXPECT_EQ(resumeStitch, c.to);
+    EXPECT_EQ(machine->motor().motorCounters(),
+              (std::array<std::int64_t, 2>{sewStitchTable(c.to, 1), sewStitchTable(c.to, 2)}));
     closeDevices();
     TearDown();
     SetUp();
