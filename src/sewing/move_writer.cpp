@@ -415,6 +415,11 @@ std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
   return 0;
 }
 
+bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {
+  if (written_ == 0 || movesWaiting() > 0) return false;
+  return placeOnPath(x, y, at).done >= static_cast<double>(written_);
+}
+
 void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
   seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;

@@ -90,6 +90,10 @@ class MoveWriter {
   // the moves run over themselves, the pass it got to by then at its pace (0 when it lies on
   // none of them).
   std::int32_t stitchAt(double x, double y, std::int64_t at) const;
+  // Whether the carriage standing at (x, y) at `at` (after a stop) had carried out every move
+  // written, none waiting: at the end of the last one, on its last pass where the moves run over
+  // themselves (tie-off passes end where they began).
+  bool carriedOutEveryMove(double x, double y, std::int64_t at) const;
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;

@@ -862,7 +862,20 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   }
   if (!writer.flush()) return stopForTheWriter(i, first);
   const CarriageWait wait = waitForTheWrittenMoves(writer);
-  if (wait != CarriageWait::arrived) return stopForTheWait(i, first, wait);
+  if (wait != CarriageWait::arrived) {
+    const std::int32_t stopped = stopForTheWait(i, first, wait);
+    // A stop key as the last pass ended: the carriage had carried out every move, the tie-off
+    // included (the writer's moves are still at hand), and stands at the section's finished end,
+    // wherever else that place lies on the stitches (an odd number of passes ends where the
+    // stitch began).
+    double x = 0, y = 0;
+    if (wait == CarriageWait::stopAsked && (chain || passes <= 0) && !carriageOffThePath &&
+        lastMotorPosition(x, y) && writer.carriedOutEveryMove(x, y, carriageHaltedAt())) {
+      resumeStitch = i;
+      markFinishedEnd(i);
+    }
+    return stopped;
+  }
   writer.close();
   endTieOffChainedAt = chain ? i : 0;
   // The section's stitches and its tie-off (if any) are sewn: its end is finished.

@@ -110,8 +110,9 @@ bool stopJogWhereItStands() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
-// When haltCarriage last stopped the carriage.
+// When haltCarriage last stopped the carriage, and the motor frames written by then.
 std::int64_t lastHaltAt = -1;
+std::uint64_t haltedAfterFrame = UINT64_MAX;
 
 // The readings of a wait for the carriage: whether the head has run for kStandingHeadMs since a
 // reading last found the carriage moving (or since the wait began), unanswered questions
@@ -152,7 +153,6 @@ void haltCarriage() {
   commandBuffer.clear();
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
-  static std::uint64_t haltedAfterFrame = UINT64_MAX;
   if (haltedAfterFrame == motorFramesWritten()) return;
   if (motorRepliesLate()) {
     // While the board's replies come late, a STOP damaged on the cable is refused after the
@@ -241,12 +241,18 @@ bool waitForCarriageAt(double x, double y) {
 
 bool waitForCarriageToStand() {
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  // Right after a STOP the carriage stands: seen moving, the STOP was lost on the cable (a frame
+  // whose bytes never arrived is not refused), and it goes once more.
+  bool stopMayBeLost = haltedAfterFrame == motorFramesWritten();
   bool known = false;
   double lastX = 0, lastY = 0;
   while (tickCount() < giveUp) {
     double x = 0, y = 0;
     if (getMotorPosition(x, y)) {
       if (known && x == lastX && y == lastY) return true;
+      if (known && std::exchange(stopMayBeLost, false) && sendUntilAccepted("STOP")) {
+        lastHaltAt = lastMotorFrameWrittenAt();
+      }
       known = true;
       lastX = x;
       lastY = y;
@@ -341,6 +347,19 @@ bool failJog(JogFailure failure) {
   return false;
 }
 
+// A jog given up on the way: the moves the board took before the fault (a frame refused or
+// lost, the carriage off its moves, an answer lost) would carry the carriage on under the
+// screen that says why. It is stopped where it is first, and waited for unless the board gives
+// no answer.
+bool failJogOnTheWay(JogFailure failure) {
+  if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived ||
+      failure == JogFailure::noCarriageReply) {
+    haltCarriage();
+    if (failure != JogFailure::noCarriageReply) waitForCarriageToStand();
+  }
+  return failJog(failure);
+}
+
 // Where the jog starts, confirmed before any move is computed from it (the motors engaged, so
 // that nobody pushes the carriage any more): the motor counters and the encoders, each read
 // fresh, agree within the arrival tolerance. A reply damaged or delayed on the cable, counters
@@ -403,7 +422,7 @@ bool jogArrived(double toX, double toY, std::uint32_t refusedBefore) {
     jogFailure = failure;
     return stopJogWhereItStands();
   }
-  if (failure != JogFailure::none) return failJog(failure);
+  if (failure != JogFailure::none) return failJogOnTheWay(failure);
   jogFailure = JogFailure::none;
   return true;
 }
@@ -514,7 +533,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
       jogFailure = failure;
       return stopJogWhereItStands();
     }
-    return failJog(failure);
+    return failJogOnTheWay(failure);
   }
   if (!jogArrived(toX, toY, refusedBefore)) return false;
   if (headModel() == 22) {
