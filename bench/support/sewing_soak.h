@@ -50,6 +50,7 @@
 #include "machinelink/wire_protocol.h"
 #include "frontpanel/panel_keys.h"
 #include "frontpanel/panel_navigation.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
 #include "platform/clock.h"
@@ -163,6 +164,8 @@ class SewingSoak {
 
  private:
   static constexpr std::size_t kShownPerKind = 5;
+  // The display board's commands noted so far (SOAK_LOG=2).
+  std::size_t displayNoted_ = 0;
   static constexpr std::int32_t kAnyStitchNext = -1;
   static constexpr std::int16_t kNeedleStopScreen = 65;
   // The longest wait the program makes on purpose without pumping events: the thread cut's
@@ -373,6 +376,9 @@ class SewingSoak {
     const double y = between(10, 26);
     if (motor.pushCarriage(x - at[0], y - at[1])) {
       ++report_.pushes;
+      // Pushed while a key's action runs (the motors not yet engaged for its move): the action
+      // finds the carriage elsewhere than it just read it, and says so.
+      if (machineBusy()) pushedDuringAnActionAt_ = tickCount();
       note("push to " + std::to_string(x) + ", " + std::to_string(y) + " in");
     }
   }
@@ -866,10 +872,14 @@ class SewingSoak {
 
   // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
   bool soakMadeFaults() const {
-    return settings_.cableFaults || limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
+    return settings_.cableFaults || limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_ ||
+           (pushedDuringAnActionAt_ >= 0 && tickCount() - pushedDuringAnActionAt_ < kPushAnsweredWithinMs);
   }
 
   void noteBoard(SimMotorBoard& motor) {
+    const std::vector<std::string>& shown = machine_.display().commandLog();
+    displayNoted_ = std::min(displayNoted_, shown.size());
+    for (; displayNoted_ < shown.size(); ++displayNoted_) note("  display: " + shown[displayNoted_]);
     for (const std::string& line : motor.commandLog()) note("  motor: " + line);
     for (const std::string& line : motor.eventLog()) note("  motor event: " + line);
     for (const std::string& line : motor.sewnLog()) note("  motor " + line);
@@ -937,6 +947,10 @@ class SewingSoak {
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
   std::int64_t limitGraceUntil_ = 0;
+  // When the soak last pushed the carriage while an action ran (-1: never), and how long the
+  // action's answer to it may take to show.
+  std::int64_t pushedDuringAnActionAt_ = -1;
+  static constexpr std::int64_t kPushAnsweredWithinMs = 5000;
 };
 
 }  // namespace farnolia::soak
