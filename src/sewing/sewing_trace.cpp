@@ -196,9 +196,10 @@ bool jogOverTheTrim(std::int32_t i) {
 bool programTraceRunning = false;
 
 // A stop of the program trace: the carriage stops where it is, and the ready screen its key
-// shows stands while the carriage goes back to stitch 1.
+// shows stands while the carriage goes back to stitch 1, its keys coming once it is there.
 void stopTheProgramTrace() {
   stopTheCarriageWhereItIs();
+  holdKeysUntilTheActionEnds();
   showReadyScreen();
 }
 
