@@ -650,7 +650,10 @@ class SewingSoak {
       // The operator picked where to go on: any stitch may come next, sewn or not.
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
+    } else if (startedAtTheStart_) {
+      newPass(0);
     }
+    startedAtTheStart_ = false;
     std::int32_t i = stitchSewnAs(*segment);
     std::int32_t tieOffOver = i == 0 ? tieOffMoveOver(*segment) : 0;
     bool whole = true;
@@ -783,6 +786,9 @@ class SewingSoak {
     if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
     }
+    // At the start of the pattern (or the ditch border), as placed now: what the run sews next
+    // is a pass of its own, from stitch 1.
+    if (currentScreen == kAtStartScreen) startedAtTheStart_ = true;
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
     if (!limitMoved) {
       for (const std::string& line : motor.limitLog()) violation("limit switch hit", line);
@@ -926,6 +932,7 @@ class SewingSoak {
   std::vector<int> sewnInPass_;
   std::int32_t lastSewn_ = 0;  // 0: the pass begins; kAnyStitchNext: a resume chosen by hand
   bool resumeChosenByHand_ = false;
+  bool startedAtTheStart_ = false;
   MachineSettings drawn_;
   bool headWasRunning_ = false;
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
