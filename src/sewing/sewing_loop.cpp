@@ -397,22 +397,25 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
 // Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
 // stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
 // it goes with the head off to the stitch's start, so that no stitch is left out, or to its
-// end when only the stitch's END tie-off is left to make. While it goes, the panel shows the
-// run, whose keys stop it; should it not get there, the stopped screen comes back with the
-// reason (or the stop asked on the way).
+// end when only the stitch's END tie-off is left to make. While it moves, the panel shows the
+// run, whose keys stop it; should it not get there, the screen the resume came from comes back
+// with the reason (or the stopped screen, for a stop asked on the way).
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  if (liesOnStitch(i, x, y)) {
-    resumedPartWay = ResumedPartWay{i, x, y};
-    return jogToPoint(x, y, x, y);
-  }
-  loadktScreen(kSewingScreen);
+  const bool onTheStitch = liesOnStitch(i, x, y);
+  if (onTheStitch) resumedPartWay = ResumedPartWay{i, x, y};
   const int column = toItsEnd ? kX2 : kX1;
-  if (jogToPoint(x, y, sewStitchTable(i, column), sewStitchTable(i, column + 1))) return true;
+  const double toX = onTheStitch ? x : sewStitchTable(i, column);
+  const double toY = onTheStitch ? y : sewStitchTable(i, column + 1);
+  // The run is shown once the carriage is to move: also where it stood on the stitch as read,
+  // and was pushed before the motors engaged.
+  const std::int16_t shown = currentScreen;
+  if (jogToPoint(x, y, toX, toY, [] { loadktScreen(kSewingScreen); })) return true;
+  if (currentScreen == shown) return false;  // nothing moved: the failure is shown there
   if (carriageStopAsked() || jogFailure == JogFailure::stopped) return stopBetweenSteps(i);
   const JogFailure failure = jogFailure;
-  loadktScreen(kStoppedScreen);
+  loadktScreen(shown);
   showJogFailure(failure);
   return false;
 }

@@ -513,7 +513,8 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
 
 }  // namespace
 
-bool jogToPoint(double fromX, double fromY, double toX, double toY) {
+bool jogToPoint(double fromX, double fromY, double toX, double toY,
+                const std::function<void()>& beforeMoving) {
   if (!targetAllowed(toX, toY)) {
     jogFailure = JogFailure::outsideArea;
     return false;
@@ -524,6 +525,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY) {
   sendMotorCommand("SEND");
   if (!engageAtCarriage(fromX, fromY)) return false;
   if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
+  if (beforeMoving) beforeMoving();
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
   const WriterFault fault = runWriter().fault();
   runWriter().close();

@@ -152,7 +152,10 @@ bool syncedCarriagePosition(double& x, double& y);
 // readings disagree), the board refused the moves, the carriage stopped on a limit switch,
 // or it did not arrive. A jog refused or not arrived leaves the motors marked off, so that
 // the next one checks the counters against the encoders and engages again.
-bool jogToPoint(double fromX, double fromY, double toX, double toY);
+// beforeMoving, when given, runs once the start is confirmed and the carriage is to move (not
+// for a jog that finds it at the target).
+bool jogToPoint(double fromX, double fromY, double toX, double toY,
+                const std::function<void()>& beforeMoving = {});
 // jogToPoint from where the carriage stands (syncedCarriagePosition).
 bool jogCarriageTo(double toX, double toY);
 
