@@ -444,21 +444,34 @@ std::uint32_t refusalsSoFar() {
   return motorRefusals();
 }
 
-bool engageWhereTheCarriageStands() {
-  double x = 0, y = 0;
-  if (!motorsEnabled && !syncedCarriagePosition(x, y)) return false;
-  enableMotors();
-  return true;
-}
+namespace {
 
-bool syncedCarriagePosition(double& x, double& y) {
-  if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
+// The motor counters set from the encoders when the two disagree by more than the arrival
+// tolerance (the carriage was pushed by hand); the counters' position in (x, y).
+bool countersOnTheCarriage(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
   if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) {
     return failJog(JogFailure::noCarriageReply);
   }
   if (withinArrivalTolerance(x, y, encoderX, encoderY)) return true;
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
+}
+
+}  // namespace
+
+bool engageWhereTheCarriageStands() {
+  double x = 0, y = 0;
+  if (motorsEnabled) return true;
+  if (!countersOnTheCarriage(x, y)) return false;
+  enableMotors();
+  // A push between that reading and the ENGAGE leaves the carriage elsewhere than the counters
+  // say: they are checked once more, now that the motors hold it.
+  return countersOnTheCarriage(x, y);
+}
+
+bool syncedCarriagePosition(double& x, double& y) {
+  if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
+  return countersOnTheCarriage(x, y);
 }
 
 namespace {
