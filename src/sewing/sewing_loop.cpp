@@ -66,6 +66,12 @@ bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 // and the way on; a resume sews nothing more along it. Stitch 0: none.
 FinishedEnd finishedEnd;
 
+// Whether stitch n is the finished end of its section, in the stitch table as it is now.
+bool isTheFinishedEnd(std::int32_t n) {
+  return n >= 1 && n <= lastStitch && finishedEnd.stitch == n &&
+         sewStitchTable(n, kX2) == finishedEnd.x && sewStitchTable(n, kY2) == finishedEnd.y;
+}
+
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
 // the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
 void showStoppedScreenAtOnce() {
@@ -96,7 +102,7 @@ void takeKeysPressedMeanwhileAsStops() { pollStopKeys(); }
 
 // The section's end is finished at stitch n: its cut is still to come.
 void markFinishedEnd(std::int32_t n) {
-  if (finishedEnd.stitch != n) finishedEnd = {n, false};
+  if (finishedEnd.stitch != n) finishedEnd = {n, false, sewStitchTable(n, kX2), sewStitchTable(n, kY2)};
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
@@ -1080,7 +1086,7 @@ void resumeSewing() {
     }
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
-  if (finishedEnd.stitch == resumeStitch) {
+  if (isTheFinishedEnd(resumeStitch)) {
     goOnFromTheFinishedEnd();
     return;
   }

@@ -53,12 +53,14 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 void forgetUnreadStop();
 
 // The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off
-// are sewn, and whether the thread was cut there since; stitch 0: none. A run stopped there
-// resumes with what is left of the end (the cut, when not made) and the way on, sewing nothing
-// more along it; anything that sews along the pattern again, or a new stitch table, forgets it.
+// are sewn, where that stitch ends (in motor counts), and whether the thread was cut there since;
+// stitch 0: none. A run stopped there resumes with what is left of the end (the cut, when not
+// made) and the way on, sewing nothing more along it; anything that sews along the pattern again
+// forgets it, and it holds for a stitch table made again only where that stitch still ends there.
 struct FinishedEnd {
   std::int32_t stitch = 0;
   bool cut = false;
+  std::int32_t x = 0, y = 0;
 };
 FinishedEnd finishedSectionEnd();
 // Brings back the finished end of a run kept over the remote display.

@@ -1,6 +1,5 @@
 #include "sewing/sewing_run.h"
 
-#include "sewing/sewing_loop.h"
 #include "sewing/speed_profile_loader.h"
 #include "stitchpath/plot_object.h"
 
@@ -12,8 +11,6 @@ AxisScale motorCountsPerInch;
 
 StitchResult prepareStitchArray(const std::string& headModelCode) {
   lastStitch = 0;
-  // No end of the new stitches is sewn yet.
-  forgetFinishedSectionEnd();
   StitchResult profile = loadMachineSpeedProfile(thePlotObject.speedSelect, headModelCode);
   if (!profile.ok()) return profile;
   return thePlotObject.exportForSew(sewStitchTable, lastStitch, motorCountsPerInch.X,

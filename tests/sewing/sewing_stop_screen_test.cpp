@@ -412,6 +412,29 @@ TEST_F(SectionEndOnTheLink, AStopAfterTheEndTieOffLeavesOnlyWhatIsLeftOfTheEnd) 
   }
 }
 
+// After the pattern is done, the stopped screen reached through the done options (keys 5, 4)
+// and Resume: the pattern's end is finished, so nothing is sewn or cut again and the run comes
+// back to PATTERN DONE.
+TEST_F(SectionEndOnTheLink, ResumeAfterThePatternIsDoneSewsAndCutsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(2, 30, 100, 14)));
+  SewParameters.tieOffs = 3;
+  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  startByKey();
+  sewOnUntilDone();
+  runFor(3000);
+  const std::size_t sewnAtTheEnd = machine->motor().sewnLog().size();
+  ASSERT_EQ(cutsMade().size(), 2u);
+  press(5);
+  press(4);
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  press(7);
+  runUntilScreenLeaves(kSewingScreen);
+  runFor(3000);
+  EXPECT_EQ(currentScreen, kDoneScreen);
+  EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheEnd);
+  EXPECT_EQ(cutsMade().size(), 2u);
+}
+
 // A key pressed once the screen it acts on stands whole acts: the stopped screen's keys come
 // once the stop's work (the head's pause, reading the carriage and the head) is done, and
 // Resume pressed once they stand sews on; More pressed once the done screen stands shows the
