@@ -72,6 +72,12 @@ bool isTheFinishedEnd(std::int32_t n) {
          sewStitchTable(n, kX2) == finishedEnd.x && sewStitchTable(n, kY2) == finishedEnd.y;
 }
 
+// The sewing screen, whose keys stop what runs, unless it is shown already (a jog of the resume
+// drew it as the carriage began to move).
+void showTheRun() {
+  if (currentScreen != kSewingScreen) loadktScreen(kSewingScreen);
+}
+
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
 // the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
 void showStoppedScreenAtOnce() {
@@ -417,7 +423,7 @@ bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   // The run is shown once the carriage is to move: also where it stood on the stitch as read,
   // and was pushed before the motors engaged.
   const std::int16_t shown = currentScreen;
-  if (jogToPoint(x, y, toX, toY, [] { loadktScreen(kSewingScreen); })) return true;
+  if (jogToPoint(x, y, toX, toY, showTheRun)) return true;
   if (currentScreen == shown) return false;  // nothing moved: the failure is shown there
   if (carriageStopAsked() || jogFailure == JogFailure::stopped) return stopBetweenSteps(i);
   const JogFailure failure = jogFailure;
@@ -1038,7 +1044,7 @@ namespace {
 void goOnFromTheFinishedEnd() {
   currentProcedure = "resumeSewing ";
   currentStitch = resumeStitch;
-  loadktScreen(kSewingScreen);
+  showTheRun();
   if (currentStitch >= lastStitch) {
     finishRun(true);
     return;
@@ -1094,13 +1100,13 @@ void resumeSewing() {
   if (resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) {
     // Only the END tie-off is left; after a hand push it would go to disengaged motors.
     if (!carriageOnStitch(lastStitch, true)) return;
-    loadktScreen(kSewingScreen);
+    showTheRun();
     finishRun();
     resumeStitch = currentStitch;
     return;
   }
   if (!carriageOnStitch(resumeStitch, false)) return;
-  loadktScreen(kSewingScreen);
+  showTheRun();
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);

@@ -102,8 +102,7 @@ void pauseBetweenReadings() {
 // A stop asked during a jog: the carriage stops where it is, and the screen shown stays.
 // Answers false.
 bool stopJogWhereItStands() {
-  haltCarriage();
-  waitForCarriageToStand();
+  stopCarriageWhereItIs();
   keepCurrentScreen();
   return false;
 }
@@ -178,6 +177,11 @@ void haltCarriage() {
 }
 
 std::int64_t carriageHaltedAt() { return lastHaltAt; }
+
+void stopCarriageWhereItIs() {
+  haltCarriage();
+  waitForCarriageToStand();
+}
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst, const CarriageReading& eachReading) {
@@ -352,10 +356,10 @@ bool failJog(JogFailure failure) {
 // screen that says why. It is stopped where it is first, and waited for unless the board gives
 // no answer.
 bool failJogOnTheWay(JogFailure failure) {
-  if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived ||
-      failure == JogFailure::noCarriageReply) {
+  if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
+    stopCarriageWhereItIs();
+  } else if (failure == JogFailure::noCarriageReply) {
     haltCarriage();
-    if (failure != JogFailure::noCarriageReply) waitForCarriageToStand();
   }
   return failJog(failure);
 }

@@ -92,6 +92,8 @@ bool waitForCarriageAt(double x, double y);
 // has (sent again when refused, and twice back to back while the board's replies come late);
 // the moves not yet written are dropped too.
 void haltCarriage();
+// haltCarriage, then waitForCarriageToStand: the carriage stopped where it is and standing.
+void stopCarriageWhereItIs();
 // When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
 std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the

@@ -43,13 +43,6 @@ void dropTraceMovesAndStand() {
   waitForCarriageToStand();
 }
 
-// A stop key of a trace: the carriage stops where it is with the board's STOP (the moves the
-// board holds and those queued are dropped), as a stop of the sewing run stops it, and stands.
-void stopTheCarriageWhereItIs() {
-  haltCarriage();
-  waitForCarriageToStand();
-}
-
 // The stitch a continuous trace from stitch `first` stopped the carriage on, part way from the
 // start of one stitch to the start of the next in its direction (up to stitch `last`): the one
 // whose start is the lower of the two, along which the carriage stands, so that a resume sews on
@@ -81,12 +74,8 @@ bool traceMovesCarriedOut(std::int32_t from, std::int32_t to, int direction) {
       waitForCarriage(sewStitchTable(to, 1), sewStitchTable(to, 2), refusedBefore, false,
                       [](double, double, std::int64_t) { return traceStopFlag != 1; });
   if (wait == CarriageWait::arrived) return true;
-  // A wait ended by a stop has stopped the carriage already.
-  if (wait == CarriageWait::stopAsked) {
-    waitForCarriageToStand();
-  } else {
-    stopTheCarriageWhereItIs();
-  }
+  // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
+  stopCarriageWhereItIs();
   resumeStitch = stitchTheTraceStoppedOn(from, to, direction);
   return false;
 }
@@ -125,7 +114,7 @@ void continuousTrace(std::int16_t key, int direction) {
     pollStopKeys();
     // Looked at once the keys are read, before anything more is queued or written.
     if (traceStopFlag == 1) {
-      stopTheCarriageWhereItIs();
+      stopCarriageWhereItIs();
       resumeStitch = stitchTheTraceStoppedOn(first, i, direction);
       loadktScreen(kResumePointScreen);
       return;
@@ -198,7 +187,7 @@ bool programTraceRunning = false;
 // A stop of the program trace: the carriage stops where it is, and the ready screen its key
 // shows stands while the carriage goes back to stitch 1, its keys coming once it is there.
 void stopTheProgramTrace() {
-  stopTheCarriageWhereItIs();
+  stopCarriageWhereItIs();
   holdKeysUntilTheActionEnds();
   showReadyScreen();
 }
