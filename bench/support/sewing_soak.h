@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <random>
 #include <set>
 #include <string>
@@ -584,7 +585,24 @@ class SewingSoak {
   // counted from its first pass.
   void headStarted() {
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
-    endTieOffPasses_ = 0;
+    endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
+  }
+
+  // The piece that goes on from where a stop left the carriage part way along a move, the same
+  // way along the same line: the rest of that move, which the two make whole.
+  std::optional<Segment> restOfTheInterruptedMove(const Segment& piece) const {
+    if (!interrupted_) return std::nullopt;
+    const Segment& before = *interrupted_;
+    if (before[2] != piece[0] || before[3] != piece[1]) return std::nullopt;
+    const double dx1 = static_cast<double>(before[2] - before[0]);
+    const double dy1 = static_cast<double>(before[3] - before[1]);
+    const double dx2 = static_cast<double>(piece[2] - piece[0]);
+    const double dy2 = static_cast<double>(piece[3] - piece[1]);
+    const double length = std::hypot(dx1, dy1) + std::hypot(dx2, dy2);
+    if (dx1 * dx2 + dy1 * dy2 < 0 || std::abs(dx1 * dy2 - dy1 * dx2) > 2 * length) {
+      return std::nullopt;
+    }
+    return Segment{before[0], before[1], piece[2], piece[3]};
   }
 
   static bool endsAt(const Segment& piece, const Segment& stitch) {
@@ -644,7 +662,7 @@ class SewingSoak {
   void checkSewn(const std::string& line) {
     if (line.rfind("cut at ", 0) == 0) checkCut(line);
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
-    const std::optional<Segment> segment = sewnSegment(line);
+    std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;
     if (resumeChosenByHand_) {
       // The operator picked where to go on: any stitch may come next, sewn or not.
@@ -654,6 +672,15 @@ class SewingSoak {
       newPass(0);
     }
     startedAtTheStart_ = false;
+    // A tie-off pass the stop cut short and the resume finished is one pass: the head started
+    // again for the rest of the END tie-off, with no START tie-off.
+    const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    interrupted_.reset();
+    if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
+      segment = restOf;
+      startSegmentsLeft_ = 0;
+      endTieOffPasses_ = endTieOffPassesBefore_;
+    }
     std::int32_t i = stitchSewnAs(*segment);
     std::int32_t tieOffOver = i == 0 ? tieOffMoveOver(*segment) : 0;
     bool whole = true;
@@ -664,6 +691,7 @@ class SewingSoak {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = tieOffMoveHolding(*segment);
         if (over == 0) violation("sewn off the table", line);
+        if (over != 0) interrupted_ = segment;
         if (over == 0 || finishedEnds_.count(sectionEndOf(over)) == 0) return;
         i = over;
       }
@@ -681,7 +709,10 @@ class SewingSoak {
                                                " of the section ended at stitch " +
                                                std::to_string(sectionEndOf(sewnOver)) + ": " + line);
     }
-    if (!whole) return;
+    if (!whole) {
+      interrupted_ = segment;
+      return;
+    }
     if (tieOffOver != 0) {
       countTieOffPass(tieOffOver);
       return;
@@ -936,6 +967,8 @@ class SewingSoak {
   MachineSettings drawn_;
   bool headWasRunning_ = false;
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
+  int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
+  std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
   int endTieOffPasses_ = 0;    // sewn since the last stitch
   std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
   std::vector<std::array<long long, 2>> cutPlaces_;

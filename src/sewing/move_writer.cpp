@@ -420,6 +420,12 @@ bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const 
   return placeOnPath(x, y, at).done >= static_cast<double>(written_);
 }
 
+int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at) const {
+  const double done = placeOnPath(x, y, at).done;
+  if (done <= static_cast<double>(from)) return 0;
+  return static_cast<int>(std::ceil(done - static_cast<double>(from)));
+}
+
 void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
   seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;

@@ -94,6 +94,12 @@ class MoveWriter {
   // written, none waiting: at the end of the last one, on its last pass where the moves run over
   // themselves (tie-off passes end where they began).
   bool carriedOutEveryMove(double x, double y, std::int64_t at) const;
+  // Moves queued or written since the restart.
+  std::size_t movesSoFar() const { return path_.size() - 1; }
+  // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`
+  // is on, at its end or part way (1: the first of them; where they run over themselves, the
+  // pass it got to by then at its pace); 0 when it is on none of them.
+  int moveAfter(std::size_t from, double x, double y, std::int64_t at) const;
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;

@@ -309,13 +309,29 @@ bool onMoveAsTheBoardRounds(double x1, double y1, double x2, double y2, double x
   return std::abs((x - x1) * dy - (y - y1) * dx) / std::sqrt(lengthSquared) <= 1.0;
 }
 
-// Where a resume found the carriage part way along a stitch, as a stop left it (up to a count
-// off the stitch's line): the moves along the rest of the stitch began there.
-struct ResumedPartWay {
+// A place on a stitch of the table, up to a count off its line.
+struct PlaceOnStitch {
   std::int32_t stitch = 0;
   double x = 0, y = 0;
 };
-std::optional<ResumedPartWay> resumedPartWay;
+// Where a resume found the carriage part way along a stitch, as a stop left it: the moves along
+// the rest of the stitch began there.
+std::optional<PlaceOnStitch> resumedPartWay;
+// Where the last stop of the loop left the carriage on the stitch it resumes at: the seam is
+// sewn up to there. A carriage pushed away since (Motors Off, the bobbin) goes back there.
+std::optional<PlaceOnStitch> stopLeftTheCarriage;
+
+// Where a stop asked by the operator left the carriage on the END tie-off passes of the section
+// ending at stitch `stitch`: on pass `pass`, part way or at its end. The seam is sewn to there
+// and the knot begun: a resume sews only the rest of the passes from there (a carriage pushed
+// away since goes back there first).
+struct StopOnTheEndTieOff {
+  std::int32_t stitch = 0;
+  int pass = 0;
+  double x = 0, y = 0;
+  std::int32_t endX = 0, endY = 0;
+};
+std::optional<StopOnTheEndTieOff> stopOnTheEndTieOff;
 
 // Whether (x, y) lies on stitch j where the moves along it may leave the carriage: on the
 // stitch itself, or on the move a resume made from part way along it to its end, begun off the
@@ -401,27 +417,20 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   const std::int32_t placed = byTheWriter ? byTheWriter(x, y) : 0;
   const std::int32_t from = placed >= oldest && placed <= newest ? placed : seenOn;
   const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, from, newest);
-  if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) return onStitch;
+  if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) {
+    stopLeftTheCarriage = PlaceOnStitch{onStitch, x, y};
+    return onStitch;
+  }
   carriageOffThePath = true;
   return stitchNearest(encoderX, encoderY, oldest, newest);
 }
 
-// Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
-// stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
-// it goes with the head off to the stitch's start, so that no stitch is left out, or to its
-// end when only the stitch's END tie-off is left to make. While it moves, the panel shows the
-// run, whose keys stop it; should it not get there, the screen the resume came from comes back
-// with the reason (or the stopped screen, for a stop asked on the way).
-bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
-  double x = 0, y = 0;
-  if (!syncedCarriagePosition(x, y)) return false;
-  const bool onTheStitch = liesOnStitch(i, x, y);
-  if (onTheStitch) resumedPartWay = ResumedPartWay{i, x, y};
-  const int column = toItsEnd ? kX2 : kX1;
-  const double toX = onTheStitch ? x : sewStitchTable(i, column);
-  const double toY = onTheStitch ? y : sewStitchTable(i, column + 1);
-  // The run is shown once the carriage is to move: also where it stood on the stitch as read,
-  // and was pushed before the motors engaged.
+// The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY), the
+// motors engaged on the way (the same place: only engaged). The run is shown once the carriage
+// is to move: also where it stood in place as read, and was pushed before the motors engaged.
+// Should it not get there, the screen the resume came from comes back with the reason (or the
+// stopped screen, for a stop asked on the way).
+bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
   const std::int16_t shown = currentScreen;
   if (jogToPoint(x, y, toX, toY, showTheRun)) return true;
   if (currentScreen == shown) return false;  // nothing moved: the failure is shown there
@@ -430,6 +439,30 @@ bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   loadktScreen(shown);
   showJogFailure(failure);
   return false;
+}
+
+// Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
+// stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
+// it goes with the head off back to where the last stop left it on the stitch, or else to the
+// stitch's start, so that no stitch is left out, or to its end when only the stitch's END
+// tie-off is left to make. While it moves, the panel shows the run, whose keys stop it.
+bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
+  double x = 0, y = 0;
+  if (!syncedCarriagePosition(x, y)) return false;
+  const bool onTheStitch = liesOnStitch(i, x, y);
+  // Pushed off the stitch a stop left it part way along: back to that place, so that the
+  // part of the stitch sewn before the stop is not sewn again.
+  std::optional<PlaceOnStitch> back;
+  if (!onTheStitch && !toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
+      liesOnStitch(i, stopLeftTheCarriage->x, stopLeftTheCarriage->y)) {
+    back = stopLeftTheCarriage;
+  }
+  if (onTheStitch) resumedPartWay = PlaceOnStitch{i, x, y};
+  if (back) resumedPartWay = back;
+  const int column = toItsEnd ? kX2 : kX1;
+  const double toX = onTheStitch ? x : back ? back->x : sewStitchTable(i, column);
+  const double toY = onTheStitch ? y : back ? back->y : sewStitchTable(i, column + 1);
+  return resumeJog(i, x, y, toX, toY);
 }
 
 // Whether the resume at resumeStitch stays inside the calibrated area as far as it can be told
@@ -464,6 +497,8 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the ones not sent.
   MoveWriter& writer = runWriter();
   const bool writing = writer.open();
+  stopOnTheEndTieOff.reset();
+  stopLeftTheCarriage.reset();
   const std::int32_t lastSent =
       writing ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
   const std::int32_t seenOn = writing ? writer.stitchLastSeenOn() : 0;
@@ -663,8 +698,8 @@ TieOffPoints tieOffPoints(std::int32_t n, bool start) {
 }
 
 // Before the head starts at stitch n: the board answers, no limit switch is set, and the
-// carriage stands within the arrival tolerance of the stitch. False, with the reason noted for
-// the stop that follows, when not.
+// carriage stands within the arrival tolerance of the stitch (n 0: where the caller found it).
+// False, with the reason noted for the stop that follows, when not.
 bool boardClearAtStitch(std::int32_t n) {
   double x = 0, y = 0;
   const std::uint32_t refusedBefore = refusalsSoFar();
@@ -673,7 +708,7 @@ bool boardClearAtStitch(std::int32_t n) {
     return false;
   }
   if (limitFlagsSet()) return false;  // the stop shows which way to move off the switch
-  if (lastMotorPosition(x, y) && nearStitch(n, x, y)) return true;
+  if (n == 0 || (lastMotorPosition(x, y) && nearStitch(n, x, y))) return true;
   stopReasonFooter = kOffThePathFooter;
   return false;
 }
@@ -860,20 +895,43 @@ CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
                          });
 }
 
+// After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
+// written (from the writer's move passesFrom on): where the carriage stands on one of them, the
+// run resumes there with the rest of the passes, not with the stitches before (an END tie-off
+// after a short stitch goes back along the one before it, where the carriage stands too).
+void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes) {
+  double x = 0, y = 0;
+  if (carriageOffThePath || unreadStop || !lastMotorPosition(x, y)) return;
+  const int onMove = runWriter().moveAfter(passesFrom, x, y, carriageHaltedAt());
+  const int pass = firstPass + onMove - 1;
+  if (onMove == 0 || pass > passes) return;
+  stopOnTheEndTieOff = StopOnTheEndTieOff{
+      i, pass, x, y, sewStitchTable(i, kX2), sewStitchTable(i, kY2)};
+  resumeStitch = i;
+}
+
 // The end of the moves of a section (stitch i, a trim or the pattern's last): the END
 // tie-off's passes follow the stitch at once, so that the carriage does not stand under the
 // head between them (when a pass would leave the area, the tie-off is left to the section's
 // end, which refuses it); everything is written, and the carriage is waited for where the
 // last move ends. The run stops when the board refused a frame, the carriage stopped on a
 // switch or stood short, or on a stop; otherwise the answer.
-std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int32_t answer) {
+std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int32_t answer,
+                                    int firstPass = 1) {
   MoveWriter& writer = runWriter();
   const int passes = SewParameters.tieOffs;
   const TieOffPoints points = tieOffPoints(i, false);
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
-  for (int pass = 1; chain && pass <= passes; ++pass) {
+  const std::size_t passesFrom = writer.movesSoFar();
+  for (int pass = firstPass; chain && pass <= passes; ++pass) {
     const CountPoint& point = pass % 2 ? points.odd : points.even;
-    if (!writer.move(point.first, point.second, "C", "C")) return stopForTheWriter(i, first);
+    if (!writer.move(point.first, point.second, "C", "C")) {
+      const std::int32_t stopped = stopForTheWriter(i, first);
+      if (writer.fault() == WriterFault::stopAsked) {
+        noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes);
+      }
+      return stopped;
+    }
   }
   if (!writer.flush()) return stopForTheWriter(i, first);
   const CarriageWait wait = waitForTheWrittenMoves(writer);
@@ -888,6 +946,8 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
         lastMotorPosition(x, y) && writer.carriedOutEveryMove(x, y, carriageHaltedAt())) {
       resumeStitch = i;
       markFinishedEnd(i);
+    } else if (wait == CarriageWait::stopAsked && chain) {
+      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes);
     }
     return stopped;
   }
@@ -956,6 +1016,8 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 void forgetUnreadStop() {
   unreadStop.reset();
   resumedPartWay.reset();
+  stopOnTheEndTieOff.reset();
+  stopLeftTheCarriage.reset();
 }
 
 FinishedEnd finishedSectionEnd() { return finishedEnd; }
@@ -1052,6 +1114,49 @@ void goOnFromTheFinishedEnd() {
   if (endSection(true) && jogToNextSection() && startSection(false)) sewSections(false);
 }
 
+// Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
+// table as it was then.
+bool stoppedOnTheEndTieOff() {
+  return stopOnTheEndTieOff && stopOnTheEndTieOff->stitch == resumeStitch &&
+         sewStitchTable(resumeStitch, kX2) == stopOnTheEndTieOff->endX &&
+         sewStitchTable(resumeStitch, kY2) == stopOnTheEndTieOff->endY;
+}
+
+// A resume where a stop left the carriage on the END tie-off of the section ending at stitch
+// n: the head starts there (the passes are the knot: no START tie-off), the rest of the passes
+// are sewn, and the run goes on as after any section's end.
+void resumeOnTheEndTieOff() {
+  const StopOnTheEndTieOff stop = *stopOnTheEndTieOff;
+  double x = 0, y = 0;
+  if (!syncedCarriagePosition(x, y)) return;  // the failure is shown
+  const std::int32_t n = stop.stitch;
+  // Pushed away since (Motors Off, the bobbin), it goes back there with the head off.
+  if (!resumeJog(n, x, y, stop.x, stop.y)) return;
+  showTheRun();
+  currentStitch = n;
+  forgetHeadNotRunning();
+  // The passes may lie off stitch n (after a short stitch they go back along the one before):
+  // the carriage stands where the stop left it.
+  if (!startTheHead(0)) {
+    stopBetweenSteps(n);
+    return;
+  }
+  if (isPkHead()) pkGo();
+  stopOnTheEndTieOff.reset();
+  runWriter().restart(stop.x, stop.y);
+  if (finishTheSectionsMoves(n, n, n, stop.pass) == kLoopStopped) {
+    currentStitch = resumeStitch;
+    sewOff();
+    return;
+  }
+  if (n >= lastStitch) {
+    finishRun();
+    resumeStitch = currentStitch;
+  } else if (endSection() && jogToNextSection() && startSection(false)) {
+    sewSections(false);
+  }
+}
+
 }  // namespace
 
 // The head check before a resume moves anything; false after four failed tries.
@@ -1094,6 +1199,10 @@ void resumeSewing() {
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (isTheFinishedEnd(resumeStitch)) {
     goOnFromTheFinishedEnd();
+    return;
+  }
+  if (stoppedOnTheEndTieOff()) {
+    resumeOnTheEndTieOff();
     return;
   }
   if (!resumeInsideArea()) return;

@@ -249,13 +249,12 @@ TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
     for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectCountersOnTheCarriage();
-    // From the stitch the carriage stood on (the rest of it when it was left there, all of it
-    // after a push by hand) to the last stitch, each once.
+    // From where the stop left the carriage on its stitch (after a push by hand it goes back
+    // there first) to the last stitch: with what was sewn before, every stitch once.
     std::vector<std::string> sewnAfter = sewnStitches();
-    if (!pushedByHand) sewnAfter.insert(sewnAfter.begin(), sewnBefore.begin(), sewnBefore.end());
+    sewnAfter.insert(sewnAfter.begin(), sewnBefore.begin(), sewnBefore.end());
     int joined = 0;
-    EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined),
-              tableAsSewn(pushedByHand ? stoppedAt : 1));
+    EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined), tableAsSewn(1));
     dialogs().verifyAndReset();
     window.reset();
     closeDevices();
@@ -410,14 +409,20 @@ TEST_F(RunResumePoint, ThePanelActsThroughTheWindowSystemAfterAMessageOverTheMac
   window->btnStart_Click();
   runFor(100);
   ASSERT_EQ(currentScreen, kStoppedScreen);
+  const std::vector<std::string> sewnBefore = sewnStitches();
   machine->motor().clearLogs();
   ASSERT_TRUE(clickOnPanel(panel, *panel.btnKey[6]));
   runFor(1000);
   EXPECT_NE(currentScreen, kStoppedScreen) << "key 7 did not reach the board";
   for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
   EXPECT_EQ(currentScreen, kDoneScreen);
+  // Pushed by the panel's arrows, the carriage went back to where the stop left it on stitch
+  // stoppedAt: with what was sewn before, every stitch once.
+  std::vector<std::string> sewn = sewnStitches();
+  sewn.insert(sewn.begin(), sewnBefore.begin(), sewnBefore.end());
   int joined = 0;
-  EXPECT_EQ(sewnWithStopsJoined(sewnStitches(), tableAsSewn(1), &joined), tableAsSewn(stoppedAt));
+  EXPECT_EQ(sewnWithStopsJoined(sewn, tableAsSewn(1), &joined), tableAsSewn(1));
+  EXPECT_GT(stoppedAt, 1);
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(PlacementAsSewn, NoRunStartsWithStitchesTheAreaCut) {
 // (Sew Pattern), on the link's own timing, the carriage pushed away first: while it moves the
 // footer says it goes to the start, and the at-start screen follows. Stopped on the way by a
 // key, the screen it was asked from stands with the footer of its screen file and the key
-// starts it again.
+// starts it again; Resume from the stopped screen then sews the new run from its first stitch.
 TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
   connectCalibrated(22);
   loadZigzag();
@@ -250,12 +250,14 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
     std::int16_t screen;
     int key;
     bool stopOnTheWay;
+    bool thenResume;  // from the stopped screen of the done options (keys 5, 4)
   };
   const Start starts[] = {
-      {"sew again", kDoneScreen, 8, false},
-      {"sew again, stopped on the way", kDoneScreen, 8, true},
-      {"sew border of the done screen", kDoneScreen, 7, false},
-      {"sew pattern, stopped on the way", kReadyScreen, 6, true},
+      {"sew again", kDoneScreen, 8, false, false},
+      {"sew again, stopped on the way", kDoneScreen, 8, true, false},
+      {"sew again, stopped on the way, then Resume", kDoneScreen, 8, true, true},
+      {"sew border of the done screen", kDoneScreen, 7, false, false},
+      {"sew pattern, stopped on the way", kReadyScreen, 6, true, false},
   };
   for (const Start& s : starts) {
     SCOPED_TRACE(s.what);
@@ -302,6 +304,27 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
     EXPECT_EQ(currentScreen, s.screen);
     EXPECT_TRUE(shows(screen().footer, frontPanel.footerText)) << screen().footer;
     EXPECT_EQ(frontPanel.buttonEnable(s.key), "1");
+    if (s.thenResume) {
+      // The new run was begun: Resume sews the pattern again from its first stitch.
+      press(5);
+      press(4);
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      machine->motor().clearLogs();
+      press(7);
+      for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+      runFor(5000);
+      EXPECT_EQ(currentScreen, kDoneScreen) << screen().footer;
+      std::vector<std::string> sewn;
+      for (const std::string& line : machine->motor().sewnLog()) {
+        if (line.rfind("sew ", 0) == 0) sewn.push_back(line);
+      }
+      ASSERT_FALSE(sewn.empty());
+      const std::string stitchOneFrom = "sew " + std::to_string(sewStitchTable(1, 1)) + "," +
+                                        std::to_string(sewStitchTable(1, 2)) + " -> ";
+      EXPECT_EQ(sewn.front().rfind(stitchOneFrom, 0), 0u) << sewn.front();
+      EXPECT_GE(sewn.size(), static_cast<std::size_t>(lastStitch));
+      continue;
+    }
     press(s.key);
     for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
     EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;

@@ -319,6 +319,26 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     }
     return cuts;
   }
+  // Starts the run by its key and presses the stop key once `moment` holds: the run stops.
+  void sewAndStopOnce(const std::function<bool()>& moment) {
+    stopTimer.setInterval(1);
+    stopTimer.onTick([this, moment] {
+      if (!moment()) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    startByKey();
+    runFor(8000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+  }
+  void expectEachPlaceCutOnce(std::size_t places) {
+    std::vector<std::string> cuts = cutsMade();
+    EXPECT_EQ(cuts.size(), places);
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
+        << "a place cut twice";
+  }
   // Whether a sewn segment lies along row `row` of sectionsPattern.
   static bool onRow(const std::string& line, int row) {
     long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -369,16 +389,7 @@ TEST_F(SectionEndOnTheLink, AStopAfterTheEndTieOffLeavesOnlyWhatIsLeftOfTheEnd) 
       return cuts == cutsBefore && !machine->motor().headRunning() && !sewn.empty() &&
              onRow(sewn.back(), c.row) && sewnCount() >= 80u * static_cast<unsigned>(c.row + 1);
     };
-    stopTimer.setInterval(1);
-    stopTimer.onTick([&] {
-      if (!atTheEnd()) return;
-      stopTimer.setEnabled(false);
-      machine->display().pressKey(3);
-    });
-    stopTimer.setEnabled(true);
-    startByKey();
-    runFor(8000);
-    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce(atTheEnd));
     const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
     // From Resume on: the screen whenever the board moves the carriage or takes a cut.
     int stoppedScreenWhileActing = 0;
@@ -400,11 +411,7 @@ TEST_F(SectionEndOnTheLink, AStopAfterTheEndTieOffLeavesOnlyWhatIsLeftOfTheEnd) 
     for (std::size_t n = sewnAtTheStop; n < sewn.size(); ++n) {
       EXPECT_FALSE(onRow(sewn[n], c.row)) << "the finished section sewn again: " << sewn[n];
     }
-    std::vector<std::string> cuts = cutsMade();
-    EXPECT_EQ(cuts.size(), 3u);
-    std::sort(cuts.begin(), cuts.end());
-    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
-        << "a place cut twice";
+    expectEachPlaceCutOnce(3u);
     expectOnlyTableStitches();
     closeDevices();
     TearDown();
@@ -433,6 +440,79 @@ TEST_F(SectionEndOnTheLink, ResumeAfterThePatternIsDoneSewsAndCutsNothingMore) {
   EXPECT_EQ(currentScreen, kDoneScreen);
   EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheEnd);
   EXPECT_EQ(cutsMade().size(), 2u);
+}
+
+// A stop while the END tie-off's passes are sewn after a section's short last stitch (40
+// counts: the passes go back along the stitch before, 140 counts), on the link's timing, at the
+// trim and at the pattern's end, on passes 1 to 3, once with Motors Off and a push by hand
+// before Resume: Resume sews the rest of the pass the carriage stood on and the passes after
+// it, from where the stop left the carriage, and nothing more along the section; the run goes
+// on to its end, every place cut once.
+TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
+  struct Case {
+    int model;
+    int passes;
+    int row;   // the section whose end the stop comes at (row 1: the pattern's end)
+    int pass;  // the pass the stop comes in
+    bool pushed;
+  };
+  const Case cases[] = {
+      {16, 1, 0, 1, false}, {22, 3, 0, 2, false}, {7, 2, 1, 1, false}, {16, 3, 1, 3, true}};
+  constexpr std::int32_t kShort = 40, kLength = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes, row " + std::to_string(c.row) + ", pass " + std::to_string(c.pass) +
+                 (c.pushed ? ", pushed" : ""));
+    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
+    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) rows[end].x2 = rows[end].x1 + kShort;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const TestStitch& last = rows[static_cast<std::size_t>(20 * c.row + 19)];
+    const std::int64_t endX = last.x2, backX = last.x1 - kLength, y = last.y1;
+    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," + std::to_string(y) +
+                                 " -> " + std::to_string(endX) + "," + std::to_string(y);
+    // Mid-way along pass c.pass: the section's last stitch sewn, c.pass - 1 passes after it.
+    const auto inThePass = [&] {
+      const std::vector<std::string>& sewn = machine->motor().sewnLog();
+      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+      if (at == sewn.end() || sewn.end() - at != c.pass || !machine->motor().moving()) return false;
+      const std::int64_t x = machine->motor().motorCounters()[0];
+      return x > backX + 30 && x < endX - 30;
+    };
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce(inThePass));
+    const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+    const std::int64_t stopX = machine->motor().motorCounters()[0];
+    if (c.pushed) {
+      disableMotors();
+      push(0.3, 0.2);
+    }
+    press(7);
+    sewOnUntilDone();
+    // What is left: the rest of the pass from the stop, and the passes after it.
+    const std::int64_t passEnd = c.pass % 2 != 0 ? backX : endX;
+    const std::int64_t left = std::abs(passEnd - stopX) + (c.passes - c.pass) * (endX - backX);
+    std::int64_t sewnAlongTheRow = 0;
+    std::string first;
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = sewnAtTheStop; n < sewn.size(); ++n) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4 ||
+          y1 != y || y2 != y) {
+        continue;
+      }
+      if (first.empty()) first = sewn[n];
+      sewnAlongTheRow += std::abs(x2 - x1);
+    }
+    EXPECT_EQ(sewnAlongTheRow, left) << "first sewn after the stop: " << first;
+    EXPECT_EQ(first.rfind("sew " + std::to_string(stopX) + "," + std::to_string(y) + " -> ", 0),
+              0u)
+        << first;
+    expectEachPlaceCutOnce(2u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 // A key pressed once the screen it acts on stands whole acts: the stopped screen's keys come
