@@ -56,6 +56,9 @@ void BM_SewingSoak(benchmark::State& state) {
     return;
   }
   machine->motor().setLogging(true);
+  // The display board's commands only where the soak logs them (SOAK_LOG=2): nothing clears them.
+  const char* logWanted = std::getenv("SOAK_LOG");
+  machine->display().setLogging(logWanted != nullptr && std::string(logWanted) == "2");
   // A machine of its own for every seed: nothing is calibrated or placed yet.
   sewingAreaWidth = sewingAreaHeight = 0;
   SewParameters = SewSettings{};

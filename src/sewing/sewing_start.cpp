@@ -354,9 +354,14 @@ bool failJog(JogFailure failure) {
 // A jog given up on the way: the moves the board took before the fault (a frame refused or
 // lost, the carriage off its moves, an answer lost) would carry the carriage on under the
 // screen that says why. It is stopped where it is first, and waited for unless the board gives
-// no answer.
+// no answer. A limit switch stops the carriage on the board, but a status byte damaged on the
+// cable reads as one while the carriage runs on: it is stopped all the same, and a switch no
+// longer set once it stands was none, the carriage standing short of the jog's end.
 bool failJogOnTheWay(JogFailure failure) {
-  if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
+  if (failure == JogFailure::onLimitSwitch) {
+    stopCarriageWhereItIs();
+    if (!limitFlagsSet()) failure = JogFailure::notArrived;
+  } else if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
     stopCarriageWhereItIs();
   } else if (failure == JogFailure::noCarriageReply) {
     haltCarriage();

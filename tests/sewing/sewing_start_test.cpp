@@ -92,18 +92,64 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 
 // A limit switch inside the area (a frame knocked out of place) stops a jog on the way: the
 // jog answers false at once with the way off the switch, instead of waiting for the target.
-TEST_F(JogOnSim, JogStoppedByALimitSwitchTellsTheWayOff) {
+// A status byte damaged on the cable reads as every switch set while the carriage runs on: the
+// jog stops it, and says it did not arrive once it stands. Either way the panel says why only
+// once the carriage stands.
+TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
+  struct Case {
+    const char* what;
+    bool switchInTheWay;  // else one answer's status byte arrives damaged
+    bool linkTiming;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {"switch in the way", true, false, "MOVE TOWARDS LEFT"},
+      {"status byte damaged", false, false, kNotArrivedFooter},
+      {"status byte damaged, link timing", false, true, kNotArrivedFooter},
+  };
   connectCalibrated(16);
-  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
-  const std::array<double, 2> at = machine->motor().positionInches();
-  machine->motor().setTravelInches({at[0] + 1.0, at[1] + 5.0});
-  const std::int64_t before = tickCount();
-  EXPECT_FALSE(jogToPoint(1000, 1000, 4000, 1200));
-  EXPECT_LT(tickCount() - before, 10000);
-  runFor(100);
-  EXPECT_EQ(machine->motor().limitLog().size(), 1u);
-  EXPECT_NE(machine->display().screen().footer.find("MOVE TOWARDS LEFT"), std::string::npos)
-      << machine->display().screen().footer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.linkTiming) machine->setLinkTiming(SimLinkTiming::realistic(16));
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
+    SimMotorBoard& motor = machine->motor();
+    const std::array<double, 2> at = motor.positionInches();
+    if (c.switchInTheWay) motor.setTravelInches({at[0] + 1.0, at[1] + 5.0});
+    bool damaged = c.switchInTheWay;
+    bool toldWhileMoving = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      if (!damaged && motor.motorCounters()[0] > 6000) {
+        // Half way, every move on the board: the status byte of the next record.
+        motor.faults().corruptSentByte = 16;
+        damaged = true;
+      }
+      const std::string& footer = machine->display().screen().footer;
+      if (motor.moving() && footer.find_first_not_of(' ') != std::string::npos) {
+        toldWhileMoving = true;
+      }
+    });
+    look.setEnabled(true);
+    // The case before left its footer.
+    frontPanel.changeFooterText("");
+    runFor(300);
+    motor.clearLogs();
+    const std::int64_t before = tickCount();
+    EXPECT_FALSE(jogToPoint(1000, 1000, 12000, 9000));
+    EXPECT_LT(tickCount() - before, 10000);
+    EXPECT_FALSE(motor.moving());
+    runFor(300);
+    look.setEnabled(false);
+    EXPECT_FALSE(toldWhileMoving);
+    EXPECT_NE(motor.motorCounters(), (std::array<std::int64_t, 2>{12000, 9000}));
+    EXPECT_EQ(motor.limitLog().size(), c.switchInTheWay ? 1u : 0u);
+    EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
+        << machine->display().screen().footer;
+    motor.setTravelInches(SimMotorConfig{}.travelInches);
+    motor.faults() = {};
+    machine->setLinkTiming({});
+  }
 }
 
 // The jog moves only from a start where the motor counters and the encoders agree. Counters
