@@ -408,7 +408,12 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
                                            const StitchOfPlace& byTheWriter = {}) {
   waitForCarriageToStand();
   double x = 0, y = 0, encoderX = 0, encoderY = 0;
-  if (!getMotorPosition(x, y) || !carriageByEncoders(encoderX, encoderY)) {
+  const auto readTheCarriage = [&] {
+    return getMotorPosition(x, y) && carriageByEncoders(encoderX, encoderY);
+  };
+  // An answer damaged on the cable is asked again: left unread, the place would be read only at
+  // the resume, after the operator may have pushed the carriage off it.
+  if (!readTheCarriage() && !readTheCarriage()) {
     unreadStop = range;
     return fallback;
   }
@@ -1189,12 +1194,17 @@ void resumeSewing() {
   }
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
+    const StopRange range = *unreadStop;
     carriageOffThePath = false;
-    resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
+    resumeStitch = stitchWhereTheCarriageStopped(range, resumeStitch);
     if (unreadStop) {
       frontPanel.changeFooterText(kNoPositionFooter);
       return;
     }
+    // Found off the stitches, the carriage was moved since the stop (Motors Off, a push) and
+    // where it stopped is not known: the run resumes at the stitch it was last seen on, which
+    // may sew some stitches again but leaves none out.
+    if (std::exchange(carriageOffThePath, false)) resumeStitch = range.seenOn;
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (isTheFinishedEnd(resumeStitch)) {

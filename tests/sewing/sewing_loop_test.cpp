@@ -712,6 +712,34 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
   }
 }
 
+// The board silent as the stop key comes, so that the stop cannot read where the carriage
+// stood; then the motors switched off and the carriage pushed by hand along the row, some six
+// stitches on. Where it stopped is not known: Resume goes back to the stitch it was last seen
+// on, which may sew some stitches again but leaves none out.
+TEST_F(WholeRun, AStopLeftUnreadThenAHandPushLeavesNoStitchUnsewn) {
+  connectCalibrated(16);
+  fillTable(sectionsPattern(3, 80));
+  ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
+  runFor(60000);
+  machine->motor().clearLogs();
+  loadktScreen(kAtStartScreen);
+  stopTimer.setInterval(20);
+  stopTimer.onTick([this] {
+    if (sewnCount() < 30) return;
+    stopTimer.setEnabled(false);
+    machine->motor().faults().silent = true;
+    machine->display().pressKey(3);
+  });
+  stopTimer.setEnabled(true);
+  restartFromFirstStitch();
+  ASSERT_EQ(currentScreen, kStoppedScreen);
+  machine->motor().faults() = {};
+  const auto at = machine->motor().encoderCounts();
+  ASSERT_NO_FATAL_FAILURE(motorsOffAndPushToEncoder(at[0] + 200, at[1]));
+  resumeToTheEnd();
+  expectOnlyTableStitches();
+}
+
 // The emergency stop pressed without the program knowing, which disengages the motors, and the
 // carriage pushed away. At the start the counters are set from the encoders and the jog is
 // refused by the board; at a resume and between sections the counters still read where the
