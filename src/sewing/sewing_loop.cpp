@@ -253,7 +253,7 @@ namespace {
 // not carried out: the section is not done. The run stops there with the reason, and a resume
 // makes the tie-off again.
 bool stopWithTheTieOffUnfinished(std::int32_t n, std::uint32_t refusedBefore) {
-  const bool refused = refusalsSoFar() != refusedBefore;
+  const bool refused = movesRefusedSince(refusedBefore);
   // The board did not do what engaged motors do (an emergency stop disengages them): the resume
   // checks the counters against the encoders and sends ENGAGE again.
   motorsEnabled = false;
@@ -790,7 +790,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
                       writer.targetPassedThroughFirst()) == CarriageWait::arrived;
   sewOff();
   writer.close();
-  return carriedOut && refusalsSoFar() == writer.refusalsAtStart();
+  return carriedOut && !movesRefusedSince(writer.refusalsAtStart());
 }
 
 namespace {
@@ -878,14 +878,18 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (!writer.flush()) return stopForTheWriter(i, first);
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
+    const std::int64_t haltedAt = carriageHaltedAt();
     const std::int32_t stopped = stopForTheWait(i, first, wait);
-    // A stop key as the last pass ended: the carriage had carried out every move, the tie-off
-    // included (the writer's moves are still at hand), and stands at the section's finished end,
-    // wherever else that place lies on the stitches (an odd number of passes ends where the
-    // stitch began).
+    // A stop key as the last pass ended, or answers lost on the cable as it ended (the wait
+    // stopped a carriage it could not see moving): the carriage had carried out every move, the
+    // tie-off included (the writer's moves are still at hand), none refused, and stands at the
+    // section's finished end, wherever else that place lies on the stitches (an odd number of
+    // passes ends where the stitch began). Where it was halted tells which pass it was on.
     double x = 0, y = 0;
-    if (wait == CarriageWait::stopAsked && (chain || passes <= 0) && !carriageOffThePath &&
-        lastMotorPosition(x, y) && writer.carriedOutEveryMove(x, y, carriageHaltedAt())) {
+    const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
+    if (halted && (chain || passes <= 0) && !carriageOffThePath && lastMotorPosition(x, y) &&
+        !movesRefusedSince(writer.refusalsAtStart()) &&
+        writer.carriedOutEveryMove(x, y, haltedAt)) {
       resumeStitch = i;
       markFinishedEnd(i);
     }
