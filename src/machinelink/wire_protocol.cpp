@@ -90,6 +90,49 @@ struct LinkTimers {
   }
 };
 
+// Which of the refusals counted may be of a frame of moves. The board takes frames in order and
+// answers (or refuses) each as it ends, and its records reach the program in order: a refusal,
+// or a record cut short, read after the answer to a position question written after the last
+// frame of moves belongs to a later frame. The answers are matched to the position questions in
+// the order they were written; a question whose answer never came (refused, or lost on the
+// cable) is let go once no answer could still come for it, so that an answer read while an
+// earlier question's may still come is never taken for a later question's.
+class MoveRefusalWatch {
+ public:
+  void frameWritten(std::string_view text, std::uint64_t frame, std::int64_t at) {
+    if (text == kPositionQuestion) {
+      unanswered_.push_back({frame, at});
+    } else if (text.starts_with("MA") || text.starts_with("MR")) {
+      lastMovesFrame_ = frame;
+      ofMoves_.reset();
+    }
+  }
+  // A whole answer to a position question read at `at`, with `refusals` counted up to it.
+  void positionAnswerRead(std::uint32_t refusals, std::int64_t at) {
+    while (!unanswered_.empty() && at - unanswered_.front().writtenAt > kLatestAnswerMs) {
+      unanswered_.pop_front();
+    }
+    if (unanswered_.empty()) return;
+    const std::uint64_t askedIn = unanswered_.front().frame;
+    unanswered_.pop_front();
+    if (!ofMoves_ && lastMovesFrame_ > 0 && askedIn > lastMovesFrame_) ofMoves_ = refusals;
+  }
+  std::uint32_t ofMoves(std::uint32_t refusals) const { return ofMoves_.value_or(refusals); }
+
+ private:
+  // REPORT MOTOR POSITION on the wire: the board answers it with one M record.
+  static constexpr std::string_view kPositionQuestion = "RM";
+  // No answer comes later than the longest wait for one to begin (waitMotorReply's 3 s).
+  static constexpr std::int64_t kLatestAnswerMs = 3000;
+  struct Question {
+    std::uint64_t frame = 0;
+    std::int64_t writtenAt = 0;
+  };
+  std::deque<Question> unanswered_;
+  std::uint64_t lastMovesFrame_ = 0;
+  std::optional<std::uint32_t> ofMoves_;
+};
+
 struct LinkState {
   std::unique_ptr<LinkTimers> timers;
   int ioDepth = 0;
@@ -108,6 +151,7 @@ struct LinkState {
   std::int64_t motorReplyLateMs = 0;
   // While the answer to a question is read, a record cut short is that answer, lost.
   bool readingAnswer = false;
+  MoveRefusalWatch moveRefusals;
 };
 
 LinkState& link() {
@@ -335,6 +379,8 @@ bool motorRepliesLate() { return motorReplyLateMs() > kPromptReplyMs; }
 
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
+std::uint32_t motorRefusalsOfMoves() { return link().moveRefusals.ofMoves(motorRefusals()); }
+
 std::uint32_t displayReplyCount(char type) {
   return link().displayReplies[static_cast<std::uint8_t>(type)];
 }
@@ -353,6 +399,8 @@ void resetWireProtocol() {
   link().timers.reset();
   link().deferred.clear();
   link().keyPollPending = false;
+  // The questions it holds were timed on the clock that is replaced.
+  link().moveRefusals = {};
 }
 
 void setTimeoutFlag1() { timeoutFlags[1] = -1; }
@@ -423,6 +471,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
       FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
   ++link().motorFramesWritten;
   link().motorFrameWrittenAt = tickCount();
+  link().moveRefusals.frameWritten(text, link().motorFramesWritten, tickCount());
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
@@ -700,6 +749,10 @@ std::int16_t ReadPos() {
     if (!record.empty() && motorRecordTypeKnown(record.front())) {
       handleMotorRecord(record);
       wholeRecordRead = true;
+      // The damaged records before it in this read are counted once the read ends.
+      if (record.front() == 'M') {
+        link().moveRefusals.positionAnswerRead(motorRefusals() + damaged, tickCount());
+      }
     } else {
       ++damaged;
     }

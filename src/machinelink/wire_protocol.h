@@ -63,6 +63,13 @@ std::uint32_t motorRecordsCutShort();
 // notes the count before it writes and knows a frame may not have been carried out when it
 // has grown.
 std::uint32_t motorRefusals();
+// The refusals (motorRefusals) that may be of a frame of moves: the board takes frames in order
+// and refuses one as it ends, so one read after the answer to a position question written after
+// the last frame of moves is a later frame's (a question, say, whose answer is then missing).
+// The count as it stood when the first such answer was read; all of them until one is read.
+// A caller that noted motorRefusals before it wrote moves knows one of them may have been
+// refused when this has grown past it.
+std::uint32_t motorRefusalsOfMoves();
 // Motor frames written so far.
 std::uint64_t motorFramesWritten();
 // When the last motor frame was written (tickCount; -1 before the first): the board acts on a

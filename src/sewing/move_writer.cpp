@@ -238,7 +238,9 @@ bool MoveWriter::writeFrame() {
 
 void MoveWriter::readWhatTheBoardSent() { readMotorAnswers(); }
 
-bool MoveWriter::linkFaultSince() const { return motorRefusals() != refusalsAtStart_; }
+// A refusal read after the answer to a question asked once the last frame was written is a
+// later frame's (a question's, whose answer is then missing).
+bool MoveWriter::linkFaultSince() const { return motorRefusalsOfMoves() > refusalsAtStart_; }
 
 // Before a frame: a stop asked, a refusal read, then the question when one is due; while more
 // than enough moves wait on the board the writer asks again rather than write.

@@ -253,7 +253,7 @@ namespace {
 // not carried out: the section is not done. The run stops there with the reason, and a resume
 // makes the tie-off again.
 bool stopWithTheTieOffUnfinished(std::int32_t n, std::uint32_t refusedBefore) {
-  const bool refused = refusalsSoFar() != refusedBefore;
+  const bool refused = movesRefusedSince(refusedBefore);
   // The board did not do what engaged motors do (an emergency stop disengages them): the resume
   // checks the counters against the encoders and sends ENGAGE again.
   motorsEnabled = false;
@@ -830,7 +830,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
                       writer.targetPassedThroughFirst()) == CarriageWait::arrived;
   sewOff();
   writer.close();
-  return carriedOut && refusalsSoFar() == writer.refusalsAtStart();
+  return carriedOut && !movesRefusedSince(writer.refusalsAtStart());
 }
 
 namespace {
@@ -901,13 +901,15 @@ CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
 }
 
 // After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
-// written (from the writer's move passesFrom on): where the carriage stands on one of them, the
-// run resumes there with the rest of the passes, not with the stitches before (an END tie-off
-// after a short stitch goes back along the one before it, where the carriage stands too).
-void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes) {
+// written (from the writer's move passesFrom on), the carriage halted at haltedAt: where it
+// stands on one of them, the run resumes there with the rest of the passes, not with the
+// stitches before (an END tie-off after a short stitch goes back along the one before it,
+// where the carriage stands too).
+void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
+                             std::int64_t haltedAt) {
   double x = 0, y = 0;
   if (carriageOffThePath || unreadStop || !lastMotorPosition(x, y)) return;
-  const int onMove = runWriter().moveAfter(passesFrom, x, y, carriageHaltedAt());
+  const int onMove = runWriter().moveAfter(passesFrom, x, y, haltedAt);
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;
   stopOnTheEndTieOff = StopOnTheEndTieOff{
@@ -933,7 +935,7 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     if (!writer.move(point.first, point.second, "C", "C")) {
       const std::int32_t stopped = stopForTheWriter(i, first);
       if (writer.fault() == WriterFault::stopAsked) {
-        noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes);
+        noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
       }
       return stopped;
     }
@@ -941,18 +943,22 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (!writer.flush()) return stopForTheWriter(i, first);
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
+    const std::int64_t haltedAt = carriageHaltedAt();
     const std::int32_t stopped = stopForTheWait(i, first, wait);
-    // A stop key as the last pass ended: the carriage had carried out every move, the tie-off
-    // included (the writer's moves are still at hand), and stands at the section's finished end,
-    // wherever else that place lies on the stitches (an odd number of passes ends where the
-    // stitch began).
+    // A stop key as the last pass ended, or answers lost on the cable as it ended (the wait
+    // stopped a carriage it could not see moving): the carriage had carried out every move, the
+    // tie-off included (the writer's moves are still at hand), none refused, and stands at the
+    // section's finished end, wherever else that place lies on the stitches (an odd number of
+    // passes ends where the stitch began). Where it was halted tells which pass it was on.
     double x = 0, y = 0;
-    if (wait == CarriageWait::stopAsked && (chain || passes <= 0) && !carriageOffThePath &&
-        lastMotorPosition(x, y) && writer.carriedOutEveryMove(x, y, carriageHaltedAt())) {
+    const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
+    if (halted && (chain || passes <= 0) && !carriageOffThePath && lastMotorPosition(x, y) &&
+        !movesRefusedSince(writer.refusalsAtStart()) &&
+        writer.carriedOutEveryMove(x, y, haltedAt)) {
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (wait == CarriageWait::stopAsked && chain) {
-      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes);
+      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt);
     }
     return stopped;
   }

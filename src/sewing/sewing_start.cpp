@@ -186,9 +186,7 @@ void stopCarriageWhereItIs() {
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst, const CarriageReading& eachReading) {
   const auto refused = [refusedBefore] {
-    if (refusedBefore == kNoRefusalCheck) return false;
-    readMotorAnswers();
-    return motorRefusals() != refusedBefore;
+    return refusedBefore != kNoRefusalCheck && movesRefusedSince(refusedBefore);
   };
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   StandingWatch standing;
@@ -403,8 +401,7 @@ bool engageAtCarriage(double& fromX, double& fromY) {
 // by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
 JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
   // The board answers a refused frame at once: no need to wait for a carriage that stays put.
-  readMotorAnswers();
-  if (motorRefusals() != refusedBefore) return JogFailure::movesRefused;
+  if (movesRefusedSince(refusedBefore)) return JogFailure::movesRefused;
   switch (waitForCarriage(toX, toY, refusedBefore)) {
     case CarriageWait::refused:
       return JogFailure::movesRefused;
@@ -451,6 +448,11 @@ void showJogFailure(JogFailure failure) {
 std::uint32_t refusalsSoFar() {
   readMotorAnswers();
   return motorRefusals();
+}
+
+bool movesRefusedSince(std::uint32_t refusedBefore) {
+  readMotorAnswers();
+  return motorRefusalsOfMoves() > refusedBefore;
 }
 
 namespace {

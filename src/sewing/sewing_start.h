@@ -73,9 +73,10 @@ enum class CarriageWait {
 };
 // Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
 // (x, y) in motor counts: the board is still working through the moves it took. A stop asked
-// meanwhile (carriageStopAsked) stops the carriage at once; a refusal record counted beyond
-// refusedBefore (motorReplyCount('X') before the frames waited for were written) ends the wait
-// at once, as the board will not carry out that frame. With the head running, a carriage that
+// meanwhile (carriageStopAsked) stops the carriage at once; a refusal that may be of a frame
+// of moves written since refusedBefore (refusalsSoFar before the frames waited for were
+// written; see movesRefusedSince) ends the wait at once, as the board will not carry out that
+// frame. With the head running, a carriage that
 // stands elsewhere than (x, y) for kStandingHeadMs is not waited for: it would be stitched in
 // place. passesThroughFirst: the moves pass through (x, y) before their end (an even number of
 // tie-off passes ends where the stitch before them ended), so that one reading there does not
@@ -174,6 +175,11 @@ bool engageWhereTheCarriageStands();
 // The motor board's refusal records so far, with those it sent before now read first: a
 // refusal counted after this belongs to what is written after it.
 std::uint32_t refusalsSoFar();
+// Whether the board may have refused a frame of moves written since refusedBefore
+// (refusalsSoFar) was taken, with what it sent before now read first. A refusal read after the
+// answer to a position question asked once the last of them was written is a later frame's,
+// and does not count.
+bool movesRefusedSince(std::uint32_t refusedBefore);
 
 // Fills the table from the generated stitches and brings the carriage to stitch 1 (answers
 // whether it got there). Stitches that the sewable area cut when they were generated are not

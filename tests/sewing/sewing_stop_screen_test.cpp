@@ -515,6 +515,120 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
   }
 }
 
+// The board refuses a frame as it ends, and its records come in order: a refusal read after the
+// answer to a question asked once the section's last frame of moves was written is a later
+// frame's. A question refused once the END tie-off's last pass is carried out (the wait asks
+// again to see the carriage stand there) leaves the section finished: the run goes on, and
+// nothing more is sewn along it. Answers lost there stop the run (the head may be sewing over
+// a standing carriage), but the carriage found where every move ends leaves the section
+// finished too. A refused frame of the section's last moves still stops the run with MOTOR
+// LINK ERROR, and the resume makes the end with its tie-off.
+TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves) {
+  enum class Fault { questionRefused, answersLost, moveRefused };
+  struct Case {
+    const char* what;
+    int model;
+    int passes;
+    bool linkTiming;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"a question refused after the last pass", 16, 2, true, Fault::questionRefused},
+      {"a question refused after the last pass", 7, 3, false, Fault::questionRefused},
+      {"answers lost after the last pass", 16, 3, true, Fault::answersLost},
+      {"a frame of the section's last moves refused", 16, 2, true, Fault::moveRefused},
+      {"a frame of the section's last moves refused", 7, 3, false, Fault::moveRefused},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + ", head " + std::to_string(c.model) + ", " +
+                             std::to_string(c.passes) + " passes" +
+                             (c.linkTiming ? ", link timing" : "");
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(3, 80, 100, 14)));
+    SewParameters.tieOffs = c.passes;
+    if (c.linkTiming) {
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    }
+    SimMotorBoard& motor = machine->motor();
+    const auto tookMove = [&](const std::string& line) {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      return std::find(moves.begin(), moves.end(), line) != moves.end();
+    };
+    // The first section's end: the question once the carriage stands there with the head
+    // still on (every pass carried out), or the frame of moves after stitch 78's.
+    const bool aMoveRefused = c.fault == Fault::moveRefused;
+    const auto armed = [&] {
+      if (aMoveRefused) return tookMove(moveLine(8800, 1000, "NN"));
+      const std::vector<std::string>& sewn = motor.sewnLog();
+      return sewnCount() >= 80 && onRow(sewn.back(), 0) && motor.headRunning() &&
+             !motor.moving();
+    };
+    std::size_t sewnAtTheFault = 0;
+    std::int64_t silentUntil = -1;
+    Timer fault;
+    fault.setInterval(1);
+    fault.onTick([&] {
+      if (silentUntil >= 0) {
+        if (tickCount() < silentUntil) return;
+        motor.faults().silent = false;
+        fault.setEnabled(false);
+        return;
+      }
+      if (!armed()) return;
+      sewnAtTheFault = motor.sewnLog().size();
+      if (c.fault == Fault::answersLost) {
+        motor.faults().silent = true;
+        silentUntil = tickCount() + 300;
+        return;
+      }
+      fault.setEnabled(false);
+      if (aMoveRefused) {
+        motor.faults().refuseMovesFrame = 1;
+      } else {
+        motor.faults().refuseFrame = "RM";
+      }
+    });
+    fault.setEnabled(true);
+    startByKey();
+    for (int k = 0; k < 10 && currentScreen != kStoppedScreen && currentScreen != kDoneScreen;
+         ++k) {
+      if (currentScreen == kTrimPauseScreen || currentScreen == kSectionStartScreen) press(8);
+      runUntilScreenLeaves(kSewingScreen);
+    }
+    ASSERT_FALSE(fault.isEnabled());
+    fault.setEnabled(false);
+    EXPECT_TRUE(motor.faults().refuseFrame.empty() && motor.faults().refuseMovesFrame == 0)
+        << "nothing refused";
+    motor.faults() = {};
+    const bool stopped = currentScreen == kStoppedScreen;
+    EXPECT_EQ(stopped, c.fault != Fault::questionRefused);
+    if (stopped) {
+      if (aMoveRefused) {
+        EXPECT_NE(machine->display().screen().footer.find(kFrameRefusedFooter),
+                  std::string::npos)
+            << machine->display().screen().footer;
+      }
+      resumeToTheEnd();
+      sewOnUntilDone();
+    }
+    const std::vector<std::string>& sewn = motor.sewnLog();
+    const std::size_t sewnAfter = static_cast<std::size_t>(
+        std::count_if(sewn.begin() + static_cast<std::ptrdiff_t>(sewnAtTheFault), sewn.end(),
+                      [](const std::string& line) { return onRow(line, 0); }));
+    if (aMoveRefused) {
+      // The resume sews what the refused frame held, and the tie-off with it.
+      EXPECT_GE(sewnAfter, static_cast<std::size_t>(c.passes)) << "the end not made again";
+    } else {
+      EXPECT_EQ(sewnAfter, 0u) << "the finished section sewn again";
+    }
+    EXPECT_EQ(cutsMade().size(), 3u);
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // A key pressed once the screen it acts on stands whole acts: the stopped screen's keys come
 // once the stop's work (the head's pause, reading the carriage and the head) is done, and
 // Resume pressed once they stand sews on; More pressed once the done screen stands shows the
