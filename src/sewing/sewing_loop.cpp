@@ -420,12 +420,17 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   unreadStop.reset();
   const auto [oldest, seenOn, newest] = range;
   const std::int32_t placed = byTheWriter ? byTheWriter(x, y) : 0;
-  const std::int32_t from = placed >= oldest && placed <= newest ? placed : seenOn;
+  const bool onTheWritersMoves = placed >= oldest && placed <= newest;
+  const std::int32_t from = onTheWritersMoves ? placed : seenOn;
   const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, from, newest);
-  if (onStitch != 0 && withinArrivalTolerance(encoderX, encoderY, x, y)) {
+  const bool countersOnTheCarriage = withinArrivalTolerance(encoderX, encoderY, x, y);
+  if (onStitch != 0 && countersOnTheCarriage) {
     stopLeftTheCarriage = PlaceOnStitch{onStitch, x, y};
     return onStitch;
   }
+  // On a move the board was sent that lies on no stitch as the board rounds it: an END tie-off
+  // pass after a short stitch, which goes back over the stitch before it too.
+  if (onTheWritersMoves && countersOnTheCarriage) return placed;
   carriageOffThePath = true;
   return stitchNearest(encoderX, encoderY, oldest, newest);
 }

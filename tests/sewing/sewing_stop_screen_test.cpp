@@ -445,9 +445,11 @@ TEST_F(SectionEndOnTheLink, ResumeAfterThePatternIsDoneSewsAndCutsNothingMore) {
 // A stop while the END tie-off's passes are sewn after a section's short last stitch (40
 // counts: the passes go back along the stitch before, 140 counts), on the link's timing, at the
 // trim and at the pattern's end, on passes 1 to 3, once with Motors Off and a push by hand
-// before Resume: Resume sews the rest of the pass the carriage stood on and the passes after
-// it, from where the stop left the carriage, and nothing more along the section; the run goes
-// on to its end, every place cut once.
+// before Resume, once with the short stitch ending 6 counts off the row (the passes then lie
+// off both stitches by more than the board's rounding, and the stop is no fault): Resume sews
+// the rest of the pass the carriage stood on and the passes after it, from where the stop left
+// the carriage, and nothing more along the section; the run goes on to its end, every place
+// cut once.
 TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
   struct Case {
     int model;
@@ -455,23 +457,29 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     int row;   // the section whose end the stop comes at (row 1: the pattern's end)
     int pass;  // the pass the stop comes in
     bool pushed;
+    std::int32_t off;  // how far off the row the short stitch ends
   };
-  const Case cases[] = {
-      {16, 1, 0, 1, false}, {22, 3, 0, 2, false}, {7, 2, 1, 1, false}, {16, 3, 1, 3, true}};
+  const Case cases[] = {{16, 1, 0, 1, false, 0},
+                        {22, 3, 0, 2, false, 6},
+                        {7, 2, 1, 1, false, 0},
+                        {16, 3, 1, 3, true, 0}};
   constexpr std::int32_t kShort = 40, kLength = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes, row " + std::to_string(c.row) + ", pass " + std::to_string(c.pass) +
-                 (c.pushed ? ", pushed" : ""));
+                 (c.pushed ? ", pushed" : "") + (c.off != 0 ? ", off the row" : ""));
     std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
-    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) rows[end].x2 = rows[end].x1 + kShort;
+    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
+      rows[end].x2 = rows[end].x1 + kShort;
+      rows[end].y2 = rows[end].y1 + c.off;
+    }
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
     SewParameters.tieOffs = c.passes;
     machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
     const TestStitch& last = rows[static_cast<std::size_t>(20 * c.row + 19)];
     const std::int64_t endX = last.x2, backX = last.x1 - kLength, y = last.y1;
     const std::string lastSewn = "sew " + std::to_string(last.x1) + "," + std::to_string(y) +
-                                 " -> " + std::to_string(endX) + "," + std::to_string(y);
+                                 " -> " + std::to_string(endX) + "," + std::to_string(last.y2);
     // Mid-way along pass c.pass: the section's last stitch sewn, c.pass - 1 passes after it.
     const auto inThePass = [&] {
       const std::vector<std::string>& sewn = machine->motor().sewnLog();
@@ -481,8 +489,10 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
       return x > backX + 30 && x < endX - 30;
     };
     ASSERT_NO_FATAL_FAILURE(sewAndStopOnce(inThePass));
+    EXPECT_EQ(machine->display().screen().footer.find("CARRIAGE OFF PATH"), std::string::npos);
     const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
     const std::int64_t stopX = machine->motor().motorCounters()[0];
+    const std::int64_t stopY = machine->motor().motorCounters()[1];
     if (c.pushed) {
       disableMotors();
       push(0.3, 0.2);
@@ -498,14 +508,14 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     for (std::size_t n = sewnAtTheStop; n < sewn.size(); ++n) {
       long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4 ||
-          y1 != y || y2 != y) {
+          std::abs(y1 - y) > c.off || std::abs(y2 - y) > c.off) {
         continue;
       }
       if (first.empty()) first = sewn[n];
       sewnAlongTheRow += std::abs(x2 - x1);
     }
     EXPECT_EQ(sewnAlongTheRow, left) << "first sewn after the stop: " << first;
-    EXPECT_EQ(first.rfind("sew " + std::to_string(stopX) + "," + std::to_string(y) + " -> ", 0),
+    EXPECT_EQ(first.rfind("sew " + std::to_string(stopX) + "," + std::to_string(stopY) + " -> ", 0),
               0u)
         << first;
     expectEachPlaceCutOnce(2u);
