@@ -817,9 +817,13 @@ class SewingSoak {
     if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
     }
-    // At the start of the pattern (or the ditch border), as placed now: what the run sews next
-    // is a pass of its own, from stitch 1.
-    if (currentScreen == kAtStartScreen) startedAtTheStart_ = true;
+    // At the start of the pattern (or the ditch border), as placed now, or on the way there (a
+    // new run begun by a key, which a Resume goes on with when it was stopped on the way): what
+    // the run sews next is a pass of its own, from stitch 1.
+    if (currentScreen == kAtStartScreen ||
+        machine_.display().screen().footer.rfind("GOING TO START", 0) == 0) {
+      startedAtTheStart_ = true;
+    }
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
     if (!limitMoved) {
       for (const std::string& line : motor.limitLog()) violation("limit switch hit", line);

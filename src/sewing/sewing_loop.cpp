@@ -45,6 +45,9 @@ bool stopForLimitSwitch = false;
 // head; the section's end then only switches the head off.
 std::int32_t endTieOffChainedAt = 0;
 
+// A new run went to the pattern's first stitch and its head has not started since.
+bool nothingSewnSinceTheStart = false;
+
 constexpr std::size_t kCommandLimit = 52;
 constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
 constexpr std::int32_t kRampStitches = 21;
@@ -751,6 +754,7 @@ void settleTheHead() {
 }
 
 bool startTheHead(std::int32_t n) {
+  nothingSewnSinceTheStart = false;
   enableMotors();
   if (sewState == 0 && !boardClearAtStitch(n)) {
     stopForLimitSwitch = limitFlagsSet();
@@ -1036,6 +1040,13 @@ void forgetUnreadStop() {
   stopLeftTheCarriage.reset();
 }
 
+void beginRunAtTheStart() {
+  forgetUnreadStop();
+  forgetFinishedSectionEnd();
+  currentStitch = resumeStitch = 1;
+  nothingSewnSinceTheStart = true;
+}
+
 FinishedEnd finishedSectionEnd() { return finishedEnd; }
 void setFinishedSectionEnd(FinishedEnd end) { finishedEnd = end; }
 void forgetFinishedSectionEnd() { finishedEnd = {}; }
@@ -1227,7 +1238,7 @@ void resumeSewing() {
     return;
   }
   if (!resumeInsideArea()) return;
-  if (resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) {
+  if (resumeStitch >= lastStitch && !nothingSewnSinceTheStart && !partWayAlongTheLastStitch()) {
     // Only the END tie-off is left; after a hand push it would go to disengaged motors.
     if (!carriageOnStitch(lastStitch, true)) return;
     showTheRun();
@@ -1247,6 +1258,7 @@ void resumeSewing() {
   // Without a tie-off the head starts here, its start sent again while refused; the carriage
   // stands on the stitch, where the ramp's moves go on from.
   if (!writer.open()) {
+    nothingSewnSinceTheStart = false;
     if (!sewOn()) {
       stopBetweenSteps(resumeStitch, kFrameRefusedFooter);
       return;

@@ -51,6 +51,10 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 // needle position) replaces the one a stop could not read: the resume does not look again. Nor
 // does a stop look for the carriage along moves a resume made from part way along a stitch.
 void forgetUnreadStop();
+// A new run of the pattern goes to its first stitch: what the run before left (its stop, its
+// finished end) is forgotten, and until the head starts a resume sews from stitch 1, the
+// pattern's last stitch whole too (nothing of the new run is sewn yet).
+void beginRunAtTheStart();
 
 // The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off
 // are sewn, where that stitch ends (in motor counts), and whether the thread was cut there since;

@@ -603,11 +603,7 @@ bool motorsOnAtEncoderPosition(double& x, double& y) {
 
 bool sewingStartPosition() {
   currentProcedure = "sewingStartPosition ";
-  forgetUnreadStop();
-  // A new run of the pattern begins at its first stitch: a stop on the way there resumes from
-  // it, whatever the run before left.
-  forgetFinishedSectionEnd();
-  currentStitch = resumeStitch = 1;
+  beginRunAtTheStart();
   motorPositionSaved = false;
   if (!stitchesUncut()) return false;
   const StitchResult table = prepareStitchArray(sewModelCode);

@@ -61,6 +61,13 @@ class PlacementAsSewn : public PlacementOnSim {
     machineOutputExtents = {4, 4, 8, 8};
   }
 
+  // One stitch, 0.08 in along X about (15, 9).
+  static void loadLoneStitch() {
+    clearFlatLines();
+    addFlatLine(15, 9, 15.08, 9, 7);
+    machineOutputExtents = {4, 4, 8, 8};
+  }
+
   void ready() {
     useShippedMachineList();
     thePlotObject.speedSelect = "Med";
@@ -251,16 +258,19 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
     int key;
     bool stopOnTheWay;
     bool thenResume;  // from the stopped screen of the done options (keys 5, 4)
+    bool loneStitch;  // a pattern of one stitch, its first and its last
   };
   const Start starts[] = {
-      {"sew again", kDoneScreen, 8, false, false},
-      {"sew again, stopped on the way", kDoneScreen, 8, true, false},
-      {"sew again, stopped on the way, then Resume", kDoneScreen, 8, true, true},
-      {"sew border of the done screen", kDoneScreen, 7, false, false},
-      {"sew pattern, stopped on the way", kReadyScreen, 6, true, false},
+      {"sew again", kDoneScreen, 8, false, false, false},
+      {"sew again, stopped on the way", kDoneScreen, 8, true, false, false},
+      {"sew again, stopped on the way, then Resume", kDoneScreen, 8, true, true, false},
+      {"one stitch: sew again, stopped on the way, then Resume", kDoneScreen, 8, true, true, true},
+      {"sew border of the done screen", kDoneScreen, 7, false, false, false},
+      {"sew pattern, stopped on the way", kReadyScreen, 6, true, false, false},
   };
   for (const Start& s : starts) {
     SCOPED_TRACE(s.what);
+    if (s.loneStitch) loadLoneStitch();
     ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
     ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
     if (s.screen == kDoneScreen) {
@@ -323,6 +333,10 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
                                         std::to_string(sewStitchTable(1, 2)) + " -> ";
       EXPECT_EQ(sewn.front().rfind(stitchOneFrom, 0), 0u) << sewn.front();
       EXPECT_GE(sewn.size(), static_cast<std::size_t>(lastStitch));
+      if (s.loneStitch) {
+        EXPECT_EQ(lastStitch, 1);
+        loadZigzag();
+      }
       continue;
     }
     press(s.key);
