@@ -552,6 +552,25 @@ class SewingSoak {
   // The stitch the pass goes on with.
   std::int32_t nextInPass() const { return nextSewable(std::max(lastSewn_, 0)); }
 
+  // While a START tie-off may be sewn, a segment back along the stitch the run goes on from (the
+  // last sewn, or the next), or while an END tie-off may, back along the section's last stitch:
+  // a pass of that tie-off, though the table may hold the same segment as a stitch of its own
+  // (a pattern that comes back along its first stitch). 0 for none.
+  std::int32_t tieOffPassBack(const Segment& segment) const {
+    const bool startTieOff = startSegmentsLeft_ > 0;
+    const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
+                           endTieOffPasses_ < SewParameters.tieOffs;
+    if (!startTieOff && !endTieOff) return 0;
+    for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_}) {
+      if (at < 1 || at > lastStitch) continue;
+      const Segment s = stitchSegment(at);
+      if (segment[0] == s[2] && segment[1] == s[3] && segment[2] == s[0] && segment[3] == s[1]) {
+        return at;
+      }
+    }
+    return 0;
+  }
+
   // The stitch a sewn segment is, 0 for none. A table that goes over the same stitches twice
   // the same way (out, back and out again) holds the segment more than once: the one that comes
   // next in the pass, else the first.
@@ -681,7 +700,8 @@ class SewingSoak {
       startSegmentsLeft_ = 0;
       endTieOffPasses_ = endTieOffPassesBefore_;
     }
-    std::int32_t i = stitchSewnAs(*segment);
+    std::int32_t i = tieOffPassBack(*segment);
+    if (i == 0) i = stitchSewnAs(*segment);
     std::int32_t tieOffOver = i == 0 ? tieOffMoveOver(*segment) : 0;
     bool whole = true;
     if (i == 0 && tieOffOver == 0) {
