@@ -375,28 +375,15 @@ std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::i
   return 0;
 }
 
-// The stitch among oldest..newest nearest to (x, y).
-std::int32_t stitchNearest(double x, double y, std::int32_t oldest, std::int32_t newest) {
-  std::int32_t nearest = oldest;
-  float best = -1;
-  for (std::int32_t j = oldest; j <= newest; ++j) {
-    const float d = std::min(getDistance(x, y, sewStitchTable(j, kX1), sewStitchTable(j, kY1)),
-                             getDistance(x, y, sewStitchTable(j, kX2), sewStitchTable(j, kY2)));
-    if (best < 0 || d < best) {
-      best = d;
-      nearest = j;
-    }
-  }
-  return nearest;
-}
-
 // Where the stopped carriage stands, as the stitch a resume sews on from: the board has
 // dropped its moves, so the carriage stands on one of the stitches oldest..newest that were
 // written, at its end or part way along (the resume sews the rest of it). Not taken on trust:
 // the encoders must read the motor counters' position within the arrival tolerance, and that
 // position must lie on one of those stitches. When either check fails (a fault of the link
-// moved the carriage elsewhere than the moves say) the footer says so and the resume goes to
-// the start of the nearest of those stitches with the head off. A board that gives no
+// moved the carriage elsewhere than the moves say, or it was pushed since) the footer says so
+// and the resume goes with the head off to the start of the stitch the carriage was last seen
+// on: what it sewed after that is not known, and going back may sew some stitches again but
+// leaves none out (the nearest stitch could lie past ones not sewn). A board that gives no
 // position leaves fallback, and the stitches to look among are kept for the resume, which
 // reads the carriage again before it moves anything. Where the stitches go back over the
 // carriage's place, byTheWriter (when given) tells the stitch of the pass it stood on: the
@@ -435,7 +422,7 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   // pass after a short stitch, which goes back over the stitch before it too.
   if (onTheWritersMoves && countersOnTheCarriage) return placed;
   carriageOffThePath = true;
-  return stitchNearest(encoderX, encoderY, oldest, newest);
+  return seenOn;
 }
 
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY), the
@@ -1216,17 +1203,14 @@ void resumeSewing() {
   }
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
-    const StopRange range = *unreadStop;
     carriageOffThePath = false;
-    resumeStitch = stitchWhereTheCarriageStopped(range, resumeStitch);
+    // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on.
+    resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
+    carriageOffThePath = false;
     if (unreadStop) {
       frontPanel.changeFooterText(kNoPositionFooter);
       return;
     }
-    // Found off the stitches, the carriage was moved since the stop (Motors Off, a push) and
-    // where it stopped is not known: the run resumes at the stitch it was last seen on, which
-    // may sew some stitches again but leaves none out.
-    if (std::exchange(carriageOffThePath, false)) resumeStitch = range.seenOn;
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (isTheFinishedEnd(resumeStitch)) {

@@ -64,7 +64,8 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
 // The stop drops the moves still queued (none of them is written) and stops the carriage where
 // it stands with the board's STOP; the run resumes on the stitch it stands on, at its end or
 // part way, among those of the section up to the last one written. A carriage found on none
-// of them is not taken on trust: the footer says so, and the resume goes to the nearest.
+// of them is not taken on trust: the footer says so, and the resume goes back to the stitch
+// the carriage was last seen on (here none was: the section's first), leaving none unsewn.
 TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
   connectCalibrated(16);
   // Three sections of 6 stitches: 1..6, 7..12, 13..18.
@@ -82,7 +83,7 @@ TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
       {1150, 1300, 10, 0, 8, false},   // short of the last written: the one it stands on
       {1000, 1300, 8, 2, 7, false},    // nothing of the section written: never across the trim
       {1000, 1000, 1, 1, 1, false},    // nor below stitch 1
-      {5000, 5000, 10, 0, 10, true},   // elsewhere: the nearest, and the footer
+      {5000, 5000, 10, 0, 7, true},    // elsewhere: back to the section's start, and the footer
   };
   double x = 0, y = 0;
   ASSERT_TRUE(motorsOnAtEncoderPosition(x, y));
