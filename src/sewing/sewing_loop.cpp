@@ -614,7 +614,9 @@ bool jogToNextSection() {
 bool startSection(bool fresh) {
   if (fresh) clearStopForFreshStart();
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
-  loadktScreen(kSewingScreen);
+  // Within a run the sewing screen stands from section to section: drawn again, it went blank
+  // for half a second while the machine was about to sew.
+  showTheRun();
   if (isEightSeries()) {
     sendMotorCommand("FOOT DOWN");
     waitUnlessStopped(1000);

@@ -713,6 +713,20 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
   }
 }
 
+// A run of three sections with no pause between them: the sewing screen is drawn once and
+// stands from section to section (drawn again, it went blank while the next section began).
+TEST_F(WholeRun, TheSewingScreenStandsFromSectionToSection) {
+  sewAndStopAt(22, SIZE_MAX, {}, [this] {
+    SewParameters.TrimPause = 0;
+    machine->display().clearLogs();
+  });
+  runUntilScreenLeaves(kSewingScreen);
+  ASSERT_EQ(currentScreen, kDoneScreen);
+  const std::vector<std::string>& drawn = machine->display().commandLog();
+  const auto clears = std::count(drawn.begin(), drawn.end(), "CLEAR DISPLAY NORMAL");
+  EXPECT_EQ(clears, 3) << "the at-start, sewing and done screens, each drawn once";
+}
+
 // The board silent as the stop key comes, so that the stop cannot read where the carriage
 // stood; then the motors switched off and the carriage pushed by hand along the row, some six
 // stitches on. Where it stopped is not known: Resume goes back to the stitch it was last seen
