@@ -679,7 +679,13 @@ class SewingSoak {
   }
 
   void checkSewn(const std::string& line) {
-    if (line.rfind("cut at ", 0) == 0) checkCut(line);
+    if (line.rfind("cut at ", 0) == 0) {
+      // A cut before anything is sewn from where the operator picked to go on (a section's end)
+      // belongs to that pass, where a place cut before may be cut again.
+      if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
+      checkCut(line);
+      return;
+    }
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
     std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;

@@ -1161,6 +1161,14 @@ void resumeOnTheEndTieOff() {
   stopOnTheEndTieOff.reset();
   runWriter().restart(stop.x, stop.y);
   if (finishTheSectionsMoves(n, n, n, stop.pass) == kLoopStopped) {
+    // Stopped for a fault before the carriage left its place (a frame refused as the passes
+    // began): nothing more was sewn, and the next resume goes on from there the same way.
+    double x = 0, y = 0;
+    if (!stopOnTheEndTieOff && !carriageOffThePath && !unreadStop && lastMotorPosition(x, y) &&
+        x == stop.x && y == stop.y) {
+      stopOnTheEndTieOff = stop;
+      resumeStitch = n;
+    }
     currentStitch = resumeStitch;
     sewOff();
     return;

@@ -446,7 +446,8 @@ TEST_F(SectionEndOnTheLink, ResumeAfterThePatternIsDoneSewsAndCutsNothingMore) {
 // counts: the passes go back along the stitch before, 140 counts), on the link's timing, at the
 // trim and at the pattern's end, on passes 1 to 3, once with Motors Off and a push by hand
 // before Resume, once with the short stitch ending 6 counts off the row (the passes then lie
-// off both stitches by more than the board's rounding, and the stop is no fault): Resume sews
+// off both stitches by more than the board's rounding, and the stop is no fault), once with the
+// first Resume stopped by a refused frame before the carriage moved: Resume sews
 // the rest of the pass the carriage stood on and the passes after it, from where the stop left
 // the carriage, and nothing more along the section; the run goes on to its end, every place
 // cut once.
@@ -457,17 +458,20 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     int row;   // the section whose end the stop comes at (row 1: the pattern's end)
     int pass;  // the pass the stop comes in
     bool pushed;
-    std::int32_t off;  // how far off the row the short stitch ends
+    std::int32_t off;    // how far off the row the short stitch ends
+    bool refusedFirst;   // the first Resume's first frame of moves refused
   };
-  const Case cases[] = {{16, 1, 0, 1, false, 0},
-                        {22, 3, 0, 2, false, 6},
-                        {7, 2, 1, 1, false, 0},
-                        {16, 3, 1, 3, true, 0}};
+  const Case cases[] = {{16, 1, 0, 1, false, 0, false},
+                        {22, 3, 0, 2, false, 6, false},
+                        {7, 2, 1, 1, false, 0, false},
+                        {16, 3, 1, 3, true, 0, false},
+                        {16, 1, 0, 1, false, 0, true}};
   constexpr std::int32_t kShort = 40, kLength = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes, row " + std::to_string(c.row) + ", pass " + std::to_string(c.pass) +
-                 (c.pushed ? ", pushed" : "") + (c.off != 0 ? ", off the row" : ""));
+                 (c.pushed ? ", pushed" : "") + (c.off != 0 ? ", off the row" : "") +
+                 (c.refusedFirst ? ", a frame refused first" : ""));
     std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
     for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
       rows[end].x2 = rows[end].x1 + kShort;
@@ -496,6 +500,12 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     if (c.pushed) {
       disableMotors();
       push(0.3, 0.2);
+    }
+    if (c.refusedFirst) {
+      machine->motor().faults().refuseMovesFrame = 1;
+      press(7);
+      runUntilScreenLeaves(kSewingScreen);
+      ASSERT_EQ(currentScreen, kStoppedScreen);
     }
     press(7);
     sewOnUntilDone();
