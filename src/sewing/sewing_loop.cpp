@@ -69,10 +69,15 @@ bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 // and the way on; a resume sews nothing more along it. Stitch 0: none.
 FinishedEnd finishedEnd;
 
+// Whether stitch n of the table as it is now still ends at (x, y): a place noted at it holds
+// for a table made again only there.
+bool stitchStillEndsAt(std::int32_t n, std::int32_t x, std::int32_t y) {
+  return n >= 1 && n <= lastStitch && sewStitchTable(n, kX2) == x && sewStitchTable(n, kY2) == y;
+}
+
 // Whether stitch n is the finished end of its section, in the stitch table as it is now.
 bool isTheFinishedEnd(std::int32_t n) {
-  return n >= 1 && n <= lastStitch && finishedEnd.stitch == n &&
-         sewStitchTable(n, kX2) == finishedEnd.x && sewStitchTable(n, kY2) == finishedEnd.y;
+  return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
 // The sewing screen, whose keys stop what runs, unless it is shown already (a jog of the resume
@@ -1134,8 +1139,7 @@ void goOnFromTheFinishedEnd() {
 // table as it was then.
 bool stoppedOnTheEndTieOff() {
   return stopOnTheEndTieOff && stopOnTheEndTieOff->stitch == resumeStitch &&
-         sewStitchTable(resumeStitch, kX2) == stopOnTheEndTieOff->endX &&
-         sewStitchTable(resumeStitch, kY2) == stopOnTheEndTieOff->endY;
+         stitchStillEndsAt(resumeStitch, stopOnTheEndTieOff->endX, stopOnTheEndTieOff->endY);
 }
 
 // A resume where a stop left the carriage on the END tie-off of the section ending at stitch
@@ -1163,7 +1167,6 @@ void resumeOnTheEndTieOff() {
   if (finishTheSectionsMoves(n, n, n, stop.pass) == kLoopStopped) {
     // Stopped for a fault before the carriage left its place (a frame refused as the passes
     // began): nothing more was sewn, and the next resume goes on from there the same way.
-    double x = 0, y = 0;
     if (!stopOnTheEndTieOff && !carriageOffThePath && !unreadStop && lastMotorPosition(x, y) &&
         x == stop.x && y == stop.y) {
       stopOnTheEndTieOff = stop;
@@ -1213,8 +1216,8 @@ void resumeSewing() {
   }
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
-    carriageOffThePath = false;
-    // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on.
+    // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on;
+    // the push is no fault to show.
     resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
     carriageOffThePath = false;
     if (unreadStop) {

@@ -732,12 +732,7 @@ TEST_F(WholeRun, TheSewingScreenStandsFromSectionToSection) {
 // stitches on. Where it stopped is not known: Resume goes back to the stitch it was last seen
 // on, which may sew some stitches again but leaves none out.
 TEST_F(WholeRun, AStopLeftUnreadThenAHandPushLeavesNoStitchUnsewn) {
-  connectCalibrated(16);
-  fillTable(sectionsPattern(3, 80));
-  ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
-  runFor(60000);
-  machine->motor().clearLogs();
-  loadktScreen(kAtStartScreen);
+  ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(3, 80)));
   stopTimer.setInterval(20);
   stopTimer.onTick([this] {
     if (sewnCount() < 30) return;
