@@ -6,7 +6,8 @@
 // comes only where the drawing has one: a LINE that short, or two polyline vertices that
 // close, never from an arc's chords (a chord left over from the rounding of a sweep or a
 // bulge, or the chords of an arc too small to stitch). And an ARC is a whole circle where its
-// angles lie a whole number of turns apart, and only there.
+// angles lie a whole number of turns apart within the rounding of the angles as written, and
+// only there.
 
 #include <algorithm>
 #include <cctype>
@@ -157,6 +158,18 @@ class NamedPoints {
   std::set<double> xs_{0.0}, ys_{0.0}, centreXs_, centreYs_;
 };
 
+// How far an angle written as `text` (wholly a number) may lie from the angle it was rounded
+// from: half a unit of its last decimal, the exponent counted; an angle of 3 decimals or fewer
+// is taken as one written to 3.
+long double writtenRounding(std::string_view text) {
+  const std::string number = entityName(text);  // trimmed, in upper case
+  const std::size_t exponent = std::min(number.find('E'), number.size());
+  const std::size_t point = number.find('.');
+  long double places = point < exponent ? static_cast<long double>(exponent - point - 1) : 0;
+  if (exponent < number.size()) places -= std::strtold(number.c_str() + exponent + 1, nullptr);
+  return std::min(5e-4L, 0.5L * std::pow(10.0L, -places));
+}
+
 // The angles of each ARC, its groups 50 and 51 (a value it lacks is the ARC's before it, as the
 // reader takes it), against the sweep the reader draws it with. Worked out here in long doubles
 // from the angles as written, not brought into one turn.
@@ -172,32 +185,31 @@ class ArcAngles {
     }
     const std::optional<double> value = farnolia::wholeNumber(valueLine);
     if (kind_ != "ARC" || !value || !std::isfinite(*value)) return;
-    if (*code == 50) start_ = *value;
-    if (*code == 51) end_ = *value;
+    if (*code == 50) start_ = *value, startRounding_ = writtenRounding(valueLine);
+    if (*code == 51) end_ = *value, endRounding_ = writtenRounding(valueLine);
   }
 
   void finish() { checkArc(); }
 
  private:
-  // How far the angles of a whole circle may lie from a whole number of turns apart: each
-  // written to 3 decimals.
-  static constexpr long double kRounding = 1e-3L;
-
   // A whole circle where the end lies a whole number of turns (other than none) from the start
-  // within the rounding, or at the same place within one turn; elsewhere only where the end
-  // lies a rounding before the start (an arc short of a turn by next to nothing).
+  // within the rounding of the two angles as written, or at the same place within one turn;
+  // elsewhere only where the end lies a rounding before the start (an arc short of a turn by
+  // next to nothing).
   void checkArc() const {
     if (kind_ != "ARC") return;
-    const bool circle = farnolia::arcSweepDegrees(start_, end_) == 360;
+    const long double rounding = startRounding_ + endRounding_;
+    const bool circle =
+        farnolia::arcSweepDegrees(start_, end_, static_cast<double>(rounding)) == 360;
     // The reader's doubles against these long doubles.
     const long double slack =
         4 * static_cast<long double>(DBL_EPSILON) * (std::fabs(start_) + std::fabs(end_) + 360);
     const long double apart = static_cast<long double>(end_) - start_;
     const long double turns = std::nearbyint(apart / 360);
     const long double off = apart - turns * 360;  // of the end from whole turns, signed
-    const bool turnsApart = turns != 0 && std::fabs(off) <= kRounding + slack;
-    const bool atOrBeforeStart = off <= slack && off >= -kRounding - slack;
-    const bool mustBeCircle = (turns != 0 && std::fabs(off) <= kRounding - slack) ||
+    const bool turnsApart = turns != 0 && std::fabs(off) <= rounding + slack;
+    const bool atOrBeforeStart = off <= slack && off >= -rounding - slack;
+    const bool mustBeCircle = (turns != 0 && std::fabs(off) <= rounding - slack) ||
                               farnolia::degreesWithinTurn(start_) ==
                                   farnolia::degreesWithinTurn(end_);
     if (circle ? turnsApart || atOrBeforeStart : !mustBeCircle) return;
@@ -208,6 +220,7 @@ class ArcAngles {
 
   std::string kind_;
   double start_ = 0, end_ = 0;
+  long double startRounding_ = 5e-4L, endRounding_ = 5e-4L;  // as for angles written "0"
 };
 
 // Whether the machine may sew the row as a stitch of length 0: its ends less than a stitch

@@ -72,10 +72,13 @@ void forEachBulgePoint(PlanePoint from, PlanePoint to, double bulge, PointFn poi
   // Each point is found from the chord itself, never from the centre: a point that has turned
   // by `turned` lies off `from` along the chord scaled by sin(turned / 2) / sin(sweep / 2) and
   // turned clockwise by (sweep - turned) / 2. Near-straight arcs, whose centre lies far off,
-  // stay on their chord so.
+  // stay on their chord so. The sine of the half sweep is taken from the bulge, 2b / (1 + b^2):
+  // for a bulge past some 1e16 the sweep rounds to a whole turn, whose half has the sine of pi
+  // as a double, 1.2e-16 whatever the bulge, which would give the arc a far smaller radius
+  // than its own.
   const double sweep = 4 * std::atan(bulge);
   const double halfSweep = sweep / 2;
-  const double sinHalfSweep = std::sin(halfSweep);
+  const double sinHalfSweep = 2 / (bulge + 1 / bulge);
   const ArcSteps plan = planDrawingArcSteps(sweep);
   std::int32_t chords = plan.n + (plan.remainder != 0 ? 1 : 0);
   double turned = 0;

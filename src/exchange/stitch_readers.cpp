@@ -40,10 +40,6 @@ constexpr double kSweepNoise = 1e-12;
 // by at most 0.001 degree, a quarter of it. Taken along by the last chord, so much more turn
 // lengthens that chord by a thousandth.
 constexpr double kChordRounding = 1e-3;
-// How far from a whole number of turns apart two angles written that many turns apart can be
-// read: each, written to 3 decimals, is off by at most half a thousandth of a degree. Angles
-// further from it than that are the sliver (or the arc short of a circle) they say.
-constexpr double kAngleRounding = 1e-3;
 
 constexpr const char* kTooManyRowsTitle = "Too Many Lines";
 const std::string kTooManyRowsText =
@@ -172,6 +168,8 @@ std::string refusalWithReason(const Refusal& refusal, const std::string& reason)
 bool coordinateFits(double value) {
   return std::isfinite(value) && std::fabs(value) <= kMaxImportedCoordinate;
 }
+
+bool pointFits(PlanePoint p) { return coordinateFits(p.x) && coordinateFits(p.y); }
 
 // The reader's rows and notes scaled to inches and checked, or its refusal.
 StitchFileRead finishRead(RowCollector& collector, NoteCollector& notes, double scale,
@@ -404,14 +402,33 @@ std::string dxfUnitName(int code) {
   return "those of code " + std::to_string(code);
 }
 
+// How far an angle written as `text` (wholly a decimal number) may lie from the angle it was
+// rounded from: half a unit of its last decimal, the exponent counted ("359.9999" and
+// "3.599999E+02" 0.00005), but no more than kWrittenAngleRounding: angles written to fewer
+// than 3 decimals are taken as exact as those written to 3 (0 to 360 and 0.0 to 359.9 are what
+// they always were).
+double writtenAngleRounding(std::string_view text) {
+  const std::size_t exponentAt = text.find_first_of("eE");
+  const std::string_view digits = text.substr(0, exponentAt);
+  const std::size_t point = digits.find('.');
+  double decimals = 0;
+  if (point != std::string_view::npos) {
+    for (const char c : digits.substr(point + 1)) {
+      if (std::isdigit(static_cast<unsigned char>(c))) ++decimals;
+    }
+  }
+  if (exponentAt != std::string_view::npos) decimals -= leadingNumber(text.substr(exponentAt + 1));
+  return std::min(kWrittenAngleRounding, 0.5 * std::pow(10.0, -decimals));
+}
+
 // What the import reads of a drawing, said whenever something else was left out.
 constexpr const char* kDxfReads = "Farnolia imports only LINE, ARC and POLYLINE entities";
 constexpr const char* kNotANumber = " with a value that is no number";
-// An angle or a bulge too large for any number (1e999): no coordinate, but no arc either.
+// An ARC angle too large for any number (1e999): no coordinate, but no arc either.
 constexpr const char* kInfinite = " with an infinite value";
-// A VERTEX's bulge that is no finite number, left out where its vertex is drawn.
-constexpr const char* kBulge = " bulge";
-constexpr const char* kNoNumber = " that is no number";  // short: kind names are cut at 40
+// Why a drawing whose arc is thrown far off is refused: the ARC or the bulge, not a coordinate
+// the file does not hold.
+constexpr const char* kBeyondRange = " reaches beyond 100,000 inches.";
 // Kinds of entity past this many are counted together.
 constexpr std::size_t kMostTalliedKinds = 16;
 constexpr std::size_t kMostNamedKinds = 8;
@@ -431,8 +448,9 @@ struct DxfEntity {
   bool startOver = false;  // a value passed over holds the word MACRO
   bool notANumber = false;  // a value it reads is no number
   bool infinite = false;  // an ARC's angle is infinite
-  // A VERTEX's bulge that is no finite number, taken as 0: why (kInfinite or kNoNumber).
-  const char* bulgeLeftOut = nullptr;
+  bool bulgeNotFinite = false;  // a VERTEX's bulge is no finite number: taken as 0
+  std::uint64_t line = 0;  // of the entity's name
+  std::uint64_t bulgeLine = 0;  // of a VERTEX's bulge value
   int pairs = 0;
   bool stopped = false;  // its reader takes no more of its values
   // LINE
@@ -440,6 +458,8 @@ struct DxfEntity {
   bool dotted = false;
   // ARC and VERTEX: x and y (shared) and the arc's values start as the last entity read them
   double x = 0, y = 0, radius = 0, start = 0, end = 0;
+  // ARC: how far each angle may lie from the angle it was written for (writtenAngleRounding)
+  double startRounding = kWrittenAngleRounding, endRounding = kWrittenAngleRounding;
   double z = 0;  // the height of an ARC's centre or of a POLYLINE's vertices
   int seen = 0;  // ARC: a bit per value read
   int codes = 0;  // ARC: group codes read before the five values were
@@ -466,6 +486,8 @@ struct DxfPolyline {
   ObjectCoordinates system;
   PlanePoint first, last;
   double lastBulge = 0;
+  bool lastBulgeNotFinite = false;
+  std::uint64_t lastBulgeLine = 0;
 };
 
 // Reads a drawing pair by pair: a group-code line and its value line. Entities are read in
@@ -490,6 +512,9 @@ class DxfReader {
       startEntity(name);
     }
     rows_.endRun();
+    if (!refusal_.empty()) {
+      return refuse(kDxfRefusal.title, refusalWithReason(kDxfRefusal, refusal_));
+    }
     StitchFileRead read = finishRead(rows_, notes_, 1, kDxfRefusal);
     if (!read.refused()) tellPassedOver(read);
     return read;
@@ -553,8 +578,8 @@ class DxfReader {
     if (!value) entity_.notANumber = true;
     return value.value_or(0);
   }
-  // An angle: infinite leaves the entity out. (An infinite coordinate or radius refuses the file
-  // with the coordinates beyond the range.)
+  // An angle: infinite leaves the entity out. (An infinite coordinate refuses the file with the
+  // coordinates beyond the range, an infinite radius with its ARC reaching beyond it.)
   double finiteNumber() {
     const double value = number();
     if (std::isinf(value)) entity_.infinite = true;
@@ -570,6 +595,7 @@ class DxfReader {
   void startEntity(const std::string& name) {
     entity_ = DxfEntity{};
     entity_.kind = name;
+    entity_.line = lineNumber_;
     noteOpenParts(name);
     // A block ends with its section at the latest, whether its ENDBLK came or not.
     if (name == "SECTION" || name == "ENDSEC") inBlock_ = false;
@@ -586,6 +612,7 @@ class DxfReader {
     if (name.find("MACRO") != std::string::npos) entity_.startOver = true;
     entity_.x = x_, entity_.y = y_;
     entity_.radius = radius_, entity_.start = start_, entity_.end = end_;
+    entity_.startRounding = startRounding_, entity_.endRounding = endRounding_;
   }
 
   void takeValue() {
@@ -655,12 +682,12 @@ class DxfReader {
 
   // A bulge that is no finite number, too large for any (1e999) or no decimal number at all
   // ("inf", "nan", "1.#QNAN0"), stands for no arc that could be drawn; the vertex's point is
-  // still the drawing's: it is kept, the side from it drawn straight, and the bulge named with
-  // what was left out.
+  // still the drawing's: it is kept, the side from it drawn straight, and that told.
   void takeBulge() {
     const std::optional<double> bulge = wholeNumber(value_);
-    entity_.bulgeLeftOut = !bulge ? kNoNumber : std::isinf(*bulge) ? kInfinite : nullptr;
-    entity_.bulge = entity_.bulgeLeftOut == nullptr ? *bulge : 0;
+    entity_.bulgeNotFinite = !bulge || !std::isfinite(*bulge);
+    entity_.bulge = entity_.bulgeNotFinite ? 0 : *bulge;
+    entity_.bulgeLine = lineNumber_;
   }
 
   // The five values are read within the first 50 pairs; an arc whose five come after 40 or
@@ -676,6 +703,8 @@ class DxfReader {
       for (int k = 0; k < 5; ++k) {
         if (bit != 1 << k) continue;
         *values[k] = bit >= 8 ? finiteNumber() : number();
+        if (bit == 8) entity_.startRounding = writtenAngleRounding(value_);
+        if (bit == 16) entity_.endRounding = writtenAngleRounding(value_);
         entity_.seen |= bit, taken = true;
       }
       entity_.stopped = entity_.seen == 31 || entity_.codes == 50;
@@ -738,7 +767,10 @@ class DxfReader {
         tally(kind);
       }
     }
-    if (e.startOver) rows_ = RowCollector();
+    if (e.startOver) {
+      rows_ = RowCollector();
+      refusal_.clear();
+    }
   }
 
   void drawLine() {
@@ -777,6 +809,12 @@ class DxfReader {
     forEachBulgePoint(polyline_.last, to, polyline_.lastBulge,
                       [&](PlanePoint q) { points_.push_back(system.toDrawing(q)); });
     points_.push_back(system.toDrawing(to));
+    if (pointFits(points_.front()) && pointFits(points_.back()) && !allPointsFit()) {
+      refuseFor("The bulge at line " + std::to_string(polyline_.lastBulgeLine) +
+                " gives an arc that" + kBeyondRange);
+      return;
+    }
+    if (polyline_.lastBulgeNotFinite) ++straightSides_;
     keepPointsAStitchApart(points_);
     for (std::size_t i = 1; i < points_.size(); ++i) rows_.addRunPoint(points_[i].x, -points_[i].y);
   }
@@ -784,7 +822,6 @@ class DxfReader {
   void drawVertex() {
     x_ = entity_.x, y_ = entity_.y;
     if (polyline_.skipped || (entity_.flags & kSplineFrameVertexFlag) != 0) return;
-    if (entity_.bulgeLeftOut != nullptr) tally(entity_.kind + kBulge + entity_.bulgeLeftOut);
     const PlanePoint p{entity_.x, entity_.y};
     if (rows_.pen() == RowCollector::Pen::Begin) {
       polyline_.first = p;
@@ -794,6 +831,8 @@ class DxfReader {
     }
     polyline_.last = p;
     polyline_.lastBulge = entity_.bulge;
+    polyline_.lastBulgeNotFinite = entity_.bulgeNotFinite;
+    polyline_.lastBulgeLine = entity_.bulgeLine;
   }
 
   void endPolyline() {
@@ -807,8 +846,14 @@ class DxfReader {
   void drawArc() {
     const DxfEntity& e = entity_;
     x_ = e.x, y_ = e.y, radius_ = e.radius, start_ = e.start, end_ = e.end;
+    startRounding_ = e.startRounding, endRounding_ = e.endRounding;
     if (e.codes >= 40) return;
-    takeArcPoints(ObjectCoordinates(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z));
+    const ObjectCoordinates system(e.extrusion[0], e.extrusion[1], e.extrusion[2], e.z);
+    takeArcPoints(system);
+    if (pointFits(system.toDrawing({x_, y_})) && !allPointsFit()) {
+      refuseFor("The ARC begun at line " + std::to_string(e.line) + kBeyondRange);
+      return;
+    }
     keepPointsAStitchApart(points_);
     // An arc whose points all lie closer than a stitch could show (no radius, a tiny one, or a
     // sweep of next to nothing) would be stitches where the drawing shows nothing, wherever it
@@ -826,7 +871,7 @@ class DxfReader {
   // which the last chord reaches whatever rounding its steps leave or take along. Angles are
   // finite here: an infinite one left the entity out.
   void takeArcPoints(const ObjectCoordinates& system) {
-    const double sweep = arcSweepDegrees(start_, end_) * kPi / 180;
+    const double sweep = arcSweepDegrees(start_, end_, startRounding_ + endRounding_) * kPi / 180;
     const double end = degreesWithinTurn(end_) * kPi / 180;
     const auto at = [&](double angle) {
       return system.toDrawing({x_ + radius_ * std::cos(angle), y_ + radius_ * std::sin(angle)});
@@ -840,6 +885,15 @@ class DxfReader {
       points_.push_back(at(--chords == 0 ? end - sweep : angle));
       return true;
     });
+  }
+
+  bool allPointsFit() const { return std::all_of(points_.begin(), points_.end(), pointFits); }
+
+  // An arc about a centre, or between ends, within the coordinate range that its radius or
+  // bulge throws beyond the range refuses the drawing by its own name (the first one found,
+  // unless a start over drops it with its rows).
+  void refuseFor(const std::string& reason) {
+    if (refusal_.empty()) refusal_ = reason;
   }
 
   void takeText(std::string_view text) {
@@ -872,6 +926,14 @@ class DxfReader {
            " (" + list + ")";
   }
 
+  // "2 polyline sides have a bulge that is no finite number; Farnolia drew them straight."
+  std::string straightSidesSentence() const {
+    const bool one = straightSides_ == 1;
+    return std::to_string(straightSides_) + (one ? " polyline side has" : " polyline sides have") +
+           " a bulge that is no finite number; Farnolia drew " + (one ? "it" : "them") +
+           " straight.";
+  }
+
   void tellPassedOver(StitchFileRead& read) const {
     if (read.rows.empty()) {
       read.nothingReadText =
@@ -886,13 +948,17 @@ class DxfReader {
     if (leftOutCount_ > 0) {
       text = "was imported without " + leftOutList() + " of the drawing: " + kDxfReads + ".";
     }
+    if (straightSides_ > 0) {
+      text += (text.empty() ? "was imported. " : " ") + straightSidesSentence();
+    }
     const std::string units = dxfUnitName(units_);
     if (!units.empty()) {
       text += (text.empty() ? "was imported. " : " ") + std::string("The drawing's units are ") +
               units + "; Farnolia took its values as inches.";
     }
     if (text.empty()) return;
-    read.passedOverTitle = leftOutCount_ > 0 ? "Drawing Partly Imported" : "Drawing Units";
+    read.passedOverTitle =
+        leftOutCount_ > 0 || straightSides_ > 0 ? "Drawing Partly Imported" : "Drawing Units";
     read.passedOverText = text;
   }
 
@@ -913,9 +979,12 @@ class DxfReader {
   NoteCollector notes_{"DXF"};
   std::map<std::string, long long> leftOut_;
   long long leftOutCount_ = 0;
+  long long straightSides_ = 0;  // polyline sides drawn straight for a bulge of no finite number
+  std::string refusal_;  // why the drawing is refused, found while it was drawn
   std::vector<PlanePoint> points_;  // of the arc or polyline side being drawn
   // Values that an ARC or VERTEX without them takes from the last one that read them.
   double x_ = 0, y_ = 0, radius_ = 0, start_ = 0, end_ = 0;
+  double startRounding_ = kWrittenAngleRounding, endRounding_ = kWrittenAngleRounding;
 };
 
 // ---- QLI ---------------------------------------------------------------------------------
@@ -1238,19 +1307,20 @@ double degreesWithinTurn(double degrees) {
 namespace {
 
 // Whether the end angle lies a whole number of turns (other than none) from the start, within the
-// rounding of written angles and of the doubles they are read as: 0.1 to 360.1, 30 to 750 and
-// 10 to -350 do; 10 to 370.002 and 359.999 to 0.001, slivers of 0.002 degrees, do not.
-bool wholeTurnsApart(double start, double end) {
+// rounding of the written angles and of the doubles they are read as: written to 3 decimals,
+// 0.1 to 360.1, 30 to 750 and 10 to -350 do; 10 to 370.002 and 359.999 to 0.001, slivers of
+// 0.002 degrees, do not.
+bool wholeTurnsApart(double start, double end, double writtenRounding) {
   const double apart = end - start;
   const double turns = std::round(apart / 360);
-  const double rounding = kAngleRounding + (std::fabs(start) + std::fabs(end)) * DBL_EPSILON;
+  const double rounding = writtenRounding + (std::fabs(start) + std::fabs(end)) * DBL_EPSILON;
   return turns != 0 && std::fabs(apart - turns * 360) <= rounding;
 }
 
 }  // namespace
 
-double arcSweepDegrees(double start, double end) {
-  if (wholeTurnsApart(start, end)) return 360;
+double arcSweepDegrees(double start, double end, double rounding) {
+  if (wholeTurnsApart(start, end, rounding)) return 360;
   const double from = degreesWithinTurn(start), to = degreesWithinTurn(end);
   return from < to ? to - from : to - from + 360;
 }

@@ -119,12 +119,17 @@ void forEachArcChord(ArcSteps plan, Chord chord) {
 // the rule above, a hundredth of a turn: such an arc lies closer to its chord than the rule
 // keeps any chord to its arc, and is drawn as that chord.
 extern const double kStraightBulge;
+// How far an angle written to 3 decimals, or to fewer, may lie from the angle it was rounded
+// from: half a thousandth of a degree. An angle written with more decimals lies closer.
+inline constexpr double kWrittenAngleRounding = 5e-4;
 // The sweep from the start angle to the end angle in degrees, both first brought into one turn
 // (0 to 360): above 0 and at most 360, equal angles giving a whole turn, and so do angles
-// written a whole number of turns apart (a to a + 360, a to a - 360) within the rounding of
-// angles written to 3 decimals. Angles further from that are the arc they say: 359.999 to 0.001
-// and 10 to 370.002 are slivers of 0.002 degrees.
-double arcSweepDegrees(double start, double end);
+// written a whole number of turns apart (a to a + 360, a to a - 360) within `rounding`, how far
+// the two written angles together may lie from the angles they were rounded from (by default,
+// both written to 3 decimals). Angles further from that are the arc they say: 359.999 to 0.001
+// and 10 to 370.002 are slivers of 0.002 degrees, and with the rounding of angles written to 4
+// decimals 359.9999 to 0.0001 a sliver of 0.0002.
+double arcSweepDegrees(double start, double end, double rounding = 2 * kWrittenAngleRounding);
 // An angle in degrees brought into 0 (included) to 360 (excluded); not a number stays so.
 double degreesWithinTurn(double degrees);
 

@@ -290,7 +290,8 @@ TEST(StitchReaders, RefuseFilesTheyCannotTrust) {
 }
 
 // A refused drawing says why, naming the line: a file cut short (and the part of the drawing it
-// ends in), a group code that is no whole number, a coordinate out of range.
+// ends in), a group code that is no whole number, a coordinate out of range, an ARC or a bulge
+// whose arc reaches beyond the range.
 TEST(DxfReader, RefusalsNameTheReasonAndTheLine) {
   const std::string cutShort = "; it may be damaged or cut short.";
   const std::string eofMissing = " and the EOF line that ends a drawing are missing" + cutShort;
@@ -328,6 +329,34 @@ TEST(DxfReader, RefusalsNameTheReasonAndTheLine) {
       {"a group code that is text", lines({"0", "LINE", "x", "1", "0", "EOF"}),
        "Line 3 should hold a group code, a whole number, and does not."},
       {"a coordinate out of range", lines({"0", "LINE", "11", "1e6", "0", "EOF"}),
+       "A coordinate is not a number or lies beyond 100,000 inches."},
+      // An arc thrown beyond the range by its radius or bulge is named, where a coordinate of
+      // the file that lies beyond it is named as such.
+      {"an ARC of radius 200,000 about the origin",
+       lines({"0", "LINE", "11", "1", "0", "ARC", "40", "200000", "50", "0", "51", "90", "0",
+              "EOF"}),
+       "The ARC begun at line 6 reaches beyond 100,000 inches."},
+      {"an ARC of radius 1e999",
+       lines({"0", "ARC", "40", "1e999", "50", "0", "51", "90", "0", "EOF"}),
+       "The ARC begun at line 2 reaches beyond 100,000 inches."},
+      {"an ARC about a centre out of range",
+       lines({"0", "ARC", "10", "1e6", "40", "1", "50", "0", "51", "90", "0", "EOF"}),
+       "A coordinate is not a number or lies beyond 100,000 inches."},
+      {"a bulge of 1e6 over a side of an inch: an arc 500,000 in across",
+       lines({"0", "POLYLINE", "0", "VERTEX", "10", "0", "20", "0", "42", "1e6", "0", "VERTEX",
+              "10", "1", "20", "0", "0", "SEQEND", "0", "EOF"}),
+       "The bulge at line 10 gives an arc that reaches beyond 100,000 inches."},
+      {"a bulge of 1e300, the closing side's",
+       lines({"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
+              "10", "1", "20", "0", "42", "1e300", "0", "SEQEND", "0", "EOF"}),
+       "The bulge at line 18 gives an arc that reaches beyond 100,000 inches."},
+      {"a bulge of 1e300 between vertices 1e-12 in apart",
+       lines({"0", "POLYLINE", "0", "VERTEX", "10", "0", "20", "0", "42", "1e300", "0",
+              "VERTEX", "10", "1e-12", "20", "0", "0", "SEQEND", "0", "EOF"}),
+       "The bulge at line 10 gives an arc that reaches beyond 100,000 inches."},
+      {"a bulge from a vertex out of range",
+       lines({"0", "POLYLINE", "0", "VERTEX", "10", "2e5", "20", "0", "42", "1", "0", "VERTEX",
+              "10", "1", "20", "0", "0", "SEQEND", "0", "EOF"}),
        "A coordinate is not a number or lies beyond 100,000 inches."},
   };
   for (const auto& c : cases) {
@@ -399,6 +428,12 @@ TEST(StitchReaders, SurviveDamagedFixtures) {
 }
 
 // ---- DXF drawings from other programs ----------------------------------------------------
+
+// What the import tells of polyline sides whose bulge is no finite number.
+constexpr const char* kOneStraightSide =
+    "1 polyline side has a bulge that is no finite number; Farnolia drew it straight.";
+constexpr const char* kTwoStraightSides =
+    "2 polyline sides have a bulge that is no finite number; Farnolia drew them straight.";
 
 struct DxfCase {
   const char* what;
@@ -646,7 +681,8 @@ TEST(DxfReader, ArcsOfWholeChordsGiveNoRowOfNoLength) {
 
 // An ARC that would give rows where the drawing shows nothing, an angle too large for any
 // number and a value that is no number leave their entity out, and a bulge that is no finite
-// number its arc; the import names them with the kinds it left out, and reads the rest.
+// number its arc; the import names the entities with the kinds it left out, tells the sides
+// drawn straight, and reads the rest.
 TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
   const std::vector<std::string> line = {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0"};
   const auto drawing = [&line](std::vector<std::string> entities) {
@@ -683,13 +719,12 @@ TEST(DxfReader, ArcsThatCannotBeDrawnAreLeftOutAndNamed) {
       {"the texts inf and nan, as before",
        drawing({"0", "ARC", "40", "1", "51", "inf", "0", "ARC", "40", "1", "50", "nan"}),
        {{0, 0, 1, 0}}, "(ARC with a value that is no number 2)"},
-      {"a bulge of 1e999: its vertex is kept, its side straight, the bulge named",
+      {"a bulge of 1e999: its vertex is kept, its side straight, and that told",
        polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "1e999"}),
-       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, "(VERTEX bulge with an infinite value 1)"},
+       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, kOneStraightSide},
       {"a bulge of nan: its vertex is kept too",
        polyline({"0", "VERTEX", "10", "1", "20", "0", "42", "nan"}),
-       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}},
-       "(VERTEX bulge that is no number 1)"},
+       {{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}}, kOneStraightSide},
       {"a vertex whose x is no number is left out",
        polyline({"0", "VERTEX", "10", "nan", "20", "0", "42", "1"}),
        {{0, 0, 1, 0}, {2, 0, 3, 0}}, "(VERTEX with a value that is no number 1)"},
@@ -818,13 +853,12 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
       {"an ARC of radius 50 from 10 to 370.002 degrees: a turn and a sliver",
        lineAndArc("5", "5", "50", "10", "370.002"), 1 + 1, sliver, ""},
       {"a square whose vertices (4, 0) and (0, 4) have bulges 1e999 and -1e999",
-       squareWithBulges("1e999", "-1e999"), 4, 4, "(VERTEX bulge with an infinite value 2)"},
-      {"the same, inf and -inf", squareWithBulges("inf", "-inf"), 4, 4,
-       "(VERTEX bulge that is no number 2)"},
+       squareWithBulges("1e999", "-1e999"), 4, 4, kTwoStraightSides},
+      {"the same, inf and -inf", squareWithBulges("inf", "-inf"), 4, 4, kTwoStraightSides},
       {"the same, nan and 1.#INF00", squareWithBulges("nan", "1.#INF00"), 4, 4,
-       "(VERTEX bulge that is no number 2)"},
+       kTwoStraightSides},
       {"the same, -nan(ind) and 1.#QNAN0", squareWithBulges("-nan(ind)", "1.#QNAN0"), 4, 4,
-       "(VERTEX bulge that is no number 2)"},
+       kTwoStraightSides},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.what);
@@ -836,6 +870,107 @@ TEST(DxfReader, DrawingsGiveNoRowShorterThanAStitch) {
     EXPECT_NEAR(shortest, d.shortest, 1e-5);
     expectTold(read, d.told);
   }
+}
+
+// An ARC is a whole circle where its angles lie a whole number of turns apart within the rounding
+// that the angles as written can carry: half a unit of the last decimal of each, but angles of
+// 3 decimals or fewer are taken as written to 3. Angles written to 4 decimals 0.0002 degrees
+// short of a turn once made a circle of 100 rows where the drawing has a sliver: one too small
+// to stitch (left out and named) at radius 50, or a few chords at radius 1000.
+TEST(DxfReader, ArcIsAWholeCircleOnlyWithinTheRoundingOfItsWrittenAngles) {
+  const struct {
+    const char* radius;
+    const char* start;
+    const char* end;
+    double sweep;  // degrees, 0 for an ARC left out as too small to draw
+  } arcs[] = {
+      {"50", "359.9999", "0.0001", 0},
+      {"1000", "359.9999", "0.0001", 0.0002},
+      {"1000", "10.0000", "370.0002", 0.0002},  // not across 0
+      {"1000", "359.99990", "0.00010", 0.0002},
+      {"1000", "3.599999E+02", "1E-4", 0.0002},  // 4 decimals each, the exponent counted
+      {"1000", "359.99995", "0.00005", 0.0001},
+      {"1", "0.0001", "359.9999", 359.9998},
+      // Within the rounding of two angles written to 4 decimals, or 5 and 6: a turn.
+      {"1", "359.9999", "0.0000", 360},
+      {"1", "10.0000", "370.0001", 360},
+      {"1", "10.00000", "370.000005", 360},
+      // 3 decimals or fewer: as they always were.
+      {"1", "0", "360", 360},
+      {"1", "0", "0", 360},
+      {"1", "10", "370.001", 360},
+      {"1", "10", "370.0002", 360},  // an angle of no decimals is taken as one of 3
+      {"1", "0.0", "359.9", 359.9},
+      {"1000", "359.999", "0.001", 0.002},
+      {"1000", "10", "370.002", 0.002},
+  };
+  for (const auto& a : arcs) {
+    SCOPED_TRACE(std::string("radius ") + a.radius + ", " + a.start + " to " + a.end);
+    const StitchFileRead read =
+        readStitchFileBytes("DXF", lines(lineAndArc("5", "5", a.radius, a.start, a.end)));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    if (a.sweep == 0) {
+      EXPECT_EQ(read.rows.size(), 1u) << describe(read.rows);
+      EXPECT_EQ(read.passedOverText,
+                "was imported without 1 entity (ARC too small to draw 1) of the drawing: "
+                "Farnolia imports only LINE, ARC and POLYLINE entities.");
+      continue;
+    }
+    ASSERT_GT(read.rows.size(), 1u);
+    EXPECT_EQ(read.passedOverText, "");
+    // The turn of the chords about the centre (5, 5), y negated, from the end angle back.
+    const auto angleOf = [](double x, double y) { return std::atan2(-y - 5, x - 5); };
+    double turned = 0;
+    for (std::size_t i = 1; i < read.rows.size(); ++i) {
+      const ImportedRow& row = read.rows[i];
+      turned += std::remainder(angleOf(row.x1, row.y1) - angleOf(row.x2, row.y2), 2 * M_PI);
+    }
+    EXPECT_NEAR(turned * 180 / M_PI, a.sweep, 1e-9);
+  }
+}
+
+// A bulge that is no finite number, however written, is one thing to the import: the side from
+// its vertex is drawn straight and the import tells so, not as an entity left out (the vertex
+// is drawn). A bulge whose side never comes (on the last vertex of an open polyline) changes
+// nothing and is not told.
+TEST(DxfReader, BulgesOfNoFiniteNumberAreToldAsSidesDrawnStraight) {
+  const auto polyline = [](const std::string& bulge, const char* flags) {
+    return lines({"0", "POLYLINE", "70", flags, "0", "VERTEX", "10", "0", "20", "0", "0",
+                  "VERTEX", "10", "1", "20", "0", "42", bulge, "0", "VERTEX", "10", "2", "20",
+                  "0", "0", "SEQEND", "0", "EOF"});
+  };
+  for (const char* bulge : {"inf", "-inf", "nan", "1e999", "-1e999", "1.#INF00", "-nan(ind)"}) {
+    SCOPED_TRACE(bulge);
+    const StitchFileRead read = readStitchFileBytes("DXF", polyline(bulge, "0"));
+    ASSERT_FALSE(read.refused()) << read.errorText;
+    expectRows(read.rows, {{0, 0, 1, 0}, {1, 0, 2, 0}});
+    EXPECT_EQ(read.passedOverTitle, "Drawing Partly Imported");
+    EXPECT_EQ(read.passedOverText, std::string("was imported. ") + kOneStraightSide);
+  }
+  const std::vector<std::string> lastVertex = {"0",  "POLYLINE", "0",  "VERTEX", "10", "0",
+                                               "20", "0",        "0",  "VERTEX", "10", "1",
+                                               "20", "0",        "42", "inf",    "0",  "SEQEND",
+                                               "0",  "EOF"};
+  const StitchFileRead open = readStitchFileBytes("DXF", lines(lastVertex));
+  expectRows(open.rows, {{0, 0, 1, 0}});
+  EXPECT_EQ(open.passedOverTitle, "");
+  EXPECT_EQ(open.passedOverText, "");
+
+  // Told after the entities left out and before the units.
+  std::vector<std::string> drawing = {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "4",
+                                      "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0",
+                                      "CIRCLE", "40", "1"};
+  const std::vector<std::string> square = squareWithBulges("nan", "1e999");
+  drawing.insert(drawing.end(), square.begin(), square.end() - 2);  // without its EOF
+  drawing.insert(drawing.end(), {"0", "ENDSEC", "0", "EOF"});
+  const StitchFileRead mixed = readStitchFileBytes("DXF", lines(drawing));
+  ASSERT_EQ(mixed.rows.size(), 4u);
+  EXPECT_EQ(mixed.passedOverTitle, "Drawing Partly Imported");
+  EXPECT_EQ(mixed.passedOverText,
+            "was imported without 1 entity (CIRCLE 1) of the drawing: Farnolia imports only "
+            "LINE, ARC and POLYLINE entities. " +
+                std::string(kTwoStraightSides) +
+                " The drawing's units are millimetres; Farnolia took its values as inches.");
 }
 
 // The program's own DXF files read back exactly: every LINE at its written coordinates, the
