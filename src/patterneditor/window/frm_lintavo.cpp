@@ -752,18 +752,10 @@ void frmLintavo::createMenus() {
     created->setObjectName(QString::fromUtf8(name));
     return created;
   };
-  const auto openPattern = [] {
-    selectPattern("Lintavo");
-    cleanPatternThumbs();
-  };
   add(menu("&File", "mnuFile"),
       {{"New", "mnuNewPattern", nullptr, [] { newEditorPattern(); }},
-       {"Open Pattern (Auto Center)", "mnuOpenPattern", nullptr, openPattern},
-       {"Open Pattern (as is)", "mnuOpenPatternAsIs", nullptr,
-        [openPattern] {
-          openPatternAsIs = 1;
-          openPattern();
-        }},
+       {"Open Pattern (Auto Center)", "mnuOpenPattern", nullptr, [] { openEditorPattern(false); }},
+       {"Open Pattern (as is)", "mnuOpenPatternAsIs", nullptr, [] { openEditorPattern(true); }},
        {"Save Pattern", "mnuSavePattern", nullptr,
         [] {
           std::string name = editorState.lblPatFileName;
