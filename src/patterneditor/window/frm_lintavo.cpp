@@ -31,7 +31,6 @@
 #include "documents/pattern_choosing.h"
 #include "documents/pattern_file.h"
 #include "documents/pattern_save_load.h"
-#include "documents/thumbnails.h"
 #include "documents/undo_snapshots.h"
 #include "pattern/bottom_layer.h"
 #include "pattern/flat_lines.h"
