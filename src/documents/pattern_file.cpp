@@ -50,7 +50,7 @@ bool writeLines(const std::string& path, const std::vector<std::string>& lines,
                 const std::string& title) {
   std::string error;
   if (writeTextLines(nativePath(path), lines, &error)) return true;
-  askUser(title, "The file " + path + " could not be written: " + error, "", "OK", "");
+  warnUser(title, "The file " + path + " could not be written: " + error);
   return false;
 }
 
@@ -151,7 +151,7 @@ bool writePatternText(const std::string& path, const std::vector<std::string>& t
   try {
     lines = patternFileLines(std::string(kPatternFormatLine) + " " + versionText);
   } catch (const NumberOverflow&) {
-    askUser("Save Pattern", kNotANumber, "", "OK", "");
+    warnUser("Save Pattern", kNotANumber);
     return false;
   }
   lines.insert(lines.end(), trailerLines.begin(), trailerLines.end());
@@ -301,7 +301,7 @@ bool saveMirrorFile() {
   try {
     lines = mirrorFileLines(std::string(kMirrorFormatLine) + " " + versionText);
   } catch (const NumberOverflow&) {
-    askUser("Save Mirror", kNotANumber, "", "OK", "");
+    warnUser("Save Mirror", kNotANumber);
     return false;
   }
   return writeLines(path, lines, "Save Mirror");

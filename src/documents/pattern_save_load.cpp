@@ -1,5 +1,8 @@
 #include "documents/pattern_save_load.h"
 
+#include <array>
+#include <vector>
+
 #include "documents/copyright_notes.h"
 #include "documents/file_access.h"
 #include "documents/pattern_file.h"
@@ -26,6 +29,26 @@ int openPatternAsIs = 0;
 PatternEditorHooks patternEditorHooks;
 
 namespace {
+
+// A segment as the pattern file holds it.
+struct SavedSegment {
+  std::array<float, 8> values{};
+  std::int32_t linetype = 0;
+  bool operator==(const SavedSegment&) const = default;
+};
+
+std::vector<SavedSegment> segmentsAsSaved() {
+  std::vector<SavedSegment> segments;
+  segments.reserve(static_cast<std::size_t>(segmentCount()));
+  for (std::int32_t i = 0; i < segmentCount(); ++i) {
+    const Segment& s = patternSegment(i);
+    segments.push_back({{s.Vx1, s.Vy1, s.Vx2, s.Vy2, s.Hx1, s.Hy1, s.Hx2, s.Hy2}, s.linetype});
+  }
+  return segments;
+}
+
+// The pattern as it was when it was last opened or saved.
+std::vector<SavedSegment> notedSegments;
 
 constexpr const char* kNewNamePrompt =
     "To prevent overwriting existing copyrights, you must save this under new file name";
@@ -101,8 +124,11 @@ bool savePattern(std::string& name) {
     if (written) {
       selectedPatternPath = name;
       // The editor names a file only once it holds the pattern.
-      if (!isTempPattern && patternEditorHooks.showFileName) {
-        patternEditorHooks.showFileName(fileNameOf(name));
+      if (!isTempPattern) {
+        if (patternEditorHooks.showFileName) patternEditorHooks.showFileName(fileNameOf(name));
+        notePatternUnchanged();
+        // Stepping away from this state and back again shows the name it was saved under.
+        renameShownPatternUndo();
       }
     } else {
       selectedPatternPath = activeBlockPatternPath;
@@ -118,13 +144,21 @@ bool loadPatternFile(const std::string& path) {
   const std::int16_t read =
       extension == "tpf" ? readPatternFile(path) : readTpxFile(path, passwordGiven);
   if (read != 1) return false;
+  const bool usersFile = path != tempPatternPath;
   callHook(patternEditorHooks.switchToEditMode);
-  if (patternEditorHooks.showFileName) patternEditorHooks.showFileName(fileNameOf(path));
+  if (usersFile && patternEditorHooks.showFileName) {
+    patternEditorHooks.showFileName(fileNameOf(path));
+  }
   if (openPatternAsIs != 1) callHook(patternEditorHooks.fitPatternToView);
   redrawPattern(kCommonPlotMode);
+  if (usersFile) notePatternUnchanged();
   writePatternUndo();
   openPatternAsIs = 0;
   return true;
 }
+
+void notePatternUnchanged() { notedSegments = segmentsAsSaved(); }
+
+bool patternChangedSinceNoted() { return segmentsAsSaved() != notedSegments; }
 
 }  // namespace farnolia

@@ -31,7 +31,16 @@ bool savePattern(std::string& name);
 
 // Reads a .tpf or .tpx file (extension in any case) into the editor and prepares it; any other
 // extension does nothing. A pattern protected by a password opens only with its password.
-// True when the pattern was opened.
+// True when the pattern was opened. The program's temporary pattern file (tempPatternPath) is
+// not the user's file: read from it, the pattern keeps the name it had and counts as changed
+// as it did.
 bool loadPatternFile(const std::string& path);
+
+// Notes the editor's pattern as the one its file holds: after it was opened or saved, and when
+// the editor starts on a pattern or on none.
+void notePatternUnchanged();
+// Whether the pattern differs from the one noted last (as its file would hold it: the nodes,
+// handles and line types of its segments).
+bool patternChangedSinceNoted();
 
 }  // namespace farnolia

@@ -746,7 +746,7 @@ bool saveQuilt(std::int32_t selectionValue) {
   if (checkFileAccess(path, 1) != 1) return false;
   std::string error;
   if (!writeQuiltFile(path, selectionValue, error)) {
-    askUser("Save Quilt", "The quilt was not saved. " + error, "", "OK", "");
+    warnUser("Save Quilt", "The quilt was not saved. " + error);
     return false;
   }
   quiltWindow.txtQuiltName = fileNameOf(path);

@@ -33,6 +33,11 @@ std::int32_t Stacker::Pop() {
   return stackDepth_ > 0 ? stackPointer_ : 0;
 }
 
+std::int32_t Stacker::shownSlot() const {
+  if (stackTop_ == 0) return 0;
+  return stackDepth_ > 0 ? stackPointer_ : wrapPointer(stackPointer_, +1);
+}
+
 std::int32_t Stacker::UnPop() {
   if (stackPointer_ == stackTop_ || stackDepth_ == maxLimit_) return stackPointer_;
   stackPointer_ = wrapPointer(stackPointer_, +1);

@@ -19,6 +19,9 @@ class Stacker {
   std::int32_t MAXLIMIT() const { return maxLimit_; }
   void setMAXLIMIT(std::int32_t value) { maxLimit_ = value; }
   std::int32_t stackPointer() const { return stackPointer_; }
+  // The slot of the state shown: the one at the pointer or, after a step back past the oldest
+  // state, the oldest state's; 0 before the first Push.
+  std::int32_t shownSlot() const;
   void setStackPointer(std::int32_t value) { stackPointer_ = value; }
 
  private:

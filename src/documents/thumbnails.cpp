@@ -167,7 +167,7 @@ bool writePatternFiles(const std::string& path, std::string_view bytes, const st
     if (withThumbnail) readPatternForQuilt(path);
     return true;
   }
-  askUser(title, "The pattern was not saved. " + error, "", "OK", "");
+  warnUser(title, "The pattern was not saved. " + error);
   return false;
 }
 

@@ -187,8 +187,7 @@ bool writeTpxBytes(const std::string& path, std::int32_t length) {
                       &error)) {
     return true;
   }
-  askUser("Save Pattern", "The pattern file " + path + " could not be written: " + error, "",
-          "OK", "");
+  warnUser("Save Pattern", "The pattern file " + path + " could not be written: " + error);
   return false;
 }
 
@@ -197,8 +196,8 @@ bool writeTpxFile(const std::string& path) {
   try {
     length = buildTpxBytes();
   } catch (const std::exception& e) {
-    askUser("Save Pattern", std::string("The pattern cannot be saved with a header: ") + e.what(),
-            "", "OK", "");
+    warnUser("Save Pattern",
+             std::string("The pattern cannot be saved with a header: ") + e.what());
     return false;
   }
   if (length < 0 || checkDialogResult(path) == dialogCancelAnswer) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/rounding.h"
+#include "common/safe_write.h"
 #include "common/text_file.h"
 #include "documents/document_lines.h"
 #include "documents/pattern_file.h"
@@ -35,30 +36,45 @@ std::string slotPath(std::int32_t slot, const char* extension) {
 }
 
 void reportSnapshotFailure(const std::string& problem) {
-  askUser("Undo", "The undo step could not be stored. " + problem, "", "OK", "");
+  warnUser("Undo", "The undo step could not be stored. " + problem);
 }
 
-// Writes both files beside their slot files first, then puts them in place, so that a slot
-// never holds a pattern of one state with the mirror lines of another.
-bool writeFilePair(const std::string& firstPath, const std::vector<std::string>& firstLines,
-                   const std::string& secondPath, const std::vector<std::string>& secondLines,
-                   std::string& error) {
-  const fs::path first = nativePath(firstPath);
-  const fs::path second = nativePath(secondPath);
-  const fs::path firstNew = first.string() + ".new";
-  const fs::path secondNew = second.string() + ".new";
-  std::error_code failed;
-  if (writeTextLines(firstNew, firstLines, &error) &&
-      writeTextLines(secondNew, secondLines, &error)) {
-    fs::rename(firstNew, first, failed);
-    if (!failed) fs::rename(secondNew, second, failed);
-    if (!failed) return true;
-    error = failed.message();
+// One file of a slot with its bytes.
+struct SlotFile {
+  std::string path;
+  std::string bytes;
+};
+
+// Writes every file beside its slot file first, then puts them in place, so that a slot never
+// holds a pattern of one state with the mirror lines or the name of another.
+bool writeSlotFiles(const std::vector<SlotFile>& files, std::string& error) {
+  std::vector<fs::path> staged;
+  bool written = true;
+  for (const SlotFile& file : files) {
+    staged.push_back(nativePath(file.path).string() + ".new");
+    written = writeFileSafely(staged.back(), file.bytes, &error);
+    if (!written) break;
   }
+  for (std::size_t i = 0; written && i < files.size(); ++i) {
+    std::error_code failed;
+    fs::rename(staged[i], nativePath(files[i].path), failed);
+    if (failed) {
+      error = failed.message();
+      written = false;
+    }
+  }
+  if (written) return true;
   std::error_code ignored;
-  fs::remove(firstNew, ignored);
-  fs::remove(secondNew, ignored);
+  for (const fs::path& path : staged) fs::remove(path, ignored);
   return false;
+}
+
+// A slot's name file holds the name's bytes as they are: the program's own file, read by no one
+// else, so that every name comes back whole (the single-byte text files could not hold all).
+constexpr std::uint64_t kMaxNameBytes = 4096;
+
+bool readSlotName(std::int32_t slot, std::string& name, std::string& error) {
+  return readFileBytes(nativePath(nameUndoPath(slot)), name, kMaxNameBytes, &error);
 }
 
 // One record of a snapshot: coordinates as 32-bit floats, the line type whole.
@@ -102,16 +118,19 @@ bool readSnapshot(const std::string& path, int valuesPerRecord, std::int32_t mos
   return true;
 }
 
-// Reads slot n's pattern and mirror lines over the current layer and the mirror lines; both
-// files are read before anything changes.
+// Reads slot n's pattern, mirror lines and file name over the current layer, the mirror lines
+// and the editor's file name; all three files are read before anything changes.
 bool restorePatternSnapshot(std::int32_t slot, std::string& error) {
   std::vector<SnapshotRecord> segments;
   std::vector<SnapshotRecord> mirrors;
+  std::string name;
   if (!readSnapshot(patternUndoPath(slot), kValuesPerSegment, kMaxPatternSegments, segments,
                     error) ||
-      !readSnapshot(mirrorUndoPath(slot), kValuesPerMirror, kMirrorSlots, mirrors, error)) {
+      !readSnapshot(mirrorUndoPath(slot), kValuesPerMirror, kMirrorSlots, mirrors, error) ||
+      !readSlotName(slot, name, error)) {
     return false;
   }
+  editorState.lblPatFileName = name;
   adjustSegmentCount(0);
   adjustSegmentCount(static_cast<std::int32_t>(segments.size()));
   for (std::int32_t i = 0; i < segmentCount(); ++i) {
@@ -153,6 +172,7 @@ bool restorePatternSlot(Stacker& ringBefore, std::int32_t slot, const char* titl
 std::string quiltUndoPath(std::int32_t slot) { return slotPath(slot, ".qlt"); }
 std::string patternUndoPath(std::int32_t slot) { return slotPath(slot, ".tpf"); }
 std::string mirrorUndoPath(std::int32_t slot) { return slotPath(slot, ".tmf"); }
+std::string nameUndoPath(std::int32_t slot) { return slotPath(slot, ".name"); }
 
 void initUndoStacks() {
   quiltUndoStack.stackInit(kUndoSlots);
@@ -193,11 +213,23 @@ bool writePatternUndo() {
   } catch (const NumberOverflow&) {
     patternLines.clear();
   }
-  if (!patternLines.empty() && writeFilePair(patternUndoPath(slot), patternLines,
-                                             mirrorUndoPath(slot), mirrorLines, error)) {
+  if (!patternLines.empty() &&
+      writeSlotFiles({{patternUndoPath(slot), textFileBytes(patternLines)},
+                      {mirrorUndoPath(slot), textFileBytes(mirrorLines)},
+                      {nameUndoPath(slot), editorState.lblPatFileName}},
+                     error)) {
     return true;
   }
   patternUndoStack = before;
+  reportSnapshotFailure(error);
+  return false;
+}
+
+bool renameShownPatternUndo() {
+  const std::int32_t slot = patternUndoStack.shownSlot();
+  if (slot == 0) return true;
+  std::string error;
+  if (writeSlotFiles({{nameUndoPath(slot), editorState.lblPatFileName}}, error)) return true;
   reportSnapshotFailure(error);
   return false;
 }

@@ -20,7 +20,7 @@
 
 namespace farnolia {
 
-std::function<void(const std::string& formatName)> stitchFileImporter;
+std::function<ImportOutcome(const std::string& formatName)> stitchFileImporter;
 mouseCtl theMouseCtl;
 ImpExp impExp;
 
@@ -134,6 +134,18 @@ PreviewView fittedView(double centreX, double centreY, double width, double heig
 
 std::string exportedStatus(const std::string& path) {
   return "Exported " + fileNameOf(path) + " to " + folderOf(path);
+}
+
+std::string importedStatus(ImportOutcome outcome, const std::string& path) {
+  switch (outcome) {
+    case ImportOutcome::imported:
+      return "Imported " + fileNameOf(path) + " from " + folderOf(path);
+    case ImportOutcome::notImported:
+      return "Nothing imported from " + fileNameOf(path);
+    case ImportOutcome::nothingChosen:
+      break;
+  }
+  return {};
 }
 
 std::int32_t steppedTarget(const std::string& caption, int step, std::int32_t n) {
@@ -643,13 +655,12 @@ void ImpExp::importFile(const std::string& typed) {
   const std::string formatName = formatNameOf(typed);
   if (!isListedFormat(formatName, importFormatList, "Import", "reads")) return;
   previewMouseGate = 0;
-  if (stitchFileImporter) {
-    stitchFileImporter(formatName);
-  } else {
-    importStitchFile(formatName);
-  }
+  const ImportOutcome outcome =
+      stitchFileImporter ? stitchFileImporter(formatName) : importStitchFile(formatName);
   previewMouseGate = -5;
   refreshUsePattern();
+  const std::string status = importedStatus(outcome, stitchFilePath);
+  if (view_ != nullptr && !status.empty()) view_->showStatus(status);
 }
 
 void ImpExp::exportFile(const std::string& typed) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "exchange/stitch_import.h"
 #include "stitchpath/single_segment.h"
 #include "stitchpath/stitch_result.h"
 
@@ -26,7 +27,7 @@ inline constexpr double importPreviewWidthTwips = 11295;
 inline constexpr double importPreviewHeightTwips = 10215;
 
 // Replaces the import dispatcher (importStitchFile) when set.
-extern std::function<void(const std::string& formatName)> stitchFileImporter;
+extern std::function<ImportOutcome(const std::string& formatName)> stitchFileImporter;
 
 enum class ImpExpBox { Height, Width, StitchesPerInch, KeepAngle, SectionNumber };
 enum class ImpExpCheck { ShowTrims, ShowNumbers, CheckBreaks, LockProportions };
@@ -75,6 +76,9 @@ PreviewView fittedView(double centreX, double centreY, double width, double heig
                        double ph);
 // The window's status line after an export: "Exported <file name> to <folder>".
 std::string exportedStatus(const std::string& path);
+// The window's status line after an import of the file: "Imported <file name> from <folder>",
+// or "Nothing imported from <file name>"; empty when no file was chosen (the line stays).
+std::string importedStatus(ImportOutcome outcome, const std::string& path);
 // The target section number after a step, wrapping within 1 .. n.
 std::int32_t steppedTarget(const std::string& caption, int step, std::int32_t n);
 

@@ -60,7 +60,7 @@ bool writeExportFile(const std::string& path, std::string text) {
     tellStitchFileWritten(path);
     return true;
   }
-  askUser(kExportFailedTitle, "The file " + path + " could not be written: " + error, "OK", "", "");
+  warnUser(kExportFailedTitle, "The file " + path + " could not be written: " + error);
   return false;
 }
 
@@ -126,11 +126,10 @@ void writeTpfStitchFile() {
   copyStitchesToFlatLines();
   // A pattern holds at most kMaxPatternSegments segments; more would be cut off when read.
   if (flatLineCount > kMaxPatternSegments) {
-    askUser("Save as TPF",
-            "The pattern has " + std::to_string(flatLineCount) +
-                " stitches; a pattern file holds at most 49,999. Lower the stitch density or the "
-                "size and save again. Nothing was saved.",
-            "OK", "", "");
+    warnUser("Save as TPF",
+             "The pattern has " + std::to_string(flatLineCount) +
+                 " stitches; a pattern file holds at most 49,999. Lower the stitch density or the "
+                 "size and save again. Nothing was saved.");
     return;
   }
   const auto prepared = askExportPath(".tpf", kTpfFilter);

@@ -273,14 +273,19 @@ std::string importFilterOf(const std::string& formatName) {
          format->extension;
 }
 
-void importStitchFile(const std::string& formatName) {
+ImportOutcome importStitchFile(const std::string& formatName) {
   stitchFilePath.clear();
-  if (impExp.view() == nullptr || !isImportFormatName(formatName)) return;
+  if (impExp.view() == nullptr || !isImportFormatName(formatName)) {
+    return ImportOutcome::nothingChosen;
+  }
   std::optional<StitchFileRead> read = readImportFile(formatName);
-  if (!read) return;
+  if (!read) {
+    const bool chosen = !stitchFilePath.empty() && lowerCase(stitchFilePath) != "cancel";
+    return chosen ? ImportOutcome::notImported : ImportOutcome::nothingChosen;
+  }
   if (read->refused()) {
     askUser(read->errorTitle, read->errorText, "OK", "", "");
-    return;
+    return ImportOutcome::notImported;
   }
   if (!read->noticeTitle.empty()) askUser(read->noticeTitle, read->noticeText, "OK", "", "");
   const std::string theFile = "The file " + fileNameOf(stitchFilePath) + " ";
@@ -288,11 +293,13 @@ void importStitchFile(const std::string& formatName) {
     const std::string what =
         read->nothingReadText.empty() ? "holds no stitches." : read->nothingReadText;
     askUser("No Stitches", theFile + what + " Nothing was imported.", "OK", "", "");
-    return;
+    return ImportOutcome::notImported;
   }
-  if (loadImportedRows(*read) && !read->passedOverTitle.empty()) {
+  if (!loadImportedRows(*read)) return ImportOutcome::notImported;
+  if (!read->passedOverTitle.empty()) {
     askUser(read->passedOverTitle, theFile + read->passedOverText, "OK", "", "");
   }
+  return ImportOutcome::imported;
 }
 
 }  // namespace farnolia

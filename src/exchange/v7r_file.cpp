@@ -90,18 +90,16 @@ std::optional<std::vector<std::uint8_t>> v7rFileBytes(const FlatLineTable& rows,
 void writeV7rStitches() {
   copyStitchesToFlatLines();
   if (flatLineCount > kMaxV7rStitches) {
-    askUser("V7R Export",
-            "The pattern has " + std::to_string(flatLineCount) +
-                " stitches; a V7R file holds at most 1,819. Lower the stitch density or the size "
-                "and export again. Nothing was written.",
-            "OK", "", "");
+    warnUser("V7R Export",
+             "The pattern has " + std::to_string(flatLineCount) +
+                 " stitches; a V7R file holds at most 1,819. Lower the stitch density or the size "
+                 "and export again. Nothing was written.");
     return;
   }
   const std::optional<std::vector<std::uint8_t>> bytes =
       v7rFileBytes(flatLines, flatLineCount, v7rRandomOffset());
   if (!bytes) {
-    askUser("V7R Export", "The stitches lie too far out for a V7R file. Nothing was written.",
-            "OK", "", "");
+    warnUser("V7R Export", "The stitches lie too far out for a V7R file. Nothing was written.");
     return;
   }
   const std::optional<std::string> path = askStitchExportPath(".V7R", kV7rFilter);
@@ -109,8 +107,7 @@ void writeV7rStitches() {
   std::string error;
   const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!writeFileSafely(nativePath(*path), data, &error)) {
-    askUser("Export Failed", "The file " + *path + " could not be written: " + error, "OK", "",
-            "");
+    warnUser("Export Failed", "The file " + *path + " could not be written: " + error);
     return;
   }
   tellStitchFileWritten(*path);

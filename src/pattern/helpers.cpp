@@ -74,6 +74,10 @@ std::string askUser(const std::string& title, const std::string& prompt,
   return answerWord(showMessageBox(prompt, messageBoxStyleFor(joined), title));
 }
 
+void warnUser(const std::string& title, const std::string& prompt) {
+  showMessageBox(prompt, msgbox::kOkOnly | msgbox::kExclamation, title);
+}
+
 namespace {
 
 // "3,5": a number but for its comma, which the user wrote as the decimal mark.

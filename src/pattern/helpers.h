@@ -18,6 +18,10 @@ namespace farnolia {
 std::string askUser(const std::string& title, const std::string& prompt,
                     const std::string& word1, const std::string& word2, const std::string& word3);
 
+// A failure the user must not take for a success (a file that could not be saved, for one):
+// a message box with OK and the warning icon.
+void warnUser(const std::string& title, const std::string& prompt);
+
 // Offers to save a quilt that holds patterns and has changed since it was last saved or opened.
 // -1 when the user cancels, else 0.
 std::int32_t saveQuiltReminder();

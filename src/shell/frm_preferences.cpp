@@ -234,10 +234,9 @@ void frmPreferences::chkMotionControl_Click() {
 
 void frmPreferences::btnOK_Click() {
   if (!preferencesFromWindow(controls())) {
-    askUser("Preferences Not Saved",
-            "Your preferences could not be saved to " + preferencesFolder() + kMainName +
-                ". They apply until Farnolia ends.",
-            "OK", "", "");
+    warnUser("Preferences Not Saved", "Your preferences could not be saved to " +
+                                          preferencesFolder() + kMainName +
+                                          ". They apply until Farnolia ends.");
   }
   applyPatternColors();
   accept();

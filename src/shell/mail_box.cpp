@@ -169,9 +169,8 @@ std::int32_t MailBox::readMailSegFile(FlatLineTable& table) {
 std::string MailBox::writeMailSegFile(const FlatLineTable& table, std::int32_t count) {
   deleteMailSegFile();
   if (count < 0 || count > kMaxFlatLineCount) {
-    askUser(kRefusedTitle,
-            "The mail segment file cannot hold " + std::to_string(count) + " lines. Nothing was written.",
-            "OK", "", "");
+    warnUser(kRefusedTitle, "The mail segment file cannot hold " + std::to_string(count) +
+                                " lines. Nothing was written.");
     return "";
   }
   std::vector<std::string> lines;
@@ -181,7 +180,7 @@ std::string MailBox::writeMailSegFile(const FlatLineTable& table, std::int32_t c
   const std::filesystem::path path = mailSegFilePath();
   std::string error;
   if (!writeTextLines(path, lines, &error)) {
-    askUser(kRefusedTitle, "The mail segment file could not be written: " + error, "OK", "", "");
+    warnUser(kRefusedTitle, "The mail segment file could not be written: " + error);
     return "";
   }
   return path.string();

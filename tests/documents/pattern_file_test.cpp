@@ -277,12 +277,12 @@ TEST_F(PatternFileTest, WritePatternFileChecksBeforeItWrites) {
 TEST_F(PatternFileTest, AFailedWriteIsReportedAndChangesNothing) {
   selectedPatternPath = "before";
   setPattern({kLine});
-  dialogs().expectMessage("Save Pattern", msgbox::kOk);
+  dialogs().expectWarning("Save Pattern");
   EXPECT_FALSE(writePatternText((folder / "no such folder" / "x.tpf").string()));
   EXPECT_EQ(selectedPatternPath, "before");
 
   patternSegment(0).Hx2 = std::nanf("");
-  dialogs().expectMessage("Save Pattern", msgbox::kOk);
+  dialogs().expectWarning("Save Pattern");
   EXPECT_FALSE(writePatternText((folder / "nan.tpf").string()));
   EXPECT_FALSE(fs::exists(folder / "nan.tpf"));
 }

@@ -114,7 +114,7 @@ TEST_F(PatternSaveLoadTest, ASaveThatFailsPartWayLeavesBothOldFiles) {
     shownName = "before";
     quiltWindow.txtPatternName = "before";
     dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
-    dialogs().expectMessage("Save Pattern", msgbox::kOk);
+    dialogs().expectWarning("Save Pattern");
     bool saved = true;
     {
       const FileSizeLimit full(row.limit);

@@ -232,18 +232,18 @@ TEST_F(QuiltFileTest, SavingOverAFileAsksAndAFailedSaveKeepsTheOldFile) {
 
   fs::remove(blockGrid(0, 0).Pattern);
   dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
-  dialogs().expectMessage("Save Quilt", msgbox::kOk);
+  dialogs().expectWarning("Save Quilt");
   EXPECT_FALSE(saveQuilt(0)) << "a pattern that cannot be read is not dropped silently";
   EXPECT_EQ(readWholeFileForTest(path), "old");
 
   dialogs().expectSaveFile((scratch / "missing folder" / "q.qlt").string());
-  dialogs().expectMessage("Save Quilt", msgbox::kOk);
+  dialogs().expectWarning("Save Quilt");
   EXPECT_FALSE(saveQuilt(0));
 
   makeQuilt(1, 1, 8, 8);
   blockGrid(0, 0).ScootH = std::nanf("");
   dialogs().expectSaveFile(path).expectMessage("File Exists", msgbox::kYes);
-  dialogs().expectMessage("Save Quilt", msgbox::kOk);
+  dialogs().expectWarning("Save Quilt");
   EXPECT_FALSE(saveQuilt(0));
   EXPECT_EQ(readWholeFileForTest(path), "old");
 }

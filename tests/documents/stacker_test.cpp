@@ -71,6 +71,26 @@ TEST_F(StackerTest, StepsBackPastTheOldestOfAFullRingLeaveTheNewestAhead) {
   EXPECT_EQ(ring.Push(), 1);
 }
 
+// The state shown is the one at the pointer, and after a step back past the oldest still the
+// oldest, in a ring that has wrapped as in one that has not.
+TEST_F(StackerTest, TheShownSlotFollowsEveryStep) {
+  EXPECT_EQ(ring.shownSlot(), 0) << "nothing pushed";
+  calls(ring, &Stacker::Push, 3);
+  EXPECT_EQ(ring.shownSlot(), 3);
+  const struct {
+    std::int32_t (Stacker::*step)();
+    int shown;
+  } steps[] = {{&Stacker::Pop, 2}, {&Stacker::Pop, 1}, {&Stacker::Pop, 1},
+               {&Stacker::UnPop, 1}, {&Stacker::UnPop, 2}, {&Stacker::Push, 3}};
+  for (const auto& step : steps) {
+    (ring.*step.step)();
+    EXPECT_EQ(ring.shownSlot(), step.shown);
+  }
+  calls(ring, &Stacker::Push, 120);
+  calls(ring, &Stacker::Pop, 100);
+  EXPECT_EQ(ring.shownSlot(), 24) << "the oldest of the full ring";
+}
+
 TEST(Stacker, ARingOfOneSlotNeverStepsBack) {
   Stacker ring;
   ring.stackInit(1);

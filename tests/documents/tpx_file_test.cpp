@@ -212,7 +212,7 @@ TEST_F(TpxFileTest, AWriteThatCannotBeMadeIsReportedAndLeavesNoFile) {
     setLayer(row.segments);
     clearModalHooks();
     answerHeaderDialog(row.header);
-    dialogs().expectMessage("Save Pattern", msgbox::kOk);
+    dialogs().expectWarning("Save Pattern");
     EXPECT_FALSE(writeTpxFile(path("bad.tpx"))) << row.name;
     EXPECT_FALSE(std::filesystem::exists(path("bad.tpx"))) << row.name;
   }

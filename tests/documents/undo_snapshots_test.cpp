@@ -81,7 +81,7 @@ TEST_F(QuiltUndoTest, TheHundredAndFirstSnapshotReplacesTheFirst) {
 TEST_F(QuiltUndoTest, ASnapshotThatCannotBeWrittenLeavesTheRingAndIsReportedOnce) {
   const std::int32_t before = quiltUndoStack.stackPointer();
   fs::rename(workFolderPath("Undo"), scratch / "away");
-  dialogs().expectMessage("Undo", msgbox::kOk);
+  dialogs().expectWarning("Undo");
   EXPECT_FALSE(writeQuiltUndo());
   EXPECT_EQ(dialogs().asked().size(), 1u);
   EXPECT_EQ(quiltUndoStack.stackPointer(), before);
@@ -228,16 +228,47 @@ TEST_F(PatternUndoTest, ASnapshotThatCannotBeWrittenOrReadLeavesEverythingAsItWa
   scratch.write("blocker", "");
   fs::rename(workFolderPath("Undo"), scratch / "away");
   fs::copy_file(scratch / "blocker", fs::path(workFolderPath("Undo")).parent_path());
-  dialogs().expectMessage("Undo", msgbox::kOk);
+  dialogs().expectWarning("Undo");
   EXPECT_FALSE(writePatternUndo());
   EXPECT_EQ(patternUndoStack.stackPointer(), 2);
 
   fs::remove(fs::path(workFolderPath("Undo")).parent_path());
   fs::rename(scratch / "away", workFolderPath("Undo"));
   patternSegment(0).Vx1 = std::nanf("");
-  dialogs().expectMessage("Undo", msgbox::kOk);
+  dialogs().expectWarning("Undo");
   EXPECT_FALSE(writePatternUndo()) << "a coordinate that is no number";
   EXPECT_EQ(patternUndoStack.stackPointer(), 2);
+}
+
+// The editor's file name is part of each step: a step back or forward shows the name its
+// pattern had, whatever characters it holds; a save names the step shown; a name that cannot be
+// read back leaves the pattern and its name as they were.
+TEST_F(PatternUndoTest, EachStepBringsBackTheFileNameItsPatternHad) {
+  const std::string unusual = "L\xC3\xA9" "af \xE2\x98\x83.tpf";  // beyond a single-byte text
+  editorState.lblPatFileName = unusual;
+  setPattern({kLine}, {});
+  ASSERT_TRUE(writePatternUndo());
+  editorState.lblPatFileName = "Leaf.tpf";
+  setPattern({kArc, kArc}, {});
+  ASSERT_TRUE(writePatternUndo());
+
+  undoPatternStep();
+  EXPECT_EQ(segmentCount(), 1);
+  EXPECT_EQ(editorState.lblPatFileName, unusual);
+  editorState.lblPatFileName = "Kept.tpf";  // saved under it
+  ASSERT_TRUE(renameShownPatternUndo());
+  redoPatternStep();
+  EXPECT_EQ(editorState.lblPatFileName, "Leaf.tpf");
+  undoPatternStep();
+  EXPECT_EQ(editorState.lblPatFileName, "Kept.tpf");
+
+  fs::remove(nameUndoPath(2));
+  dialogs().expectMessage("Redo", msgbox::kOk);
+  redoPatternStep();
+  EXPECT_EQ(segmentCount(), 1);
+  EXPECT_EQ(editorState.lblPatFileName, "Kept.tpf");
+  EXPECT_EQ(patternUndoStack.stackPointer(), 1);
+  editorState.lblPatFileName.clear();
 }
 
 }  // namespace

@@ -398,5 +398,42 @@ TEST_F(FrmImportExportTest, AnExportSaysWhereTheFileWentAndACancelledOneSaysNoth
   window->close();
 }
 
+// After an import the status line tells that import's result, not the export before it; an
+// import whose file dialog was cancelled leaves the line as it was.
+TEST_F(FrmImportExportTest, AnImportSaysWhatItTookFromWhichFile) {
+  TempFolder folder;
+  const std::string empty = folder.write("empty.csv", "").string();
+  auto window = open("EXPORT", "FARNOLIA");
+  window->cmbExport->setCurrentText("CSV");
+  dialogs().expectSaveFile((folder / "Border.csv").string());
+  QTest::mouseClick(window->btnExport, Qt::LeftButton);
+  const std::string exported = "Exported Border.csv to " + (folder.path() / "").string();
+  ASSERT_EQ(window->lblStatus->text().toStdString(), exported);
+
+  window->cmbImport->setCurrentText("CSV");
+  const struct {
+    const char* name;
+    std::string chosen;  // "" cancels the dialog
+    const char* message;  // the message the import shows first, if any
+    std::string status;
+  } imports[] = {
+      {"dialog cancelled", "", nullptr, exported},
+      {"a file without stitches", empty, "No Stitches", "Nothing imported from empty.csv"},
+      {"the exported file", (folder / "Border.csv").string(), nullptr,
+       "Imported Border.csv from " + (folder.path() / "").string()},
+      {"dialog cancelled after an import", "", nullptr,
+       "Imported Border.csv from " + (folder.path() / "").string()},
+  };
+  for (const auto& row : imports) {
+    SCOPED_TRACE(row.name);
+    dialogs().expectOpenFile(row.chosen);
+    if (row.message) dialogs().expectMessage(row.message, msgbox::kOk);
+    QTest::mouseClick(window->btnImport, Qt::LeftButton);
+    dialogs().verifyAndReset();
+    EXPECT_EQ(window->lblStatus->text().toStdString(), row.status);
+  }
+  window->close();
+}
+
 }  // namespace
 }  // namespace farnolia

@@ -138,7 +138,7 @@ TEST_F(StitchExportTest, RefusalsLeaveDiskAndRowsAsTheyWere) {
   EXPECT_EQ(readWholeFileForTest(existing), "old");
 
   dialogs().expectSaveFile((folder / "missing folder" / "x.xyf").string());
-  dialogs().expectMessage("Export Failed", msgbox::kOk);
+  dialogs().expectWarning("Export Failed");
   exportStitchFile("XY");
   EXPECT_FALSE(fs::exists(folder / "missing folder"));
 
@@ -178,7 +178,7 @@ TEST_F(StitchExportTest, SaveAsTpfReadsBackAsOneSegmentPerStitchAndSetsTheImport
   exportStitchFile("TPF");
   std::vector<Stitch> many(kMaxPatternSegments + 1, Stitch{0, 0, 0.001, 0});
   setStitches(many);
-  dialogs().expectMessage("Save as TPF", msgbox::kOk);
+  dialogs().expectWarning("Save as TPF");
   exportStitchFile("TPF");
   EXPECT_NE(dialogs().asked().back().prompt.find("49,999"), std::string::npos);
   EXPECT_EQ(importResultPath, path);

@@ -80,7 +80,7 @@ TEST_F(V7rWriterTest, WritesUpTo1819StitchesAndRefusesMoreBeforeAsking) {
   EXPECT_EQ(fs::file_size(path), 32764u);
 
   setStitchRows(kMaxV7rStitches + 1);
-  dialogs().expectMessage("V7R Export", msgbox::kOk);
+  dialogs().expectWarning("V7R Export");
   exportStitchFile("V7R");
   EXPECT_NE(dialogs().asked().back().prompt.find("1,819"), std::string::npos);
   EXPECT_EQ(fs::file_size(path), 32764u);

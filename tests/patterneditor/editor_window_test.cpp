@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1006,6 +1008,123 @@ TEST_F(LintavoWindowTest, EveryWayOfClosingAsksBeforeTheDrawingIsLost) {
       }
     }
   }
+}
+
+// File > New and both Open Pattern entries ask the close question's "Save File" about a drawing
+// changed since it was opened or saved: Cancel, and Yes whose save dialog is cancelled, keep the
+// drawing, its name and its undo steps; No goes on; Yes saves under the name the window shows
+// first. An empty editor and a pattern unchanged since it was opened are replaced at once. An
+// Open is a step back: Undo brings the drawing before it back with the name it had.
+TEST_F(LintavoWindowTest, NewAndOpenAskBeforeAChangedDrawingIsReplaced) {
+  installPatternEditor();
+  installPatternFileReaders();
+  TempFolder folder;
+  const std::string leaf = (folder / "Leaf.tpf").string();
+  const std::string block = (folder / "Block.tpf").string();
+  const std::string kept = (folder / "Kept.tpf").string();
+  setPattern(pathThrough({{0, 0}, {40, 30}, {80, 0}, {120, 30}}));
+  ASSERT_TRUE(writePatternFile(leaf));
+  const std::int32_t leafSegments = segmentCount();
+  setPattern(pathThrough({{0, 0}, {40, 30}}));
+  ASSERT_TRUE(writePatternFile(block));
+  const std::vector<Segment> sketch = pathThrough({{-50, -50}, {10, -20}, {30, 40}});
+
+  enum class Start { empty, openedUnchanged, changed };
+  const struct {
+    const char* name;
+    Start start;
+    std::optional<int> answer;
+    std::optional<std::string> saveAs;  // the save dialog's answer after Yes ("" cancels it)
+    bool goesOn;
+  } rows[] = {
+      {"empty editor", Start::empty, std::nullopt, std::nullopt, true},
+      {"opened and unchanged", Start::openedUnchanged, std::nullopt, std::nullopt, true},
+      {"changed, Cancel", Start::changed, msgbox::kCancel, std::nullopt, false},
+      {"changed, Yes, save cancelled", Start::changed, msgbox::kYes, std::string(), false},
+      {"changed, No", Start::changed, msgbox::kNo, std::nullopt, true},
+      {"changed, Yes, saved", Start::changed, msgbox::kYes, kept, true},
+  };
+  const struct {
+    const char* name;
+    const char* action;
+    bool opens;
+  } commands[] = {
+      {"File > New", "mnuNewPattern", false},
+      {"Open Pattern (Auto Center)", "mnuOpenPattern", true},
+      {"Open Pattern (as is)", "mnuOpenPatternAsIs", true},
+  };
+  for (const auto& command : commands) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(command.name) + ", " + row.name);
+      std::filesystem::remove(kept);
+      blockGrid(activeBlock.col, activeBlock.row).Pattern =
+          row.start == Start::openedUnchanged ? block : std::string();
+      frmLintavo window;
+      window.show();
+      const auto trigger = [&window](const char* name) {
+        window.findChild<QAction*>(name)->trigger();
+      };
+      const std::vector<PlainLine> opening = patternLines();
+      const std::string openingName = editorState.lblPatFileName;
+      if (row.start == Start::changed) {
+        // Opened from Mine.tpf earlier and sketched over since.
+        editorState.lblPatFileName = "Mine.tpf";
+        setPattern(sketch);
+        ASSERT_TRUE(writePatternUndo());
+      }
+      const std::vector<PlainLine> before = patternLines();
+      const std::string nameBefore = editorState.lblPatFileName;
+      const std::int32_t stepsBefore = snapshots();
+
+      if (row.answer) dialogs().expectMessage("Save File", *row.answer);
+      if (row.saveAs) dialogs().expectSaveFile(*row.saveAs);
+      if (row.goesOn && command.opens) dialogs().expectOpenFile(leaf);
+      trigger(command.action);
+      if (row.saveAs) {
+        const auto saveDialog =
+            std::find_if(dialogs().asked().begin(), dialogs().asked().end(),
+                         [](const AskedQuestion& q) { return q.kind == QuestionKind::SaveFile; });
+        ASSERT_NE(saveDialog, dialogs().asked().end());
+        EXPECT_EQ(saveDialog->request.defaultName, "Mine.tpf");
+      }
+      dialogs().verifyAndReset();
+      EXPECT_EQ(openPatternAsIs, 0);
+      const std::string nameSaved = row.saveAs && !row.saveAs->empty() ? "Kept.tpf" : nameBefore;
+
+      if (!row.goesOn) {
+        EXPECT_EQ(patternLines(), before);
+        EXPECT_EQ(editorState.lblPatFileName, nameBefore);
+        EXPECT_EQ(window.lblPatFileName->text().toStdString(), nameBefore);
+        EXPECT_EQ(snapshots(), stepsBefore);
+        trigger("mnuUndo");
+        EXPECT_EQ(patternLines(), opening) << "the undo steps are as they were";
+        EXPECT_EQ(editorState.lblPatFileName, openingName);
+      } else if (!command.opens) {
+        EXPECT_EQ(segmentCount(), 0);
+        EXPECT_EQ(editorState.lblPatFileName, "");
+        EXPECT_EQ(snapshots(), 0);
+      } else {
+        EXPECT_EQ(segmentCount(), leafSegments);
+        EXPECT_EQ(window.lblPatFileName->text().toStdString(), "Leaf.tpf");
+        trigger("mnuUndo");
+        EXPECT_EQ(patternLines(), before);
+        EXPECT_EQ(window.lblPatFileName->text().toStdString(), nameSaved);
+        trigger("mnuRedo");
+        EXPECT_EQ(segmentCount(), leafSegments);
+        EXPECT_EQ(window.lblPatFileName->text().toStdString(), "Leaf.tpf");
+      }
+      EXPECT_TRUE(dialogs().asked().empty());
+      const bool saved = std::filesystem::exists(kept);
+      EXPECT_EQ(saved, nameSaved == "Kept.tpf");
+      if (saved) {
+        ASSERT_EQ(readPatternFile(kept), 1);
+        EXPECT_EQ(patternLines(), before) << "the file holds the drawing it was asked about";
+      }
+      setPattern({});
+    }
+  }
+  blockGrid(activeBlock.col, activeBlock.row).Pattern.clear();
+  patternEditorHooks = {};
 }
 
 TEST_F(EditorViewTest, TheBackgroundPictureIsCentredOnTheOrigin) {

@@ -306,8 +306,15 @@ TEST_F(EditorHandOverTest, SendToMachineMeasuresThePatternAndPointsTheDisplayBac
   EXPECT_EQ(machine.file, "0\r\n");
 }
 
+// The pattern comes back through the program's temporary file, but keeps its own name, and a
+// drawing not saved since its last change still counts as changed.
 TEST_F(EditorHandOverTest, ACancelledImportBringsTheEditorsPatternBackUnmoved) {
+  patternEditorHooks.showFileName = [](const std::string& name) {
+    editorState.lblPatFileName = name;
+  };
+  notePatternUnchanged();
   drawSquare();
+  editorState.lblPatFileName = "Square.tpf";
   const std::vector<PlainLine> before = patternLines();
   importExport.answer = [] {
     setPattern(pathThrough({{0, 0}, {5, 5}}));  // the import window read a pattern over it
@@ -318,6 +325,9 @@ TEST_F(EditorHandOverTest, ACancelledImportBringsTheEditorsPatternBackUnmoved) {
   EXPECT_EQ(importExport.from, "LINTAVO");
   EXPECT_EQ(patternLines(), before);
   EXPECT_EQ(openPatternAsIs, 0);
+  EXPECT_EQ(editorState.lblPatFileName, "Square.tpf");
+  EXPECT_TRUE(patternChangedSinceNoted());
+  patternEditorHooks = {};
 
   setPattern({});
   importEditorPattern();
@@ -345,7 +355,7 @@ TEST_F(EditorHandOverTest, AnImportThatCannotKeepTheEditorsPatternDoesNotStart) 
   const std::vector<PlainLine> before = patternLines();
   const std::string kept = tempPatternPath;
   tempPatternPath = workFolderPath("no-such-folder") + "TempLintavo.tpf";
-  dialogs().expectMessage("Save Pattern", msgbox::kOk);
+  dialogs().expectWarning("Save Pattern");
   importEditorPattern();
   tempPatternPath = kept;
   EXPECT_EQ(importExport.shown, 0);

@@ -31,6 +31,12 @@ ScriptedDialogs& ScriptedDialogs::expectMessage(const std::string& title, int an
   return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectWarning(const std::string& title) {
+  expectMessage(title, msgbox::kOk);
+  expected_.back().style = msgbox::kOkOnly | msgbox::kExclamation;
+  return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectOpenFile(const std::string& path,
                                                  std::optional<std::string> title) {
   Expectation e;
@@ -95,7 +101,13 @@ std::optional<ScriptedDialogs::Expectation> ScriptedDialogs::take(QuestionKind k
 
 int ScriptedDialogs::messageBox(const std::string& prompt, int style, const std::string& title) {
   asked_.push_back({QuestionKind::Message, title, prompt, style, {}, 0});
-  if (auto e = take(QuestionKind::Message, title, prompt)) return e->answer;
+  if (auto e = take(QuestionKind::Message, title, prompt)) {
+    if (e->style && *e->style != style) {
+      ADD_FAILURE() << "Message box \"" << title << "\" shown with style " << style
+                    << " instead of " << *e->style << "; prompt \"" << prompt << "\"";
+    }
+    return e->answer;
+  }
   ADD_FAILURE() << "Unexpected message box: title \"" << title << "\", prompt \"" << prompt
                 << "\", style " << style;
   return msgbox::firstAnswerOf(style);

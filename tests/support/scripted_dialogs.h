@@ -34,6 +34,9 @@ class ScriptedDialogs : public DialogBackend {
   // A message box with this title (and, when given, exactly this prompt) gets `answer`.
   ScriptedDialogs& expectMessage(const std::string& title, int answer,
                                  std::optional<std::string> prompt = std::nullopt);
+  // A warning (OK only, with the warning icon: a file not saved, for one) with this title; a
+  // message of that title shown with another icon or other buttons fails the test.
+  ScriptedDialogs& expectWarning(const std::string& title);
   // The next open/save dialog (with this title, when given) returns `path`; "" cancels it.
   ScriptedDialogs& expectOpenFile(const std::string& path,
                                   std::optional<std::string> title = std::nullopt);
@@ -61,6 +64,7 @@ class ScriptedDialogs : public DialogBackend {
     std::optional<std::string> title;
     std::optional<std::string> prompt;
     int answer = 0;
+    std::optional<int> style;
     std::string path;
     std::optional<RgbColor> color;
   };

@@ -4,9 +4,11 @@
 
 #include "common/rounding.h"
 #include "documents/copyright_notes.h"
+#include "documents/pattern_choosing.h"
 #include "documents/pattern_file.h"
 #include "documents/pattern_save_load.h"
 #include "documents/stacker.h"
+#include "documents/thumbnails.h"
 #include "documents/undo_snapshots.h"
 #include "documents/work_folders.h"
 #include "pattern/flat_lines.h"
@@ -65,6 +67,25 @@ void restoreQuiltSelection() {
   }
 }
 
+enum class SaveAnswer { saved, notSaved, cancelled };
+
+// "Save File": Yes saves under the offered name (the save dialog shows it), No leaves the
+// pattern unsaved; Cancel, and a Yes whose save wrote nothing, mean cancelled.
+SaveAnswer askToSavePattern(std::string offeredName) {
+  const std::string answer = lowerAscii(askUser(
+      "Save File", "Do you wish to save your current pattern?", "Yes", "No", "Cancel"));
+  if (answer == "yes") return savePattern(offeredName) ? SaveAnswer::saved : SaveAnswer::cancelled;
+  if (answer == "no") return SaveAnswer::notSaved;
+  return SaveAnswer::cancelled;
+}
+
+// Before the drawing is replaced: true when the command may go on.
+bool mayReplaceEditorPattern() {
+  if (editorState.plotOrderBusy != 0) return false;
+  if (segmentCount() == 0 || !patternChangedSinceNoted()) return true;
+  return askToSavePattern(editorState.lblPatFileName) != SaveAnswer::cancelled;
+}
+
 }  // namespace
 
 void setPlainHandleSize() {
@@ -105,6 +126,7 @@ void loadEditorPattern() {
     setEditMode(emSketch);
     copyrightText.clear();
   }
+  notePatternUnchanged();
 }
 
 void openEditorSession(double pictureWidthTwips, double pictureHeightTwips) {
@@ -129,27 +151,34 @@ void openEditorSession(double pictureWidthTwips, double pictureHeightTwips) {
 bool confirmEditorClose() {
   if (editorState.plotOrderBusy != 0) return false;
   if (segmentCount() == 0) return true;
-  const std::string answer = lowerAscii(askUser(
-      "Save File", "Do you wish to save your current pattern?", "Yes", "No", "Cancel"));
-  if (answer == "yes") {
-    std::string name;
-    if (!savePattern(name)) return false;
-    readPatternForQuilt(selectedPatternPath);
-    return true;
-  }
-  if (answer == "no") {
-    restoreQuiltSelection();
-    return true;
+  switch (askToSavePattern({})) {
+    case SaveAnswer::saved:
+      readPatternForQuilt(selectedPatternPath);
+      return true;
+    case SaveAnswer::notSaved:
+      restoreQuiltSelection();
+      return true;
+    case SaveAnswer::cancelled:
+      break;
   }
   return false;
 }
 
 void newEditorPattern() {
+  if (!mayReplaceEditorPattern()) return;
   resetPattern();
   resetPattern();
   editorState.lblPatFileName.clear();
   patternUndoStack.stackInit(kUndoSlots);
+  notePatternUnchanged();
   notifyEditorWindow();
+}
+
+void openEditorPattern(bool asIs) {
+  if (!mayReplaceEditorPattern()) return;
+  if (asIs) openPatternAsIs = 1;
+  selectPattern("Lintavo");
+  cleanPatternThumbs();
 }
 
 void clearButtonClick() {

@@ -19,8 +19,14 @@ void loadEditorPattern();
 // it was (Cancel, a save that wrote nothing, Show Plot Order running).
 bool confirmEditorClose();
 
-// File > New: the pattern, then the mirrors, emptied; the undo ring started again.
+// File > New and Open Pattern (Auto Center) and (as is) first ask the close question's
+// "Save File" about a pattern changed since it was opened or saved, Yes saving it under its
+// name. After Cancel, a save that wrote nothing, or while Show Plot Order runs, they do nothing.
+//
+// New: the pattern, then the mirrors, emptied; the undo ring started again.
 void newEditorPattern();
+// Open Pattern: the chosen pattern file replaces the drawing (a step that Undo takes back).
+void openEditorPattern(bool asIs);
 // The Clear button.
 void clearButtonClick();
 // File > Print: the print wizard on the pattern, with its file name as the sheet caption.

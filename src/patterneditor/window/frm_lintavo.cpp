@@ -31,7 +31,6 @@
 #include "documents/pattern_choosing.h"
 #include "documents/pattern_file.h"
 #include "documents/pattern_save_load.h"
-#include "documents/thumbnails.h"
 #include "documents/undo_snapshots.h"
 #include "pattern/bottom_layer.h"
 #include "pattern/flat_lines.h"
@@ -752,18 +751,10 @@ void frmLintavo::createMenus() {
     created->setObjectName(QString::fromUtf8(name));
     return created;
   };
-  const auto openPattern = [] {
-    selectPattern("Lintavo");
-    cleanPatternThumbs();
-  };
   add(menu("&File", "mnuFile"),
       {{"New", "mnuNewPattern", nullptr, [] { newEditorPattern(); }},
-       {"Open Pattern (Auto Center)", "mnuOpenPattern", nullptr, openPattern},
-       {"Open Pattern (as is)", "mnuOpenPatternAsIs", nullptr,
-        [openPattern] {
-          openPatternAsIs = 1;
-          openPattern();
-        }},
+       {"Open Pattern (Auto Center)", "mnuOpenPattern", nullptr, [] { openEditorPattern(false); }},
+       {"Open Pattern (as is)", "mnuOpenPatternAsIs", nullptr, [] { openEditorPattern(true); }},
        {"Save Pattern", "mnuSavePattern", nullptr,
         [] {
           std::string name = editorState.lblPatFileName;
