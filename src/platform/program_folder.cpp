@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/safe_write.h"
+
 namespace farnolia {
 
 namespace fs = std::filesystem;
@@ -79,12 +81,10 @@ bool seedTree(const fs::path& from, const fs::path& target, std::string* error) 
 // Copies one file through a staging file beside the target, so that the target is either
 // missing or whole.
 bool seedFile(const fs::path& from, const fs::path& target, std::string* error) {
-  const fs::path staging = stagingPathOf(target);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (!ec) fs::copy_file(from, staging, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(staging, target, ec);
-  return ec ? copyFailed(from, target, ec, error) : true;
+  if (ec) return copyFailed(from, target, ec, error);
+  return copyFileSafely(from, target, error);
 }
 
 // Adds every file and folder of the template tree that target lacks; what target has stays
