@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/rounding.h"
+#include "common/safe_write.h"
 #include "common/text_file.h"
 #include "documents/document_lines.h"
 #include "documents/pattern_file.h"
@@ -26,7 +27,6 @@ OptimizeUndoSteps optimizeUndoSteps;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr std::int32_t kUndoSlots = 100;
 
@@ -38,27 +38,21 @@ void reportSnapshotFailure(const std::string& problem) {
   askUser("Undo", "The undo step could not be stored. " + problem, "", "OK", "");
 }
 
-// Writes both files beside their slot files first, then puts them in place, so that a slot
-// never holds a pattern of one state with the mirror lines of another.
+// Writes both files beside their slot files first, then puts them in place together, so that a
+// slot never holds a pattern of one state with the mirror lines of another.
 bool writeFilePair(const std::string& firstPath, const std::vector<std::string>& firstLines,
                    const std::string& secondPath, const std::vector<std::string>& secondLines,
                    std::string& error) {
-  const fs::path first = nativePath(firstPath);
-  const fs::path second = nativePath(secondPath);
-  const fs::path firstNew = first.string() + ".new";
-  const fs::path secondNew = second.string() + ".new";
-  std::error_code failed;
-  if (writeTextLines(firstNew, firstLines, &error) &&
-      writeTextLines(secondNew, secondLines, &error)) {
-    fs::rename(firstNew, first, failed);
-    if (!failed) fs::rename(secondNew, second, failed);
-    if (!failed) return true;
-    error = failed.message();
+  const std::optional<StagedFile> first =
+      stageFileBeside(nativePath(firstPath), textFileBytes(firstLines), {}, &error);
+  if (!first) return false;
+  const std::optional<StagedFile> second =
+      stageFileBeside(nativePath(secondPath), textFileBytes(secondLines), {}, &error);
+  if (!second) {
+    discardStagedFiles({*first});
+    return false;
   }
-  std::error_code ignored;
-  fs::remove(firstNew, ignored);
-  fs::remove(secondNew, ignored);
-  return false;
+  return replaceFilesTogether({*first, *second}, &error);
 }
 
 // One record of a snapshot: coordinates as 32-bit floats, the line type whole.
