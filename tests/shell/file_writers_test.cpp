@@ -220,6 +220,16 @@ TEST_F(FileWritersTest, ACopyThatRunsOutOfRoomLeavesNoPartOfTheFile) {
     EXPECT_EQ(readWholeFileForTest(row.target), readWholeFileForTest(source));
     EXPECT_EQ(fs::status(row.target).permissions(), fs::perms::owner_all);
   }
+
+  // At the first start a whole folder is copied: cut short, no part of it is there.
+  const TempFolder fresh;
+  std::string error;
+  {
+    const FileSizeLimit full(kRoom);
+    EXPECT_FALSE(seedProgramFolder(fresh.path(), shipped.path(), &error));
+  }
+  EXPECT_NE(error.find("Shipped.xml: File too large"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_empty(fresh.path()));
 }
 
 }  // namespace
