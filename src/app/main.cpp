@@ -9,6 +9,7 @@
 #include "patterneditor/tools/optimize_panel.h"
 #include "patterneditor/window/frm_lintavo.h"
 #include "platform/command_line.h"
+#include "platform/dialogs.h"
 #include "platform/ftdi_backend.h"
 #include "platform/ftdi_usb_backend.h"
 #include "platform/program_folder.h"
@@ -156,15 +157,16 @@ void showVirtualPanel(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
   };
 }
 
-bool prepareProgramFolder(const CommandLineOptions& options) {
+// The program folder made or topped up from the template; on failure what went wrong, said on
+// the terminal and, once windows can be shown, in a message box.
+std::string prepareProgramFolder(const CommandLineOptions& options) {
   setProgramFolder(resolveProgramFolder(options.home));
   std::string error;
-  if (!seedProgramFolder(programFolder(), installedProgramTemplate(), &error)) {
-    std::cerr << "farnolia: cannot prepare the program folder " << programFolder() << ": "
-              << error << "\n";
-    return false;
-  }
-  return true;
+  if (seedProgramFolder(programFolder(), installedProgramTemplate(), &error)) return {};
+  const std::string told = "Farnolia cannot prepare its program folder " + programFolder().string() +
+                           ":\n" + error;
+  std::cerr << told << "\n";
+  return told;
 }
 
 // Start-up runs first; the main window is made when start-up sets it up.
@@ -218,13 +220,17 @@ int main(int argc, char** argv) {
     return exitBadUsage;
   }
   if (!installMachineBackend(options.machine)) return exitBadUsage;
-  if (!prepareProgramFolder(options)) return exitNoProgramFolder;
+  const std::string folderError = prepareProgramFolder(options);
 
   int qtArgc = 1;
   beginQtStart();
   SafeApplication app(qtArgc, argv);
   endQtStart();
   useLayoutFont();
+  if (!folderError.empty()) {
+    showMessageBox(folderError, msgbox::kCritical, "Farnolia");
+    return exitNoProgramFolder;
+  }
   if (options.screenMaker) {
     installFrontPanel();
     showScreenMaker();

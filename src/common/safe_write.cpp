@@ -15,8 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Bytes gathered before they are written, and the size of the probe past a cut-short file's end.
+constexpr std::size_t kBufferBytes = 64 * 1024;
+// The failure of a file that came out short for a reason the file system no longer tells.
+constexpr int kCutShort = -1;
+
 std::string describeFailure(const fs::path& path, int code) {
-  return "Cannot write " + path.string() + ": " + std::error_code(code, std::generic_category()).message();
+  const std::string reason = code == kCutShort ? "the file was cut short"
+                                               : std::error_code(code, std::generic_category()).message();
+  return "Cannot write " + path.string() + ": " + reason;
+}
+
+std::string describeReadFailure(const fs::path& path, int code) {
+  return "Cannot read " + path.string() + ": " + std::error_code(code, std::generic_category()).message();
 }
 
 // Creates a new, exclusive temp file beside `target`, its name ending in `suffix`; returns its
@@ -92,23 +103,10 @@ void putBack(const fs::path& target, const fs::path& aside) {
 
 std::optional<StagedFile> stageFileBeside(const fs::path& target, std::string_view bytes,
                                           std::string_view suffix, std::string* error) {
-  StagedFile file{{}, target};
-  const int fd = createTempBeside(target, file.staged, suffix);
-  if (fd < 0) {
-    if (error) *error = describeFailure(target, errno);
-    return std::nullopt;
-  }
-  keepPermissions(fd, target);
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  int failure = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok) return file;
-  ::unlink(file.staged.c_str());
-  if (error) *error = describeFailure(target, failure);
-  return std::nullopt;
+  StagedWriter writer;
+  if (!writer.open(target, suffix, error)) return std::nullopt;
+  writer.write(bytes);
+  return writer.finish(error);
 }
 
 bool replaceFilesTogether(const std::vector<StagedFile>& files, std::string* error) {
@@ -142,13 +140,119 @@ void discardStagedFiles(const std::vector<StagedFile>& files) {
 }
 
 bool writeFileSafely(const fs::path& path, std::string_view bytes, std::string* error) {
-  const std::optional<StagedFile> staged = stageFileBeside(path, bytes, {}, error);
-  if (!staged) return false;
-  if (::rename(staged->staged.c_str(), path.c_str()) == 0) return true;
-  const int failure = errno;
-  ::unlink(staged->staged.c_str());
-  if (error) *error = describeFailure(path, failure);
+  StagedWriter writer;
+  if (!writer.open(path, {}, error)) return false;
+  writer.write(bytes);
+  return writer.commit(error);
+}
+
+bool copyFileSafely(const fs::path& from, const fs::path& to, std::string* error) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat source {};
+  if (in < 0 || ::fstat(in, &source) != 0) {
+    if (error) *error = describeReadFailure(from, errno);
+    if (in >= 0) ::close(in);
+    return false;
+  }
+  struct stat old {};
+  const bool replacing = ::stat(to.c_str(), &old) == 0;
+  StagedWriter out;
+  bool ok = out.open(to, {}, error);
+  if (ok && !replacing) ::chmod(out.stagedPath().c_str(), source.st_mode & 07777);
+  std::string block(kBufferBytes, '\0');
+  while (ok && !out.failed()) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (error) *error = describeReadFailure(from, errno);
+      ok = false;
+    }
+    if (got <= 0) break;
+    out.write(std::string_view(block.data(), static_cast<std::size_t>(got)));
+  }
+  ::close(in);
+  return ok && out.commit(error);
+}
+
+bool StagedWriter::open(const fs::path& target, std::string_view suffix, std::string* error) {
+  discard();
+  target_ = target;
+  failure_ = 0;
+  fd_ = createTempBeside(target, staged_, suffix);
+  if (fd_ < 0) {
+    staged_.clear();
+    if (error) *error = describeFailure(target, errno);
+    return false;
+  }
+  keepPermissions(fd_, target);
+  return true;
+}
+
+void StagedWriter::write(std::string_view bytes) {
+  if (fd_ < 0 || failure_ != 0) return;
+  if (buffer_.size() + bytes.size() < kBufferBytes) {
+    buffer_.append(bytes);
+    return;
+  }
+  if (flushBuffer() && !writeAll(fd_, bytes)) failure_ = errno;
+}
+
+bool StagedWriter::flushBuffer() {
+  if (failure_ == 0 && !writeAll(fd_, buffer_)) failure_ = errno;
+  buffer_.clear();
+  return failure_ == 0;
+}
+
+void StagedWriter::failCutShort() {
+  if (fd_ < 0 || failure_ != 0) return;
+  buffer_.clear();
+  const std::string probe(kBufferBytes, '\0');
+  if (::lseek(fd_, 0, SEEK_END) < 0 || !writeAll(fd_, probe)) {
+    failure_ = errno;
+  } else {
+    failure_ = kCutShort;  // the room is there now: no reason to tell
+  }
+}
+
+bool StagedWriter::close(bool toDisk, std::string* error) {
+  if (fd_ < 0) {
+    if (error) *error = describeFailure(target_, EBADF);
+    return false;
+  }
+  if (flushBuffer() && toDisk && ::fsync(fd_) != 0) failure_ = errno;
+  if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
+  fd_ = -1;
+  if (failure_ == 0) return true;
+  if (error) *error = describeFailure(target_, failure_);
+  discard();
   return false;
+}
+
+std::optional<StagedFile> StagedWriter::finish(std::string* error) {
+  if (!close(true, error)) return std::nullopt;
+  StagedFile file{staged_, target_};
+  staged_.clear();  // handed on: no longer this writer's to remove
+  return file;
+}
+
+bool StagedWriter::commit(std::string* error, bool toDisk) {
+  if (!close(toDisk, error)) return false;
+  if (::rename(staged_.c_str(), target_.c_str()) == 0) {
+    staged_.clear();
+    return true;
+  }
+  const int failure = errno;
+  discard();
+  if (error) *error = describeFailure(target_, failure);
+  return false;
+}
+
+void StagedWriter::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  if (!staged_.empty()) ::unlink(staged_.c_str());
+  staged_.clear();
 }
 
 }  // namespace farnolia

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -446,11 +445,13 @@ std::set<std::string> keptTmpFiles(const fs::path& tmp) {
   return kept;
 }
 
-bool writePlainFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+// A pattern file for tmp, which the quilt's blocks read back: a scratch file written again with
+// each quilt read, so it need not wait for the disk.
+bool writeScratchFile(const fs::path& path, const std::string& bytes, std::string& error) {
+  StagedWriter file;
+  if (!file.open(path, {}, &error)) return false;
+  file.write(bytes);
+  return file.commit(&error, false);
 }
 
 fs::path incomingPath(const fs::path& tmp, std::size_t index) {
@@ -462,9 +463,10 @@ bool writeIncoming(const fs::path& tmp, const QuiltDocument& document, std::stri
   fs::remove_all(tmp / kIncomingFolder, failed);
   fs::create_directories(tmp / kIncomingFolder, failed);
   for (std::size_t i = 0; !failed && i < document.patterns.size(); ++i) {
-    if (!writePlainFile(incomingPath(tmp, i), document.patterns[i].bytes)) {
+    std::string reason;
+    if (!writeScratchFile(incomingPath(tmp, i), document.patterns[i].bytes, reason)) {
       error = "The pattern " + document.patterns[i].name + " cannot be written into " +
-              tmp.string() + ".";
+              tmp.string() + ". " + reason;
       return false;
     }
   }

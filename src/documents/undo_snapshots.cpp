@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/rounding.h"
@@ -27,7 +27,6 @@ OptimizeUndoSteps optimizeUndoSteps;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr std::int32_t kUndoSlots = 100;
 
@@ -45,28 +44,20 @@ struct SlotFile {
   std::string bytes;
 };
 
-// Writes every file beside its slot file first, then puts them in place, so that a slot never
-// holds a pattern of one state with the mirror lines or the name of another.
+// Writes every file beside its slot file first, then puts them in place together, so that a
+// slot never holds a pattern of one state with the mirror lines or the name of another.
 bool writeSlotFiles(const std::vector<SlotFile>& files, std::string& error) {
-  std::vector<fs::path> staged;
-  bool written = true;
+  std::vector<StagedFile> staged;
   for (const SlotFile& file : files) {
-    staged.push_back(nativePath(file.path).string() + ".new");
-    written = writeFileSafely(staged.back(), file.bytes, &error);
-    if (!written) break;
-  }
-  for (std::size_t i = 0; written && i < files.size(); ++i) {
-    std::error_code failed;
-    fs::rename(staged[i], nativePath(files[i].path), failed);
-    if (failed) {
-      error = failed.message();
-      written = false;
+    const std::optional<StagedFile> one =
+        stageFileBeside(nativePath(file.path), file.bytes, {}, &error);
+    if (!one) {
+      discardStagedFiles(staged);
+      return false;
     }
+    staged.push_back(*one);
   }
-  if (written) return true;
-  std::error_code ignored;
-  for (const fs::path& path : staged) fs::remove(path, ignored);
-  return false;
+  return replaceFilesTogether(staged, &error);
 }
 
 // A slot's name file holds the name's bytes as they are: the program's own file, read by no one

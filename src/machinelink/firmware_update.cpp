@@ -301,9 +301,10 @@ bool writeUpdateFileNames(const std::string& path, FirmwareLoaderView& view) {
   const auto listable = [](const std::string& name) {
     return name.find_first_of("\"\r\n") == std::string::npos;
   };
+  std::string error = "a file name holds a quote or a line break";
   if (!listable(motorHexFile) || !listable(displayHexFile) ||
-      !writeFileSafely(path, "\"" + motorHexFile + "\"\r\n\"" + displayHexFile + "\"\r\n")) {
-    showMessageBox("An error occured while saving file " + path, msgbox::kExclamation,
+      !writeFileSafely(path, "\"" + motorHexFile + "\"\r\n\"" + displayHexFile + "\"\r\n", &error)) {
+    showMessageBox("An error occured while saving file " + path + "\n" + error, msgbox::kExclamation,
                    view.caption());
     return false;
   }

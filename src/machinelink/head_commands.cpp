@@ -1,7 +1,9 @@
 #include "machinelink/head_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -138,20 +140,24 @@ bool loadTension() {
   return true;
 }
 
-bool saveTension() {
+bool saveTension(std::string* error) {
   const std::filesystem::path path = tensionFilePath();
   std::string text;
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
+  std::error_code absent;
+  if (std::filesystem::exists(path, absent)) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
+    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file || file.bad()) {
+      if (error) *error = "Cannot read " + path.string() + ": " + std::strerror(errno);
+      return false;
+    }
   }
+  std::filesystem::create_directories(path.parent_path(), absent);
   const xmlClass xml;
-  return writeFileSafely(path, xml.has(text, kTensionTag)
-                                   ? xml.replace(text, currentTension, kTensionTag)
-                                   : withTensionLine(text, currentTension));
+  return writeFileSafely(path,
+                         xml.has(text, kTensionTag) ? xml.replace(text, currentTension, kTensionTag)
+                                                    : withTensionLine(text, currentTension),
+                         error);
 }
 
 void BNstate() {

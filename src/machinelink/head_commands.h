@@ -64,8 +64,9 @@ std::filesystem::path tensionFilePath();
 // currentTension from the tension file; a missing file is created with kDefaultTension.
 // False (currentTension unchanged) when the file cannot be read or created.
 bool loadTension();
-// Writes currentTension into the tension file, changing nothing else in it.
-bool saveTension();
+// Writes currentTension into the tension file, changing nothing else in it. False when the file
+// cannot be read or written, with *error naming it and the reason; the file is then as it was.
+bool saveTension(std::string* error = nullptr);
 
 // Decodes headStatusByte into headState; a fault asks the run to stop (the thread, the bobbin or
 // a failed head; not running while the head is on, with thread and bobbin in order).

@@ -568,6 +568,11 @@ void frmKestrava::reportError(const std::string& title, const std::string& messa
   }
 }
 
+void frmKestrava::saveTensionOrSay() {
+  std::string error;
+  if (!saveTension(&error)) reportError("Machine Preferences", error);
+}
+
 // ---- Load ----------------------------------------------------------------------------------
 
 void frmKestrava::Form_Load() {
@@ -967,7 +972,7 @@ void frmKestrava::startRemoteDisplay() {
       loadTension();
       setTension(currentTension);
     }
-    saveTension();
+    saveTensionOrSay();
   }
 }
 
@@ -977,7 +982,7 @@ void frmKestrava::stopRemoteDisplay() {
     footUp();
     sleepMs(500);
     pkReset();
-    saveTension();
+    saveTensionOrSay();
   }
   setKeyPollEnabled(false);
   remoteDisplayOn = 0;
@@ -1085,7 +1090,7 @@ void frmKestrava::storeAndSaveOnQuit() {
   storeSewParameters();
   std::string error;
   if (!saveSewPreferences(kSewPreferencesName, &error)) reportError("Machine Preferences", error);
-  if (headModel() == 22) saveTension();
+  if (headModel() == 22) saveTensionOrSay();
   quitStepsDone_ = true;
 }
 

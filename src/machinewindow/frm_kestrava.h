@@ -225,6 +225,8 @@ class frmKestrava : public QDialog {
   void tellNeighbour(std::initializer_list<const QWidget*> keepVisible);
   void setStartCaption(const std::string& caption);
   void reportError(const std::string& title, const std::string& text);
+  // Writes the head's thread tension; a failure is told with the file and the reason.
+  void saveTensionOrSay();
   // While the machine is busy: asks what runs to stop, and does `then` once it has (the machine
   // idle and no action of this window left). When it has not stopped within the bounded wait
   // (a board that does not answer), says so and drops `then`: the window stays.

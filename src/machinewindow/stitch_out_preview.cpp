@@ -198,10 +198,7 @@ bool recomputeStitchPreview(std::int32_t stitchesPerInch, std::int32_t keepAngle
   if (!openPreviewStitchFile(SewParameters.filename, error)) return false;
   cutStitchLines(lines, stitchLength, cornerLimit);
   previewStitchCounter.TotalStitches = stitchOutLineCount;
-  if (!closePreviewStitchFile()) {
-    if (error) *error = "Cannot write " + SewParameters.filename;
-    return false;
-  }
+  if (!closePreviewStitchFile(error)) return false;
   const bool read = readStitchOutFile(error);
   drawStitchOutPreview();
   return read;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 namespace farnolia {
@@ -70,6 +71,31 @@ int nearestResolution(const QList<int>& offered, int wanted) {
     }
   }
   return best;
+}
+
+// Whether a PDF file came out whole: it ends with its trailer, and the cross-reference table the
+// trailer points at stands where it says. A write that failed part way leaves a file that ends
+// early, or whose later parts lie elsewhere than the trailer names.
+bool pdfIsWhole(const std::filesystem::path& path) {
+  constexpr std::streamoff kTailBytes = 1024;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size <= 0) return false;
+  const std::streamoff tailStart = std::max<std::streamoff>(0, size - kTailBytes);
+  std::string tail(static_cast<std::size_t>(size - tailStart), '\0');
+  in.seekg(tailStart);
+  if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return false;
+  const std::size_t eof = tail.rfind("%%EOF");
+  const std::size_t startxref = tail.rfind("startxref");
+  if (eof == std::string::npos || startxref == std::string::npos || startxref > eof ||
+      tail.find_first_not_of(" \r\n", eof + 5) != std::string::npos) {
+    return false;
+  }
+  const std::streamoff xref = std::strtoll(tail.c_str() + startxref + 9, nullptr, 10);
+  if (xref <= 0 || xref >= tailStart + static_cast<std::streamoff>(startxref)) return false;
+  std::string keyword(4, '\0');
+  in.seekg(xref);
+  return in.read(keyword.data(), 4) && keyword == "xref";
 }
 
 std::string upper(std::string text) {
@@ -207,9 +233,9 @@ bool PrinterSurface::begin() {
     pageEnded_ = false;
     return painter_->isActive() && !failed_;
   }
+  lastError_.clear();
   if (printsToFile()) {
-    lastOutput_ = pdfPath_;
-    printer_->setOutputFileName(toQString(lastOutput_));
+    if (!beginPdfFile()) failed_ = true;
   } else if (settings_.deviceName.empty()) {
     failed_ = true;  // no printer installed
   }
@@ -225,10 +251,31 @@ void PrinterSurface::NewPage() {
   CurrentY = 0;
 }
 
+// The run's pages go to a temp file beside the PDF file, which takes its place when whole.
+bool PrinterSurface::beginPdfFile() {
+  lastOutput_ = pdfPath_;
+  if (!pdfFile_.open(pdfPath_, ".pdf", &lastError_)) return false;
+  printer_->setOutputFileName(toQString(pdfFile_.stagedPath()));
+  return true;
+}
+
+// Qt writes the file itself and does not tell when a write fails: the file is checked instead.
+bool PrinterSurface::placePdfFile(bool drawn) {
+  if (!pdfFile_.isOpen()) return false;  // it could not be made: lastError_ says why
+  if (!drawn) {
+    pdfFile_.discard();
+    lastError_ = "Cannot write " + pdfPath_.string() + ": the printer could not draw the pages";
+    return false;
+  }
+  if (!pdfIsWhole(pdfFile_.stagedPath())) pdfFile_.failCutShort();
+  return pdfFile_.commit(&lastError_);
+}
+
 bool PrinterSurface::finishPainting() {
   bool ok = !failed_;
   if (painter_->isActive()) ok = painter_->end() && ok;
   painter_.reset();
+  if (printsToFile()) ok = placePdfFile(ok);
   failed_ = false;
   pageEnded_ = false;
   if (ok) ++documentsSent_;

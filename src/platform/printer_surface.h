@@ -3,8 +3,10 @@
 // The printer behind the same drawing calls as a Picture. The user scale starts in inches on the
 // printable area of the page. A document is begun by the first drawing and ended by EndDoc: on
 // a printer each document is a print job of its own; printed to a PDF file, the documents of one
-// print run are the pages of one file, which EndRun closes.
+// print run are the pages of one file, which EndRun closes. The file is written beside its place
+// and put there only when it came out whole, so a failed run leaves the file that was there.
 
+#include "common/safe_write.h"
 #include "platform/picture.h"
 
 #include <filesystem>
@@ -84,6 +86,8 @@ class PrinterSurface : public DrawSurface {
   // Documents ended, that is printed pages.
   int pagesEnded() const { return pagesEnded_; }
   std::filesystem::path lastOutputFile() const { return lastOutput_; }
+  // Why the last run to a file failed: the file and the reason ("" when it did not fail so).
+  const std::string& lastError() const { return lastError_; }
 
  protected:
   void paint(const QRect& bounds, const std::function<void(QPainter&)>& draw) override;
@@ -94,12 +98,16 @@ class PrinterSurface : public DrawSurface {
   void applyPaperSource();
   void applyResolution();
   bool finishPainting();
+  bool beginPdfFile();
+  bool placePdfFile(bool drawn);
 
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
   PrinterSettings settings_;
   std::filesystem::path pdfPath_;
   std::filesystem::path lastOutput_;
+  StagedWriter pdfFile_;
+  std::string lastError_;
   int documentsSent_ = 0;
   int pagesEnded_ = 0;
   bool failed_ = false;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/safe_write.h"
+
 namespace farnolia {
 
 namespace fs = std::filesystem;
@@ -57,34 +59,16 @@ fs::path stagingPathOf(const fs::path& target) {
   return staging;
 }
 
-bool copyFailed(const fs::path& from, const fs::path& target, const std::error_code& ec,
-                std::string* error) {
-  std::error_code ignored;
-  fs::remove_all(stagingPathOf(target), ignored);
-  if (error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
-  return false;
-}
-
-// Copies the template tree into target through a staging folder beside it, so that an
-// interrupted seeding never leaves a partial tree that a later start would take as complete.
-bool seedTree(const fs::path& from, const fs::path& target, std::string* error) {
-  const fs::path staging = stagingPathOf(target);
-  std::error_code ec;
-  fs::remove_all(staging, ec);
-  if (!ec) fs::copy(from, staging, fs::copy_options::recursive, ec);
-  if (!ec) fs::rename(staging, target, ec);
-  return ec ? copyFailed(from, target, ec, error) : true;
-}
-
 // Copies one file through a staging file beside the target, so that the target is either
 // missing or whole.
 bool seedFile(const fs::path& from, const fs::path& target, std::string* error) {
-  const fs::path staging = stagingPathOf(target);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (!ec) fs::copy_file(from, staging, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(staging, target, ec);
-  return ec ? copyFailed(from, target, ec, error) : true;
+  if (ec) {
+    if (error) *error = "Cannot create " + target.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  return copyFileSafely(from, target, error);
 }
 
 // Adds every file and folder of the template tree that target lacks; what target has stays
@@ -102,7 +86,24 @@ bool topUpTree(const fs::path& from, const fs::path& target, std::string* error)
       return false;
     }
   }
-  return ec ? copyFailed(from, target, ec, error) : true;
+  if (ec && error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
+  return !ec;
+}
+
+// Copies the template tree into target through a staging folder beside it, so that an
+// interrupted seeding never leaves a partial tree that a later start would take as complete.
+bool seedTree(const fs::path& from, const fs::path& target, std::string* error) {
+  const fs::path staging = stagingPathOf(target);
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (!ec) fs::create_directory(staging, ec);
+  const bool copied = !ec && topUpTree(from, staging, error);
+  if (copied) fs::rename(staging, target, ec);
+  if (copied && !ec) return true;
+  if (ec && error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  return false;
 }
 
 }  // namespace

@@ -141,10 +141,10 @@ void reportingPrintFailures(const std::function<void()>& work) {
   try {
     work();
   } catch (const PrintRoadError& error) {
-    askUser(error.title(), error.what(), "OK", "", "");
+    warnUser(error.title(), error.what());
     closeWizard();
   } catch (const std::exception& error) {
-    askUser("Print File Error", error.what(), "OK", "", "");
+    warnUser("Print File Error", error.what());
     closeWizard();
   }
 }

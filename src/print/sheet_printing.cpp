@@ -119,6 +119,12 @@ void printCaption(PrinterSurface& printer, double x, double y, const std::string
   printer.Print(text);
 }
 
+// The printer's message, and for a print to a file, which file could not be written and why.
+std::string printFailureText(const std::string& message) {
+  const std::string& detail = programPrinter().lastError();
+  return detail.empty() ? message : message + "\n" + detail;
+}
+
 bool printOneSheet(std::int32_t sheet) {
   PrinterSurface& printer = programPrinter();
   const Box tile = tileOf(sheet);
@@ -190,7 +196,7 @@ bool printSheets() {
       if (!printer.EndRun()) throw std::runtime_error("the printer did not take the run");
     } catch (const std::exception&) {
       printer.EndRun();
-      askUser("Exit Print", "Print failure, check printer settings..", "OK", "", "");
+      warnUser("Exit Print", printFailureText("Print failure, check printer settings.."));
       ok = false;
     }
   } else {
@@ -221,7 +227,7 @@ bool printQuiltMap() {
     return true;
   } catch (const std::exception&) {
     printer.EndDoc();
-    askUser("Printing Error", "Print failure, check printer settings", "OK", "", "");
+    warnUser("Printing Error", printFailureText("Print failure, check printer settings"));
     return false;
   }
 }

@@ -1,9 +1,6 @@
 #include "print/stitch_files.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "common/print_form_number.h"
@@ -78,9 +75,8 @@ void writePieceLine(double x1, double y1, double x2, double y2) {
   piece.lastY = static_cast<float>(y2);
 }
 
-std::string fileError(const std::string& doing, const std::string& path) {
-  return "The print wizard could not " + doing + " its stitch file\r\n" + path + "\r\n(" +
-         std::strerror(errno) + ")";
+std::string fileError(const std::string& doing, const std::string& error) {
+  return "The print wizard could not " + doing + " its stitch file\r\n" + error;
 }
 
 // Skips blanks and tabs, then reads one number; false when there is none.
@@ -142,37 +138,21 @@ std::string stitchFileLine(double x1, double y1, double x2, double y2, int signi
   return line;
 }
 
-StitchFileWriter::~StitchFileWriter() {
-  if (file_) std::fclose(file_);
-}
-
 void StitchFileWriter::open(const std::string& path) {
-  if (file_) std::fclose(file_);
-  path_ = path;
-  failed_ = false;
-  // A new file rather than a truncated one: the file system then need not write the old
-  // file's replacement out at once when it is closed.
-  std::remove(path.c_str());
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw PrintRoadError("Print File Error", fileError("create", path));
+  std::string error;
+  if (!file_.open(path, {}, &error)) throw PrintRoadError("Print File Error", fileError("create", error));
 }
 
-void StitchFileWriter::write(const std::string& line) {
-  if (!file_) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) failed_ = true;
-}
+void StitchFileWriter::write(const std::string& line) { file_.write(line); }
 
 void StitchFileWriter::close() {
-  if (!file_) return;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) throw PrintRoadError("Print File Error", fileError("write", path_));
+  if (!file_.isOpen()) return;
+  // Scratch files, written again by each print road: they need not wait for the disk.
+  std::string error;
+  if (!file_.commit(&error, false)) throw PrintRoadError("Print File Error", fileError("write", error));
 }
 
-void StitchFileWriter::abandon() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-}
+void StitchFileWriter::abandon() { file_.discard(); }
 
 void resetPatternSlot(std::int32_t slot) {
   PatternExtents& record = patternSlot(slot);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/safe_write.h"
 #include "pattern/flat_sections.h"
 
 namespace farnolia {
@@ -80,26 +81,24 @@ std::string tmpFilePath(const std::string& name);
 // formatPlainDecimal (15 for values handed in as doubles, 7 for single-precision ones).
 std::string stitchFileLine(double x1, double y1, double x2, double y2, int significantDigits = 15);
 
-// A stitch file open for writing (truncated when opened). Write failures are remembered and
-// reported by close(), which throws PrintRoadError.
+// A stitch file open for writing: written beside its place and put there by close(), so that a
+// failed write leaves the file that was there. Write failures are remembered and reported by
+// close(), which throws PrintRoadError naming the file and the reason.
 class StitchFileWriter {
  public:
   StitchFileWriter() = default;
-  ~StitchFileWriter();
   StitchFileWriter(const StitchFileWriter&) = delete;
   StitchFileWriter& operator=(const StitchFileWriter&) = delete;
 
   void open(const std::string& path);  // throws PrintRoadError when it cannot be created
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_.isOpen(); }
   void write(const std::string& line);
   void close();
   // Closes the file after another error, without reporting its own.
   void abandon();
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  bool failed_ = false;
+  StagedWriter file_;
 };
 
 // Starts the slot's record: no lines, extents reset to 100000 / -100000, first point pending.

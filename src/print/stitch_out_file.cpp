@@ -1,12 +1,12 @@
 #include "print/stitch_out_file.h"
 
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "common/number_text.h"
 #include "common/rounding.h"
+#include "common/safe_write.h"
 
 namespace farnolia {
 
@@ -22,13 +22,12 @@ std::int32_t checkedEntry(std::int32_t entry) {
   return entry;
 }
 
-std::ofstream& stitchOutStream() {
-  static std::ofstream stream;
-  return stream;
+// Written beside its place and put there when closed, so that the machine window never reads a
+// file cut short.
+StagedWriter& previewFile() {
+  static StagedWriter file;
+  return file;
 }
-
-bool stitchOutWriteFailed = false;
-bool previewFileOpen = false;
 
 std::string stmpNumber(double value) {
   const std::string text =
@@ -74,39 +73,24 @@ bool parseStmpLine(const std::string& line, float& x1, float& y1, float& x2, flo
 }
 
 bool openPreviewStitchFile(const std::filesystem::path& path, std::string* error) {
-  closePreviewStitchFile();
-  std::ofstream& stream = stitchOutStream();
-  stream.open(path, std::ios::binary | std::ios::trunc);
+  previewFile().discard();
   stitchOutLineCount = 0;
-  stitchOutWriteFailed = false;
-  if (!stream) {
-    if (error) *error = "Cannot create " + path.string();
-    return false;
-  }
-  previewFileOpen = true;
-  return true;
+  return previewFile().open(path, {}, error);
 }
 
 bool writePreviewStitchLine(double x1, double y1, double x2, double y2) {
-  if (!previewFileOpen) return false;
-  std::ofstream& stream = stitchOutStream();
-  stream << stmpLine(x1, y1, x2, y2) << "\r\n";
-  if (!stream) {
-    stitchOutWriteFailed = true;
-    return false;
-  }
+  StagedWriter& file = previewFile();
+  if (!file.isOpen() || file.failed()) return false;
+  file.write(stmpLine(x1, y1, x2, y2) + "\r\n");
   ++stitchOutLineCount;
   return true;
 }
 
-bool closePreviewStitchFile() {
-  std::ofstream& stream = stitchOutStream();
-  if (stream.is_open()) stream.close();
-  const bool ok = !stitchOutWriteFailed && !stream.fail();
-  stream.clear();
-  previewFileOpen = false;
-  stitchOutWriteFailed = false;
-  return ok;
+bool closePreviewStitchFile(std::string* error) {
+  StagedWriter& file = previewFile();
+  if (!file.isOpen()) return false;
+  // A scratch file, written again for each preview: it need not wait for the disk.
+  return file.commit(error, false);
 }
 
 }  // namespace farnolia

@@ -41,12 +41,13 @@ std::string stmpLine(double x1, double y1, double x2, double y2);
 bool parseStmpLine(const std::string& line, float& x1, float& y1, float& x2, float& y2);
 
 // The machine window's stitch-out preview file (the print road writes its own through
-// openStitchOutFile). Creates (empties) the file and opens it for stitch lines; closes one left
-// open. False and *error when it cannot be created.
+// openStitchOutFile). Opens a new file for stitch lines beside the path, which takes the path's
+// place when closed; a file left open is dropped. False and *error when it cannot be created.
 bool openPreviewStitchFile(const std::filesystem::path& path, std::string* error = nullptr);
-// Writes one stitch line (CR LF) and counts it. False when no file is open or the write failed.
+// Writes one stitch line (CR LF) and counts it. False when no file is open or a write failed.
 bool writePreviewStitchLine(double x1, double y1, double x2, double y2);
-// Closes the open file; false when writing it failed at some point.
-bool closePreviewStitchFile();
+// Puts the file in its place. False, with the file at the path as it was and *error naming it
+// and the reason, when writing it failed at some point or none was open.
+bool closePreviewStitchFile(std::string* error = nullptr);
 
 }  // namespace farnolia

@@ -181,8 +181,9 @@ void copyFileIfMissing(const std::string& source, const std::string& target) {
   if (!fs::is_regular_file(nativePath(source), ec)) {
     throw FileError("The file " + source + " is missing.");
   }
-  if (!fs::copy_file(nativePath(source), nativePath(target), ec) || ec) {
-    throw FileError(errorText("Could not copy " + source + " to", target, ec));
+  std::string error;
+  if (!copyFileSafely(nativePath(source), nativePath(target), &error)) {
+    throw FileError("Could not copy " + source + " to " + target + ": " + error);
   }
 }
 
@@ -194,9 +195,11 @@ void moveFileIfMissing(const std::string& source, const std::string& target) {
   if (fs::exists(fs::symlink_status(to, ec))) return;
   fs::rename(from, to, ec);
   if (ec == std::errc::cross_device_link) {
-    // Another file system: copy, then remove the source.
+    // Another file system: copy (the target appears only whole), then remove the source.
+    std::string error;
+    if (!copyFileSafely(from, to, &error)) throw FileError("Could not move " + source + " to " + target + ": " + error);
     ec.clear();
-    if (fs::copy_file(from, to, ec) && !ec) fs::remove(from, ec);
+    fs::remove(from, ec);
   }
   if (ec) throw FileError(errorText("Could not move " + source + " to", target, ec));
 }

@@ -160,7 +160,7 @@ void frmPreferences::load() {
   PreferenceControls shown;
   fillPreferenceCombos(shown);
   // The copy holds the settings in memory, so that Cancel gives back exactly what was there.
-  writePreferences(kCopyName);
+  restoredFrom_ = writePreferences(kCopyName) ? kCopyName : kMainName;
   restoreSettingsFrom(kMainName);
   preferencesToWindow(shown);
   preferenceChecksToWindow(shown);
@@ -233,17 +233,18 @@ void frmPreferences::chkMotionControl_Click() {
 }
 
 void frmPreferences::btnOK_Click() {
-  if (!preferencesFromWindow(controls())) {
+  std::string error;
+  if (!preferencesFromWindow(controls(), &error)) {
     warnUser("Preferences Not Saved", "Your preferences could not be saved to " +
                                           preferencesFolder() + kMainName +
-                                          ". They apply until Farnolia ends.");
+                                          ". They apply until Farnolia ends.\n" + error);
   }
   applyPatternColors();
   accept();
 }
 
 void frmPreferences::btnCancel_Click() {
-  restoreSettingsFrom(kCopyName);
+  restoreSettingsFrom(restoredFrom_);
   cleanPatternThumbs();
   reject();
 }

@@ -63,6 +63,9 @@ class frmPreferences : public QDialog {
   void btnCancel_Click();
 
   std::array<RgbColor, 12> colors_{};
+  // The name Cancel reads the settings back from: the copy, or, when the copy could not be
+  // written, the preferences file (never a copy left from an earlier time).
+  std::string restoredFrom_;
 };
 
 // Shows the preferences window modally, centred on the owner when one is given.

@@ -157,10 +157,11 @@ std::filesystem::path preferencesFile(const std::string& name) {
   return nativePath(preferencesFolder() + name);
 }
 
-bool ensurePreferencesFolder() {
-  std::error_code error;
-  std::filesystem::create_directories(nativePath(preferencesFolder()), error);
-  return !error;
+bool ensurePreferencesFolder(std::string* error = nullptr) {
+  std::error_code failed;
+  std::filesystem::create_directories(nativePath(preferencesFolder()), failed);
+  if (failed && error) *error = "Cannot make the folder " + preferencesFolder() + ": " + failed.message();
+  return !failed;
 }
 
 std::vector<std::string> preferenceFileLines() {
@@ -235,9 +236,9 @@ bool readPreferences(const std::string& name) {
   return true;
 }
 
-bool writePreferences(const std::string& name) {
-  if (!ensurePreferencesFolder()) return false;
-  return writeTextLines(preferencesFile(name), preferenceFileLines());
+bool writePreferences(const std::string& name, std::string* error) {
+  if (!ensurePreferencesFolder(error)) return false;
+  return writeTextLines(preferencesFile(name), preferenceFileLines(), error);
 }
 
 void parsePreferenceLine(const std::string& line) {
@@ -375,7 +376,7 @@ std::string resourcesFolder(const std::string& machineMode) {
   return addBackslash(programFolder().string()) + "supt/Resources/";
 }
 
-bool preferencesFromWindow(const PreferenceControls& window) {
+bool preferencesFromWindow(const PreferenceControls& window, std::string* error) {
   for (std::size_t i = 0; i < window.colorButtons.size(); ++i) {
     *kColorSettings[i].value = window.colorButtons[i];
   }
@@ -396,7 +397,7 @@ bool preferencesFromWindow(const PreferenceControls& window) {
   }
   MOTIONCONTROLBYPASS = window.chkMotionControl ? 1 : 0;
   deriveColors();
-  return writePreferences("Preferences");
+  return writePreferences("Preferences", error);
 }
 
 void preferencesToWindow(PreferenceControls& window) {

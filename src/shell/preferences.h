@@ -66,8 +66,9 @@ void initPreferences();
 bool readPreferences(const std::string& name);
 
 // Writes the current settings to the named file of the preferences folder, replacing it
-// through a temp file. Returns false when the file could not be written.
-bool writePreferences(const std::string& name);
+// through a temp file. Returns false when the file could not be written, with *error naming it
+// and the reason.
+bool writePreferences(const std::string& name, std::string* error = nullptr);
 
 // The folder of the preference files: the program folder's supt/Preferences/.
 std::string preferencesFolder();
@@ -121,8 +122,9 @@ struct PreferenceControls {
   bool chkMotionControl = false;
 };
 
-// Takes the settings from the window, derives the colours and writes "Preferences".
-bool preferencesFromWindow(const PreferenceControls& window);
+// Takes the settings from the window, derives the colours and writes "Preferences" (false, and
+// *error naming the file and the reason, when it cannot be written).
+bool preferencesFromWindow(const PreferenceControls& window, std::string* error = nullptr);
 // Shows the colours, "Wrap Rows", the pattern file option and the bypass.
 void preferencesToWindow(PreferenceControls& window);
 // Shows the "Continous Lines" and "Boost" boxes.

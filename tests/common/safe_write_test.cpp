@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace farnolia {
@@ -97,6 +98,57 @@ TEST(ReplaceFilesTogether, AllOrNone) {
   EXPECT_EQ(readWholeFileForTest(folder / "a"), "new a");
   EXPECT_EQ(readWholeFileForTest(folder / "b"), "new b");
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"a", "b"}));
+}
+
+// A file written a piece at a time arrives byte for byte, whatever the sizes of the pieces
+// (small ones gathered, large ones written through); one never committed leaves nothing.
+TEST(StagedWriter, PiecesArriveInOrderAndAnUncommittedFileLeavesNothing) {
+  TempFolder folder;
+  const auto path = folder.write("stitches.stmp", "old");
+  std::string expected;
+  {
+    StagedWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    for (const std::size_t size : {10u, 40000u, 40000u, 100000u, 3u}) {
+      const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      writer.write(piece);
+      expected += piece;
+    }
+    EXPECT_EQ(readWholeFileForTest(path), "old") << "nothing is in place before the commit";
+    std::string error;
+    ASSERT_TRUE(writer.commit(&error)) << error;
+  }
+  EXPECT_EQ(readWholeFileForTest(path), expected);
+  {
+    StagedWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.write("given up");
+  }
+  EXPECT_EQ(readWholeFileForTest(path), expected);
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"stitches.stmp"});
+}
+
+// A file someone else wrote through the staged path and that came out short is failed with the
+// file system's own reason when it still has one, and never put in place.
+TEST(StagedWriter, AFileCutShortIsFailedWithTheReason) {
+  TempFolder folder;
+  const auto path = folder.write("print.pdf", "old print");
+  for (const bool stillFull : {true, false}) {
+    SCOPED_TRACE(stillFull ? "the disk is still full" : "there is room again");
+    StagedWriter writer;
+    ASSERT_TRUE(writer.open(path, ".pdf"));
+    std::string error;
+    if (stillFull) {
+      const FileSizeLimit full(16);
+      writer.failCutShort();
+    } else {
+      writer.failCutShort();
+    }
+    EXPECT_FALSE(writer.commit(&error));
+    EXPECT_EQ(error, "Cannot write " + path.string() + (stillFull ? ": File too large" : ": the file was cut short"));
+    EXPECT_EQ(readWholeFileForTest(path), "old print");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"print.pdf"});
+  }
 }
 
 }  // namespace

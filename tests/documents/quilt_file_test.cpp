@@ -17,6 +17,7 @@
 #include "quilt/pattern_points.h"
 #include "quilt/quilt_setup.h"
 #include "quilt/quilt_window.h"
+#include "support/file_size_limit.h"
 
 namespace farnolia {
 namespace {
@@ -476,6 +477,26 @@ TEST_F(QuiltFileTest, APatternThatCannotBePlacedBringsTheOldFilesBack) {
   dialogs().expectMessage("Open Quilt", msgbox::kOk);
   EXPECT_FALSE(openQuiltFile((kDocumentFixtures / "one_block.qlt").string()));
   EXPECT_EQ(folderContents(workFolderPath("tmp")), before);
+}
+
+// A pattern cut short as it is written into tmp (the disk fills up) refuses the file, names the
+// pattern and the reason, and leaves tmp as it was.
+TEST_F(QuiltFileTest, APatternCutShortInTmpLeavesTmpAsItWasAndSaysWhy) {
+  makeQuilt(3, 2, 4, 4);
+  scratch.write("old", "old bytes");
+  fs::copy_file(scratch / "old", tmpFile("old.tpf"));
+  const auto before = folderContents(workFolderPath("tmp"));
+  dialogs().expectMessage("Open Quilt", msgbox::kOk);
+  {
+    const FileSizeLimit full(16);
+    EXPECT_FALSE(openQuiltFile((kDocumentFixtures / "one_block.qlt").string()));
+  }
+  ASSERT_FALSE(dialogs().asked().empty());
+  const std::string& told = dialogs().asked().back().prompt;
+  EXPECT_NE(told.find("star.tpf"), std::string::npos) << told;
+  EXPECT_NE(told.find("File too large"), std::string::npos) << told;
+  EXPECT_EQ(folderContents(workFolderPath("tmp")), before);
+  EXPECT_EQ(theQuilt.Columns, 3);
 }
 
 TEST_F(QuiltFileTest, ATmpFolderThatCannotBeWrittenLeavesTheQuiltAsItWas) {

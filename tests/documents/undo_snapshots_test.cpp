@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,24 @@ TEST_F(PatternUndoTest, SnapshotsAreWrittenInTheDocumentedLinesByteForByte) {
   EXPECT_EQ(lines.size(), 2u);
   ASSERT_TRUE(readTextLines(mirrorUndoPath(2), lines));
   EXPECT_EQ(lines.size(), 2u + 15u);
+}
+
+// A slot holds the pattern and the mirror lines of one state: when the mirror file cannot take
+// its place, the slot's pattern file stays as it was and the failure names the file.
+TEST_F(PatternUndoTest, ASnapshotWhoseMirrorFileCannotBePlacedLeavesTheSlotAsItWas) {
+  setPattern({kLine, kArc}, {kMirror});
+  const std::string oldPattern = "an earlier state\r\n";
+  std::ofstream(patternUndoPath(1), std::ios::binary) << oldPattern;
+  fs::create_directories(mirrorUndoPath(1) + "/in the way");
+  const auto namesBefore = std::distance(fs::directory_iterator(workFolderPath("Undo")), {});
+  dialogs().expectMessage("Undo", msgbox::kOk);
+  EXPECT_FALSE(writePatternUndo());
+  EXPECT_NE(dialogs().asked().back().prompt.find(mirrorUndoPath(1)), std::string::npos)
+      << dialogs().asked().back().prompt;
+  dialogs().verifyAndReset();
+  EXPECT_EQ(readWholeFileForTest(patternUndoPath(1)), oldPattern);
+  EXPECT_EQ(std::distance(fs::directory_iterator(workFolderPath("Undo")), {}), namesBefore);
+  EXPECT_EQ(patternUndoStack.stackPointer(), 0);
 }
 
 TEST_F(PatternUndoTest, UndoRestoresTheLayerAndMirrorsAsStoredAndRedoTheLaterState) {

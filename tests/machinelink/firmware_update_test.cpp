@@ -682,11 +682,19 @@ TEST_F(FirmwareOnSim, UpdateListSavedAndReadBack) {
   EXPECT_EQ(motorHexFile, "TC2805A.hex");
   EXPECT_EQ(displayHexFile, "TC2832 B.hex");
 
+  // The message names the file and says why.
   const std::string error = "An error occured while saving file ";
-  for (const std::string& target : {list.string(), (updates / "no-folder" / "x.txt").string()}) {
-    motorHexFile = target == list.string() ? "TC2805\"A.hex" : "TC2805A.hex";
-    dialogs().expectMessage(view.caption(), msgbox::kOk, error + target);
-    EXPECT_FALSE(writeUpdateFileNames(target, view));
+  const std::string noFolder = (updates / "no-folder" / "x.txt").string();
+  const struct {
+    std::string target, motorFile, reason;
+  } rows[] = {
+      {list.string(), "TC2805\"A.hex", "a file name holds a quote or a line break"},
+      {noFolder, "TC2805A.hex", "Cannot write " + noFolder + ": No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    motorHexFile = row.motorFile;
+    dialogs().expectMessage(view.caption(), msgbox::kOk, error + row.target + "\n" + row.reason);
+    EXPECT_FALSE(writeUpdateFileNames(row.target, view));
     dialogs().verifyAndReset();
   }
   ASSERT_TRUE(readFileBytes(list.string(), bytes));

@@ -15,6 +15,7 @@
 #include "print/stitch_out_file.h"
 #include "shell/startup.h"
 #include "sewing/sewing_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -191,6 +192,30 @@ TEST_F(SewPointList, StitchingOrderCentredOnTheSewingArea) {
       EXPECT_EQ(p.colour, 0);
     }
   }
+}
+
+// The preview's stitch file takes its place only when whole: a write cut short leaves the file
+// that was there, nothing beside it, and says which file and why.
+TEST(StitchOutPreviewFile, AWriteCutShortKeepsTheFileBeforeAndSaysWhy) {
+  TempFolder folder;
+  const std::filesystem::path path = folder / "STITCHOUT.stmp";
+  const auto writeFile = [&](double y, std::string* error) {
+    if (!openPreviewStitchFile(path, error)) return false;
+    for (int i = 0; i < 20; ++i) writePreviewStitchLine(i, y, i + 1, y);
+    return closePreviewStitchFile(error);
+  };
+  ASSERT_TRUE(writeFile(1, nullptr));
+  const std::string before = readWholeFileForTest(path);
+  std::string error;
+  {
+    const FileSizeLimit full(64);
+    EXPECT_FALSE(writeFile(2, &error));
+  }
+  EXPECT_NE(error.find(path.string() + ": File too large"), std::string::npos) << error;
+  EXPECT_EQ(readWholeFileForTest(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  ASSERT_TRUE(writeFile(2, &error)) << error;
+  EXPECT_NE(readWholeFileForTest(path), before);
 }
 
 }  // namespace

@@ -43,6 +43,27 @@ TEST(PrinterSurface, APrintRunToAFileIsOnePdfWithAPagePerDocument) {
   EXPECT_EQ(printer.documentsSent(), 2);
 }
 
+// A run to a file that cannot be made fails whole: nothing is left, and the printer tells which
+// file and why; a run after it prints afresh.
+TEST(PrinterSurface, ARunToAFileThatCannotBeMadeSaysWhichAndWhy) {
+  TempFolder folder;
+  const std::filesystem::path pdf = folder / "missing" / "sheets.pdf";
+  PrinterSurface printer(pdf);
+  printer.Line(1, 1, 2, 2, kBlack);
+  EXPECT_FALSE(printer.EndDoc());
+  EXPECT_FALSE(printer.EndRun());
+  EXPECT_EQ(printer.lastError(), "Cannot write " + pdf.string() + ": No such file or directory");
+  EXPECT_EQ(printer.documentsSent(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  std::filesystem::create_directory(folder / "missing");
+  printer.Line(1, 1, 2, 2, kBlack);
+  ASSERT_TRUE(printer.EndRun());
+  EXPECT_EQ(printer.lastError(), "");
+  EXPECT_EQ(readWholeFileForTest(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "missing"), {}), 1);
+}
+
 TEST(PrinterSurface, PrintQualitySetsTheResolution) {
   TempFolder folder;
   PrinterSurface printer(folder / "page.pdf");

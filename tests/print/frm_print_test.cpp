@@ -344,7 +344,7 @@ TEST_F(PrintWizardTest, EditorPrintPutsTheQuiltAndItsCopiedBlockBack) {
   // An error on the way: the first stitch file cannot be made.
   std::filesystem::remove(tmpFilePath("stitches1.stmp"));
   std::filesystem::create_directories(tmpFilePath("stitches1.stmp") + "/in the way");
-  dialogs().expectMessage("Print File Error", msgbox::kOk);
+  dialogs().expectWarning("Print File Error");
   printEditorPattern("heart.tpf");
   std::filesystem::remove_all(tmpFilePath("stitches1.stmp"));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "print/stitch_generator.h"
 #include "print_support.h"
 #include "support/fake_clock.h"
+#include "support/file_size_limit.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
 namespace farnolia {
@@ -187,6 +190,51 @@ TEST_F(SheetPrintingTest, RenderedSheetShowsCrossesAtTheTileCornersAndStitchesFu
   const auto [left, right] = darkRun(page, crossY + 2 * dpi, crossX + dpi / 2, crossX + 3 * dpi);
   EXPECT_NEAR(left, crossX + dpi, 1);
   EXPECT_NEAR(right - left + 1, dpi, 1);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A print to a file whose folder runs out of room part way leaves the file that was there (or
+// none), no part of the new one, and a message that names the file and the reason; with room the
+// same printer then writes the file whole.
+TEST_F(SheetPrintingTest, ARunToAFileThatRunsOutOfRoomKeepsTheOldFileAndSaysWhy) {
+  printMapTicked = true;
+  const std::filesystem::path pdf = folder_ / "sheet.pdf";
+  const std::string oldPdf = "%PDF-1.4 an earlier print" + std::string(2975, '.');
+  constexpr rlim_t kRoom = 4096;  // less than the run's file, more than the old one
+  for (const bool fileBefore : {true, false}) {
+    SCOPED_TRACE(fileBefore ? "a file there before" : "no file there before");
+    std::filesystem::remove(pdf);
+    if (fileBefore) folder_.write("sheet.pdf", oldPdf);
+    const std::vector<std::string> namesBefore = namesIn(folder_.path());
+    dialogs().expectWarning("Exit Print");
+    bool printed = true;
+    {
+      const FileSizeLimit full(kRoom);
+      printed = printSheets();
+    }
+    EXPECT_FALSE(printed);
+    ASSERT_FALSE(dialogs().asked().empty());
+    const std::string& told = dialogs().asked().back().prompt;
+    EXPECT_EQ(told.rfind("Print failure, check printer settings..", 0), 0u) << told;
+    EXPECT_NE(told.find(pdf.string() + ": File too large"), std::string::npos) << told;
+    dialogs().verifyAndReset();
+    if (fileBefore) {
+      EXPECT_EQ(readWholeFileForTest(pdf), oldPdf);
+    }
+    EXPECT_EQ(namesIn(folder_.path()), namesBefore) << "nothing half-written is left";
+
+    ASSERT_TRUE(printSheets());
+    EXPECT_GT(std::filesystem::file_size(pdf), kRoom);
+    EXPECT_EQ(pdfPages(pdf).size(), 3u);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "shell/file_helpers.h"
 #include "shell/preferences.h"
 #include "pattern/pattern_edit_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/preferences_fixture.h"
 #include "support/test_support.h"
 
@@ -110,6 +112,35 @@ TEST_F(PreferencesWindowTest, CloseBoxAfterRestoreKeepsDefaultsInMemoryOnly) {
   });
   EXPECT_EQ(farnPATTERNLINECOLOR, 100 + 256 * 100 + 65536 * 100);
   EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+  EXPECT_EQ(fileLines("Preferences"), savedFile_);
+}
+
+// When the copy cannot be written as the window opens, Cancel gives back the saved settings,
+// never those of a copy left from an earlier time.
+TEST_F(PreferencesWindowTest, CancelNeverGivesBackACopyFromAnEarlierTime) {
+  ltvoLINECOLOR = 7;
+  ASSERT_TRUE(writePreferences("tempPreferences"));
+  ltvoLINECOLOR = kUserLineColor;
+  auto full = std::make_unique<FileSizeLimit>(64);
+  openWith([&full](frmPreferences& window) {
+    full.reset();
+    window.btnLTVORestore->click();
+    window.btnCancel->click();
+  });
+  EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+}
+
+// OK that cannot save says which file and why, and leaves the saved file as it was.
+TEST_F(PreferencesWindowTest, OkThatCannotSaveSaysWhichFileAndWhy) {
+  dialogs().expectMessage("Preferences Not Saved", msgbox::kOk);
+  openWith([](frmPreferences& window) {
+    window.btnFarnRestore->click();
+    const FileSizeLimit full(64);
+    window.btnOK->click();
+  });
+  ASSERT_EQ(dialogs().asked().size(), 1u);
+  const std::string& told = dialogs().asked().back().prompt;
+  EXPECT_NE(told.find(preferencesFolder() + "Preferences: File too large"), std::string::npos) << told;
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
 }
 
