@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board_state_at_messages.h"
 #include "machine_window_folders.h"
 #include "frontpanel/panel_keys.h"
 #include "machinelink/wire_protocol.h"
@@ -198,30 +199,6 @@ class MessagesShownForReal : public DialogBackend {
   std::string openFile(const FileDialogRequest& request) override { return dialogs().openFile(request); }
   std::string saveFile(const FileDialogRequest& request) override { return dialogs().saveFile(request); }
   std::optional<RgbColor> chooseColor(RgbColor initial) override { return dialogs().chooseColor(initial); }
-};
-
-// While it lives, each message is answered by the script, and the motor board's state as the
-// message comes is noted: whether its motors are engaged and its head runs.
-class BoardStateAtEachMessage : public DialogBackend {
- public:
-  explicit BoardStateAtEachMessage(std::shared_ptr<SimMachine> machine)
-      : machine_(std::move(machine)) {
-    setDialogBackend(this);
-  }
-  ~BoardStateAtEachMessage() override { setDialogBackend(&dialogs()); }
-  int messageBox(const std::string& prompt, int style, const std::string& title) override {
-    engagedAtMessage.push_back(machine_->motor().engaged());
-    headRunningAtMessage.push_back(machine_->motor().headRunning());
-    return dialogs().messageBox(prompt, style, title);
-  }
-  std::string openFile(const FileDialogRequest& request) override { return dialogs().openFile(request); }
-  std::string saveFile(const FileDialogRequest& request) override { return dialogs().saveFile(request); }
-  std::optional<RgbColor> chooseColor(RgbColor initial) override { return dialogs().chooseColor(initial); }
-
-  std::vector<bool> engagedAtMessage, headRunningAtMessage;
-
- private:
-  std::shared_ptr<SimMachine> machine_;
 };
 
 // A click on the panel as a real one comes, through the window system, where Qt's modal check
