@@ -1285,7 +1285,13 @@ void resumeSewing() {
   // The sewing screen comes as the key is taken: the board is read and the motors engaged for
   // seconds before anything moves, and a key pressed then (on that screen, a Stop) stops it.
   const std::int16_t asked = showTheWorkAtOnce(kSewingScreen);
-  resumeTheRun();
+  try {
+    resumeTheRun();
+  } catch (...) {
+    // The error is shown where the resume was asked, not over a sewing screen that stands.
+    backWhereTheWorkWasAsked(kSewingScreen, asked);
+    throw;
+  }
   if (currentScreen != kSewingScreen) return;
   // The run did not begin: a stop asked meanwhile is made as any stop of the run, on the
   // stopped screen; a refusal is shown where the resume was asked.

@@ -279,7 +279,13 @@ void traceFromTheStart(bool (*toTheStart)()) {
   const ProgramTraceRunning running;
   const std::int16_t asked = showTheWorkAtOnce(kProgramTraceScreen);
   jogFailure = JogFailure::none;
-  const bool there = toTheStart();
+  bool there = false;
+  try {
+    there = toTheStart();
+  } catch (...) {
+    backWhereTheWorkWasAsked(kProgramTraceScreen, asked);
+    throw;
+  }
   if (there && !carriageStopAsked()) {
     traceProgLoop();
     return;
