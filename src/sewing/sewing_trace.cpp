@@ -265,6 +265,7 @@ void traceTheTableAndJogBack() {
 
 namespace {
 
+// The program trace under way, from its key on (nested: the trace within its start).
 struct ProgramTraceRunning {
   ProgramTraceRunning() : before(std::exchange(programTraceRunning, true)) {}
   ~ProgramTraceRunning() { programTraceRunning = before; }
