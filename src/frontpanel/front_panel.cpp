@@ -178,6 +178,7 @@ void clsFrontPanel::loadFPScreen(int enumVal) {
   // The whole display is drawn afresh: no key held back before needs drawing over.
   keyHeldBack_.fill(false);
   textScreenShown_ = enumVal != 0 && mode == "TEXT3";
+  footerShown_.clear();
   if (enumVal == 0) {
     sendDisplayCommand("DISPLAY LOGO");
     return;
@@ -190,6 +191,7 @@ void clsFrontPanel::loadFPScreen(int enumVal) {
       if (buttonEnable(n) == "1") sendKey(n, buttonText(n), buttonInvert(n));
     }
     sendDisplayCommand("FOOTER TEXT", leftJustify(footerText, kDisplayLineWidth, 1));
+    footerShown_ = footerText;
   }
   sendDisplayCommand(backlightCommand(backLight));
 }
@@ -259,6 +261,7 @@ void clsFrontPanel::setBackLight(const std::string& bColor) {
 
 void clsFrontPanel::changeFooterText(const std::string& textFooter) {
   sendDisplayCommand("FOOTER TEXT", leftJustify(textFooter, kDisplayLineWidth, 1));
+  footerShown_ = textFooter;
 }
 
 void clsFrontPanel::showRefusal(const std::string& textFooter) {

@@ -59,6 +59,8 @@ class clsFrontPanel {
   void setBackLight(const std::string& bColor);
   // Sends a footer line; footerText keeps the screen's own footer.
   void changeFooterText(const std::string& textFooter);
+  // The footer line on the display: the screen's own, or the one sent over it since.
+  const std::string& footerShown() const { return footerShown_; }
   // Red backlight and the reason in the footer: something the operator asked for was refused.
   void showRefusal(const std::string& textFooter);
 
@@ -92,6 +94,7 @@ class clsFrontPanel {
   // Whether the display shows a TEXT3 screen drawn from the properties (not the logo).
   bool textScreenShown_ = false;
   bool keysHeld_ = false;
+  std::string footerShown_;
   // The keys whose drawing was held back.
   std::array<bool, 8> keyHeldBack_{};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -424,6 +425,13 @@ std::int16_t convertToButtonNum(const std::string& code) {
 namespace {
 bool keepScreenRequested = false;
 std::function<void()> keyOnlyStops;
+// A key kept while the machine did work behind a standing screen, to act once the action ends.
+struct KeptKey {
+  std::int16_t screen = 0;
+  std::int16_t key = 0;
+  std::string invert;  // its label's own invert flag
+};
+std::optional<KeptKey> keptKey;
 // Screens drawn so far (made current and sent to the display board).
 std::uint64_t screensDrawn = 0;
 }  // namespace
@@ -433,6 +441,31 @@ KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
 KeysOnlyStopScope::~KeysOnlyStopScope() { keyOnlyStops = std::move(previous_); }
 
 void keepCurrentScreen() { keepScreenRequested = true; }
+
+namespace {
+
+// The first key the screen shown acts on is kept, its label inverted to show it was taken.
+void keepKeyForAfterTheAction() {
+  const std::int16_t key = convertToButtonNum(keystate);
+  if (keptKey || key == 0 || frontPanel.buttonEnable(key) != "1") return;
+  if (findKeyBinding(currentScreen, key) == nullptr) return;
+  keptKey = KeptKey{currentScreen, key, frontPanel.buttonInvert(key)};
+  frontPanel.invertButtonText(keptKey->invert == "1" ? "0" : "1", key);
+}
+
+// The kept key acts as pressed now, on the screen it was pressed on if that still stands.
+void actOnTheKeptKey() {
+  const std::optional<KeptKey> kept = std::exchange(keptKey, std::nullopt);
+  if (!kept || currentScreen != kept->screen) return;
+  frontPanel.invertButtonText(kept->invert, kept->key);
+  keystate = std::to_string(1 << (kept->key - 1));
+  dispatchKey();
+}
+
+}  // namespace
+
+KeysWaitForTheActionScope::KeysWaitForTheActionScope() : keep_(keepKeyForAfterTheAction) {}
+KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
 
 namespace {
 
@@ -476,6 +509,7 @@ void dispatchKey() {
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
   const bool machineActed = motorFramesWritten() != motorFramesBefore;
   if (fresh && (screensDrawn != drawnBefore || machineActed)) dropKeysPressedMeanwhile();
+  if (fresh) actOnTheKeptKey();
 }
 
 namespace {
@@ -502,6 +536,25 @@ void loadktScreen(std::int16_t enumVal) {
 
 void loadktScreenOver(std::int16_t enumVal) {
   if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens);
+}
+
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen) {
+  const std::int16_t asked = currentScreen;
+  if (asked != workScreen) loadktScreenOver(workScreen);
+  return asked;
+}
+
+void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked) {
+  if (currentScreen != workScreen || asked == workScreen) return;
+  const std::string footer = frontPanel.footerShown();
+  const std::string backlight = frontPanel.backLight;
+  const bool refusalShown = footer != frontPanel.footerText;
+  const bool backlightChanged =
+      backlightCommand(backlight) !=
+      backlightCommand(frontPanel.screenFields()[screenfield::kBackColor]);
+  loadktScreenOver(asked);
+  if (refusalShown) frontPanel.changeFooterText(footer);
+  if (backlightChanged) frontPanel.setBackLight(backlight);
 }
 
 void holdKeysUntilTheActionEnds() {

@@ -72,9 +72,32 @@ class KeysOnlyStopScope {
  private:
   std::function<void()> previous_;
 };
+// While one exists, a key read from the display board does not act at once: the machine does
+// work of its own behind the screen shown (the thread cut), whose labels stand. The first key
+// the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
+// the action under way has ended, if the screen still stands; keys after it go no further.
+class KeysWaitForTheActionScope {
+ public:
+  KeysWaitForTheActionScope();
+  ~KeysWaitForTheActionScope();
+  KeysWaitForTheActionScope(const KeysWaitForTheActionScope&) = delete;
+  KeysWaitForTheActionScope& operator=(const KeysWaitForTheActionScope&) = delete;
+
+ private:
+  KeysOnlyStopScope keep_;
+};
 // Called by an action that refuses its key: the screen shown (and its footer) stays, the key's
 // next screen is not drawn.
 void keepCurrentScreen();
+
+// The screen of the work a key starts (the sewing screen of a resume, the program trace's)
+// drawn over the screen shown as the key is taken, before the work reads the boards and engages
+// the motors for seconds: the operator sees at once that the key was taken, and its keys are
+// those of the work. Answers the screen it replaced (the work's own when it was shown already).
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen);
+// The work was refused before it began, its screen still shown: the screen it replaced comes
+// back, with the footer and the backlight the refusal showed over the work's screen.
+void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked);
 
 // The name of the shipped screen file of that screen ("Sewing Stopped.txt" for 19); "" for a
 // screen the program does not know.

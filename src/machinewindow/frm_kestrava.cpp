@@ -997,6 +997,10 @@ void frmKestrava::btnStart_Click() {
     if (remoteDisplayOn == 1) afterMachineStops([this] { btnStart_Click(); });
     return;
   }
+  if (machineIoBusy()) {
+    afterTheLinkIsIdle([this] { btnStart_Click(); });
+    return;
+  }
   guarded([this] {
     const bool starting = btnStart->text() == kStartCaption;
     if (starting && !keptRunSettled()) return;
@@ -1136,6 +1140,11 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (machineIoBusy()) {
+    afterTheLinkIsIdle([this] { close(); });
+    event->ignore();
+    return;
+  }
   if (inAction_) {
     event->ignore();
     return;
@@ -1164,9 +1173,15 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
   }
 }
 
+bool frmKestrava::machineAtRest() { return !machineBusy() && !machineIoBusy(); }
+
 void frmKestrava::afterMachineStops(std::function<void()> then) {
   requestMachineStop();
   leaveStoppedTheMachine_ = true;
+  afterTheLinkIsIdle(std::move(then));
+}
+
+void frmKestrava::afterTheLinkIsIdle(std::function<void()> then) {
   afterStop_ = std::move(then);
   if (stopWait_.isEnabled()) return;
   stopGiveUpAt_ = tickCount() + kStopWaitMs;
@@ -1176,7 +1191,7 @@ void frmKestrava::afterMachineStops(std::function<void()> then) {
 }
 
 void frmKestrava::checkMachineStopped() {
-  const bool stopped = !machineBusy();
+  const bool stopped = machineAtRest();
   if (stopped && inAction_) {
     // The machine stands; a window this one opened (the self test) goes first.
     QWidget* modal = QApplication::activeModalWidget();

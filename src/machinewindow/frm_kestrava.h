@@ -231,6 +231,12 @@ class frmKestrava : public QDialog {
   // idle and no action of this window left). When it has not stopped within the bounded wait
   // (a board that does not answer), says so and drops `then`: the window stays.
   void afterMachineStops(std::function<void()> then);
+  // `then` once the frame or read of the link under way has ended (a click taken by the events
+  // its wait pumps): what it sends to the boards would wait behind it, and a message after it
+  // would tell of a machine state the boards have not taken yet.
+  void afterTheLinkIsIdle(std::function<void()> then);
+  // What stops the machine has ended, and no frame or read of the link is under way.
+  static bool machineAtRest();
   void checkMachineStopped();
 
   Timer stopWait_;

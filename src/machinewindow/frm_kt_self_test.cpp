@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/self_test.h"
 #include "pattern/helpers.h"
@@ -144,6 +146,14 @@ template <typename Work>
 void frmKtSelfTest::guarded(Work work) {
   // The tests wait on the boards and pump events: one action at a time.
   if (busy_) return;
+  // A click taken by the events a wait of the link pumps: what the action sends would wait
+  // behind that wait, and its messages would tell of motors the board has not switched off yet.
+  if (machineIoBusy()) {
+    deferAfterIo([window = QPointer<frmKtSelfTest>(this), work] {
+      if (window) window->guarded(work);
+    });
+    return;
+  }
   busy_ = true;
   const MachineBusyScope machine;
   try {

@@ -121,12 +121,18 @@ void markFinishedEnd(std::int32_t n) {
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
 // when the run resumes at that end (the head has long been off). The cut runs its course with
-// the run on the panel (the cutter works): a stop key pressed meanwhile is read, and the stop
-// is made once the cut is done.
+// the run on the panel (the cutter works): a stop key pressed meanwhile is read, the footer
+// says at once that the stop comes once the cut is done, and it is made then.
 void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
-  cutThread([] { pollStopKeys(); });
+  bool stopShown = false;
+  cutThread([&stopShown] {
+    pollStopKeys();
+    if (stopShown || (faultFlag != 1 && !machineStopRequested())) return;
+    frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
+    stopShown = true;
+  });
   finishedEnd.cut = finishedEnd.stitch != 0;
 }
 
@@ -433,16 +439,18 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY), the
 // motors engaged on the way (the same place: only engaged). The run is shown once the carriage
 // is to move: also where it stood in place as read, and was pushed before the motors engaged.
-// Should it not get there, the screen the resume came from comes back with the reason (or the
-// stopped screen, for a stop asked on the way).
+// Should it not get there, the reason is shown (the resume takes it back to the screen it came
+// from), or the stopped screen for a stop asked on the way.
 bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
-  const std::int16_t shown = currentScreen;
-  if (jogToPoint(x, y, toX, toY, showTheRun)) return true;
-  if (currentScreen == shown) return false;  // nothing moved: the failure is shown there
+  bool moved = false;
+  const auto beforeMoving = [&moved] {
+    moved = true;
+    showTheRun();
+  };
+  if (jogToPoint(x, y, toX, toY, beforeMoving)) return true;
+  if (!moved) return false;  // nothing moved: the failure is shown
   if (carriageStopAsked() || jogFailure == JogFailure::stopped) return stopBetweenSteps(i);
-  const JogFailure failure = jogFailure;
-  loadktScreen(shown);
-  showJogFailure(failure);
+  showJogFailure(jogFailure);
   return false;
 }
 
@@ -1205,15 +1213,19 @@ bool eightSeriesHeadReady() {
   return false;
 }
 
-void resumeSewing() {
-  currentProcedure = "resumeSewing ";
-  if (lastStitch < 1) return;
+namespace {
+
+// The resume, its sewing screen shown. Refused before the run begins, it leaves that screen
+// with the reason in its footer; a stop asked before then is left for the caller to make.
+void resumeTheRun() {
   if (isEightSeries() && !eightSeriesHeadReady()) return;
+  if (carriageStopAsked()) return;
   // Still on the switch it stopped at: the operator moves the carriage off first.
   if (askLimitSwitches() && limitFlagsSet()) {
     showLimitMessage();
     return;
   }
+  if (carriageStopAsked()) return;
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
     // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on;
@@ -1265,6 +1277,31 @@ void resumeSewing() {
   rampUpFrom(resumeStitch);
 }
 
+}  // namespace
+
+void resumeSewing() {
+  currentProcedure = "resumeSewing ";
+  if (lastStitch < 1) return;
+  // The sewing screen comes as the key is taken: the board is read and the motors engaged for
+  // seconds before anything moves, and a key pressed then (on that screen, a Stop) stops it.
+  const std::int16_t asked = showTheWorkAtOnce(kSewingScreen);
+  try {
+    resumeTheRun();
+  } catch (...) {
+    // The error is shown where the resume was asked, not over a sewing screen that stands.
+    backWhereTheWorkWasAsked(kSewingScreen, asked);
+    throw;
+  }
+  if (currentScreen != kSewingScreen) return;
+  // The run did not begin: a stop asked meanwhile is made as any stop of the run, on the
+  // stopped screen; a refusal is shown where the resume was asked.
+  if (faultFlag == 1 || machineStopRequested()) {
+    stopBetweenSteps(resumeStitch);
+    return;
+  }
+  backWhereTheWorkWasAsked(kSewingScreen, asked);
+}
+
 void resumeWithoutTieOff() {
   noTieOffFlag = 1;
   resumeSewing();
@@ -1310,6 +1347,16 @@ void continueSewing() {
 
 void requestSewStop() { askStop(StopCause::key); }
 
+void cutThreadFromAKey() {
+  const std::string footer = frontPanel.footerShown();
+  frontPanel.changeFooterText(kCuttingFooter);
+  {
+    const KeysWaitForTheActionScope keysWait;
+    cutThread([] { pollDisplay(); });
+  }
+  frontPanel.changeFooterText(footer);
+}
+
 void stopSewing() {
   disableMotors();
   sewOff();
@@ -1328,7 +1375,7 @@ void installSewingLoop() {
   setSewingKeyAction("continueAfterTrim", [] { continueAfterTrim(); });
   setSewingKeyAction("continueSewing", [] { continueSewing(); });
   setSewingKeyAction("cutThread", [] {
-    cutThread();
+    cutThreadFromAKey();
     // At a finished end the thread is cut now: the run that goes on from it cuts no more.
     if (finishedEnd.stitch != 0) finishedEnd.cut = true;
   });

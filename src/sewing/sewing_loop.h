@@ -25,6 +25,10 @@ inline constexpr std::int32_t kLoopFinished = 12345678;
 inline constexpr const char* kFrameRefusedFooter = "MOTOR LINK ERROR";
 // The footer of a stop after which the carriage was not where the moves should have left it.
 inline constexpr const char* kOffThePathFooter = "CARRIAGE OFF PATH";
+// The footer over the sewing screen of a stop asked while the run's cut goes on.
+inline constexpr const char* kStoppingAfterTheCutFooter = "STOPPING AFTER CUT";
+// The footer while the cut from a key goes on: keys pressed meanwhile act once it is done.
+inline constexpr const char* kCuttingFooter = "CUTTING, KEYS WAIT";
 // Whether the last stop of the loop found the carriage off the stitches it was sent along.
 extern bool carriageOffThePath;
 
@@ -87,6 +91,9 @@ void restartProgram();
 void continueAfterTrim();
 void continueSewing();
 void requestSewStop();
+// Cut Thread from a key of the display board: the footer says it cuts for as long as it does
+// (some 7 s), and a key pressed meanwhile acts once the cut is done.
+void cutThreadFromAKey();
 // Screen 9; key 8 disabled for Multi-Point with Border Only.
 void showSewingDone();
 void stopSewing();

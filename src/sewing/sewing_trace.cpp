@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
@@ -192,6 +193,14 @@ void stopTheProgramTrace() {
   showReadyScreen();
 }
 
+// While the carriage goes back to stitch 1 the footer says so; a key then stops it (the trace's
+// Stop, or on the ready screen any key).
+void goBackToStitchOne(std::int32_t k) {
+  frontPanel.changeFooterText(kGoingToStartFooter);
+  jogToPoint(sewStitchTable(k, 3), sewStitchTable(k, 4), sewStitchTable(1, 1),
+             sewStitchTable(1, 2));
+}
+
 // The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
 void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
@@ -244,8 +253,7 @@ void traceTheTableAndJogBack() {
   sendMotorCommand("SEND");
   // The carriage has to finish the traced moves before the jog back starts from their end.
   if (!stoppedOnTheWay) waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
-  jogToPoint(sewStitchTable(k, 3), sewStitchTable(k, 4), sewStitchTable(1, 1),
-             sewStitchTable(1, 2));
+  goBackToStitchOne(k);
   sendMotorCommand("SEND");
   double x = 0, y = 0;
   getEncoderPosition(x, y);
@@ -255,12 +263,46 @@ void traceTheTableAndJogBack() {
 
 }  // namespace
 
+namespace {
+
+// The program trace under way, from its key on (nested: the trace within its start).
+struct ProgramTraceRunning {
+  ProgramTraceRunning() : before(std::exchange(programTraceRunning, true)) {}
+  ~ProgramTraceRunning() { programTraceRunning = before; }
+  bool before;
+};
+
+// The trace follows the table from its first stitch: without the carriage there it would trace
+// the pattern shifted. Its screen comes as the key is taken, for the stitches are made and the
+// carriage goes to the start first; its Stop stops that too, back on the ready screen. Not
+// there for another reason, the ready screen comes back with the reason.
+void traceFromTheStart(bool (*toTheStart)()) {
+  const ProgramTraceRunning running;
+  const std::int16_t asked = showTheWorkAtOnce(kProgramTraceScreen);
+  jogFailure = JogFailure::none;
+  bool there = false;
+  try {
+    there = toTheStart();
+  } catch (...) {
+    backWhereTheWorkWasAsked(kProgramTraceScreen, asked);
+    throw;
+  }
+  if (there && !carriageStopAsked()) {
+    traceProgLoop();
+    return;
+  }
+  if (takeUpStop().any() || jogFailure == JogFailure::stopped) {
+    if (currentScreen == kProgramTraceScreen) showReadyScreen();
+    return;
+  }
+  backWhereTheWorkWasAsked(kProgramTraceScreen, asked);
+}
+
+}  // namespace
+
 void traceProgLoop() {
   currentProcedure = "traceProgLoop ";
-  struct Running {
-    Running() { programTraceRunning = true; }
-    ~Running() { programTraceRunning = false; }
-  } running;
+  const ProgramTraceRunning running;
   traceTheTableAndJogBack();
   // A stop asked during the trace (its key, a key of another screen, a fault of the link) has
   // been honoured, wherever it ended the trace: left asked for, it would stop every later jog
@@ -268,19 +310,9 @@ void traceProgLoop() {
   takeUpStop();
 }
 
-// The trace follows the table from its first stitch: without the carriage there (the jog
-// failed, the screen says why) it would trace the pattern shifted.
-void startAndTraceProgram() {
-  if (!borderAndStartPosition()) return;
-  loadktScreen(kProgramTraceScreen);
-  traceProgLoop();
-}
+void startAndTraceProgram() { traceFromTheStart(borderAndStartPosition); }
 
-void restitchStartAndTrace() {
-  if (!restitchAndStartPosition()) return;
-  loadktScreen(kProgramTraceScreen);
-  traceProgLoop();
-}
+void restitchStartAndTrace() { traceFromTheStart(restitchAndStartPosition); }
 
 void installSewingTrace() {
   setKeyAction("traceBackward", [](std::int16_t& key) {

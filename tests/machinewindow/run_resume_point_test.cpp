@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board_state_at_messages.h"
 #include "machine_window_folders.h"
 #include "frontpanel/panel_keys.h"
 #include "machinelink/wire_protocol.h"
@@ -132,14 +133,15 @@ class RunResumePoint : public PlacementOnSim {
   }
 
   // Sews from the at-start screen and clicks the close box once half the pattern is sewn
-  // (between two frames, as a click comes); answers the message that follows.
-  void closeMidRun() {
+  // (between two frames, as a click comes, or within a wait of the link, whose events a click
+  // may come with); answers the message that follows.
+  void closeMidRun(bool withinALinkWait = false) {
     machine->motor().clearLogs();
     dialogs().expectMessage(kTitle, msgbox::kOk);
     const std::size_t half = static_cast<std::size_t>(lastStitch / 2);
     watcher.setInterval(5);
-    watcher.onTick([this, half] {
-      if (sewn() < half || machineIoBusy()) return;
+    watcher.onTick([this, half, withinALinkWait] {
+      if (sewn() < half || machineIoBusy() != withinALinkWait) return;
       watcher.setEnabled(false);
       window->close();
     });
@@ -255,6 +257,30 @@ TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
     sewnAfter.insert(sewnAfter.begin(), sewnBefore.begin(), sewnBefore.end());
     int joined = 0;
     EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined), tableAsSewn(1));
+    dialogs().verifyAndReset();
+    window.reset();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The close box clicked while the run sews, between two frames of the link or within a wait of
+// it, heads 16 and 22: the message that says the motors are now off comes once the motor board
+// has taken MOTOR DISABLE and DISENGAGE, the head off, and not before.
+TEST_F(RunResumePoint, TheMessageThatTheMotorsAreOffComesOnceTheBoardHasThemOff) {
+  for (const auto& [headModel, withinALinkWait] :
+       {std::tuple{16, false}, {16, true}, {22, false}, {22, true}}) {
+    SCOPED_TRACE("head " + std::to_string(headModel) +
+                 (withinALinkWait ? ", clicked within a wait of the link" : ""));
+    ASSERT_NO_FATAL_FAILURE(readyAtTheStart(headModel));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(headModel)));
+    BoardStateAtEachMessage board(machine);
+    closeMidRun(withinALinkWait);
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_NE(dialogs().asked()[0].prompt.find("the motors are now off"), std::string::npos);
+    EXPECT_EQ(board.engagedAtMessage, std::vector<bool>{false});
+    EXPECT_EQ(board.headRunningAtMessage, std::vector<bool>{false});
     dialogs().verifyAndReset();
     window.reset();
     closeDevices();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 
+#include "board_state_at_messages.h"
 #include "frontpanel/screen_files.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
@@ -216,6 +217,43 @@ TEST_F(SelfTest, TestRectangleFromWhereTheCarriageStands) {
   EXPECT_EQ(moves[12], "MOVE ABS 2300 230 E E");
   EXPECT_EQ(moves.back(), "MOVE ABS 0 0 E E");
   EXPECT_TRUE(machine->motor().limitLog().empty());
+}
+
+// The motor test's button clicked while the program waits on the link (a click comes with the
+// events such a wait pumps), the motors engaged, heads 16 and 22 on the link's timing: the
+// message that asks for the carriage to be moved by hand comes once the board has its motors
+// off, and the test then runs.
+TEST_F(SelfTest, TheMotorTestAsksForAPushOnlyOnceTheMotorsAreOff) {
+  for (int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    connect(model);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    frmKtSelfTest window;
+    window.btnMotorEngage->click();
+    runFor(500);
+    ASSERT_TRUE(machine->motor().engaged());
+    dialogs().expectMessage("Motor Test", msgbox::kOk,
+                            "Move Sewing Maching to center of sewing area.");
+    const BoardStateAtEachMessage board(machine);
+    bool clicked = false;
+    Timer click;
+    click.setInterval(1);
+    click.onTick([&] {
+      if (clicked || !machineIoBusy()) return;
+      clicked = true;
+      window.btnRunMotors->click();
+    });
+    click.setEnabled(true);
+    double x = 0, y = 0;
+    getMotorPosition(x, y);
+    click.setEnabled(false);
+    runFor(10000);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(board.engagedAtMessage, std::vector<bool>{false});
+    EXPECT_TRUE(sent(machine->motor(), "SET ORIGIN"));
+    dialogs().verifyAndReset();
+    closeDevices();
+  }
 }
 
 }  // namespace

@@ -345,5 +345,114 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
   }
 }
 
+// Trace Pattern on the ready screen, head 22 on the link's timing, the carriage pushed away from
+// the start: the trace's screen comes within 300 ms of the key, before the motor board is read
+// (the stitches are made and the carriage goes to the start first). Its Stop on the way to the
+// start stops the carriage there, back on the ready screen. Its Stop while it traces brings the
+// ready screen, whose footer says the carriage goes to the start for as long as it does (its keys
+// come once it is there), and a key pressed then stops it where it is.
+TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes) {
+  connectCalibrated(22);
+  loadZigzag();
+  ready();
+  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  enum class Stop { none, onTheWayToTheStart, whileTracing, whileTracingThenGoingBack };
+  struct Case {
+    const char* what;
+    Stop stop;
+    bool endsAtTheStart;
+  };
+  const Case cases[] = {
+      {"traced whole", Stop::none, true},
+      {"stopped on the way to the start", Stop::onTheWayToTheStart, false},
+      {"stopped while tracing", Stop::whileTracing, true},
+      {"stopped while tracing, then a key while going back", Stop::whileTracingThenGoingBack,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+    ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+    disableMotors();
+    carriageTo(24, 16);
+    runFor(1000);
+    machine->motor().clearLogs();
+    const auto moveTo = [this](std::int32_t stitch) {
+      const std::string to = "MOVE ABS " + std::to_string(sewStitchTable(stitch, 3)) + " " +
+                             std::to_string(sewStitchTable(stitch, 4)) + " ";
+      for (const std::string& line : machine->motor().commandLog()) {
+        if (line.rfind(to, 0) == 0) return true;
+      }
+      return false;
+    };
+    std::int64_t displayChangedMs = -1, motorCommandMs = -1;
+    std::string footerAt300Ms;
+    std::vector<std::string> footersGoingBack;
+    int stopsPressed = 0;
+    const std::string readyFooter = screen().footer;
+    const std::int64_t keyAt = tickCount();
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      machine->display().advance();
+      const std::int64_t ms = tickCount() - keyAt;
+      if (displayChangedMs < 0 && screen().footer != readyFooter) displayChangedMs = ms;
+      if (motorCommandMs < 0 && !machine->motor().commandLog().empty()) motorCommandMs = ms;
+      if (ms <= 300) footerAt300Ms = screen().footer;
+      const bool moving = machine->motor().moving();
+      if (moving && stopsPressed > 0 && currentScreen == kReadyScreen) {
+        footersGoingBack.push_back(screen().footer);
+      }
+      // Tracing, 3 in and more from the start.
+      const auto counters = machine->motor().motorCounters();
+      const bool tracing =
+          lastStitch > 2 && moveTo(2) &&
+          std::hypot(static_cast<double>(counters[0] - sewStitchTable(1, 1)),
+                     static_cast<double>(counters[1] - sewStitchTable(1, 2))) > 3 * 8000.0 / 7;
+      const bool pressStop =
+          (c.stop == Stop::onTheWayToTheStart && stopsPressed == 0 && moving && ms > 1000 &&
+           !tracing) ||
+          ((c.stop == Stop::whileTracing || c.stop == Stop::whileTracingThenGoingBack) &&
+           stopsPressed == 0 && tracing) ||
+          (c.stop == Stop::whileTracingThenGoingBack && stopsPressed == 1 &&
+           footersGoingBack.size() > 300);
+      if (pressStop && machine->display().pressKey(stopsPressed == 0 ? 4 : 1)) ++stopsPressed;
+    });
+    look.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(2));
+    runFor(1000);
+    for (int i = 0; i < 600 && machineBusy(); ++i) runFor(100);
+    runFor(1000);
+    look.setEnabled(false);
+    EXPECT_GE(displayChangedMs, 0);
+    EXPECT_LE(displayChangedMs, 300);
+    EXPECT_LT(displayChangedMs, motorCommandMs);
+    // The trace's own footer, its title and Stop key following.
+    EXPECT_EQ(footerAt300Ms.rfind("NEEDLE IS OFF", 0), 0u) << footerAt300Ms;
+    EXPECT_EQ(currentScreen, kReadyScreen) << screen().footer;
+    EXPECT_EQ(faultFlag, 0);
+    EXPECT_FALSE(machine->motor().moving());
+    const auto counters = machine->motor().motorCounters();
+    const bool atTheStart =
+        counters[0] == sewStitchTable(1, 1) && counters[1] == sewStitchTable(1, 2);
+    EXPECT_EQ(atTheStart, c.endsAtTheStart);
+    if (c.stop == Stop::none) continue;
+    EXPECT_EQ(stopsPressed, c.stop == Stop::whileTracingThenGoingBack ? 2 : 1);
+    if (c.stop == Stop::onTheWayToTheStart) {
+      EXPECT_FALSE(moveTo(1)) << "traced after the stop";
+      continue;
+    }
+    ASSERT_GT(footersGoingBack.size(), 300u);
+    std::size_t other = 0;
+    for (const std::string& footer : footersGoingBack) {
+      other += footer.rfind("GOING TO START", 0) != 0;
+    }
+    EXPECT_EQ(other, 0u) << "going back under another footer: " << footersGoingBack.front();
+    // The ready screen stands whole with its keys once the carriage stands.
+    EXPECT_EQ(screen().footer.rfind("CHOOSE HOW TO START", 0), 0u) << screen().footer;
+    EXPECT_TRUE(screen().keys[1].enabled);
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

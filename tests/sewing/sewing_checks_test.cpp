@@ -272,8 +272,18 @@ TEST_F(RunChecks, ARefusedHeadStartIsSentAgainOrStopsTheRun) {
                  std::to_string(c.refusals) + (c.atResume ? " at a resume" : " at the start") +
                  " tie-offs " + std::to_string(c.tieOffs));
     const bool stops = c.refusals >= 3;
-    const auto trigger = [this, &c] {
-      return currentScreen == kSewingScreen && lastFrameStartsWith(c.after);
+    // A resume shows the sewing screen as its key is taken, then reads the carriage where it
+    // stands and on its stitch (the encoders twice) before it asks the board once more and
+    // starts the head: that last question is the frame before the head's start.
+    std::size_t framesAtTheKey = 0;
+    const auto trigger = [this, &c, &framesAtTheKey] {
+      if (currentScreen != kSewingScreen || !lastFrameStartsWith(c.after)) return false;
+      if (!c.atResume) return true;
+      const std::vector<std::string>& frames = machine->motor().frameLog();
+      const auto encoderReads =
+          std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(framesAtTheKey), frames.end(),
+                        [](const std::string& frame) { return frame.rfind("RP", 0) == 0; });
+      return encoderReads >= 2;
     };
     sewAndStopAt(c.model, c.atResume ? 20 : SIZE_MAX, {}, [&] {
       SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
@@ -283,6 +293,7 @@ TEST_F(RunChecks, ARefusedHeadStartIsSentAgainOrStopsTheRun) {
     if (c.atResume) {
       ASSERT_EQ(currentScreen, kStoppedScreen);
       sewnBefore = sewnCount();
+      framesAtTheKey = machine->motor().frameLog().size();
       damageFrames(c.refusals, trigger);
       press(7);
     }

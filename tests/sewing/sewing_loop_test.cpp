@@ -556,7 +556,12 @@ TEST_F(WholeRun, LimitSwitchStopsTheRunOnTheStitchItCut) {
     EXPECT_EQ(machine->motor().motorCounters()[0], atX);
 
     press(7);
+    runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kStoppedScreen);
+    // Refused where it was asked: the stopped screen with the way off the switch, in red.
+    EXPECT_NE(machine->display().screen().footer.find("MOVE TOWARDS LEFT"), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_EQ(machine->display().screen().backlight, 1);
     EXPECT_EQ(machine->motor().motorCounters()[0], atX);
     EXPECT_EQ(machine->motor().limitLog().size(), 1u);
 

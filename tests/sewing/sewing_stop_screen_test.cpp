@@ -129,8 +129,9 @@ class StopScreenOnTheLink : public WholeRun {
 // 51 ms (the pause after every display frame) later. The footer comes within 300 ms of the key,
 // the head's pause after SEW OFF at a trim included; later at the jump to the next section (the
 // jog's own STOP and the two readings that see the carriage stand, then the run's STOP and SEW
-// OFF), and once the cut is done when the key came during it (the cutter runs its course with
-// the sewing screen shown). A resume from the stopped screen sews every stitch.
+// OFF). A key during the cut is answered within 300 ms too, by a footer saying the stop comes
+// after it (the cutter runs its course with the sewing screen shown), and the stopped screen
+// follows once the cut is done. A resume from the stopped screen sews every stitch.
 TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysOnceTheStopIsDone) {
   struct Case {
     const char* what;
@@ -138,6 +139,9 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
     std::function<bool(std::optional<std::size_t>)> moment;
     bool stopAndResumeFirst;
     std::int64_t footerWithinMs;
+    // The footer that says the stop was heard before the stopped screen can come (the cut runs
+    // its course first); nullptr: none.
+    const char* heardFooter = nullptr;
   };
   const auto inRow = [this](int row) {
     return std::abs(machine->motor().positionInches()[1] - rowY(row)) < 0.01;
@@ -156,7 +160,8 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
          return sewnCount() >= 84 && inRow(0) && !machine->motor().headRunning() && !cutTaken();
        },
        false, 300},
-      {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 7500},
+      {"during the cut at a trim", [this](auto) { return cutTaken(); }, false, 300,
+       kStoppingAfterTheCutFooter},
       {"at the jump to the next section",
        [this, inRow](auto) {
          return sewnCount() >= 84 && machine->motor().moving() && !inRow(0) && !inRow(1);
@@ -203,9 +208,15 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       loadktScreen(kStoppedScreen);
       runFor(1000);
       EXPECT_EQ(shown, visible(machine->display().screen()));
-      const auto firstFrame = std::find_if(after.steps.begin(), after.steps.end(),
-                                           [](const auto& step) { return step.board == "display"; });
+      const auto isDisplay = [](const auto& step) { return step.board == "display"; };
+      auto firstFrame = std::find_if(after.steps.begin(), after.steps.end(), isDisplay);
       ASSERT_NE(firstFrame, after.steps.end());
+      if (c.heardFooter != nullptr) {
+        EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT " + std::string(c.heardFooter), 0), 0u)
+            << firstFrame->command;
+        firstFrame = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
+        ASSERT_NE(firstFrame, after.steps.end());
+      }
       EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT CHOOSE HOW TO GO ON", 0), 0u)
           << firstFrame->command;
       EXPECT_LE(after.firstChangeMs, c.footerWithinMs);

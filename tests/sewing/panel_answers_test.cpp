@@ -1,0 +1,202 @@
+// The display board answers a key that starts work at once, on the link's own timing: Resume
+// shows the run's screen before the board is read and the motors engaged, a second press on it
+// is that screen's Stop, and Cut Thread says that it cuts while its keys wait for it.
+
+#include "whole_run_fixture.h"
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+// The text as the display shows it: in capitals.
+std::string onTheDisplay(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class PanelAnswers : public WholeRun {
+ protected:
+  // What followed a key, looked at every millisecond from the press on.
+  struct AfterTheKey {
+    std::int64_t displayChangedMs = -1;   // the display's first change
+    std::int64_t motorCommandMs = -1;     // the first command the motor board took
+    std::string footerAt300Ms;            // the footer shown 300 ms after the key
+    std::vector<std::string> footers;     // each footer shown, in turn
+  };
+
+  // Presses `key` now and follows the boards until `run` (which goes on with the key's work) is
+  // over; `meanwhile` is told the ms since the key at each look.
+  AfterTheKey follow(int key, const std::function<void()>& run,
+                     const std::function<void(std::int64_t)>& meanwhile = {}) {
+    AfterTheKey after;
+    SimDisplayBoard& display = machine->display();
+    display.advance();
+    std::string shown = display.screen().footer + display.screen().title;
+    after.footers.push_back(display.screen().footer);
+    const std::size_t motorBefore = machine->motor().commandLog().size();
+    const std::int64_t keyAt = tickCount();
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      display.advance();
+      const std::int64_t ms = tickCount() - keyAt;
+      const std::string now = display.screen().footer + display.screen().title;
+      if (now != shown && after.displayChangedMs < 0) after.displayChangedMs = ms;
+      shown = now;
+      if (display.screen().footer != after.footers.back()) {
+        after.footers.push_back(display.screen().footer);
+      }
+      if (after.motorCommandMs < 0 && machine->motor().commandLog().size() > motorBefore) {
+        after.motorCommandMs = ms;
+      }
+      if (ms <= 300) after.footerAt300Ms = display.screen().footer;
+      if (meanwhile) meanwhile(ms);
+    });
+    look.setEnabled(true);
+    EXPECT_TRUE(display.pressKey(key));
+    run();
+    look.setEnabled(false);
+    return after;
+  }
+
+  // Until the key's action (the run and its stop) is over.
+  void runUntilIdle() {
+    for (int i = 0; i < 900 && machineBusy(); ++i) runFor(100);
+    runFor(1000);
+  }
+
+  bool shows(const std::string& footer, const char* text) {
+    return footer.rfind(onTheDisplay(text), 0) == 0;
+  }
+
+  std::size_t cutsTaken() {
+    std::size_t cuts = 0;
+    for (const std::string& command : machine->motor().commandLog()) {
+      cuts += command.rfind("CUT", 0) == 0;
+    }
+    return cuts;
+  }
+};
+
+// Resume on the stopped screen, heads 7, 16 and 22: the sewing screen comes within 300 ms of the
+// key, before the motor board is read or its motors engaged (some 2 s before anything moves).
+// Pressed once, the run sews on to its end. Pressed again a second later, because nothing seemed
+// to happen, it is that screen's Stop: the run goes back to the stopped screen, with nothing
+// sewn and the resume point as it was, and Resume then sews on from there.
+TEST_F(PanelAnswers, ResumeShowsTheRunAtOnceAndASecondPressIsItsStop) {
+  for (int model : {7, 16, 22}) {
+    for (bool pressedAgain : {false, true}) {
+      SCOPED_TRACE("head " + std::to_string(model) + (pressedAgain ? ", pressed again" : ""));
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+      SewParameters.tieOffs = 2;
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      stopOnceSewn(20);
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      const std::size_t sewnAtTheStop = sewnCount();
+      const std::int32_t stoppedAt = resumeStitch;
+      bool againPressed = false;
+      const AfterTheKey after = follow(
+          7, [this] { runFor(1000); runUntilIdle(); },
+          [&](std::int64_t ms) {
+            if (pressedAgain && !againPressed && ms >= 1000) {
+              againPressed = machine->display().pressKey(7);
+            }
+          });
+      EXPECT_GE(after.displayChangedMs, 0);
+      EXPECT_LE(after.displayChangedMs, 300);
+      EXPECT_TRUE(shows(after.footerAt300Ms, "Any key stops")) << after.footerAt300Ms;
+      EXPECT_LT(after.displayChangedMs, after.motorCommandMs);
+      if (!pressedAgain) {
+        EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+      } else {
+        ASSERT_TRUE(againPressed);
+        EXPECT_EQ(currentScreen, kStoppedScreen);
+        EXPECT_EQ(sewnCount(), sewnAtTheStop);
+        EXPECT_EQ(resumeStitch, stoppedAt);
+        EXPECT_EQ(faultFlag, 0);
+        EXPECT_FALSE(machine->motor().headRunning());
+        resumeToTheEnd();
+      }
+      expectOnlyTableStitches();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// Cut Thread on the done screen (heads 16 and 22) and on the stopped screen (head 22), then keys
+// pressed while the cut runs (some 7 s): within 300 ms the footer says it cuts and that keys
+// wait, and the first key pressed meanwhile (its label inverted at once) acts once the cut is
+// done, as pressed then; a second press is not taken as a key of the screen the first one led
+// to.
+TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItActsOnceItIsDone) {
+  struct Case {
+    const char* what;
+    bool fromTheStop;  // on the stopped screen (its key 2), else the done screen (its key 1)
+    std::vector<std::pair<int, std::int64_t>> keys;  // pressed this many ms after Cut Thread
+    std::int16_t screenAfter;
+    std::size_t cuts;  // taken from Cut Thread on
+  };
+  const Case cases[] = {
+      {"done, then Main Menu", false, {{4, 1500}}, kMainScreen, 1},
+      {"done, then More twice", false, {{5, 1500}, {5, 2500}}, 49, 1},
+      {"done, then Cut Thread again", false, {{1, 1500}}, kDoneScreen, 2},
+      {"stopped, then Resume", true, {{7, 1500}}, kDoneScreen, 1},
+  };
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      // The stopped screen has Cut Thread for head 22 only.
+      if (c.fromTheStop && model != 22) continue;
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+      autoTrimCut = 0;
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      if (c.fromTheStop) stopOnceSewn(20);
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, c.fromTheStop ? kStoppedScreen : kDoneScreen);
+      const std::size_t cutsBefore = cutsTaken();
+      std::size_t pressed = 0;
+      bool invertedAtOnce = false;
+      const AfterTheKey after = follow(
+          c.fromTheStop ? 2 : 1, [this] { runFor(1000); runUntilIdle(); },
+          [&](std::int64_t ms) {
+            if (pressed > 0 && !invertedAtOnce) {
+              const int first = c.keys.front().first;
+              invertedAtOnce = machine->display().screen().keys[static_cast<std::size_t>(first - 1)]
+                                   .inverted &&
+                               ms <= c.keys.front().second + 300;
+            }
+            if (pressed < c.keys.size() && ms >= c.keys[pressed].second &&
+                machine->display().pressKey(c.keys[pressed].first)) {
+              ++pressed;
+            }
+          });
+      ASSERT_EQ(pressed, c.keys.size());
+      EXPECT_LE(after.displayChangedMs, 300);
+      EXPECT_TRUE(shows(after.footerAt300Ms, kCuttingFooter)) << after.footerAt300Ms;
+      EXPECT_TRUE(invertedAtOnce);
+      EXPECT_EQ(currentScreen, c.screenAfter) << machine->display().screen().footer;
+      EXPECT_EQ(cutsTaken() - cutsBefore, c.cuts);
+      if (c.screenAfter == kMainScreen) {
+        EXPECT_FALSE(machine->motor().engaged());
+      }
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
