@@ -1144,9 +1144,9 @@ bool stoppedOnTheEndTieOff() {
 
 // A resume where a stop left the carriage on the END tie-off of the section ending at stitch
 // n: the head starts there (the passes are the knot: no START tie-off), the rest of the passes
-// are sewn, and the run goes on as after any section's end.
-void resumeOnTheEndTieOff() {
-  const StopOnTheEndTieOff stop = *stopOnTheEndTieOff;
+// are sewn, and the run goes on as after any section's end. (A copy: the stop noted is
+// forgotten as the passes begin.)
+void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return;  // the failure is shown
   const std::int32_t n = stop.stitch;
@@ -1182,6 +1182,25 @@ void resumeOnTheEndTieOff() {
   } else if (endSection() && jogToNextSection() && startSection(false)) {
     sewSections(false);
   }
+}
+
+// A resume at the pattern's last stitch with the carriage at its end (or brought there after a
+// push): only the END tie-off is left. Its passes are sewn as after a stop at the start of its
+// first pass: the carriage (pushed away since) goes to the stitch's end with the head off, and
+// the head starts there, so that the knot is sewn and not traced. The passes start where the
+// resume does and go back over the last stitch: they knot the seam's start and its end, and no
+// START tie-off is sewn over them. Without passes nothing is left to sew, and the head is not
+// started over the standing carriage.
+void resumeAtTheLastStitchsEnd() {
+  if (SewParameters.tieOffs > 0) {
+    const std::int32_t x = sewStitchTable(lastStitch, kX2), y = sewStitchTable(lastStitch, kY2);
+    resumeOnTheEndTieOff({lastStitch, 1, static_cast<double>(x), static_cast<double>(y), x, y});
+    return;
+  }
+  if (!carriageOnStitch(lastStitch, true)) return;
+  showTheRun();
+  finishRun();
+  resumeStitch = currentStitch;
 }
 
 }  // namespace
@@ -1231,16 +1250,12 @@ void resumeSewing() {
     return;
   }
   if (stoppedOnTheEndTieOff()) {
-    resumeOnTheEndTieOff();
+    resumeOnTheEndTieOff(*stopOnTheEndTieOff);
     return;
   }
   if (!resumeInsideArea()) return;
   if (resumeStitch >= lastStitch && !nothingSewnSinceTheStart && !partWayAlongTheLastStitch()) {
-    // Only the END tie-off is left; after a hand push it would go to disengaged motors.
-    if (!carriageOnStitch(lastStitch, true)) return;
-    showTheRun();
-    finishRun();
-    resumeStitch = currentStitch;
+    resumeAtTheLastStitchsEnd();
     return;
   }
   if (!carriageOnStitch(resumeStitch, false)) return;

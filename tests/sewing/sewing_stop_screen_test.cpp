@@ -319,19 +319,6 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     }
     return cuts;
   }
-  // Starts the run by its key and presses the stop key once `moment` holds: the run stops.
-  void sewAndStopOnce(const std::function<bool()>& moment) {
-    stopTimer.setInterval(1);
-    stopTimer.onTick([this, moment] {
-      if (!moment()) return;
-      stopTimer.setEnabled(false);
-      machine->display().pressKey(3);
-    });
-    stopTimer.setEnabled(true);
-    startByKey();
-    runFor(8000);
-    ASSERT_EQ(currentScreen, kStoppedScreen);
-  }
   void expectEachPlaceCutOnce(std::size_t places) {
     std::vector<std::string> cuts = cutsMade();
     EXPECT_EQ(cuts.size(), places);
