@@ -325,8 +325,10 @@ struct PlaceOnStitch {
 // Where a resume found the carriage part way along a stitch, as a stop left it: the moves along
 // the rest of the stitch began there.
 std::optional<PlaceOnStitch> resumedPartWay;
-// Where the last stop of the loop left the carriage on the stitch it resumes at: the seam is
-// sewn up to there. A carriage pushed away since (Motors Off, the bobbin) goes back there.
+// Where the last stop of the loop left the carriage on the stitch it resumes at (the seam is
+// sewn up to there), or where the carriage stood on it when a key set the resume point there
+// (resumeFromTheCarriage). A carriage moved since (Motors Off and a push, the bobbin, a key cut
+// short on its way) goes back there.
 std::optional<PlaceOnStitch> stopLeftTheCarriage;
 
 // Where a stop asked by the operator left the carriage on the END tie-off passes of the section
@@ -446,27 +448,27 @@ bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
   return false;
 }
 
-// Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
-// stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
-// it goes with the head off back to where the last stop left it on the stitch, or else to the
-// stitch's start, so that no stitch is left out, or to its end when only the stitch's END
+// Before a resume moves anything: the carriage on stitch i, motors engaged. Where a place on
+// the stitch is noted (where the last stop left it, or where a key set the resume point), it
+// goes there with the head off unless it stands there: moved since (a push, a key cut short on
+// its way), even along the stitch, it would leave part of the stitch out or sew it again.
+// Without one it stays where it stands when that lies on the stitch; anywhere else it goes to
+// the stitch's start, so that no stitch is left out, or to its end when only the stitch's END
 // tie-off is left to make. While it moves, the panel shows the run, whose keys stop it.
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  const bool onTheStitch = liesOnStitch(i, x, y);
-  // Pushed off the stitch a stop left it part way along: back to that place, so that the
-  // part of the stitch sewn before the stop is not sewn again.
-  std::optional<PlaceOnStitch> back;
-  if (!onTheStitch && !toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
+  std::optional<PlaceOnStitch> from;
+  if (!toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
       liesOnStitch(i, stopLeftTheCarriage->x, stopLeftTheCarriage->y)) {
-    back = stopLeftTheCarriage;
+    from = stopLeftTheCarriage;
+  } else if (liesOnStitch(i, x, y)) {
+    from = PlaceOnStitch{i, x, y};
   }
-  if (onTheStitch) resumedPartWay = PlaceOnStitch{i, x, y};
-  if (back) resumedPartWay = back;
+  if (from) resumedPartWay = from;
   const int column = toItsEnd ? kX2 : kX1;
-  const double toX = onTheStitch ? x : back ? back->x : sewStitchTable(i, column);
-  const double toY = onTheStitch ? y : back ? back->y : sewStitchTable(i, column + 1);
+  const double toX = from ? from->x : sewStitchTable(i, column);
+  const double toY = from ? from->y : sewStitchTable(i, column + 1);
   return resumeJog(i, x, y, toX, toY);
 }
 
@@ -1032,6 +1034,14 @@ void forgetUnreadStop() {
   resumedPartWay.reset();
   stopOnTheEndTieOff.reset();
   stopLeftTheCarriage.reset();
+}
+
+void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
+  forgetUnreadStop();
+  resumeStitch = stitch;
+  if (stitch >= 1 && stitch <= lastStitch && liesOnStitch(stitch, x, y)) {
+    stopLeftTheCarriage = PlaceOnStitch{stitch, x, y};
+  }
 }
 
 void beginRunAtTheStart() {

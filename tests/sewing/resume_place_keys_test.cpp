@@ -5,6 +5,8 @@
 
 #include "whole_run_fixture.h"
 
+#include "sewing/sewing_trace.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,9 +20,21 @@ constexpr std::int16_t kMotorsOff = 13;
 
 class ResumePlaceKeys : public WholeRun {
  protected:
+  void SetUp() override {
+    WholeRun::SetUp();
+    installSewingTrace();
+  }
+
   void runUntilIdle() {
     for (int i = 0; i < 900 && machineBusy(); ++i) runFor(100);
     runFor(1000);
+  }
+
+  // A key pressed once the screen shown stands whole, and what it does done.
+  void pressOnce(int key) {
+    runFor(1500);
+    ASSERT_NO_FATAL_FAILURE(press(key));
+    runUntilIdle();
   }
 
   const std::string& footer() { return machine->display().screen().footer; }
@@ -83,11 +97,11 @@ TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRun
     }));
     const std::int64_t stoppedAt = machine->motor().motorCounters()[0];
     ASSERT_TRUE(stoppedAt > startX && stoppedAt < endX) << stoppedAt;
-    ASSERT_NO_FATAL_FAILURE(press(5));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
     ASSERT_EQ(currentScreen, kMotorsOff);
     ASSERT_FALSE(machine->motor().engaged());
     ASSERT_NO_FATAL_FAILURE(pushTo(endX - 30, y + 20));
-    ASSERT_NO_FATAL_FAILURE(press(8));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
     runUntilIdle();
     ASSERT_EQ(currentScreen, kResumePoint) << footer();
     ASSERT_EQ(resumeStitch, lastStitch);
@@ -104,7 +118,7 @@ TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRun
       if (c.passes == 0 && motor.headRunning()) ++headOnAStandingCarriage;
     });
     look.setEnabled(true);
-    ASSERT_NO_FATAL_FAILURE(press(8));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
     runUntilIdle();
     look.setEnabled(false);
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
@@ -117,6 +131,152 @@ TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRun
     EXPECT_EQ(headOnAStandingCarriage, 0);
     EXPECT_FALSE(machine->motor().headRunning());
     EXPECT_EQ(cutsMade(), cutsBefore + 1);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+
+// Stopped part way along stitch 14 (of 600 counts, the table starting 10 counts inside the
+// area's left edge), then a key that sets the resume point or brings the carriage back to the
+// run, cut short on its way by another key (or refused): Nearest Stitch after a push near
+// stitch 26 at three moments of its jog, Step Forward and Step Back along stitch 14, Return to
+// Work after the bobbin, Resume Here refused as the needle's step would shift the table past
+// the area's edge. The resume point stays stitch 14, the screen the key was pressed on stays
+// (Motors Off with the motors off on the board), and Resume, once the key's screen is left as
+// the operator leaves it, sews from where the stop left the carriage: every stitch once, none
+// left out and none sewn twice.
+TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
+  enum class Key { nearestStitch, stepForward, stepBack, returnToWork, resumeHere };
+  struct Case {
+    const char* what;
+    int model;
+    Key key;
+    double share;  // of the way, where the key cuts it short
+  };
+  const Case cases[] = {
+      {"Nearest Stitch as it starts", 16, Key::nearestStitch, 0.1},
+      {"Nearest Stitch half way", 22, Key::nearestStitch, 0.5},
+      {"Nearest Stitch near its end", 7, Key::nearestStitch, 0.75},
+      {"Step Forward", 16, Key::stepForward, 0.4},
+      {"Step Back", 22, Key::stepBack, 0.4},
+      {"Return to Work", 7, Key::returnToWork, 0.5},
+      {"Resume Here refused", 16, Key::resumeHere, 0},
+  };
+  constexpr std::int32_t kLength = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model));
+    std::vector<TestStitch> rows = sectionsPattern(2, 30, kLength, 8);
+    for (TestStitch& row : rows) {
+      row.x1 -= 990;
+      row.x2 -= 990;
+    }
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > start14 + 20 && at[0] < start14 + 100;
+    }));
+    ASSERT_EQ(resumeStitch, 14);
+    const auto stoppedAt = machine->motor().motorCounters();
+    ASSERT_TRUE(stoppedAt[0] > start14 && stoppedAt[0] < start14 + kLength - 200)
+        << stoppedAt[0];
+    // The key that cuts the jog short, pressed once `moment` holds.
+    std::function<bool(const std::array<std::int64_t, 2>&)> moment;
+    Timer cut;
+    cut.setInterval(1);
+    bool cutPressed = false;
+    cut.onTick([&] {
+      if (!machine->motor().moving() || !moment(machine->motor().motorCounters())) return;
+      cut.setEnabled(false);
+      cutPressed = machine->display().pressKey(4);
+    });
+    std::int16_t keyScreen = kResumePoint;
+    switch (c.key) {
+      case Key::nearestStitch: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+        keyScreen = kMotorsOff;
+        // Near the end of stitch 26, 600 counts off the row.
+        const std::int64_t toX = rows[25].x2, fromY = y - 600;
+        ASSERT_NO_FATAL_FAILURE(pushTo(toX - 10, fromY));
+        moment = [&c, fromY](const auto& at) { return at[1] > fromY + c.share * 600; };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        break;
+      }
+      case Key::stepForward:
+      case Key::stepBack: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        const bool forward = c.key == Key::stepForward;
+        // To the start of stitch 15 (the end of 14), or of 13.
+        const std::int64_t to = forward ? start14 + kLength : start14 - kLength;
+        const std::int64_t from = stoppedAt[0];
+        moment = [&c, from, to](const auto& at) {
+          return std::abs(at[0] - from) > c.share * std::abs(to - from);
+        };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(forward ? 6 : 2));
+        break;
+      }
+      case Key::returnToWork: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(3));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        runUntilIdle();
+        keyScreen = 3;
+        ASSERT_EQ(currentScreen, keyScreen);
+        const std::int64_t away = machine->motor().motorCounters()[0];
+        moment = [&c, away, &stoppedAt](const auto& at) {
+          return std::abs(at[0] - away) > c.share * std::abs(stoppedAt[0] - away);
+        };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        break;
+      }
+      case Key::resumeHere:
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+        keyScreen = 65;
+        ASSERT_EQ(currentScreen, keyScreen);
+        // One step of the needle towards the left edge: the table's first stitch would leave
+        // the area.
+        ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        EXPECT_NE(footer().find(kOutsideAreaFooter), std::string::npos) << footer();
+        break;
+    }
+    runUntilIdle();
+    cut.setEnabled(false);
+    const auto cutAt = machine->motor().motorCounters();
+    if (c.key != Key::resumeHere) {
+      ASSERT_TRUE(cutPressed) << "the jog was not under way";
+    }
+    EXPECT_EQ(currentScreen, keyScreen) << footer();
+    EXPECT_EQ(resumeStitch, 14);
+    if (c.key == Key::nearestStitch) {
+      EXPECT_LT(cutAt[1], y - 20) << "not cut short";
+      EXPECT_FALSE(machine->motor().engaged()) << "the Motors Off screen over engaged motors";
+      EXPECT_FALSE(motorsEnabled);
+    } else if (c.key != Key::resumeHere) {
+      EXPECT_GT(std::abs(cutAt[0] - stoppedAt[0]), 20) << "not cut short";
+    }
+    // On as the operator goes on: back to the stopped screen (Return to Work pressed again),
+    // then Resume.
+    if (c.key == Key::returnToWork) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kResumePoint) << footer();
+    }
+    if (currentScreen != kResumePoint) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOnce(currentScreen == kResumePoint ? 8 : 7));
+    runUntilIdle();
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    expectEveryStitchOnceInPieces();
     closeDevices();
     TearDown();
     SetUp();
