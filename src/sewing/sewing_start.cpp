@@ -690,11 +690,14 @@ std::int32_t stitchEndingNearest(double x, double y) {
 
 }  // namespace
 
-// The resume point moves to the nearest stitch only once the carriage stands at its end. Cut
-// short on the way (a key pressed, a fault) the resume point stays as it was, and the motors go
-// off again: the Motors Off screen stays, and says so truly (the carriage may be pushed).
+// The resume point moves to the nearest stitch only once the carriage stands at its end; the
+// footer says where the carriage goes meanwhile. Cut short on the way (a key pressed, a fault)
+// the resume point stays as it was, and the motors go off again: the Motors Off screen stays,
+// with its own footer back (or the fault's), and says so truly (the carriage may be pushed).
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
+  frontPanel.changeFooterText(kGoingToStitchFooter);
+  jogFailure = JogFailure::none;
   double mx = 0, my = 0;
   if (!motorsOnAtEncoderPosition(mx, my)) {
     switchMotorsOff();
@@ -705,6 +708,7 @@ void findClosestPoint() {
   const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
   if (!jogToPoint(mx, my, toX, toY)) {
     switchMotorsOff();
+    if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
     keepCurrentScreen();
     return;
   }

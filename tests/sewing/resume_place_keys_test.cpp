@@ -188,9 +188,11 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
     Timer cut;
     cut.setInterval(1);
     bool cutPressed = false;
+    std::string footerOnTheWay;
     cut.onTick([&] {
       if (!machine->motor().moving() || !moment(machine->motor().motorCounters())) return;
       cut.setEnabled(false);
+      footerOnTheWay = footer();
       cutPressed = machine->display().pressKey(4);
     });
     std::int16_t keyScreen = kResumePoint;
@@ -256,6 +258,10 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
     EXPECT_EQ(currentScreen, keyScreen) << footer();
     EXPECT_EQ(resumeStitch, 14);
     if (c.key == Key::nearestStitch) {
+      // The footer says where the carriage goes, and once the jog is cut short the screen's
+      // own footer comes back.
+      EXPECT_EQ(footerOnTheWay.rfind("GOING TO STITCH", 0), 0u) << footerOnTheWay;
+      EXPECT_EQ(footer().rfind("MOVE THE CARRIAGE", 0), 0u) << footer();
       EXPECT_LT(cutAt[1], y - 20) << "not cut short";
       EXPECT_FALSE(machine->motor().engaged()) << "the Motors Off screen over engaged motors";
       EXPECT_FALSE(motorsEnabled);
