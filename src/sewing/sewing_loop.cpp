@@ -954,12 +954,18 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     // stopped a carriage it could not see moving): the carriage had carried out every move, the
     // tie-off included (the writer's moves are still at hand), none refused, and stands at the
     // section's finished end, wherever else that place lies on the stitches (an odd number of
-    // passes ends where the stitch began). Where it was halted tells which pass it was on.
+    // passes ends where the stitch began). Where it was halted tells which pass it was on. A
+    // limit switch read as the last pass ended (a status byte damaged on the cable reads as
+    // every switch set) the same, where the last reading placed the carriage on that pass and
+    // the stop finds it at the pass's end: no move was left for the board to drop.
     double x = 0, y = 0;
     const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
-    if (halted && (chain || passes <= 0) && !carriageOffThePath && lastMotorPosition(x, y) &&
-        !movesRefusedSince(writer.refusalsAtStart()) &&
-        writer.carriedOutEveryMove(x, y, haltedAt)) {
+    const bool onTheLastPassAtASwitch =
+        wait == CarriageWait::onLimitSwitch && writer.seenOnItsLastMove();
+    if ((halted || onTheLastPassAtASwitch) && (chain || passes <= 0) && !carriageOffThePath &&
+        lastMotorPosition(x, y) && !movesRefusedSince(writer.refusalsAtStart()) &&
+        (halted ? writer.carriedOutEveryMove(x, y, haltedAt)
+                : x == writer.targetX() && y == writer.targetY())) {
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (wait == CarriageWait::stopAsked && chain) {
