@@ -422,6 +422,11 @@ bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const 
   return placeOnPath(x, y, at).done >= static_cast<double>(written_);
 }
 
+bool MoveWriter::seenOnItsLastMove() const {
+  return seenKnown_ && written_ > 0 && movesWaiting() == 0 &&
+         seenDone_ > static_cast<double>(written_ - 1);
+}
+
 int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at) const {
   const double done = placeOnPath(x, y, at).done;
   if (done <= static_cast<double>(from)) return 0;

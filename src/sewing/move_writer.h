@@ -94,6 +94,9 @@ class MoveWriter {
   // written, none waiting: at the end of the last one, on its last pass where the moves run over
   // themselves (tie-off passes end where they began).
   bool carriedOutEveryMove(double x, double y, std::int64_t at) const;
+  // Whether the last reading the writer was told of placed the carriage on the last move
+  // written, none waiting (where the moves run over themselves, on the pass its pace gave).
+  bool seenOnItsLastMove() const;
   // Moves queued or written since the restart.
   std::size_t movesSoFar() const { return path_.size() - 1; }
   // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`

@@ -331,8 +331,10 @@ struct PlaceOnStitch {
 // Where a resume found the carriage part way along a stitch, as a stop left it: the moves along
 // the rest of the stitch began there.
 std::optional<PlaceOnStitch> resumedPartWay;
-// Where the last stop of the loop left the carriage on the stitch it resumes at: the seam is
-// sewn up to there. A carriage pushed away since (Motors Off, the bobbin) goes back there.
+// Where the last stop of the loop left the carriage on the stitch it resumes at (the seam is
+// sewn up to there), or where the carriage stood on it when a key set the resume point there
+// (resumeFromTheCarriage). A carriage moved since (Motors Off and a push, the bobbin, a key cut
+// short on its way) goes back there.
 std::optional<PlaceOnStitch> stopLeftTheCarriage;
 
 // Where a stop asked by the operator left the carriage on the END tie-off passes of the section
@@ -454,27 +456,27 @@ bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
   return false;
 }
 
-// Before a resume moves anything: the carriage on stitch i, motors engaged. It stays where it
-// stands when that lies on the stitch (a stop leaves it there); anywhere else (pushed by hand)
-// it goes with the head off back to where the last stop left it on the stitch, or else to the
-// stitch's start, so that no stitch is left out, or to its end when only the stitch's END
+// Before a resume moves anything: the carriage on stitch i, motors engaged. Where a place on
+// the stitch is noted (where the last stop left it, or where a key set the resume point), it
+// goes there with the head off unless it stands there: moved since (a push, a key cut short on
+// its way), even along the stitch, it would leave part of the stitch out or sew it again.
+// Without one it stays where it stands when that lies on the stitch; anywhere else it goes to
+// the stitch's start, so that no stitch is left out, or to its end when only the stitch's END
 // tie-off is left to make. While it moves, the panel shows the run, whose keys stop it.
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  const bool onTheStitch = liesOnStitch(i, x, y);
-  // Pushed off the stitch a stop left it part way along: back to that place, so that the
-  // part of the stitch sewn before the stop is not sewn again.
-  std::optional<PlaceOnStitch> back;
-  if (!onTheStitch && !toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
+  std::optional<PlaceOnStitch> from;
+  if (!toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
       liesOnStitch(i, stopLeftTheCarriage->x, stopLeftTheCarriage->y)) {
-    back = stopLeftTheCarriage;
+    from = stopLeftTheCarriage;
+  } else if (liesOnStitch(i, x, y)) {
+    from = PlaceOnStitch{i, x, y};
   }
-  if (onTheStitch) resumedPartWay = PlaceOnStitch{i, x, y};
-  if (back) resumedPartWay = back;
+  if (from) resumedPartWay = from;
   const int column = toItsEnd ? kX2 : kX1;
-  const double toX = onTheStitch ? x : back ? back->x : sewStitchTable(i, column);
-  const double toY = onTheStitch ? y : back ? back->y : sewStitchTable(i, column + 1);
+  const double toX = from ? from->x : sewStitchTable(i, column);
+  const double toY = from ? from->y : sewStitchTable(i, column + 1);
   return resumeJog(i, x, y, toX, toY);
 }
 
@@ -960,12 +962,18 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     // stopped a carriage it could not see moving): the carriage had carried out every move, the
     // tie-off included (the writer's moves are still at hand), none refused, and stands at the
     // section's finished end, wherever else that place lies on the stitches (an odd number of
-    // passes ends where the stitch began). Where it was halted tells which pass it was on.
+    // passes ends where the stitch began). Where it was halted tells which pass it was on. A
+    // limit switch read as the last pass ended (a status byte damaged on the cable reads as
+    // every switch set) the same, where the last reading placed the carriage on that pass and
+    // the stop finds it at the pass's end: no move was left for the board to drop.
     double x = 0, y = 0;
     const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
-    if (halted && (chain || passes <= 0) && !carriageOffThePath && lastMotorPosition(x, y) &&
-        !movesRefusedSince(writer.refusalsAtStart()) &&
-        writer.carriedOutEveryMove(x, y, haltedAt)) {
+    const bool onTheLastPassAtASwitch =
+        wait == CarriageWait::onLimitSwitch && writer.seenOnItsLastMove();
+    if ((halted || onTheLastPassAtASwitch) && (chain || passes <= 0) && !carriageOffThePath &&
+        lastMotorPosition(x, y) && !movesRefusedSince(writer.refusalsAtStart()) &&
+        (halted ? writer.carriedOutEveryMove(x, y, haltedAt)
+                : x == writer.targetX() && y == writer.targetY())) {
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (wait == CarriageWait::stopAsked && chain) {
@@ -1040,6 +1048,14 @@ void forgetUnreadStop() {
   resumedPartWay.reset();
   stopOnTheEndTieOff.reset();
   stopLeftTheCarriage.reset();
+}
+
+void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
+  forgetUnreadStop();
+  resumeStitch = stitch;
+  if (stitch >= 1 && stitch <= lastStitch && liesOnStitch(stitch, x, y)) {
+    stopLeftTheCarriage = PlaceOnStitch{stitch, x, y};
+  }
 }
 
 void beginRunAtTheStart() {
@@ -1152,9 +1168,9 @@ bool stoppedOnTheEndTieOff() {
 
 // A resume where a stop left the carriage on the END tie-off of the section ending at stitch
 // n: the head starts there (the passes are the knot: no START tie-off), the rest of the passes
-// are sewn, and the run goes on as after any section's end.
-void resumeOnTheEndTieOff() {
-  const StopOnTheEndTieOff stop = *stopOnTheEndTieOff;
+// are sewn, and the run goes on as after any section's end. (A copy: the stop noted is
+// forgotten as the passes begin.)
+void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return;  // the failure is shown
   const std::int32_t n = stop.stitch;
@@ -1190,6 +1206,25 @@ void resumeOnTheEndTieOff() {
   } else if (endSection() && jogToNextSection() && startSection(false)) {
     sewSections(false);
   }
+}
+
+// A resume at the pattern's last stitch with the carriage at its end (or brought there after a
+// push): only the END tie-off is left. Its passes are sewn as after a stop at the start of its
+// first pass: the carriage (pushed away since) goes to the stitch's end with the head off, and
+// the head starts there, so that the knot is sewn and not traced. The passes start where the
+// resume does and go back over the last stitch: they knot the seam's start and its end, and no
+// START tie-off is sewn over them. Without passes nothing is left to sew, and the head is not
+// started over the standing carriage.
+void resumeAtTheLastStitchsEnd() {
+  if (SewParameters.tieOffs > 0) {
+    const std::int32_t x = sewStitchTable(lastStitch, kX2), y = sewStitchTable(lastStitch, kY2);
+    resumeOnTheEndTieOff({lastStitch, 1, static_cast<double>(x), static_cast<double>(y), x, y});
+    return;
+  }
+  if (!carriageOnStitch(lastStitch, true)) return;
+  showTheRun();
+  finishRun();
+  resumeStitch = currentStitch;
 }
 
 }  // namespace
@@ -1243,16 +1278,12 @@ void resumeTheRun() {
     return;
   }
   if (stoppedOnTheEndTieOff()) {
-    resumeOnTheEndTieOff();
+    resumeOnTheEndTieOff(*stopOnTheEndTieOff);
     return;
   }
   if (!resumeInsideArea()) return;
   if (resumeStitch >= lastStitch && !nothingSewnSinceTheStart && !partWayAlongTheLastStitch()) {
-    // Only the END tie-off is left; after a hand push it would go to disengaged motors.
-    if (!carriageOnStitch(lastStitch, true)) return;
-    showTheRun();
-    finishRun();
-    resumeStitch = currentStitch;
+    resumeAtTheLastStitchsEnd();
     return;
   }
   if (!carriageOnStitch(resumeStitch, false)) return;

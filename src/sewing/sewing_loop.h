@@ -55,6 +55,12 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 // needle position) replaces the one a stop could not read: the resume does not look again. Nor
 // does a stop look for the carriage along moves a resume made from part way along a stitch.
 void forgetUnreadStop();
+// The resume point chosen where the carriage stands, at (x, y) in motor counts (a trace's end,
+// the stitch nearest to it, the needle stop), once it stands there: the run goes on from stitch
+// `stitch`, and what a stop noted (where it left the carriage, a place it could not read, a
+// pass of an END tie-off) gives way to it. Where (x, y) lies on that stitch, the resume sews on
+// from there: a carriage moved since (a push, a key cut short on its way) goes back there.
+void resumeFromTheCarriage(std::int32_t stitch, double x, double y);
 // A new run of the pattern goes to its first stitch: what the run before left (its stop, its
 // finished end) is forgotten, and until the head starts a resume sews from stitch 1, the
 // pattern's last stitch whole too (nothing of the new run is sewn yet).

@@ -672,21 +672,47 @@ void goToStartShowBobbin() {
   }
 }
 
-void findClosestPoint() {
-  currentProcedure = "findClosestPoint ";
-  forgetUnreadStop();
-  double mx = 0, my = 0;
-  if (!motorsOnAtEncoderPosition(mx, my) || lastStitch < 1) return;
+namespace {
+
+// The stitch whose end lies nearest to (x, y) (the first of those as near).
+std::int32_t stitchEndingNearest(double x, double y) {
+  std::int32_t nearest = 1;
   float best = 1000000;
   for (std::int32_t i = 1; i <= lastStitch; ++i) {
-    const float d = getDistance(mx, my, sewStitchTable(i, 3), sewStitchTable(i, 4));
+    const float d = getDistance(x, y, sewStitchTable(i, 3), sewStitchTable(i, 4));
     if (d < best) {
       best = d;
-      resumeStitch = i;
+      nearest = i;
     }
   }
-  resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
-  jogToPoint(mx, my, sewStitchTable(resumeStitch, 3), sewStitchTable(resumeStitch, 4));
+  return nearest;
+}
+
+}  // namespace
+
+// The resume point moves to the nearest stitch only once the carriage stands at its end; the
+// footer says where the carriage goes meanwhile. Cut short on the way (a key pressed, a fault)
+// the resume point stays as it was, and the motors go off again: the Motors Off screen stays,
+// with its own footer back (or the fault's), and says so truly (the carriage may be pushed).
+void findClosestPoint() {
+  currentProcedure = "findClosestPoint ";
+  frontPanel.changeFooterText(kGoingToStitchFooter);
+  jogFailure = JogFailure::none;
+  double mx = 0, my = 0;
+  if (!motorsOnAtEncoderPosition(mx, my)) {
+    switchMotorsOff();
+    return;
+  }
+  if (lastStitch < 1) return;
+  const std::int32_t nearest = stitchEndingNearest(mx, my);
+  const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
+  if (!jogToPoint(mx, my, toX, toY)) {
+    switchMotorsOff();
+    if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
+    keepCurrentScreen();
+    return;
+  }
+  resumeFromTheCarriage(nearest, toX, toY);
 }
 
 void saveMotorPosition() {
@@ -707,8 +733,6 @@ bool getNeedleStopPos() {
     return false;
   }
   if (!syncedCarriagePosition(x, y)) return false;
-  needleStopPosition = {x, y};
-  forgetUnreadStop();
   const double dx = x - savedMotorPosition.X;
   const double dy = y - savedMotorPosition.Y;
   const CountArea area = calibratedCountArea();
@@ -727,9 +751,12 @@ bool getNeedleStopPos() {
       sewStitchTable(i, column) = shifted(sewStitchTable(i, column), column % 2 ? dx : dy);
     }
   }
-  // The table now lies where the needle stands. A resume refused after the shift (the head
-  // check, a limit switch) is asked for again with the same key: counted from the old saved
-  // position, the pattern would move a second time.
+  // The table now lies where the needle stands, and the run goes on from there: what the stop
+  // noted in the table as it was no longer holds (a refused shift leaves it as it was). A
+  // resume refused after the shift (the head check, a limit switch) is asked for again with
+  // the same key: counted from the old saved position, the pattern would move a second time.
+  needleStopPosition = {x, y};
+  resumeFromTheCarriage(resumeStitch, x, y);
   savedMotorPosition = needleStopPosition;
   return true;
 }

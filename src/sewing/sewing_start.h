@@ -39,6 +39,8 @@ inline constexpr const char* kChooseMethodFooter = "CHOOSE METHOD FIRST";
 inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
 // The footer shown while a key's jog takes the carriage to the start of the run.
 inline constexpr const char* kGoingToStartFooter = "Going to start";
+// The footer shown while Nearest Stitch takes the carriage to the stitch nearest to it.
+inline constexpr const char* kGoingToStitchFooter = "Going to stitch";
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);

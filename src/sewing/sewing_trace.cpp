@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
 #include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 
@@ -44,14 +45,13 @@ void dropTraceMovesAndStand() {
   waitForCarriageToStand();
 }
 
-// The stitch a continuous trace from stitch `first` stopped the carriage on, part way from the
-// start of one stitch to the start of the next in its direction (up to stitch `last`): the one
-// whose start is the lower of the two, along which the carriage stands, so that a resume sews on
-// from where it stands. Stopped on its way to the first stitch's start, where the trace began,
-// that stitch.
-std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int direction) {
-  double x = 0, y = 0;
-  if (!getMotorPosition(x, y)) return first;
+// The stitch a continuous trace from stitch `first` stopped the carriage on, at (x, y) part way
+// from the start of one stitch to the start of the next in its direction (up to stitch `last`):
+// the one whose start is the lower of the two, along which the carriage stands, so that a resume
+// sews on from where it stands. Stopped on its way to the first stitch's start, where the trace
+// began, that stitch.
+std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int direction,
+                                     double x, double y) {
   for (std::int32_t i = first; i != last; i += direction) {
     const std::int32_t next = i + direction;
     if (placeOnMove(sewStitchTable(i, 1), sewStitchTable(i, 2), sewStitchTable(next, 1),
@@ -63,12 +63,25 @@ std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int 
   return first;
 }
 
+// The run goes on from where a continuous trace from stitch `first` stopped the carriage, along
+// its moves up to stitch `last`, read once it stands. Not read (no answer), the resume point
+// stays as it was.
+void resumeWhereTheTraceStopped(std::int32_t first, std::int32_t last, int direction) {
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) return;
+  resumeFromTheCarriage(stitchTheTraceStoppedOn(first, last, direction, x, y), x, y);
+}
+
+// The run goes on from the start of stitch i, where a trace brought the carriage.
+void resumeAtTheStartOf(std::int32_t i) {
+  resumeFromTheCarriage(i, sewStitchTable(i, 1), sewStitchTable(i, 2));
+}
+
 // The trace's moves written out (the board runs out what it holds): the carriage is waited for
 // at the start of stitch `to` before the screen says the trace is done, with the stop keys
-// live. False when a stop came first (a stop key of the trace, or any other): the carriage is
-// stopped where it is, along the moves that began at stitch `from`, and resumeStitch becomes
-// the stitch it stands along.
-bool traceMovesCarriedOut(std::int32_t from, std::int32_t to, int direction) {
+// live. False when a stop came first (a stop key of the trace, or any other) or the carriage
+// did not get there: it is stopped where it is.
+bool traceMovesCarriedOut(std::int32_t to) {
   const std::uint32_t refusedBefore = refusalsSoFar();
   sendMotorCommand("SEND");
   const CarriageWait wait =
@@ -77,7 +90,6 @@ bool traceMovesCarriedOut(std::int32_t from, std::int32_t to, int direction) {
   if (wait == CarriageWait::arrived) return true;
   // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
   stopCarriageWhereItIs();
-  resumeStitch = stitchTheTraceStoppedOn(from, to, direction);
   return false;
 }
 
@@ -99,16 +111,23 @@ void continuousTrace(std::int16_t key, int direction) {
   const std::int32_t end = direction < 0 ? 1 : lastStitch;
   for (std::int32_t i = first;; i += direction) {
     if (!queueMoveToStart(i, area)) {
-      sendMotorCommand("SEND");
-      resumeStitch = i - direction < 1 || i - direction > lastStitch ? i : i - direction;
+      // The trace ends at the last stitch inside the area, once the carriage stands there
+      // (nothing moved when the first stitch lies outside: the resume point stays).
+      if (i != first) {
+        const std::int32_t lastInside = i - direction;
+        if (traceMovesCarriedOut(lastInside)) {
+          resumeAtTheStartOf(lastInside);
+        } else {
+          resumeWhereTheTraceStopped(first, lastInside, direction);
+        }
+      }
       loadktScreen(kResumePointScreen);
       return;
     }
     if (i % 10 != 0) pumpEvents();
     if (machineStopRequested()) {
-      const auto queued = static_cast<std::int32_t>(commandBuffer.text().size() / 17);
       dropTraceMovesAndStand();
-      resumeStitch = std::clamp(i - direction * queued, std::int32_t{1}, lastStitch);
+      resumeWhereTheTraceStopped(first, i, direction);
       loadktScreen(kResumePointScreen);
       return;
     }
@@ -116,16 +135,23 @@ void continuousTrace(std::int16_t key, int direction) {
     // Looked at once the keys are read, before anything more is queued or written.
     if (traceStopFlag == 1) {
       stopCarriageWhereItIs();
-      resumeStitch = stitchTheTraceStoppedOn(first, i, direction);
+      resumeWhereTheTraceStopped(first, i, direction);
       loadktScreen(kResumePointScreen);
       return;
     }
     if (i == end) break;
   }
-  if (traceMovesCarriedOut(first, end, direction)) resumeStitch = end;
+  if (traceMovesCarriedOut(end)) {
+    resumeAtTheStartOf(end);
+  } else {
+    resumeWhereTheTraceStopped(first, end, direction);
+  }
   loadktScreen(kResumePointScreen);
 }
 
+// One stitch on or back: the resume point moves to the next stitch once the carriage stands at
+// its start. Cut short on the way (a key pressed, a fault), it stays as it was, and the resume
+// brings the carriage back to it.
 void oneStitch(int direction) {
   const std::int32_t next = resumeStitch + direction;
   if (next < 1 || next > lastStitch) {
@@ -133,7 +159,7 @@ void oneStitch(int direction) {
     return;
   }
   if (!queueMoveToStart(next, calibratedCountArea())) return;
-  if (traceMovesCarriedOut(resumeStitch, next, direction)) resumeStitch = next;
+  if (traceMovesCarriedOut(next)) resumeAtTheStartOf(next);
 }
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,

@@ -330,19 +330,6 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     }
     return cuts;
   }
-  // Starts the run by its key and presses the stop key once `moment` holds: the run stops.
-  void sewAndStopOnce(const std::function<bool()>& moment) {
-    stopTimer.setInterval(1);
-    stopTimer.onTick([this, moment] {
-      if (!moment()) return;
-      stopTimer.setEnabled(false);
-      machine->display().pressKey(3);
-    });
-    stopTimer.setEnabled(true);
-    startByKey();
-    runFor(8000);
-    ASSERT_EQ(currentScreen, kStoppedScreen);
-  }
   void expectEachPlaceCutOnce(std::size_t places) {
     std::vector<std::string> cuts = cutsMade();
     EXPECT_EQ(cuts.size(), places);
@@ -552,10 +539,12 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
 // again to see the carriage stand there) leaves the section finished: the run goes on, and
 // nothing more is sewn along it. Answers lost there stop the run (the head may be sewing over
 // a standing carriage), but the carriage found where every move ends leaves the section
-// finished too. A refused frame of the section's last moves still stops the run with MOTOR
-// LINK ERROR, and the resume makes the end with its tie-off.
+// finished too. So does a status byte damaged on the cable as the last pass ends (read as every
+// limit switch set), once the readings placed the carriage on that pass and the stop finds it
+// at its end: no second knot. A refused frame of the section's last moves still stops the run
+// with MOTOR LINK ERROR, and the resume makes the end with its tie-off.
 TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves) {
-  enum class Fault { questionRefused, answersLost, moveRefused };
+  enum class Fault { questionRefused, answersLost, moveRefused, statusDamaged };
   struct Case {
     const char* what;
     int model;
@@ -569,6 +558,8 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
       {"answers lost after the last pass", 16, 3, true, Fault::answersLost},
       {"a frame of the section's last moves refused", 16, 2, true, Fault::moveRefused},
       {"a frame of the section's last moves refused", 7, 3, false, Fault::moveRefused},
+      {"a status byte damaged near the last pass's end", 16, 3, true, Fault::statusDamaged},
+      {"a status byte damaged near the last pass's end", 22, 2, true, Fault::statusDamaged},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.what) + ", head " + std::to_string(c.model) + ", " +
@@ -588,8 +579,20 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
     // The first section's end: the question once the carriage stands there with the head
     // still on (every pass carried out), or the frame of moves after stitch 78's.
     const bool aMoveRefused = c.fault == Fault::moveRefused;
+    // On the last pass (the section's last stitch sewn, and every pass but one after it),
+    // within 30 counts of its end.
+    const std::int64_t lastPassEnd = c.passes % 2 != 0 ? 8900 : 9000;
+    const auto nearTheLastPassEnd = [&] {
+      const std::vector<std::string>& sewn = motor.sewnLog();
+      const auto lastStitch = std::find(sewn.begin(), sewn.end(), "sew 8900,1000 -> 9000,1000");
+      const auto at = motor.motorCounters();
+      return lastStitch != sewn.end() && sewn.end() - lastStitch == c.passes &&
+             motor.headRunning() && motor.moving() && at[1] == 1000 &&
+             std::abs(at[0] - lastPassEnd) < 30;
+    };
     const auto armed = [&] {
       if (aMoveRefused) return tookMove(moveLine(8800, 1000, "NN"));
+      if (c.fault == Fault::statusDamaged) return nearTheLastPassEnd();
       const std::vector<std::string>& sewn = motor.sewnLog();
       return sewnCount() >= 80 && onRow(sewn.back(), 0) && motor.headRunning() &&
              !motor.moving();
@@ -613,7 +616,10 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
         return;
       }
       fault.setEnabled(false);
-      if (aMoveRefused) {
+      if (c.fault == Fault::statusDamaged) {
+        // The status byte of the next answer (after the type, its code and two fields of 7).
+        motor.faults().corruptSentByte = 16;
+      } else if (aMoveRefused) {
         motor.faults().refuseMovesFrame = 1;
       } else {
         motor.faults().refuseFrame = "RM";
@@ -628,8 +634,9 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
     }
     ASSERT_FALSE(fault.isEnabled());
     fault.setEnabled(false);
-    EXPECT_TRUE(motor.faults().refuseFrame.empty() && motor.faults().refuseMovesFrame == 0)
-        << "nothing refused";
+    EXPECT_TRUE(motor.faults().refuseFrame.empty() && motor.faults().refuseMovesFrame == 0 &&
+                motor.faults().corruptSentByte < 0)
+        << "nothing refused or damaged";
     motor.faults() = {};
     const bool stopped = currentScreen == kStoppedScreen;
     EXPECT_EQ(stopped, c.fault != Fault::questionRefused);
@@ -650,7 +657,9 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
       // The resume sews what the refused frame held, and the tie-off with it.
       EXPECT_GE(sewnAfter, static_cast<std::size_t>(c.passes)) << "the end not made again";
     } else {
-      EXPECT_EQ(sewnAfter, 0u) << "the finished section sewn again";
+      // The last pass, under way when its status byte came damaged, is logged as it ends.
+      const std::size_t lastPass = c.fault == Fault::statusDamaged ? 1 : 0;
+      EXPECT_EQ(sewnAfter, lastPass) << "the finished section sewn again";
     }
     EXPECT_EQ(cutsMade().size(), 3u);
     expectOnlyTableStitches();

@@ -71,6 +71,23 @@ class WholeRun : public SewingOnSim {
     for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
   }
 
+  // Starts the run by key 8 of the at-start screen and presses the stop key once `moment`
+  // holds: the run stops.
+  void sewAndStopOnce(const std::function<bool()>& moment) {
+    stopTimer.setInterval(1);
+    stopTimer.onTick([this, moment] {
+      if (!moment()) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+  }
+
   // Every stitch of the table sewn exactly once, in order; `split` names a stitch sewn in two
   // pieces that meet at (splitX, splitY).
   void expectEveryStitchOnce(std::int32_t split = 0, std::int64_t splitX = 0,

@@ -1,0 +1,293 @@
+// Where a stopped run goes on from, as the keys of the stopped screen and the screens reached from
+// it set it, on the simulated boards and the link's own timing: the resume at the pattern's last
+// stitch sews its END tie-off with the head running, and a key whose jog is cut short leaves the
+// resume point as it was.
+
+#include "whole_run_fixture.h"
+
+#include "sewing/sewing_trace.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+constexpr std::int16_t kResumePoint = 1;
+constexpr std::int16_t kMotorsOff = 13;
+
+class ResumePlaceKeys : public WholeRun {
+ protected:
+  void SetUp() override {
+    WholeRun::SetUp();
+    installSewingTrace();
+  }
+
+  void runUntilIdle() {
+    for (int i = 0; i < 900 && machineBusy(); ++i) runFor(100);
+    runFor(1000);
+  }
+
+  // A key pressed once the screen shown stands whole, and what it does done.
+  void pressOnce(int key) {
+    runFor(1500);
+    ASSERT_NO_FATAL_FAILURE(press(key));
+    runUntilIdle();
+  }
+
+  const std::string& footer() { return machine->display().screen().footer; }
+
+  // The segments sewn (the head running) from entry `from` of the sewn log on.
+  std::vector<std::string> sewnSince(std::size_t from) {
+    std::vector<std::string> sewn;
+    const std::vector<std::string>& log = machine->motor().sewnLog();
+    for (std::size_t n = from; n < log.size(); ++n) {
+      if (log[n].rfind("sew ", 0) == 0) sewn.push_back(log[n]);
+    }
+    return sewn;
+  }
+
+  std::size_t cutsMade() {
+    std::size_t cuts = 0;
+    for (const std::string& line : machine->motor().sewnLog()) cuts += line.rfind("cut at ", 0) == 0;
+    return cuts;
+  }
+
+  // The carriage pushed by hand (the motors off) to about (x, y) in motor counts.
+  void pushTo(std::int64_t x, std::int64_t y) {
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    const auto at = machine->motor().encoderCounts();
+    push((static_cast<double>(x) - at[0] * 3.125) / kCountsPerInch,
+         (static_cast<double>(y) - at[1] * 3.125) / kCountsPerInch);
+  }
+
+  static std::string segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
+           "," + std::to_string(y2);
+  }
+};
+
+// Stopped part way along the pattern's last stitch (800 counts long), Motors Off, the carriage
+// pushed near the stitch's end and a little off it, Nearest Stitch (the carriage goes to the
+// stitch's end), Resume: only the END tie-off is left, and its passes are sewn with the head
+// running from the first to the last (never traced with the needle still), then the cut and
+// PATTERN DONE. Heads 7, 16 and 22, 2 and 3 passes; with no passes nothing is left to sew and
+// the head is not started over the standing carriage.
+TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRunning) {
+  struct Case {
+    int model;
+    int passes;
+  };
+  const Case cases[] = {{16, 2}, {16, 3}, {7, 2}, {7, 3}, {22, 3}, {7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) + " passes");
+    std::vector<TestStitch> rows = sectionsPattern(2, 20, 100, 14);
+    TestStitch& last = rows.back();
+    last.x2 = last.x1 + 800;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::int64_t startX = last.x1, endX = last.x2, y = last.y1;
+    // Part way along the last stitch, its start some 200 counts behind.
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > startX + 200 && at[0] < startX + 400;
+    }));
+    const std::int64_t stoppedAt = machine->motor().motorCounters()[0];
+    ASSERT_TRUE(stoppedAt > startX && stoppedAt < endX) << stoppedAt;
+    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+    ASSERT_EQ(currentScreen, kMotorsOff);
+    ASSERT_FALSE(machine->motor().engaged());
+    ASSERT_NO_FATAL_FAILURE(pushTo(endX - 30, y + 20));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    runUntilIdle();
+    ASSERT_EQ(currentScreen, kResumePoint) << footer();
+    ASSERT_EQ(resumeStitch, lastStitch);
+    ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{endX, y}));
+    const std::size_t sewnBefore = machine->motor().sewnLog().size();
+    const std::size_t cutsBefore = cutsMade();
+    // From Resume on: any time the carriage moves with the needle still.
+    int tracedWithTheHeadOff = 0, headOnAStandingCarriage = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (motor.moving() && !motor.headRunning()) ++tracedWithTheHeadOff;
+      if (c.passes == 0 && motor.headRunning()) ++headOnAStandingCarriage;
+    });
+    look.setEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    runUntilIdle();
+    look.setEnabled(false);
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    std::vector<std::string> passes;
+    for (int pass = 1; pass <= c.passes; ++pass) {
+      passes.push_back(pass % 2 != 0 ? segment(endX, y, startX, y) : segment(startX, y, endX, y));
+    }
+    EXPECT_EQ(sewnSince(sewnBefore), passes);
+    EXPECT_EQ(tracedWithTheHeadOff, 0) << "the carriage moved with the needle still";
+    EXPECT_EQ(headOnAStandingCarriage, 0);
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(cutsMade(), cutsBefore + 1);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+
+// Stopped part way along stitch 14 (of 600 counts, the table starting 10 counts inside the
+// area's left edge), then a key that sets the resume point or brings the carriage back to the
+// run, cut short on its way by another key (or refused): Nearest Stitch after a push near
+// stitch 26 at three moments of its jog, Step Forward and Step Back along stitch 14, Return to
+// Work after the bobbin, Resume Here refused as the needle's step would shift the table past
+// the area's edge. The resume point stays stitch 14, the screen the key was pressed on stays
+// (Motors Off with the motors off on the board), and Resume, once the key's screen is left as
+// the operator leaves it, sews from where the stop left the carriage: every stitch once, none
+// left out and none sewn twice.
+TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
+  enum class Key { nearestStitch, stepForward, stepBack, returnToWork, resumeHere };
+  struct Case {
+    const char* what;
+    int model;
+    Key key;
+    double share;  // of the way, where the key cuts it short
+  };
+  const Case cases[] = {
+      {"Nearest Stitch as it starts", 16, Key::nearestStitch, 0.1},
+      {"Nearest Stitch half way", 22, Key::nearestStitch, 0.5},
+      {"Nearest Stitch near its end", 7, Key::nearestStitch, 0.75},
+      {"Step Forward", 16, Key::stepForward, 0.4},
+      {"Step Back", 22, Key::stepBack, 0.4},
+      {"Return to Work", 7, Key::returnToWork, 0.5},
+      {"Resume Here refused", 16, Key::resumeHere, 0},
+  };
+  constexpr std::int32_t kLength = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model));
+    std::vector<TestStitch> rows = sectionsPattern(2, 30, kLength, 8);
+    for (TestStitch& row : rows) {
+      row.x1 -= 990;
+      row.x2 -= 990;
+    }
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > start14 + 20 && at[0] < start14 + 100;
+    }));
+    ASSERT_EQ(resumeStitch, 14);
+    const auto stoppedAt = machine->motor().motorCounters();
+    ASSERT_TRUE(stoppedAt[0] > start14 && stoppedAt[0] < start14 + kLength - 200)
+        << stoppedAt[0];
+    // The key that cuts the jog short, pressed once `moment` holds.
+    std::function<bool(const std::array<std::int64_t, 2>&)> moment;
+    Timer cut;
+    cut.setInterval(1);
+    bool cutPressed = false;
+    std::string footerOnTheWay;
+    cut.onTick([&] {
+      if (!machine->motor().moving() || !moment(machine->motor().motorCounters())) return;
+      cut.setEnabled(false);
+      footerOnTheWay = footer();
+      cutPressed = machine->display().pressKey(4);
+    });
+    std::int16_t keyScreen = kResumePoint;
+    switch (c.key) {
+      case Key::nearestStitch: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+        keyScreen = kMotorsOff;
+        // Near the end of stitch 26, 600 counts off the row.
+        const std::int64_t toX = rows[25].x2, fromY = y - 600;
+        ASSERT_NO_FATAL_FAILURE(pushTo(toX - 10, fromY));
+        moment = [&c, fromY](const auto& at) { return at[1] > fromY + c.share * 600; };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        break;
+      }
+      case Key::stepForward:
+      case Key::stepBack: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        const bool forward = c.key == Key::stepForward;
+        // To the start of stitch 15 (the end of 14), or of 13.
+        const std::int64_t to = forward ? start14 + kLength : start14 - kLength;
+        const std::int64_t from = stoppedAt[0];
+        moment = [&c, from, to](const auto& at) {
+          return std::abs(at[0] - from) > c.share * std::abs(to - from);
+        };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(forward ? 6 : 2));
+        break;
+      }
+      case Key::returnToWork: {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(3));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        runUntilIdle();
+        keyScreen = 3;
+        ASSERT_EQ(currentScreen, keyScreen);
+        const std::int64_t away = machine->motor().motorCounters()[0];
+        moment = [&c, away, &stoppedAt](const auto& at) {
+          return std::abs(at[0] - away) > c.share * std::abs(stoppedAt[0] - away);
+        };
+        cut.setEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        break;
+      }
+      case Key::resumeHere:
+        ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+        keyScreen = 65;
+        ASSERT_EQ(currentScreen, keyScreen);
+        // One step of the needle towards the left edge: the table's first stitch would leave
+        // the area.
+        ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+        ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+        EXPECT_NE(footer().find(kOutsideAreaFooter), std::string::npos) << footer();
+        break;
+    }
+    runUntilIdle();
+    cut.setEnabled(false);
+    const auto cutAt = machine->motor().motorCounters();
+    if (c.key != Key::resumeHere) {
+      ASSERT_TRUE(cutPressed) << "the jog was not under way";
+    }
+    EXPECT_EQ(currentScreen, keyScreen) << footer();
+    EXPECT_EQ(resumeStitch, 14);
+    if (c.key == Key::nearestStitch) {
+      // The footer says where the carriage goes, and once the jog is cut short the screen's
+      // own footer comes back.
+      EXPECT_EQ(footerOnTheWay.rfind("GOING TO STITCH", 0), 0u) << footerOnTheWay;
+      EXPECT_EQ(footer().rfind("MOVE THE CARRIAGE", 0), 0u) << footer();
+      EXPECT_LT(cutAt[1], y - 20) << "not cut short";
+      EXPECT_FALSE(machine->motor().engaged()) << "the Motors Off screen over engaged motors";
+      EXPECT_FALSE(motorsEnabled);
+    } else if (c.key != Key::resumeHere) {
+      EXPECT_GT(std::abs(cutAt[0] - stoppedAt[0]), 20) << "not cut short";
+    }
+    // On as the operator goes on: back to the stopped screen (Return to Work pressed again),
+    // then Resume.
+    if (c.key == Key::returnToWork) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kResumePoint) << footer();
+    }
+    if (currentScreen != kResumePoint) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOnce(currentScreen == kResumePoint ? 8 : 7));
+    runUntilIdle();
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    expectEveryStitchOnceInPieces();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
