@@ -264,6 +264,11 @@ void clsFrontPanel::changeFooterText(const std::string& textFooter) {
   footerShown_ = textFooter;
 }
 
+void clsFrontPanel::changeTitleText(const std::string& textTitle) {
+  titleText = textTitle;
+  sendTitle();
+}
+
 void clsFrontPanel::showRefusal(const std::string& textFooter) {
   setBackLight("red");
   changeFooterText(textFooter);

@@ -59,6 +59,8 @@ class clsFrontPanel {
   void setBackLight(const std::string& bColor);
   // Sends a footer line; footerText keeps the screen's own footer.
   void changeFooterText(const std::string& textFooter);
+  // Sends a title line in place of the screen's own (screenFields() keep that).
+  void changeTitleText(const std::string& textTitle);
   // The footer line on the display: the screen's own, or the one sent over it since.
   const std::string& footerShown() const { return footerShown_; }
   // Red backlight and the reason in the footer: something the operator asked for was refused.

@@ -696,18 +696,25 @@ std::int32_t stitchEndingNearest(double x, double y) {
 // with its own footer back (or the fault's), and says so truly (the carriage may be pushed).
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
+  // The Motors Off screen's title would not be so over the motors engaged for the jog.
+  frontPanel.changeTitleText(kNearestStitchTitle);
   frontPanel.changeFooterText(kGoingToStitchFooter);
   jogFailure = JogFailure::none;
+  // Not there: the motors go off again under the screen's own title.
+  const auto motorsOffAgain = [] {
+    switchMotorsOff();
+    frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
+  };
   double mx = 0, my = 0;
   if (!motorsOnAtEncoderPosition(mx, my)) {
-    switchMotorsOff();
+    motorsOffAgain();
     return;
   }
   if (lastStitch < 1) return;
   const std::int32_t nearest = stitchEndingNearest(mx, my);
   const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
   if (!jogToPoint(mx, my, toX, toY)) {
-    switchMotorsOff();
+    motorsOffAgain();
     if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
     keepCurrentScreen();
     return;

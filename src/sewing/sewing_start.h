@@ -41,6 +41,8 @@ inline constexpr const char* kNoNeedleStopFooter = "SAVE POSITION FIRST";
 inline constexpr const char* kGoingToStartFooter = "Going to start";
 // The footer shown while Nearest Stitch takes the carriage to the stitch nearest to it.
 inline constexpr const char* kGoingToStitchFooter = "Going to stitch";
+// The title over the Motors Off screen while Nearest Stitch has the motors engaged for its jog.
+inline constexpr const char* kNearestStitchTitle = "Nearest Stitch";
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);

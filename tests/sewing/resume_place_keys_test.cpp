@@ -188,11 +188,12 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
     Timer cut;
     cut.setInterval(1);
     bool cutPressed = false;
-    std::string footerOnTheWay;
+    std::string footerOnTheWay, titleOnTheWay;
     cut.onTick([&] {
       if (!machine->motor().moving() || !moment(machine->motor().motorCounters())) return;
       cut.setEnabled(false);
       footerOnTheWay = footer();
+      titleOnTheWay = machine->display().screen().title;
       cutPressed = machine->display().pressKey(4);
     });
     std::int16_t keyScreen = kResumePoint;
@@ -258,9 +259,13 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
     EXPECT_EQ(currentScreen, keyScreen) << footer();
     EXPECT_EQ(resumeStitch, 14);
     if (c.key == Key::nearestStitch) {
-      // The footer says where the carriage goes, and once the jog is cut short the screen's
-      // own footer comes back.
+      // The title no longer says the motors are off while they take the carriage, the footer
+      // says where it goes, and once the jog is cut short the screen's own come back.
+      EXPECT_EQ(titleOnTheWay.find("MOTORS OFF"), std::string::npos) << titleOnTheWay;
+      EXPECT_NE(titleOnTheWay.find("NEAREST STITCH"), std::string::npos) << titleOnTheWay;
       EXPECT_EQ(footerOnTheWay.rfind("GOING TO STITCH", 0), 0u) << footerOnTheWay;
+      EXPECT_NE(machine->display().screen().title.find("MOTORS OFF"), std::string::npos)
+          << machine->display().screen().title;
       EXPECT_EQ(footer().rfind("MOVE THE CARRIAGE", 0), 0u) << footer();
       EXPECT_LT(cutAt[1], y - 20) << "not cut short";
       EXPECT_FALSE(machine->motor().engaged()) << "the Motors Off screen over engaged motors";
