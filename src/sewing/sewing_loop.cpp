@@ -1310,27 +1310,47 @@ void resumeTheRun() {
 
 }  // namespace
 
-void resumeSewing() {
-  currentProcedure = "resumeSewing ";
-  if (lastStitch < 1) return;
-  // The sewing screen comes as the key is taken: the board is read and the motors engaged for
-  // seconds before anything moves, and a key pressed then (on that screen, a Stop) stops it.
+namespace {
+
+// A key that starts the run (Resume, Start Sewing, Continue): the sewing screen comes as the key
+// is taken, for the board is read, the motors engaged and the carriage brought to its stitch for
+// a second or more before anything is sewn, and a key pressed then (on that screen, a Stop)
+// stops it. start() answers whether the run began. Until it did, a stop key or fault is made as
+// any stop of the run, at stopStitch(); so is a close of the window where part of the run is
+// there to keep (a resume, a continue), where there is none it only stopped the carriage. A
+// refusal is shown where the key was pressed. True when the key's screen came back so.
+bool startTheRunShownAtOnce(const std::function<bool()>& start,
+                            const std::function<std::int32_t()>& stopStitch, bool aRunToKeep) {
   const std::int16_t asked = showTheWorkAtOnce(kSewingScreen);
+  bool began = false;
   try {
-    resumeTheRun();
+    began = start();
   } catch (...) {
-    // The error is shown where the resume was asked, not over a sewing screen that stands.
+    // The error is shown where the key was pressed, not over a sewing screen that stands.
     backWhereTheWorkWasAsked(kSewingScreen, asked);
     throw;
   }
-  if (currentScreen != kSewingScreen) return;
-  // The run did not begin: a stop asked meanwhile is made as any stop of the run, on the
-  // stopped screen; a refusal is shown where the resume was asked.
-  if (faultFlag == 1 || machineStopRequested()) {
-    stopBetweenSteps(resumeStitch);
-    return;
+  if (began) return false;
+  if (faultFlag == 1 || (aRunToKeep && machineStopRequested())) {
+    stopBetweenSteps(stopStitch());
+    return false;
   }
   backWhereTheWorkWasAsked(kSewingScreen, asked);
+  return true;
+}
+
+}  // namespace
+
+void resumeSewing() {
+  currentProcedure = "resumeSewing ";
+  if (lastStitch < 1) return;
+  // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
+  startTheRunShownAtOnce(
+      [] {
+        resumeTheRun();
+        return currentScreen != kSewingScreen;
+      },
+      [] { return resumeStitch; }, true);
 }
 
 void resumeWithoutTieOff() {
@@ -1343,20 +1363,31 @@ void needleStopAndResume() {
   if (getNeedleStopPos()) resumeSewing();
 }
 
-void restartFromFirstStitch() {
-  frontPanel.quickDisableButton(8);
-  if (lastStitch < 1) return;
+namespace {
+
+// From where the carriage stands to stitch 1, and the run from there; false when it did not
+// begin. A stop asked on the way is left to the caller: the run's fresh start would forget it.
+bool sewFromStitchOne() {
   double x = 0, y = 0;
   const bool synced = syncMotorToEncoder(x, y);
   if (!synced) frontPanel.showRefusal(kNoPositionFooter);
-  if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) {
-    // Nothing started: key 8 tries again once the operator has seen to the reason (a board
-    // that did not answer included).
-    frontPanel.enableDisableButton("1", 8);
-    return;
-  }
+  if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) return false;
+  if (carriageStopAsked()) return false;
   currentStitch = 1;
   sewThePattern();
+  return true;
+}
+
+}  // namespace
+
+void restartFromFirstStitch() {
+  frontPanel.quickDisableButton(8);
+  if (lastStitch < 1) return;
+  // Nothing started: key 8 tries again once the operator has seen to the reason (a board that
+  // did not answer included).
+  if (startTheRunShownAtOnce(sewFromStitchOne, [] { return std::int32_t{1}; }, false)) {
+    frontPanel.enableDisableButton("1", 8);
+  }
 }
 
 void restartProgram() {
@@ -1366,14 +1397,27 @@ void restartProgram() {
 
 void continueAfterTrim() {
   if (lastStitch < 1 || currentStitch < 1 || currentStitch >= lastStitch) return;
-  if (jogToNextSection()) sewSections(true);
+  const std::int32_t next = currentStitch + 1;
+  // The jog to the next section makes its own stop, at the section it leaves or goes to.
+  startTheRunShownAtOnce(
+      [] {
+        if (!jogToNextSection() || carriageStopAsked()) return false;
+        sewSections(true);
+        return true;
+      },
+      [next] { return next; }, true);
 }
 
 void continueSewing() {
-  if (currentStitch < 1 || currentStitch > lastStitch || !carriageToStitchStart(currentStitch)) {
-    return;
-  }
-  sewThePattern();
+  if (currentStitch < 1 || currentStitch > lastStitch) return;
+  const std::int32_t from = currentStitch;
+  startTheRunShownAtOnce(
+      [from] {
+        if (!carriageToStitchStart(from) || carriageStopAsked()) return false;
+        sewThePattern();
+        return true;
+      },
+      [from] { return from; }, true);
 }
 
 void requestSewStop() { askStop(StopCause::key); }

@@ -21,11 +21,17 @@ std::string onTheDisplay(std::string text) {
 
 class PanelAnswers : public WholeRun {
  protected:
+  // The display board's keys are read every 250 ms, and the first line drawn takes a frame of
+  // some 51 ms: a key pressed just after a read, with that read a little late behind the link's
+  // own work, is shown taken up to this long after the press.
+  static constexpr std::int64_t kKeyReadAndLineMs = 320;
+
   // What followed a key, looked at every millisecond from the press on.
   struct AfterTheKey {
     std::int64_t displayChangedMs = -1;   // the display's first change
     std::int64_t motorCommandMs = -1;     // the first command the motor board took
     std::string footerAt300Ms;            // the footer shown 300 ms after the key
+    std::string footerAtTheReadBound;     // the footer shown kKeyReadAndLineMs after the key
     std::vector<std::string> footers;     // each footer shown, in turn
   };
 
@@ -55,6 +61,7 @@ class PanelAnswers : public WholeRun {
         after.motorCommandMs = ms;
       }
       if (ms <= 300) after.footerAt300Ms = display.screen().footer;
+      if (ms <= kKeyReadAndLineMs) after.footerAtTheReadBound = display.screen().footer;
       if (meanwhile) meanwhile(ms);
     });
     look.setEnabled(true);
@@ -83,52 +90,91 @@ class PanelAnswers : public WholeRun {
   }
 };
 
-// Resume on the stopped screen, heads 7, 16 and 22: the sewing screen comes within 300 ms of the
-// key, before the motor board is read or its motors engaged (some 2 s before anything moves).
-// Pressed once, the run sews on to its end. Pressed again a second later, because nothing seemed
-// to happen, it is that screen's Stop: the run goes back to the stopped screen, with nothing
-// sewn and the resume point as it was, and Resume then sews on from there.
-TEST_F(PanelAnswers, ResumeShowsTheRunAtOnceAndASecondPressIsItsStop) {
-  for (int model : {7, 16, 22}) {
-    for (bool pressedAgain : {false, true}) {
-      SCOPED_TRACE("head " + std::to_string(model) + (pressedAgain ? ", pressed again" : ""));
-      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-      SewParameters.tieOffs = 2;
-      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-      stopOnceSewn(20);
-      ASSERT_TRUE(machine->display().pressKey(8));
-      runFor(1000);
-      runUntilIdle();
-      ASSERT_EQ(currentScreen, kStoppedScreen);
-      const std::size_t sewnAtTheStop = sewnCount();
-      const std::int32_t stoppedAt = resumeStitch;
-      bool againPressed = false;
-      const AfterTheKey after = follow(
-          7, [this] { runFor(1000); runUntilIdle(); },
-          [&](std::int64_t ms) {
-            if (pressedAgain && !againPressed && ms >= 1000) {
-              againPressed = machine->display().pressKey(7);
-            }
-          });
-      EXPECT_GE(after.displayChangedMs, 0);
-      EXPECT_LE(after.displayChangedMs, 300);
-      EXPECT_TRUE(shows(after.footerAt300Ms, "Any key stops")) << after.footerAt300Ms;
-      EXPECT_LT(after.displayChangedMs, after.motorCommandMs);
-      if (!pressedAgain) {
-        EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
-      } else {
-        ASSERT_TRUE(againPressed);
-        EXPECT_EQ(currentScreen, kStoppedScreen);
-        EXPECT_EQ(sewnCount(), sewnAtTheStop);
-        EXPECT_EQ(resumeStitch, stoppedAt);
-        EXPECT_EQ(faultFlag, 0);
-        EXPECT_FALSE(machine->motor().headRunning());
-        resumeToTheEnd();
+// Resume on the stopped screen, Start Sewing on the at-start screen and Continue on the trim
+// pause and the section's start, heads 7, 16 and 22: the sewing screen comes as the key is read,
+// within kKeyReadAndLineMs of the press, before the motor board is read or its motors engaged
+// (a second or two before anything moves). Pressed once, the run sews on to its end (or the
+// next pause). Pressed again a second later, because nothing seemed to happen, it is that
+// screen's Stop: the run goes to the stopped screen with nothing sewn since the key, at the
+// stitch it was to sew from, and Resume then sews on from there.
+TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) {
+  enum class Start { resume, startSewing, continueAfterTrim, continueAtSectionStart };
+  for (Start start : {Start::resume, Start::startSewing, Start::continueAfterTrim,
+                      Start::continueAtSectionStart}) {
+    for (int model : {7, 16, 22}) {
+      for (bool pressedAgain : {false, true}) {
+        const char* names[] = {"Resume", "Start Sewing", "Continue after the trim",
+                               "Continue at the section's start"};
+        SCOPED_TRACE(std::string(names[static_cast<int>(start)]) + ", head " +
+                     std::to_string(model) + (pressedAgain ? ", pressed again" : ""));
+        ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+        SewParameters.tieOffs = 2;
+        const bool pauses = start == Start::continueAfterTrim ||
+                            start == Start::continueAtSectionStart;
+        SewParameters.TrimPause = pauses ? 1 : 0;
+        machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+        const int key = start == Start::resume ? 7 : 8;
+        std::int16_t keyScreen = kAtStartScreen;
+        if (start == Start::resume) {
+          stopOnceSewn(20);
+          ASSERT_TRUE(machine->display().pressKey(8));
+          runFor(1000);
+          runUntilIdle();
+          keyScreen = kStoppedScreen;
+        } else if (pauses) {
+          ASSERT_TRUE(machine->display().pressKey(8));
+          runFor(1000);
+          runUntilIdle();
+          keyScreen = kTrimPauseScreen;
+          if (start == Start::continueAtSectionStart) {
+            ASSERT_EQ(currentScreen, keyScreen);
+            ASSERT_TRUE(machine->display().pressKey(8));
+            runFor(1000);
+            runUntilIdle();
+            keyScreen = kSectionStartScreen;
+          }
+        }
+        ASSERT_EQ(currentScreen, keyScreen);
+        const std::size_t sewnAtTheKey = sewnCount();
+        std::int32_t resumePoint = 1;
+        if (start == Start::resume) resumePoint = resumeStitch;
+        if (pauses) resumePoint = currentStitch + (start == Start::continueAfterTrim ? 1 : 0);
+        bool againPressed = false;
+        const AfterTheKey after = follow(
+            key, [this] { runFor(1000); runUntilIdle(); },
+            [&](std::int64_t ms) {
+              if (pressedAgain && !againPressed && ms >= 1000) {
+                againPressed = machine->display().pressKey(key);
+              }
+            });
+        EXPECT_GE(after.displayChangedMs, 0);
+        EXPECT_LE(after.displayChangedMs, kKeyReadAndLineMs);
+        EXPECT_TRUE(shows(after.footerAtTheReadBound, "Any key stops"))
+            << after.footerAtTheReadBound;
+        EXPECT_LT(after.displayChangedMs, after.motorCommandMs);
+        if (!pressedAgain) {
+          if (start == Start::continueAfterTrim) {
+            ASSERT_EQ(currentScreen, kSectionStartScreen) << machine->display().screen().footer;
+            ASSERT_TRUE(machine->display().pressKey(8));
+            runFor(1000);
+            runUntilIdle();
+          }
+          EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+        } else {
+          ASSERT_TRUE(againPressed);
+          EXPECT_EQ(currentScreen, kStoppedScreen);
+          EXPECT_EQ(sewnCount(), sewnAtTheKey);
+          EXPECT_EQ(resumeStitch, resumePoint);
+          EXPECT_EQ(faultFlag, 0);
+          EXPECT_FALSE(machine->motor().headRunning());
+          SewParameters.TrimPause = 0;
+          resumeToTheEnd();
+        }
+        expectOnlyTableStitches();
+        closeDevices();
+        TearDown();
+        SetUp();
       }
-      expectOnlyTableStitches();
-      closeDevices();
-      TearDown();
-      SetUp();
     }
   }
 }

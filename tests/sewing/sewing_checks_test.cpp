@@ -272,18 +272,30 @@ TEST_F(RunChecks, ARefusedHeadStartIsSentAgainOrStopsTheRun) {
                  std::to_string(c.refusals) + (c.atResume ? " at a resume" : " at the start") +
                  " tie-offs " + std::to_string(c.tieOffs));
     const bool stops = c.refusals >= 3;
-    // A resume shows the sewing screen as its key is taken, then reads the carriage where it
-    // stands and on its stitch (the encoders twice) before it asks the board once more and
-    // starts the head: that last question is the frame before the head's start.
+    // The sewing screen comes as the key is taken. A resume then reads the carriage where it
+    // stands and on its stitch (the encoders twice); a start (its frames logged from the key)
+    // sets the counters to the encoders (MO) and jogs to stitch 1, whose arrival it asks twice.
+    // Then the run asks the board once more and starts the head: that last question is the
+    // frame before the head's start.
     std::size_t framesAtTheKey = 0;
     const auto trigger = [this, &c, &framesAtTheKey] {
       if (currentScreen != kSewingScreen || !lastFrameStartsWith(c.after)) return false;
-      if (!c.atResume) return true;
       const std::vector<std::string>& frames = machine->motor().frameLog();
-      const auto encoderReads =
-          std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(framesAtTheKey), frames.end(),
-                        [](const std::string& frame) { return frame.rfind("RP", 0) == 0; });
-      return encoderReads >= 2;
+      auto since = frames.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(framesAtTheKey, frames.size()));
+      const auto framesSince = [&since, &frames](const char* kind) {
+        return std::count_if(since, frames.end(), [kind](const std::string& frame) {
+          return frame.rfind(kind, 0) == 0;
+        });
+      };
+      if (c.atResume) return framesSince("RP") >= 2;
+      if (c.after != std::string("RM")) return true;
+      const auto sync = std::find_if(since, frames.end(), [](const std::string& frame) {
+        return frame.rfind("MO", 0) == 0;
+      });
+      if (sync == frames.end()) return false;
+      since = sync;
+      return framesSince("RM") >= 3;
     };
     sewAndStopAt(c.model, c.atResume ? 20 : SIZE_MAX, {}, [&] {
       SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);

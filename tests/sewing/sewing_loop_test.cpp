@@ -601,8 +601,10 @@ TEST_F(WholeRun, AMissingRunScreenStopsTheRunSafelyAndNamesItsFile) {
     EXPECT_FALSE(machine->motor().headRunning());
     EXPECT_EQ(sewState, 0);
     if (c.missing == kSewingScreen) {
+      // The key's screen stays: nothing began, there is no run to resume.
       EXPECT_TRUE(machine->motor().sewnLog().empty());
-      EXPECT_EQ(resumeStitch, 1);
+      EXPECT_EQ(currentScreen, kAtStartScreen);
+      EXPECT_EQ(resumeStitch, 0);
     } else {
       EXPECT_GT(resumeStitch, 1);
       resumeSewing();
@@ -729,7 +731,9 @@ TEST_F(WholeRun, TheSewingScreenStandsFromSectionToSection) {
   ASSERT_EQ(currentScreen, kDoneScreen);
   const std::vector<std::string>& drawn = machine->display().commandLog();
   const auto clears = std::count(drawn.begin(), drawn.end(), "CLEAR DISPLAY NORMAL");
-  EXPECT_EQ(clears, 3) << "the at-start, sewing and done screens, each drawn once";
+  // The sewing screen is drawn over the at-start screen as the key is taken: only the at-start
+  // and done screens clear the display.
+  EXPECT_EQ(clears, 2) << "the at-start and done screens, each drawn once";
 }
 
 // The board silent as the stop key comes, so that the stop cannot read where the carriage
