@@ -885,9 +885,18 @@ class SewingSoak {
     if (!segment) return;
     followSeamStart(*segment, line);
     if (resumeChosenByHand_) {
-      // The operator picked where to go on: any stitch may come next, sewn or not.
+      // The operator picked where to go on: any stitch may come next, sewn or not. Picked on
+      // the END tie-off that was due (back where the stop left it), its passes go on.
+      const std::int32_t knot = knotDue_;
+      const int knotPasses = knotPasses_;
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
+      if (knot != 0 && (tieOffMoveOver(*segment) == knot || tieOffMoveHolding(*segment) == knot)) {
+        lastSewn_ = knot;
+        sewnInPass_[static_cast<std::size_t>(knot)] = 1;
+        knotDue_ = knot;
+        knotPasses_ = knotPasses;
+      }
     } else if (startedAtTheStart_) {
       newPass(0);
     }
