@@ -2,12 +2,15 @@
 
 // A randomised soak of the placement and sewing road on the simulated boards and the fake
 // clock. From one seed it draws the machine (the head model, tie-off passes, the automatic cut,
-// the pause at trims), presses display keys at random times (mostly the keys that lead on
-// through placing, going to the start, sewing, stopping and resuming, tracing the program,
-// Motors Off and moving away for the bobbin; sometimes any other key of the screen), stops the
-// run now and then just after a section's END tie-off, pushes the carriage by hand while the
-// motors are off, damages, drops and delays bytes on both cables, and now and then moves a
-// limit switch into the carriage's way. After every step it checks what a quilter relies on:
+// the pause at trims) and works the panel as an operator does: once the screen has stood a
+// moment, it presses one of the keys labelled there (mostly the one that leads on through
+// placing, going to the start, sewing, stopping and resuming; else any labelled key of the
+// road, Nearest Stitch, Cut Thread, Resume Here, Return to Work and the traces among them). It
+// aims stops at the passes of a section's END tie-off, during the cut and just after a
+// section's end, pushes the carriage by hand while the motors are off (on Motors Off now and
+// then near a stitch's end), damages, drops and delays bytes on both cables, and now and then
+// moves a limit switch into the carriage's way. After every step it checks what a quilter
+// relies on:
 //   - every sewn segment is a stitch of the table, a tie-off move between two of its points,
 //     or a piece of a stitch the carriage was stopped in;
 //   - no move is written to a target outside the calibrated area, and no limit switch is hit
@@ -20,9 +23,18 @@
 //   - the head does not run for long on a carriage whose motors are off, and runs only while
 //     the carriage moves: no stand of the carriage longer than 0.3 s while the head runs (a
 //     head running on a standing carriage stitches in place);
+//   - every seam is knotted with the head running: a section's last stitch is followed by all
+//     its END tie-off passes before the seam goes on, the run cuts the thread or PATTERN DONE
+//     shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its
+//     first piece within its START tie-off;
 //   - the panel says what the machine does: no stopped screen while the carriage moves or the
-//     thread is cut, Motors Off only with the board's motors off, and on a sound link no red
+//     run cuts the thread, no SEWING over an idle machine, no screen of a machine at rest
+//     (READY, PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages
+//     that say the motors are off only with the board's motors off, and on a sound link no red
 //     fault footer but the ones the soak caused itself (a limit switch it moved);
+//   - a key of the run pressed on a panel that stands with its label shown is answered within
+//     0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
+//     cutter acts (on the faulty link only while the cables have been quiet a while);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -688,6 +700,8 @@ class SewingSoak {
   // A pass from stitch 1, or from where the operator picked: what was finished or cut before
   // may be sewn and cut again.
   void newPass(std::int32_t first) {
+    note(first == kAnyStitchNext ? "a new pass, from where the operator picked"
+                                 : "a new pass, from stitch " + std::to_string(first + 1));
     sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
     lastSewn_ = first;
     knotDue_ = 0;
@@ -735,18 +749,30 @@ class SewingSoak {
     }
   }
 
-  // Whether the piece goes the other way along the line of `first`, ending on that line.
+  // Whether the piece goes the other way along the same line as `first`: the ends of the
+  // shorter lie within 2 counts of the longer one's line (a short first piece, from where a
+  // stop left the carriage to its stitch's end, gives no direction of its own to go by).
   static bool goesBackAlong(const Segment& piece, const Segment& first) {
     const double fx = static_cast<double>(first[2] - first[0]);
     const double fy = static_cast<double>(first[3] - first[1]);
     const double px = static_cast<double>(piece[2] - piece[0]);
     const double py = static_cast<double>(piece[3] - piece[1]);
-    const double length = std::hypot(fx, fy);
-    if (length == 0 || fx * px + fy * py >= 0) return false;
-    const double ex = static_cast<double>(piece[2] - first[0]);
-    const double ey = static_cast<double>(piece[3] - first[1]);
-    return std::abs(fx * ey - fy * ex) / length <= 2 &&
-           std::abs(fx * py - fy * px) / length <= 2 + 0.05 * std::hypot(px, py);
+    if (fx * px + fy * py >= 0) return false;
+    const bool pieceLonger = std::hypot(px, py) > std::hypot(fx, fy);
+    const Segment& longer = pieceLonger ? piece : first;
+    const Segment& shorter = pieceLonger ? first : piece;
+    return distanceToLine(shorter[0], shorter[1], longer) <= 2 &&
+           distanceToLine(shorter[2], shorter[3], longer) <= 2;
+  }
+
+  // Distance in counts from (x, y) to the line through the segment's ends.
+  static double distanceToLine(std::int64_t x, std::int64_t y, const Segment& s) {
+    const double dx = static_cast<double>(s[2] - s[0]);
+    const double dy = static_cast<double>(s[3] - s[1]);
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return std::hypot(static_cast<double>(x - s[0]), static_cast<double>(y - s[1]));
+    return std::abs(dx * static_cast<double>(y - s[1]) - dy * static_cast<double>(x - s[0])) /
+           length;
   }
 
   // A section's last stitch is sewn: its END tie-off is due, all its passes with the head
@@ -1059,6 +1085,7 @@ class SewingSoak {
     // read late). Motors Off only leads to them, by its key to the nearest stitch.
     if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
+      startedAtTheStart_ = false;  // the later of the two says where the run goes on
     }
     // At the start of the pattern (or the ditch border), as placed now, or on the way there (a
     // new run begun by a key, which a Resume goes on with when it was stopped on the way): what
@@ -1066,6 +1093,7 @@ class SewingSoak {
     if (currentScreen == kAtStartScreen ||
         machine_.display().screen().footer.rfind("GOING TO START", 0) == 0) {
       startedAtTheStart_ = true;
+      resumeChosenByHand_ = false;
     }
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
     if (!limitMoved) {
@@ -1158,7 +1186,7 @@ class SewingSoak {
     const bool restingOverMoving = isRestingTitle(title) && !goingToStart && motor.engaged() &&
                                    motor.moving();
     violationOnce(heldFor(restingOverMoving, restingOverMovingSince_), restingOverMoving_,
-                  "resting screen over a moving carriage", title + " " + doing);
+                  title + " over a moving carriage", doing);
     const bool red = panel.backlight == 1 || panel.backlight == 3;
     const std::string fault = red && isFaultFooter(panel.footer) ? title + ": " + trimmedText(panel.footer) : "";
     if (!fault.empty() && fault != faultShown_ && !soakMadeFaults()) {
@@ -1286,10 +1314,9 @@ class SewingSoak {
     }
     const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
     if (tickCount() - since <= kKeyAnsweredWithinMs) return;
-    violation("key on a standing screen not answered",
-              "key " + std::to_string(key.key) + " (" +
-                  (key.action.empty() ? "to a screen" : key.action) + ") on screen " +
-                  std::to_string(key.screen) + " pressed at " + std::to_string(key.at) + " ms, " +
+    violation("key not answered on screen " + std::to_string(key.screen) + ": " +
+                  (key.action.empty() ? "to a screen" : key.action),
+              "key " + std::to_string(key.key) + " pressed at " + std::to_string(key.at) + " ms, " +
                   (key.takenAt >= 0 ? "read at " + std::to_string(key.takenAt) + " ms"
                                     : std::string("not read")) +
                   ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
