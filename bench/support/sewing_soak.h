@@ -99,6 +99,9 @@ struct SoakSettings {
 struct SoakReport {
   std::vector<std::string> violations;  // the first few of each kind, then counted
   std::map<std::string, int> violationCounts;
+  // For the keys not answered in time, by kind: the longest wait until the answer came (or the
+  // soak ended).
+  std::map<std::string, std::int64_t> longestWaitMs;
   std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
   int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
@@ -115,6 +118,9 @@ struct SoakReport {
       text += "\n  " + kind + ": " + std::to_string(count);
     }
     for (const std::string& violation : violations) text += "\n    " + violation;
+    for (const auto& [kind, ms] : longestWaitMs) {
+      text += "\n    longest wait, " + kind + ": " + std::to_string(ms) + " ms";
+    }
     return text;
   }
 };
@@ -1119,6 +1125,7 @@ class SewingSoak {
     }
     lastScreen_ = currentScreen;
     motor.clearLogs();
+    commandsLooked_ = 0;
   }
 
   // The carriage counts as standing when it is not moving now and has not moved since the
@@ -1288,40 +1295,68 @@ class SewingSoak {
     int cuts = 0;
     std::size_t bytesWaiting = 0;  // on the display board's cable, the key's message included
     std::int64_t takenAt = -1;     // when the program read the key's message
+    int stops = 0;                 // STOP commands the motor board had taken before
+    std::string lateKind;          // once reported late: its kind, for the longest wait
   };
 
   void awaitAnswer(int key, const std::string& action) {
     SimMotorBoard& motor = machine_.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
-                          motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting()};
+                          motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting(),
+                          -1,   stopsSent_, {}};
+  }
+
+  // The STOP commands the motor board has taken (the logs are read before they are cleared).
+  void countStops(SimMotorBoard& motor) {
+    const std::vector<std::string>& commands = motor.commandLog();
+    for (commandsLooked_ = std::min(commandsLooked_, commands.size());
+         commandsLooked_ < commands.size(); ++commandsLooked_) {
+      if (commands[commandsLooked_] == "STOP") ++stopsSent_;
+    }
   }
 
   // A key pressed on a standing panel acts at once: within kKeyAnsweredWithinMs of the
   // program's reading it (which it does every kKeyPollMs), the panel changes, or the carriage
-  // starts or stops, the head starts or stops, or the thread is cut.
+  // starts or stops (a STOP to the board included), the head starts or stops, or the thread is
+  // cut.
   void checkKeyAnswered(SimMotorBoard& motor) {
+    countStops(motor);
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
     if (key.takenAt < 0 && machine_.display().bytesWaiting() < key.bytesWaiting) {
       key.takenAt = tickCount();
     }
     const bool answered = shownSince_ > key.at || motor.moving() != key.moving ||
-                          motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts;
+                          motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts ||
+                          stopsSent_ != key.stops;
+    if (answered || !key.lateKind.empty()) noteWait(key);
     if (answered || !linkQuiet()) {
-      if (answered) note("key " + std::to_string(key.key) + " answered in " + std::to_string(tickCount() - key.at) + " ms, read at " + std::to_string(key.takenAt - key.at));
       awaited_.reset();
       return;
     }
     const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
-    if (tickCount() - since <= kKeyAnsweredWithinMs) return;
-    violation("key not answered on screen " + std::to_string(key.screen) + ": " +
-                  (key.action.empty() ? "to a screen" : key.action),
-              "key " + std::to_string(key.key) + " pressed at " + std::to_string(key.at) + " ms, " +
+    if (!key.lateKind.empty() || tickCount() - since <= kKeyAnsweredWithinMs) return;
+    key.lateKind = "key not answered on screen " + std::to_string(key.screen) + ": " +
+                   (key.action.empty() ? "to a screen" : key.action);
+    violation(key.lateKind, "key " + std::to_string(key.key) + " pressed at " + std::to_string(key.at) + " ms, " +
                   (key.takenAt >= 0 ? "read at " + std::to_string(key.takenAt) + " ms"
                                     : std::string("not read")) +
                   ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
                   currentProcedure);
-    awaited_.reset();
+  }
+
+  // The wait for a key's answer, from its reading (or the poll's due time): noted when
+  // following a seed, and for a key answered late, the longest of its kind.
+  void noteWait(const AwaitedKey& key) {
+    const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+    const std::int64_t waited = tickCount() - since;
+    if (key.lateKind.empty()) {
+      note("key " + std::to_string(key.key) + " answered " + std::to_string(waited) +
+           " ms after its reading");
+      return;
+    }
+    std::int64_t& longest = report_.longestWaitMs[key.lateKind];
+    longest = std::max(longest, waited);
   }
 
   // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
@@ -1414,6 +1449,8 @@ class SewingSoak {
   std::int64_t shownSince_ = 0;
   std::int64_t lookBeforeKeyMs_ = 500;
   std::optional<AwaitedKey> awaited_;
+  int stopsSent_ = 0;
+  std::size_t commandsLooked_ = 0;
   int cutsSeen_ = 0;
   std::int64_t operatorCutUntil_ = 0;
   bool noTieOffAsked_ = false;  // the operator's Resume No Tie Off, until the head starts
