@@ -937,6 +937,8 @@ class SewingSoak {
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
     interrupted_.reset();
+    // A move cut short again: from where its first piece began (two stops in one pass).
+    const Segment sewnSoFar = restOf ? *restOf : *segment;
     if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
       segment = restOf;
       startSegmentsLeft_ = 0;
@@ -953,7 +955,7 @@ class SewingSoak {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = tieOffMoveHolding(*segment);
         if (over == 0) violation("sewn off the table", line);
-        if (over != 0) interrupted_ = segment;
+        if (over != 0) interrupted_ = sewnSoFar;
         if (over == 0 || finishedEnds_.count(sectionEndOf(over)) == 0) return;
         i = over;
       }
@@ -972,7 +974,7 @@ class SewingSoak {
                                                std::to_string(sectionEndOf(sewnOver)) + ": " + line);
     }
     if (!whole) {
-      interrupted_ = segment;
+      interrupted_ = sewnSoFar;
       return;
     }
     if (tieOffOver != 0) {
