@@ -532,6 +532,7 @@ class SewingSoak {
     ++report_.faults;
     lastFaultAt_ = tickCount();
     const bool display = chance(3) == 0;
+    if (display) displayDamagedSinceTitle_ = true;
     SimBoard& board = display ? static_cast<SimBoard&>(machine_.display())
                               : static_cast<SimBoard&>(machine_.motor());
     SimFaults& faults = board.faults();
@@ -1189,11 +1190,15 @@ class SewingSoak {
                   "Motors Off shown with the motors engaged", doing);
     // SEWING stands only while a run is on; a screen for a machine at rest only while the
     // carriage stands (or the footer says where it goes).
-    violationOnce(heldFor(title == kSewingTitle && !machineBusy(), sewingOverIdleSince_),
+    // The display board answers no display command: a frame damaged on its cable leaves a
+    // screen the program cannot know of, until the next screen is drawn.
+    const bool shownAsDrawn = !displayDamagedSinceTitle_;
+    violationOnce(heldFor(shownAsDrawn && title == kSewingTitle && !machineBusy(),
+                          sewingOverIdleSince_),
                   sewingOverIdle_, "sewing screen over an idle machine", doing);
     const bool goingToStart = trimmedText(panel.footer).rfind("GOING TO START", 0) == 0;
-    const bool restingOverMoving = isRestingTitle(title) && !goingToStart && motor.engaged() &&
-                                   motor.moving();
+    const bool restingOverMoving = shownAsDrawn && isRestingTitle(title) && !goingToStart &&
+                                   motor.engaged() && motor.moving();
     violationOnce(heldFor(restingOverMoving, restingOverMovingSince_), restingOverMoving_,
                   title + " over a moving carriage", doing);
     const bool red = panel.backlight == 1 || panel.backlight == 3;
@@ -1260,6 +1265,9 @@ class SewingSoak {
   void followThePanel() {
     PanelLook look = panelLook();
     if (look == shownLook_) return;
+    if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
+      displayDamagedSinceTitle_ = false;
+    }
     shownLook_ = std::move(look);
     shownSince_ = tickCount();
   }
@@ -1459,6 +1467,7 @@ class SewingSoak {
   std::int64_t sewingOverIdleSince_ = -1;
   std::int64_t restingOverMovingSince_ = -1;
   bool sewingOverIdle_ = false;
+  bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed
   bool restingOverMoving_ = false;
   // The section's last stitch whose END tie-off is due (0: none), and its passes sewn so far.
   std::int32_t knotDue_ = 0;
