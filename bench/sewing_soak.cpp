@@ -1,7 +1,8 @@
 // The randomised soak of placement and sewing on the simulated boards (support/sewing_soak.h),
 // one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
 // time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes and
-// limit hits besides (1). Items are the stitches sewn; the counters say how many property
+// limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
+// Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder. Items are the stitches sewn; the counters say how many property
 // violations the seed found (0 when the run kept every property), and the report of each
 // seed, with the first violations of each kind, goes to stderr.
 //
@@ -15,9 +16,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "frontpanel/screen_files.h"
@@ -36,13 +40,45 @@ namespace {
 
 using namespace farnolia;
 
+// The soak's heads that the shipped Machines.xml may not hold, and the shipped head whose speed
+// profile each of them borrows in the soak's own program folder: a head the soak draws sews
+// there, and the shipped file stays as a quilter gets it.
+constexpr std::pair<int, int> kBorrowedProfiles[] = {{7, 16}};
+
+// Adds to the folder's Machines.xml a block for each head it lacks, a copy of the lender's.
+bool lendSpeedProfiles(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / "supt" / "auxfiles" / "Machines.xml";
+  std::stringstream read;
+  read << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string machines = read.str();
+  for (const auto& [head, lender] : kBorrowedProfiles) {
+    const std::string tag = "ID_" + std::to_string(head);
+    if (machines.find("<" + tag + ">") != std::string::npos) continue;
+    const std::string lenderTag = "ID_" + std::to_string(lender);
+    const std::size_t begin = machines.find("<" + lenderTag + ">");
+    const std::size_t end = machines.find("</" + lenderTag + ">");
+    const std::size_t close = machines.rfind("</MACHINES>");
+    if (begin == std::string::npos || end == std::string::npos || close == std::string::npos) {
+      return false;
+    }
+    const std::string groups = machines.substr(begin + lenderTag.size() + 2,
+                                               end - begin - lenderTag.size() - 2);
+    const std::size_t nameEnd = groups.find("</NAME>");
+    const std::string speeds = nameEnd == std::string::npos ? groups : groups.substr(nameEnd + 7);
+    machines.insert(close, "<" + tag + "><NAME> Sewing head model " + std::to_string(head) +
+                               " </NAME>" + speeds + "</" + tag + ">\r\n");
+  }
+  return static_cast<bool>(std::ofstream(file, std::ios::binary) << machines);
+}
+
 // A program folder of its own, seeded from the installed template (screens, Machines.xml).
 bool prepareProgramFolder() {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                        ("farnolia-soak-" + std::to_string(::getpid()));
   setProgramFolder(folder);
   std::string error;
-  return seedProgramFolder(folder, installedProgramTemplate(), &error);
+  return seedProgramFolder(folder, installedProgramTemplate(), &error) &&
+         lendSpeedProfiles(folder);
 }
 
 void BM_SewingSoak(benchmark::State& state) {

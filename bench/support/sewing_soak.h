@@ -2,12 +2,15 @@
 
 // A randomised soak of the placement and sewing road on the simulated boards and the fake
 // clock. From one seed it draws the machine (the head model, tie-off passes, the automatic cut,
-// the pause at trims), presses display keys at random times (mostly the keys that lead on
-// through placing, going to the start, sewing, stopping and resuming, tracing the program,
-// Motors Off and moving away for the bobbin; sometimes any other key of the screen), stops the
-// run now and then just after a section's END tie-off, pushes the carriage by hand while the
-// motors are off, damages, drops and delays bytes on both cables, and now and then moves a
-// limit switch into the carriage's way. After every step it checks what a quilter relies on:
+// the pause at trims) and works the panel as an operator does: once the screen has stood a
+// moment, it presses one of the keys labelled there (mostly the one that leads on through
+// placing, going to the start, sewing, stopping and resuming; else any labelled key of the
+// road, Nearest Stitch, Cut Thread, Resume Here, Return to Work and the traces among them). It
+// aims stops at the passes of a section's END tie-off, during the cut and just after a
+// section's end, pushes the carriage by hand while the motors are off (on Motors Off now and
+// then near a stitch's end), damages, drops and delays bytes on both cables, and now and then
+// moves a limit switch into the carriage's way. After every step it checks what a quilter
+// relies on:
 //   - every sewn segment is a stitch of the table, a tie-off move between two of its points,
 //     or a piece of a stitch the carriage was stopped in;
 //   - no move is written to a target outside the calibrated area, and no limit switch is hit
@@ -20,9 +23,18 @@
 //   - the head does not run for long on a carriage whose motors are off, and runs only while
 //     the carriage moves: no stand of the carriage longer than 0.3 s while the head runs (a
 //     head running on a standing carriage stitches in place);
+//   - every seam is knotted with the head running: a section's last stitch is followed by all
+//     its END tie-off passes before the seam goes on, the run cuts the thread or PATTERN DONE
+//     shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its
+//     first piece within its START tie-off;
 //   - the panel says what the machine does: no stopped screen while the carriage moves or the
-//     thread is cut, Motors Off only with the board's motors off, and on a sound link no red
+//     run cuts the thread, no SEWING over an idle machine, no screen of a machine at rest
+//     (READY, PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages
+//     that say the motors are off only with the board's motors off, and on a sound link no red
 //     fault footer but the ones the soak caused itself (a limit switch it moved);
+//   - a key of the run pressed on a panel that stands with its label shown is answered within
+//     0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
+//     cutter acts (on the faulty link only while the cables have been quiet a while);
 //   - the program stays responsive: the event loop runs at least every few seconds of virtual
 //     time, and at the end a stop key ends any run.
 // The caller connects the simulated machine (fake clock on), loads the screen files, puts a
@@ -87,6 +99,9 @@ struct SoakSettings {
 struct SoakReport {
   std::vector<std::string> violations;  // the first few of each kind, then counted
   std::map<std::string, int> violationCounts;
+  // For the keys not answered in time, by kind: the longest wait until the answer came (or the
+  // soak ended).
+  std::map<std::string, std::int64_t> longestWaitMs;
   std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
   int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
@@ -103,6 +118,9 @@ struct SoakReport {
       text += "\n  " + kind + ": " + std::to_string(count);
     }
     for (const std::string& violation : violations) text += "\n    " + violation;
+    for (const auto& [kind, ms] : longestWaitMs) {
+      text += "\n    longest wait, " + kind + ": " + std::to_string(ms) + " ms";
+    }
     return text;
   }
 };
@@ -110,14 +128,16 @@ struct SoakReport {
 // Message boxes answered as an operator in a hurry would: with the first button.
 class HurriedOperator : public DialogBackend {
  public:
-  int messageBox(const std::string&, int style, const std::string&) override {
+  int messageBox(const std::string& text, int style, const std::string&) override {
     ++questions;
+    if (onMessage) onMessage(text);
     return msgbox::firstAnswerOf(style);
   }
   std::string openFile(const FileDialogRequest&) override { return {}; }
   std::string saveFile(const FileDialogRequest&) override { return {}; }
   std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
   int questions = 0;
+  std::function<void(const std::string&)> onMessage;  // told each message's text
 };
 
 class SewingSoak {
@@ -139,6 +159,7 @@ class SewingSoak {
   SoakReport run() {
     DialogBackend& before = dialogBackend();
     setDialogBackend(&operator_);
+    operator_.onMessage = [this](const std::string& text) { checkMessage(text); };
     const MachineSettings machineBefore = machineNow();
     drawTheMachine();
     installKeyActions();
@@ -150,6 +171,7 @@ class SewingSoak {
       violation("set-up", "the area could not be calibrated by keys");
     }
     report_.questions = operator_.questions;
+    operator_.onMessage = nullptr;
     setMachine(machineBefore);
     setDialogBackend(&before);
     return report_;
@@ -180,6 +202,23 @@ class SewingSoak {
   static constexpr double kShortStitchCounts = 75;
   static constexpr const char* kStoppedTitle = "SEWING STOPPED";
   static constexpr const char* kMotorsOffTitle = "MOTORS OFF";
+  static constexpr const char* kSewingTitle = "SEWING";
+  static constexpr std::int16_t kMotorsOffScreen = 13;
+  static constexpr std::int16_t kKeyTestScreen = 66;
+  // The simulated board's encoders: 5120 counts in 14 in.
+  static constexpr double kInchesPerEncoderCount = 14.0 / 5120;
+  // A key pressed on a panel that has stood this long with the key's label shown is answered
+  // within kKeyAnsweredWithinMs: the panel changes, or the carriage, the head or the cutter acts.
+  static constexpr std::int64_t kStandsBeforeKeyMs = 200;
+  static constexpr std::int64_t kKeyAnsweredWithinMs = 300;
+  static constexpr std::int64_t kKeyPollMs = 250;
+  static constexpr std::int64_t kWatchMs = 10;
+  // A cut that follows the operator's Cut Thread within this time is the operator's.
+  static constexpr std::int64_t kOperatorCutMs = 8000;
+  // On the faulty link the answer to a key is awaited only this long after the last fault.
+  static constexpr std::int64_t kLinkSettledMs = 3000;
+  // How long a screen may stand over a machine doing other than it says (as a screen is drawn).
+  static constexpr std::int64_t kStillScreenMs = 500;
 
   // ---- Set-up ----------------------------------------------------------------------------
 
@@ -269,11 +308,17 @@ class SewingSoak {
     lastStepAt_ = tickCount();
     step.onTick([this] { randomStep(); });
     step.setEnabled(true);
+    // The panel and a key's answer are watched closer than a step, also while an action runs.
+    Timer watch;
+    watch.setInterval(kWatchMs);
+    watch.onTick([this] { watchThePanel(); });
+    watch.setEnabled(true);
     const std::int64_t until = tickCount() + settings_.virtualMs;
     while (tickCount() < until) {
       pumpEvents();
       checkProperties();
     }
+    watch.setEnabled(false);
     step.setEnabled(false);
     endFaults();
   }
@@ -292,7 +337,7 @@ class SewingSoak {
     const int dice = chance(1000);
     if (dice < 80) {
       // A run left to sew now and then gets to the ends of its sections.
-      if (currentScreen != kSewingScreen || chance(4) == 0) pressRandomKey();
+      if (currentScreen != kSewingScreen || chance(4) == 0) pressOnTheScreen();
     } else if (dice < 100) {
       if (settings_.cableFaults) injectFault();
     } else if (dice < 105) {
@@ -333,48 +378,101 @@ class SewingSoak {
     return 4;  // back towards a menu on most screens
   }
 
-  // Keys whose action sews, moves or cuts where the operator chose by hand, recalibrates or
-  // leaves the road (the soak could not tell a stitch sewn or a place cut twice on purpose from
-  // one by a fault). The step trace only moves, with the head off, and the resume point it
-  // leaves is the operator's choice, as on the resume point screen.
+  // Keys whose action recalibrates, sews under the operator's hand (manual stitching, the
+  // head's own commands), tests the machine, changes the tie-offs mid-run or leaves the panel:
+  // the soak keeps to the road of placing, sewing, stopping, cutting and resuming, whose
+  // results it can judge. Where the operator picks the stitch to go on from (the nearest
+  // stitch, the step traces, the jog's spot), any stitch may come next.
   static bool leavesTheRoad(const char* action) {
     static const std::set<std::string> kLeaving = {
-        "findClosestPoint", "getNeedleStopPos",  "needleStopAndResume", "saveMotorPosition",
-        "manualStart",      "manualStop",        "toggleRegulate",      "startCalibration",
-        "calibrateBottomCorner", "exitFrontPanel", "cycleTieOffs",     "toggleRecord",
-        "startMotionTest",  "motionTestKey",     "motionTestMove",      "motionTestSetOrigin",
-        "markSelfTestKey",  "singleStitchFootUp", "openMachineCommands", "cutThread"};
+        "manualStart",       "manualStop",          "toggleRegulate",  "startCalibration",
+        "calibrateBottomCorner", "exitFrontPanel",  "cycleTieOffs",    "toggleRecord",
+        "startMotionTest",   "motionTestKey",       "motionTestMove",  "motionTestSetOrigin",
+        "markSelfTestKey",   "openMachineCommands"};
     return action != nullptr && kLeaving.count(action) != 0;
   }
 
-  void pressRandomKey() {
-    int key = chance(10) < 6 ? roadKey() : 1 + chance(8);
-    const KeyBinding* binding = findKeyBinding(currentScreen, key);
-    if (binding != nullptr && leavesTheRoad(binding->action)) {
-      key = 4;
-      binding = findKeyBinding(currentScreen, key);
-      // The main menu's key 4 leaves the panel: no key then.
-      if (binding != nullptr && leavesTheRoad(binding->action)) return;
-    }
+  // The keys the soak leaves alone: those that leave the road, and the way to the
+  // diagnostics screens (key and backlight tests), which are no part of it.
+  static bool keptOff(const KeyBinding* binding) {
+    return binding != nullptr &&
+           (leavesTheRoad(binding->action) || binding->nextScreen == kKeyTestScreen);
+  }
+
+  // The operator reads the panel: once it has stood a moment, one of the keys labelled there
+  // (mostly the one that leads on along the road), never a blank one.
+  void pressOnTheScreen() {
+    if (!panelStandsFor(lookBeforeKeyMs_)) return;
+    const int key = chooseKey();
+    if (key == 0) return;
+    lookBeforeKeyMs_ = 200 + chance(2500);
     // On a point screen the carriage goes to the point first, by hand.
     if (currentScreen >= kOnePointScreen && currentScreen <= kMultiPointScreen && key != 8 &&
         key != 4 && key != 7) {
       pushByHand();
     }
-    if (machine_.display().pressKey(key)) ++report_.keys;
-    const char* action = binding != nullptr && binding->action != nullptr ? binding->action : "";
+    pressAsOperator(key, "");
+  }
+
+  int chooseKey() {
+    std::vector<int> offered;
+    for (int key = 1; key <= 8; ++key) {
+      const KeyBinding* binding = findKeyBinding(currentScreen, key);
+      if (labelShown(key) && !keptOff(binding)) {
+        offered.push_back(key);
+      }
+    }
+    if (offered.empty()) return 0;
+    const int road = roadKey();
+    if (chance(10) < 6 && std::find(offered.begin(), offered.end(), road) != offered.end()) {
+      return road;
+    }
+    return offered[static_cast<std::size_t>(chance(static_cast<int>(offered.size())))];
+  }
+
+  // The screens of the run, from the ready screen on: going to the start, sewing, stopping,
+  // cutting, the bobbin, picking where to go on and resuming, the traces. Their keys start or
+  // stop work on the machine, and the soak awaits their answer.
+  static bool onTheRun(std::int16_t screen) {
+    static const std::set<std::int16_t> kRun = {1,  3,  9,  13, 17, 19, 28, 32,
+                                                49, 52, 53, 55, 56, 57, 62, 65};
+    return kRun.count(screen) != 0;
+  }
+
+  bool labelShown(int key) const {
+    const SimKeyLabel& label = machine_.display().screen().keys[static_cast<std::size_t>(key - 1)];
+    return label.enabled && !trimmedText(label.lines[0] + label.lines[1]).empty();
+  }
+
+  // A key pressed by the operator; on a panel that stands with the key's label shown, its
+  // answer is awaited (checkKeyAnswered).
+  void pressAsOperator(int key, const std::string& why) {
+    const KeyBinding* binding = findKeyBinding(currentScreen, key);
+    const std::string action = binding != nullptr && binding->action != nullptr ? binding->action : "";
+    const bool standing = labelShown(key) && panelStandsFor(kStandsBeforeKeyMs);
+    if (!machine_.display().pressKey(key)) return;
+    ++report_.keys;
+    if (action == "cutThread") operatorCutUntil_ = tickCount() + kOperatorCutMs;
+    if (action == "resumeWithoutTieOff") noTieOffAsked_ = true;
+    if (standing && onTheRun(currentScreen) && linkQuiet()) awaitAnswer(key, action);
     note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
-         action);
+         action + (why.empty() ? "" : ": " + why));
   }
 
   void pushByHand() {
     SimMotorBoard& motor = machine_.motor();
     // Pushing a running head would sew by hand: the operator's doing, not the program's.
     if (motor.engaged() || motor.headRunning()) return;
-    // Somewhere inside the calibrated area (origin 9 in from the back-left corner).
+    // Somewhere inside the calibrated area (origin 9 in from the back-left corner), or on the
+    // Motors Off screen now and then near a stitch's end, for the nearest stitch to find.
     const std::array<double, 2> at = motor.positionInches();
-    const double x = between(10, 34);
-    const double y = between(10, 26);
+    double x = between(10, 34);
+    double y = between(10, 26);
+    if (currentScreen == kMotorsOffScreen && lastStitch > 0 && chance(2) == 0) {
+      const std::array<double, 2> near = nearAStitchsEnd(motor);
+      x = at[0] + near[0];
+      y = at[1] + near[1];
+    }
     if (motor.pushCarriage(x - at[0], y - at[1])) {
       ++report_.pushes;
       // Pushed while a key's action runs (the motors not yet engaged for its move): the action
@@ -382,6 +480,26 @@ class SewingSoak {
       if (machineBusy()) pushedDuringAnActionAt_ = tickCount();
       note("push to " + std::to_string(x) + ", " + std::to_string(y) + " in");
     }
+  }
+
+  // The push, in inches, that brings the carriage within a few counts of a stitch's end: the
+  // pattern's last, the last sewn, or any. The stitch table counts from where the encoders
+  // count.
+  std::array<double, 2> nearAStitchsEnd(SimMotorBoard& motor) {
+    std::int32_t stitch = 1 + chance(lastStitch);
+    const int pick = chance(3);
+    if (pick == 0) stitch = lastStitch;
+    if (pick == 1 && lastSewn_ > 0) stitch = lastSewn_;
+    const double countsPerInch = motor.config().fineScale ? 8000.0 / 7 : 4000.0 / 7;
+    const std::array<std::int64_t, 2> encoder = motor.encoderCounts();
+    std::array<double, 2> push{};
+    for (int axis = 0; axis < 2; ++axis) {
+      const double target = static_cast<double>(sewStitchTable(stitch, 3 + axis) - 20 + chance(41));
+      push[static_cast<std::size_t>(axis)] =
+          target / countsPerInch - static_cast<double>(encoder[static_cast<std::size_t>(axis)]) *
+                                       kInchesPerEncoderCount;
+    }
+    return push;
   }
 
   // Once a section's END tie-off is sewn, half the time a stop key follows a little later: in
@@ -395,13 +513,15 @@ class SewingSoak {
 
   void stopAtASectionsEnd() {
     sectionEndStopAt_ = 0;
+    stopNow("a stop at a section's end");
+  }
+
+  // A stop key, when the sewing screen is up.
+  void stopNow(const std::string& why) {
     if (currentScreen != kSewingScreen) return;
-    const int key = 1 + chance(8);
-    if (!machine_.display().pressKey(key)) return;
-    ++report_.keys;
-    ++report_.sectionEndStops;
-    note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
-         ": a stop at a section's end");
+    const int keysBefore = report_.keys;
+    pressAsOperator(1 + chance(8), why);
+    if (report_.keys != keysBefore) ++report_.sectionEndStops;
   }
 
   void note(const std::string& step) {
@@ -410,7 +530,9 @@ class SewingSoak {
 
   void injectFault() {
     ++report_.faults;
+    lastFaultAt_ = tickCount();
     const bool display = chance(3) == 0;
+    if (display) displayDamagedSinceTitle_ = true;
     SimBoard& board = display ? static_cast<SimBoard&>(machine_.display())
                               : static_cast<SimBoard&>(machine_.motor());
     SimFaults& faults = board.faults();
@@ -585,8 +707,11 @@ class SewingSoak {
   // A pass from stitch 1, or from where the operator picked: what was finished or cut before
   // may be sewn and cut again.
   void newPass(std::int32_t first) {
+    note(first == kAnyStitchNext ? "a new pass, from where the operator picked"
+                                 : "a new pass, from stitch " + std::to_string(first + 1));
     sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
     lastSewn_ = first;
+    knotDue_ = 0;
     finishedEnds_.clear();
     cutPlaces_.clear();
     endTieOffPasses_ = 0;
@@ -605,6 +730,108 @@ class SewingSoak {
   void headStarted() {
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
+    // One pass of a START tie-off only sews its stitch: from two on, one goes back.
+    seamStart_ = SeamStart{};
+    seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
+  }
+
+  // ---- The knots -----------------------------------------------------------------------------
+
+  // The head's first pieces of a seam: a START tie-off goes back along the first within its
+  // passes, an END tie-off's rest (a resume on it) goes back along it too. A seam begun
+  // without going back has no knot at its start.
+  void followSeamStart(const Segment& piece, const std::string& line) {
+    if (seamStart_.judged) return;
+    if (!seamStart_.first) {
+      seamStart_.first = piece;
+      return;
+    }
+    if (goesBackAlong(piece, *seamStart_.first)) {
+      seamStart_.judged = true;
+      return;
+    }
+    if (++seamStart_.pieces > 2 * SewParameters.tieOffs + 2) {
+      violation("seam begun without its START tie-off", line);
+      seamStart_.judged = true;
+    }
+  }
+
+  // Whether the piece goes the other way along the same line as `first`: the ends of the
+  // shorter lie within 2 counts of the longer one's line (a short first piece, from where a
+  // stop left the carriage to its stitch's end, gives no direction of its own to go by).
+  static bool goesBackAlong(const Segment& piece, const Segment& first) {
+    const double fx = static_cast<double>(first[2] - first[0]);
+    const double fy = static_cast<double>(first[3] - first[1]);
+    const double px = static_cast<double>(piece[2] - piece[0]);
+    const double py = static_cast<double>(piece[3] - piece[1]);
+    if (fx * px + fy * py >= 0) return false;
+    const bool pieceLonger = std::hypot(px, py) > std::hypot(fx, fy);
+    const Segment& longer = pieceLonger ? piece : first;
+    const Segment& shorter = pieceLonger ? first : piece;
+    return distanceToLine(shorter[0], shorter[1], longer) <= 2 &&
+           distanceToLine(shorter[2], shorter[3], longer) <= 2;
+  }
+
+  // Distance in counts from (x, y) to the line through the segment's ends.
+  static double distanceToLine(std::int64_t x, std::int64_t y, const Segment& s) {
+    const double dx = static_cast<double>(s[2] - s[0]);
+    const double dy = static_cast<double>(s[3] - s[1]);
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return std::hypot(static_cast<double>(x - s[0]), static_cast<double>(y - s[1]));
+    return std::abs(dx * static_cast<double>(y - s[1]) - dy * static_cast<double>(x - s[0])) /
+           length;
+  }
+
+  // A section's last stitch is sewn: its END tie-off is due, all its passes with the head
+  // running, before the seam goes on, the thread is cut or the pattern is done. Now and then
+  // a stop is aimed at one of its passes.
+  void endKnotDue(std::int32_t i) {
+    knotDue_ = i;
+    knotPasses_ = 0;
+    stopInKnotAfter_ = chance(3) == 0 ? chance(SewParameters.tieOffs) : -1;
+    stopInTheKnot();
+  }
+
+  // A tie-off pass over stitch i (a START tie-off's at a section's last stitch count as well).
+  void knotPassSewn(std::int32_t i) {
+    if (knotDue_ == 0 || i != knotDue_) return;
+    if (++knotPasses_ >= SewParameters.tieOffs) {
+      knotDue_ = 0;
+      return;
+    }
+    stopInTheKnot();
+  }
+
+  void stopInTheKnot() {
+    if (stopInKnotAfter_ != knotPasses_) return;
+    stopInKnotAfter_ = -1;
+    stopNow("a stop in pass " + std::to_string(knotPasses_ + 1) + " of the END tie-off at stitch " +
+            std::to_string(knotDue_));
+  }
+
+  // The seam goes on elsewhere, or its thread is cut by the run: the END tie-off due is sewn.
+  void checkKnotMade(const std::string& how) {
+    if (knotDue_ == 0) return;
+    violation("section end left without its knot",
+              how + " after " + std::to_string(knotPasses_) + " of " +
+                  std::to_string(SewParameters.tieOffs) + " passes sewn at stitch " +
+                  std::to_string(knotDue_));
+    knotDue_ = 0;
+  }
+
+  // PATTERN DONE: the pattern's end is knotted, also after a resume from a stitch the operator
+  // picked that sewed nothing.
+  void checkTheLastEndIsKnotted() {
+    if (SewParameters.tieOffs <= 0) return;
+    if (knotDue_ != 0) {
+      violation("pattern done over an unknotted end",
+                std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
+                    " passes sewn at stitch " + std::to_string(knotDue_));
+      knotDue_ = 0;
+    } else if (resumeChosenByHand_ && finishedEnds_.count(sectionEndOf(lastStitch)) == 0) {
+      violation("pattern done over an unknotted end",
+                "resumed from a stitch picked by hand, nothing sewn since");
+    }
   }
 
   // The piece that goes on from where a stop left the carriage part way along a move, the same
@@ -689,10 +916,20 @@ class SewingSoak {
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
     std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;
+    followSeamStart(*segment, line);
     if (resumeChosenByHand_) {
-      // The operator picked where to go on: any stitch may come next, sewn or not.
+      // The operator picked where to go on: any stitch may come next, sewn or not. Picked on
+      // the END tie-off that was due (back where the stop left it), its passes go on.
+      const std::int32_t knot = knotDue_;
+      const int knotPasses = knotPasses_;
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
+      if (knot != 0 && (tieOffMoveOver(*segment) == knot || tieOffMoveHolding(*segment) == knot)) {
+        lastSewn_ = knot;
+        sewnInPass_[static_cast<std::size_t>(knot)] = 1;
+        knotDue_ = knot;
+        knotPasses_ = knotPasses;
+      }
     } else if (startedAtTheStart_) {
       newPass(0);
     }
@@ -701,6 +938,8 @@ class SewingSoak {
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
     interrupted_.reset();
+    // A move cut short again: from where its first piece began (two stops in one pass).
+    const Segment sewnSoFar = restOf ? *restOf : *segment;
     if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
       segment = restOf;
       startSegmentsLeft_ = 0;
@@ -717,7 +956,7 @@ class SewingSoak {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = tieOffMoveHolding(*segment);
         if (over == 0) violation("sewn off the table", line);
-        if (over != 0) interrupted_ = segment;
+        if (over != 0) interrupted_ = sewnSoFar;
         if (over == 0 || finishedEnds_.count(sectionEndOf(over)) == 0) return;
         i = over;
       }
@@ -736,11 +975,12 @@ class SewingSoak {
                                                std::to_string(sectionEndOf(sewnOver)) + ": " + line);
     }
     if (!whole) {
-      interrupted_ = segment;
+      interrupted_ = sewnSoFar;
       return;
     }
     if (tieOffOver != 0) {
       countTieOffPass(tieOffOver);
+      knotPassSewn(tieOffOver);
       return;
     }
     if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
@@ -770,9 +1010,11 @@ class SewingSoak {
     } else if (lastSewn_ == 0 && i != nextSewable(0)) {
       violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
     }
+    if (i != knotDue_) checkKnotMade("stitch " + std::to_string(i) + " sewn");
     lastSewn_ = i;
     endTieOffPasses_ = 0;
     if (SewParameters.tieOffs <= 0) sectionTiedOffAt(i);
+    if (SewParameters.tieOffs > 0 && endsItsSection(i)) endKnotDue(i);
   }
 
   // A tie-off move over stitch i, or the stitch sewn over again right after it: a pass of its
@@ -813,12 +1055,22 @@ class SewingSoak {
   void checkCut(const std::string& line) {
     long long x = 0, y = 0;
     if (std::sscanf(line.c_str(), "cut at %lld,%lld", &x, &y) != 2) return;
+    ++cutsSeen_;
+    // The operator's Cut Thread cuts where the operator wants, an unfinished knot included.
+    if (tickCount() < std::exchange(operatorCutUntil_, 0)) {
+      knotDue_ = 0;
+      cutPlaces_.push_back({x, y});
+      return;
+    }
     cuttingUntil_ = tickCount() + kCutMs;
+    checkKnotMade("thread cut");
     const bool again = std::any_of(cutPlaces_.begin(), cutPlaces_.end(), [x, y](const auto& at) {
       return std::llabs(at[0] - x) <= 2 && std::llabs(at[1] - y) <= 2;
     });
     if (again) violation("place cut twice", line);
     cutPlaces_.push_back({x, y});
+    // Now and then a stop while the cutter works.
+    if (chance(2) == 0) sectionEndStopAt_ = tickCount() + chance(static_cast<int>(kCutMs));
   }
 
   void checkMove(const std::string& line) {
@@ -842,6 +1094,7 @@ class SewingSoak {
     // read late). Motors Off only leads to them, by its key to the nearest stitch.
     if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
       resumeChosenByHand_ = true;
+      startedAtTheStart_ = false;  // the later of the two says where the run goes on
     }
     // At the start of the pattern (or the ditch border), as placed now, or on the way there (a
     // new run begun by a key, which a Resume goes on with when it was stopped on the way): what
@@ -849,6 +1102,7 @@ class SewingSoak {
     if (currentScreen == kAtStartScreen ||
         machine_.display().screen().footer.rfind("GOING TO START", 0) == 0) {
       startedAtTheStart_ = true;
+      resumeChosenByHand_ = false;
     }
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
     if (!limitMoved) {
@@ -866,10 +1120,15 @@ class SewingSoak {
       headLooseSince_ = 0;
     }
     checkHeadInPlace(motor);
+    watchThePanel();
     checkPanel(motor);
-    if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) ++report_.runsDone;
+    if (currentScreen == kDoneScreen && lastScreen_ != kDoneScreen) {
+      ++report_.runsDone;
+      checkTheLastEndIsKnotted();
+    }
     lastScreen_ = currentScreen;
     motor.clearLogs();
+    commandsLooked_ = 0;
   }
 
   // The carriage counts as standing when it is not moving now and has not moved since the
@@ -929,12 +1188,185 @@ class SewingSoak {
                   "stopped screen while the thread is cut", doing);
     violationOnce(title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
                   "Motors Off shown with the motors engaged", doing);
+    // SEWING stands only while a run is on; a screen for a machine at rest only while the
+    // carriage stands (or the footer says where it goes).
+    // The display board answers no display command: a frame damaged on its cable leaves a
+    // screen the program cannot know of, until the next screen is drawn.
+    const bool shownAsDrawn = !displayDamagedSinceTitle_;
+    violationOnce(heldFor(shownAsDrawn && title == kSewingTitle && !machineBusy(),
+                          sewingOverIdleSince_),
+                  sewingOverIdle_, "sewing screen over an idle machine", doing);
+    const bool goingToStart = trimmedText(panel.footer).rfind("GOING TO START", 0) == 0;
+    const bool restingOverMoving = shownAsDrawn && isRestingTitle(title) && !goingToStart &&
+                                   motor.engaged() && motor.moving();
+    violationOnce(heldFor(restingOverMoving, restingOverMovingSince_), restingOverMoving_,
+                  title + " over a moving carriage", doing);
     const bool red = panel.backlight == 1 || panel.backlight == 3;
     const std::string fault = red && isFaultFooter(panel.footer) ? title + ": " + trimmedText(panel.footer) : "";
     if (!fault.empty() && fault != faultShown_ && !soakMadeFaults()) {
       violation("fault shown on a sound link", fault + " " + doing);
     }
     faultShown_ = fault;
+  }
+
+  // Whether `holds` has held for kStillScreenMs, since `since` (-1 while it does not hold).
+  bool heldFor(bool holds, std::int64_t& since) const {
+    if (!holds) {
+      since = -1;
+      return false;
+    }
+    if (since < 0) since = tickCount();
+    return tickCount() - since > kStillScreenMs;
+  }
+
+  // Screens that show a machine at rest, waiting for a key.
+  static bool isRestingTitle(const std::string& title) {
+    static const std::set<std::string> kResting = {
+        "READY",        "PATTERN DONE", "MAIN MENU", "DONE OPTIONS", "AT START",
+        "START BOBBIN", "SECTION START", "TRIM PAUSE", "MOVED AWAY", "PLACEMENT MENU"};
+    return kResting.count(title) != 0;
+  }
+
+  // A message that tells the motors are off comes only once the board has them off.
+  void checkMessage(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool saysOff = lower.find("motors are now off") != std::string::npos ||
+                         lower.find("motors are off") != std::string::npos;
+    if (saysOff && machine_.motor().engaged()) {
+      violation("message says the motors are off while they are engaged", text.substr(0, 60));
+    }
+  }
+
+  // ---- The answer to a key ------------------------------------------------------------------
+
+  // What the panel shows, as the operator sees it.
+  struct PanelLook {
+    std::array<std::string, SimTextLayout::kRows> rows;
+    std::array<int, 8> labels{};  // 0 none, 1 shown, 2 shown inverted
+    int backlight = 0;
+    bool reversed = false;
+    int graphicBlocks = 0;
+    std::string message;
+    bool operator==(const PanelLook&) const = default;
+  };
+
+  PanelLook panelLook() const {
+    const SimScreen& screen = machine_.display().screen();
+    PanelLook look{screen.rows, {}, screen.backlight, screen.reversed, screen.graphicBlocks,
+                   screen.message + screen.firmwareScreen};
+    for (std::size_t key = 0; key < 8; ++key) {
+      look.labels[key] = screen.keys[key].enabled ? (screen.keys[key].inverted ? 2 : 1) : 0;
+    }
+    return look;
+  }
+
+  void followThePanel() {
+    PanelLook look = panelLook();
+    if (look == shownLook_) return;
+    if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
+      displayDamagedSinceTitle_ = false;
+    }
+    shownLook_ = std::move(look);
+    shownSince_ = tickCount();
+  }
+
+  void watchThePanel() {
+    followThePanel();
+    checkKeyAnswered(machine_.motor());
+  }
+
+  bool panelStandsFor(std::int64_t ms) const { return tickCount() - shownSince_ >= ms; }
+
+  // No fault on either cable for a while (and none waiting to strike): a key's answer then
+  // takes no longer than on a sound link.
+  bool linkQuiet() {
+    if (!settings_.cableFaults) return true;
+    if (faultsEndAt_ != 0 || tickCount() - lastFaultAt_ < kLinkSettledMs) return false;
+    for (SimBoard* board : {static_cast<SimBoard*>(&machine_.motor()),
+                            static_cast<SimBoard*>(&machine_.display())}) {
+      const SimFaults& faults = board->faults();
+      if (faults.dropSentBytes != 0 || faults.corruptSentByte >= 0 ||
+          faults.corruptReceivedByte >= 0 || faults.splitAnswerAt >= 0 || faults.sendDelayMs != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  struct AwaitedKey {
+    int key = 0;
+    std::int16_t screen = 0;
+    std::string action;
+    std::int64_t at = 0;
+    bool moving = false;
+    bool headRunning = false;
+    int cuts = 0;
+    std::size_t bytesWaiting = 0;  // on the display board's cable, the key's message included
+    std::int64_t takenAt = -1;     // when the program read the key's message
+    int stops = 0;                 // STOP commands the motor board had taken before
+    std::string lateKind;          // once reported late: its kind, for the longest wait
+  };
+
+  void awaitAnswer(int key, const std::string& action) {
+    SimMotorBoard& motor = machine_.motor();
+    awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
+                          motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting(),
+                          -1,   stopsSent_, {}};
+  }
+
+  // The STOP commands the motor board has taken (the logs are read before they are cleared).
+  void countStops(SimMotorBoard& motor) {
+    const std::vector<std::string>& commands = motor.commandLog();
+    for (commandsLooked_ = std::min(commandsLooked_, commands.size());
+         commandsLooked_ < commands.size(); ++commandsLooked_) {
+      if (commands[commandsLooked_] == "STOP") ++stopsSent_;
+    }
+  }
+
+  // A key pressed on a standing panel acts at once: within kKeyAnsweredWithinMs of the
+  // program's reading it (which it does every kKeyPollMs), the panel changes, or the carriage
+  // starts or stops (a STOP to the board included), the head starts or stops, or the thread is
+  // cut.
+  void checkKeyAnswered(SimMotorBoard& motor) {
+    countStops(motor);
+    if (!awaited_) return;
+    AwaitedKey& key = *awaited_;
+    if (key.takenAt < 0 && machine_.display().bytesWaiting() < key.bytesWaiting) {
+      key.takenAt = tickCount();
+    }
+    const bool answered = shownSince_ > key.at || motor.moving() != key.moving ||
+                          motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts ||
+                          stopsSent_ != key.stops;
+    if (answered || !key.lateKind.empty()) noteWait(key);
+    if (answered || !linkQuiet()) {
+      awaited_.reset();
+      return;
+    }
+    const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+    if (!key.lateKind.empty() || tickCount() - since <= kKeyAnsweredWithinMs) return;
+    key.lateKind = "key not answered on screen " + std::to_string(key.screen) + ": " +
+                   (key.action.empty() ? "to a screen" : key.action);
+    violation(key.lateKind, "key " + std::to_string(key.key) + " pressed at " + std::to_string(key.at) + " ms, " +
+                  (key.takenAt >= 0 ? "read at " + std::to_string(key.takenAt) + " ms"
+                                    : std::string("not read")) +
+                  ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
+                  currentProcedure);
+  }
+
+  // The wait for a key's answer, from its reading (or the poll's due time): noted when
+  // following a seed, and for a key answered late, the longest of its kind.
+  void noteWait(const AwaitedKey& key) {
+    const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+    const std::int64_t waited = tickCount() - since;
+    if (key.lateKind.empty()) {
+      note("key " + std::to_string(key.key) + " answered " + std::to_string(waited) +
+           " ms after its reading");
+      return;
+    }
+    std::int64_t& longest = report_.longestWaitMs[key.lateKind];
+    longest = std::max(longest, waited);
   }
 
   // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
@@ -1021,6 +1453,32 @@ class SewingSoak {
   // action's answer to it may take to show.
   std::int64_t pushedDuringAnActionAt_ = -1;
   static constexpr std::int64_t kPushAnsweredWithinMs = 5000;
+  std::int64_t lastFaultAt_ = -kLinkSettledMs;
+  // What the panel shows and since when; how long the operator reads it before the next key.
+  PanelLook shownLook_;
+  std::int64_t shownSince_ = 0;
+  std::int64_t lookBeforeKeyMs_ = 500;
+  std::optional<AwaitedKey> awaited_;
+  int stopsSent_ = 0;
+  std::size_t commandsLooked_ = 0;
+  int cutsSeen_ = 0;
+  std::int64_t operatorCutUntil_ = 0;
+  bool noTieOffAsked_ = false;  // the operator's Resume No Tie Off, until the head starts
+  std::int64_t sewingOverIdleSince_ = -1;
+  std::int64_t restingOverMovingSince_ = -1;
+  bool sewingOverIdle_ = false;
+  bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed
+  bool restingOverMoving_ = false;
+  // The section's last stitch whose END tie-off is due (0: none), and its passes sewn so far.
+  std::int32_t knotDue_ = 0;
+  int knotPasses_ = 0;
+  int stopInKnotAfter_ = -1;  // the passes after which a stop is aimed (-1: none)
+  struct SeamStart {
+    std::optional<Segment> first;  // the first piece the head sewed
+    int pieces = 0;                // pieces after it, none going back along it
+    bool judged = true;
+  };
+  SeamStart seamStart_;
 };
 
 }  // namespace farnolia::soak
