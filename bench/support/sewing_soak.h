@@ -1196,8 +1196,8 @@ class SewingSoak {
     violationOnce(heldFor(shownAsDrawn && title == kSewingTitle && !machineBusy(),
                           sewingOverIdleSince_),
                   sewingOverIdle_, "sewing screen over an idle machine", doing);
-    const bool goingToStart = trimmedText(panel.footer).rfind("GOING TO START", 0) == 0;
-    const bool restingOverMoving = shownAsDrawn && isRestingTitle(title) && !goingToStart &&
+    const bool saysItMoves = footerSaysTheCarriageMoves(panel.footer);
+    const bool restingOverMoving = shownAsDrawn && isRestingTitle(title) && !saysItMoves &&
                                    motor.engaged() && motor.moving();
     violationOnce(heldFor(restingOverMoving, restingOverMovingSince_), restingOverMoving_,
                   title + " over a moving carriage", doing);
@@ -1217,6 +1217,18 @@ class SewingSoak {
     }
     if (since < 0) since = tickCount();
     return tickCount() - since > kStillScreenMs;
+  }
+
+  // A footer of the program's that says where the carriage goes, over the screen it stands on.
+  static bool footerSaysTheCarriageMoves(const std::string& footer) {
+    const std::string shown = trimmedText(footer);
+    for (const char* moving : kCarriageMovingFooters) {
+      std::string text = moving;
+      std::transform(text.begin(), text.end(), text.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      if (shown.rfind(text, 0) == 0) return true;
+    }
+    return false;
   }
 
   // Screens that show a machine at rest, waiting for a key.

@@ -179,36 +179,59 @@ double moveAwayTargetX(double savedX) {
   return std::clamp(preferred, minX, maxX);
 }
 
+// The carriage goes away from the work (the place kept for Return to Work). Cut short, the
+// screen it was pressed on stays, and so does the place kept before.
 void moveAwayFromWork() {
-  saveMotorPosition();
-  if (!motorPositionSaved) return;
-  jogToPoint(savedMotorPosition.X, savedMotorPosition.Y, moveAwayTargetX(savedMotorPosition.X),
-             roundHalfEven(savedMotorPosition.Y));
+  const MotorPoint keptBefore = savedMotorPosition;
+  const bool keptBeforeSaved = motorPositionSaved;
+  const bool away = jogUnderTheScreen(8, kMoveAwayTitle, kMovingAwayFooter, [] {
+    motorPositionSaved = false;
+    saveMotorPosition();
+    if (!motorPositionSaved) {
+      frontPanel.setBackLight("red");
+      frontPanel.changeFooterText(kNoPositionFooter);
+      return false;
+    }
+    return jogToPoint(savedMotorPosition.X, savedMotorPosition.Y,
+                      moveAwayTargetX(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+  });
+  if (away) return;
+  savedMotorPosition = keptBefore;
+  motorPositionSaved = keptBeforeSaved;
+  keepCurrentScreen();
 }
 
 void returnToWork() {
-  pauseWithEvents(250);
-  double x = 0, y = 0;
-  if (!getMotorPosition(x, y) || !motorPositionSaved) {
-    frontPanel.setBackLight("red");
-    frontPanel.changeFooterText(kNoPositionFooter);
-    return;
-  }
-  // A place a few counts past the area's edge (the counters synced to the encoders there) is
-  // one no jog may go to: the carriage goes back to the nearest place inside the area instead,
-  // from where the resume finds its stitch as after a hand push.
-  const auto [toX, toY] =
-      withinArea(roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+  const bool back = jogUnderTheScreen(8, kReturnToWorkTitle, kGoingToWorkFooter, [] {
+    // A key pressed before the carriage moves stops it all the same.
+    if (!waitUnlessStopped(250)) {
+      jogFailure = JogFailure::stopped;
+      return false;
+    }
+    double x = 0, y = 0;
+    if (!getMotorPosition(x, y) || !motorPositionSaved) {
+      frontPanel.setBackLight("red");
+      frontPanel.changeFooterText(kNoPositionFooter);
+      return false;
+    }
+    // A place a few counts past the area's edge (the counters synced to the encoders there) is
+    // one no jog may go to: the carriage goes back to the nearest place inside the area
+    // instead, from where the resume finds its stitch as after a hand push.
+    const auto [toX, toY] =
+        withinArea(roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+    return jogToPoint(x, y, toX, toY);
+  });
   // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
-  // with the reason, and its key tries again.
-  if (!jogToPoint(x, y, toX, toY)) return;
+  // with its own footer or the reason, and its key tries again. Back, the screen that follows
+  // comes at once.
+  if (!back) return;
   if (headModel() == 22) footDown();
   showReturnScreen();
 }
 
 void showReturnScreen() {
   if (static_cast<std::int16_t>(returnScreen) == kDoneScreen) {
-    showSewingDone();
+    showSewingDone(false);
   } else {
     loadktScreen(static_cast<std::int16_t>(returnScreen));
   }

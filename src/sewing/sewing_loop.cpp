@@ -250,12 +250,12 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 
 }  // namespace
 
-void showSewingDone() {
-  pauseWithEvents(500);
+void showSewingDone(bool afterTheRun) {
+  if (afterTheRun) pauseWithEvents(500);
   // Its keys come once the run's last work is done: a key pressed then acts.
   holdKeysUntilTheActionEnds();
   loadktScreen(kDoneScreen);
-  pauseWithEvents(1000);
+  if (afterTheRun) pauseWithEvents(1000);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
   }
@@ -1390,9 +1390,10 @@ void restartFromFirstStitch() {
   }
 }
 
+// The stitches made again and a new run from stitch 1, the carriage to its start with the footer
+// saying so meanwhile.
 void restartProgram() {
-  resumeStitch = 1;
-  restitchAndStartPosition();
+  jogUnderTheScreen(3, nullptr, kGoingToStartFooter, restitchAndStartPosition);
 }
 
 void continueAfterTrim() {

@@ -100,8 +100,9 @@ void requestSewStop();
 // Cut Thread from a key of the display board: the footer says it cuts for as long as it does
 // (some 7 s), and a key pressed meanwhile acts once the cut is done.
 void cutThreadFromAKey();
-// Screen 9; key 8 disabled for Multi-Point with Border Only.
-void showSewingDone();
+// Screen 9; key 8 disabled for Multi-Point with Border Only. After the run, once the run's last
+// work has settled; else (the carriage back at the finished work) at once.
+void showSewingDone(bool afterTheRun = true);
 void stopSewing();
 void stopAndResetPlacement();
 

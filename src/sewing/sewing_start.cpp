@@ -643,20 +643,24 @@ bool bobbinLevelShowable(const std::string& level) {
   return error == std::errc{} && at == end && begin != end && value > 0 && value < 101;
 }
 
-namespace {
-
-// Key `key` of the screen shown is disabled while the carriage goes to the start, so that a
-// second press does not start it again, and the footer says where the carriage goes; not at
-// the start (the screen stays with the reason in its footer, or stopped on the way with its
-// own footer back), the key tries again once the operator has seen to it.
-bool startByKey(int key, bool (*toTheStart)()) {
+bool jogUnderTheScreen(int key, const char* title, const char* footer,
+                       const std::function<bool()>& jog) {
   frontPanel.quickDisableButton(key);
-  frontPanel.changeFooterText(kGoingToStartFooter);
+  if (title != nullptr) frontPanel.changeTitleText(title);
+  frontPanel.changeFooterText(footer);
   jogFailure = JogFailure::none;
-  if (toTheStart()) return true;
+  if (jog()) return true;
+  if (title != nullptr) frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
   if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);
   return false;
+}
+
+namespace {
+
+// Key `key` of the screen shown takes the carriage to the start; the footer says so meanwhile.
+bool startByKey(int key, bool (*toTheStart)()) {
+  return jogUnderTheScreen(key, nullptr, kGoingToStartFooter, toTheStart);
 }
 
 }  // namespace

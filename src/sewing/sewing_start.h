@@ -43,6 +43,15 @@ inline constexpr const char* kGoingToStartFooter = "Going to start";
 inline constexpr const char* kGoingToStitchFooter = "Going to stitch";
 // The title over the Motors Off screen while Nearest Stitch has the motors engaged for its jog.
 inline constexpr const char* kNearestStitchTitle = "Nearest Stitch";
+// The footer and the title shown while Return to Work takes the carriage back to the work.
+inline constexpr const char* kGoingToWorkFooter = "Going to work";
+inline constexpr const char* kReturnToWorkTitle = "Return to Work";
+// The footer and the title shown while Move Away takes the carriage away from the work.
+inline constexpr const char* kMovingAwayFooter = "Moving away";
+inline constexpr const char* kMoveAwayTitle = "Move Away";
+// The footers of a screen standing while a key's jog moves the carriage: they say it moves.
+inline constexpr const char* kCarriageMovingFooters[] = {kGoingToStartFooter, kGoingToWorkFooter,
+                                                         kMovingAwayFooter};
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);
@@ -195,6 +204,14 @@ bool sewingStartPosition();
 bool borderAndStartPosition();
 // The pattern's stitches again and the carriage to stitch 1 (answers whether it got there).
 bool restitchAndStartPosition();
+// A key's jog under the screen it was pressed on: as the key is read, the screen says what the
+// carriage does (`title` in place of its own where that would tell of a machine at rest, or
+// nullptr, and `footer`), and key `key` is disabled so that a second press does not start the jog
+// again (a key pressed while the carriage moves stops it). Answers what `jog` answers. Not
+// there, the screen's own title comes back and the key tries again: stopped by a key on the way,
+// with the screen's own footer; else the reason stays in the footer.
+bool jogUnderTheScreen(int key, const char* title, const char* footer,
+                       const std::function<bool()>& jog);
 void goToStartShowBobbin();
 void findClosestPoint();
 void saveMotorPosition();

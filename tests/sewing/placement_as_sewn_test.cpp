@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "frontpanel/key_dispatch.h"
 #include "frontpanel/panel_keys.h"
 #include "machinewindow/machine_busy.h"
 #include "sewing/placement.h"
 #include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
 
 namespace farnolia {
 namespace {
@@ -74,6 +76,14 @@ class PlacementAsSewn : public PlacementOnSim {
     SewParameters.tieOffs = 0;
     SewParameters.TrimPause = 0;
     autoTrimCut = 0;
+  }
+
+  // Head 22 with the zigzag, on the link's own timing.
+  void zigzagOnTheLink() {
+    connectCalibrated(22);
+    loadZigzag();
+    ready();
+    machine->setLinkTiming(SimLinkTiming::realistic(22));
   }
 
   // From the main screen: the method chosen with the Center fill stored, then the fill key,
@@ -248,10 +258,7 @@ TEST_F(PlacementAsSewn, NoRunStartsWithStitchesTheAreaCut) {
 // key, the screen it was asked from stands with the footer of its screen file and the key
 // starts it again; Resume from the stopped screen then sews the new run from its first stitch.
 TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
-  connectCalibrated(22);
-  loadZigzag();
-  ready();
-  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  zigzagOnTheLink();
   struct Start {
     const char* what;
     std::int16_t screen;
@@ -352,10 +359,7 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
 // ready screen, whose footer says the carriage goes to the start for as long as it does (its keys
 // come once it is there), and a key pressed then stops it where it is.
 TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes) {
-  connectCalibrated(22);
-  loadZigzag();
-  ready();
-  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  zigzagOnTheLink();
   enum class Stop { none, onTheWayToTheStart, whileTracing, whileTracingThenGoingBack };
   struct Case {
     const char* what;
@@ -451,6 +455,147 @@ TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes)
     // The ready screen stands whole with its keys once the carriage stands.
     EXPECT_EQ(screen().footer.rfind("CHOOSE HOW TO START", 0), 0u) << screen().footer;
     EXPECT_TRUE(screen().keys[1].enabled);
+  }
+}
+
+// The keys that jog the carriage from a screen that stays up meanwhile, head 22 on the link's
+// timing: Start Over and Sew Pattern on the ready screen, Sew Again and Sew Border on the done
+// screen, Move Away on the bobbin screen and Return to Work on the moved-away screen. The display
+// changes within kKeyReadAndLineMs of the key, and for as long as the carriage moves the footer
+// says where it goes, under a title that does not tell of a machine at rest (the key's own
+// where the screen's would). Left alone, the screen that follows the key comes once the carriage
+// stands where it went. The key pressed again on the way stops the carriage there, and the screen
+// it was pressed on comes back whole, its own title, footer and key, with the place Return to
+// Work goes back to as it was.
+TEST_F(PlacementAsSewn, AKeyThatJogsTheCarriageSaysSoAtOnceAndASecondPressStopsIt) {
+  constexpr std::int64_t kKeyReadAndLineMs = 320;
+  constexpr std::int16_t kMovedAway = 3, kBobbin = 32;
+  zigzagOnTheLink();
+  struct Case {
+    const char* what;
+    std::int16_t screen;
+    int key;
+    const char* footer;  // while the carriage moves
+    const char* title;   // while the carriage moves; nullptr: the screen's own
+    std::int16_t after;  // the screen that follows
+  };
+  const Case cases[] = {
+      {"Start Over", kReadyScreen, 3, kGoingToStartFooter, nullptr,
+       findKeyBinding(kReadyScreen, 3)->nextScreen},
+      {"Sew Pattern", kReadyScreen, 6, kGoingToStartFooter, nullptr, kAtStartScreen},
+      {"Sew Again", kDoneScreen, 8, kGoingToStartFooter, nullptr, kAtStartScreen},
+      {"Sew Border", kDoneScreen, 7, kGoingToStartFooter, nullptr, kAtStartScreen},
+      {"Move Away", kBobbin, 8, kMovingAwayFooter, kMoveAwayTitle, kMovedAway},
+      {"Return to Work", kMovedAway, 8, kGoingToWorkFooter, kReturnToWorkTitle, kDoneScreen},
+  };
+  // The display shows its text in capitals, the title centred.
+  const auto onTheDisplay = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const auto trimmed = [](const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" ~");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  for (const Case& c : cases) {
+    for (bool pressedAgain : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pressedAgain ? ", pressed again on the way" : ""));
+      ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+      ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+      if (c.screen != kReadyScreen) {
+        press(6);
+        sewToTheEnd();
+        ASSERT_EQ(currentScreen, kDoneScreen) << screen().footer;
+      } else {
+        // Far from the start, as pushed by hand.
+        disableMotors();
+        carriageTo(24, 16);
+      }
+      if (c.screen == kBobbin || c.screen == kMovedAway) {
+        press(3);
+        ASSERT_EQ(currentScreen, kBobbin) << screen().footer;
+      }
+      if (c.screen == kMovedAway) {
+        press(8);
+        for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+        ASSERT_EQ(currentScreen, kMovedAway) << screen().footer;
+      }
+      runFor(1500);
+      ASSERT_EQ(currentScreen, c.screen);
+      // The screen's own, as its file gives them (the footer shown may tell the safety state).
+      const std::string ownTitle = trimmed(screen().title);
+      const std::string ownFooter = onTheDisplay(frontPanel.footerText);
+      const MotorPoint workBefore = savedMotorPosition;
+      const bool workSavedBefore = motorPositionSaved;
+      const auto from = machine->motor().motorCounters();
+      std::int64_t displayChangedMs = -1;
+      std::vector<std::string> footersMoving, titlesMoving;
+      bool againPressed = false;
+      const std::string shownAtTheKey = screen().title + screen().footer;
+      const std::int64_t keyAt = tickCount();
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        machine->display().advance();
+        const std::int64_t ms = tickCount() - keyAt;
+        if (displayChangedMs < 0 && screen().title + screen().footer != shownAtTheKey) {
+          displayChangedMs = ms;
+        }
+        if (!machine->motor().moving()) return;
+        footersMoving.push_back(trimmed(screen().footer));
+        titlesMoving.push_back(trimmed(screen().title));
+        if (pressedAgain && !againPressed && footersMoving.size() > 300) {
+          againPressed = machine->display().pressKey(c.key);
+        }
+      });
+      look.setEnabled(true);
+      ASSERT_TRUE(machine->display().pressKey(c.key));
+      runFor(1000);
+      for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+      runFor(1000);
+      look.setEnabled(false);
+      EXPECT_GE(displayChangedMs, 0);
+      EXPECT_LE(displayChangedMs, kKeyReadAndLineMs);
+      ASSERT_GT(footersMoving.size(), 300u);
+      const std::string movingTitle = c.title != nullptr ? onTheDisplay(c.title) : ownTitle;
+      std::size_t otherFooter = 0, otherTitle = 0;
+      for (const std::string& footer : footersMoving) {
+        otherFooter += footer != onTheDisplay(c.footer);
+      }
+      for (const std::string& title : titlesMoving) otherTitle += title != movingTitle;
+      EXPECT_EQ(otherFooter, 0u) << "moving under another footer: " << footersMoving.front();
+      EXPECT_EQ(otherTitle, 0u) << "moving under another title: " << titlesMoving.front();
+      EXPECT_FALSE(machine->motor().moving());
+      EXPECT_EQ(faultFlag, 0);
+      const auto at = machine->motor().motorCounters();
+      if (!pressedAgain) {
+        EXPECT_EQ(currentScreen, c.after) << screen().footer;
+        if (c.screen == kMovedAway) {
+          EXPECT_EQ(at[0], std::llround(workBefore.X));
+          EXPECT_EQ(at[1], std::llround(workBefore.Y));
+        } else if (c.screen == kBobbin) {
+          ASSERT_TRUE(motorPositionSaved);
+          EXPECT_EQ(savedMotorPosition.X, static_cast<double>(from[0]));
+          EXPECT_EQ(savedMotorPosition.Y, static_cast<double>(from[1]));
+        } else {
+          EXPECT_EQ(at[0], sewStitchTable(1, 1));
+          EXPECT_EQ(at[1], sewStitchTable(1, 2));
+        }
+        continue;
+      }
+      ASSERT_TRUE(againPressed);
+      EXPECT_EQ(currentScreen, c.screen);
+      EXPECT_EQ(trimmed(screen().title), ownTitle);
+      EXPECT_EQ(trimmed(screen().footer), ownFooter);
+      EXPECT_TRUE(screen().keys[static_cast<std::size_t>(c.key - 1)].enabled);
+      EXPECT_NE(at, from) << "stopped before it moved";
+      if (c.screen == kBobbin || c.screen == kMovedAway) {
+        EXPECT_EQ(motorPositionSaved, workSavedBefore);
+        EXPECT_EQ(savedMotorPosition.X, workBefore.X);
+        EXPECT_EQ(savedMotorPosition.Y, workBefore.Y);
+      }
+    }
   }
 }
 
