@@ -14,6 +14,7 @@
 #include "frontpanel/screen_files.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "sewing/run_stop.h"
 #include "stitchpath/plot_object.h"
@@ -432,6 +433,8 @@ struct KeptKey {
   std::string invert;  // its label's own invert flag
 };
 std::optional<KeptKey> keptKey;
+// The footer of the work the keys wait for (showWhileTheMachineWorks).
+std::string workFooter;
 // Screens drawn so far (made current and sent to the display board).
 std::uint64_t screensDrawn = 0;
 }  // namespace
@@ -447,8 +450,14 @@ namespace {
 // The first key the screen shown acts on is kept, its label inverted to show it was taken.
 void keepKeyForAfterTheAction() {
   const std::int16_t key = convertToButtonNum(keystate);
-  if (keptKey || key == 0 || frontPanel.buttonEnable(key) != "1") return;
+  if (key == 0 || frontPanel.buttonEnable(key) != "1") return;
   if (findKeyBinding(currentScreen, key) == nullptr) return;
+  if (keptKey) {
+    // Each key after it is answered: the footer turns between what goes on and the reason.
+    const bool reasonShown = frontPanel.footerShown() == kKeyKeptAlreadyFooter;
+    frontPanel.changeFooterText(reasonShown ? workFooter : kKeyKeptAlreadyFooter);
+    return;
+  }
   keptKey = KeptKey{currentScreen, key, frontPanel.buttonInvert(key)};
   frontPanel.invertButtonText(keptKey->invert == "1" ? "0" : "1", key);
 }
@@ -466,6 +475,44 @@ void actOnTheKeptKey() {
 
 KeysWaitForTheActionScope::KeysWaitForTheActionScope() : keep_(keepKeyForAfterTheAction) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
+
+void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work) {
+  const std::string footerBefore = frontPanel.footerShown();
+  const std::uint64_t drawnBefore = screensDrawn;
+  struct WorkFooterScope {
+    explicit WorkFooterScope(const std::string& footer)
+        : outer(std::exchange(workFooter, footer)) {}
+    ~WorkFooterScope() { workFooter = outer; }
+    std::string outer;
+  };
+  frontPanel.changeFooterText(footer);
+  const WorkFooterScope working(footer);
+  const KeysWaitForTheActionScope keysWait;
+  {
+    // The key's own read is the one under way: the keys pressed meanwhile are read here.
+    Timer keys;
+    keys.setInterval(kKeyPollMs);
+    keys.onTick([] { pollDisplay(); });
+    keys.setEnabled(true);
+    work();
+  }
+  // The screen's own footer comes back; the keys pressed as the work ended, or while that
+  // footer was drawn, wait as those before them did.
+  const auto footerBack = [&] {
+    const std::string shown = frontPanel.footerShown();
+    if (screensDrawn == drawnBefore && (shown == footer || shown == kKeyKeptAlreadyFooter)) {
+      frontPanel.changeFooterText(footerBefore);
+    }
+  };
+  const auto readTheKeysWaiting = [] {
+    while (pollDisplay() >= 2) {
+    }
+  };
+  readTheKeysWaiting();
+  footerBack();
+  readTheKeysWaiting();
+  footerBack();
+}
 
 namespace {
 

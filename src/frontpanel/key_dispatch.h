@@ -75,7 +75,8 @@ class KeysOnlyStopScope {
 // While one exists, a key read from the display board does not act at once: the machine does
 // work of its own behind the screen shown (the thread cut), whose labels stand. The first key
 // the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
-// the action under way has ended, if the screen still stands; keys after it go no further.
+// the action under way has ended, if the screen still stands; a key after it goes no further,
+// the footer saying that one waits already (kKeyKeptAlreadyFooter).
 class KeysWaitForTheActionScope {
  public:
   KeysWaitForTheActionScope();
@@ -86,6 +87,14 @@ class KeysWaitForTheActionScope {
  private:
   KeysOnlyStopScope keep_;
 };
+// The work of a key that has the machine act behind the screen shown, without moving the
+// carriage (a cut, a stitch, the bobbin pulled up, the motors going off): `footer` says what
+// goes on as the key is read, the keys are read meanwhile and wait for the work
+// (KeysWaitForTheActionScope), and the screen's own footer comes back once it is done, unless
+// the work drew another screen or footer.
+void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work);
+// The footer over a key pressed while a key kept before it waits for the work under way.
+inline constexpr const char* kKeyKeptAlreadyFooter = "A KEY WAITS ALREADY";
 // Called by an action that refuses its key: the screen shown (and its footer) stays, the key's
 // next screen is not drawn.
 void keepCurrentScreen();

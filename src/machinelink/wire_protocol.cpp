@@ -64,7 +64,6 @@ constexpr std::int64_t kDisplayReadMs = 500;
 constexpr std::int64_t kTransmitDrainMs = 1000;
 // A timer tick that never comes (no event loop) must not hold a wait: the clock ends it too.
 constexpr std::int64_t kTimerBackstopMs = 250;
-constexpr std::int64_t kKeyPollMs = 250;
 // The rest of a record that has begun: 17 bytes take well under a millisecond at 256000 baud,
 // and the adapter's latency timer hands on what has come within 16 ms. A record still not whole
 // after this long was cut short on the cable; its bytes are dropped and counted as a fault of

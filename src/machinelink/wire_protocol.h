@@ -117,6 +117,8 @@ void awaitMotorAnswer(std::int64_t withinMs);
 // Reads whatever the motor board has sent, a record that has only begun included (its rest is
 // waited for briefly, and counted as cut short when it does not come).
 void readMotorAnswers();
+// The display board's keys are read this often.
+inline constexpr std::int64_t kKeyPollMs = 250;
 std::int16_t pollDisplay();
 
 // Acts on one motor reply record as ReadPos does (fields, positions, head state).

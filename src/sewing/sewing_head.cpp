@@ -288,9 +288,11 @@ void jogCarriage(std::int16_t key) {
 
 void installSewingHead() {
   setSewingKeyAction("pulseTieOff", [] { pulseTieOff(); });
-  setSewingKeyAction("singleStitchFootUp", [] { singleStitchFootUp(); });
+  setSewingKeyAction("singleStitchFootUp",
+                     [] { showWhileTheMachineWorks(kStitchingFooter, singleStitchFootUp); });
   setSewingKeyAction("cycleSewSpeed", [] { cycleSewSpeed(); });
-  setSewingKeyAction("sewStartPullBobbin", [] { sewStartPullBobbin(); });
+  setSewingKeyAction("sewStartPullBobbin",
+                     [] { showWhileTheMachineWorks(kPullingBobbinFooter, sewStartPullBobbin); });
   setSewingKeyAction("pkNeedleKeysFromTrace", [] { pkNeedleKeys(1); });
   setSewingKeyAction("pkNeedleKeys", [] { pkNeedleKeys(65); });
   setSewingKeyAction("moveAwayFromWork", [] { moveAwayFromWork(); });

@@ -10,6 +10,9 @@
 namespace farnolia {
 
 inline constexpr std::int32_t kJogStepCounts = 25;
+// The footers while the head works from a key (the keys pressed meanwhile wait for it).
+inline constexpr const char* kStitchingFooter = "Stitching";
+inline constexpr const char* kPullingBobbinFooter = "Pulling bobbin";
 
 void pulseTieOff();
 void makeSingleStitch();

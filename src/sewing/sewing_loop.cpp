@@ -1424,13 +1424,7 @@ void continueSewing() {
 void requestSewStop() { askStop(StopCause::key); }
 
 void cutThreadFromAKey() {
-  const std::string footer = frontPanel.footerShown();
-  frontPanel.changeFooterText(kCuttingFooter);
-  {
-    const KeysWaitForTheActionScope keysWait;
-    cutThread([] { pollDisplay(); });
-  }
-  frontPanel.changeFooterText(footer);
+  showWhileTheMachineWorks(kCuttingFooter, [] { cutThread(); });
 }
 
 void stopSewing() {
@@ -1457,7 +1451,9 @@ void installSewingLoop() {
   });
   // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
   // switch them off whatever the program believes: a fault may have left them engaged.
-  setSewingKeyAction("disableMotors", [] { switchMotorsOff(); });
+  // The screen that says the motors are off comes once the board has taken the commands.
+  setSewingKeyAction("disableMotors",
+                     [] { showWhileTheMachineWorks(kMotorsGoingOffFooter, switchMotorsOff); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {
     returnScreen = kTrimPauseScreen;

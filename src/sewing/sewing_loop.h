@@ -29,6 +29,8 @@ inline constexpr const char* kOffThePathFooter = "CARRIAGE OFF PATH";
 inline constexpr const char* kStoppingAfterTheCutFooter = "STOPPING AFTER CUT";
 // The footer while the cut from a key goes on: keys pressed meanwhile act once it is done.
 inline constexpr const char* kCuttingFooter = "CUTTING, KEYS WAIT";
+// The footer while the motors are switched off from a key, before the screen that says so.
+inline constexpr const char* kMotorsGoingOffFooter = "Motors going off";
 // Whether the last stop of the loop found the carriage off the stitches it was sent along.
 extern bool carriageOffThePath;
 

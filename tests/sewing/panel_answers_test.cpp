@@ -4,6 +4,10 @@
 
 #include "whole_run_fixture.h"
 
+#include "frontpanel/key_dispatch.h"
+#include "sewing/sewing_head.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -241,6 +245,108 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItActsOnceItIsDone) {
       TearDown();
       SetUp();
     }
+  }
+}
+
+// The keys that have the head, the cutter or the motors act without moving the carriage: Stitch
+// Foot Up on the at-start and bobbin screens, Pull Bobbin, Cut Thread and Motors Off on the
+// stopped screen. As the key is read the footer says what goes on; the first key pressed
+// meanwhile (its label inverted at once) acts once the work is done, a key after it is answered
+// with the reason it waits; with no key pressed meanwhile the screen's own footer comes back, or
+// the key's next screen is drawn. The motors-off screen comes only once the board has taken
+// MOTOR DISABLE and DISENGAGE.
+TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMeanwhileWait) {
+  enum class From { atStart, bobbin, stopped };
+  constexpr std::int16_t kBobbinScreen = 32;
+  constexpr std::int16_t kMovedAwayScreen = 3;
+  constexpr std::int16_t kMotorsOffScreen = 13;
+  struct Case {
+    const char* what;
+    int model;
+    From from;
+    int key;
+    const char* footer;
+    std::vector<std::pair<int, std::int64_t>> meanwhile;  // pressed this many ms after the key
+    std::int16_t screenAfter;
+  };
+  const Case cases[] = {
+      {"Stitch Foot Up at the start", 22, From::atStart, 1, kStitchingFooter, {}, kAtStartScreen},
+      {"Stitch Foot Up at the start, then Pull Bobbin", 22, From::atStart, 1, kStitchingFooter,
+       {{3, 400}}, kBobbinScreen},
+      {"Stitch Foot Up on the bobbin screen, then Move Away", 22, From::bobbin, 5,
+       kStitchingFooter, {{8, 400}}, kMovedAwayScreen},
+      {"Stitch Foot Up on the bobbin screen", 16, From::bobbin, 5, kStitchingFooter, {},
+       kBobbinScreen},
+      {"Pull Bobbin", 16, From::atStart, 3, kPullingBobbinFooter, {}, kBobbinScreen},
+      {"Motors Off", 22, From::stopped, 5, kMotorsGoingOffFooter, {}, kMotorsOffScreen},
+      {"Motors Off", 16, From::stopped, 5, kMotorsGoingOffFooter, {}, kMotorsOffScreen},
+      {"Cut Thread at the start, then Pull Bobbin and Stitch Foot Up", 22, From::atStart, 5,
+       kCuttingFooter, {{3, 1500}, {1, 2500}}, kBobbinScreen},
+      {"Cut Thread on the stopped screen", 22, From::stopped, 2, kCuttingFooter, {},
+       kStoppedScreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
+    autoTrimCut = 0;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    if (c.from == From::stopped) {
+      stopOnceSewn(20);
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    } else if (c.from == From::bobbin) {
+      ASSERT_TRUE(machine->display().pressKey(3));
+      runFor(1000);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kBobbinScreen);
+    }
+    const std::int16_t keyScreen = currentScreen;
+    std::size_t pressed = 0;
+    bool invertedAtOnce = false;
+    bool offShownWhileEngaged = false;
+    const AfterTheKey after = follow(
+        c.key, [this] { runFor(1000); runUntilIdle(); },
+        [&](std::int64_t ms) {
+          const SimScreen& screen = machine->display().screen();
+          if (screen.title.find("MOTORS OFF") != std::string::npos && machine->motor().engaged()) {
+            offShownWhileEngaged = true;
+          }
+          if (pressed > 0 && !invertedAtOnce) {
+            const auto& [first, at] = c.meanwhile.front();
+            invertedAtOnce = screen.keys[static_cast<std::size_t>(first - 1)].inverted &&
+                             ms <= at + kKeyReadAndLineMs;
+          }
+          if (pressed < c.meanwhile.size() && ms >= c.meanwhile[pressed].second &&
+              machine->display().pressKey(c.meanwhile[pressed].first)) {
+            ++pressed;
+          }
+        });
+    ASSERT_EQ(pressed, c.meanwhile.size());
+    EXPECT_GE(after.displayChangedMs, 0);
+    EXPECT_LE(after.displayChangedMs, kKeyReadAndLineMs);
+    // The first change is the footer (the next screen may follow it within the bound).
+    ASSERT_GE(after.footers.size(), 2u);
+    EXPECT_TRUE(shows(after.footers[1], c.footer)) << after.footers[1];
+    EXPECT_EQ(currentScreen, c.screenAfter) << machine->display().screen().footer;
+    EXPECT_FALSE(offShownWhileEngaged);
+    if (!c.meanwhile.empty()) {
+      EXPECT_TRUE(invertedAtOnce);
+    }
+    const bool reasonShown =
+        std::any_of(after.footers.begin(), after.footers.end(),
+                    [this](const std::string& f) { return shows(f, kKeyKeptAlreadyFooter); });
+    EXPECT_EQ(reasonShown, c.meanwhile.size() > 1);
+    if (c.screenAfter == keyScreen) {
+      EXPECT_EQ(machine->display().screen().footer, after.footers.front());
+    }
+    if (c.screenAfter == kMotorsOffScreen) {
+      EXPECT_FALSE(machine->motor().engaged());
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
