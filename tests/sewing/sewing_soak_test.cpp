@@ -29,7 +29,7 @@ class SewingSoakOnSim : public PlacementOnSim,
 // Random keys and hand pushes on sound cables: the soak gets runs going, and every property
 // holds.
 TEST_P(SewingSoakOnSim, KeysAndPushesKeepEveryProperty) {
-  const soak::SoakReport report = soakFor(120000, false);
+  const soak::SoakReport report = soakFor(180000, false);
   EXPECT_GT(report.keys, 50) << report.summary();
   EXPECT_GT(report.stitchesSewn, 0) << report.summary();
   EXPECT_TRUE(report.ok()) << report.summary();
@@ -42,10 +42,12 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
   EXPECT_TRUE(report.ok()) << report.summary();
 }
 
-// Seeds whose random operator gets runs going within the two minutes on the sound link, with
-// the head, tie-offs and cut each draws (seeds 3 and 9: head 16 with one and two tie-off passes,
-// each with a stop at a section's end; seed 8: a run on head 16 with five). Many seeds no longer
-// sew in that time: the operator leaves the pattern where the placement put it.
+// Seeds whose random operator gets runs going within the three minutes on the sound link, with
+// the head, tie-offs and cut each draws (the operator presses a key once the screen has stood a
+// moment, so three minutes rather than two hold some fifty keys). Seeds 3 and 9: head 16 with
+// one and two tie-off passes, each with stops at a section's end; seed 8: a run on head 16 with
+// five. Many seeds no longer sew in that time: the operator leaves the pattern where the
+// placement put it.
 INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(3u, 8u, 9u));
 
 // The soak's check of the sewn path, on a run the test drives.
