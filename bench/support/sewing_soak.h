@@ -453,7 +453,14 @@ class SewingSoak {
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
     if (action == "cutThread") operatorCutUntil_ = tickCount() + kOperatorCutMs;
+    // Resume No Tie Off holds for the run it starts: another key that starts one asks the
+    // tie-off again (the head may not have started for the first).
     if (action == "resumeWithoutTieOff") noTieOffAsked_ = true;
+    if (action == "resumeSewing" || action == "needleStopAndResume" ||
+        action == "continueSewing" || action == "continueAfterTrim" ||
+        action == "restartFromFirstStitch" || action == "restartProgram") {
+      noTieOffAsked_ = false;
+    }
     if (standing && onTheRun(currentScreen) && linkQuiet()) awaitAnswer(key, action);
     note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
          action + (why.empty() ? "" : ": " + why));
@@ -728,10 +735,12 @@ class SewingSoak {
   // the loop's stitches then use up what is left for it), and an END tie-off that follows is
   // counted from its first pass.
   void headStarted() {
+    firstPieceOfTheHead_ = true;
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
     seamStart_ = SeamStart{};
+    startTieOffAsked_ = !noTieOffAsked_;
     seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
   }
 
@@ -934,6 +943,7 @@ class SewingSoak {
       newPass(0);
     }
     startedAtTheStart_ = false;
+    if (std::exchange(firstPieceOfTheHead_, false)) endTieOffBegunAtTheEnd(*segment);
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
@@ -985,6 +995,32 @@ class SewingSoak {
     }
     if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
     countStitch(i);
+  }
+
+  // The head's first piece, a tie-off move from the end of a section's last stitch k, begins
+  // k's END tie-off when no START tie-off comes first. The operator picked that end (nothing
+  // sewn yet from there), or a stop left the carriage on k short of its end by no more than
+  // the run takes for having arrived there: the passes sew over what was left of k, which
+  // counts as sewn, and every one of them is due from this one on, as after k sewn whole.
+  void endTieOffBegunAtTheEnd(const Segment& piece) {
+    const std::int32_t k = tieOffMoveOver(piece);
+    if (k == 0 || !endsItsSection(k)) return;
+    const Segment stitch = stitchSegment(k);
+    if (piece[0] != stitch[2] || piece[1] != stitch[3]) return;
+    const bool picked = lastSewn_ == kAnyStitchNext;
+    const bool stoppedShort =
+        interrupted_ && nextInPass() == k && stitchHolding(*interrupted_) == k &&
+        withinArrivalTolerance(static_cast<double>((*interrupted_)[2]),
+                               static_cast<double>((*interrupted_)[3]),
+                               static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
+    if (!picked && !stoppedShort) return;
+    // A resume with its START tie-off sews that first, over the same stitch; but where a stop
+    // left the carriage on the pattern's last stitch, the passes knot the seam's start and
+    // its end.
+    if (startTieOffAsked_ && !(stoppedShort && k == lastStitch)) return;
+    note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
+    startSegmentsLeft_ = 0;
+    countStitch(k);
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
@@ -1441,6 +1477,8 @@ class SewingSoak {
   MachineSettings drawn_;
   bool headWasRunning_ = false;
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
+  bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
+  bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
   int endTieOffPasses_ = 0;    // sewn since the last stitch

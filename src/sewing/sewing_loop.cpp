@@ -1227,6 +1227,17 @@ void resumeAtTheLastStitchsEnd() {
   resumeStitch = currentStitch;
 }
 
+// The operator cut the thread while a stop on the END tie-off's passes was noted: the passes
+// sewn before the cut knot the seam that was cut, and the thread the resume sews with has
+// none of them. The resume sews the whole tie-off, from the stitch's end, as at the last
+// stitch's end.
+void endTieOffWholeAfterACut() {
+  if (!stopOnTheEndTieOff || SewParameters.tieOffs <= 0) return;
+  const StopOnTheEndTieOff stop = *stopOnTheEndTieOff;
+  stopOnTheEndTieOff = StopOnTheEndTieOff{stop.stitch, 1, static_cast<double>(stop.endX),
+                                          static_cast<double>(stop.endY), stop.endX, stop.endY};
+}
+
 }  // namespace
 
 // The head check before a resume moves anything; false after four failed tries.
@@ -1448,6 +1459,7 @@ void installSewingLoop() {
     cutThreadFromAKey();
     // At a finished end the thread is cut now: the run that goes on from it cuts no more.
     if (finishedEnd.stitch != 0) finishedEnd.cut = true;
+    endTieOffWholeAfterACut();
   });
   // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
   // switch them off whatever the program believes: a fault may have left them engaged.

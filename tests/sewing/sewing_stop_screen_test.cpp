@@ -337,6 +337,16 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
         << "a place cut twice";
   }
+  // Mid-way along pass `pass` of an END tie-off along a row, between backX and endX: the
+  // section's last stitch (sewn as `lastSewn`) and pass - 1 passes after it sewn.
+  bool midWayAlongThePass(const std::string& lastSewn, int pass, std::int64_t backX,
+                          std::int64_t endX) {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+    if (at == sewn.end() || sewn.end() - at != pass || !machine->motor().moving()) return false;
+    const std::int64_t x = machine->motor().motorCounters()[0];
+    return x > backX + 30 && x < endX - 30;
+  }
   // Whether a sewn segment lies along row `row` of sectionsPattern.
   static bool onRow(const std::string& line, int row) {
     long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -482,15 +492,8 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     const std::int64_t endX = last.x2, backX = last.x1 - kLength, y = last.y1;
     const std::string lastSewn = "sew " + std::to_string(last.x1) + "," + std::to_string(y) +
                                  " -> " + std::to_string(endX) + "," + std::to_string(last.y2);
-    // Mid-way along pass c.pass: the section's last stitch sewn, c.pass - 1 passes after it.
-    const auto inThePass = [&] {
-      const std::vector<std::string>& sewn = machine->motor().sewnLog();
-      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
-      if (at == sewn.end() || sewn.end() - at != c.pass || !machine->motor().moving()) return false;
-      const std::int64_t x = machine->motor().motorCounters()[0];
-      return x > backX + 30 && x < endX - 30;
-    };
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce(inThePass));
+    ASSERT_NO_FATAL_FAILURE(
+        sewAndStopOnce([&] { return midWayAlongThePass(lastSewn, c.pass, backX, endX); }));
     EXPECT_EQ(machine->display().screen().footer.find("CARRIAGE OFF PATH"), std::string::npos);
     const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
     const std::int64_t stopX = machine->motor().motorCounters()[0];
@@ -527,6 +530,59 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
               0u)
         << first;
     expectEachPlaceCutOnce(2u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A stop while the END tie-off's passes are sewn, then Cut Thread on the stopped screen (head
+// 22, with its cutter; at the first section's end and at the pattern's end, on passes 1 to 3,
+// with Resume and with Resume No Tie Off): the passes sewn before the cut went with the thread
+// cut off, so the resume sews the whole tie-off with the new thread, every pass from the last
+// stitch's end with the head running, and nothing else along the section. Each place is cut
+// once: where the stop left the carriage, and at each section's end.
+TEST_F(SectionEndOnTheLink, AThreadCutInTheEndTieOffGetsTheWholeKnotFromTheResume) {
+  struct Case {
+    int passes;
+    int row;   // the section whose end the stop comes at (row 1: the pattern's end)
+    int pass;  // the pass the stop comes in
+    int resumeKey;
+  };
+  const Case cases[] = {{2, 0, 1, 7}, {3, 0, 2, 8}, {4, 1, 3, 8}, {2, 1, 2, 7}};
+  constexpr int kModel = 22;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.passes) + " passes, row " + std::to_string(c.row) + ", pass " +
+                 std::to_string(c.pass) + (c.resumeKey == 8 ? ", Resume No Tie Off" : ", Resume"));
+    const std::vector<TestStitch> rows = sectionsPattern(2, 20, 100, 14);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(kModel, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(kModel));
+    const TestStitch& last = rows[static_cast<std::size_t>(20 * c.row + 19)];
+    const std::int64_t endX = last.x2, backX = last.x1, y = last.y1;
+    const std::string lastSewn = "sew " + std::to_string(backX) + "," + std::to_string(y) +
+                                 " -> " + std::to_string(endX) + "," + std::to_string(y);
+    ASSERT_NO_FATAL_FAILURE(
+        sewAndStopOnce([&] { return midWayAlongThePass(lastSewn, c.pass, backX, endX); }));
+    const std::size_t cutsAtTheStop = cutsMade().size();
+    press(2);
+    runFor(8000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_EQ(cutsMade().size(), cutsAtTheStop + 1) << "the operator's cut";
+    const std::size_t sewnAtTheCut = machine->motor().sewnLog().size();
+    press(c.resumeKey);
+    sewOnUntilDone();
+    std::vector<std::string> alongTheRow;
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = sewnAtTheCut; n < sewn.size(); ++n) {
+      if (onRow(sewn[n], c.row)) alongTheRow.push_back(sewn[n]);
+    }
+    std::vector<std::string> passes;
+    const std::string back = "sew " + std::to_string(endX) + "," + std::to_string(y) + " -> " +
+                             std::to_string(backX) + "," + std::to_string(y);
+    for (int p = 0; p < c.passes; ++p) passes.push_back(p % 2 == 0 ? back : lastSewn);
+    EXPECT_EQ(alongTheRow, passes);
+    expectEachPlaceCutOnce(3u);
     closeDevices();
     TearDown();
     SetUp();
