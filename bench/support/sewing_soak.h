@@ -453,14 +453,6 @@ class SewingSoak {
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
     if (action == "cutThread") operatorCutUntil_ = tickCount() + kOperatorCutMs;
-    // Resume No Tie Off holds for the run it starts: another key that starts one asks the
-    // tie-off again (the head may not have started for the first).
-    if (action == "resumeWithoutTieOff") noTieOffAsked_ = true;
-    if (action == "resumeSewing" || action == "needleStopAndResume" ||
-        action == "continueSewing" || action == "continueAfterTrim" ||
-        action == "restartFromFirstStitch" || action == "restartProgram") {
-      noTieOffAsked_ = false;
-    }
     if (standing && onTheRun(currentScreen) && linkQuiet()) awaitAnswer(key, action);
     note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
          action + (why.empty() ? "" : ": " + why));
@@ -729,6 +721,17 @@ class SewingSoak {
   // number the first move sews the stitch once more from its start.
   static int startTieOffSegments(int passes) {
     return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
+  }
+
+  // Resume No Tie Off as the program carries it out, not as its key was pressed: a key pressed
+  // while another action runs may be kept to act after it, and keys pressed after that one do
+  // not act. Its first head start sews no START tie-off; a resume that never starts the head
+  // leaves nothing asked.
+  void followResumeWithoutTieOff() {
+    const bool running = noTieOffFlag == 1;
+    if (running && !noTieOffRunning_) noTieOffAsked_ = true;
+    if (!running) noTieOffAsked_ = false;
+    noTieOffRunning_ = running;
   }
 
   // The head started: a START tie-off may come first (unless the operator resumed without one:
@@ -1119,6 +1122,7 @@ class SewingSoak {
 
   void checkProperties() {
     SimMotorBoard& motor = machine_.motor();
+    followResumeWithoutTieOff();
     const bool headRunning = motor.headRunning();
     if (headRunning && !headWasRunning_) headStarted();
     headWasRunning_ = headRunning;
@@ -1514,6 +1518,7 @@ class SewingSoak {
   int cutsSeen_ = 0;
   std::int64_t operatorCutUntil_ = 0;
   bool noTieOffAsked_ = false;  // the operator's Resume No Tie Off, until the head starts
+  bool noTieOffRunning_ = false;  // the program carries out a Resume No Tie Off
   std::int64_t sewingOverIdleSince_ = -1;
   std::int64_t restingOverMovingSince_ = -1;
   bool sewingOverIdle_ = false;
