@@ -744,6 +744,7 @@ class SewingSoak {
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
     seamStart_ = SeamStart{};
     startTieOffAsked_ = !noTieOffAsked_;
+    startedAt_ = resumeStitch;
     seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
   }
 
@@ -1017,13 +1018,26 @@ class SewingSoak {
                                static_cast<double>((*interrupted_)[3]),
                                static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
     if (!picked && !stoppedShort) return;
-    // A resume with its START tie-off sews that first, over the same stitch; but where a stop
-    // left the carriage on the pattern's last stitch, the passes knot the seam's start and
-    // its end.
-    if (startTieOffAsked_ && !(stoppedShort && k == lastStitch)) return;
+    // A resume with its START tie-off sews that first, over the same stitch; but at the
+    // pattern's last stitch the passes knot the seam's start and its end, and picked on a
+    // stitch of no length at k's end (a trim) the START tie-off moves nothing.
+    if (startTieOffAsked_ && k != lastStitch && !(picked && noLengthAtTheEndOf(startedAt_, k))) {
+      return;
+    }
     note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
     startSegmentsLeft_ = 0;
     countStitch(k);
+  }
+
+  // Whether stitch j comes after stitch k and it and every stitch between lie at k's end.
+  static bool noLengthAtTheEndOf(std::int32_t j, std::int32_t k) {
+    if (j <= k || j > lastStitch) return false;
+    const Segment end = stitchSegment(k);
+    for (std::int32_t i = k + 1; i <= j; ++i) {
+      const Segment s = stitchSegment(i);
+      if (s[0] != end[2] || s[1] != end[3] || s[2] != end[2] || s[3] != end[3]) return false;
+    }
+    return true;
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
@@ -1483,6 +1497,7 @@ class SewingSoak {
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
   bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
   bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off
+  std::int32_t startedAt_ = 0;     // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
   int endTieOffPasses_ = 0;    // sewn since the last stitch
