@@ -920,6 +920,8 @@ class SewingSoak {
 
   void checkSewn(const std::string& line) {
     if (line.rfind("cut at ", 0) == 0) {
+      // The operator cut the thread on an END tie-off left short: the resume sews it whole.
+      if (knotDue_ != 0 && tickCount() < operatorCutUntil_) endTieOffWholeAt_ = knotDue_;
       // A cut before anything is sewn from where the operator picked to go on (a section's end)
       // belongs to that pass, where a place cut before may be cut again.
       if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
@@ -1008,6 +1010,7 @@ class SewingSoak {
   // counts as sewn, and every one of them is due from this one on, as after k sewn whole.
   void endTieOffBegunAtTheEnd(const Segment& piece) {
     const std::int32_t k = tieOffMoveOver(piece);
+    const bool wholeAfterACut = std::exchange(endTieOffWholeAt_, 0) == k && k != 0;
     if (k == 0 || !endsItsSection(k)) return;
     const Segment stitch = stitchSegment(k);
     if (piece[0] != stitch[2] || piece[1] != stitch[3]) return;
@@ -1020,8 +1023,10 @@ class SewingSoak {
     if (!picked && !stoppedShort) return;
     // A resume with its START tie-off sews that first, over the same stitch; but at the
     // pattern's last stitch the passes knot the seam's start and its end, and picked on a
-    // stitch of no length at k's end (a trim) the START tie-off moves nothing.
-    if (startTieOffAsked_ && k != lastStitch && !(picked && noLengthAtTheEndOf(startedAt_, k))) {
+    // stitch of no length at k's end (a trim) the START tie-off moves nothing. An END tie-off
+    // the operator cut short is sewn whole from k's end, with no START tie-off before it.
+    if (startTieOffAsked_ && k != lastStitch && !wholeAfterACut &&
+        !(picked && noLengthAtTheEndOf(startedAt_, k))) {
       return;
     }
     note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
@@ -1497,6 +1502,7 @@ class SewingSoak {
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
   bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
   bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off
+  std::int32_t endTieOffWholeAt_ = 0;  // the END tie-off the operator's cut left short
   std::int32_t startedAt_ = 0;     // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
