@@ -933,11 +933,12 @@ class SewingSoak {
     if (resumeChosenByHand_) {
       // The operator picked where to go on: any stitch may come next, sewn or not. Picked on
       // the END tie-off that was due (back where the stop left it), its passes go on; a stop
-      // that cut a pass short leaves them to go on from there, and a piece begun elsewhere
-      // along them (the stitch sewn again from its start) is no part of them.
+      // that cut a pass short leaves them to go on from where it stood, and a piece begun
+      // elsewhere along them (the stitch sewn again from its start) is no part of them.
       const std::int32_t knot = knotDue_;
       const int knotPasses = knotPasses_;
-      const bool fromTheStop = !interrupted_ || restOfTheInterruptedMove(*segment).has_value();
+      const bool fromTheStop = !interrupted_ || ((*interrupted_)[2] == (*segment)[0] &&
+                                                 (*interrupted_)[3] == (*segment)[1]);
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
       if (knot != 0 && fromTheStop &&
