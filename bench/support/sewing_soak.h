@@ -213,7 +213,8 @@ class SewingSoak {
   static constexpr std::int64_t kKeyAnsweredWithinMs = 300;
   static constexpr std::int64_t kKeyPollMs = 250;
   static constexpr std::int64_t kWatchMs = 10;
-  // A cut that follows the operator's Cut Thread within this time is the operator's.
+  // A cut that follows the operator's Cut Thread within this time is the operator's (a Cut
+  // Thread pressed while another cut runs is kept, and counts from that cut on).
   static constexpr std::int64_t kOperatorCutMs = 8000;
   // On the faulty link the answer to a key is awaited only this long after the last fault.
   static constexpr std::int64_t kLinkSettledMs = 3000;
@@ -452,7 +453,7 @@ class SewingSoak {
     const bool standing = labelShown(key) && panelStandsFor(kStandsBeforeKeyMs);
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
-    if (action == "cutThread") operatorCutUntil_ = tickCount() + kOperatorCutMs;
+    if (action == "cutThread") operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs);
     if (standing && onTheRun(currentScreen) && linkQuiet()) awaitAnswer(key, action);
     note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
          action + (why.empty() ? "" : ": " + why));
@@ -934,12 +935,17 @@ class SewingSoak {
     followSeamStart(*segment, line);
     if (resumeChosenByHand_) {
       // The operator picked where to go on: any stitch may come next, sewn or not. Picked on
-      // the END tie-off that was due (back where the stop left it), its passes go on.
+      // the END tie-off that was due (back where the stop left it), its passes go on; a stop
+      // that cut a pass short leaves them to go on from where it stood, and a piece begun
+      // elsewhere along them (the stitch sewn again from its start) is no part of them.
       const std::int32_t knot = knotDue_;
       const int knotPasses = knotPasses_;
+      const bool fromTheStop = !interrupted_ || ((*interrupted_)[2] == (*segment)[0] &&
+                                                 (*interrupted_)[3] == (*segment)[1]);
       newPass(kAnyStitchNext);
       resumeChosenByHand_ = false;
-      if (knot != 0 && (tieOffMoveOver(*segment) == knot || tieOffMoveHolding(*segment) == knot)) {
+      if (knot != 0 && fromTheStop &&
+          (tieOffMoveOver(*segment) == knot || tieOffMoveHolding(*segment) == knot)) {
         lastSewn_ = knot;
         sewnInPass_[static_cast<std::size_t>(knot)] = 1;
         knotDue_ = knot;
@@ -1109,13 +1115,25 @@ class SewingSoak {
     maybeStopAtTheEndOf(i);
   }
 
+  // Whether the cut now is one the operator's Cut Thread asked for. Cut Thread pressed again
+  // while its cut runs is kept and cuts again after it, at the same place: the operator's
+  // choice, so the presses still waiting count from this cut on.
+  bool operatorsCut() {
+    const std::int64_t now = tickCount();
+    std::erase_if(operatorCutsUntil_, [now](std::int64_t until) { return until <= now; });
+    if (operatorCutsUntil_.empty()) return false;
+    operatorCutsUntil_.erase(operatorCutsUntil_.begin());
+    for (std::int64_t& until : operatorCutsUntil_) until = now + kOperatorCutMs;
+    return true;
+  }
+
   // A place the thread is cut: no place twice in a pass.
   void checkCut(const std::string& line) {
     long long x = 0, y = 0;
     if (std::sscanf(line.c_str(), "cut at %lld,%lld", &x, &y) != 2) return;
     ++cutsSeen_;
     // The operator's Cut Thread cuts where the operator wants, an unfinished knot included.
-    if (tickCount() < std::exchange(operatorCutUntil_, 0)) {
+    if (operatorsCut()) {
       knotDue_ = 0;
       cutPlaces_.push_back({x, y});
       return;
@@ -1537,7 +1555,7 @@ class SewingSoak {
   int stopsSent_ = 0;
   std::size_t commandsLooked_ = 0;
   int cutsSeen_ = 0;
-  std::int64_t operatorCutUntil_ = 0;
+  std::vector<std::int64_t> operatorCutsUntil_;  // each Cut Thread pressed, not yet cut
   bool noTieOffAsked_ = false;  // the operator's Resume No Tie Off, until the head starts
   bool noTieOffRunning_ = false;  // the program carries out a Resume No Tie Off
   std::int64_t sewingOverIdleSince_ = -1;

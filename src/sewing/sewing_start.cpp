@@ -457,14 +457,21 @@ bool movesRefusedSince(std::uint32_t refusedBefore) {
 
 namespace {
 
-// The motor counters set from the encoders when the two disagree by more than the arrival
-// tolerance (the carriage was pushed by hand); the counters' position in (x, y).
+// The motor counters set from the encoders when the two disagree by more than the encoders'
+// own rounding, two encoder counts (the carriage was pushed by hand); the counters' position in
+// (x, y). A push kept within the arrival tolerance would stay in the counters, and the
+// encoders' rounding where the jog ends would add to it: a jog that arrived would be taken for
+// one that did not.
 bool countersOnTheCarriage(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
   if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) {
     return failJog(JogFailure::noCarriageReply);
   }
-  if (withinArrivalTolerance(x, y, encoderX, encoderY)) return true;
+  constexpr double kRoundingEncoderCounts = 2;
+  if (std::fabs(x - encoderX) <= kRoundingEncoderCounts * std::fabs(motorPerEncoderCount.X) &&
+      std::fabs(y - encoderY) <= kRoundingEncoderCounts * std::fabs(motorPerEncoderCount.Y)) {
+    return true;
+  }
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
 }
 

@@ -208,6 +208,41 @@ TEST_F(JogOnSim, AJogMovesOnlyFromAStartTheEncodersConfirm) {
   }
 }
 
+// A carriage pushed by hand with the motors off by less than the arrival tolerance keeps its
+// counters only where they still read where it stands within an encoder count or two: else the
+// encoders' rounding at the jog's end adds to the push, and a jog that arrived would be taken
+// for one that did not.
+TEST_F(JogOnSim, AJogAfterASmallPushArrivesWhereTheEncodersSayItDid) {
+  struct Case {
+    const char* what;
+    std::array<double, 2> from;
+    std::array<std::int64_t, 2> pushedTo;  // encoders
+    std::array<double, 2> to;
+  };
+  const Case cases[] = {
+      {"four encoder counts across the jog", {6400, 7954}, {2047, 2549}, {2971, 10240}},
+      {"four encoder counts along it", {6400, 7954}, {2052, 2545}, {9971, 7954}},
+      {"three encoder counts back", {5000, 4000}, {1600, 1277}, {5000, 1500}},
+  };
+  connectCalibrated(16);
+  constexpr double kInchesPerEncoderCount = 14.0 / 5120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(c.from[0], c.from[1]));
+    disableMotors();
+    const auto at = machine->motor().encoderCounts();
+    push(static_cast<double>(c.pushedTo[0] - at[0]) * kInchesPerEncoderCount,
+         static_cast<double>(c.pushedTo[1] - at[1]) * kInchesPerEncoderCount);
+    ASSERT_EQ(machine->motor().encoderCounts(), c.pushedTo);
+    EXPECT_TRUE(jogCarriageTo(c.to[0], c.to[1]));
+    EXPECT_EQ(jogFailure, JogFailure::none);
+    const auto encoders = machine->motor().encoderCounts();
+    EXPECT_TRUE(withinArrivalTolerance(static_cast<double>(encoders[0]) * 3.125,
+                                       static_cast<double>(encoders[1]) * 3.125, c.to[0], c.to[1]))
+        << "encoders " << encoders[0] << "," << encoders[1];
+  }
+}
+
 // A carriage pushed by hand past the calibrated area's edge goes back with every move ending
 // inside the area: first to the nearest point inside, then along the ramp.
 TEST_F(JogOnSim, FromPastTheAreasEdgeEveryMoveEndsInsideIt) {
