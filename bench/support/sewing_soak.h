@@ -922,7 +922,7 @@ class SewingSoak {
   void checkSewn(const std::string& line) {
     if (line.rfind("cut at ", 0) == 0) {
       // The operator cut the thread on an END tie-off left short: the resume sews it whole.
-      if (knotDue_ != 0 && tickCount() < operatorCutUntil_) endTieOffWholeAt_ = knotDue_;
+      if (knotDue_ != 0 && operatorCutAsked()) endTieOffWholeAt_ = knotDue_;
       // A cut before anything is sewn from where the operator picked to go on (a section's end)
       // belongs to that pass, where a place cut before may be cut again.
       if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
@@ -1118,6 +1118,13 @@ class SewingSoak {
   // Whether the cut now is one the operator's Cut Thread asked for. Cut Thread pressed again
   // while its cut runs is kept and cuts again after it, at the same place: the operator's
   // choice, so the presses still waiting count from this cut on.
+  // Whether a Cut Thread the operator pressed is still to come (this cut may be it).
+  bool operatorCutAsked() const {
+    const std::int64_t now = tickCount();
+    return std::any_of(operatorCutsUntil_.begin(), operatorCutsUntil_.end(),
+                       [now](std::int64_t until) { return until > now; });
+  }
+
   bool operatorsCut() {
     const std::int64_t now = tickCount();
     std::erase_if(operatorCutsUntil_, [now](std::int64_t until) { return until <= now; });
