@@ -428,10 +428,11 @@ class NotedMessages : public DialogBackend {
 // A key that has the machine work behind the screen shown (a cut, a stitch, the bobbin pulled
 // up, the motors going off, a jog, the automatic cut at a section's end), another key pressed
 // while it works, then the window's close box or Stop Remote Display while it still works, heads
-// 16 and 22. The key pressed meanwhile goes with the close: nothing moves, sews or cuts after the
-// close, the remote display ends, and the one message there is says truly how the machine was
-// left (the run kept at the stitch it stood at, the motors off); the window goes on a second
-// close.
+// 16 and 22; and a key pressed just as the close comes with nothing at work, read while the
+// close's own steps talk to the boards. The key pressed meanwhile goes with the close: nothing
+// moves, sews or cuts after the close, the remote display ends, and the one message there is
+// says truly how the machine was left (the run kept at the stitch it stood at, the motors off);
+// the window goes on a second close.
 TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
   enum class From { atStart, stopped, done, bobbin, motorsOff, jogScreen };
   constexpr std::int16_t kBobbinScreen = 32;
