@@ -447,8 +447,16 @@ void keepCurrentScreen() { keepScreenRequested = true; }
 
 namespace {
 
+// A stop was asked since the key pressed while nothing ran (a close of the window, leaving the
+// remote display, a fault of the link, the head or the action): no key pressed meanwhile acts
+// after the action, and none is kept for then.
+bool stopAskedSinceTheKey() {
+  return faultFlag == 1 || machineStopRequested() || leavingTheMachine();
+}
+
 // The first key the screen shown acts on is kept, its label inverted to show it was taken.
 void keepKeyForAfterTheAction() {
+  if (stopAskedSinceTheKey()) return;
   const std::int16_t key = convertToButtonNum(keystate);
   if (key == 0 || frontPanel.buttonEnable(key) != "1") return;
   if (findKeyBinding(currentScreen, key) == nullptr) return;
@@ -462,11 +470,18 @@ void keepKeyForAfterTheAction() {
   frontPanel.invertButtonText(keptKey->invert == "1" ? "0" : "1", key);
 }
 
+// The kept key goes without acting; its label shows as before if its screen still stands.
+// Answers it.
+std::optional<KeptKey> dropTheKeptKey() {
+  std::optional<KeptKey> kept = std::exchange(keptKey, std::nullopt);
+  if (kept && currentScreen == kept->screen) frontPanel.invertButtonText(kept->invert, kept->key);
+  return kept;
+}
+
 // The kept key acts as pressed now, on the screen it was pressed on if that still stands.
 void actOnTheKeptKey() {
-  const std::optional<KeptKey> kept = std::exchange(keptKey, std::nullopt);
+  const std::optional<KeptKey> kept = dropTheKeptKey();
   if (!kept || currentScreen != kept->screen) return;
-  frontPanel.invertButtonText(kept->invert, kept->key);
   keystate = std::to_string(1 << (kept->key - 1));
   dispatchKey();
 }
@@ -533,6 +548,10 @@ void dropKeysPressedMeanwhile() {
 
 void dispatchKey() {
   std::int16_t buttonNum = convertToButtonNum(keystate);
+  if (leavingTheMachine() && buttonNum != 0) {
+    requestMachineStop();
+    return;
+  }
   if (keyOnlyStops && buttonNum != 0) {
     keyOnlyStops();
     return;
@@ -545,18 +564,32 @@ void dispatchKey() {
   // A key pressed while nothing runs starts afresh: a stop asked before it, that no stop took up,
   // is forgotten. A key read by what runs (the stop keys of the sewing screen) is part of it.
   const bool fresh = !machineBusy();
-  if (fresh) clearStopForFreshStart();
+  if (fresh) {
+    clearStopForFreshStart();
+    // A key kept by an action that never ended (an error left it) is not this key's to act on.
+    keptKey.reset();
+  }
   const std::uint64_t drawnBefore = screensDrawn;
   const std::uint64_t motorFramesBefore = motorFramesWritten();
+  bool stoppedMeanwhile = false;
   {
     const MachineBusyScope busy;
     runAction(*binding, buttonNum);
+    // Read before the scope ends, which forgets a close's stop.
+    stoppedMeanwhile = stopAskedSinceTheKey();
   }
   const bool keep = std::exchange(keepScreenRequested, false);
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
   const bool machineActed = motorFramesWritten() != motorFramesBefore;
   if (fresh && (screensDrawn != drawnBefore || machineActed)) dropKeysPressedMeanwhile();
-  if (fresh) actOnTheKeptKey();
+  if (!fresh) return;
+  // A stop asked while the action worked takes the key kept meanwhile with it: nothing the
+  // operator pressed before the stop moves, sews or cuts after it.
+  if (stoppedMeanwhile) {
+    dropTheKeptKey();
+    return;
+  }
+  actOnTheKeptKey();
 }
 
 namespace {

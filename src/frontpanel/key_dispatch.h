@@ -57,7 +57,8 @@ std::int16_t convertToButtonNum(const std::string& code);
 // Dispatches the key in keystate on currentScreen (what ktInputHandler1 runs). The action runs
 // with the machine marked busy. A key pressed while nothing runs starts afresh (a stop left
 // asked is forgotten); when its action or its next screen draws a screen, the keys pressed
-// until the action has ended and that screen stands whole go no further.
+// until the action has ended and that screen stands whole go no further. While the machine
+// window leaves the machine (leavingTheMachine), a key only asks what runs to stop.
 void dispatchKey();
 // While one exists, a key read from the display board runs `stop` instead of the action the
 // table gives it: the carriage moves for an action of the screen shown, whose keys would start
@@ -75,8 +76,9 @@ class KeysOnlyStopScope {
 // While one exists, a key read from the display board does not act at once: the machine does
 // work of its own behind the screen shown (the thread cut), whose labels stand. The first key
 // the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
-// the action under way has ended, if the screen still stands; a key after it goes no further,
-// the footer saying that one waits already (kKeyKeptAlreadyFooter).
+// the action under way has ended, if the screen still stands and no stop was asked meanwhile (a
+// close of the window, leaving the remote display, a fault: the kept key goes with it); a key
+// after it goes no further, the footer saying that one waits already (kKeyKeptAlreadyFooter).
 class KeysWaitForTheActionScope {
  public:
   KeysWaitForTheActionScope();

@@ -998,11 +998,15 @@ void frmKestrava::btnStart_Click() {
     return;
   }
   if (machineIoBusy()) {
+    if (remoteDisplayOn == 1) leaveOnceTheMachineStands();
     afterTheLinkIsIdle([this] { btnStart_Click(); });
     return;
   }
   guarded([this] {
     const bool starting = btnStart->text() == kStartCaption;
+    // The head's checks before the stop pump events: no key may start anything meanwhile.
+    std::optional<LeavingTheMachineScope> leaving;
+    if (!starting) leaving.emplace();
     if (starting && !keptRunSettled()) return;
     const int model = headModel();
     if (isPkHead(model)) pkEnter();
@@ -1141,6 +1145,7 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
     return;
   }
   if (machineIoBusy()) {
+    leaveOnceTheMachineStands();
     afterTheLinkIsIdle([this] { close(); });
     event->ignore();
     return;
@@ -1151,6 +1156,7 @@ void frmKestrava::closeEvent(QCloseEvent* event) {
   }
   bool goes = false;
   guarded([&] {
+    const LeavingTheMachineScope leaving;
     showSafetyState("reset");
     if (remoteDisplayOn == 1) {
       remoteDisplayOn = 0;
@@ -1178,7 +1184,12 @@ bool frmKestrava::machineAtRest() { return !machineBusy() && !machineIoBusy(); }
 void frmKestrava::afterMachineStops(std::function<void()> then) {
   requestMachineStop();
   leaveStoppedTheMachine_ = true;
+  leaveOnceTheMachineStands();
   afterTheLinkIsIdle(std::move(then));
+}
+
+void frmKestrava::leaveOnceTheMachineStands() {
+  if (!leaving_) leaving_.emplace();
 }
 
 void frmKestrava::afterTheLinkIsIdle(std::function<void()> then) {
@@ -1200,6 +1211,9 @@ void frmKestrava::checkMachineStopped() {
   if (stopped && !inAction_) {
     stopWait_.setEnabled(false);
     const std::function<void()> then = std::exchange(afterStop_, {});
+    // Keys stay off while `then` leaves; a wait it asks again holds them off anew.
+    const LeavingTheMachineScope stillLeaving;
+    leaving_.reset();
     if (then) then();
     leaveStoppedTheMachine_ = false;
     return;
@@ -1208,6 +1222,7 @@ void frmKestrava::checkMachineStopped() {
   stopWait_.setEnabled(false);
   afterStop_ = {};
   leaveStoppedTheMachine_ = false;
+  leaving_.reset();
   if (!stopped) reportError("Machine Window", kNotStoppedText);
 }
 

@@ -3,6 +3,7 @@
 // The machine window: the received pattern as stitch sections in the machine view, the
 // stitching and placement settings, and the hand-over of the machine to the remote display.
 
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/remote_display_layout.h"
 #include "platform/clock.h"
 
@@ -231,6 +232,9 @@ class frmKestrava : public QDialog {
   // idle and no action of this window left). When it has not stopped within the bounded wait
   // (a board that does not answer), says so and drops `then`: the window stays.
   void afterMachineStops(std::function<void()> then);
+  // The window leaves the machine once it stands: until then no key of the display board starts
+  // anything (leaving_).
+  void leaveOnceTheMachineStands();
   // `then` once the frame or read of the link under way has ended (a click taken by the events
   // its wait pumps): what it sends to the boards would wait behind it, and a message after it
   // would tell of a machine state the boards have not taken yet.
@@ -244,6 +248,9 @@ class frmKestrava : public QDialog {
   std::int64_t stopGiveUpAt_ = 0;
   // A close or a stop of the remote display found the machine at work and stopped it.
   bool leaveStoppedTheMachine_ = false;
+  // From a close, Quit or Stop Remote Display that waits for the machine to stand until it has
+  // gone on, or given up: no key of the display board starts anything meanwhile.
+  std::optional<LeavingTheMachineScope> leaving_;
   bool quitStepsDone_ = false;
   bool windowGone_ = false;
   bool inAction_ = false;

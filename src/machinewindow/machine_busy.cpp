@@ -14,6 +14,7 @@ namespace {
 
 int busyDepth = 0;
 bool stopRequested = false;
+int leavingDepth = 0;
 
 // Screens whose every key acting during a run stops it: sewing, tracing, the program trace.
 constexpr std::array<std::int16_t, 3> kStopKeyScreens = {28, 55, 62};
@@ -39,6 +40,10 @@ void requestMachineStop() {
   if (busyDepth > 0) stopRequested = true;
 }
 bool machineStopRequested() { return stopRequested; }
+
+LeavingTheMachineScope::LeavingTheMachineScope() { ++leavingDepth; }
+LeavingTheMachineScope::~LeavingTheMachineScope() { --leavingDepth; }
+bool leavingTheMachine() { return leavingDepth > 0; }
 
 void pollStopKeys() {
   if (stopKeysShown()) {

@@ -29,6 +29,20 @@ class MachineBusyScope {
 void requestMachineStop();
 bool machineStopRequested();
 
+// The machine window leaves the machine (its close, Stop Remote Display, quitting): from the
+// ask until it has left, or has given up waiting for the machine to stand, a key of the display
+// board starts nothing and only asks what runs to stop, and a key kept to act after the work
+// under way goes with it. Scopes may overlap (the wait for the machine to stand, the leave's
+// own steps, which pump events).
+class LeavingTheMachineScope {
+ public:
+  LeavingTheMachineScope();
+  ~LeavingTheMachineScope();
+  LeavingTheMachineScope(const LeavingTheMachineScope&) = delete;
+  LeavingTheMachineScope& operator=(const LeavingTheMachineScope&) = delete;
+};
+bool leavingTheMachine();
+
 // Reads a key waiting on the display board: on the screens whose keys stop what runs (sewing,
 // tracing, the program trace) it runs the key's action as the table says; on any other screen
 // a key only stops the carriage. Then answers whether a stop was asked (the stop key of the

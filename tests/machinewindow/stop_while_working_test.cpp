@@ -18,7 +18,10 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontpanel/manual_stitching.h"
 #include "machinewindow/frm_kestrava.h"
@@ -159,6 +162,12 @@ class StopWhileWorking : public SewingOnSim {
   std::size_t sewn() {
     std::size_t count = 0;
     for (const std::string& line : machine->motor().sewnLog()) count += line.rfind("sew ", 0) == 0;
+    return count;
+  }
+  // Commands the motor board took that begin with `prefix`.
+  std::size_t commandsLike(const std::string& prefix) {
+    std::size_t count = 0;
+    for (const std::string& line : machine->motor().commandLog()) count += line.rfind(prefix, 0) == 0;
     return count;
   }
   // Whether a move with these speed letters was written after the first `after` moves.
@@ -401,6 +410,183 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
     }
   }
   report("worst case (head off counted after the standstill)", worst);
+}
+
+// Answers OK to every message, noting each (title and text).
+class NotedMessages : public DialogBackend {
+ public:
+  int messageBox(const std::string& prompt, int, const std::string& title) override {
+    messages.emplace_back(title, prompt);
+    return msgbox::kOk;
+  }
+  std::string openFile(const FileDialogRequest&) override { return {}; }
+  std::string saveFile(const FileDialogRequest&) override { return {}; }
+  std::optional<RgbColor> chooseColor(RgbColor) override { return std::nullopt; }
+  std::vector<std::pair<std::string, std::string>> messages;
+};
+
+// A key that has the machine work behind the screen shown (a cut, a stitch, the bobbin pulled
+// up, the motors going off, a jog, the automatic cut at a section's end), another key pressed
+// while it works, then the window's close box or Stop Remote Display while it still works, heads
+// 16 and 22; and a key pressed just as the close comes with nothing at work, read while the
+// close's own steps talk to the boards. The key pressed meanwhile goes with the close: nothing
+// moves, sews or cuts after the close, the remote display ends, and the one message there is
+// says truly how the machine was left (the run kept at the stitch it stood at, the motors off);
+// the window goes on a second close.
+TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
+  enum class From { atStart, stopped, done, bobbin, motorsOff, jogScreen };
+  constexpr std::int16_t kBobbinScreen = 32;
+  // Whether the key pressed while the machine works waits for the work (its label inverted):
+  // on both heads, on head 22 only (head 16's stitch reads the keys as stops, or is done before
+  // a key is read), or on neither (a jog, which a key stops; work over before a key is read).
+  enum class Waits { bothHeads, head22, no };
+  struct Case {
+    const char* what;
+    From from;
+    int key;      // has the machine work (0: none, the key is pressed as the close comes)
+    int pressed;  // pressed while it works
+    Waits waits;
+    bool eightSeriesOnly = false;
+    bool automaticCut = false;  // the work is the automatic cut of the run the key starts
+  };
+  const Case cases[] = {
+      {"Cut Thread on the stopped screen, Resume pressed", From::stopped, 2, 7, Waits::head22,
+       true},
+      {"Cut Thread on the stopped screen, Resume No Tie Off pressed", From::stopped, 2, 8,
+       Waits::head22, true},
+      {"Motors Off on the stopped screen, Resume pressed", From::stopped, 5, 7, Waits::no},
+      {"Cut Thread on the done screen, Sew Again pressed", From::done, 1, 8, Waits::bothHeads},
+      {"Stitch Foot Up on the done screen, Go To Start pressed", From::done, 2, 7, Waits::head22,
+       true},
+      {"Cut Thread at the start, Start Sewing pressed", From::atStart, 5, 8, Waits::bothHeads},
+      {"Stitch Foot Up at the start, Start Sewing pressed", From::atStart, 1, 8, Waits::head22},
+      {"Pull Bobbin at the start, Start Sewing pressed", From::atStart, 3, 8, Waits::no},
+      {"Stitch Foot Up on the bobbin screen, Move Away pressed", From::bobbin, 5, 8,
+       Waits::head22},
+      {"Go To Start on the done screen, Sew Again pressed", From::done, 7, 8, Waits::no},
+      {"Nearest Stitch, Resume pressed", From::motorsOff, 8, 8, Waits::no},
+      {"a step jog, the opposite step pressed", From::jogScreen, 1, 5, Waits::no},
+      {"the automatic cut, a key pressed", From::atStart, 8, 3, Waits::no, false, true},
+      {"Resume pressed as the close comes", From::stopped, 0, 7, Waits::no},
+  };
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      if (c.eightSeriesOnly && model != 22) continue;
+      for (Ask ask : {Ask::closeBox, Ask::stopRemoteDisplay}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + askName(ask) + ", head " +
+                     std::to_string(model));
+        ASSERT_NO_FATAL_FAILURE(readyToSew(false, model));
+        const auto settle = [this] {
+          runFor(1000);
+          for (int i = 0; i < 600 && machineBusy(); ++i) runFor(100);
+          runFor(500);
+        };
+        if (c.from == From::stopped || c.from == From::motorsOff || c.from == From::jogScreen) {
+          pressStopWhenSewn(10);
+          press(8);
+          settle();
+          ASSERT_EQ(currentScreen, kStoppedScreen);
+          if (c.from == From::motorsOff) press(5);
+          if (c.from == From::jogScreen) {
+            press(1);  // the resume point screen
+            press(7);  // its jog screen
+          }
+          settle();
+        } else if (c.from == From::done) {
+          press(8);
+          settle();
+          ASSERT_EQ(currentScreen, kDoneScreen);
+        } else if (c.from == From::bobbin) {
+          press(3);
+          settle();
+          ASSERT_EQ(currentScreen, kBobbinScreen);
+        }
+        const bool runPartWay = currentScreen != kDoneScreen && currentScreen != kAtStartScreen &&
+                                currentScreen != kBobbinScreen;
+        const std::size_t cutsBefore = commandsLike("CUT");
+        const auto working = [&] {
+          if (c.key == 0) return true;
+          if (c.automaticCut) return machineBusy() && commandsLike("CUT") > cutsBefore;
+          return machineBusy() || machine->motor().moving();
+        };
+        // The board's reply takes its time on the cable: the key poll waits for it.
+        NotedMessages noted;
+        setDialogBackend(&noted);
+        int phase = 0;
+        std::int64_t pressedAt = 0;
+        bool busyAtTheClose = false, keptAtTheClose = false;
+        std::size_t commandsAtTheClose = 0, sewnAtTheClose = 0;
+        std::int32_t stitchAtTheClose = 0;
+        watcher.setInterval(5);
+        watcher.onTick([&] {
+          if (phase == 0 && working()) {
+            phase = machine->display().pressKey(c.pressed) ? 1 : 0;
+            pressedAt = tickCount();
+          } else if (phase == 1 && !machineIoBusy()) {
+            // As soon as the key is taken (its label inverted), or could have been.
+            keptAtTheClose =
+                machine->display().screen().keys[static_cast<std::size_t>(c.pressed - 1)].inverted;
+            busyAtTheClose = machineBusy();
+            if (!keptAtTheClose && busyAtTheClose && tickCount() - pressedAt < 400) return;
+            phase = 2;
+            commandsAtTheClose = machine->motor().commandLog().size();
+            sewnAtTheClose = sewn();
+            stitchAtTheClose = resumeStitch;
+            askToStop(ask);
+          }
+        });
+        watcher.setEnabled(true);
+        if (c.key != 0) {
+          ASSERT_TRUE(machine->display().pressKey(c.key));
+        }
+        for (int i = 0; i < 600 && phase < 2; ++i) runFor(100);
+        // Long enough for a key that acted after the close to sew the rest of the pattern, and
+        // for the close to give up waiting.
+        for (int i = 0; i < 300 && (machineBusy() || remoteDisplayOn == 1); ++i) runFor(100);
+        runFor(2000);
+        watcher.setEnabled(false);
+        setDialogBackend(&dialogs());
+        ASSERT_EQ(phase, 2) << "the moment never came";
+        if (c.waits == Waits::bothHeads || (c.waits == Waits::head22 && model == 22)) {
+          EXPECT_TRUE(busyAtTheClose) << "the work ended before the close";
+          EXPECT_TRUE(keptAtTheClose);
+        }
+        std::vector<std::string> actedAfter;
+        const std::vector<std::string>& log = machine->motor().commandLog();
+        for (std::size_t i = commandsAtTheClose; i < log.size(); ++i) {
+          for (const char* acts : {"MOVE", "SEW ON", "CUT"}) {
+            if (log[i].rfind(acts, 0) == 0) actedAfter.push_back(log[i]);
+          }
+        }
+        EXPECT_EQ(actedAfter, std::vector<std::string>{});
+        EXPECT_EQ(sewn(), sewnAtTheClose);
+        EXPECT_FALSE(machine->motor().moving());
+        EXPECT_FALSE(machine->motor().headRunning());
+        EXPECT_EQ(remoteDisplayOn, 0);
+        EXPECT_EQ(currentScreen, kIdleScreen);
+        EXPECT_LE(noted.messages.size(), 1u);
+        for (const auto& [title, prompt] : noted.messages) {
+          EXPECT_EQ(prompt.find("did not stop"), std::string::npos) << prompt;
+          // Every message on leaving says the motors are off.
+          EXPECT_FALSE(machine->motor().engaged()) << title;
+        }
+        if (runPartWay) {
+          EXPECT_EQ(keptRun().stitch, stitchAtTheClose);
+          ASSERT_EQ(noted.messages.size(), 1u);
+          EXPECT_EQ(noted.messages[0].first, "Sewing Stopped");
+          EXPECT_NE(noted.messages[0].second.find("stitch " + std::to_string(stitchAtTheClose) +
+                                                  " of"),
+                    std::string::npos)
+              << noted.messages[0].second;
+        }
+        EXPECT_TRUE(window->close());
+        window.reset();
+        closeDevices();
+        TearDown();
+        SetUp();
+      }
+    }
+  }
 }
 
 // The motor board stops answering as the close comes: the carriage cannot be seen to stand.

@@ -85,6 +85,19 @@ class PanelAnswers : public WholeRun {
     return footer.rfind(onTheDisplay(text), 0) == 0;
   }
 
+  // The commands the motor board took after the first `from` that begin with one of `prefixes`.
+  std::vector<std::string> commandsAfter(std::size_t from,
+                                         const std::vector<std::string>& prefixes) {
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    std::vector<std::string> found;
+    for (std::size_t i = from; i < log.size(); ++i) {
+      for (const std::string& prefix : prefixes) {
+        if (log[i].rfind(prefix, 0) == 0) found.push_back(log[i]);
+      }
+    }
+    return found;
+  }
+
   std::size_t cutsTaken() {
     std::size_t cuts = 0;
     for (const std::string& command : machine->motor().commandLog()) {
@@ -245,6 +258,60 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItActsOnceItIsDone) {
       TearDown();
       SetUp();
     }
+  }
+}
+
+// A frame to the motor board lost on the cable while Cut Thread's cut runs, a key pressed before
+// it waiting for the cut (heads 16 and 22): the fault takes the key with it. The screen stays,
+// the key's label shows as before, and nothing moves or sews after the fault.
+TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
+  struct Case {
+    const char* what;
+    int model;
+    bool fromTheStop;  // on the stopped screen (its key 2), else the at-start screen (its key 5)
+    int pressed;       // pressed while the cut runs
+  };
+  const Case cases[] = {
+      {"stopped, Resume pressed", 22, true, 7},
+      {"stopped, Resume No Tie Off pressed", 22, true, 8},
+      {"at the start, Start Sewing pressed", 16, false, 8},
+      {"at the start, Start Sewing pressed", 22, false, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
+    autoTrimCut = 0;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    if (c.fromTheStop) {
+      stopOnceSewn(20);
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    const std::int16_t keyScreen = currentScreen;
+    const std::size_t sewnBefore = sewnCount();
+    bool pressed = false, faulted = false;
+    std::size_t commandsAtTheFault = 0;
+    follow(
+        c.fromTheStop ? 2 : 5, [this] { runFor(1000); runUntilIdle(); },
+        [&](std::int64_t ms) {
+          if (!pressed && ms >= 1500) pressed = machine->display().pressKey(c.pressed);
+          if (pressed && !faulted && ms >= 3000) {
+            machine->motor().faults().writeFailures = 1;
+            commandsAtTheFault = machine->motor().commandLog().size();
+            faulted = true;
+          }
+        });
+    ASSERT_TRUE(faulted);
+    EXPECT_EQ(currentScreen, keyScreen) << machine->display().screen().footer;
+    EXPECT_FALSE(machine->display().screen().keys[static_cast<std::size_t>(c.pressed - 1)].inverted);
+    EXPECT_EQ(sewnCount(), sewnBefore);
+    EXPECT_EQ(commandsAfter(commandsAtTheFault, {"MOVE", "SEW ON"}), std::vector<std::string>{});
+    EXPECT_FALSE(machine->motor().moving());
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
