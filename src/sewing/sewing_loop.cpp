@@ -1462,12 +1462,10 @@ void continueSewing() {
 
 void requestSewStop() {
   askStop(StopCause::key);
-  // The footer says at once that the stop is taken, whatever the run has to finish before the
-  // carriage stands (the steps of its start); during the automatic cut, the cut's footer says
-  // that the stop comes after it.
-  const std::string& shown = frontPanel.footerShown();
-  if (currentScreen == kSewingScreen && shown != kAutoCutFooter &&
-      shown != kStoppingAfterTheCutFooter && shown != kStoppingFooter) {
+  // In the steps of the run's start the stop is taken once the step under way has ended: the
+  // footer says at once that it comes. (Once the run sews, the carriage is halted first, and the
+  // stopped screen says so right after; during the automatic cut, the cut's footer tells.)
+  if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
   }
 }
