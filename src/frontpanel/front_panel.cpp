@@ -145,7 +145,8 @@ void clsFrontPanel::loadME(int enumVal, const ScreenTable& screens) {
   if (enumVal == kTensionScreen) showTensionTitle();
 }
 
-void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens) {
+void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
+                             const std::string& footerOver) {
   const bool text3Shown = textScreenShown_ && mode == "TEXT3";
   if (!text3Shown || enumVal <= 0 || enumVal > kLastScreenHandle || enumVal == kTensionScreen) {
     loadME(enumVal, screens);
@@ -157,7 +158,13 @@ void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens) {
     return;
   }
   // Every line of a TEXT3 screen is written again; its header box is there already.
-  changeFooterText(footerText);
+  if (footerOver.empty()) {
+    changeFooterText(footerText);
+  } else if (footerShown_ != footerOver) {
+    showWhatGoesOn(footerOver);
+  } else {
+    whatGoesOnShown_ = true;  // on the display already
+  }
   setBackLight(backLight);
   sendTitle();
   for (int n = 1; n <= 8; ++n) sendKeyAsSet(n);
@@ -179,6 +186,8 @@ void clsFrontPanel::loadFPScreen(int enumVal) {
   keyHeldBack_.fill(false);
   textScreenShown_ = enumVal != 0 && mode == "TEXT3";
   footerShown_.clear();
+  whatGoesOnShown_ = false;
+  footerUnderFault_.reset();
   if (enumVal == 0) {
     sendDisplayCommand("DISPLAY LOGO");
     return;
@@ -262,6 +271,32 @@ void clsFrontPanel::setBackLight(const std::string& bColor) {
 void clsFrontPanel::changeFooterText(const std::string& textFooter) {
   sendDisplayCommand("FOOTER TEXT", leftJustify(textFooter, kDisplayLineWidth, 1));
   footerShown_ = textFooter;
+  whatGoesOnShown_ = false;
+  footerUnderFault_.reset();
+}
+
+void clsFrontPanel::showWhatGoesOn(const std::string& textFooter) {
+  changeFooterText(textFooter);
+  whatGoesOnShown_ = true;
+}
+
+void clsFrontPanel::whatGoesOnEnded() {
+  if (whatGoesOnShown_) changeFooterText(footerText);
+}
+
+void clsFrontPanel::showPassingFault(const std::string& textFooter) {
+  const std::optional<FooterUnderFault> under =
+      footerUnderFault_ ? footerUnderFault_ : FooterUnderFault{footerShown_, whatGoesOnShown_};
+  changeFooterText(textFooter);
+  footerUnderFault_ = under;
+}
+
+void clsFrontPanel::passingFaultCleared() {
+  const std::optional<FooterUnderFault> under = std::exchange(footerUnderFault_, std::nullopt);
+  if (!under) return;
+  changeFooterText(under->text);
+  // What went on goes on: its footer, back, ends with it.
+  whatGoesOnShown_ = under->whatGoesOn;
 }
 
 void clsFrontPanel::changeTitleText(const std::string& textTitle) {

@@ -6,6 +6,7 @@
 // Flags are the texts "1" and "0"; keys are 1..8 (1-4 down the left, 5-8 down the right).
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "frontpanel/screen_record.h"
@@ -45,7 +46,9 @@ class clsFrontPanel {
   // new one is drawn over the old without clearing the display, its footer first, then the
   // backlight, the title and every key (a disabled one blanked). The display never goes blank,
   // and its bottom line is the first to change. Any other screen is drawn as loadME draws it.
-  void loadOver(int enumVal, const ScreenTable& screens);
+  // footerOver, when given, is drawn in place of the screen's own footer as what goes on
+  // (showWhatGoesOn) on a TEXT3 screen.
+  void loadOver(int enumVal, const ScreenTable& screens, const std::string& footerOver = {});
 
   std::string formatHDbuttonText(const std::string& text, int key) const;
   std::string leftJustify(const std::string& text, int width, int lines) const;
@@ -61,6 +64,24 @@ class clsFrontPanel {
   void changeFooterText(const std::string& textFooter);
   // Sends a title line in place of the screen's own (screenFields() keep that).
   void changeTitleText(const std::string& textTitle);
+  // Sends the title line shown once more. The display board answers no display command: a
+  // line damaged on its cable is lost unseen, and a title that must be on the display before
+  // the machine acts (one that says the motors are engaged) goes twice, a line apart.
+  void drawTitleAgain() { sendTitle(); }
+
+  // A footer that says what the machine does meanwhile (it starts, stops, cuts), over the
+  // screen's own: it stands until another footer or screen is drawn, or whatGoesOnEnded.
+  void showWhatGoesOn(const std::string& textFooter);
+  bool whatGoesOnShown() const { return whatGoesOnShown_; }
+  // The work it told of has ended: the screen's own footer comes back, unless another footer
+  // was drawn over it since.
+  void whatGoesOnEnded();
+  // A fault of the link in the footer over what the footer said (a reply lost on the cable),
+  // that a second try may clear.
+  void showPassingFault(const std::string& textFooter);
+  // The second try answered: the footer the fault covered comes back, unless another footer or
+  // screen was drawn since (a refusal that made the fault stand).
+  void passingFaultCleared();
   // The footer line on the display: the screen's own, or the one sent over it since.
   const std::string& footerShown() const { return footerShown_; }
   // Red backlight and the reason in the footer: something the operator asked for was refused.
@@ -97,6 +118,13 @@ class clsFrontPanel {
   bool textScreenShown_ = false;
   bool keysHeld_ = false;
   std::string footerShown_;
+  bool whatGoesOnShown_ = false;
+  // The footer under a passing fault, while that fault is the footer shown.
+  struct FooterUnderFault {
+    std::string text;
+    bool whatGoesOn = false;
+  };
+  std::optional<FooterUnderFault> footerUnderFault_;
   // The keys whose drawing was held back.
   std::array<bool, 8> keyHeldBack_{};
 };

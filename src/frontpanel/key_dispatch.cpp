@@ -614,13 +614,17 @@ void loadktScreen(std::int16_t enumVal) {
   if (makeCurrent(enumVal)) frontPanel.loadME(enumVal, kpScreens);
 }
 
-void loadktScreenOver(std::int16_t enumVal) {
-  if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens);
+void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver) {
+  if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens, footerOver);
 }
 
-std::int16_t showTheWorkAtOnce(std::int16_t workScreen) {
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer) {
   const std::int16_t asked = currentScreen;
-  if (asked != workScreen) loadktScreenOver(workScreen);
+  if (asked != workScreen) {
+    loadktScreenOver(workScreen, footer);
+  } else if (!footer.empty()) {
+    frontPanel.showWhatGoesOn(footer);
+  }
   return asked;
 }
 
@@ -628,7 +632,8 @@ void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked) {
   if (currentScreen != workScreen || asked == workScreen) return;
   const std::string footer = frontPanel.footerShown();
   const std::string backlight = frontPanel.backLight;
-  const bool refusalShown = footer != frontPanel.footerText;
+  // A footer of what went on (the work's start, its stop) is no refusal.
+  const bool refusalShown = footer != frontPanel.footerText && !frontPanel.whatGoesOnShown();
   const bool backlightChanged =
       backlightCommand(backlight) !=
       backlightCommand(frontPanel.screenFields()[screenfield::kBackColor]);
@@ -645,6 +650,7 @@ void showKeysHeldBack() {
   if (!frontPanel.keysHeld()) return;
   // Called as an action's scope ends: nothing may leave it.
   try {
+    frontPanel.whatGoesOnEnded();
     frontPanel.showHeldKeys();
   } catch (const std::exception& e) {
     std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";

@@ -105,7 +105,8 @@ void keepCurrentScreen();
 // drawn over the screen shown as the key is taken, before the work reads the boards and engages
 // the motors for seconds: the operator sees at once that the key was taken, and its keys are
 // those of the work. Answers the screen it replaced (the work's own when it was shown already).
-std::int16_t showTheWorkAtOnce(std::int16_t workScreen);
+// footer, when given, says what goes on meanwhile in place of the work screen's own.
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer = {});
 // The work was refused before it began, its screen still shown: the screen it replaced comes
 // back, with the footer and the backlight the refusal showed over the work's screen.
 void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked);
@@ -118,14 +119,16 @@ std::string screenFileName(int screen);
 // screen, naming its file) and the screen shown before stays current; whatever runs on the
 // machine is asked to stop.
 void loadktScreen(std::int16_t enumVal);
-// loadktScreen with the screen drawn over the one on the display (clsFrontPanel::loadOver).
-void loadktScreenOver(std::int16_t enumVal);
+// loadktScreen with the screen drawn over the one on the display (clsFrontPanel::loadOver),
+// footerOver (when given) saying what goes on in place of its own footer.
+void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver = {});
 // Within a key's action (the machine busy): the keys of the screens drawn from now on are held
 // back until the action has ended, so that a screen shown while the machine still works (the
 // stopped screen as the stop reads the carriage and the head, the done screen in its first
 // second) offers its keys only once they act. Outside an action, nothing is held.
 void holdKeysUntilTheActionEnds();
-// Draws the keys held back (the machine window's busy scope calls it as the last action ends).
+// Draws the keys held back (the machine window's busy scope calls it as the last action ends),
+// and the screen's own footer in place of one that said what went on meanwhile.
 void showKeysHeldBack();
 
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,

@@ -44,9 +44,14 @@ void showMainScreen() {
 }
 
 // The carriage's encoder position; false (with the footer saying so) without a fresh reply.
+// A reply lost on the cable is often asked again: once one comes, the footer says again what
+// the machine does (the carriage going to the start), not a fault that has cleared.
 bool freshEncoderPosition(double& x, double& y) {
-  if (getEncoderPosition(x, y)) return true;
-  frontPanel.changeFooterText(kNoPositionFooter);
+  if (getEncoderPosition(x, y)) {
+    if (frontPanel.footerShown() == kNoPositionFooter) frontPanel.passingFaultCleared();
+    return true;
+  }
+  frontPanel.showPassingFault(kNoPositionFooter);
   return false;
 }
 

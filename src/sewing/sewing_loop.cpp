@@ -88,9 +88,18 @@ void showTheRun() {
 
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
 // the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
+// Until they do, the footer says that the machine stops.
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
-  loadktScreenOver(kStoppedScreen);
+  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? kStoppingFooter : "");
+}
+
+// The run's first stitch is under way: the sewing screen's own footer comes back over the one
+// that told of the start.
+void sewingUnderWay() {
+  if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
+    frontPanel.whatGoesOnEnded();
+  }
 }
 
 
@@ -119,12 +128,20 @@ void markFinishedEnd(std::int32_t n) {
   if (finishedEnd.stitch != n) finishedEnd = {n, false, sewStitchTable(n, kX2), sewStitchTable(n, kY2)};
 }
 
+// The head stops at a section's end for the automatic cut: from then until the cut is done the
+// carriage stands, and the footer says what goes on.
+void showTheCutComing() {
+  if (autoTrimCut != -1 || finishedEnd.cut || currentScreen != kSewingScreen) return;
+  if (frontPanel.footerShown() != kAutoCutFooter) frontPanel.showWhatGoesOn(kAutoCutFooter);
+}
+
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
 // when the run resumes at that end (the head has long been off). The cut runs its course with
 // the run on the panel (the cutter works): a stop key pressed meanwhile is read, the footer
 // says at once that the stop comes once the cut is done, and it is made then.
 void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
+  showTheCutComing();
   if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
   bool stopShown = false;
   cutThread([&stopShown] {
@@ -134,6 +151,8 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
     stopShown = true;
   });
   finishedEnd.cut = finishedEnd.stitch != 0;
+  // The run goes on: the sewing screen's own footer is back.
+  if (frontPanel.footerShown() == kAutoCutFooter) frontPanel.whatGoesOnEnded();
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,
@@ -284,6 +303,7 @@ bool finishPattern(bool resumedAtTheEnd) {
   if (!resumedAtTheEnd) {
     const std::uint32_t refusedBefore = refusalsSoFar();
     const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
+    showTheCutComing();
     if (chained) sewOff();
     const bool tiedOff = chained || tieOff(lastStitch, "END");
     if (tiedOff) markFinishedEnd(lastStitch);
@@ -584,6 +604,9 @@ bool tieOffTheSectionsEnd(bool& stopShown) {
 // resumedAtTheEnd: the end is finished already (a stop came after its tie-off), and only the
 // cut, when it was not made, is left of it.
 bool endSection(bool resumedAtTheEnd = false) {
+  // The section's stitches are sewn: the carriage stands there (but for the END tie-off's passes
+  // not yet made) until the cut is done.
+  showTheCutComing();
   bool stopShown = false;
   if (!resumedAtTheEnd && !tieOffTheSectionsEnd(stopShown)) return false;
   cutThreadIfAuto(resumedAtTheEnd);
@@ -636,6 +659,7 @@ bool startSection(bool fresh) {
     sendMotorCommand("FOOT DOWN");
     waitUnlessStopped(1000);
   }
+  sewingUnderWay();
   tieOff(currentStitch, "START");
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   return true;
@@ -1015,6 +1039,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   }
   writer.confirmEachFrame(false);
   forgetHeadNotRunning();
+  sewingUnderWay();
   // The loop sews on from stitch first: an end finished before is sewn and finished again.
   forgetFinishedSectionEnd();
   enableMotors();
@@ -1094,6 +1119,7 @@ namespace {
 // The resume's speed ramp from stitch rampFirst, written through the run's writer like the
 // loop's moves (every frame checked), and the loop after it in the same stream of moves.
 void rampUpFrom(std::int32_t rampFirst) {
+  sewingUnderWay();
   MoveWriter& writer = runWriter();
   writer.confirmEachFrame(true);
   const CountArea area = calibratedCountArea();
@@ -1181,6 +1207,7 @@ void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
   forgetHeadNotRunning();
   // The passes may lie off stitch n (after a short stitch they go back along the one before):
   // the carriage stands where the stop left it.
+  sewingUnderWay();
   if (!startTheHead(0)) {
     stopBetweenSteps(n);
     return;
@@ -1299,6 +1326,7 @@ void resumeTheRun() {
   }
   if (!carriageOnStitch(resumeStitch, false)) return;
   showTheRun();
+  sewingUnderWay();
   if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);
@@ -1332,7 +1360,7 @@ namespace {
 // refusal is shown where the key was pressed. True when the key's screen came back so.
 bool startTheRunShownAtOnce(const std::function<bool()>& start,
                             const std::function<std::int32_t()>& stopStitch, bool aRunToKeep) {
-  const std::int16_t asked = showTheWorkAtOnce(kSewingScreen);
+  const std::int16_t asked = showTheWorkAtOnce(kSewingScreen, kStartingFooter);
   bool began = false;
   try {
     began = start();
@@ -1432,7 +1460,15 @@ void continueSewing() {
       [from] { return from; }, true);
 }
 
-void requestSewStop() { askStop(StopCause::key); }
+void requestSewStop() {
+  askStop(StopCause::key);
+  // In the steps of the run's start the stop is taken once the step under way has ended: the
+  // footer says at once that it comes. (Once the run sews, the carriage is halted first, and the
+  // stopped screen says so right after; during the automatic cut, the cut's footer tells.)
+  if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
+    frontPanel.showWhatGoesOn(kStoppingFooter);
+  }
+}
 
 void cutThreadFromAKey() {
   showWhileTheMachineWorks(kCuttingFooter, [] { cutThread(); });

@@ -31,6 +31,14 @@ inline constexpr const char* kStoppingAfterTheCutFooter = "STOPPING AFTER CUT";
 inline constexpr const char* kCuttingFooter = "CUTTING, KEYS WAIT";
 // The footer while the motors are switched off from a key, before the screen that says so.
 inline constexpr const char* kMotorsGoingOffFooter = "Motors going off";
+// The footers over the run's screens while the machine works before the operator can go on:
+// from a key that starts the run to its first stitch (the boards read, the motors engaged, the
+// carriage brought to its stitch, the head started), the head stopping and the automatic cut at
+// a section's end, and a stop from the key until the stopped screen's keys stand. A key stops
+// the first two; keys pressed during a stop were pressed to stop.
+inline constexpr const char* kStartingFooter = "STARTING, KEY STOPS";
+inline constexpr const char* kAutoCutFooter = "CUTTING, KEY STOPS";
+inline constexpr const char* kStoppingFooter = "STOPPING, ONE MOMENT";
 // Whether the last stop of the loop found the carriage off the stitches it was sent along.
 extern bool carriageOffThePath;
 

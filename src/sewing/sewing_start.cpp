@@ -655,6 +655,8 @@ bool jogUnderTheScreen(int key, const char* title, const char* footer,
   frontPanel.quickDisableButton(key);
   if (title != nullptr) frontPanel.changeTitleText(title);
   frontPanel.changeFooterText(footer);
+  // The screen's own title would not be so over the carriage moving: the jog's goes twice.
+  if (title != nullptr) frontPanel.drawTitleAgain();
   jogFailure = JogFailure::none;
   if (jog()) return true;
   if (title != nullptr) frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
@@ -707,9 +709,11 @@ std::int32_t stitchEndingNearest(double x, double y) {
 // with its own footer back (or the fault's), and says so truly (the carriage may be pushed).
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
-  // The Motors Off screen's title would not be so over the motors engaged for the jog.
+  // The Motors Off screen's title would not be so over the motors engaged for the jog: its own
+  // goes before they engage, twice, so that one line lost on the cable does not leave it.
   frontPanel.changeTitleText(kNearestStitchTitle);
   frontPanel.changeFooterText(kGoingToStitchFooter);
+  frontPanel.drawTitleAgain();
   jogFailure = JogFailure::none;
   // Not there: the motors go off again under the screen's own title.
   const auto motorsOffAgain = [] {

@@ -258,6 +258,13 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
 
 void SimBoard::takeFrame(const std::string& frame) {
   if (logging_) appendLog(frameLog_, visibleBytes(frame));
+  if (!faults_.loseFrameWith.empty() && frame.find(faults_.loseFrameWith) != std::string::npos &&
+      faults_.loseFrameAfter-- <= 0) {
+    faults_.loseFrameWith.clear();
+    faults_.loseFrameAfter = 0;
+    logEvent("frame lost on the cable");
+    return;
+  }
   std::string answer;
   std::vector<std::string> events;
   if (bootloader_.takeFrame(frame, answer, events)) {

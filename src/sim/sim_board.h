@@ -40,6 +40,8 @@ struct SimFaults {
                                   // the next), as one damaged on the cable
   std::string refuseFrame;        // the motor board refuses the next frame of exactly this text
                                   // (a command's code, "ST" for STOP), as one damaged on the cable
+  std::string loseFrameWith;      // the next frame holding this text is lost on the cable: the
+  int loseFrameAfter = 0;         // board never acts on it (after this many such frames passed)
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the

@@ -6,12 +6,14 @@
 
 #include "frontpanel/key_dispatch.h"
 #include "sewing/sewing_head.h"
+#include "sewing/sewing_start.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace farnolia {
@@ -166,7 +168,7 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
             });
         EXPECT_GE(after.displayChangedMs, 0);
         EXPECT_LE(after.displayChangedMs, kKeyReadAndLineMs);
-        EXPECT_TRUE(shows(after.footerAtTheReadBound, "Any key stops"))
+        EXPECT_TRUE(shows(after.footerAtTheReadBound, kStartingFooter))
             << after.footerAtTheReadBound;
         EXPECT_LT(after.displayChangedMs, after.motorCommandMs);
         if (!pressedAgain) {
@@ -414,6 +416,228 @@ TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMean
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// What the panel and the boards showed and did after a key, each time any of it changed.
+struct Look {
+  std::int64_t ms = 0;  // since the key
+  std::string footer, title, key7;
+  bool headRunning = false, moving = false, engaged = false;
+  std::size_t cuts = 0, sewn = 0;
+  std::int16_t screen = 0;
+  auto what() const {
+    return std::tie(footer, title, key7, headRunning, moving, engaged, cuts, sewn, screen);
+  }
+};
+
+class PanelSaysWhatGoesOn : public PanelAnswers {
+ protected:
+  std::vector<Look> looks;
+
+  Look lookNow(std::int64_t ms, std::size_t cutsBefore) {
+    const SimScreen& panel = machine->display().screen();
+    const SimKeyLabel& key7 = panel.keys[6];
+    return {ms,
+            panel.footer,
+            panel.title,
+            key7.enabled ? key7.lines[0] : "",
+            machine->motor().headRunning(),
+            machine->motor().moving(),
+            machine->motor().engaged(),
+            cutsTaken() - cutsBefore,
+            sewnCount(),
+            currentScreen};
+  }
+
+  // Presses `key` and keeps a look each time something changed, until the key's work is over;
+  // `during` is told the ms since the key at each look.
+  void watch(int key, const std::function<void(std::int64_t)>& during) {
+    looks.clear();
+    const std::size_t cutsBefore = cutsTaken();
+    follow(key, [this] { runFor(1000); runUntilIdle(); },
+           [&](std::int64_t ms) {
+             if (during) during(ms);
+             Look look = lookNow(ms, cutsBefore);
+             if (looks.empty() || looks.back().what() != look.what()) looks.push_back(look);
+           });
+  }
+
+  // The first look from `fromMs` on where `holds`, or nullptr.
+  const Look* firstFrom(std::int64_t fromMs, const std::function<bool(const Look&)>& holds) {
+    for (const Look& look : looks) {
+      if (look.ms >= fromMs && holds(look)) return &look;
+    }
+    return nullptr;
+  }
+
+  // The footer on the display `ms` after the key.
+  std::string footerAt(std::int64_t ms) {
+    std::string footer;
+    for (const Look& look : looks) {
+      if (look.ms > ms) break;
+      footer = look.footer;
+    }
+    return footer;
+  }
+};
+
+// Whenever the machine works before the operator can go on, the panel says so within
+// kKeyReadAndLineMs, on the link's timing, heads 16 and 22: from Start Sewing or Resume to the
+// first stitch, a stop pressed then, the head stopping and the automatic cut at a section's
+// end, a stop from its key until the stopped screen's keys stand (a key pressed meanwhile was
+// pressed to stop, and resumes nothing). The footer that told of the work goes once it ends.
+// An encoder answer lost on the cable and asked again leaves no fault in the footer over the
+// carriage going to its stitch, and a title lost on the display cable does not leave Motors
+// Off over engaged motors.
+TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
+  enum class From { atStart, stopped, motorsOffPushed };
+  constexpr std::int16_t kMotorsOffScreen = 13, kResumePointScreen = 1;
+  // The moment a stop key was pressed, within the case.
+  std::int64_t stopAt = -1;
+  bool resumePressed = false;
+  struct Case {
+    const char* what;
+    From from;
+    int key;
+    std::function<void()> arm;                      // faults struck from the key on
+    std::function<void(std::int64_t)> during;       // keys pressed meanwhile
+    std::function<void()> check;
+  };
+  const auto pressStopAt = [&](std::int64_t at) {
+    return [&, at](std::int64_t ms) {
+      if (stopAt < 0 && ms >= at && machine->display().pressKey(3)) stopAt = ms;
+    };
+  };
+  // The start said so from the key on, and the sewing screen's own footer is back as the head
+  // starts the first stitch; the run sews on to its end.
+  const auto startedThenSewnOn = [&] {
+    EXPECT_TRUE(shows(footerAt(kKeyReadAndLineMs), kStartingFooter)) << footerAt(kKeyReadAndLineMs);
+    const Look* first = firstFrom(0, [](const Look& l) { return l.headRunning; });
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(shows(first->footer, "Any key stops")) << first->ms << " ms: " << first->footer;
+    EXPECT_EQ(currentScreen, kDoneScreen);
+  };
+  const Case cases[] = {
+      {"Start Sewing", From::atStart, 8, {}, {}, startedThenSewnOn},
+      {"Resume", From::stopped, 7, {}, {}, startedThenSewnOn},
+      {"Start Sewing, stopped a second later", From::atStart, 8, {}, pressStopAt(1000),
+       [&] {
+         ASSERT_GE(stopAt, 0);
+         EXPECT_TRUE(shows(footerAt(stopAt + kKeyReadAndLineMs), kStoppingFooter))
+             << footerAt(stopAt + kKeyReadAndLineMs);
+         EXPECT_EQ(sewnCount(), 0u);
+         EXPECT_EQ(currentScreen, kStoppedScreen);
+         EXPECT_TRUE(shows(machine->display().screen().footer, "Choose how to go on"))
+             << machine->display().screen().footer;
+       }},
+      {"the automatic cut at the section's end", From::atStart, 8, [] { autoTrimCut = -1; }, {},
+       [&] {
+         const Look* sewing = firstFrom(0, [](const Look& l) { return l.headRunning; });
+         ASSERT_NE(sewing, nullptr);
+         const Look* headOff = firstFrom(sewing->ms, [](const Look& l) { return !l.headRunning; });
+         const Look* cut = firstFrom(0, [](const Look& l) { return l.cuts > 0; });
+         ASSERT_NE(headOff, nullptr);
+         ASSERT_NE(cut, nullptr);
+         EXPECT_LT(headOff->ms, cut->ms);
+         EXPECT_TRUE(shows(footerAt(headOff->ms + kKeyReadAndLineMs), kAutoCutFooter))
+             << footerAt(headOff->ms + kKeyReadAndLineMs);
+         EXPECT_TRUE(shows(cut->footer, kAutoCutFooter)) << cut->footer;
+         const Look* sewingOn = firstFrom(cut->ms, [](const Look& l) { return l.headRunning; });
+         ASSERT_NE(sewingOn, nullptr);
+         EXPECT_TRUE(shows(sewingOn->footer, "Any key stops")) << sewingOn->footer;
+         EXPECT_EQ(currentScreen, kDoneScreen);
+       }},
+      {"a stop, Resume pressed while it goes on", From::atStart, 8, {},
+       [&](std::int64_t ms) {
+         if (stopAt < 0 && sewnCount() >= 20 && machine->display().pressKey(3)) stopAt = ms;
+         if (stopAt >= 0 && !resumePressed && ms >= stopAt + 600) {
+           resumePressed = machine->display().pressKey(7);
+         }
+       },
+       [&] {
+         ASSERT_GE(stopAt, 0);
+         ASSERT_TRUE(resumePressed);
+         EXPECT_TRUE(shows(footerAt(stopAt + kKeyReadAndLineMs), kStoppingFooter))
+             << footerAt(stopAt + kKeyReadAndLineMs);
+         // The stopped screen's keys came only with its own footer.
+         const Look* keys = firstFrom(stopAt, [](const Look& l) {
+           return onTheDisplay(l.key7).find("RESUME") != std::string::npos;
+         });
+         ASSERT_NE(keys, nullptr);
+         EXPECT_GT(keys->ms, stopAt + 600);
+         EXPECT_TRUE(shows(keys->footer, "Choose how to go on")) << keys->footer;
+         EXPECT_EQ(firstFrom(stopAt + 600, [](const Look& l) { return l.headRunning; }), nullptr);
+         EXPECT_EQ(currentScreen, kStoppedScreen);
+         EXPECT_TRUE(shows(machine->display().screen().footer, "Choose how to go on"))
+             << machine->display().screen().footer;
+       }},
+      {"Nearest Stitch, an encoder answer lost and asked again", From::motorsOffPushed, 8,
+       [this] {
+         // Motors on, the counters set from the encoders, then the jog's own reading is lost.
+         machine->motor().faults().loseFrameWith = "RP";
+         machine->motor().faults().loseFrameAfter = 2;
+       },
+       {},
+       [&] {
+         // The answer was lost, and said so until the second reading answered.
+         EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty());
+         const Look* fault =
+             firstFrom(0, [&](const Look& l) { return shows(l.footer, kNoPositionFooter); });
+         ASSERT_NE(fault, nullptr);
+         const Look* moving = firstFrom(0, [](const Look& l) { return l.moving; });
+         ASSERT_NE(moving, nullptr);
+         EXPECT_LT(fault->ms, moving->ms);
+         for (const Look& look : looks) {
+           if (look.moving) {
+             EXPECT_TRUE(shows(look.footer, kGoingToStitchFooter))
+                 << look.ms << " ms: " << look.footer;
+           }
+         }
+         EXPECT_EQ(currentScreen, kResumePointScreen);
+       }},
+      {"Nearest Stitch, its title lost on the display cable", From::motorsOffPushed, 8,
+       [this] {
+         machine->display().faults().loseFrameWith = onTheDisplay(kNearestStitchTitle);
+       },
+       {},
+       [&] {
+         EXPECT_TRUE(machine->display().faults().loseFrameWith.empty());
+         const Look* offOverEngaged = firstFrom(0, [](const Look& l) {
+           return l.engaged && l.title.find("MOTORS OFF") != std::string::npos;
+         });
+         EXPECT_EQ(offOverEngaged, nullptr) << offOverEngaged->ms << " ms";
+         EXPECT_EQ(currentScreen, kResumePointScreen);
+       }},
+  };
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+      autoTrimCut = 0;
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      if (c.from != From::atStart) {
+        stopOnceSewn(20);
+        ASSERT_TRUE(machine->display().pressKey(8));
+        runFor(1000);
+        runUntilIdle();
+        ASSERT_EQ(currentScreen, kStoppedScreen);
+      }
+      if (c.from == From::motorsOffPushed) {
+        press(5);
+        runUntilIdle();
+        ASSERT_EQ(currentScreen, kMotorsOffScreen);
+        ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
+      }
+      stopAt = -1;
+      resumePressed = false;
+      if (c.arm) c.arm();
+      watch(c.key, c.during);
+      c.check();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
   }
 }
 

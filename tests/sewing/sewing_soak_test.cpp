@@ -27,10 +27,11 @@ class SewingSoakOnSim : public PlacementOnSim,
 };
 
 // Random keys and hand pushes on sound cables: the soak gets runs going, and every property
-// holds.
+// holds. (The operator reads a panel only once it has stood a moment, and the footers that say
+// what the machine does, as a run starts and stops, change it more often.)
 TEST_P(SewingSoakOnSim, KeysAndPushesKeepEveryProperty) {
   const soak::SoakReport report = soakFor(180000, false);
-  EXPECT_GT(report.keys, 50) << report.summary();
+  EXPECT_GT(report.keys, 40) << report.summary();
   EXPECT_GT(report.stitchesSewn, 0) << report.summary();
   EXPECT_TRUE(report.ok()) << report.summary();
 }

@@ -123,10 +123,11 @@ class StopScreenOnTheLink : public WholeRun {
 // The stop key at moments all through a run at about 2.4 in/s, with END and START tie-offs
 // and a cut at every trim, heads 7 (a pause after its SEW OFF), 16 (none) and 22 (asked which
 // fault stopped it), on the link's timing. Once the STOP and SEW OFF frames are out, the
-// stopped screen's footer, backlight and title go out, before any wait for the carriage or the
-// head: the operator sees the stop taken. Its keys (Resume, Cut Thread ...) come once the
-// stop's work is done, after its last word to the motor board, and stand whole 8 frames of
-// 51 ms (the pause after every display frame) later. The footer comes within 300 ms of the key,
+// stopped screen's backlight and title go out, under a footer saying that the machine stops,
+// before any wait for the carriage or the head: the operator sees the stop taken. Its keys
+// (Resume, Cut Thread ...) come with its own footer once the stop's work is done, after its
+// last word to the motor board, and stand whole 8 frames of 51 ms (the pause after every
+// display frame) later. The footer comes within 300 ms of the key,
 // the head's pause after SEW OFF at a trim included; later at the jump to the next section (the
 // jog's own STOP and the two readings that see the carriage stand, then the run's STOP and SEW
 // OFF). A key during the cut is answered within 300 ms too, by a footer saying the stop comes
@@ -217,7 +218,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
         firstFrame = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
         ASSERT_NE(firstFrame, after.steps.end());
       }
-      EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT CHOOSE HOW TO GO ON", 0), 0u)
+      EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT " + std::string(kStoppingFooter), 0), 0u)
           << firstFrame->command;
       EXPECT_LE(after.firstChangeMs, c.footerWithinMs);
       const auto firstKey = std::find_if(after.steps.begin(), after.steps.end(), [](const auto& step) {
