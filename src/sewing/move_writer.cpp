@@ -65,6 +65,10 @@ constexpr std::int64_t kPaceSampleMs = 20;
 constexpr double kMovesAheadToMeasure = 0.25;
 // Two places on the path nearer than this (moves) are one place, not a retraced path.
 constexpr double kSamePlaceMoves = 0.5;
+// The carriage never goes back along its moves, but two readings of it on one move may: the
+// counters round to whole counts off a slanted line. A reading this far (counts) behind the
+// last one on the same move is taken as the same place.
+constexpr double kReadingRoundingCounts = 2;
 // A carriage that got less than this share of the way its pace gives is looked at again.
 constexpr double kLaggingShare = 0.5;
 
@@ -107,6 +111,7 @@ void MoveWriter::begin() {
   seenAt_ = -1;
   seenKnown_ = false;
   seenAmbiguous_ = false;
+  seenLeast_ = 0;
   writtenAtSeen_ = written_;
   framesSinceSeen_.clear();
   lastFrameAt_ = -1;
@@ -397,12 +402,25 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
     } else if (done - place.earliest > kSamePlaceMoves) {
       place.ambiguous = true;
     }
+    if (place.least < 0 && notBehindTheLastReading(k, done)) place.least = done;
     if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
                                                  std::fabs(unitsAt(place.done) - expected))) {
       place.done = done;
     }
   }
+  // A reading behind the last one everywhere (which a carriage going on along its moves does not
+  // give): the earliest place it may be.
+  if (place.least < 0) place.least = place.earliest;
   return place;
+}
+
+bool MoveWriter::notBehindTheLastReading(std::size_t k, double done) const {
+  if (done >= seenLeast_) return true;
+  // Behind it on the move it lay on: by no more than the counters' rounding.
+  if (k == 0 || static_cast<double>(k) < seenLeast_) return false;
+  const Move& m = path_[k];
+  const double counts = std::max(std::fabs(m.toX - m.fromX), std::fabs(m.toY - m.fromY));
+  return (seenLeast_ - done) * counts <= kReadingRoundingCounts;
 }
 
 std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
@@ -419,16 +437,16 @@ std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
 
 bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {
   if (written_ == 0 || movesWaiting() > 0) return false;
-  return placeOnPath(x, y, at).done >= static_cast<double>(written_);
+  return placeOnPath(x, y, at).least >= static_cast<double>(written_);
 }
 
 bool MoveWriter::seenOnItsLastMove() const {
   return seenKnown_ && written_ > 0 && movesWaiting() == 0 &&
-         seenDone_ > static_cast<double>(written_ - 1);
+         seenLeast_ > static_cast<double>(written_ - 1);
 }
 
 int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at) const {
-  const double done = placeOnPath(x, y, at).done;
+  const double done = placeOnPath(x, y, at).least;
   if (done <= static_cast<double>(from)) return 0;
   return static_cast<int>(std::ceil(done - static_cast<double>(from)));
 }
@@ -436,10 +454,11 @@ int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at)
 void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64_t at) {
   seenDone_ = place.done;
   seenAmbiguous_ = place.ambiguous;
+  seenLeast_ = place.least;
   writtenAtSeen_ = written_;
   // The next answers are looked for from the earliest place this one may be: where the pace
   // took a later pass, the carriage may yet be on an earlier one (slower than the pace said).
-  const double from = place.ambiguous ? place.earliest : place.done;
+  const double from = std::min(place.ambiguous ? place.earliest : place.done, place.least);
   seenIndex_ = from <= 0 ? 0 : static_cast<std::size_t>(std::floor(from)) + 1;
   seenIndex_ = std::min(seenIndex_, written_);
   seenAt_ = at;

@@ -90,18 +90,24 @@ class MoveWriter {
   // the moves run over themselves, the pass it got to by then at its pace (0 when it lies on
   // none of them).
   std::int32_t stitchAt(double x, double y, std::int64_t at) const;
+  // Where the moves run over themselves (an END tie-off's passes back and forth along one line),
+  // a place the carriage stands at lies on several of them. For the knot, the three calls below
+  // do not go by the pace: the carriage never goes back along its moves, so it stands no earlier
+  // than where it was last seen, and they take the earliest of those places at or after that
+  // one. A pass it may not have finished is sewn again rather than left out.
+  //
   // Whether the carriage standing at (x, y) at `at` (after a stop) had carried out every move
-  // written, none waiting: at the end of the last one, on its last pass where the moves run over
-  // themselves (tie-off passes end where they began).
+  // written, none waiting: at the end of the last one, and on no earlier pass through that place
+  // (tie-off passes end where they began).
   bool carriedOutEveryMove(double x, double y, std::int64_t at) const;
   // Whether the last reading the writer was told of placed the carriage on the last move
-  // written, none waiting (where the moves run over themselves, on the pass its pace gave).
+  // written, none waiting, and on no earlier pass through that place.
   bool seenOnItsLastMove() const;
   // Moves queued or written since the restart.
   std::size_t movesSoFar() const { return path_.size() - 1; }
   // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`
   // is on, at its end or part way (1: the first of them; where they run over themselves, the
-  // pass it got to by then at its pace); 0 when it is on none of them.
+  // earliest it may be on, as for carriedOutEveryMove); 0 when it is on none of them.
   int moveAfter(std::size_t from, double x, double y, std::int64_t at) const;
   // Where the last move written or queued goes.
   double targetX() const;
@@ -153,17 +159,20 @@ class MoveWriter {
   double unitsExpectedAt(std::int64_t at, double pace) const;
   double movesAhead(std::int64_t at) const;
   double msAhead(std::int64_t at) const;
-  // The path index (fractional: moves done) of (x, y) among the moves from the one last seen
-  // on to the last written (negative when it lies on none of them), and whether it lies on
-  // more than one place of them.
-  // Where along the moves the carriage is: the place taken (done, -1: on none of them), and
-  // the earliest of the places it may be where the moves run over themselves.
+  // Where along the moves the carriage is: the place its pace points at (done, -1: on none of
+  // them), the first of the places from the move it was last seen on (earliest), and the first
+  // at or after where it was last seen (least: the earliest it may be, given that it never goes
+  // back along its moves).
   struct PathPlace {
     double done = -1;
     double earliest = -1;
+    double least = -1;
     bool ambiguous = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;
+  // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
+  // further behind it on its move than the counters' rounding).
+  bool notBehindTheLastReading(std::size_t k, double done) const;
   void noteSeen(const PathPlace& place, double x, double y, std::int64_t at);
 
   bool open_ = false;
@@ -185,6 +194,9 @@ class MoveWriter {
   std::int64_t seenAt_ = -1;
   bool seenAmbiguous_ = false;
   std::size_t writtenAtSeen_ = 0;
+  // The earliest place the carriage may have been at the last answer or reading, whatever the
+  // pace says: the first place at or after the one before where that reading lies.
+  double seenLeast_ = 0;
   // When the frames since were written, and the moves on the board after each.
   std::vector<std::pair<std::int64_t, std::size_t>> framesSinceSeen_;
   // When the writer last came to write a frame, and how long the frame before took.

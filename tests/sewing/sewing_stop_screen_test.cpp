@@ -357,6 +357,32 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     const long long y = 1000 + 300 * row;
     return y1 == y && y2 == y;
   }
+  // What the head sewed from entry `from` of the sewn log on along the row at `y` (both ends
+  // within `off` counts of it): its length in counts, and its first piece.
+  struct SewnAlong {
+    std::int64_t counts = 0;
+    std::string first;
+  };
+  SewnAlong sewnAlongTheRowSince(std::size_t from, std::int64_t y, std::int64_t off) {
+    SewnAlong along;
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = from; n < sewn.size(); ++n) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4 ||
+          std::abs(y1 - y) > off || std::abs(y2 - y) > off) {
+        continue;
+      }
+      if (along.first.empty()) along.first = sewn[n];
+      along.counts += std::abs(x2 - x1);
+    }
+    return along;
+  }
+  // The resume began where the stop left the carriage, at (x, y).
+  static void expectSewnOnFrom(const SewnAlong& along, std::int64_t x, std::int64_t y) {
+    EXPECT_EQ(along.first.rfind("sew " + std::to_string(x) + "," + std::to_string(y) + " -> ", 0),
+              0u)
+        << along.first;
+  }
 };
 
 // A stop once a section's END tie-off is sewn and the head is off (the 8-series head's and
@@ -514,22 +540,95 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     // What is left: the rest of the pass from the stop, and the passes after it.
     const std::int64_t passEnd = c.pass % 2 != 0 ? backX : endX;
     const std::int64_t left = std::abs(passEnd - stopX) + (c.passes - c.pass) * (endX - backX);
-    std::int64_t sewnAlongTheRow = 0;
-    std::string first;
-    const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    for (std::size_t n = sewnAtTheStop; n < sewn.size(); ++n) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4 ||
-          std::abs(y1 - y) > c.off || std::abs(y2 - y) > c.off) {
-        continue;
+    const SewnAlong along = sewnAlongTheRowSince(sewnAtTheStop, y, c.off);
+    EXPECT_EQ(along.counts, left) << "first sewn after the stop: " << along.first;
+    expectSewnOnFrom(along, stopX, stopY);
+    expectEachPlaceCutOnce(2u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A stop in each pass of a 3- and a 5-pass END tie-off, heads 7, 16 and 22 on the link's
+// timing: every pass runs along one line, so where the carriage stands lies on each of them.
+// The key comes as the pass begins (the carriage near where the pass before turned) or mid-way
+// along it, at the end of a section of 20 stitches of 175 counts (some 290 ms a pass), and of
+// a section of two stitches, 143 and 29 counts: the passes go back along the first of them,
+// over the section's START tie-off, and no reading has measured the carriage's pace since the
+// run began. Resume sews every pass the stop left unfinished, with the head running, from where
+// the stop left the carriage: the rest of the pass it stood on and every pass after it. Where
+// the readings before the stop cannot tell that pass from the one before it (or from the
+// stitch), the knot may come out one pass thicker, never thinner.
+TEST_F(SectionEndOnTheLink, AStopInAnyPassOfTheEndTieOffLeavesNoPassUnsewn) {
+  struct Case {
+    int model;
+    int passes;
+    int pass;  // the pass the stop key comes in
+    bool asItBegins;  // the key as the pass begins (else mid-way along it)
+    bool twoStitches;  // the section of two stitches
+  };
+  // Every pass of both tie-offs after the section of two stitches; after the long stitch, the
+  // key as each pass begins, head 16.
+  std::vector<Case> cases;
+  for (int model : {7, 16, 22}) {
+    for (int passes : {3, 5}) {
+      for (int pass = 1; pass <= passes; ++pass) {
+        for (bool asItBegins : {true, false}) cases.push_back({model, passes, pass, asItBegins, true});
+        if (model == 16) cases.push_back({model, passes, pass, true, false});
       }
-      if (first.empty()) first = sewn[n];
-      sewnAlongTheRow += std::abs(x2 - x1);
     }
-    EXPECT_EQ(sewnAlongTheRow, left) << "first sewn after the stop: " << first;
-    EXPECT_EQ(first.rfind("sew " + std::to_string(stopX) + "," + std::to_string(stopY) + " -> ", 0),
-              0u)
-        << first;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes, a stop " + (c.asItBegins ? "as pass " : "mid-way along pass ") +
+                 std::to_string(c.pass) + (c.asItBegins ? " begins" : "") +
+                 (c.twoStitches ? ", a section of two stitches" : ""));
+    std::vector<TestStitch> rows;
+    if (c.twoStitches) {
+      rows = {{1000, 1000, 1143, 1000, 4, 4}, {1143, 1000, 1172, 1000, -4, -4}};
+      const std::vector<TestStitch> next = sectionsPattern(2, 10, 175, 14);
+      rows.insert(rows.end(), next.begin() + 10, next.end());
+    } else {
+      rows = sectionsPattern(2, 20, 175, 14);
+    }
+    const std::size_t lastOfSection = c.twoStitches ? 1 : 19;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const TestStitch& last = rows[lastOfSection];
+    const std::int64_t endX = last.x2, y = last.y1;
+    const std::int64_t backX = rows[c.twoStitches ? 0 : lastOfSection].x1;
+    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," + std::to_string(y) +
+                                 " -> " + std::to_string(endX) + "," + std::to_string(y);
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    // (The even passes may sew what the stitch sewed: the stitch is the first of them.)
+    const auto lastStitchSewn = [&] { return std::find(sewn.begin(), sewn.end(), lastSewn); };
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      if (!c.asItBegins) return midWayAlongThePass(lastSewn, c.pass, backX, endX);
+      return lastStitchSewn() != sewn.end() && sewn.end() - lastStitchSewn() == c.pass;
+    }));
+    // The pass the carriage stood on: the board sewed the passes before it whole, and this one
+    // up to where it stands.
+    const std::size_t sewnAtTheStop = sewn.size();
+    ASSERT_NE(lastStitchSewn(), sewn.end());
+    const int stoodOn = static_cast<int>(sewn.end() - lastStitchSewn()) - 1;
+    ASSERT_GE(stoodOn, 1);
+    ASSERT_LE(stoodOn, c.passes);
+    const std::int64_t stopX = machine->motor().motorCounters()[0];
+    const std::int64_t stopY = machine->motor().motorCounters()[1];
+    press(7);
+    sewOnUntilDone();
+    const std::int64_t pass = endX - backX;
+    const std::int64_t passEnd = stoodOn % 2 != 0 ? backX : endX;
+    const std::int64_t left = std::abs(passEnd - stopX) + (c.passes - stoodOn) * pass;
+    const SewnAlong along = sewnAlongTheRowSince(sewnAtTheStop, y, 0);
+    std::printf("[ knot     ] stood on pass %d of %d at %lld: %lld counts left, %lld sewn\n",
+                stoodOn, c.passes, static_cast<long long>(stopX), static_cast<long long>(left),
+                static_cast<long long>(along.counts));
+    EXPECT_GE(along.counts, left) << "a pass left out; first sewn after the stop: " << along.first;
+    EXPECT_LE(along.counts, left + pass) << "first sewn after the stop: " << along.first;
+    expectSewnOnFrom(along, stopX, stopY);
     expectEachPlaceCutOnce(2u);
     closeDevices();
     TearDown();
