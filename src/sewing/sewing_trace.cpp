@@ -230,15 +230,19 @@ namespace {
 // From the end of trim stitch i to the start of the next section. The jog starts where the
 // carriage stands: the traced moves are written out and carried out first, so that it starts at
 // the trim and not part way along the section; the moves after it go on from the section's
-// start. False when the trace's writer stopped (its fault says why), or (the reason on the
-// panel) when the carriage did not get to the trim or to the next section's start: the rest
-// would be traced shifted.
+// start. False when a stop was asked, or (the reason on the panel) when the trace's writer
+// stopped on a fault or the carriage did not get to the trim or to the next section's start:
+// the rest would be traced shifted.
 bool jogOverTheTrim(std::int32_t i) {
   MoveWriter& writer = runWriter();
   const double x = sewStitchTable(i, 3);
   const double y = sewStitchTable(i, 4);
   const std::uint32_t refusedBefore = writer.refusalsAtStart();
-  if (!writer.flush()) return false;
+  if (!writer.flush()) {
+    // A stop is the caller's to make; any other fault stops the carriage and says why.
+    if (writer.fault() != WriterFault::stopAsked) stopMovesOnTheWay(writer.fault());
+    return false;
+  }
   writer.close();
   const CarriageWait wait = waitForCarriage(x, y, refusedBefore);
   if (wait != CarriageWait::arrived) {
