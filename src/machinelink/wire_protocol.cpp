@@ -419,7 +419,15 @@ void readLateSewOffRefusal() {
 
 }  // namespace
 
-void setKeyPollEnabled(bool enabled) { timers().keyPoll.setEnabled(enabled); }
+void setKeyPollEnabled(bool enabled) {
+  // Keys pressed while nothing read them (the remote display off) wait on the display board:
+  // pressed for no screen, they are dropped as the keys are read again, none acting later.
+  if (enabled && !keyPollEnabled() && displayConnected() && !machineIoBusy() &&
+      getQueueStatus(displayIndex) > 0) {
+    readAllBytes(displayHandle);
+  }
+  timers().keyPoll.setEnabled(enabled);
+}
 
 bool keyPollEnabled() { return link().timers && link().timers->keyPoll.isEnabled(); }
 
