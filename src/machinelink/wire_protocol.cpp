@@ -419,7 +419,15 @@ void readLateSewOffRefusal() {
 
 }  // namespace
 
-void setKeyPollEnabled(bool enabled) { timers().keyPoll.setEnabled(enabled); }
+void setKeyPollEnabled(bool enabled) {
+  // Keys pressed while nothing read them (the remote display off) wait on the display board:
+  // pressed for no screen, they are dropped as the keys are read again, none acting later.
+  if (enabled && !keyPollEnabled() && displayConnected() && !machineIoBusy() &&
+      getQueueStatus(displayIndex) > 0) {
+    readAllBytes(displayHandle);
+  }
+  timers().keyPoll.setEnabled(enabled);
+}
 
 bool keyPollEnabled() { return link().timers && link().timers->keyPoll.isEnabled(); }
 
@@ -762,6 +770,26 @@ std::int16_t ReadPos() {
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
 
+namespace {
+
+// One key message of the display board: two bytes, or four where the first is 0 (the key in
+// the third). Keys pressed one soon after another wait as messages in a row: each is taken on
+// its own, the next left for the next read, so that none is lost behind the one before it
+// (a Stop pressed just after the key that starts a run).
+std::string readKeyMessage(FT_HANDLE handle, std::uint32_t waiting) {
+  std::array<std::uint8_t, 4> buffer{};
+  std::uint32_t got = 0;
+  FT_Read(handle, buffer.data(), 2, &got);
+  if (got == 2 && buffer[0] == 0 && waiting >= 4) {
+    std::uint32_t rest = 0;
+    FT_Read(handle, buffer.data() + 2, 2, &rest);
+    got += rest;
+  }
+  return bytesText(buffer.data(), got);
+}
+
+}  // namespace
+
 std::int16_t ReadKey() {
   if (!displayConnected() || machineIoBusy()) {
     displayReplyDone = -1;
@@ -777,8 +805,13 @@ std::int16_t ReadKey() {
     });
     const std::uint32_t waiting = displayConnected() ? getQueueStatus(displayIndex) : 0;
     if (waiting > 0) {
-      taken = waiting < kReplyRecordLength ? readAllBytes(displayHandle)
-                                           : readRecord(displayHandle);
+      if (waiting >= kReplyRecordLength) {
+        taken = readRecord(displayHandle);
+      } else if (expectDisplayRecord == 0 && waiting % 2 == 0) {
+        taken = readKeyMessage(displayHandle, waiting);
+      } else {
+        taken = readAllBytes(displayHandle);
+      }
       FT_ClrRts(displayHandle);
     }
     if (!taken.empty() && expectDisplayRecord != 0) {

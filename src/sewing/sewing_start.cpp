@@ -188,7 +188,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   const auto refused = [refusedBefore] {
     return refusedBefore != kNoRefusalCheck && movesRefusedSince(refusedBefore);
   };
-  const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
+  // Counted from the last reading that found the carriage moving: the moves the board holds
+  // may take longer than this (one move to a section far away), and a carriage under way is
+  // never taken for one that will not get there.
+  std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   StandingWatch standing;
   bool answerLeftOut = false;
   while (tickCount() < giveUp) {
@@ -210,6 +213,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);
+      if (!standing.seenStanding()) giveUp = tickCount() + kCarriageSettleMs;
       if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
       if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
     } else {
@@ -544,6 +548,15 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
 
 }  // namespace
 
+bool stopMovesOnTheWay(WriterFault fault) {
+  const JogFailure failure = jogWriterFailure(fault);
+  if (failure == JogFailure::stopped) {
+    jogFailure = failure;
+    return stopJogWhereItStands();
+  }
+  return failJogOnTheWay(failure);
+}
+
 bool jogToPoint(double fromX, double fromY, double toX, double toY,
                 const std::function<void()>& beforeMoving) {
   if (!targetAllowed(toX, toY)) {
@@ -560,14 +573,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
   const WriterFault fault = runWriter().fault();
   runWriter().close();
-  if (!written) {
-    const JogFailure failure = jogWriterFailure(fault);
-    if (failure == JogFailure::stopped) {
-      jogFailure = failure;
-      return stopJogWhereItStands();
-    }
-    return failJogOnTheWay(failure);
-  }
+  if (!written) return stopMovesOnTheWay(fault);
   if (!jogArrived(toX, toY, refusedBefore)) return false;
   if (headModel() == 22) {
     footDown();

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "sewing/move_writer.h"
+
 namespace farnolia {
 
 // Stitch at which the next sewing loop starts, and the stitch a stopped run resumes from.
@@ -78,14 +80,15 @@ enum class CarriageWait {
   stopAsked,      // a stop was asked: the carriage was stopped where it was (haltCarriage)
   refused,        // the board refused a frame written since the wait's count of refusals
   onLimitSwitch,  // it stands elsewhere on a limit switch (the board dropped its moves there)
-  gaveUp,         // not there within 30 s (a board that gives no position is waited for)
+  gaveUp,         // not there, and not seen moving for 30 s (a board that gives no position is
+                  // waited for)
   stood,          // the head runs, and the carriage stood short of (x, y) (a frame lost on the
                   // cable): it was stopped where it stands, head and all (haltCarriage, sewOff)
   offTheMoves,    // a reading showed the carriage not carrying out the moves waited for (see
                   // eachReading); it is not stopped here
 };
-// Waits (at most 30 s on the clock, polling the motor position) until the carriage stands at
-// (x, y) in motor counts: the board is still working through the moves it took. A stop asked
+// Waits (polling the motor position, at most 30 s after a reading last found the carriage
+// moving) until the carriage stands at (x, y) in motor counts: the board is still working through the moves it took. A stop asked
 // meanwhile (carriageStopAsked) stops the carriage at once; a refusal that may be of a frame
 // of moves written since refusedBefore (refusalsSoFar before the frames waited for were
 // written; see movesRefusedSince) ends the wait at once, as the board will not carry out that
@@ -172,6 +175,10 @@ bool syncedCarriagePosition(double& x, double& y);
 // for a jog that finds it at the target).
 bool jogToPoint(double fromX, double fromY, double toX, double toY,
                 const std::function<void()>& beforeMoving = {});
+// The run's writer stopped writing moves on the way (its fault): a stop asked stops the carriage
+// where it is and the screen shown stays (jogFailure stopped); any other fault stops it too and
+// shows why, as a jog's failure. Answers false.
+bool stopMovesOnTheWay(WriterFault fault);
 // jogToPoint from where the carriage stands (syncedCarriagePosition).
 bool jogCarriageTo(double toX, double toY);
 

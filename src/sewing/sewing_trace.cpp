@@ -12,6 +12,7 @@
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
@@ -24,7 +25,9 @@ std::int16_t traceStopFlag = 0;
 namespace {
 
 constexpr std::size_t kStepTraceLimit = 35;
-constexpr std::size_t kCommandLimit = 52;
+// How long after a trace ends its carriage standing the next screen's keys come: a key pressed
+// to stop the carriage as it stood is not taken for the key that screen has in its place.
+constexpr std::int64_t kKeysAfterTheTraceMs = 500;
 
 // Queues the move to the start of stitch i; false (nothing queued, footer) outside the area.
 bool queueMoveToStart(std::int32_t i, const CountArea& area) {
@@ -36,13 +39,6 @@ bool queueMoveToStart(std::int32_t i, const CountArea& area) {
   }
   sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y), "E", "E");
   return true;
-}
-
-// Closing the window (or leaving the remote display) while a trace runs: the moves not yet
-// written are dropped and the carriage carries out those the board has; nothing more moves.
-void dropTraceMovesAndStand() {
-  commandBuffer.clear();
-  waitForCarriageToStand();
 }
 
 // The stitch a continuous trace from stitch `first` stopped the carriage on, at (x, y) part way
@@ -77,13 +73,12 @@ void resumeAtTheStartOf(std::int32_t i) {
   resumeFromTheCarriage(i, sewStitchTable(i, 1), sewStitchTable(i, 2));
 }
 
-// The trace's moves written out (the board runs out what it holds): the carriage is waited for
-// at the start of stitch `to` before the screen says the trace is done, with the stop keys
-// live. False when a stop came first (a stop key of the trace, or any other) or the carriage
-// did not get there: it is stopped where it is.
-bool traceMovesCarriedOut(std::int32_t to) {
-  const std::uint32_t refusedBefore = refusalsSoFar();
-  sendMotorCommand("SEND");
+// The trace's moves written out (the board runs out what it holds; refusedBefore: the board's
+// refusals counted before they were written): the carriage is waited for at the start of stitch
+// `to` before the screen says the trace is done, with the stop keys live. False when a stop
+// came first (a stop key of the trace, or any other) or the carriage did not get there: it is
+// stopped where it is.
+bool carriageGotTo(std::int32_t to, std::uint32_t refusedBefore) {
   const CarriageWait wait =
       waitForCarriage(sewStitchTable(to, 1), sewStitchTable(to, 2), refusedBefore, false,
                       [](double, double, std::int64_t) { return traceStopFlag != 1; });
@@ -91,6 +86,37 @@ bool traceMovesCarriedOut(std::int32_t to) {
   // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
   stopCarriageWhereItIs();
   return false;
+}
+
+// The moves queued written out, and the carriage waited for at the start of stitch `to`.
+bool traceMovesCarriedOut(std::int32_t to) {
+  const std::uint32_t refusedBefore = refusalsSoFar();
+  sendMotorCommand("SEND");
+  return carriageGotTo(to, refusedBefore);
+}
+
+// A trace has ended with its carriage standing, and the screen that follows it is drawn with its
+// keys held back: they come only a moment later. A key pressed to stop the carriage just as it
+// stood (or while the screen was drawn) is read meanwhile and goes no further: it never becomes
+// the key that screen has in its place (a new trace the length of the pattern).
+void dropTheKeysOfTheMomentAfter() {
+  const KeysOnlyStopScope dropped([] {});
+  const std::int64_t until = tickCount() + kKeysAfterTheTraceMs;
+  while (tickCount() < until) {
+    pollDisplay();
+    pumpEvents();
+  }
+}
+
+// A continuous trace has ended, the carriage standing: the resume point screen comes back, with
+// the reason it ended for when its screen showed one, its keys a moment later. The stop it
+// asked is answered.
+void backOnTheResumePointScreen() {
+  holdKeysUntilTheActionEnds();
+  backWhereTheWorkWasAsked(kStepTraceScreen, kResumePointScreen);
+  if (currentScreen != kResumePointScreen) loadktScreen(kResumePointScreen);
+  dropTheKeysOfTheMomentAfter();
+  takeUpStop();
 }
 
 // False (the reason on the panel) when the motors could not be engaged where the carriage
@@ -103,50 +129,61 @@ bool prepareStepTrace() {
   return true;
 }
 
+// The continuous trace writes its moves through the run's writer, as a jog does: no more than
+// the board has room for, the keys read while it waits for room, and no further move once a
+// stop is asked. While the carriage moves every key stops it, within a frame of the key however
+// long the move under way; the trace ends at the last stitch, or the panel says why it ended.
 void continuousTrace(std::int16_t key, int direction) {
   frontPanel.quickDisableButton(key);
   loadktScreen(kStepTraceScreen);
+  const KeysOnlyStopScope everyKeyStops(requestTraceStop);
   const CountArea area = calibratedCountArea();
   const std::int32_t first = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   const std::int32_t end = direction < 0 ? 1 : lastStitch;
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) {
+    showJogFailure(JogFailure::noCarriageReply);
+    backOnTheResumePointScreen();
+    return;
+  }
+  MoveWriter& writer = runWriter();
+  writer.restart(x, y);
+  std::int32_t lastQueued = 0;
   for (std::int32_t i = first;; i += direction) {
-    if (!queueMoveToStart(i, area)) {
-      // The trace ends at the last stitch inside the area, once the carriage stands there
-      // (nothing moved when the first stitch lies outside: the resume point stays).
-      if (i != first) {
-        const std::int32_t lastInside = i - direction;
-        if (traceMovesCarriedOut(lastInside)) {
-          resumeAtTheStartOf(lastInside);
-        } else {
-          resumeWhereTheTraceStopped(first, lastInside, direction);
-        }
-      }
-      loadktScreen(kResumePointScreen);
-      return;
+    const std::int32_t toX = sewStitchTable(i, 1);
+    const std::int32_t toY = sewStitchTable(i, 2);
+    // The trace ends at the last stitch inside the area (nothing moves when the first stitch
+    // lies outside: the resume point stays).
+    if (!area.contains(toX, toY)) {
+      targetAllowed(toX, toY);
+      break;
     }
+    if (!writer.move(toX, toY, "E", "E")) break;
+    lastQueued = i;
     if (i % 10 != 0) pumpEvents();
-    if (machineStopRequested()) {
-      dropTraceMovesAndStand();
-      resumeWhereTheTraceStopped(first, i, direction);
-      loadktScreen(kResumePointScreen);
-      return;
-    }
-    pollStopKeys();
-    // Looked at once the keys are read, before anything more is queued or written.
-    if (traceStopFlag == 1) {
-      stopCarriageWhereItIs();
-      resumeWhereTheTraceStopped(first, i, direction);
-      loadktScreen(kResumePointScreen);
-      return;
-    }
     if (i == end) break;
   }
-  if (traceMovesCarriedOut(end)) {
-    resumeAtTheStartOf(end);
-  } else {
-    resumeWhereTheTraceStopped(first, end, direction);
+  const bool written = lastQueued != 0 && writer.fault() == WriterFault::none && writer.flush();
+  const WriterFault fault = writer.fault();
+  const std::uint32_t refusedBefore = writer.refusalsAtStart();
+  writer.close();
+  commandBuffer.setLimit(kStepTraceLimit);
+  if (lastQueued == 0) {
+    if (fault != WriterFault::none) stopMovesOnTheWay(fault);
+    backOnTheResumePointScreen();
+    return;
   }
-  loadktScreen(kResumePointScreen);
+  if (!written) {
+    // Stopped on the way (a key, a fault, the window's close): the carriage stands along the
+    // moves written, and the run goes on from there.
+    stopMovesOnTheWay(fault);
+    resumeWhereTheTraceStopped(first, lastQueued, direction);
+  } else if (carriageGotTo(lastQueued, refusedBefore)) {
+    resumeAtTheStartOf(lastQueued);
+  } else {
+    resumeWhereTheTraceStopped(first, lastQueued, direction);
+  }
+  backOnTheResumePointScreen();
 }
 
 // One stitch on or back: the resume point moves to the next stitch once the carriage stands at
@@ -181,29 +218,43 @@ void traceForward(std::int16_t key) {
   stepTrace(key, 5, 6, +1);
 }
 
-void requestTraceStop() { traceStopFlag = 1; }
+void requestTraceStop() {
+  traceStopFlag = 1;
+  askStop(StopCause::key);
+}
 
 void showReadyScreen() { loadktScreen(kReadyScreen); }
 
 namespace {
 
 // From the end of trim stitch i to the start of the next section. The jog starts where the
-// carriage stands: the traced moves are carried out first, so that it starts at the trim and
-// not part way along the section. False (the reason on the panel) when the carriage did not
-// get to the trim or to the next section's start: the rest would be traced shifted.
+// carriage stands: the traced moves are written out and carried out first, so that it starts at
+// the trim and not part way along the section; the moves after it go on from the section's
+// start. False when a stop was asked, or (the reason on the panel) when the trace's writer
+// stopped on a fault or the carriage did not get to the trim or to the next section's start:
+// the rest would be traced shifted.
 bool jogOverTheTrim(std::int32_t i) {
+  MoveWriter& writer = runWriter();
   const double x = sewStitchTable(i, 3);
   const double y = sewStitchTable(i, 4);
-  // A stop asked while the trim was queued: nothing more goes to the board.
-  if (carriageStopAsked()) return false;
-  sendMotorCommand("SEND");
-  if (!waitForCarriageAt(x, y)) {
-    // A stop ends the wait at once, the carriage stopped where it was: it did what was asked.
-    if (carriageStopAsked()) return false;
-    showJogFailure(limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived);
+  const std::uint32_t refusedBefore = writer.refusalsAtStart();
+  if (!writer.flush()) {
+    // A stop is the caller's to make; any other fault stops the carriage and says why.
+    if (writer.fault() != WriterFault::stopAsked) stopMovesOnTheWay(writer.fault());
     return false;
   }
-  return jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+  writer.close();
+  const CarriageWait wait = waitForCarriage(x, y, refusedBefore);
+  if (wait != CarriageWait::arrived) {
+    // A stop ends the wait at once, the carriage stopped where it was: it did what was asked.
+    if (wait != CarriageWait::stopAsked) {
+      showJogFailure(limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived);
+    }
+    return false;
+  }
+  if (!jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2))) return false;
+  writer.restart(sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
+  return true;
 }
 
 // While the program trace runs, its stop key leaves the ready screen to the trace, which shows it
@@ -227,14 +278,33 @@ void goBackToStitchOne(std::int32_t k) {
              sewStitchTable(1, 2));
 }
 
-// The program trace and the jog back to stitch 1; a stop asked on the way ends it early.
+// The program trace cut short on the way: a fault of its writer (none when what failed said why
+// already) stops the carriage and says why; a stop asked stops it where it is and shows the
+// ready screen. Answers whether the carriage goes back to stitch 1: not after the window's
+// close, which leaves the ready screen with the carriage where it stopped.
+bool cutShortOnTheWay(WriterFault fault) {
+  if (fault != WriterFault::none && fault != WriterFault::stopAsked) stopMovesOnTheWay(fault);
+  runWriter().close();
+  if (machineStopRequested()) {
+    stopCarriageWhereItIs();
+    showReadyScreen();
+    return false;
+  }
+  if (takeUpStop().any()) stopTheProgramTrace();
+  return true;
+}
+
+// The program trace and the jog back to stitch 1; a stop asked on the way ends it early. Its
+// moves go through the run's writer, as a jog's do: no more than the board has room for, the
+// keys read while it waits for room, and no further move once a stop is asked.
 void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
   clearStopForFreshStart();
-  commandBuffer.setLimit(kCommandLimit);
   if (!engageWhereTheCarriageStands()) return;
   sewOff();
   const CountArea area = calibratedCountArea();
+  MoveWriter& writer = runWriter();
+  writer.restart(sewStitchTable(1, 1), sewStitchTable(1, 2));
   std::int32_t k = lastStitch;
   // Stopped, or failed on the way: the carriage stands somewhere along the moves.
   bool stoppedOnTheWay = false;
@@ -246,45 +316,39 @@ void traceTheTableAndJogBack() {
       k = std::max(i - 1, std::int32_t{1});
       break;
     }
-    sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y),
-                     speedLetter(std::abs(sewStitchTable(i, 5))),
-                     speedLetter(std::abs(sewStitchTable(i, 6))));
-    if (i < lastStitch && sewStitchTable(i, 5) < 0 && !jogOverTheTrim(i)) {
-      if (machineStopRequested()) {
-        dropTraceMovesAndStand();
-        showReadyScreen();
-        return;
-      }
-      // Stopped by the trace's key or failed on the way: the carriage stands somewhere on the
-      // jog and goes back to stitch 1 from there.
-      if (takeUpStop().any()) stopTheProgramTrace();
-      k = i;
-      stoppedOnTheWay = true;
-      break;
-    }
+    const bool written = writer.move(x, y, speedLetter(std::abs(sewStitchTable(i, 5))),
+                                     speedLetter(std::abs(sewStitchTable(i, 6))));
+    const bool trimJogged =
+        !written || i == lastStitch || sewStitchTable(i, 5) >= 0 || jogOverTheTrim(i);
     if (i % 10 != 0) pumpEvents();
-    pollStopKeys();
-    if (machineStopRequested()) {
-      dropTraceMovesAndStand();
-      showReadyScreen();
+    if (written && trimJogged) continue;
+    // Stopped by a key or failed on the way: the carriage stands somewhere along the moves or
+    // on the jog, and goes back to stitch 1 from there.
+    if (!cutShortOnTheWay(written ? WriterFault::none : writer.fault())) return;
+    k = i;
+    stoppedOnTheWay = true;
+    break;
+  }
+  if (!stoppedOnTheWay) {
+    // The carriage has to finish the traced moves before the jog back starts from their end.
+    const std::uint32_t refusedBefore = writer.refusalsAtStart();
+    const bool written = writer.flush();
+    if (!written && !cutShortOnTheWay(writer.fault())) return;
+    writer.close();
+    if (written &&
+        waitForCarriage(sewStitchTable(k, 3), sewStitchTable(k, 4), refusedBefore) ==
+            CarriageWait::stopAsked &&
+        !cutShortOnTheWay(WriterFault::none)) {
       return;
     }
-    if (takeUpStop().any()) {
-      stopTheProgramTrace();
-      k = i;
-      stoppedOnTheWay = true;
-      break;
-    }
   }
-  sendMotorCommand("SEND");
-  // The carriage has to finish the traced moves before the jog back starts from their end.
-  if (!stoppedOnTheWay) waitForCarriageAt(sewStitchTable(k, 3), sewStitchTable(k, 4));
   goBackToStitchOne(k);
-  sendMotorCommand("SEND");
   double x = 0, y = 0;
   getEncoderPosition(x, y);
   redrawPlacement();
+  holdKeysUntilTheActionEnds();
   showReadyScreen();
+  dropTheKeysOfTheMomentAfter();
 }
 
 }  // namespace
@@ -296,6 +360,8 @@ struct ProgramTraceRunning {
   ProgramTraceRunning() : before(std::exchange(programTraceRunning, true)) {}
   ~ProgramTraceRunning() { programTraceRunning = before; }
   bool before;
+  // While it runs every key stops it, as its Stop does, whichever the screen labels.
+  const KeysOnlyStopScope everyKeyStops{[] { askStop(StopCause::key); }};
 };
 
 // The trace follows the table from its first stitch: without the carriage there it would trace

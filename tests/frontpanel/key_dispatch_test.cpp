@@ -125,6 +125,23 @@ TEST_F(KeyDispatch, NoPollWithTheDisplayBoardClosed) {
   EXPECT_TRUE(calls.empty());
 }
 
+// Keys pressed while nothing read them (the remote display off) were pressed for no screen: once
+// the keys are read again none of them acts, and a key pressed then does.
+TEST_F(KeyDispatch, KeysPressedWhileNoneWereReadNeverActLater) {
+  logAction("startCalibration");
+  loadktScreen(8);
+  setKeyPollEnabled(false);
+  ASSERT_TRUE(machine->display().pressKey(1));
+  ASSERT_TRUE(machine->display().pressKey(1));
+  runFor(1000);
+  setKeyPollEnabled(true);
+  runFor(1000);
+  EXPECT_TRUE(calls.empty());
+  press(1);
+  runFor(300);
+  EXPECT_EQ(calls, (std::vector<std::string>{"startCalibration 0"}));
+}
+
 TEST_F(KeyDispatch, AKeyPressedWhileAnActionPumpsWaitsForIt) {
   // An action that pumps events (as a slow one does) while another key is pressed.
   setKeyAction("markSelfTestKey", [this](std::int16_t& key) {

@@ -4,6 +4,8 @@
 #include "sewing_fixture.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -91,6 +93,212 @@ class TraceOnSim : public SewingOnSim {
   std::vector<std::int64_t> takenAt_;
   std::string faultShown_;
 };
+
+// A zigzag of `stitches` stitches across the work, each `length` counts along X and 100 along Y
+// at speed 5 (the traces' own pace, 1,000 counts a second): every move of a trace along it is
+// about `length` counts.
+std::vector<TestStitch> zigzag(std::int32_t length, int stitches) {
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < stitches; ++k) {
+    const std::int32_t from = k % 2 == 0 ? 1000 : 1000 + length;
+    const std::int32_t to = k % 2 == 0 ? 1000 + length : 1000;
+    rows.push_back({from, 1000 + 100 * k, to, 1100 + 100 * k, 5, 5});
+  }
+  return rows;
+}
+
+// How a stop key took the carriage: milliseconds from the key until it stood (its counters
+// still for kStillMs), and the inches it went meanwhile.
+struct Standstill {
+  bool pressed = false;
+  std::int64_t ms = -1;
+  double inches = 0;
+};
+
+class TraceStopOnSim : public TraceOnSim {
+ protected:
+  static constexpr std::int64_t kStillMs = 150;
+
+  // Presses `key` once the carriage has moved for `afterMs`, and follows it until it stands.
+  void stopAfterMoving(std::int64_t afterMs, std::int16_t key, Standstill& result) {
+    result = {};
+    movingSince_ = -1;
+    look_.setInterval(1);
+    look_.onTick([this, afterMs, key, &result] {
+      SimMotorBoard& motor = machine->motor();
+      const std::int64_t now = tickCount();
+      const std::array<double, 2> at = motor.positionInches();
+      if (!result.pressed) {
+        if (!motor.moving()) return;
+        if (movingSince_ < 0) movingSince_ = now;
+        if (now - movingSince_ < afterMs) return;
+        result.pressed = true;
+        keyAt_ = lastMoved_ = now;
+        from_ = last_ = at;
+        machine->display().pressKey(key);
+        return;
+      }
+      if (result.ms >= 0) return;
+      if (at != last_) {
+        lastMoved_ = now;
+        last_ = at;
+      } else if (now - lastMoved_ >= kStillMs) {
+        result.ms = lastMoved_ - keyAt_;
+        result.inches = std::hypot(at[0] - from_[0], at[1] - from_[1]);
+      }
+    });
+    look_.setEnabled(true);
+  }
+
+  std::int64_t movingSince_ = -1;
+  std::int64_t lastMoved_ = 0;
+  std::array<double, 2> from_{}, last_{};
+};
+
+// Every screen that moves the carriage, on the link's timing, heads 16 and 22, over moves of
+// 100 to 15,000 counts: a key pressed once the carriage has moved for a while (half a move, at
+// most 3 s) stands it within 0.5 s, however long the move under way and whatever the program
+// waits on (the board's room for more moves, the carriage). Its Stop, and any other key.
+TEST_F(TraceStopOnSim, EveryKeyStandsTheCarriageWithinHalfASecond) {
+  enum class Trace { forwards, backwards, oneStitch, program };
+  struct Case {
+    const char* what;
+    Trace trace;
+    std::int16_t stopKey;
+  };
+  const Case cases[] = {
+      {"continuous forwards, its Stop", Trace::forwards, 5},
+      {"continuous forwards, key 3", Trace::forwards, 3},
+      {"continuous backwards, its Stop", Trace::backwards, 1},
+      {"one stitch forwards, key 1", Trace::oneStitch, 1},
+      {"program trace, its Stop", Trace::program, 4},
+      {"program trace, key 1", Trace::program, 1},
+  };
+  constexpr int kStitches = 40;
+  constexpr std::int64_t kStandWithinMs = 500;
+  for (const int head : {16, 22}) {
+    for (const std::int32_t length : {100, 600, 15000}) {
+      for (const Case& c : cases) {
+        const std::string what = std::string(c.what) + ", head " + std::to_string(head) +
+                                 ", moves of " + std::to_string(length);
+        SCOPED_TRACE(what);
+        connectCalibrated(head);
+        fillTable(zigzag(length, kStitches));
+        const std::int32_t from = c.trace == Trace::backwards ? kStitches : 1;
+        atStitchStart(from);
+        resumeStitch = from;
+        machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(length)));
+        Standstill stood;
+        stopAfterMoving(std::min<std::int64_t>(3000, length / 2), c.stopKey, stood);
+        if (c.trace == Trace::program) {
+          loadktScreen(kProgramTraceScreen);
+          traceProgLoop();
+        } else {
+          loadktScreen(kResumePointScreen);
+          ASSERT_TRUE(machine->display().pressKey(c.trace == Trace::forwards   ? 5
+                                                  : c.trace == Trace::oneStitch ? 6
+                                                                                : 1));
+        }
+        for (int k = 0; k < 100 && stood.ms < 0; ++k) runFor(100);
+        runFor(6000);
+        look_.setEnabled(false);
+        ASSERT_TRUE(stood.pressed) << "the carriage never moved";
+        std::printf("[ stop     ] %s: stands %lld ms and %.3f in after the key\n", what.c_str(),
+                    static_cast<long long>(stood.ms), stood.inches);
+        EXPECT_GE(stood.ms, 0) << "it never stood";
+        EXPECT_LE(stood.ms, kStandWithinMs);
+        EXPECT_EQ(faultFlag, 0);
+        EXPECT_EQ(currentScreen, c.trace == Trace::program ? kReadyScreen : kResumePointScreen);
+        EXPECT_EQ(machine->display().screen().backlight & 1, 0)
+            << machine->display().screen().footer;
+        closeDevices();
+        TearDown();
+        SetUp();
+      }
+    }
+  }
+}
+
+// A continuous trace whose moves go on behind one of 15,000 counts (15 s) once the board's
+// queue is full: the wait for room is no link fault, and the trace runs to its last stitch.
+TEST_F(TraceOnSim, ALongMoveIsNoLinkFault) {
+  std::vector<TestStitch> rows = sectionsPattern(1, 40);
+  rows.push_back({5000, 1000, 20000, 1000, 8, 8});
+  for (const TestStitch& row : sectionsPattern(1, 50)) {
+    rows.push_back({row.x1 + 19000, row.y1, row.x2 + 19000, row.y2, 8, 8});
+  }
+  for (const int head : {16, 22}) {
+    SCOPED_TRACE(head);
+    connectCalibrated(head);
+    fillTable(rows);
+    atStitchStart(1);
+    resumeStitch = 1;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(head)));
+    loadktScreen(kResumePointScreen);
+    press(5);
+    for (int k = 0; k < 600 && machineBusy(); ++k) runFor(100);
+    EXPECT_EQ(resumeStitch, lastStitch);
+    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(lastStitch, 1),
+                                                               sewStitchTable(lastStitch, 2)}));
+    EXPECT_EQ(faultFlag, 0);
+    EXPECT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The trace's Stop (key 1 or 5 of its screen) pressed just as a continuous trace ends by itself,
+// as the carriage comes to stand at the last stitch: it is not taken for Trace Back or Trace
+// Forward, the keys the resume point screen has in their place. Nothing moves after it.
+TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
+  struct Case {
+    std::int16_t key;
+    std::int64_t afterStandingMs;
+  };
+  const Case cases[] = {{1, 0}, {1, 100}, {5, 200}, {1, 350}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " pressed " + std::to_string(c.afterStandingMs) +
+                 " ms after the carriage stood");
+    connectCalibrated(16);
+    fillTable(sectionsPattern(1, 20));
+    atStitchStart(10);
+    resumeStitch = 10;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.afterStandingMs)));
+    loadktScreen(kResumePointScreen);
+    const std::array<std::int64_t, 2> end{sewStitchTable(lastStitch, 1),
+                                          sewStitchTable(lastStitch, 2)};
+    std::int64_t stoodAt = -1;
+    std::size_t movesBeforeTheKey = 0;
+    bool pressed = false;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      if (pressed) return;
+      if (stoodAt < 0) {
+        if (machine->motor().motorCounters() == end && !machine->motor().moving()) {
+          stoodAt = tickCount();
+        }
+        return;
+      }
+      if (tickCount() - stoodAt < c.afterStandingMs) return;
+      pressed = true;
+      movesBeforeTheKey = motorCommands("MOVE").size();
+      machine->display().pressKey(c.key);
+    });
+    look_.setEnabled(true);
+    press(5);
+    runFor(5000);
+    look_.setEnabled(false);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(motorCommands("MOVE").size(), movesBeforeTheKey);
+    EXPECT_EQ(resumeStitch, lastStitch);
+    EXPECT_EQ(settledCarriage(), end);
+    EXPECT_EQ(currentScreen, kResumePointScreen);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
 
 TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
   connectCalibrated(16);
