@@ -32,8 +32,8 @@
 //     (READY, PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages
 //     that say the motors are off only with the board's motors off, and on a sound link no red
 //     fault footer but the ones the soak caused itself (a limit switch it moved);
-//   - a key pressed while the machine works (the carriage moves, the head runs, or the sewing
-//     screen stands) stops it: within 0.5 s of the key the carriage stands and the head is
+//   - a key pressed while the machine works (the carriage moves, or the sewing screen stands)
+//     stops it: within 0.5 s of the key the carriage stands and the head is
 //     off, and neither moves nor runs again until the operator's next key;
 //   - a key of the run pressed on a panel that stands with its label shown is answered within
 //     0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
@@ -108,8 +108,8 @@ struct SoakReport {
   std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
   int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
-  // Stop keys: keys pressed while the machine works (the carriage moves, the head runs, or the
-  // sewing screen stands). Of those watched to the end, the longest from the key until the
+  // Stop keys: keys pressed while the machine works (the carriage moves, or the sewing screen
+  // stands). Of those watched to the end, the longest from the key until the
   // carriage stood with the head off, and the carriage's longest travel after the key.
   int stopKeys = 0;
   std::int64_t longestStopMs = 0;
@@ -212,6 +212,29 @@ class SewingSoak {
     return report_;
   }
 
+  // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
+  // key is pressed as the operator presses it once `due` says so (asked every look, inside the
+  // run); the carriage and the head are looked at until `run` returns and `afterMs` more.
+  const SoakReport& watchAStop(int key, const std::function<bool()>& due,
+                               const std::function<void()>& run, std::int64_t afterMs) {
+    bool pressed = false;
+    Timer look;
+    look.setInterval(kWatchMs);
+    look.onTick([&] {
+      if (!pressed && due()) {
+        pressed = true;
+        pressAsOperator(key, "");
+      }
+      followThePanel();
+      checkTheStop(machine_.motor());
+    });
+    look.setEnabled(true);
+    run();
+    runFor(afterMs);
+    look.setEnabled(false);
+    return report_;
+  }
+
   // The segments the board logged as sewn, checked against the stitch table as the soak checks
   // them after every step: for a run the caller drove.
   const SoakReport& checkSewnPath(const std::vector<std::string>& sewnLog) {
@@ -255,6 +278,10 @@ class SewingSoak {
   static constexpr std::int64_t kLinkSettledMs = 3000;
   // How long a screen may stand over a machine doing other than it says (as a screen is drawn).
   static constexpr std::int64_t kStillScreenMs = 500;
+  // A stop key: the carriage stands with the head off this soon after it, and a stand counts
+  // once it has held this long (a gap between the moves written is none).
+  static constexpr std::int64_t kStandsAfterStopMs = 500;
+  static constexpr std::int64_t kStandsForMs = 150;
 
   // ---- Set-up ----------------------------------------------------------------------------
 
@@ -797,13 +824,12 @@ class SewingSoak {
     }
   }
 
-  // Whether the motor counters stand at the end of stitch i (within the arrival tolerance).
+  // Whether the motor counters stand on the end of stitch i: a move there moves nothing, and
+  // the board logs no piece for it.
   bool carriageAtTheEndOf(std::int32_t i) {
     if (i < 1 || i > lastStitch) return false;
     const std::array<std::int64_t, 2> at = machine_.motor().motorCounters();
-    return withinArrivalTolerance(static_cast<double>(at[0]), static_cast<double>(at[1]),
-                                  static_cast<double>(sewStitchTable(i, 3)),
-                                  static_cast<double>(sewStitchTable(i, 4)));
+    return at[0] == sewStitchTable(i, 3) && at[1] == sewStitchTable(i, 4);
   }
 
   // ---- The knots -----------------------------------------------------------------------------
@@ -1564,11 +1590,12 @@ class SewingSoak {
 
   // ---- The stop keys ------------------------------------------------------------------------
 
-  // The machine works: the carriage moves, the head runs, or the sewing screen stands (every
-  // key there stops the run, also while it waits on the board, the head or the cutter).
+  // The machine works: the carriage moves, or the sewing screen stands (every key there stops
+  // the run, also while it waits on the board, the head or the cutter). A key pressed while
+  // the head alone makes a stitch of a key's action (pulling the bobbin up) is kept for after
+  // it, as a key pressed while a cut goes on.
   bool machineWorks() {
-    SimMotorBoard& motor = machine_.motor();
-    return motor.moving() || motor.headRunning() || currentScreen == kSewingScreen;
+    return machine_.motor().moving() || currentScreen == kSewingScreen;
   }
 
   // A key pressed while the machine worked is a stop: the carriage stands with the head off
@@ -1608,7 +1635,6 @@ class SewingSoak {
     if (stands && stop.standsSince < 0) stop.standsSince = now;
     if (!stands) stop.standsSince = -1;
     if (stop.stoodAt < 0) {
-      // Stood a while: a gap between the moves written is no stand.
       if (stop.standsSince >= 0 && now - stop.standsSince >= kStandsForMs) {
         stop.stoodAt = stop.standsSince;
         const double travel = std::hypot(at[0] - stop.from[0], at[1] - stop.from[1]);
@@ -1745,8 +1771,6 @@ class SewingSoak {
   std::optional<AwaitedKey> awaited_;
   // A stop key watched until the operator's next key: where the carriage stood at the key,
   // when it stood still with the head off (-1: not yet), and whether that came too late.
-  static constexpr std::int64_t kStandsAfterStopMs = 500;
-  static constexpr std::int64_t kStandsForMs = 150;
   struct WatchedStop {
     int key = 0;
     std::int16_t screen = 0;
