@@ -14,6 +14,9 @@
 //   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
 //   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
 //   SOAK_LOG=2 build/bench/sewing_soak ...                     and the motor board's side
+//   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
+// Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
+// files' syncs to disk.
 
 #include <benchmark/benchmark.h>
 
