@@ -2,31 +2,39 @@
 // one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
 // time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes and
 // limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
-// Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder. Items are the stitches sewn; the counters say how many property
-// violations the seed found (0 when the run kept every property), and the report of each
-// seed, with the first violations of each kind, goes to stderr.
+// Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder.
+// Every seed runs in a process of its own, so that its result does not depend on the seeds
+// run before it. Items are the stitches sewn; the counters say how many property violations
+// the seed found (0 when the run kept every property), and the report of each seed, with the
+// first violations of each kind, goes to stderr, followed by a line of figures
+// ("soak-figures seed=N link=sound|faulty ...") for a script to add up over many seeds.
 //
 //   build/bench/sewing_soak                                    seeds 1..24, both links
 //   SOAK_SEEDS=200 build/bench/sewing_soak                     seeds 1..200, both links
 //   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
 //   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
 //   SOAK_LOG=2 build/bench/sewing_soak ...                     and the motor board's side
+//   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
+// Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
+// files' syncs to disk.
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frontpanel/screen_files.h"
-#include "machinelink/usb_boards.h"
-#include "machinelink/wire_protocol.h"
 #include "machinewindow/sew_parameters.h"
 #include "platform/picture.h"
 #include "platform/program_folder.h"
@@ -81,51 +89,128 @@ bool prepareProgramFolder() {
          lendSpeedProfiles(folder);
 }
 
-void BM_SewingSoak(benchmark::State& state) {
+// One seed on a machine of its own: nothing is calibrated or placed yet. The report, or an
+// error when the machine could not be set up.
+std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
+                                            std::string* error) {
   if (!prepareProgramFolder()) {
-    state.SkipWithError("the program folder could not be prepared");
-    return;
+    *error = "the program folder could not be prepared";
+    return std::nullopt;
   }
   const auto machine = bench::openSimMachine(16, true);
   if (!machine) {
-    state.SkipWithError("the simulated boards were not identified");
-    return;
+    *error = "the simulated boards were not identified";
+    return std::nullopt;
   }
   machine->motor().setLogging(true);
   // The display board's commands only where the soak logs them (SOAK_LOG=2): nothing clears them.
   const char* logWanted = std::getenv("SOAK_LOG");
   machine->display().setLogging(logWanted != nullptr && std::string(logWanted) == "2");
-  // A machine of its own for every seed: nothing is calibrated or placed yet.
   sewingAreaWidth = sewingAreaHeight = 0;
   SewParameters = SewSettings{};
   thePlotObject.Init();
   loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
   Picture picture{400, 300};
   setPlacementSessionSteps({{}, [&picture] { return &picture; }, {}});
-  soak::SoakReport report;
-  for (auto _ : state) {
-    soak::SoakSettings settings;
-    settings.seed = static_cast<std::uint64_t>(state.range(0));
-    settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
-    settings.cableFaults = settings.limitHits = state.range(1) != 0;
-    report = soak::SewingSoak(*machine, settings).run();
-  }
-  int violations = 0;
-  for (const auto& [kind, count] : report.violationCounts) violations += count;
-  state.counters["violations"] = violations;
-  state.counters["passes"] = report.passes;
-  state.counters["runs_done"] = report.runsDone;
-  state.SetItemsProcessed(report.stitchesSewn);
-  std::cerr << "seed " << state.range(0) << (state.range(1) ? " faulty link" : " sound link")
-            << ": " << report.summary() << "\n";
-  setPlacementSessionSteps({});
-  thePlotObject.clearDestObj();
-  closeDevices();
-  setFtdiBackend(nullptr);
-  resetWireProtocol();
-  useFakeClock(false);
+  soak::SoakSettings settings;
+  settings.seed = seed;
+  settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
+  settings.cableFaults = settings.limitHits = faultyLink;
+  const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);
+  return report;
+}
+
+// The figures of a seed's report that the benchmark shows, as the child sends them.
+struct SeedCounts {
+  int violations = 0, passes = 0, runsDone = 0, stitchesSewn = 0;
+};
+
+// Each seed runs in a process of its own, forked for it: the program keeps its machine's
+// state in globals (the head's tension, the writer's measured pace, what the last run left),
+// and a seed run after others in one process would begin where they left off. The child prints
+// the seed's report and figures to stderr and sends its counts through a pipe. A seed whose
+// process dies gives the error instead.
+std::optional<SeedCounts> soakInAProcessOfItsOwn(std::uint64_t seed, bool faultyLink,
+                                                 std::string* error) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) {
+    *error = "no pipe for the seed's process";
+    return std::nullopt;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    *error = "the seed's process could not be started";
+    return std::nullopt;
+  }
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::string childError;
+    const std::optional<soak::SoakReport> report = soakOneSeed(seed, faultyLink, &childError);
+    std::string sent = "error " + childError;
+    if (report) {
+      std::cerr << "seed " << seed << (faultyLink ? " faulty link" : " sound link") << ": "
+                << report->summary() << "\n"
+                << "soak-figures seed=" << seed << (faultyLink ? " link=faulty " : " link=sound ")
+                << report->figures() << "\n";
+      int violations = 0;
+      for (const auto& [kind, count] : report->violationCounts) violations += count;
+      sent = "counts " + std::to_string(violations) + " " + std::to_string(report->passes) + " " +
+             std::to_string(report->runsDone) + " " + std::to_string(report->stitchesSewn);
+    }
+    std::cerr.flush();
+    const ssize_t written = ::write(pipeEnds[1], sent.data(), sent.size());
+    // The child ends here: what the parent holds (its exit handlers, the benchmark's
+    // output) is not the child's to close.
+    std::_Exit(written == static_cast<ssize_t>(sent.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string received;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    *error = "seed " + std::to_string(seed) + ": its process ended on signal " +
+             std::to_string(WTERMSIG(status));
+    return std::nullopt;
+  }
+  SeedCounts counts;
+  if (std::sscanf(received.c_str(), "counts %d %d %d %d", &counts.violations, &counts.passes,
+                  &counts.runsDone, &counts.stitchesSewn) != 4) {
+    *error = received.rfind("error ", 0) == 0 ? received.substr(6)
+                                              : "seed " + std::to_string(seed) +
+                                                    ": its process sent no report";
+    return std::nullopt;
+  }
+  return counts;
+}
+
+void BM_SewingSoak(benchmark::State& state) {
+  std::optional<SeedCounts> counts;
+  std::string error;
+  for (auto _ : state) {
+    counts = soakInAProcessOfItsOwn(static_cast<std::uint64_t>(state.range(0)),
+                                     state.range(1) != 0, &error);
+  }
+  if (!counts) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  state.counters["violations"] = counts->violations;
+  state.counters["passes"] = counts->passes;
+  state.counters["runs_done"] = counts->runsDone;
+  state.SetItemsProcessed(counts->stitchesSewn);
 }
 // Seeds 1..24, or as many as SOAK_SEEDS says; 2 in the short form.
 void soakSeeds(benchmark::internal::Benchmark* bench) {

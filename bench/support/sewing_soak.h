@@ -32,6 +32,9 @@
 //     (READY, PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages
 //     that say the motors are off only with the board's motors off, and on a sound link no red
 //     fault footer but the ones the soak caused itself (a limit switch it moved);
+//   - a key pressed while the machine works (the carriage moves, or the sewing screen stands)
+//     stops it: within 0.5 s of the key the carriage stands and the head is
+//     off, and neither moves nor runs again until the operator's next key;
 //   - a key of the run pressed on a panel that stands with its label shown is answered within
 //     0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
 //     cutter acts (on the faulty link only while the cables have been quiet a while);
@@ -105,7 +108,38 @@ struct SoakReport {
   std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
   int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
+  // Stop keys: keys pressed while the machine works (the carriage moves, or the sewing screen
+  // stands). Of those watched to the end, the longest from the key until the
+  // carriage stood with the head off, and the carriage's longest travel after the key.
+  int stopKeys = 0;
+  std::int64_t longestStopMs = 0;
+  double longestTravelInches = 0;
+  // The time from a key's reading to its answer, for every key whose answer was awaited: stop
+  // keys and the others apart, in steps of kWaitStepMs (the last step holds the longer ones).
+  static constexpr std::int64_t kWaitStepMs = 50;
+  static constexpr std::size_t kWaitSteps = 21;
+  std::array<int, kWaitSteps> stopKeyWaits{}, otherKeyWaits{};
+  static void countWait(std::array<int, kWaitSteps>& waits, std::int64_t ms) {
+    const auto step = static_cast<std::size_t>(std::max<std::int64_t>(ms, 0) / kWaitStepMs);
+    ++waits[std::min(step, kWaitSteps - 1)];
+  }
   bool ok() const { return violationCounts.empty(); }
+  // One line of figures, for a script to add up over many seeds.
+  std::string figures() const {
+    const auto list = [](const std::array<int, kWaitSteps>& waits) {
+      std::string text;
+      for (const int count : waits) text += (text.empty() ? "" : ",") + std::to_string(count);
+      return text;
+    };
+    int violations = 0;
+    for (const auto& [kind, count] : violationCounts) violations += count;
+    char travel[32];
+    std::snprintf(travel, sizeof travel, "%.2f", longestTravelInches);
+    return "violations=" + std::to_string(violations) + " keys=" + std::to_string(keys) +
+           " stop_keys=" + std::to_string(stopKeys) + " longest_stop_ms=" +
+           std::to_string(longestStopMs) + " longest_travel_in=" + travel +
+           " stop_key_waits=" + list(stopKeyWaits) + " other_key_waits=" + list(otherKeyWaits);
+  }
   std::string summary() const {
     std::string text = machine + (machine.empty() ? "" : ": ");
     text += "keys " + std::to_string(keys) + ", faults " + std::to_string(faults) +
@@ -113,7 +147,8 @@ struct SoakReport {
                        std::to_string(limitsMoved) + ", questions " + std::to_string(questions) +
                        ", stitches sewn " + std::to_string(stitchesSewn) + ", passes " +
                        std::to_string(passes) + ", runs done " + std::to_string(runsDone) +
-                       ", stops at a section's end " + std::to_string(sectionEndStops);
+                       ", stops at a section's end " + std::to_string(sectionEndStops) +
+                       ", stop keys " + std::to_string(stopKeys);
     for (const auto& [kind, count] : violationCounts) {
       text += "\n  " + kind + ": " + std::to_string(count);
     }
@@ -177,6 +212,29 @@ class SewingSoak {
     return report_;
   }
 
+  // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
+  // key is pressed as the operator presses it once `due` says so (asked every look, inside the
+  // run); the carriage and the head are looked at until `run` returns and `afterMs` more.
+  const SoakReport& watchAStop(int key, const std::function<bool()>& due,
+                               const std::function<void()>& run, std::int64_t afterMs) {
+    bool pressed = false;
+    Timer look;
+    look.setInterval(kWatchMs);
+    look.onTick([&] {
+      if (!pressed && due()) {
+        pressed = true;
+        pressAsOperator(key, "");
+      }
+      followThePanel();
+      checkTheStop(machine_.motor());
+    });
+    look.setEnabled(true);
+    run();
+    runFor(afterMs);
+    look.setEnabled(false);
+    return report_;
+  }
+
   // The segments the board logged as sewn, checked against the stitch table as the soak checks
   // them after every step: for a run the caller drove.
   const SoakReport& checkSewnPath(const std::vector<std::string>& sewnLog) {
@@ -220,6 +278,10 @@ class SewingSoak {
   static constexpr std::int64_t kLinkSettledMs = 3000;
   // How long a screen may stand over a machine doing other than it says (as a screen is drawn).
   static constexpr std::int64_t kStillScreenMs = 500;
+  // A stop key: the carriage stands with the head off this soon after it, and a stand counts
+  // once it has held this long (a gap between the moves written is none).
+  static constexpr std::int64_t kStandsAfterStopMs = 500;
+  static constexpr std::int64_t kStandsForMs = 150;
 
   // ---- Set-up ----------------------------------------------------------------------------
 
@@ -451,10 +513,14 @@ class SewingSoak {
     const KeyBinding* binding = findKeyBinding(currentScreen, key);
     const std::string action = binding != nullptr && binding->action != nullptr ? binding->action : "";
     const bool standing = labelShown(key) && panelStandsFor(kStandsBeforeKeyMs);
+    const bool stops = machineWorks();
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
     if (action == "cutThread") operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs);
-    if (standing && onTheRun(currentScreen) && linkQuiet()) awaitAnswer(key, action);
+    watchTheStopOf(key, stops);
+    if (standing && onTheRun(currentScreen) && linkQuiet() && !stopAlreadyShown()) {
+      awaitAnswer(key, action, stops);
+    }
     note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
          action + (why.empty() ? "" : ": " + why));
   }
@@ -475,6 +541,7 @@ class SewingSoak {
     }
     if (motor.pushCarriage(x - at[0], y - at[1])) {
       ++report_.pushes;
+      lastPosition_ = motor.positionInches();  // the operator's push, not the program's move
       // Pushed while a key's action runs (the motors not yet engaged for its move): the action
       // finds the carriage elsewhere than it just read it, and says so.
       if (machineBusy()) pushedDuringAnActionAt_ = tickCount();
@@ -683,7 +750,8 @@ class SewingSoak {
     const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
                            endTieOffPasses_ < SewParameters.tieOffs;
     if (!startTieOff && !endTieOff) return 0;
-    for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_}) {
+    for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_,
+                                  startTieOff ? startedAt_ : lastSewn_}) {
       if (at < 1 || at > lastStitch) continue;
       const Segment s = stitchSegment(at);
       if (segment[0] == s[2] && segment[1] == s[3] && segment[2] == s[0] && segment[3] == s[1]) {
@@ -747,6 +815,21 @@ class SewingSoak {
     startTieOffAsked_ = !noTieOffAsked_;
     startedAt_ = resumeStitch;
     seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
+    startedSinceTheStart_ = std::exchange(nothingSewnSinceTheStart_, false);
+    // Picked at the end of its stitch, the START tie-off's first pass (to that end) sews
+    // nothing.
+    if (startTieOffAsked_ && resumeChosenByHand_ && startSegmentsLeft_ > 0 &&
+        carriageAtTheEndOf(startedAt_)) {
+      --startSegmentsLeft_;
+    }
+  }
+
+  // Whether the motor counters stand on the end of stitch i: a move there moves nothing, and
+  // the board logs no piece for it.
+  bool carriageAtTheEndOf(std::int32_t i) {
+    if (i < 1 || i > lastStitch) return false;
+    const std::array<std::int64_t, 2> at = machine_.motor().motorCounters();
+    return at[0] == sewStitchTable(i, 3) && at[1] == sewStitchTable(i, 4);
   }
 
   // ---- The knots -----------------------------------------------------------------------------
@@ -960,6 +1043,10 @@ class SewingSoak {
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
     interrupted_.reset();
+    if (!restOf && backAlongAShortEndCutShort(*segment)) {
+      interrupted_ = *segment;
+      return;
+    }
     // A move cut short again: from where its first piece began (two stops in one pass).
     const Segment sewnSoFar = restOf ? *restOf : *segment;
     if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
@@ -1027,12 +1114,16 @@ class SewingSoak {
                                static_cast<double>((*interrupted_)[3]),
                                static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
     if (!picked && !stoppedShort) return;
-    // A resume with its START tie-off sews that first, over the same stitch; but at the
-    // pattern's last stitch the passes knot the seam's start and its end, and picked on a
-    // stitch of no length at k's end (a trim) the START tie-off moves nothing. An END tie-off
-    // the operator cut short is sewn whole from k's end, with no START tie-off before it.
-    if (startTieOffAsked_ && k != lastStitch && !wholeAfterACut &&
+    // A resume with its START tie-off sews that first, over the same stitch, and the END
+    // tie-off after it (a double knot); but at the pattern's last stitch, unless nothing was
+    // sewn since the run went to its start, only the END tie-off's passes are sewn: they knot
+    // the seam's start and its end. Picked on a stitch of no length at k's end (a trim) the
+    // START tie-off moves nothing. An END tie-off the operator cut short is sewn whole from
+    // k's end, with no START tie-off before it.
+    const bool endTieOffOnly = k == lastStitch && !startedSinceTheStart_;
+    if (startTieOffAsked_ && !endTieOffOnly && !wholeAfterACut &&
         !(picked && noLengthAtTheEndOf(startedAt_, k))) {
+      note("a START tie-off at the end of stitch " + std::to_string(k) + ", its END tie-off after it");
       return;
     }
     note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
@@ -1049,6 +1140,20 @@ class SewingSoak {
       if (s[0] != end[2] || s[1] != end[3] || s[2] != end[2] || s[3] != end[3]) return false;
     }
     return true;
+  }
+
+  // An END tie-off pass of a short stitch that ends its section goes back along the stitch
+  // before, in one move from the short stitch's end: a stop that cut it short where the two
+  // stitches meet (they lie on one line) leaves the short stitch sewn backwards, the start of
+  // that move and no pass of its own.
+  bool backAlongAShortEndCutShort(const Segment& piece) const {
+    if (SewParameters.tieOffs <= 0 || startSegmentsLeft_ > 0 || lastSewn_ <= 1 ||
+        !endsItsSection(lastSewn_) || piece != reversed(stitchSegment(lastSewn_))) {
+      return false;
+    }
+    const Segment last = stitchSegment(lastSewn_);
+    return std::hypot(static_cast<double>(last[2] - last[0]),
+                      static_cast<double>(last[3] - last[1])) <= kShortStitchCounts;
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
@@ -1186,6 +1291,7 @@ class SewingSoak {
     if (currentScreen == kAtStartScreen ||
         machine_.display().screen().footer.rfind("GOING TO START", 0) == 0) {
       startedAtTheStart_ = true;
+      nothingSewnSinceTheStart_ = true;
       resumeChosenByHand_ = false;
     }
     const bool limitMoved = limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_;
@@ -1371,6 +1477,7 @@ class SewingSoak {
   void watchThePanel() {
     followThePanel();
     checkKeyAnswered(machine_.motor());
+    checkTheStop(machine_.motor());
   }
 
   bool panelStandsFor(std::int64_t ms) const { return tickCount() - shownSince_ >= ms; }
@@ -1403,13 +1510,20 @@ class SewingSoak {
     std::int64_t takenAt = -1;     // when the program read the key's message
     int stops = 0;                 // STOP commands the motor board had taken before
     std::string lateKind;          // once reported late: its kind, for the longest wait
+    bool stopKey = false;          // pressed while the machine worked
   };
 
-  void awaitAnswer(int key, const std::string& action) {
+  void awaitAnswer(int key, const std::string& action, bool stops) {
     SimMotorBoard& motor = machine_.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting(),
-                          -1,   stopsSent_, {}};
+                          -1,   stopsSent_, {}, stops};
+  }
+
+  // A second stop while the run's cut goes on: the panel already says the run stops after it.
+  bool stopAlreadyShown() const {
+    return currentScreen == kSewingScreen &&
+           trimmedText(machine_.display().screen().footer) == kStoppingAfterTheCutFooter;
   }
 
   // The STOP commands the motor board has taken (the logs are read before they are cleared).
@@ -1436,11 +1550,15 @@ class SewingSoak {
                           motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts ||
                           stopsSent_ != key.stops;
     if (answered || !key.lateKind.empty()) noteWait(key);
+    if (answered) {
+      SoakReport::countWait(key.stopKey ? report_.stopKeyWaits : report_.otherKeyWaits,
+                            tickCount() - readAt(key));
+    }
     if (answered || !linkQuiet()) {
       awaited_.reset();
       return;
     }
-    const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+    const std::int64_t since = readAt(key);
     if (!key.lateKind.empty() || tickCount() - since <= kKeyAnsweredWithinMs) return;
     key.lateKind = "key not answered on screen " + std::to_string(key.screen) + ": " +
                    (key.action.empty() ? "to a screen" : key.action);
@@ -1451,10 +1569,15 @@ class SewingSoak {
                   currentProcedure);
   }
 
+  // When the program read the key, or, unread, when its poll was due.
+  static std::int64_t readAt(const AwaitedKey& key) {
+    return key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+  }
+
   // The wait for a key's answer, from its reading (or the poll's due time): noted when
   // following a seed, and for a key answered late, the longest of its kind.
   void noteWait(const AwaitedKey& key) {
-    const std::int64_t since = key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+    const std::int64_t since = readAt(key);
     const std::int64_t waited = tickCount() - since;
     if (key.lateKind.empty()) {
       note("key " + std::to_string(key.key) + " answered " + std::to_string(waited) +
@@ -1463,6 +1586,89 @@ class SewingSoak {
     }
     std::int64_t& longest = report_.longestWaitMs[key.lateKind];
     longest = std::max(longest, waited);
+  }
+
+  // ---- The stop keys ------------------------------------------------------------------------
+
+  // The machine works: the carriage moves, or the sewing screen stands (every key there stops
+  // the run, also while it waits on the board, the head or the cutter). A key pressed while
+  // the head alone makes a stitch of a key's action (pulling the bobbin up) is kept for after
+  // it, as a key pressed while a cut goes on.
+  bool machineWorks() {
+    return machine_.motor().moving() || currentScreen == kSewingScreen;
+  }
+
+  // A key pressed while the machine worked is a stop: the carriage stands with the head off
+  // within kStandsAfterStopMs (a second stop keeps the first one's time), and stays so until
+  // the operator's next key. Any other key ends the watch. On the faulty link a stop is
+  // watched only while the cables are quiet: a STOP lost on the cable waits for its retry.
+  void watchTheStopOf(int key, bool stops) {
+    if (!stops || !linkQuiet()) {
+      stopWatched_.reset();
+      return;
+    }
+    ++report_.stopKeys;
+    if (stopWatched_ && stopWatched_->stoodAt < 0) return;
+    stopWatched_ = WatchedStop{};
+    stopWatched_->key = key;
+    stopWatched_->screen = currentScreen;
+    stopWatched_->at = tickCount();
+    stopWatched_->from = machine_.motor().positionInches();
+    stopWatched_->doing = currentProcedure;
+  }
+
+  void checkTheStop(SimMotorBoard& motor) {
+    const std::array<double, 2> at = motor.positionInches();
+    const bool movedSinceLastLook = at != lastPosition_;
+    lastPosition_ = at;
+    if (!stopWatched_) return;
+    if (!linkQuiet()) {
+      stopWatched_.reset();
+      return;
+    }
+    WatchedStop& stop = *stopWatched_;
+    const std::int64_t now = tickCount();
+    const bool stands = !motor.moving() && !movedSinceLastLook && !motor.headRunning();
+    const std::string what = "key " + std::to_string(stop.key) + " on screen " +
+                             std::to_string(stop.screen) + " at " + std::to_string(stop.at) +
+                             " ms in " + stop.doing;
+    if (stands && stop.standsSince < 0) stop.standsSince = now;
+    if (!stands) stop.standsSince = -1;
+    if (stop.stoodAt < 0) {
+      if (stop.standsSince >= 0 && now - stop.standsSince >= kStandsForMs) {
+        stop.stoodAt = stop.standsSince;
+        const double travel = std::hypot(at[0] - stop.from[0], at[1] - stop.from[1]);
+        report_.longestStopMs = std::max(report_.longestStopMs, stop.stoodAt - stop.at);
+        report_.longestTravelInches = std::max(report_.longestTravelInches, travel);
+        note("the stop's carriage stands " + std::to_string(stop.stoodAt - stop.at) +
+             " ms after the key, " + std::to_string(travel) + " in on");
+      } else if (!stop.late && stop.standsSince < 0 && now - stop.at > kStandsAfterStopMs) {
+        stop.late = true;
+        violation(motor.moving() || movedSinceLastLook ? "carriage moves on after a stop key"
+                                                       : "head runs on after a stop key",
+                  what + ", " +
+                      std::to_string(std::hypot(at[0] - stop.from[0], at[1] - stop.from[1])) +
+                      " in travelled by " + std::to_string(now) + " ms in " + currentProcedure);
+      }
+      return;
+    }
+    if (stands && stop.movedAt < 0) return;
+    // A move of the program's own that the panel announces (GOING TO START after a trace's
+    // stop) ends the watch; one it does not announce within kStillScreenMs follows the stop
+    // against the operator's will.
+    if (footerSaysTheCarriageMoves(machine_.display().screen().footer)) {
+      stopWatched_.reset();
+      return;
+    }
+    if (stop.movedAt < 0) {
+      stop.movedAt = now;
+      stop.headOnly = !motor.moving() && !movedSinceLastLook;
+    }
+    if (now - stop.movedAt <= kStillScreenMs) return;
+    violation(stop.headOnly ? "head started after a stop key" : "carriage moved after a stop key",
+              what + ", stood at " + std::to_string(stop.stoodAt) + " ms, moved at " +
+                  std::to_string(stop.movedAt) + " ms in " + currentProcedure);
+    stopWatched_.reset();
   }
 
   // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
@@ -1527,6 +1733,10 @@ class SewingSoak {
   int startSegmentsLeft_ = 0;  // of the START tie-off since the head started
   bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
   bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off
+  // A new run went to the pattern's start and the head has not started since; and so it was
+  // as the head last started (the program then sews a START tie-off at the last stitch too).
+  bool nothingSewnSinceTheStart_ = false;
+  bool startedSinceTheStart_ = false;
   std::int32_t endTieOffWholeAt_ = 0;  // the END tie-off the operator's cut left short
   std::int32_t startedAt_ = 0;     // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
@@ -1559,6 +1769,22 @@ class SewingSoak {
   std::int64_t shownSince_ = 0;
   std::int64_t lookBeforeKeyMs_ = 500;
   std::optional<AwaitedKey> awaited_;
+  // A stop key watched until the operator's next key: where the carriage stood at the key,
+  // when it stood still with the head off (-1: not yet), and whether that came too late.
+  struct WatchedStop {
+    int key = 0;
+    std::int16_t screen = 0;
+    std::int64_t at = 0;
+    std::array<double, 2> from{};
+    std::int64_t standsSince = -1;  // the carriage stands with the head off since (-1: not)
+    std::int64_t stoodAt = -1;      // the stand that took the stop (-1: not yet)
+    bool late = false;
+    std::int64_t movedAt = -1;      // the carriage moved or the head ran again (-1: not)
+    bool headOnly = false;          // the head ran again, the carriage standing
+    std::string doing;
+  };
+  std::optional<WatchedStop> stopWatched_;
+  std::array<double, 2> lastPosition_{};  // where the carriage was at the last look
   int stopsSent_ = 0;
   std::size_t commandsLooked_ = 0;
   int cutsSeen_ = 0;

@@ -96,5 +96,45 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
   }
 }
 
+// The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
+// pressed as the fifth stitch is sewn stops the carriage within 0.5 s; the same key held back
+// 1.5 s on the display board's cable leaves the carriage sewing on after it, and the soak
+// says so.
+TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
+  struct Case {
+    const char* name;
+    std::int64_t keyLateMs;
+    const char* flagged;  // the kind of violation, or null
+  };
+  for (const Case& c : {Case{"key read at once", 0, nullptr},
+                        Case{"key read late", 1500, "carriage moves on after a stop key"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    const soak::SoakReport report = soak.watchAStop(
+        3,
+        [&] {
+          if (sewnCount() < 5) return false;
+          machine->display().faults().sendDelayMs = c.keyLateMs;
+          return true;
+        },
+        [this] { restartFromFirstStitch(); }, 2000);
+    EXPECT_EQ(report.stopKeys, 1) << report.summary();
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+      EXPECT_LE(report.longestStopMs, 500) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+      EXPECT_GT(report.longestStopMs, 1000) << report.summary();
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
