@@ -115,8 +115,8 @@ TEST_F(PreferencesWindowTest, CloseBoxAfterRestoreKeepsDefaultsInMemoryOnly) {
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
 }
 
-// When the copy cannot be written as the window opens, Cancel gives back the saved settings,
-// never those of a copy left from an earlier time.
+// Cancel gives back the settings in force, never those of a copy left on disk from an earlier
+// time, also when nothing can be written as the window opens.
 TEST_F(PreferencesWindowTest, CancelNeverGivesBackACopyFromAnEarlierTime) {
   ltvoLINECOLOR = 7;
   ASSERT_TRUE(writePreferences("tempPreferences"));
@@ -142,6 +142,34 @@ TEST_F(PreferencesWindowTest, OkThatCannotSaveSaysWhichFileAndWhy) {
   const std::string& told = dialogs().asked().back().prompt;
   EXPECT_NE(told.find(preferencesFolder() + "Preferences: File too large"), std::string::npos) << told;
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
+}
+
+// After an OK whose save failed (the disk is full), the settings chosen stay in force: the window
+// opens on them, not on what the file still holds, and its Cancel leaves them in force.
+TEST_F(PreferencesWindowTest, AfterASaveThatFailedShowsAndKeepsTheSettingsInForce) {
+  dialogs().expectMessage("Preferences Not Saved", msgbox::kOk);
+  openWith([](frmPreferences& window) {
+    window.chkRowWrap->click();
+    window.radFileOptions[1]->click();
+    const FileSizeLimit full(64);
+    window.btnOK->click();
+  });
+  ASSERT_EQ(wrapFLAG, 1);
+  ASSERT_EQ(fileLines("Preferences"), savedFile_);
+  const FileSizeLimit stillFull(64);
+  openWith([](frmPreferences& window) {
+    EXPECT_TRUE(window.chkRowWrap->isChecked());
+    EXPECT_TRUE(window.radFileOptions[1]->isChecked());
+    EXPECT_EQ(window.buttonColor(3), kUserLineColor);
+    window.chkRowWrap->click();
+    window.btnLTVORestore->click();
+    window.btnCancel->click();
+  });
+  EXPECT_EQ(wrapFLAG, 1);
+  EXPECT_EQ(PATTERNFILEOPTIONS, "NAMES");
+  EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+  EXPECT_EQ(fileLines("Preferences"), savedFile_);
+  EXPECT_FALSE(fileExists(preferencesFolder() + "tempPreferences"));
 }
 
 TEST_F(PreferencesWindowTest, OkSavesWhatTheWindowShows) {
