@@ -20,6 +20,7 @@
 #include "platform/modal.h"
 #include "shell/file_helpers.h"
 #include "shell/preferences.h"
+#include "shell/usb_driver_check.h"
 #include "pattern/pattern_edit_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/preferences_fixture.h"
@@ -156,6 +157,8 @@ TEST_F(PreferencesWindowTest, AfterASaveThatFailedShowsAndKeepsTheSettingsInForc
   });
   ASSERT_EQ(wrapFLAG, 1);
   ASSERT_EQ(fileLines("Preferences"), savedFile_);
+  motionControlEnabled();  // asked by the About box, the main window's caption and the quit
+  EXPECT_EQ(wrapFLAG, 1);
   const FileSizeLimit stillFull(64);
   openWith([](frmPreferences& window) {
     EXPECT_TRUE(window.chkRowWrap->isChecked());
