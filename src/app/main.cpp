@@ -157,15 +157,15 @@ void showVirtualPanel(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
   };
 }
 
-// The program folder made or topped up from the template; on failure what went wrong, said on
-// the terminal and, once windows can be shown, in a message box.
-std::string prepareProgramFolder(const CommandLineOptions& options) {
+// The program folder held for this copy, then made or topped up from the template; on failure
+// (another copy runs on it, or it cannot be prepared) what went wrong, said on the terminal and,
+// once windows can be shown, in a message box.
+std::string prepareProgramFolder(const CommandLineOptions& options, ProgramFolderHold& hold) {
   setProgramFolder(resolveProgramFolder(options.home));
-  std::string error;
-  if (seedProgramFolder(programFolder(), installedProgramTemplate(), &error)) return {};
-  const std::string told = "Farnolia cannot prepare its program folder " + programFolder().string() +
-                           ":\n" + error;
-  std::cerr << told << "\n";
+  std::string note;
+  const std::string told = prepareProgramFolder(programFolder(), installedProgramTemplate(), hold, &note);
+  if (!note.empty()) std::cerr << "farnolia: " << note << "\n";
+  if (!told.empty()) std::cerr << told << "\n";
   return told;
 }
 
@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
     return exitBadUsage;
   }
   if (!installMachineBackend(options.machine)) return exitBadUsage;
-  const std::string folderError = prepareProgramFolder(options);
+  // Held for the whole run: the lock goes with this copy.
+  ProgramFolderHold folderHold;
+  const std::string folderError = prepareProgramFolder(options, folderHold);
 
   int qtArgc = 1;
   beginQtStart();

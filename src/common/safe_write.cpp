@@ -237,6 +237,10 @@ std::optional<StagedFile> StagedWriter::finish(std::string* error) {
 
 bool StagedWriter::commit(std::string* error, bool toDisk) {
   if (!close(toDisk, error)) return false;
+  // A file renamed over another is written out to the disk at once by some file systems (they
+  // guard the replaced file's content so): a scratch file takes the place of an old one that is
+  // removed first, and waits for the disk like any new file.
+  if (!toDisk) ::unlink(target_.c_str());
   if (::rename(staged_.c_str(), target_.c_str()) == 0) {
     staged_.clear();
     return true;

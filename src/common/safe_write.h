@@ -72,7 +72,9 @@ class StagedWriter {
   void failCutShort();
   // Flushes the file (to the disk too, unless `toDisk` is false: a scratch file that is written
   // again each time need not wait for it), closes it and renames it over the target. On
-  // failure the target is as it was and the temp file is gone.
+  // failure the target is as it was and the temp file is gone. A scratch file replaces its
+  // target by removing it first and renaming the whole new file in, so that nothing writes it
+  // out at once; should that rename fail, the target is gone rather than as it was.
   bool commit(std::string* error = nullptr, bool toDisk = true);
   // Flushes and closes the file but leaves it staged for replaceFilesTogether.
   std::optional<StagedFile> finish(std::string* error = nullptr);

@@ -3,6 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QLockFile>
+#include <QString>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -90,6 +93,17 @@ bool topUpTree(const fs::path& from, const fs::path& target, std::string* error)
   return !ec;
 }
 
+// A failure met in the staging folder, told with the paths the user will find: the staging
+// folder is gone by the time the message is read.
+void nameAsTarget(std::string* error, const fs::path& staging, const fs::path& target) {
+  if (!error) return;
+  const std::string from = staging.string();
+  for (std::size_t at = error->find(from); at != std::string::npos; at = error->find(from, at)) {
+    error->replace(at, from.size(), target.string());
+    at += target.string().size();
+  }
+}
+
 // Copies the template tree into target through a staging folder beside it, so that an
 // interrupted seeding never leaves a partial tree that a later start would take as complete.
 bool seedTree(const fs::path& from, const fs::path& target, std::string* error) {
@@ -101,12 +115,81 @@ bool seedTree(const fs::path& from, const fs::path& target, std::string* error) 
   if (copied) fs::rename(staging, target, ec);
   if (copied && !ec) return true;
   if (ec && error) *error = "Cannot copy " + from.string() + " to " + target.string() + ": " + ec.message();
+  nameAsTarget(error, staging, target);
   std::error_code ignored;
   fs::remove_all(staging, ignored);
   return false;
 }
 
+QString lockPathIn(const fs::path& folder) {
+  return QString::fromStdString((folder / kProgramFolderLockName).string());
+}
+
 }  // namespace
+
+ProgramFolderHold::ProgramFolderHold() = default;
+ProgramFolderHold::~ProgramFolderHold() = default;
+ProgramFolderHold::ProgramFolderHold(ProgramFolderHold&&) noexcept = default;
+ProgramFolderHold& ProgramFolderHold::operator=(ProgramFolderHold&&) noexcept = default;
+
+bool ProgramFolderHold::held() const { return lock_ && lock_->isLocked(); }
+
+void ProgramFolderHold::release() { lock_.reset(); }
+
+ProgramFolderHold::Outcome ProgramFolderHold::take(const fs::path& folder, std::string* error) {
+  release();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    if (error) *error = "Cannot create " + folder.string() + ": " + ec.message();
+    return Outcome::NotMarked;
+  }
+  auto lock = std::make_unique<QLockFile>(lockPathIn(folder));
+  // A copy runs for hours: its lock is never taken for stale by its age, only when the copy
+  // that made it is gone.
+  lock->setStaleLockTime(0);
+  bool locked = lock->tryLock(0);
+  // A lock file that tells no copy (cut short when it was made) is removed when no running copy
+  // has it open, and the lock taken again.
+  qint64 pid = 0;
+  if (!locked && lock->error() == QLockFile::LockFailedError && !lock->getLockInfo(&pid, nullptr, nullptr) &&
+      lock->removeStaleLockFile()) {
+    locked = lock->tryLock(0);
+  }
+  if (locked) {
+    lock_ = std::move(lock);
+    return Outcome::Held;
+  }
+  if (lock->error() == QLockFile::LockFailedError) return Outcome::InUse;
+  if (error) {
+    *error = "Cannot make the lock file " + (folder / kProgramFolderLockName).string() +
+             (lock->error() == QLockFile::PermissionError ? ": the folder cannot be written"
+                                                           : ": it could not be written");
+  }
+  return Outcome::NotMarked;
+}
+
+std::string programFolderInUseText(const fs::path& folder) {
+  return "Farnolia is already running with this program folder:\n" + folder.string() +
+         "\nUse that copy, or start another copy with a folder of its own: farnolia --home <folder>";
+}
+
+std::string prepareProgramFolder(const fs::path& folder, const fs::path& templateRoot,
+                                 ProgramFolderHold& hold, std::string* note) {
+  std::string why;
+  switch (hold.take(folder, &why)) {
+    case ProgramFolderHold::Outcome::InUse:
+      return programFolderInUseText(folder);
+    case ProgramFolderHold::Outcome::NotMarked:
+      if (note) *note = why + "\nAnother copy of Farnolia started on this folder will not be stopped.";
+      break;
+    case ProgramFolderHold::Outcome::Held:
+      break;
+  }
+  std::string error;
+  if (seedProgramFolder(folder, templateRoot, &error)) return {};
+  return "Farnolia cannot prepare its program folder " + folder.string() + ":\n" + error;
+}
 
 const fs::path& programFolder() {
   auto& folder = currentFolder();

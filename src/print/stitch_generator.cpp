@@ -10,6 +10,7 @@
 #include "print/pattern_selection.h"
 #include "print/stitch_files.h"
 #include "shell/startup.h"
+#include "stitchpath/stitch_geometry.h"
 
 namespace farnolia {
 
@@ -200,7 +201,7 @@ void stitchJunction(StitchPoint& p, StitchPoint& e, StitchPoint& s, StitchPoint&
 
 void stitchAlongSegment(StitchPoint& p, const StitchPoint& t) {
   const double length = stitchPrepSettings.stitchLength;
-  while (distance(p, t) > length) {
+  while (anotherStitchFits(distance(p, t), length)) {
     const double theta = angle(p, t) * kPi / 180;
     StitchPoint next{p.x + length * std::cos(theta), p.y + length * std::sin(theta)};
     writeStitchBetween(p, next);

@@ -24,7 +24,6 @@ namespace farnolia {
 
 namespace {
 
-constexpr const char* kCopyName = "tempPreferences";
 constexpr const char* kMainName = "Preferences";
 
 const char* const kColorCaptions[12] = {
@@ -38,12 +37,6 @@ void fillCombo(QComboBox& combo, const std::vector<std::string>& items, const st
   combo.clear();
   for (const auto& item : items) combo.addItem(qText(item));
   combo.setCurrentText(qText(shown));
-}
-
-// Reads a preferences file back only when it is there: reading a missing one would replace
-// every colour with its default.
-void restoreSettingsFrom(const std::string& name) {
-  if (fileExists(preferencesFolder() + name)) readPreferences(name);
 }
 
 }  // namespace
@@ -159,9 +152,9 @@ void frmPreferences::load() {
   chkMotionControl->setEnabled(true);
   PreferenceControls shown;
   fillPreferenceCombos(shown);
-  // The copy holds the settings in memory, so that Cancel gives back exactly what was there.
-  restoredFrom_ = writePreferences(kCopyName) ? kCopyName : kMainName;
-  restoreSettingsFrom(kMainName);
+  // The window shows the settings in force, which the file need not hold (a save that failed
+  // leaves them in force until the program ends); Cancel puts exactly these back.
+  inForceWhenOpened_ = preferencesInForce();
   preferencesToWindow(shown);
   preferenceChecksToWindow(shown);
   showControls(shown);
@@ -244,7 +237,7 @@ void frmPreferences::btnOK_Click() {
 }
 
 void frmPreferences::btnCancel_Click() {
-  restoreSettingsFrom(restoredFrom_);
+  putPreferencesInForce(inForceWhenOpened_);
   cleanPatternThumbs();
   reject();
 }

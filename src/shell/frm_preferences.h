@@ -1,9 +1,9 @@
 #pragma once
 
 // The preferences window: the colours of the quilt window, the pattern editor and printing, the
-// pattern editor's switches, the pattern file option and the machine-control bypass. Opening it
-// keeps a copy of the settings in "tempPreferences"; OK saves the window's settings to
-// "Preferences"; Cancel puts the settings back as they were when it opened.
+// pattern editor's switches, the pattern file option and the machine-control bypass. It opens on
+// the settings in force and keeps them aside; OK saves the window's settings to "Preferences";
+// Cancel puts the settings back in force as they were when it opened, whatever the file holds.
 
 #include <array>
 #include <string>
@@ -63,9 +63,8 @@ class frmPreferences : public QDialog {
   void btnCancel_Click();
 
   std::array<RgbColor, 12> colors_{};
-  // The name Cancel reads the settings back from: the copy, or, when the copy could not be
-  // written, the preferences file (never a copy left from an earlier time).
-  std::string restoredFrom_;
+  // What Cancel puts back in force.
+  PreferenceSettings inForceWhenOpened_;
 };
 
 // Shows the preferences window modally, centred on the owner when one is given.

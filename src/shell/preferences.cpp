@@ -376,6 +376,31 @@ std::string resourcesFolder(const std::string& machineMode) {
   return addBackslash(programFolder().string()) + "supt/Resources/";
 }
 
+PreferenceSettings preferencesInForce() {
+  PreferenceSettings settings;
+  for (std::size_t i = 0; i < settings.colors.size(); ++i) settings.colors[i] = *kColorSettings[i].value;
+  settings.wrapFLAG = wrapFLAG;
+  settings.ltvoBOOST = ltvoBOOST;
+  settings.ltvoFORCECONT = ltvoFORCECONT;
+  settings.ltvoLINEWIDTH = ltvoLINEWIDTH;
+  settings.ltvoHANDLESCALE = ltvoHANDLESCALE;
+  settings.PATTERNFILEOPTIONS = PATTERNFILEOPTIONS;
+  settings.MOTIONCONTROLBYPASS = MOTIONCONTROLBYPASS;
+  return settings;
+}
+
+void putPreferencesInForce(const PreferenceSettings& settings) {
+  for (std::size_t i = 0; i < settings.colors.size(); ++i) *kColorSettings[i].value = settings.colors[i];
+  wrapFLAG = settings.wrapFLAG;
+  ltvoBOOST = settings.ltvoBOOST;
+  ltvoFORCECONT = settings.ltvoFORCECONT;
+  ltvoLINEWIDTH = settings.ltvoLINEWIDTH;
+  ltvoHANDLESCALE = settings.ltvoHANDLESCALE;
+  PATTERNFILEOPTIONS = settings.PATTERNFILEOPTIONS;
+  MOTIONCONTROLBYPASS = settings.MOTIONCONTROLBYPASS;
+  deriveColors();
+}
+
 bool preferencesFromWindow(const PreferenceControls& window, std::string* error) {
   for (std::size_t i = 0; i < window.colorButtons.size(); ++i) {
     *kColorSettings[i].value = window.colorButtons[i];

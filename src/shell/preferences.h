@@ -122,6 +122,22 @@ struct PreferenceControls {
   bool chkMotionControl = false;
 };
 
+// The settings kept in the preferences file, as a value: what is in force can be kept aside and
+// put back without going through the file, which may hold something else (a save that failed).
+struct PreferenceSettings {
+  std::array<std::int32_t, 12> colors{};  // in the order of the window's colour buttons
+  std::int32_t wrapFLAG = 0;
+  bool ltvoBOOST = false;
+  bool ltvoFORCECONT = true;
+  std::int32_t ltvoLINEWIDTH = 1;
+  float ltvoHANDLESCALE = 0.4f;
+  std::string PATTERNFILEOPTIONS;
+  std::int32_t MOTIONCONTROLBYPASS = 0;
+};
+PreferenceSettings preferencesInForce();
+// Puts the settings in force and derives the colours.
+void putPreferencesInForce(const PreferenceSettings& settings);
+
 // Takes the settings from the window, derives the colours and writes "Preferences" (false, and
 // *error naming the file and the reason, when it cannot be written).
 bool preferencesFromWindow(const PreferenceControls& window, std::string* error = nullptr);

@@ -56,7 +56,12 @@ bool usbAccessNeeded = true;
 bool boardsSimulated = false;
 
 bool motionControlEnabled() {
+  // The bypass is taken as the preferences file holds it; every other setting stays as it is in
+  // force, which the file need not hold (a save that failed leaves them in force).
+  PreferenceSettings inForce = preferencesInForce();
   readPreferences("Preferences");
+  inForce.MOTIONCONTROLBYPASS = MOTIONCONTROLBYPASS;
+  putPreferencesInForce(inForce);
   return machineBoardsPresent && MOTIONCONTROLBYPASS != 1;
 }
 

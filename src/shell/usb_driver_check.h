@@ -18,7 +18,8 @@ extern bool usbAccessNeeded;
 // True when the boards are the simulated ones (--machine sim): the connection texts say so.
 extern bool boardsSimulated;
 
-// True when machine control is on; re-reads the main preferences file on every call.
+// True when machine control is on; reads the bypass from the main preferences file on every
+// call (the other settings in force stay as they are).
 bool motionControlEnabled();
 
 // Set by installUsbDriver when the installer ran and ended successfully.

@@ -106,7 +106,7 @@ void plotObject::stitchLinePair(StitchLine& a, StitchLine& b, bool aWalked) {
 }
 
 void plotObject::stitchAlongLine(StitchLine& line) {
-  while (!stitchOverflow_ && getLineLength(line.x1, line.y1, line.x2, line.y2) > stitchLength_) {
+  while (!stitchOverflow_ && anotherStitchFits(getLineLength(line.x1, line.y1, line.x2, line.y2), stitchLength_)) {
     const double radians = getLineDirection(line.x1, line.y1, line.x2, line.y2) * kStitchPi / 180;
     const double nextX = line.x1 + std::cos(radians) * stitchLength_;
     const double nextY = line.y1 + std::sin(radians) * stitchLength_;

@@ -15,6 +15,18 @@ inline double getLineLength(double x1, double y1, double x2, double y2) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// A line is cut into stitches of the stitch length from its start, and what is left at its end
+// is its last stitch. Another stitch is cut only while the rest is longer than a stitch by more
+// than the rounding of the arithmetic: the stitch length may be held in single precision and
+// the steps are added one by one, so a line of a whole number of stitches can end a hair short
+// of (or past) its last step. That hair is no stitch of its own: it goes to the last stitch,
+// which is then longer than the others by less than a ten-thousandth of their length.
+inline constexpr double kStitchRestRounding = 1e-4;  // of a stitch length
+
+inline bool anotherStitchFits(double rest, double stitchLength) {
+  return rest > stitchLength * (1 + kStitchRestRounding);
+}
+
 // Direction from the first point to the second, worked out in single precision; 0 for two
 // equal points.
 float getLineDirection(double x1, double y1, double x2, double y2);

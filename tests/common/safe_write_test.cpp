@@ -128,6 +128,30 @@ TEST(StagedWriter, PiecesArriveInOrderAndAnUncommittedFileLeavesNothing) {
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"stitches.stmp"});
 }
 
+// A scratch file (not waited for on the disk) takes the place of the old one or of none, with the
+// old one's permission bits, and leaves nothing else behind.
+TEST(StagedWriter, AScratchFileTakesThePlaceOfTheOldOne) {
+  for (const bool oldOne : {true, false}) {
+    SCOPED_TRACE(oldOne);
+    TempFolder folder;
+    const auto path = folder / "stitches1.stmp";
+    if (oldOne) {
+      folder.write("stitches1.stmp", "the last print's stitches");
+      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    StagedWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.write("this print's");
+    std::string error;
+    ASSERT_TRUE(writer.commit(&error, false)) << error;
+    EXPECT_EQ(readWholeFileForTest(path), "this print's");
+    if (oldOne) {
+      EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"stitches1.stmp"});
+  }
+}
+
 // A file someone else wrote through the staged path and that came out short is failed with the
 // file system's own reason when it still has one, and never put in place.
 TEST(StagedWriter, AFileCutShortIsFailedWithTheReason) {

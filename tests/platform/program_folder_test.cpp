@@ -1,9 +1,15 @@
 #include "platform/program_folder.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace farnolia {
@@ -142,6 +148,113 @@ TEST(ProgramFolderTest, SeedingFailsClearlyAndCreatesNothing) {
   EXPECT_FALSE(seedProgramFolder(home / "taken", templ.path(), &error));
   EXPECT_NE(error.find("taken"), std::string::npos) << error;
   EXPECT_EQ(readWholeFileForTest(home / "taken"), "a file where the program folder should be");
+}
+
+// A first start into a full disk names the file that could not be made where the user will look
+// for it, not in the staging folder that is gone by then.
+TEST(ProgramFolderTest, AFailedFirstStartNamesTheFileWhereTheUserWillFindIt) {
+  TempFolder templ;
+  templ.write("supt/auxfiles/Machines.xml", std::string(4096, 'm'));
+  TempFolder home;
+  std::string error;
+  {
+    const FileSizeLimit full(64);
+    ASSERT_FALSE(seedProgramFolder(home.path(), templ.path(), &error));
+  }
+  EXPECT_NE(error.find((home / "supt/auxfiles/Machines.xml").string()), std::string::npos) << error;
+  EXPECT_EQ(error.find(".seeding"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(home / "supt"));
+}
+
+// Every entry of a tree with its kind, size and modification time, the tree's own included.
+std::map<std::string, std::string> stateOf(const fs::path& root) {
+  std::map<std::string, std::string> state;
+  const auto note = [&state, &root](const fs::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    state[path.lexically_relative(root).string()] =
+        std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+        std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+  };
+  note(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
+  return state;
+}
+
+// A program folder lacking a shipped file, so that a copy that readies it would write there.
+class TwoCopiesTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    templ_.write("supt/auxfiles/Machines.xml", "<machines/>");
+    templ_.write("supt/auxfiles/Added.txt", "shipped since");
+    std::string error;
+    ASSERT_TRUE(seedProgramFolder(home(), templ_.path(), &error)) << error;
+    fs::remove(home() / "supt/auxfiles/Added.txt");
+  }
+  fs::path home() const { return home_ / "H"; }
+  fs::path lockFile() const { return home() / kProgramFolderLockName; }
+
+  TempFolder templ_;
+  TempFolder home_;
+};
+
+TEST_F(TwoCopiesTest, ASecondCopyOnAFolderInUseEndsWritingNothingThereAndSaysWhy) {
+  ProgramFolderHold first;
+  ASSERT_EQ(prepareProgramFolder(home(), templ_.path(), first), "");
+  ASSERT_TRUE(first.held());
+  fs::remove(home() / "supt/auxfiles/Added.txt");
+  const auto before = stateOf(home());
+
+  ProgramFolderHold second;
+  std::string note;
+  const std::string told = prepareProgramFolder(home(), templ_.path(), second, &note);
+  EXPECT_FALSE(second.held());
+  EXPECT_EQ(told, programFolderInUseText(home()));
+  EXPECT_NE(told.find("Farnolia is already running with this program folder"), std::string::npos);
+  EXPECT_NE(told.find(home().string()), std::string::npos) << told;
+  EXPECT_NE(told.find("--home"), std::string::npos) << told;
+  EXPECT_EQ(note, "");
+  EXPECT_EQ(stateOf(home()), before);
+  EXPECT_TRUE(first.held());
+}
+
+// What a copy finds left on the folder when it starts: the folder is its own in each case.
+TEST_F(TwoCopiesTest, ALockLeftByNoRunningCopyIsTakenOver) {
+  const auto deadPid = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return std::to_string(child);
+  };
+  struct Row {
+    const char* left;
+    std::function<void(const TwoCopiesTest&)> leave;
+  };
+  const Row rows[] = {
+      {"nothing: no folder yet", [](const TwoCopiesTest& test) { fs::remove_all(test.home()); }},
+      {"the lock of a copy that ended", [](const TwoCopiesTest& test) {
+         ProgramFolderHold ended;
+         ASSERT_EQ(ended.take(test.home()), ProgramFolderHold::Outcome::Held);
+       }},
+      {"the lock of a copy that died", [&deadPid](const TwoCopiesTest& test) {
+         test.home_.write("H/" + std::string(kProgramFolderLockName), deadPid() + "\nfarnolia\n\n");
+       }},
+      {"a lock file cut short", [](const TwoCopiesTest& test) {
+         test.home_.write("H/" + std::string(kProgramFolderLockName), "");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.left);
+    row.leave(*this);
+    ProgramFolderHold copy;
+    EXPECT_EQ(prepareProgramFolder(home(), templ_.path(), copy), "");
+    EXPECT_TRUE(copy.held());
+    EXPECT_EQ(readWholeFileForTest(home() / "supt/auxfiles/Added.txt"), "shipped since");
+    ProgramFolderHold another;
+    EXPECT_EQ(another.take(home()), ProgramFolderHold::Outcome::InUse);
+    copy.release();
+    EXPECT_FALSE(fs::exists(lockFile()));
+  }
 }
 
 TEST(ProgramFolderTest, TheShippedTemplateIsFoundAndEachTestProcessHasItsOwnFolder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -62,6 +63,31 @@ TEST_F(StitchGeneratorTest, StitchesWithTheGapAndCornerRules) {
     EXPECT_EQ(stitch(c.path), c.stitches);
     EXPECT_EQ(patternSlot(stitchOutSlot).Segments, static_cast<std::int32_t>(c.stitches.size()));
     EXPECT_EQ(stitchOutSlot, 2);
+  }
+}
+
+// A line of a whole number of stitches ends in a whole stitch: the stitch length is held in
+// single precision, and what its rounding leaves past the last whole step is no stitch of its own.
+TEST_F(StitchGeneratorTest, ALineOfAWholeNumberOfStitchesEndsInAWholeStitch) {
+  struct Row {
+    Line line;
+    float stitchLength;
+    std::size_t count;
+  };
+  const Row rows[] = {
+      {{0, 0, 2, 0}, 0.04f, 50},       {{0, 0, 1, 0}, 0.04f, 25},   {{0, 0, 3, 4}, 0.04f, 125},
+      {{0, 0, 3, 4}, 0.1f, 50},
+      {{0, 0, 1.2, 0}, 0.12f, 10},     {{0, 0, 2.8, 0}, 0.07f, 40}, {{0, 0, 1, 0}, 0.25f, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.line.x2 << " x " << row.line.y2 << " at " << row.stitchLength);
+    stitchPrepSettings.stitchLength = row.stitchLength;
+    const std::vector<Line> stitches = stitch({row.line});
+    EXPECT_EQ(stitches.size(), row.count);
+    if (stitches.empty()) continue;
+    // Stitches are written to four decimals: each end is off by up to half of the last.
+    const Line& last = stitches.back();
+    EXPECT_NEAR(std::hypot(last.x2 - last.x1, last.y2 - last.y1), row.stitchLength, 0.00015);
   }
 }
 

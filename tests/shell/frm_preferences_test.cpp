@@ -20,6 +20,7 @@
 #include "platform/modal.h"
 #include "shell/file_helpers.h"
 #include "shell/preferences.h"
+#include "shell/usb_driver_check.h"
 #include "pattern/pattern_edit_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/preferences_fixture.h"
@@ -115,8 +116,8 @@ TEST_F(PreferencesWindowTest, CloseBoxAfterRestoreKeepsDefaultsInMemoryOnly) {
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
 }
 
-// When the copy cannot be written as the window opens, Cancel gives back the saved settings,
-// never those of a copy left from an earlier time.
+// Cancel gives back the settings in force, never those of a copy left on disk from an earlier
+// time, also when nothing can be written as the window opens.
 TEST_F(PreferencesWindowTest, CancelNeverGivesBackACopyFromAnEarlierTime) {
   ltvoLINECOLOR = 7;
   ASSERT_TRUE(writePreferences("tempPreferences"));
@@ -142,6 +143,36 @@ TEST_F(PreferencesWindowTest, OkThatCannotSaveSaysWhichFileAndWhy) {
   const std::string& told = dialogs().asked().back().prompt;
   EXPECT_NE(told.find(preferencesFolder() + "Preferences: File too large"), std::string::npos) << told;
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
+}
+
+// After an OK whose save failed (the disk is full), the settings chosen stay in force: the window
+// opens on them, not on what the file still holds, and its Cancel leaves them in force.
+TEST_F(PreferencesWindowTest, AfterASaveThatFailedShowsAndKeepsTheSettingsInForce) {
+  dialogs().expectMessage("Preferences Not Saved", msgbox::kOk);
+  openWith([](frmPreferences& window) {
+    window.chkRowWrap->click();
+    window.radFileOptions[1]->click();
+    const FileSizeLimit full(64);
+    window.btnOK->click();
+  });
+  ASSERT_EQ(wrapFLAG, 1);
+  ASSERT_EQ(fileLines("Preferences"), savedFile_);
+  motionControlEnabled();  // asked by the About box, the main window's caption and the quit
+  EXPECT_EQ(wrapFLAG, 1);
+  const FileSizeLimit stillFull(64);
+  openWith([](frmPreferences& window) {
+    EXPECT_TRUE(window.chkRowWrap->isChecked());
+    EXPECT_TRUE(window.radFileOptions[1]->isChecked());
+    EXPECT_EQ(window.buttonColor(3), kUserLineColor);
+    window.chkRowWrap->click();
+    window.btnLTVORestore->click();
+    window.btnCancel->click();
+  });
+  EXPECT_EQ(wrapFLAG, 1);
+  EXPECT_EQ(PATTERNFILEOPTIONS, "NAMES");
+  EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
+  EXPECT_EQ(fileLines("Preferences"), savedFile_);
+  EXPECT_FALSE(fileExists(preferencesFolder() + "tempPreferences"));
 }
 
 TEST_F(PreferencesWindowTest, OkSavesWhatTheWindowShows) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stitchpath/plot_object.h"
+#include "stitchpath/stitch_geometry.h"
 #include "stitchpath/stitch_path_fixture.h"
 
 namespace farnolia {
@@ -153,6 +154,35 @@ TEST_F(StitchPathTest, StopsPastHalfAMillionStitchesAndKeepsNoPartialPath) {
   EXPECT_FALSE(result.message.empty());
   EXPECT_EQ(stitches().count, 0);
   EXPECT_EQ(stitches().sections.totalSections(), 0);
+}
+
+// A line of a whole number of stitches ends in a whole stitch, not in a stitch of a hair's length
+// (one of length 0 once held in thousandths) left by the rounding of the steps.
+TEST_F(StitchPathTest, ALineOfAWholeNumberOfStitchesEndsInAWholeStitch) {
+  struct Row {
+    Line line;
+    double perInch;
+    std::int32_t count;
+  };
+  const Row rows[] = {
+      {{0, 0, 6, 0}, 12, 72},   {{0, 0, 0.5, 0}, 12, 6},  {{0, 0, 1.5, 0}, 12, 18},
+      {{0, 0, 2, 0}, 12, 24},   {{0, 0, 2.5, 0}, 12, 30}, {{0, 0, 5, 0}, 12, 60},
+      {{0, 0, 7, 0}, 12, 84},   {{0, 0, 0, 7}, 12, 84},   {{0, 0, 3, 4}, 12, 60},
+      {{1, 1, 4, 5}, 12, 60},   {{0, 0, 1, 0}, 8, 8},     {{0, 0, 3, 4}, 10, 50},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.line.x2 - row.line.x1 << " x " << row.line.y2 - row.line.y1
+                                      << " at " << row.perInch << " per inch");
+    thePlotObject.setStitchesPerInch(row.perInch);
+    stitch({row.line});
+    EXPECT_EQ(stitches().count, row.count);
+    if (stitches().count != row.count) continue;
+    // Stitches hold whole thousandths of an inch: each end is off by up to half of one.
+    const Line last = stitchAt(row.count);
+    EXPECT_NEAR(getLineLength(last.x1, last.y1, last.x2, last.y2), 1 / row.perInch, 0.0015);
+    EXPECT_NEAR(last.x2, row.line.x2, 0.0005);
+    EXPECT_NEAR(last.y2, row.line.y2, 0.0005);
+  }
 }
 
 TEST_F(StitchPathTest, StitchDensityBelowSixReadsAsEight) {
