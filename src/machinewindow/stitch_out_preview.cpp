@@ -17,6 +17,7 @@
 #include "print/stitch_generator.h"
 #include "print/stitch_out_file.h"
 #include "shell/startup.h"
+#include "stitchpath/stitch_geometry.h"
 
 namespace farnolia {
 
@@ -84,7 +85,7 @@ std::int32_t buildPreviewLines() {
 }
 
 bool stitchOutAlongLine(double& x1, double& y1, double x2, double y2, float stitchLength) {
-  while (getDistance(x1, y1, x2, y2) > stitchLength) {
+  while (anotherStitchFits(getDistance(x1, y1, x2, y2), stitchLength)) {
     const double theta = getAngle(x1, y1, x2, y2) * kPi / 180;
     const double ex = x1 + stitchLength * std::cos(theta);
     const double ey = y1 + stitchLength * std::sin(theta);

@@ -120,8 +120,12 @@ TEST_F(StitchOutPreview, SingleLineAndStitchLengths) {
     double length;
     std::int32_t stitches;
   };
-  // A quarter inch: two stitches at 8 per inch and no stitch of length 0.
-  const Case cases[] = {{8, 0.25, 2}, {12, 0.25, 4}, {7, 1.0, 7}};
+  // A quarter inch: two stitches at 8 per inch and no stitch of length 0; lines of a whole
+  // number of stitches (of the stitch length to a thousandth) end in a whole stitch, never in a
+  // hair's breadth of one.
+  const Case cases[] = {{8, 0.25, 2},  {12, 0.25, 4}, {7, 1.0, 7},  {10, 0.5, 5},
+                        {10, 3.0, 30}, {10, 7.0, 70}, {8, 6.0, 48}, {8, 2.5, 20},
+                        {5, 2.0, 10},  {5, 7.0, 35}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.perInch);
     loadRows({{0, 0, c.length, 0, 0}});
