@@ -1,5 +1,6 @@
 #include "machinelink/motor_commands.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "common/number_text.h"
@@ -121,32 +122,53 @@ void sendAndAwaitRefusal(const std::string& name) {
   readMotorAnswers();
 }
 
-// The commands that start the head of the model, with the head's own pauses between them.
-void sendHeadStart() {
+// Waits ms with events flowing, looking at stopAsked() all along; false as soon as it says so.
+bool pauseUnlessStopped(std::int64_t ms, const std::function<bool()>& stopAsked) {
+  constexpr std::int64_t kLookEveryMs = 10;
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    if (stopAsked()) return false;
+    pauseWithEvents(std::min(kLookEveryMs, until - tickCount()));
+  }
+  return !stopAsked();
+}
+
+// The commands that start the head of the model, with the head's own pauses between them. A
+// stop asked meanwhile ends the start where it is (false): the head's later commands (PK GO,
+// ACTIVATE), which would start it running, are never sent after the key.
+bool sendHeadStart(const std::function<bool()>& stopAsked) {
   const int model = headModel();
   if (model == 17) {
     sendAndAwaitRefusal("PK ENTER");
     sendMotorCommand("POT TEST", "240");
   }
+  if (stopAsked()) return false;
   sendAndAwaitRefusal("SEW ON");
   if (model == 16 || model == 18) {
+    if (stopAsked()) return false;
     sendAndAwaitRefusal("PK ENTER");
-    pauseWithEvents(200);
+    if (!pauseUnlessStopped(200, stopAsked)) return false;
     sendAndAwaitRefusal("PK FORCE UP");
-    pauseWithEvents(200);
+    if (!pauseUnlessStopped(200, stopAsked)) return false;
     sendAndAwaitRefusal("PK GO");
   } else if (model == 22) {
-    pauseWithEvents(100);
+    if (!pauseUnlessStopped(100, stopAsked)) return false;
     sendAndAwaitRefusal("FOOT DOWN");
+    if (stopAsked()) return false;
     sendAndAwaitRefusal("ACTIVATE");
   } else {
-    pauseWithEvents(500);
+    return pauseUnlessStopped(500, stopAsked);
   }
+  return true;
 }
 
 }  // namespace
 
 bool sewOn() {
+  return sewOn([] { return false; });
+}
+
+bool sewOn(const std::function<bool()>& stopAsked) {
   sewOffSentAt() = -1;
   bool accepted = true;
   if (sewState == 0) {
@@ -154,13 +176,17 @@ bool sewOn() {
     // off would have the carriage trace the pattern without a stitch. A refusal that comes late
     // (delayed on the cable) is read while a later command of the start waits for its own, and
     // the board does not say which frame it refused: any refusal read before the start is over
-    // has the whole start sent again.
+    // has the whole start sent again. A start given up for a stop is not sent again: the head
+    // counts as on, so that the stop's SEW OFF goes out.
     constexpr int kAttempts = 3;
     accepted = false;
     for (int attempt = 0; attempt < kAttempts && !accepted; ++attempt) {
       readMotorAnswers();
       const std::uint32_t refused = motorRefusals();
-      sendHeadStart();
+      if (!sendHeadStart(stopAsked)) {
+        accepted = true;
+        break;
+      }
       readMotorAnswers();
       accepted = motorRefusals() == refused || !motorConnected();
     }

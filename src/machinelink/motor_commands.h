@@ -43,6 +43,11 @@ bool sendUntilAccepted(const std::string& name);
 // Starts the head; false when the board still refused one of its start commands after
 // sending it again.
 bool sewOn();
+// sewOn for a run, which a stop key may end while the head starts: stopAsked() is looked at
+// between the start's commands and through its pauses, and once it says so nothing more of the
+// start is sent (the head is left for the stop's sewOff to switch off; true unless a refusal
+// came before).
+bool sewOn(const std::function<bool()>& stopAsked);
 void sewOff();
 // sewOff with `meanwhile` run as soon as SEW OFF has gone out (at once when the head is off):
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the

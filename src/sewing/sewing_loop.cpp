@@ -767,6 +767,8 @@ bool lastSeenAt(const CountPoint& point) {
 void settleTheHead() {
   sendMotorCommand("SEW SPEED", "3");
   sendMotorCommand("SEND");
+  // PK GO would set the head running after the key: a stop asked meanwhile ends the start.
+  if (carriageStopAsked()) return;
   if (isPkHead()) {
     pkGo();
   } else if (isEightSeries()) {
@@ -797,12 +799,13 @@ bool startTheHead(std::int32_t n) {
   // Refused three times in all, the start is given up.
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
-  while (sewOn()) {
+  while (sewOn(carriageStopAsked)) {
     // A key pressed while the start commands went out: the stop switches the head off at once.
     if (carriageStopAsked()) return false;
     const std::uint32_t refusedBefore = refusalsSoFar();
     if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
     settleTheHead();
+    if (carriageStopAsked()) return false;
     if (refusalsSoFar() == refusedBefore) return true;
     sewState = 0;
   }
@@ -1338,8 +1341,12 @@ void resumeTheRun() {
   // stands on the stitch, where the ramp's moves go on from.
   if (!writer.open()) {
     nothingSewnSinceTheStart = false;
-    if (!sewOn()) {
+    if (!sewOn(carriageStopAsked)) {
       stopBetweenSteps(resumeStitch, kFrameRefusedFooter);
+      return;
+    }
+    if (carriageStopAsked()) {
+      stopBetweenSteps(resumeStitch);
       return;
     }
     writer.restartAlong(resumeStitch, resumeStitch);

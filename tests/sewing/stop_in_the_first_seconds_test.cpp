@@ -2,59 +2,138 @@
 // 16 and 22: while the board is read, the motors engaged, the head asked for its state and
 // started, and the carriage brought to its stitch (or, later, as the first stitches are sewn). The
 // Stop is never lost, however soon after the start it comes: the carriage stands within 0.5 s of
-// it, and the run ends on the stopped screen.
+// it, and the run ends on the stopped screen. The head's own start (SEW ON, then its commands and
+// pauses) is no exception: a stop pressed while it goes on never leaves the head started after
+// the key, and a head that runs is off within 0.5 s of it.
 
 #include "whole_run_fixture.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace farnolia {
 namespace {
 
-class StopInTheFirstSeconds : public WholeRun {};
+class StopInTheFirstSeconds : public WholeRun {
+ protected:
+  static std::string startNamed(int model, bool resume) {
+    return std::string(resume ? "Resume" : "Start Sewing") + ", head " + std::to_string(model);
+  }
+
+  // Ready to start the run with two START tie-off passes on the link's timing (its latencies
+  // drawn from `linkSeed`): from the at-start screen (Start Sewing) or, after a stop 20
+  // stitches on, from the stopped screen (Resume). The key that starts it.
+  int readyToStart(int model, bool resume, std::uint64_t linkSeed) {
+    readyToSew(model, sectionsPattern(2, 40, 100, 14));
+    if (HasFatalFailure()) return 0;
+    SewParameters.tieOffs = 2;
+    machine->setLinkTiming(SimLinkTiming::realistic(linkSeed));
+    if (!resume) return 8;
+    stopOnceSewn(20);
+    EXPECT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    return 7;
+  }
+
+  // Presses the start key, runs until the machine is at rest, and follows the carriage and the
+  // head from the moment on, when the stop key is pressed.
+  AfterTheMoment stopAt(int startKey, const std::function<bool()>& moment,
+                        const std::function<void()>& onStart = {}) {
+    return followFrom(moment, [&] { machine->display().pressKey(3); },
+                      [&] {
+                        if (onStart) onStart();
+                        ASSERT_TRUE(machine->display().pressKey(startKey));
+                        runFor(1000);
+                        for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+                      });
+  }
+
+  // The commands that set the head running once it is on: PK GO (head 16), ACTIVATE (head 22).
+  std::size_t headStartsTaken() {
+    return motorCommands("PK GO").size() + motorCommands("ACTIVATE").size();
+  }
+
+  void nextCase() {
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+};
 
 TEST_F(StopInTheFirstSeconds, TheCarriageStandsWithinHalfASecondOfTheKey) {
   constexpr std::int64_t kStandWithinMs = 500;
   for (const int model : {16, 22}) {
     for (const bool resume : {false, true}) {
       for (const std::int64_t afterMs : {150, 500, 900, 1400, 2000, 3000}) {
-        const std::string what = std::string(resume ? "Resume" : "Start Sewing") + ", head " +
-                                 std::to_string(model) + ", stop " + std::to_string(afterMs) +
-                                 " ms after the key";
+        const std::string what =
+            startNamed(model, resume) + ", stop " + std::to_string(afterMs) + " ms after the key";
         SCOPED_TRACE(what);
-        ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-        SewParameters.tieOffs = 2;
-        machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(afterMs)));
-        int startKey = 8;
-        if (resume) {
-          stopOnceSewn(20);
-          ASSERT_TRUE(machine->display().pressKey(8));
-          runFor(1000);
-          runUntilScreenLeaves(kSewingScreen);
-          runFor(8000);
-          ASSERT_EQ(currentScreen, kStoppedScreen);
-          startKey = 7;
-        }
+        const int startKey = readyToStart(model, resume, static_cast<std::uint64_t>(afterMs));
+        ASSERT_FALSE(HasFatalFailure());
         std::int64_t startAt = -1;
-        const AfterTheMoment after = followFrom(
-            [&] { return startAt >= 0 && tickCount() - startAt >= afterMs; },
-            [&] { machine->display().pressKey(3); },
-            [&] {
-              startAt = tickCount();
-              ASSERT_TRUE(machine->display().pressKey(startKey));
-              runFor(1000);
-              for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
-            });
+        const AfterTheMoment after =
+            stopAt(startKey, [&] { return startAt >= 0 && tickCount() - startAt >= afterMs; },
+                   [&] { startAt = tickCount(); });
         report(what, after);
         ASSERT_TRUE(after.came);
         EXPECT_LE(after.standstillMs, kStandWithinMs);
         EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
         EXPECT_EQ(faultFlag, 0);
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
+      }
+    }
+  }
+}
+
+// The stop comes a while after the board took SEW ON, as the head's start commands (PK ENTER,
+// PK FORCE UP, PK GO; FOOT DOWN, ACTIVATE) and its pauses go on, or just after them. A command
+// written before the key was read is no fault: the key is read within a frame, and a command
+// written just before it still waits its frame on the link (about 50 ms each).
+TEST_F(StopInTheFirstSeconds, TheHeadIsNeverStartedAfterTheKey) {
+  constexpr std::int64_t kHeadOffWithinMs = 500;
+  constexpr std::int64_t kKeyReadWithinMs = 100;
+  for (const int model : {16, 22}) {
+    for (const bool resume : {false, true}) {
+      for (const std::int64_t afterSewOnMs : {0, 100, 250, 450, 700}) {
+        const std::string what = startNamed(model, resume) + ", stop " +
+                                 std::to_string(afterSewOnMs) + " ms after SEW ON";
+        SCOPED_TRACE(what);
+        const int startKey = readyToStart(model, resume, static_cast<std::uint64_t>(afterSewOnMs) + 1);
+        ASSERT_FALSE(HasFatalFailure());
+        std::size_t sewOnsBefore = 0;
+        std::optional<std::size_t> headStartsOnceRead;
+        std::int64_t sewOnAt = -1, keyAt = -1;
+        Timer onceRead;
+        onceRead.setInterval(1);
+        onceRead.onTick([&] {
+          if (keyAt < 0 || headStartsOnceRead || tickCount() - keyAt < kKeyReadWithinMs) return;
+          headStartsOnceRead = headStartsTaken();
+        });
+        onceRead.setEnabled(true);
+        const AfterTheMoment after = stopAt(
+            startKey,
+            [&] {
+              if (sewOnAt < 0 && motorCommands("SEW ON").size() > sewOnsBefore) sewOnAt = tickCount();
+              if (sewOnAt < 0 || tickCount() - sewOnAt < afterSewOnMs) return false;
+              keyAt = tickCount();
+              return true;
+            },
+            [&] { sewOnsBefore = motorCommands("SEW ON").size(); });
+        onceRead.setEnabled(false);
+        report(what, after);
+        ASSERT_TRUE(after.came);
+        ASSERT_TRUE(headStartsOnceRead.has_value());
+        EXPECT_EQ(headStartsTaken(), *headStartsOnceRead) << "the head was started after the key";
+        EXPECT_LE(after.headLastRunMs, kHeadOffWithinMs);
+        EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+        EXPECT_EQ(faultFlag, 0);
+        nextCase();
       }
     }
   }

@@ -176,6 +176,7 @@ class WholeRun : public SewingOnSim {
     std::int64_t headOffMs = 0;     // from the standstill to the head's last run
     double travelInches = 0;        // of the carriage from the moment to the standstill
     std::size_t movesWritten = 0;   // moves the board took after the moment
+    std::int64_t headLastRunMs = 0; // from the moment to the head's last run (0: never after)
   };
 
   // Looks every millisecond; once `moment` holds, `act` runs and the carriage and the head are
@@ -209,6 +210,7 @@ class WholeRun : public SewingOnSim {
     const std::array<double, 2> to = machine->motor().positionInches();
     after.standstillMs = lastMoving - at;
     after.headOffMs = lastHead - lastMoving;
+    after.headLastRunMs = lastHead - at;
     after.travelInches = std::hypot(to[0] - from[0], to[1] - from[1]);
     after.movesWritten = motorCommands("MOVE").size() - movesBefore;
     return after;
