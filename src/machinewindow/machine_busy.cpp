@@ -8,6 +8,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
 
 namespace farnolia {
 namespace {
@@ -50,7 +51,10 @@ void pollStopKeys() {
     pollDisplay();
     return;
   }
-  KeysOnlyStopScope keysStop([] { requestMachineStop(); });
+  KeysOnlyStopScope keysStop([] {
+    requestMachineStop();
+    answerAKeyWhileTheStopGoesOn();
+  });
   pollDisplay();
 }
 

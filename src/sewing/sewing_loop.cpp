@@ -185,13 +185,23 @@ bool stalledBeforeTheStop() {
   return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
 }
 
+// A pause of the stop's work: the keys pressed meanwhile are read as the key poll reads them,
+// as stops, and answered at once (answerAKeyWhileTheStopGoesOn).
+void pauseReadingStopKeys(std::int64_t ms) {
+  Timer keys;
+  keys.setInterval(kKeyPollMs);
+  keys.onTick([] { pollStopKeys(); });
+  keys.setEnabled(true);
+  pauseWithEvents(ms);
+}
+
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore) {
   needleUp();
-  pauseWithEvents(300);
+  pauseReadingStopKeys(300);
   queryHead();
-  pauseWithEvents(300);
+  pauseReadingStopKeys(300);
   return headStopMessageAfterHeadOff(stalledBefore);
 }
 
@@ -564,7 +574,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
-  pauseWithEvents(500);
+  pauseReadingStopKeys(500);
   takeKeysPressedMeanwhileAsStops();
   return kLoopStopped;
 }
@@ -1475,6 +1485,13 @@ void requestSewStop() {
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
   }
+}
+
+void answerAKeyWhileTheStopGoesOn() {
+  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
+  const std::string& shown = frontPanel.footerShown();
+  if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
+  frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
 }
 
 void cutThreadFromAKey() {

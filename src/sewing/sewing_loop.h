@@ -39,6 +39,9 @@ inline constexpr const char* kMotorsGoingOffFooter = "Motors going off";
 inline constexpr const char* kStartingFooter = "STARTING, KEY STOPS";
 inline constexpr const char* kAutoCutFooter = "CUTTING, KEY STOPS";
 inline constexpr const char* kStoppingFooter = "STOPPING, ONE MOMENT";
+// The footer that answers a key pressed while the stop goes on: the key was taken as a stop
+// (the Stop labels still stand), and the stopped screen's keys come once the stop is done.
+inline constexpr const char* kStopTakenFooter = "STOP TAKEN, WAIT";
 // Whether the last stop of the loop found the carriage off the stitches it was sent along.
 extern bool carriageOffThePath;
 
@@ -107,6 +110,10 @@ void restartProgram();
 void continueAfterTrim();
 void continueSewing();
 void requestSewStop();
+// A key read as a stop while the stop goes on, the stopped screen standing over the sewing
+// screen's Stop keys: the footer answers it, turning between kStoppingFooter and
+// kStopTakenFooter with each key. A footer that tells why the run stopped stays.
+void answerAKeyWhileTheStopGoesOn();
 // Cut Thread from a key of the display board: the footer says it cuts for as long as it does
 // (some 7 s), and a key pressed meanwhile acts once the cut is done.
 void cutThreadFromAKey();

@@ -309,6 +309,71 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
 }
 
 
+// A key of the stopped screen pressed at moments after the stop key, while the stop is made
+// (the head's pause, its diagnosis for head 22, the carriage read) or once its keys stand: the
+// operator sees it taken within 300 ms of its reading (or of the reading due then), the
+// footer turning while the stop goes on, else the key acting.
+TEST_F(StopScreenOnTheLink, AKeyOfTheStoppedScreenIsAnsweredWithin300MsOfItsReading) {
+  constexpr std::int64_t kPollMs = 250;
+  struct Case {
+    int model;
+    int key;
+    std::int64_t afterMs;
+  };
+  const Case cases[] = {
+      {16, 7, 300}, {16, 5, 500}, {16, 2, 700}, {16, 7, 1000},
+      {22, 7, 300}, {22, 5, 700}, {22, 2, 1100}, {22, 8, 1500}, {22, 7, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", key " + std::to_string(c.key) + " " +
+                 std::to_string(c.afterMs) + " ms after the stop key");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(3, 80, 100, 14)));
+    SewParameters.tieOffs = 2;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    SimDisplayBoard& display = machine->display();
+    std::int64_t stopKeyAt = -1, pressedAt = -1, readAt = -1, answeredAt = -1;
+    std::size_t waitingAfterThePress = 0;
+    std::string shown;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      display.advance();
+      if (stopKeyAt < 0) {
+        if (sewnCount() < 20) return;
+        stopKeyAt = tickCount();
+        display.pressKey(3);
+        return;
+      }
+      if (pressedAt < 0) {
+        if (tickCount() - stopKeyAt < c.afterMs || currentScreen != kStoppedScreen) return;
+        shown = visible(display.screen());
+        if (!display.pressKey(c.key)) return;
+        pressedAt = tickCount();
+        waitingAfterThePress = display.bytesWaiting();
+        return;
+      }
+      if (readAt < 0 && display.bytesWaiting() < waitingAfterThePress) readAt = tickCount();
+      if (visible(display.screen()) != shown || machine->motor().moving()) {
+        answeredAt = tickCount();
+        stopTimer.setEnabled(false);
+      }
+    });
+    stopTimer.setEnabled(true);
+    startByKey();
+    runFor(5000);
+    stopTimer.setEnabled(false);
+    ASSERT_GE(pressedAt, 0);
+    const std::int64_t from = readAt >= 0 ? readAt : pressedAt + kPollMs;
+    EXPECT_GE(answeredAt, 0) << "never answered";
+    EXPECT_LE(answeredAt - from, 300) << "pressed " << pressedAt - stopKeyAt
+                                       << " ms after the stop key, read "
+                                       << (readAt >= 0 ? readAt - pressedAt : -1)
+                                       << " ms after it";
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // Whether a label of the display's keys reads `label` (its two lines joined by a blank).
 bool keyReads(const SimScreen& screen, int key, const std::string& label) {
   const SimKeyLabel& shown = screen.keys[static_cast<std::size_t>(key - 1)];
