@@ -300,6 +300,64 @@ TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
   }
 }
 
+// The trace keys and the one-stitch keys after the motors went off and the carriage was pushed
+// by hand, on the link's own timing: the panel says the key was taken as it is read (the trace's
+// screen, or the step's footer), before the motors are engaged where the carriage stands
+// (readings of some 300 ms), and the carriage then goes to the stitch the key asked for. A key
+// read every 250 ms and a first line of some 51 ms: the display changes within 320 ms of the
+// press.
+TEST_F(TraceOnSim, ATraceKeyIsShownTakenAtOnceAfterAHandPush) {
+  constexpr std::int64_t kKeyReadAndLineMs = 320;
+  struct Case {
+    int head;
+    std::int16_t key;
+    std::int32_t resume;
+    const char* shown;  // on a row of the display meanwhile
+  };
+  const Case cases[] = {{16, 5, 20, "TRACING"}, {16, 1, 1, "TRACING"},
+                        {22, 5, 20, "TRACING"}, {22, 1, 1, "TRACING"},
+                        {16, 6, 11, "GOING TO STITCH"}, {22, 2, 9, "GOING TO STITCH"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.head) + ", key " + std::to_string(c.key));
+    connectCalibrated(c.head);
+    fillTable(sectionsPattern(1, 20));
+    atStitchStart(10);
+    resumeStitch = 10;
+    disableMotors();
+    ASSERT_TRUE(machine->motor().pushCarriage(0.2, 0.1));
+    loadktScreen(kResumePointScreen);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.head)));
+    runFor(1000);
+    SimDisplayBoard& display = machine->display();
+    const std::array<std::string, SimTextLayout::kRows> before = display.screen().rows;
+    const std::int64_t keyAt = tickCount();
+    std::int64_t changedMs = -1;
+    bool shown = false;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      display.advance();
+      const std::array<std::string, SimTextLayout::kRows>& rows = display.screen().rows;
+      if (changedMs < 0 && rows != before) changedMs = tickCount() - keyAt;
+      shown = shown || std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+                return row.find(c.shown) != std::string::npos;
+              });
+    });
+    look_.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(c.key));
+    for (int k = 0; k < 300 && (machineBusy() || tickCount() - keyAt < 1000); ++k) runFor(100);
+    look_.setEnabled(false);
+    EXPECT_GE(changedMs, 0);
+    EXPECT_LE(changedMs, kKeyReadAndLineMs);
+    EXPECT_TRUE(shown) << c.shown;
+    EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
+                                                               sewStitchTable(c.resume, 2)}));
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
   connectCalibrated(16);
   fillTable(sectionsPattern(2, 10));
