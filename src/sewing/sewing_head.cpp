@@ -27,9 +27,11 @@ constexpr double kMoveAwayInches = 3;
 constexpr double kMoveAwayBeyondInches = 4;
 constexpr std::int64_t kDefaultPulseMs = 500;
 
+// Whether the head of that model is readied for the needle keys (the needle brought up).
+bool readiedForTheNeedleKeys(int model) { return model == 16 || model == 17 || model == 18; }
+
 void pkHeadReady() {
-  const int model = headModel();
-  if (model == 16 || model == 17 || model == 18) {
+  if (readiedForTheNeedleKeys(headModel())) {
     pkEnter();
     pauseWithEvents(200);
     pkForceUp();
@@ -160,9 +162,13 @@ void sewStartPullBobbin() {
   pkHeadReady();
 }
 
+// The head is readied (some 400 ms) behind the screen the key was pressed on, whose footer says
+// so as the key is read; the needle keys' screen comes once it is done.
 void pkNeedleKeys(std::int16_t comeBackTo) {
   returnScreen = comeBackTo;
-  pkHeadReady();
+  if (readiedForTheNeedleKeys(headModel())) {
+    showWhileTheMachineWorks(kNeedleGoingUpFooter, pkHeadReady);
+  }
 }
 
 double moveAwayTargetX(double savedX) {

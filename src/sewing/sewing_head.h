@@ -13,6 +13,7 @@ inline constexpr std::int32_t kJogStepCounts = 25;
 // The footers while the head works from a key (the keys pressed meanwhile wait for it).
 inline constexpr const char* kStitchingFooter = "Stitching";
 inline constexpr const char* kPullingBobbinFooter = "Pulling bobbin";
+inline constexpr const char* kNeedleGoingUpFooter = "Needle going up";
 
 void pulseTieOff();
 void makeSingleStitch();
