@@ -261,10 +261,20 @@ void sendNeedleUpSewNo() {
   sendMotorCommand("SEND");
 }
 
+// The motors engaged where the carriage stands, the footer saying so meanwhile when they were
+// off: the screen stands unchanged over the key otherwise until the carriage moves.
+bool engagedForTheJog() {
+  if (motorsEnabled) return true;
+  frontPanel.showWhatGoesOn(kMotorsGoingOnFooter);
+  const bool engaged = engageWhereTheCarriageStands();
+  frontPanel.whatGoesOnEnded();
+  return engaged;
+}
+
 void jogCarriage(std::int16_t key) {
   // Pushed by hand while the motors were off: the edge of the area and the needle position
   // taken after the jog count from the counters, which must follow the carriage first.
-  if (!engageWhereTheCarriageStands()) return;
+  if (!engagedForTheJog()) return;
   sewOff();
   double dx = 0, dy = 0;
   switch (key) {

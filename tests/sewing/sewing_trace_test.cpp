@@ -300,32 +300,42 @@ TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
   }
 }
 
-// The trace keys and the one-stitch keys after the motors went off and the carriage was pushed
-// by hand, on the link's own timing: the panel says the key was taken as it is read (the trace's
-// screen, or the step's footer), before the motors are engaged where the carriage stands
-// (readings of some 300 ms), and the carriage then goes to the stitch the key asked for. A key
-// read every 250 ms and a first line of some 51 ms: the display changes within 320 ms of the
-// press.
-TEST_F(TraceOnSim, ATraceKeyIsShownTakenAtOnceAfterAHandPush) {
+// The trace keys, the one-stitch keys and the jog keys after the motors went off and the
+// carriage was pushed by hand, on the link's own timing: the panel says the key was taken as it
+// is read (the trace's screen, or a footer), before the motors are engaged where the carriage
+// stands (readings of some 300 ms), and the carriage then goes where the key asked. A key read
+// every 250 ms and a first line of some 51 ms: the display changes within 320 ms of the press.
+TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
   constexpr std::int64_t kKeyReadAndLineMs = 320;
+  constexpr std::int16_t kJogScreen = 65;
   struct Case {
     int head;
+    std::int16_t screen;
     std::int16_t key;
     std::int32_t resume;
     const char* shown;  // on a row of the display meanwhile
+    const char* move;   // the jog's move; none: the carriage goes to the resume point
   };
-  const Case cases[] = {{16, 5, 20, "TRACING"}, {16, 1, 1, "TRACING"},
-                        {22, 5, 20, "TRACING"}, {22, 1, 1, "TRACING"},
-                        {16, 6, 11, "GOING TO STITCH"}, {22, 2, 9, "GOING TO STITCH"}};
+  const Case cases[] = {
+      {16, kResumePointScreen, 5, 20, "TRACING", nullptr},
+      {16, kResumePointScreen, 1, 1, "TRACING", nullptr},
+      {22, kResumePointScreen, 5, 20, "TRACING", nullptr},
+      {22, kResumePointScreen, 1, 1, "TRACING", nullptr},
+      {16, kResumePointScreen, 6, 11, "GOING TO STITCH", nullptr},
+      {22, kResumePointScreen, 2, 9, "GOING TO STITCH", nullptr},
+      {16, kJogScreen, 5, 10, "MOTORS GOING ON", "MOVE REL -25 0 E E"},
+      {22, kJogScreen, 6, 10, "MOTORS GOING ON", "MOVE REL 0 25 E E"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE("head " + std::to_string(c.head) + ", key " + std::to_string(c.key));
+    SCOPED_TRACE("head " + std::to_string(c.head) + ", screen " + std::to_string(c.screen) +
+                 ", key " + std::to_string(c.key));
     connectCalibrated(c.head);
     fillTable(sectionsPattern(1, 20));
     atStitchStart(10);
     resumeStitch = 10;
     disableMotors();
     ASSERT_TRUE(machine->motor().pushCarriage(0.2, 0.1));
-    loadktScreen(kResumePointScreen);
+    loadktScreen(c.screen);
     machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.head)));
     runFor(1000);
     SimDisplayBoard& display = machine->display();
@@ -350,8 +360,12 @@ TEST_F(TraceOnSim, ATraceKeyIsShownTakenAtOnceAfterAHandPush) {
     EXPECT_LE(changedMs, kKeyReadAndLineMs);
     EXPECT_TRUE(shown) << c.shown;
     EXPECT_EQ(resumeStitch, c.resume);
-    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
-                                                               sewStitchTable(c.resume, 2)}));
+    if (c.move != nullptr) {
+      EXPECT_EQ(motorCommands("MOVE"), std::vector<std::string>{c.move});
+    } else {
+      EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
+                                                                 sewStitchTable(c.resume, 2)}));
+    }
     closeDevices();
     TearDown();
     SetUp();
