@@ -27,9 +27,11 @@ constexpr double kMoveAwayInches = 3;
 constexpr double kMoveAwayBeyondInches = 4;
 constexpr std::int64_t kDefaultPulseMs = 500;
 
+// Whether the head of that model is readied for the needle keys (the needle brought up).
+bool readiedForTheNeedleKeys(int model) { return model == 16 || model == 17 || model == 18; }
+
 void pkHeadReady() {
-  const int model = headModel();
-  if (model == 16 || model == 17 || model == 18) {
+  if (readiedForTheNeedleKeys(headModel())) {
     pkEnter();
     pauseWithEvents(200);
     pkForceUp();
@@ -160,9 +162,13 @@ void sewStartPullBobbin() {
   pkHeadReady();
 }
 
+// The head is readied (some 400 ms) behind the screen the key was pressed on, whose footer says
+// so as the key is read; the needle keys' screen comes once it is done.
 void pkNeedleKeys(std::int16_t comeBackTo) {
   returnScreen = comeBackTo;
-  pkHeadReady();
+  if (readiedForTheNeedleKeys(headModel())) {
+    showWhileTheMachineWorks(kNeedleGoingUpFooter, pkHeadReady);
+  }
 }
 
 double moveAwayTargetX(double savedX) {
@@ -255,10 +261,20 @@ void sendNeedleUpSewNo() {
   sendMotorCommand("SEND");
 }
 
+// The motors engaged where the carriage stands, the footer saying so meanwhile when they were
+// off: the screen stands unchanged over the key otherwise until the carriage moves.
+bool engagedForTheJog() {
+  if (motorsEnabled) return true;
+  frontPanel.showWhatGoesOn(kMotorsGoingOnFooter);
+  const bool engaged = engageWhereTheCarriageStands();
+  frontPanel.whatGoesOnEnded();
+  return engaged;
+}
+
 void jogCarriage(std::int16_t key) {
   // Pushed by hand while the motors were off: the edge of the area and the needle position
   // taken after the jog count from the counters, which must follow the carriage first.
-  if (!engageWhereTheCarriageStands()) return;
+  if (!engagedForTheJog()) return;
   sewOff();
   double dx = 0, dy = 0;
   switch (key) {

@@ -13,6 +13,9 @@ inline constexpr std::int32_t kJogStepCounts = 25;
 // The footers while the head works from a key (the keys pressed meanwhile wait for it).
 inline constexpr const char* kStitchingFooter = "Stitching";
 inline constexpr const char* kPullingBobbinFooter = "Pulling bobbin";
+inline constexpr const char* kNeedleGoingUpFooter = "Needle going up";
+// While the motors are engaged for a jog after they were off (readings of some 300 ms).
+inline constexpr const char* kMotorsGoingOnFooter = "Motors going on";
 
 void pulseTieOff();
 void makeSingleStitch();

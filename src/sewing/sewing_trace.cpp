@@ -133,10 +133,17 @@ bool prepareStepTrace() {
 // the board has room for, the keys read while it waits for room, and no further move once a
 // stop is asked. While the carriage moves every key stops it, within a frame of the key however
 // long the move under way; the trace ends at the last stitch, or the panel says why it ended.
+// Its screen is drawn as the key is taken, before the motors are engaged where the carriage
+// stands (readings that take a while after a hand push): the quilter sees at once that the key
+// was taken, and a key pressed meanwhile is its Stop.
 void continuousTrace(std::int16_t key, int direction) {
   frontPanel.quickDisableButton(key);
-  loadktScreen(kStepTraceScreen);
+  showTheWorkAtOnce(kStepTraceScreen);
   const KeysOnlyStopScope everyKeyStops(requestTraceStop);
+  if (!prepareStepTrace()) {
+    backOnTheResumePointScreen();
+    return;
+  }
   const CountArea area = calibratedCountArea();
   const std::int32_t first = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   const std::int32_t end = direction < 0 ? 1 : lastStitch;
@@ -201,9 +208,19 @@ void oneStitch(int direction) {
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,
                int direction) {
-  if (!prepareStepTrace() || lastStitch < 1) return;
-  if (key == continuousKey) continuousTrace(key, direction);
-  if (key == stepKey) oneStitch(direction);
+  if (key == continuousKey && lastStitch >= 1) {
+    continuousTrace(key, direction);
+    return;
+  }
+  if (key != stepKey) {
+    prepareStepTrace();
+    return;
+  }
+  // The screen stays, and says at once that the key was taken: engaging the motors where the
+  // carriage stands takes a while after a hand push, before anything moves.
+  frontPanel.showWhatGoesOn(kGoingToStitchFooter);
+  if (prepareStepTrace() && lastStitch >= 1) oneStitch(direction);
+  frontPanel.whatGoesOnEnded();
 }
 
 }  // namespace

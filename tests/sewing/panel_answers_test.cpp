@@ -7,6 +7,7 @@
 #include "frontpanel/key_dispatch.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -325,10 +326,11 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
 // the key's next screen is drawn. The motors-off screen comes only once the board has taken
 // MOTOR DISABLE and DISENGAGE.
 TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMeanwhileWait) {
-  enum class From { atStart, bobbin, stopped };
+  enum class From { atStart, bobbin, stopped, resumePoint, jog };
   constexpr std::int16_t kBobbinScreen = 32;
   constexpr std::int16_t kMovedAwayScreen = 3;
   constexpr std::int16_t kMotorsOffScreen = 13;
+  constexpr std::int16_t kJogScreen = 65;
   struct Case {
     const char* what;
     int model;
@@ -353,18 +355,33 @@ TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMean
        kCuttingFooter, {{3, 1500}, {1, 2500}}, kBobbinScreen},
       {"Cut Thread on the stopped screen", 22, From::stopped, 2, kCuttingFooter, {},
        kStoppedScreen},
+      {"the needle keys on the resume point screen", 16, From::resumePoint, 3,
+       kNeedleGoingUpFooter, {}, kBobbinScreen},
+      {"the needle keys on the jog screen", 16, From::jog, 3, kNeedleGoingUpFooter, {},
+       kBobbinScreen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model));
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
     autoTrimCut = 0;
     machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
-    if (c.from == From::stopped) {
+    if (c.from == From::stopped || c.from == From::resumePoint || c.from == From::jog) {
       stopOnceSewn(20);
       ASSERT_TRUE(machine->display().pressKey(8));
       runFor(1000);
       runUntilIdle();
       ASSERT_EQ(currentScreen, kStoppedScreen);
+      // The stopped screen's key 1 goes to the resume point screen, whose key 7 to the jogs.
+      for (const int key : c.from == From::resumePoint ? std::vector<int>{1}
+                           : c.from == From::jog       ? std::vector<int>{1, 7}
+                                                       : std::vector<int>{}) {
+        ASSERT_TRUE(machine->display().pressKey(key));
+        runFor(1000);
+        runUntilIdle();
+      }
+      ASSERT_EQ(currentScreen, c.from == From::resumePoint ? kResumePointScreen
+                               : c.from == From::jog      ? kJogScreen
+                                                          : kStoppedScreen);
     } else if (c.from == From::bobbin) {
       ASSERT_TRUE(machine->display().pressKey(3));
       runFor(1000);

@@ -300,6 +300,78 @@ TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
   }
 }
 
+// The trace keys, the one-stitch keys and the jog keys after the motors went off and the
+// carriage was pushed by hand, on the link's own timing: the panel says the key was taken as it
+// is read (the trace's screen, or a footer), before the motors are engaged where the carriage
+// stands (readings of some 300 ms), and the carriage then goes where the key asked. A key read
+// every 250 ms and a first line of some 51 ms: the display changes within 320 ms of the press.
+TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
+  constexpr std::int64_t kKeyReadAndLineMs = 320;
+  constexpr std::int16_t kJogScreen = 65;
+  struct Case {
+    int head;
+    std::int16_t screen;
+    std::int16_t key;
+    std::int32_t resume;
+    const char* shown;  // on a row of the display meanwhile
+    const char* move;   // the jog's move; none: the carriage goes to the resume point
+  };
+  const Case cases[] = {
+      {16, kResumePointScreen, 5, 20, "TRACING", nullptr},
+      {16, kResumePointScreen, 1, 1, "TRACING", nullptr},
+      {22, kResumePointScreen, 5, 20, "TRACING", nullptr},
+      {22, kResumePointScreen, 1, 1, "TRACING", nullptr},
+      {16, kResumePointScreen, 6, 11, "GOING TO STITCH", nullptr},
+      {22, kResumePointScreen, 2, 9, "GOING TO STITCH", nullptr},
+      {16, kJogScreen, 5, 10, "MOTORS GOING ON", "MOVE REL -25 0 E E"},
+      {22, kJogScreen, 6, 10, "MOTORS GOING ON", "MOVE REL 0 25 E E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.head) + ", screen " + std::to_string(c.screen) +
+                 ", key " + std::to_string(c.key));
+    connectCalibrated(c.head);
+    fillTable(sectionsPattern(1, 20));
+    atStitchStart(10);
+    resumeStitch = 10;
+    disableMotors();
+    ASSERT_TRUE(machine->motor().pushCarriage(0.2, 0.1));
+    loadktScreen(c.screen);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.head)));
+    runFor(1000);
+    SimDisplayBoard& display = machine->display();
+    const std::array<std::string, SimTextLayout::kRows> before = display.screen().rows;
+    const std::int64_t keyAt = tickCount();
+    std::int64_t changedMs = -1;
+    bool shown = false;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      display.advance();
+      const std::array<std::string, SimTextLayout::kRows>& rows = display.screen().rows;
+      if (changedMs < 0 && rows != before) changedMs = tickCount() - keyAt;
+      shown = shown || std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+                return row.find(c.shown) != std::string::npos;
+              });
+    });
+    look_.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(c.key));
+    for (int k = 0; k < 300 && (machineBusy() || tickCount() - keyAt < 1000); ++k) runFor(100);
+    look_.setEnabled(false);
+    EXPECT_GE(changedMs, 0);
+    EXPECT_LE(changedMs, kKeyReadAndLineMs);
+    EXPECT_TRUE(shown) << c.shown;
+    EXPECT_EQ(resumeStitch, c.resume);
+    if (c.move != nullptr) {
+      EXPECT_EQ(motorCommands("MOVE"), std::vector<std::string>{c.move});
+    } else {
+      EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
+                                                                 sewStitchTable(c.resume, 2)}));
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(TraceOnSim, StepTracesAtTheEndsAndOneStitch) {
   connectCalibrated(16);
   fillTable(sectionsPattern(2, 10));
