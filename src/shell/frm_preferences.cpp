@@ -42,13 +42,12 @@ void fillCombo(QComboBox& combo, const std::vector<std::string>& items, const st
 // What the user is told when OK could not save: the settings apply until the program ends, but
 // for a change of the bypass, which a start takes from the file and which so stays as it was.
 std::string notSavedText(bool bypassChosen, const std::string& error) {
-  const bool bypassKept = bypassChosen != (MOTIONCONTROLBYPASS != 0);
-  const std::string bypassNote =
-      !bypassKept ? std::string()
-                  : std::string(", but for Bypass Motion Control, which stays ") +
-                        (MOTIONCONTROLBYPASS != 0 ? "ticked" : "clear") +
-                        ": it takes effect only when Farnolia starts again, and then from the saved "
-                        "file";
+  std::string bypassNote;
+  if (bypassChosen != (MOTIONCONTROLBYPASS != 0)) {
+    bypassNote = std::string(", but for Bypass Motion Control, which stays ") +
+                 (MOTIONCONTROLBYPASS != 0 ? "ticked" : "clear") +
+                 ": it takes effect only when Farnolia starts again, and then from the saved file";
+  }
   return "Your preferences could not be saved to " + preferencesFolder() + kMainName +
          ". They apply until Farnolia ends" + bypassNote + ".\n" + error;
 }

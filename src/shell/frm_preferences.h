@@ -66,7 +66,7 @@ class frmPreferences : public QDialog {
   void btnOK_Click();
 
   std::array<RgbColor, 12> colors_{};
-  // What Cancel puts back in force.
+  // What Cancel, Escape and the close box put back in force.
   PreferenceSettings inForceWhenOpened_;
 };
 
