@@ -159,12 +159,14 @@ void showVirtualPanel(frmVirtualPanel& panel, frmFarnolia& mainWindow) {
 
 // The program folder held for this copy, then made or topped up from the template; on failure
 // (another copy runs on it, or it cannot be prepared) what went wrong, said on the terminal and,
-// once windows can be shown, in a message box.
+// once windows can be shown, in a message box. A folder this copy cannot hold is said the same
+// way, the message box coming once the main window shows.
 std::string prepareProgramFolder(const CommandLineOptions& options, ProgramFolderHold& hold) {
   setProgramFolder(resolveProgramFolder(options.home));
   std::string note;
   const std::string told = prepareProgramFolder(programFolder(), installedProgramTemplate(), hold, &note);
   if (!note.empty()) std::cerr << "farnolia: " << note << "\n";
+  programFolderNote = note;  // told in the main window too, once it shows
   if (!told.empty()) std::cerr << told << "\n";
   return told;
 }
@@ -194,6 +196,7 @@ int runProgram(QApplication& app) {
   const auto panel = makeVirtualPanel(*window);
   window->show();
   if (panel) showVirtualPanel(*panel, *window);
+  tellProgramFolderNote();
   const int status = app.exec();
   machineWindowNeighbour = {};
   return status;

@@ -181,7 +181,7 @@ std::string prepareProgramFolder(const fs::path& folder, const fs::path& templat
     case ProgramFolderHold::Outcome::InUse:
       return programFolderInUseText(folder);
     case ProgramFolderHold::Outcome::NotMarked:
-      if (note) *note = why + "\nAnother copy of Farnolia started on this folder will not be stopped.";
+      if (note) *note = why + ".\nAnother copy of Farnolia started on this folder will not be stopped.";
       break;
     case ProgramFolderHold::Outcome::Held:
       break;

@@ -39,6 +39,19 @@ void fillCombo(QComboBox& combo, const std::vector<std::string>& items, const st
   combo.setCurrentText(qText(shown));
 }
 
+// What the user is told when OK could not save: the settings apply until the program ends, but
+// for a change of the bypass, which a start takes from the file and which so stays as it was.
+std::string notSavedText(bool bypassChosen, const std::string& error) {
+  std::string bypassNote;
+  if (bypassChosen != (MOTIONCONTROLBYPASS != 0)) {
+    bypassNote = std::string(", but for Bypass Motion Control, which stays ") +
+                 (MOTIONCONTROLBYPASS != 0 ? "ticked" : "clear") +
+                 ": it takes effect only when Farnolia starts again, and then from the saved file";
+  }
+  return "Your preferences could not be saved to " + preferencesFolder() + kMainName +
+         ". They apply until Farnolia ends" + bypassNote + ".\n" + error;
+}
+
 }  // namespace
 
 frmPreferences::frmPreferences(QWidget* owner) : QDialog(owner) {
@@ -142,7 +155,7 @@ frmPreferences::frmPreferences(QWidget* owner) : QDialog(owner) {
   connect(btnPREXRestore, &QPushButton::clicked, this, [this] { restoreDefaults(false, false, true); });
   connect(chkMotionControl, &QCheckBox::clicked, this, [this] { chkMotionControl_Click(); });
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   load();
 }
@@ -226,20 +239,19 @@ void frmPreferences::chkMotionControl_Click() {
 }
 
 void frmPreferences::btnOK_Click() {
+  const PreferenceControls chosen = controls();
   std::string error;
-  if (!preferencesFromWindow(controls(), &error)) {
-    warnUser("Preferences Not Saved", "Your preferences could not be saved to " +
-                                          preferencesFolder() + kMainName +
-                                          ". They apply until Farnolia ends.\n" + error);
+  if (!preferencesFromWindow(chosen, &error)) {
+    warnUser("Preferences Not Saved", notSavedText(chosen.chkMotionControl, error));
   }
   applyPatternColors();
   accept();
 }
 
-void frmPreferences::btnCancel_Click() {
+void frmPreferences::reject() {
   putPreferencesInForce(inForceWhenOpened_);
   cleanPatternThumbs();
-  reject();
+  QDialog::reject();
 }
 
 void frmPreferences::showStatus(const std::string& text, const std::string& status) {

@@ -3,7 +3,8 @@
 // The preferences window: the colours of the quilt window, the pattern editor and printing, the
 // pattern editor's switches, the pattern file option and the machine-control bypass. It opens on
 // the settings in force and keeps them aside; OK saves the window's settings to "Preferences";
-// Cancel puts the settings back in force as they were when it opened, whatever the file holds.
+// Cancel, Escape and the close box put the settings back in force as they were when it opened,
+// whatever the file holds.
 
 #include <array>
 #include <string>
@@ -52,6 +53,9 @@ class frmPreferences : public QDialog {
   // Shows the text in the status frame; "Show" makes the frame visible, "Close" hides it.
   void showStatus(const std::string& text, const std::string& status);
 
+  // Cancel, Escape and the close box: the settings in force when the window opened come back.
+  void reject() override;
+
  private:
   void load();
   void showControls(const PreferenceControls& shown);
@@ -60,10 +64,9 @@ class frmPreferences : public QDialog {
   void restoreDefaults(bool farnolia, bool lintavo, bool printExport);
   void chkMotionControl_Click();
   void btnOK_Click();
-  void btnCancel_Click();
 
   std::array<RgbColor, 12> colors_{};
-  // What Cancel puts back in force.
+  // What Cancel, Escape and the close box put back in force.
   PreferenceSettings inForceWhenOpened_;
 };
 

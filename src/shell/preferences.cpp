@@ -420,9 +420,14 @@ bool preferencesFromWindow(const PreferenceControls& window, std::string* error)
   if (window.radFileOptions >= 0 && window.radFileOptions < 3) {
     PATTERNFILEOPTIONS = kFileOptions[window.radFileOptions];
   }
+  const std::int32_t bypassInForce = MOTIONCONTROLBYPASS;
   MOTIONCONTROLBYPASS = window.chkMotionControl ? 1 : 0;
   deriveColors();
-  return writePreferences("Preferences", error);
+  if (writePreferences("Preferences", error)) return true;
+  // The bypass takes effect as a start reads it from the file: one that could not be saved would
+  // be lost at the next start, so it stays as it was, as the file still holds it.
+  MOTIONCONTROLBYPASS = bypassInForce;
+  return false;
 }
 
 void preferencesToWindow(PreferenceControls& window) {

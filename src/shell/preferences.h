@@ -133,13 +133,16 @@ struct PreferenceSettings {
   float ltvoHANDLESCALE = 0.4f;
   std::string PATTERNFILEOPTIONS;
   std::int32_t MOTIONCONTROLBYPASS = 0;
+
+  bool operator==(const PreferenceSettings&) const = default;
 };
 PreferenceSettings preferencesInForce();
 // Puts the settings in force and derives the colours.
 void putPreferencesInForce(const PreferenceSettings& settings);
 
 // Takes the settings from the window, derives the colours and writes "Preferences" (false, and
-// *error naming the file and the reason, when it cannot be written).
+// *error naming the file and the reason, when it cannot be written: the settings taken stay in
+// force, but for the machine-control bypass, which keeps the value the file still holds).
 bool preferencesFromWindow(const PreferenceControls& window, std::string* error = nullptr);
 // Shows the colours, "Wrap Rows", the pattern file option and the bypass.
 void preferencesToWindow(PreferenceControls& window);

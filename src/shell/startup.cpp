@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <iterator>
+#include <utility>
 
 #include "documents/document_startup.h"
 #include "documents/undo_snapshots.h"
@@ -33,6 +34,7 @@ std::int32_t plotModeOther = 0;
 StitchPrepSettings stitchPrepSettings;
 std::string serialBuffer;
 std::int32_t ftStatus = -1;
+std::string programFolderNote;
 MachineLinkSteps machineLinkSteps;
 
 namespace {
@@ -160,6 +162,12 @@ StartResult startProgram(const StartupSteps& steps) {
   runStep(steps.createMissingPatternThumbs);
   closeSplash();
   return StartResult::Running;
+}
+
+void tellProgramFolderNote() {
+  if (programFolderNote.empty()) return;
+  const std::string note = std::exchange(programFolderNote, std::string());
+  warnUser("Farnolia", note);
 }
 
 bool quitProgram() {

@@ -73,6 +73,13 @@ enum class StartResult { Running, EndProgram };
 // old installation transferred, or Cancel to the connection message).
 StartResult startProgram(const StartupSteps& steps);
 
+// What the user is told of the program folder once the main window shows: set where this copy
+// could not hold its folder (the lock file cannot be made there), so that another copy started
+// on it would not be stopped. Empty when there is nothing to tell.
+extern std::string programFolderNote;
+// Tells programFolderNote in a message box, once: it is forgotten as it is told.
+void tellProgramFolderNote();
+
 // The main window's unload: asks the save question first; Cancel (false) keeps the program
 // running with the boards untouched. Otherwise the boards are closed when machine control is
 // on, and true tells the caller to end the program. While the machine works the quit only

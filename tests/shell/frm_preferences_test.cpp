@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,14 +110,63 @@ TEST_F(PreferencesWindowTest, CancelGivesBackTheColoursFromBeforeTheWindowOpened
   }
 }
 
-TEST_F(PreferencesWindowTest, CloseBoxAfterRestoreKeepsDefaultsInMemoryOnly) {
-  openWith([](frmPreferences& window) {
-    window.btnFarnRestore->click();
-    window.close();
-  });
-  EXPECT_EQ(farnPATTERNLINECOLOR, 100 + 256 * 100 + 65536 * 100);
-  EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
-  EXPECT_EQ(fileLines("Preferences"), savedFile_);
+// What the window system does when the user clicks the close box.
+void clickCloseBox(QWidget& window) {
+  QCloseEvent closeBox;
+  QCoreApplication::sendEvent(window.windowHandle(), &closeBox);
+}
+
+// Every way of leaving without OK (Cancel, Escape, the close box) puts back exactly the settings
+// in force when the window opened, after Restore Defaults of each group and after changes of
+// every other control; the file is left alone and the next opening shows the settings again.
+TEST_F(PreferencesWindowTest, CancelEscapeAndTheCloseBoxPutBackTheSettingsInForce) {
+  struct Way {
+    const char* name;
+    std::function<void(frmPreferences&)> leave;
+  };
+  const Way ways[] = {
+      {"Cancel", [](frmPreferences& window) { window.btnCancel->click(); }},
+      {"Escape", [](frmPreferences& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"close box", [](frmPreferences& window) { clickCloseBox(window); }},
+  };
+  const std::function<void(frmPreferences&)> changes[] = {
+      [](frmPreferences& window) { window.btnFarnRestore->click(); },
+      [](frmPreferences& window) { window.btnLTVORestore->click(); },
+      [](frmPreferences& window) { window.btnPREXRestore->click(); },
+      [](frmPreferences& window) {
+        window.btnFarnRestore->click();
+        window.btnLTVORestore->click();
+        window.btnPREXRestore->click();
+        window.btnColorSelect[3]->click();  // chosen: 7
+        window.chkRowWrap->click();
+        window.chkAutoContinuous->click();
+        window.chkBoost->click();
+        window.cmbLineWidth->setCurrentText("3");
+        window.cmbHandleSize->setCurrentText("Large");
+        window.radFileOptions[2]->click();
+      },
+  };
+  const PreferenceSettings opened = preferencesInForce();
+  for (const Way& way : ways) {
+    for (std::size_t change = 0; change < std::size(changes); ++change) {
+      SCOPED_TRACE(std::string(way.name) + ", change " + std::to_string(change));
+      if (change == 3) dialogs().expectColor(7);
+      openWith([&](frmPreferences& window) {
+        changes[change](window);
+        way.leave(window);
+        EXPECT_FALSE(window.isVisible());
+      });
+      EXPECT_TRUE(preferencesInForce() == opened);
+      EXPECT_EQ(farnPATTERNLINECOLOR, kUserQuiltLineColor);
+      EXPECT_EQ(fileLines("Preferences"), savedFile_);
+      openWith([](frmPreferences& window) {
+        EXPECT_EQ(window.buttonColor(0), kUserQuiltLineColor);
+        EXPECT_EQ(window.buttonColor(3), kUserLineColor);
+        EXPECT_EQ(window.buttonColor(4), kUserNodeColor);
+        window.btnCancel->click();
+      });
+    }
+  }
 }
 
 // Cancel gives back the settings in force, never those of a copy left on disk from an earlier
@@ -173,6 +226,48 @@ TEST_F(PreferencesWindowTest, AfterASaveThatFailedShowsAndKeepsTheSettingsInForc
   EXPECT_EQ(ltvoLINECOLOR, kUserLineColor);
   EXPECT_EQ(fileLines("Preferences"), savedFile_);
   EXPECT_FALSE(fileExists(preferencesFolder() + "tempPreferences"));
+}
+
+// The bypass the program acts on (the About box, the main window's caption and the quit ask
+// motionControlEnabled) is the one the window shows, before and after they ask, whether OK saved
+// the box or could not: a start takes the bypass from the file, so one not saved stays as it was,
+// and the message says so.
+TEST_F(PreferencesWindowTest, TheBypassShownIsTheBypassActedOnWhetherTheSaveWorkedOrNot) {
+  for (int inFile : {0, 1}) {
+    for (bool saves : {true, false}) {
+      SCOPED_TRACE("bypass " + std::to_string(inFile) + (saves ? ", saved" : ", not saved"));
+      MOTIONCONTROLBYPASS = inFile;
+      ASSERT_TRUE(writePreferences("Preferences"));
+      dialogs().expectMessage("Farnolia", msgbox::kOk,
+                              "Complete setting your preferences, then re-start Farnolia");
+      if (!saves) dialogs().expectWarning("Preferences Not Saved");
+      openWith([saves](frmPreferences& window) {
+        window.chkMotionControl->click();
+        std::optional<FileSizeLimit> full;
+        if (!saves) full.emplace(64);
+        window.btnOK->click();
+      });
+      const int inForce = saves ? 1 - inFile : inFile;
+      for (int asked = 0; asked < 2; ++asked) {
+        bool shown = false;
+        openWith([&shown](frmPreferences& window) {
+          shown = window.chkMotionControl->isChecked();
+          window.btnCancel->click();
+        });
+        EXPECT_EQ(shown, inForce == 1) << "asked " << asked;
+        EXPECT_EQ(motionControlEnabled(), inForce == 0) << "asked " << asked;
+      }
+      EXPECT_TRUE(hasLine("Preferences", "MOTIONCONTROLBYPASS " + std::to_string(inForce)));
+      if (!saves) {
+        const std::string& told = dialogs().asked().back().prompt;
+        EXPECT_NE(told.find(std::string("but for Bypass Motion Control, which stays ") +
+                            (inFile == 1 ? "ticked" : "clear") +
+                            ": it takes effect only when Farnolia starts again"),
+                  std::string::npos)
+            << told;
+      }
+    }
+  }
 }
 
 TEST_F(PreferencesWindowTest, OkSavesWhatTheWindowShows) {

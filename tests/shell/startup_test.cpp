@@ -19,6 +19,7 @@
 #include "quilt/quilt.h"
 #include "shell/frm_splash.h"
 #include "shell/preferences.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -121,6 +122,31 @@ TEST_F(StartupTest, TheDefaultLinkFindsNoBoardsAndASuccessfulOpeningRunsTheFirmw
   EXPECT_EQ(start(), StartResult::Running);
   EXPECT_EQ(firmwareChecks, 1);
   EXPECT_TRUE(dialogs().asked().empty());
+}
+
+// A folder whose lock file cannot be made (here no room for it, as on a full disk or a read-only
+// folder) is used all the same; the user is told so in a message box, once, not only on the
+// terminal: another copy started on the folder would not be stopped.
+TEST(ProgramFolderNoteTest, AFolderThisCopyCannotHoldIsToldOnceInAMessageBox) {
+  const TempFolder home;
+  const TempFolder emptyTemplate;
+  ProgramFolderHold hold;
+  {
+    const FileSizeLimit noRoom(0);
+    ASSERT_EQ(prepareProgramFolder(home / "H", emptyTemplate.path(), hold, &programFolderNote), "");
+  }
+  ASSERT_FALSE(hold.held());
+  dialogs().expectWarning("Farnolia");
+  tellProgramFolderNote();
+  tellProgramFolderNote();
+  ASSERT_EQ(dialogs().asked().size(), 1u);
+  const std::string& told = dialogs().asked()[0].prompt;
+  EXPECT_NE(told.find("Cannot make the lock file " + (home / "H" / kProgramFolderLockName).string()),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("Another copy of Farnolia started on this folder will not be stopped."),
+            std::string::npos)
+      << told;
 }
 
 TEST(ConnectFailureTextTest, EightLinesJoinedByCrLf) {

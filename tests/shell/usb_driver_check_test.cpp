@@ -73,10 +73,12 @@ void loadThenFinish(QWidget& shown) {
   QTest::mouseClick(window.btnEnd, Qt::LeftButton);
 }
 
-TEST_F(DriverCheckTest, MotionControlFollowsTheBypassInThePreferencesFile) {
+// Machine control follows the bypass that the start reads from the preferences file.
+TEST_F(DriverCheckTest, MotionControlFollowsTheBypassTheStartReadFromThePreferencesFile) {
   for (int bypass : {1, 0}) {
     setBypass(bypass);
-    MOTIONCONTROLBYPASS = 1 - bypass;  // what the file says wins
+    MOTIONCONTROLBYPASS = 1 - bypass;  // before the start: the file's comes in force
+    initPreferences();
     EXPECT_EQ(motionControlEnabled(), bypass == 0) << "bypass " << bypass;
   }
 }
