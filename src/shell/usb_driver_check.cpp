@@ -56,9 +56,12 @@ bool usbAccessNeeded = true;
 bool boardsSimulated = false;
 
 bool motionControlEnabled() {
-  // The bypass in force is the one the file held at the start or the one saved since: the
-  // Preferences window puts a new bypass in force only once the file holds it. The file is not
-  // read again here, so the bypass the program acts on is the one the window shows.
+  // The bypass is taken as the preferences file holds it; every other setting stays as it is in
+  // force, which the file need not hold (a save that failed leaves them in force).
+  PreferenceSettings inForce = preferencesInForce();
+  readPreferences("Preferences");
+  inForce.MOTIONCONTROLBYPASS = MOTIONCONTROLBYPASS;
+  putPreferencesInForce(inForce);
   return machineBoardsPresent && MOTIONCONTROLBYPASS != 1;
 }
 

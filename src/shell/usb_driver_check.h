@@ -18,8 +18,8 @@ extern bool usbAccessNeeded;
 // True when the boards are the simulated ones (--machine sim): the connection texts say so.
 extern bool boardsSimulated;
 
-// True when machine control is on: boards are present and the bypass in force (read from the
-// main preferences file at the start, changed by a saved Preferences window) is not set.
+// True when machine control is on; reads the bypass from the main preferences file on every
+// call (the other settings in force stay as they are).
 bool motionControlEnabled();
 
 // Set by installUsbDriver when the installer ran and ended successfully.

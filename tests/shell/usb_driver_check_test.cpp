@@ -73,12 +73,10 @@ void loadThenFinish(QWidget& shown) {
   QTest::mouseClick(window.btnEnd, Qt::LeftButton);
 }
 
-// Machine control follows the bypass that the start reads from the preferences file.
-TEST_F(DriverCheckTest, MotionControlFollowsTheBypassTheStartReadFromThePreferencesFile) {
+TEST_F(DriverCheckTest, MotionControlFollowsTheBypassInThePreferencesFile) {
   for (int bypass : {1, 0}) {
     setBypass(bypass);
-    MOTIONCONTROLBYPASS = 1 - bypass;  // before the start: the file's comes in force
-    initPreferences();
+    MOTIONCONTROLBYPASS = 1 - bypass;  // what the file says wins
     EXPECT_EQ(motionControlEnabled(), bypass == 0) << "bypass " << bypass;
   }
 }
