@@ -273,7 +273,12 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
       const AfterTheAsk after = afterTheAsk(askedAt);
       EXPECT_LE(after.headOffMs, kStopWithinMs);
       EXPECT_LE(after.standingMs, kStopWithinMs);
-      if (!moment.runTest) {
+      // Stopped short: the rectangle not whole; the Run Test's move not carried out, and nothing
+      // measured.
+      if (moment.runTest) {
+        EXPECT_NE(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{2300, 2300}));
+        EXPECT_EQ(window->Label1[0]->text(), "X:");
+      } else {
         EXPECT_NE(sewn(), rectangleStitches(start[0], start[1]));
       }
       expectLetGoStanding();
