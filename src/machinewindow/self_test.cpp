@@ -321,12 +321,8 @@ void selfTestOpening() {
 void selfTestClosing() {
   if (!headIs(22)) return;
   footUp();
-  // The foot's time is the head's own: a key pressed meanwhile does not cut it short.
-  const std::int64_t until = tickCount() + kFootUpMs;
-  while (tickCount() < until) {
-    pollStopKeys();
-    pumpEvents();
-  }
+  // The keys are read meanwhile: a stop asked (a key, a close) ends the wait, as at a jog's start.
+  waitUnlessStopped(kFootUpMs);
   pkReset();
 }
 
