@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -22,6 +23,7 @@
 #include "pattern/helpers.h"
 #include "platform/modal.h"
 #include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
 
 namespace farnolia {
 namespace {
@@ -29,6 +31,9 @@ namespace {
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string countCaption(double value) { return "  " + std::to_string(static_cast<long long>(value)); }
+
+// The caption of a motor test's button while the test runs: a click then stops it.
+const QString kStopCaption = QStringLiteral("Stop");
 
 }  // namespace
 
@@ -86,7 +91,10 @@ frmKtSelfTest::frmKtSelfTest(QWidget* owner) : QDialog(owner) {
   motorGrid->addWidget(Label1[3], 2, 2);
   motorGrid->addWidget(btnRunMotors, 3, 0, 1, 3);
   connect(btnMotorEngage, &QPushButton::clicked, this, [this] { guarded([this] { toggleMotors(); }); });
-  connect(btnRunMotors, &QPushButton::clicked, this, [this] { guarded([this] { runTest(); }); });
+  connect(btnRunMotors, &QPushButton::clicked, this, [this] {
+    if (stopClicked(btnRunMotors)) return;
+    guarded([this] { runTest(); });
+  });
   groups->addWidget(motors, 0, 1);
 
   auto* sewing = new QGroupBox("Sewing", this);
@@ -95,8 +103,9 @@ frmKtSelfTest::frmKtSelfTest(QWidget* owner) : QDialog(owner) {
   btnStartSewing = new QPushButton("Start Sewing", sewing);
   sewingLayout->addWidget(btnStartSewing);
   connect(btnStartSewing, &QPushButton::clicked, this, [this] {
-    guarded([] {
-      if (motorConnected()) sewTestRectangle();
+    if (stopClicked(btnStartSewing)) return;
+    guarded([this] {
+      if (motorConnected()) runStoppable(btnStartSewing, [] { sewTestRectangle(); });
     });
   });
   groups->addWidget(sewing, 1, 0);
@@ -155,6 +164,9 @@ void frmKtSelfTest::guarded(Work work) {
     return;
   }
   busy_ = true;
+  // The operator's click starts afresh: a stop asked before it, that no stop took up, is
+  // forgotten.
+  if (!machineBusy()) clearStopForFreshStart();
   const MachineBusyScope machine;
   try {
     work();
@@ -170,6 +182,20 @@ void frmKtSelfTest::guarded(Work work) {
     }
   }
   busy_ = false;
+}
+
+template <typename Test>
+void frmKtSelfTest::runStoppable(QPushButton* button, Test test) {
+  const QString caption = button->text();
+  button->setText(kStopCaption);
+  const auto restore = qScopeGuard([button, caption] { button->setText(caption); });
+  test();
+}
+
+bool frmKtSelfTest::stopClicked(QPushButton* button) {
+  if (button->text() != kStopCaption) return false;
+  requestMachineStop();
+  return true;
 }
 
 void frmKtSelfTest::getSwitches() {
@@ -195,7 +221,8 @@ void frmKtSelfTest::toggleMotors() {
 
 void frmKtSelfTest::runTest() {
   if (!motorConnected()) return;
-  const MotorTestResult result = runMotorTest();
+  MotorTestResult result;
+  runStoppable(btnRunMotors, [&result] { result = runMotorTest(); });
   if (!result.ran) return;
   Label1[0]->setText(qs("X:" + countCaption(result.commandedX)));
   Label1[1]->setText(qs("Y:" + countCaption(result.commandedY)));

@@ -48,6 +48,11 @@ class frmKtSelfTest : public QDialog {
  private:
   template <typename Work>
   void guarded(Work work);
+  // A motor test from its button, which reads "Stop" while the test runs.
+  template <typename Test>
+  void runStoppable(QPushButton* button, Test test);
+  // A click on a test's button while it reads "Stop": the test is asked to stop (true).
+  bool stopClicked(QPushButton* button);
   void getSwitches();
   void toggleMotors();
   void runTest();

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <system_error>
 
-#include "common/rounding.h"
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
 #include "machinelink/display_commands.h"
@@ -19,25 +20,148 @@
 #include "platform/program_folder.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
+#include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
 #include "shell/startup.h"
 
 namespace farnolia {
 namespace {
 
 inline constexpr std::int16_t kSelfTestScreen = 69;
+// After the last move the carriage is given this long before the encoders are read and the
+// motors go off.
+constexpr std::int64_t kSettleMs = 500;
+// The 8-series head's time to lift its foot before it is reset.
+constexpr std::int64_t kFootUpMs = 500;
 
-std::string countText(double value) {
-  return std::to_string(static_cast<long long>(roundHalfEven(value)));
+// One straight line of a test, in motor counts.
+struct TestLine {
+  double x1, y1, x2, y2;
+};
+
+// A move of a test line, through the run's writer; false once it stopped writing.
+bool moveAbs(double x, double y, int speed) {
+  const std::string letter = speedLetter(speed);
+  return runWriter().move(x, y, letter, letter);
 }
 
-std::string speedLetterText(int speed) { return std::string(1, static_cast<char>(64 + speed)); }
-
-void moveAbs(double x, double y, int speed) {
-  // Once a stop is asked the test writes no further move.
-  if (carriageStopAsked()) return;
-  const std::string letter = speedLetterText(speed);
-  sendMotorCommand("Move Abs", countText(x), countText(y), letter, letter);
+// How the wait for the test's last moves ended, as the writer tells its faults.
+WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer) {
+  switch (wait) {
+    case CarriageWait::arrived:
+      return WriterFault::none;
+    case CarriageWait::stopAsked:
+      return WriterFault::stopAsked;
+    case CarriageWait::refused:
+      return WriterFault::refused;
+    case CarriageWait::onLimitSwitch:
+      return WriterFault::onLimitSwitch;
+    case CarriageWait::gaveUp:
+      return WriterFault::noAnswer;
+    case CarriageWait::stood:
+      return WriterFault::dropped;
+    case CarriageWait::offTheMoves:
+      return writer.fault();
+  }
+  return WriterFault::none;
 }
+
+// The moves of a test along `lines`, from where the carriage stands at the first line's start,
+// written through the run's writer (which checks every answer of the board) and waited for:
+// none once the carriage has carried out every move and stands at the last one's end; else
+// what stopped them (a stop asked, a fault of the board or of the link), the moves not yet
+// written dropped.
+WriterFault moveAlong(std::span<const TestLine> lines) {
+  MoveWriter& writer = runWriter();
+  writer.restart(lines.front().x1, lines.front().y1);
+  for (const TestLine& line : lines) {
+    if (!sewTestLine(line.x1, line.y1, line.x2, line.y2)) break;
+  }
+  WriterFault fault = writer.fault();
+  if (fault == WriterFault::none) fault = faultOfTheWait(waitForTheWrittenMoves(writer), writer);
+  writer.close();
+  return fault;
+}
+
+// The head off and the carriage standing at the end of a test's moves. Carried out, the head
+// goes off where they ended and the carriage is given kSettleMs. Stopped short, the carriage is
+// stopped where it is, the head goes off at once, and the carriage is waited for until it
+// stands (unless the board gives no answer, which would not tell). Answers the moves' fault, or
+// stopAsked for a stop asked in the settling time.
+WriterFault standTheCarriage(WriterFault fault) {
+  if (fault == WriterFault::none) {
+    sewOff();
+    return waitUnlessStopped(kSettleMs) ? WriterFault::none : WriterFault::stopAsked;
+  }
+  haltCarriage();
+  sewOff([fault] {
+    if (fault != WriterFault::noAnswer) waitForCarriageToStand();
+  });
+  return fault;
+}
+
+// Why a test stopped short, as the run tells it: the footer on the display board (none: the way
+// off a limit switch) and the window's words.
+struct StopReason {
+  const char* footer;
+  const char* words;
+};
+
+// None for moves carried out and for the operator's stop.
+std::optional<StopReason> reasonOf(WriterFault fault, StopCauses causes) {
+  switch (fault) {
+    case WriterFault::none:
+      return std::nullopt;
+    case WriterFault::stopAsked:
+      if (!causes.has(StopCause::linkFault)) return std::nullopt;
+      return StopReason{kFrameRefusedFooter, "the link to the boards failed"};
+    case WriterFault::refused:
+      return StopReason{kFrameRefusedFooter,
+                        "the motor board refused a move (a frame damaged on the cable)"};
+    case WriterFault::noAnswer:
+      return StopReason{kNoPositionFooter, "the motor board did not answer"};
+    case WriterFault::onLimitSwitch:
+      return StopReason{nullptr, "the carriage reached a limit switch"};
+    case WriterFault::offThePath:
+      return StopReason{kOffThePathFooter, "the carriage was not on the test's moves"};
+    case WriterFault::dropped:
+      return StopReason{kNotArrivedFooter, "the carriage stood short of the test's moves"};
+  }
+  return std::nullopt;
+}
+
+// Once the motors are off: every stop asked meanwhile is taken up by this one, and a fault is
+// said on the display board (red, its footer) and, from the window, in a message.
+void tellWhyItStopped(WriterFault fault, bool inTheWindow) {
+  const std::optional<StopReason> reason = reasonOf(fault, takeUpStop());
+  if (!reason) return;
+  if (displayConnected()) {
+    if (reason->footer == nullptr) {
+      showLimitMessage();
+    } else {
+      frontPanel.setBackLight("red");
+      frontPanel.changeFooterText(reason->footer);
+    }
+  }
+  if (inTheWindow) {
+    askUser("Motor Test",
+            std::string("The test stopped: ") + reason->words +
+                ". The carriage was stopped and the motors are off.",
+            "OK", "", "");
+  }
+}
+
+// While the carriage moves for a test, a key of the display board only stops it, whoever reads
+// the key (the key poll runs while the window is open).
+class KeysStopTheTest {
+ public:
+  KeysStopTheTest() : keys_([] { requestMachineStop(); }) {}
+
+ private:
+  KeysOnlyStopScope keys_;
+};
 
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }
 
@@ -70,27 +194,29 @@ bool headIs(int model) { return headModel() == model; }
 
 }  // namespace
 
-void sewTestLine(double x1, double y1, double x2, double y2) {
+bool sewTestLine(double x1, double y1, double x2, double y2) {
   const double d = getDistance(x1, y1, x2, y2);
-  if (d == 0) return;
+  if (d == 0) return true;
+  MoveWriter& writer = runWriter();
+  if (!writer.open()) writer.restart(x1, y1);
   const double n = d > 100 ? d / 100 : 1;
   const double rx = (x2 - x1) / n;
   const double ry = (y2 - y1) / n;
   if (n < 12) {
-    moveAbs(x2, y2, 5);
+    if (!moveAbs(x2, y2, 5)) return false;
   } else {
-    const auto at = [&](double i, int speed) { moveAbs(x1 + i * rx, y1 + i * ry, speed); };
+    const auto at = [&](double i, int speed) { return moveAbs(x1 + i * rx, y1 + i * ry, speed); };
     static constexpr std::array<int, 6> rampUp = {4, 7, 10, 13, 16, 19};
-    for (std::size_t i = 0; i < rampUp.size(); ++i) at(static_cast<double>(i), rampUp[i]);
-    at(n - 5, 22);
+    for (std::size_t i = 0; i < rampUp.size(); ++i) {
+      if (!at(static_cast<double>(i), rampUp[i])) return false;
+    }
+    if (!at(n - 5, 22)) return false;
     static constexpr std::array<int, 5> rampDown = {22, 19, 16, 13, 10};
-    for (std::size_t k = 0; k < rampDown.size(); ++k) at(n - 4 + static_cast<double>(k), rampDown[k]);
+    for (std::size_t k = 0; k < rampDown.size(); ++k) {
+      if (!at(n - 4 + static_cast<double>(k), rampDown[k])) return false;
+    }
   }
-  if (carriageStopAsked()) {
-    commandBuffer.clear();
-    return;
-  }
-  sendMotorCommand("Send");
+  return writer.flush();
 }
 
 bool selfTestPointAllowed(double x, double y) {
@@ -108,6 +234,7 @@ LimitSwitchBoxes readLimitSwitches() {
 }
 
 MotorTestResult runMotorTest(bool askOperator) {
+  const MachineBusyScope busy;
   MotorTestResult result;
   // The operator moves the carriage by hand: off whatever the program believes them to be.
   switchMotorsOff();
@@ -130,23 +257,30 @@ MotorTestResult runMotorTest(bool askOperator) {
       return result;
     }
   }
+  const KeysStopTheTest keysStop;
   enableMotors();
   sendMotorCommand("SET ORIGIN");
   sendMotorCommand("SEND");
   forgetCalibratedArea();
   double x0 = 0, y0 = 0;
   getMotorPosition(x0, y0);
-  sewTestLine(x0, y0, x0 + kSelfTestLongCounts, y0 + kSelfTestLongCounts);
-  sleepMs(500);
-  result.ran = true;
-  result.commandedX = x0 + kSelfTestLongCounts;
-  result.commandedY = y0 + kSelfTestLongCounts;
-  getEncoderPosition(result.encoderX, result.encoderY);
-  disableMotors();
+  const TestLine diagonal{x0, y0, x0 + kSelfTestLongCounts, y0 + kSelfTestLongCounts};
+  const WriterFault fault = standTheCarriage(moveAlong({&diagonal, 1}));
+  if (fault == WriterFault::none) {
+    result.ran = true;
+    result.commandedX = diagonal.x2;
+    result.commandedY = diagonal.y2;
+    getEncoderPosition(result.encoderX, result.encoderY);
+  } else {
+    result.stopped = true;
+  }
+  switchMotorsOff();
+  tellWhyItStopped(fault, askOperator);
   return result;
 }
 
 bool sewTestRectangle() {
+  const MachineBusyScope busy;
   switchMotorsOff();
   askUser("Motor Test",
           "Move Sewing Maching to center of sewing area. (This test will sew a small rectangle)",
@@ -156,24 +290,26 @@ bool sewTestRectangle() {
     askUser("Motor Test", "The motor board did not report its position.", "OK", "", "");
     return false;
   }
-  const std::array<std::array<double, 2>, 4> corners = {{{x0, y0},
-                                                         {x0 + kSelfTestLongCounts, y0},
-                                                         {x0 + kSelfTestLongCounts, y0 + kSelfTestShortCounts},
-                                                         {x0, y0 + kSelfTestShortCounts}}};
-  for (const auto& corner : corners) {
-    if (refuseOutsideArea(corner[0], corner[1])) return false;
+  const double x1 = x0 + kSelfTestLongCounts, y1 = y0 + kSelfTestShortCounts;
+  const std::array<TestLine, 4> sides = {{{x0, y0, x1, y0},
+                                          {x1, y0, x1, y1},
+                                          {x1, y1, x0, y1},
+                                          {x0, y1, x0, y0}}};
+  for (const TestLine& side : sides) {
+    if (refuseOutsideArea(side.x1, side.y1)) return false;
   }
+  const KeysStopTheTest keysStop;
   enableMotors();
-  sewOn();
-  for (std::size_t k = 0; k < corners.size() && !carriageStopAsked(); ++k) {
-    const auto& from = corners[k];
-    const auto& to = corners[(k + 1) % corners.size()];
-    sewTestLine(from[0], from[1], to[0], to[1]);
-  }
-  sewOff();
-  sleepMs(500);
-  disableMotors();
-  if (headIs(22)) cutThread();
+  // A stop asked while the head starts leaves the rest of its start unsent. A start the board
+  // still refused after it was sent again would have the carriage go round without a stitch.
+  const bool headStarted = sewOn([] { return carriageStopAsked(); });
+  // The head runs until the board's answers show every move carried out.
+  const WriterFault fault =
+      standTheCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);
+  switchMotorsOff();
+  tellWhyItStopped(fault, true);
+  // The cutter works on its own: a key pressed meanwhile is read, as a stop of nothing more.
+  if (fault == WriterFault::none && headIs(22)) cutThread([] { pollStopKeys(); });
   return true;
 }
 
@@ -185,7 +321,8 @@ void selfTestOpening() {
 void selfTestClosing() {
   if (!headIs(22)) return;
   footUp();
-  sleepMs(500);
+  // The keys are read meanwhile: a stop asked (a key, a close) ends the wait, as at a jog's start.
+  waitUnlessStopped(kFootUpMs);
   pkReset();
 }
 

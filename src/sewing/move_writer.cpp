@@ -87,11 +87,34 @@ int speedOfLetter(const std::string& letter) {
   return letter.empty() ? 10 : static_cast<unsigned char>(letter[0]) - '@';
 }
 
+// Where (x, y) falls on the move from (x1, y1) to (x2, y2), and whether the carriage may be there:
+// within the arrival tolerance of the move, and in any case within the board's rounding, which
+// carries a move out in whole counts, each axis rounded on its own (less than a count off a
+// slanted line). Before a calibration has given the encoders' scale the arrival tolerance is
+// not known (0): the rounding alone then.
+PlaceOnMove placeOnTheMove(double x1, double y1, double x2, double y2, double x, double y) {
+  PlaceOnMove foot = placeOnMove(x1, y1, x2, y2, x, y);
+  if (!foot.near) {
+    constexpr double kBoardRoundingCounts = 1;
+    foot.near = std::fabs(x - (x1 + foot.along * (x2 - x1))) <= kBoardRoundingCounts &&
+                std::fabs(y - (y1 + foot.along * (y2 - y1))) <= kBoardRoundingCounts;
+  }
+  return foot;
+}
+
 }  // namespace
 
 MoveWriter& runWriter() {
   static MoveWriter writer;
   return writer;
+}
+
+CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
+  return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
+                         writer.targetPassedThroughFirst(),
+                         [&writer](double x, double y, std::int64_t takenAt) {
+                           return writer.carriageSeen(x, y, takenAt);
+                         });
 }
 
 void MoveWriter::begin() {
@@ -188,7 +211,7 @@ bool MoveWriter::targetPassedThroughFirst() const {
   }
   for (std::size_t k = std::max<std::size_t>(seenIndex_, 1); k < lastGoing; ++k) {
     const Move& m = path_[k];
-    if (placeOnMove(m.fromX, m.fromY, m.toX, m.toY, last.toX, last.toY).near) return true;
+    if (placeOnTheMove(m.fromX, m.fromY, m.toX, m.toY, last.toX, last.toY).near) return true;
   }
   return false;
 }
@@ -394,7 +417,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   PathPlace place;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
-    const PlaceOnMove foot = placeOnMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
+    const PlaceOnMove foot = placeOnTheMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
     if (place.earliest < 0) {

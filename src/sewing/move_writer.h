@@ -36,6 +36,9 @@
 
 namespace farnolia {
 
+// How a wait for the carriage ended (sewing/sewing_start.h).
+enum class CarriageWait;
+
 // Why the writer stopped writing.
 enum class WriterFault {
   none,
@@ -226,5 +229,12 @@ class MoveWriter {
 
 // The sewing run's writer.
 MoveWriter& runWriter();
+
+// Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
+// standing there when the moves pass through that point before. Every reading is checked
+// against the moves, as the writer checks its answers: a carriage off them, or going far
+// slower along them than they go (the board dropped moves at a limit switch that cleared again
+// and carries out a later one from where it stood), is not waited for.
+CarriageWait waitForTheWrittenMoves(MoveWriter& writer);
 
 }  // namespace farnolia

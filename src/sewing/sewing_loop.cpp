@@ -937,19 +937,6 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
   return kLoopStopped;
 }
 
-// Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
-// standing there when the moves pass through that point before. Every reading is checked
-// against the moves, as the writer checks its answers: a carriage off them, or going far
-// slower along them than they go (the board dropped moves at a limit switch that cleared again
-// and carries out a later one from where it stood), is not waited for.
-CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
-  return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
-                         writer.targetPassedThroughFirst(),
-                         [&writer](double x, double y, std::int64_t takenAt) {
-                           return writer.carriageSeen(x, y, takenAt);
-                         });
-}
-
 // After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
 // written (from the writer's move passesFrom on), the carriage halted at haltedAt: where it
 // stands on one of them, the run resumes there with the rest of the passes, not with the

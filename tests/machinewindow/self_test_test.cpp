@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/sewing_run.h"
 #include "shell/startup.h"
 #include "frontpanel/panel_fixture.h"
@@ -39,6 +41,11 @@ class SelfTest : public PanelOnSim {
     sewingAreaWidth = 0;
     sewingAreaHeight = 0;
     limitSwitchStatus = 0;
+    motorsEnabled = false;
+    sewState = 0;
+    commandBuffer.clear();
+    commandBuffer.setLimit(52);
+    runWriter() = MoveWriter{};
     dialogs().verifyAndReset();
     PanelOnSim::TearDown();
   }
@@ -64,31 +71,35 @@ class SelfTest : public PanelOnSim {
   }
 };
 
+// Each line goes on from where the one before ended, the first from where the carriage stands.
 TEST_F(SelfTest, TestLineMovesAndRamp) {
   connect(22);
+  enableMotors();
+  ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{0, 0}));
   struct Case {
-    double x2, y2;
+    double y1, y2;
     std::vector<std::string> moves;
   };
   const Case cases[] = {
-      {1000, 1199, {"MOVE ABS 1000 1199 E E"}},
-      {1000, 0, {}},  // equal points: nothing, not even the send
-      {1000, 1200,
-       {"MOVE ABS 1000 0 D D", "MOVE ABS 1000 100 G G", "MOVE ABS 1000 200 J J",
-        "MOVE ABS 1000 300 M M", "MOVE ABS 1000 400 P P", "MOVE ABS 1000 500 S S",
-        "MOVE ABS 1000 700 V V", "MOVE ABS 1000 800 V V", "MOVE ABS 1000 900 S S",
-        "MOVE ABS 1000 1000 P P", "MOVE ABS 1000 1100 M M", "MOVE ABS 1000 1200 J J"}},
+      {0, 1200,
+       {"MOVE ABS 0 0 D D", "MOVE ABS 0 100 G G", "MOVE ABS 0 200 J J", "MOVE ABS 0 300 M M",
+        "MOVE ABS 0 400 P P", "MOVE ABS 0 500 S S", "MOVE ABS 0 700 V V", "MOVE ABS 0 800 V V",
+        "MOVE ABS 0 900 S S", "MOVE ABS 0 1000 P P", "MOVE ABS 0 1100 M M",
+        "MOVE ABS 0 1200 J J"}},
+      {1200, 1200, {}},  // equal points: nothing, not even the send
+      {1200, 2399, {"MOVE ABS 0 2399 E E"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.y2);
+    SCOPED_TRACE(c.y2 - c.y1);
     machine->motor().clearLogs();
-    sewTestLine(1000, 0, c.x2, c.y2);
+    EXPECT_TRUE(sewTestLine(0, c.y1, 0, c.y2));
     machine->advance();
     EXPECT_EQ(motorMoves(), c.moves);
     if (c.moves.empty()) {
       EXPECT_TRUE(machine->motor().commandLog().empty());
     }
   }
+  runWriter().close();
 }
 
 TEST_F(SelfTest, GetSwitchesShowsTheFirstReply) {

@@ -632,7 +632,8 @@ TEST_F(StopWhileWorking, CloseDuringTheSelfTestStopsItsRectangle) {
       stopWhen(Ask::escape, [&] { return movesWritten() >= 4; },
                [&] { window->mnuSelfTtest->trigger(); });
   report("Escape during the self test", after);
-  EXPECT_LE(after.movesWritten, after.duringFrame ? 2u : 0u);
+  // At most the frame under way as it was asked: the move writer's three moves.
+  EXPECT_LE(after.movesWritten, after.duringFrame ? 3u : 0u);
   EXPECT_TRUE(selfTestClosed);
   EXPECT_FALSE(machine->motor().moving());
   EXPECT_FALSE(machine->motor().headRunning());

@@ -1,0 +1,335 @@
+// The self test's carriage moves on the simulated boards, on the link's timing, with the fake
+// clock, for heads 7, 16 and 22: the rectangle is sewn whole with the head running through every
+// move, and the motors go off with the carriage standing; the Run Test's move is carried out
+// before the motors go off; a key of the display board (or the window's Stop) stops either
+// within half a second with the head off; a fault of the link stops them and is said on the
+// display board and in the window.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontpanel/panel_fixture.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/wire_protocol.h"
+#include "machinewindow/frm_kt_self_test.h"
+#include "machinewindow/self_test.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
+#include "sewing/run_stop.h"
+#include "sim/motor_timeline.h"
+#include "support/test_support.h"
+
+namespace farnolia {
+namespace {
+
+constexpr int kHeads[] = {7, 16, 22};
+// Where the moves along a long side of the rectangle end, in counts from its start.
+constexpr int kLongSideEnds[] = {0, 100, 200, 300, 400, 500, 1800, 1900, 2000, 2100, 2200, 2300};
+constexpr int kShortSide = 230;
+constexpr std::int64_t kStopWithinMs = 500;
+
+std::string sewLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
+         "," + std::to_string(y2);
+}
+
+// The stitches of the rectangle from (x0, y0), as the board logs them: one a move of some length.
+std::vector<std::string> rectangleStitches(std::int64_t x0, std::int64_t y0) {
+  std::vector<std::string> lines;
+  for (std::size_t k = 1; k < std::size(kLongSideEnds); ++k) {
+    lines.push_back(sewLine(x0 + kLongSideEnds[k - 1], y0, x0 + kLongSideEnds[k], y0));
+  }
+  lines.push_back(sewLine(x0 + 2300, y0, x0 + 2300, y0 + kShortSide));
+  for (std::size_t k = 1; k < std::size(kLongSideEnds); ++k) {
+    lines.push_back(sewLine(x0 + 2300 - kLongSideEnds[k - 1], y0 + kShortSide,
+                            x0 + 2300 - kLongSideEnds[k], y0 + kShortSide));
+  }
+  lines.push_back(sewLine(x0, y0 + kShortSide, x0, y0));
+  return lines;
+}
+
+// What the board's record shows of the carriage and the head from `from` on.
+struct AfterTheAsk {
+  std::int64_t headOffMs = 0;    // until the head went off (0: it was off already)
+  std::int64_t standingMs = 0;   // until the carriage last moved
+};
+
+class SelfTestMoves : public PanelOnSim {
+ protected:
+  void TearDown() override {
+    watcher.setEnabled(false);
+    window.reset();
+    setKeyPollEnabled(false);
+    if (machine) machine->motor().setTimeline(nullptr);
+    sewingAreaWidth = sewingAreaHeight = 0;
+    limitSwitchStatus = 0;
+    motorsEnabled = false;
+    sewState = 0;
+    clearStopForFreshStart();
+    commandBuffer.clear();
+    commandBuffer.setLimit(52);
+    runWriter() = MoveWriter{};
+    dialogs().verifyAndReset();
+    PanelOnSim::TearDown();
+  }
+
+  // The self test window open on head `model`, the boards on the link's timing, the display
+  // board's keys read by the key poll as the machine window has it while the self test is open,
+  // and the motor board's record begun.
+  void open(int model) {
+    window.reset();
+    if (machine) {
+      machine->motor().setTimeline(nullptr);
+      closeDevices();
+    }
+    connect(model);
+    installShippedPanel();
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    setKeyPollEnabled(true);
+    window = std::make_unique<frmKtSelfTest>();
+    runFor(300);
+    machine->motor().clearLogs();
+    timeline = recordTimeline(machine->motor());
+  }
+
+  // Clicks the button, answering the question that asks for the carriage to be centred; runs on
+  // a while afterwards.
+  void clickTest(QPushButton* button) {
+    dialogs().expectMessage("Motor Test", msgbox::kOk);
+    button->click();
+    runFor(2000);
+  }
+
+  std::vector<std::string> sewn() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("sew ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  bool eventLogged(const std::string& text) const {
+    const auto& log = machine->motor().eventLog();
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& e) { return e.find(text) != std::string::npos; });
+  }
+
+  // The motors went off (every MOTOR DISABLE the board took) only while the carriage stood
+  // and the head was off, the last time after the last move, and no move the board held was
+  // dropped as they did.
+  void expectLetGoStanding() {
+    std::int64_t lastEnd = -1;
+    for (const MotorTimeline::Move& move : timeline->moves()) lastEnd = std::max(lastEnd, move.end);
+    std::int64_t lastOff = -1;
+    for (const MotorTimeline::Frame& frame : timeline->frames()) {
+      if (frame.text.rfind("MD", 0) != 0) continue;
+      lastOff = frame.at;
+      for (const MotorTimeline::Move& move : timeline->moves()) {
+        EXPECT_FALSE(move.start < frame.at && frame.at < move.end)
+            << "the motors went off at " << frame.at << " with the carriage moving";
+      }
+      for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
+        EXPECT_FALSE(run.on < frame.at && (run.off == -1 || frame.at < run.off))
+            << "the motors went off at " << frame.at << " with the head running";
+      }
+    }
+    EXPECT_GE(lastOff, lastEnd) << "the motors did not go off after the last move";
+    EXPECT_FALSE(eventLogged("motors disabled")) << "moves dropped as the motors went off";
+    EXPECT_FALSE(machine->motor().engaged());
+    EXPECT_FALSE(machine->motor().headRunning());
+  }
+
+  // The head and the carriage after `askedAt`, from the board's record.
+  AfterTheAsk afterTheAsk(std::int64_t askedAt) const {
+    AfterTheAsk after;
+    for (const MotorTimeline::HeadChange& change : timeline->headChanges()) {
+      if (change.at >= askedAt && !change.running) {
+        after.headOffMs = change.at - askedAt;
+        break;
+      }
+    }
+    for (const MotorTimeline::Move& move : timeline->moves()) {
+      if (move.steps > 0) after.standingMs = std::max(after.standingMs, move.end - askedAt);
+    }
+    return after;
+  }
+
+  // Runs `test`, asking for a stop with `ask` once `reached` holds; answers when it was asked
+  // (-1: never).
+  std::int64_t askWhen(const std::function<bool()>& reached, const std::function<void()>& ask,
+                       const std::function<void()>& test) {
+    std::int64_t askedAt = -1;
+    watcher.setInterval(2);
+    watcher.onTick([&] {
+      if (askedAt >= 0 || !reached()) return;
+      askedAt = tickCount();
+      ask();
+    });
+    watcher.setEnabled(true);
+    test();
+    watcher.setEnabled(false);
+    return askedAt;
+  }
+
+  std::unique_ptr<frmKtSelfTest> window;
+  std::shared_ptr<MotorTimeline> timeline;
+  Timer watcher;
+};
+
+// Every move of the rectangle carried out with the head running, from its first to its last,
+// then the head off and the motors off with the carriage standing where it began; then the Run
+// Test's move carried out before the motors go off.
+TEST_F(SelfTestMoves, TheRectangleIsSewnWholeAndTheMotorsGoOffStanding) {
+  for (int model : kHeads) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    open(model);
+    const std::array<std::int64_t, 2> start = machine->motor().motorCounters();
+    clickTest(window->btnStartSewing);
+    EXPECT_EQ(sewn(), rectangleStitches(start[0], start[1]));
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    std::int64_t longestStand = 0;
+    for (const MotorTimeline::Stand& stand : timeline->standsWithin(runs[0])) {
+      longestStand = std::max(longestStand, stand.ms());
+    }
+    for (const MotorTimeline::Move& move : timeline->moves()) {
+      if (move.steps == 0) continue;
+      EXPECT_LE(runs[0].on, move.start);
+      EXPECT_GE(runs[0].off, move.end);
+    }
+    EXPECT_EQ(machine->motor().motorCounters(), start);
+    expectLetGoStanding();
+    std::int64_t firstMoveAt = -1;
+    for (const MotorTimeline::Move& move : timeline->moves()) {
+      if (move.steps > 0 && firstMoveAt < 0) firstMoveAt = move.start;
+    }
+    std::cout << "[ rectangle] head " << model << ": head on " << firstMoveAt - runs[0].on
+              << " ms before the carriage set off, off " << runs[0].off - timeline->moves().back().end
+              << " ms after it stood; longest stand between moves " << longestStand << " ms\n";
+
+    // The Run Test: the diagonal move carried out, then the encoders read and the motors off.
+    timeline = recordTimeline(machine->motor());
+    machine->motor().clearLogs();
+    clickTest(window->btnRunMotors);
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{2300, 2300}));
+    EXPECT_EQ(window->Label1[0]->text(), "X:  2300");
+    expectLetGoStanding();
+  }
+}
+
+// A key of the display board (or the window's Stop, which the button that started the test
+// becomes) at moments of the rectangle and of the Run Test: within half a second the head is
+// off and the carriage stands; nothing more is written, the motors go off with the carriage
+// standing, and no message tells of a fault.
+TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
+  struct Moment {
+    const char* what;
+    bool runTest;
+    std::size_t sewnBefore;  // stitches sewn when it is asked
+    int key;                 // the display board's key; 0: the window's Stop
+  };
+  const Moment moments[] = {
+      {"head started, first stitch", false, 1, 3},
+      {"long side at speed", false, 6, 8},
+      {"short side", false, 12, 1},
+      {"last stitch", false, 23, 5},
+      {"long side, Stop clicked", false, 8, 0},
+      {"Run Test under way", true, 0, 6},
+  };
+  AfterTheAsk worst;
+  for (int model : kHeads) {
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(std::string("head ") + std::to_string(model) + ", " + moment.what);
+      open(model);
+      const std::array<std::int64_t, 2> start = machine->motor().motorCounters();
+      QPushButton* button = moment.runTest ? window->btnRunMotors : window->btnStartSewing;
+      const std::int64_t askedAt = askWhen(
+          [&] {
+            return machine->motor().moving() &&
+                   (moment.runTest || sewn().size() >= moment.sewnBefore);
+          },
+          [&] {
+            if (moment.key != 0) {
+              machine->display().pressKey(moment.key);
+            } else {
+              EXPECT_EQ(button->text(), "Stop");
+              button->click();
+            }
+          },
+          [&] { clickTest(button); });
+      ASSERT_GE(askedAt, 0) << "the moment never came";
+      const AfterTheAsk after = afterTheAsk(askedAt);
+      EXPECT_LE(after.headOffMs, kStopWithinMs);
+      EXPECT_LE(after.standingMs, kStopWithinMs);
+      // Stopped short: the rectangle not whole; the Run Test's move not carried out, and nothing
+      // measured.
+      if (moment.runTest) {
+        EXPECT_NE(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{2300, 2300}));
+        EXPECT_EQ(window->Label1[0]->text(), "X:");
+      } else {
+        EXPECT_NE(sewn(), rectangleStitches(start[0], start[1]));
+      }
+      expectLetGoStanding();
+      EXPECT_EQ(dialogs().asked().size(), 1u);  // the question only
+      worst.headOffMs = std::max(worst.headOffMs, after.headOffMs);
+      worst.standingMs = std::max(worst.standingMs, after.standingMs);
+      dialogs().verifyAndReset();
+    }
+  }
+  std::cout << "[ stop     ] worst: head off " << worst.headOffMs << " ms, carriage standing "
+            << worst.standingMs << " ms after the key\n";
+}
+
+// A frame of moves damaged on the cable (the board refuses it) and a board that falls silent
+// part way: the test stops, the carriage standing, head and motors off, and both the display
+// board and the window say why.
+TEST_F(SelfTestMoves, AFaultOfTheLinkStopsTheTestAndIsSaid) {
+  struct Fault {
+    const char* what;
+    std::function<void(SimFaults&)> strike;
+    const char* footer;
+  };
+  const Fault faults[] = {
+      {"a frame refused", [](SimFaults& f) { f.refuseMovesFrame = 1; }, "MOTOR LINK ERROR"},
+      {"the board silent", [](SimFaults& f) { f.silent = true; }, "NO CARRIAGE REPLY"},
+  };
+  for (int model : kHeads) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string("head ") + std::to_string(model) + ", " + fault.what);
+      open(model);
+      dialogs().expectMessage("Motor Test", msgbox::kOk);
+      const std::int64_t askedAt =
+          askWhen([&] { return sewn().size() >= 3; },
+                  [&] { fault.strike(machine->motor().faults()); },
+                  [&] { clickTest(window->btnStartSewing); });
+      ASSERT_GE(askedAt, 0) << "the moment never came";
+      machine->motor().faults() = {};
+      runFor(500);
+      ASSERT_EQ(dialogs().asked().size(), 2u);
+      EXPECT_NE(dialogs().asked()[1].prompt.find("stopped"), std::string::npos)
+          << dialogs().asked()[1].prompt;
+      EXPECT_NE(machine->display().screen().footer.find(fault.footer), std::string::npos)
+          << machine->display().screenText();
+      EXPECT_LT(sewn().size(), rectangleStitches(0, 0).size());
+      EXPECT_FALSE(machine->motor().moving());
+      EXPECT_FALSE(machine->motor().headRunning());
+      EXPECT_FALSE(machine->motor().engaged());
+      dialogs().verifyAndReset();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
