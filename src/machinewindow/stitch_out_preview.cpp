@@ -59,7 +59,7 @@ bool writePreviewStitch(double x1, double y1, double x2, double y2) {
 double keptInPreviewFile(double inches) {
   return static_cast<float>(roundToDecimals(inches, 3));
 }
-constexpr StitchStore kPreviewFileStore{keptInPreviewFile};
+constexpr StitchStore kPreviewFileStore{0.001, keptInPreviewFile};
 
 // What is left of a line past its last whole stitch, as a stitch of its own; nothing where the
 // file would hold its two ends as one point (the stitch before already ends there).

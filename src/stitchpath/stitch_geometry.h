@@ -29,12 +29,15 @@ inline bool anotherStitchFits(double rest, double stitchLength) {
   return rest > stitchLength * (1 + kStitchRestRounding);
 }
 
-// Where the cut points are kept: `kept` gives a coordinate as the store holds it. Two points the
-// store holds alike are one point to whatever reads the stitches back.
+// Where the cut points are kept: in steps of `unit` inches, `kept` giving a coordinate as the
+// store holds it. Two points the store holds alike are one point to whatever reads the stitches
+// back; points more than a step apart in x or in y never are, and need no rounding to tell.
 struct StitchStore {
+  double unit;
   double (*kept)(double coordinate);
 
   bool keepsAsOnePoint(double x1, double y1, double x2, double y2) const {
+    if (std::fabs(x1 - x2) > unit || std::fabs(y1 - y2) > unit) return false;
     return kept(x1) == kept(x2) && kept(y1) == kept(y2);
   }
 };
@@ -42,7 +45,7 @@ struct StitchStore {
 // The stitch path holds its points in whole thousandths of an inch, halves to even (as
 // singleSegment stores them).
 inline double keptInThousandths(double inches) { return roundHalfEven(inches * 1000.0); }
-inline constexpr StitchStore kThousandthsStore{keptInThousandths};
+inline constexpr StitchStore kThousandthsStore{0.001, keptInThousandths};
 
 // The rule where the cut points are kept by a store: another stitch, from the walk's point to
 // (nextX, nextY), is cut only where it fits by the arithmetic above and what it leaves up to
