@@ -55,6 +55,29 @@ bool writePreviewStitch(double x1, double y1, double x2, double y2) {
   return writePreviewStitchLine(x1, y1, x2, y2);
 }
 
+// The preview file holds each coordinate to 3 decimals, read back in single precision.
+double keptInPreviewFile(double inches) {
+  return static_cast<float>(roundToDecimals(inches, 3));
+}
+constexpr StitchStore kPreviewFileStore{0.001, keptInPreviewFile};
+
+// What is left of a line past its last whole stitch, as a stitch of its own; nothing where the
+// file would hold its two ends as one point (the stitch before already ends there).
+bool writeLastPreviewStitch(double x1, double y1, double x2, double y2) {
+  if (kPreviewFileStore.keepsAsOnePoint(x1, y1, x2, y2)) return true;
+  return writePreviewStitch(x1, y1, x2, y2);
+}
+
+// The first of lines i .. lineCount of stitchSegments that has a length in the file; past
+// lineCount when none has. A line of length 0 (a tiny line, a vertex repeated) sews nothing.
+std::int32_t lineWithALength(std::int32_t i, std::int32_t lineCount) {
+  for (; i <= lineCount; ++i) {
+    const StitchSegment& line = stitchSegments(i);
+    if (!kPreviewFileStore.keepsAsOnePoint(line.x1, line.y1, line.x2, line.y2)) return i;
+  }
+  return i;
+}
+
 }  // namespace
 
 void buildSewPointList() {
@@ -85,15 +108,14 @@ std::int32_t buildPreviewLines() {
 }
 
 bool stitchOutAlongLine(double& x1, double& y1, double x2, double y2, float stitchLength) {
-  while (anotherStitchFits(getDistance(x1, y1, x2, y2), stitchLength)) {
-    const double theta = getAngle(x1, y1, x2, y2) * kPi / 180;
-    const double ex = x1 + stitchLength * std::cos(theta);
-    const double ey = y1 + stitchLength * std::sin(theta);
-    if (!writePreviewStitch(x1, y1, ex, ey)) return false;
-    x1 = ex;
-    y1 = ey;
-  }
-  return true;
+  return cutWholeStitches(
+      x1, y1, x2, y2, stitchLength, kPreviewFileStore,
+      [&](double x, double y, double& ex, double& ey) {
+        const double theta = getAngle(x, y, x2, y2) * kPi / 180;
+        ex = x + stitchLength * std::cos(theta);
+        ey = y + stitchLength * std::sin(theta);
+      },
+      writePreviewStitch);
 }
 
 bool stitchOutJunction(double& ax1, double& ay1, double& ax2, double& ay2, double& bx1,
@@ -105,7 +127,7 @@ bool stitchOutJunction(double& ax1, double& ay1, double& ax2, double& ay2, doubl
   const double dB = getAngle(bx1, by1, bx2, by2);
   if (!stitchOutAlongLine(ax1, ay1, ax2, ay2, stitchLength)) return false;
   if (!closed || angleDifference(dB, dA) > cornerLimit) {
-    if (!writePreviewStitch(ax1, ay1, ax2, ay2)) return false;
+    if (!writeLastPreviewStitch(ax1, ay1, ax2, ay2)) return false;
   } else {
     bx1 = ax1;
     by1 = ay1;
@@ -119,11 +141,13 @@ bool stitchOutJunction(double& ax1, double& ay1, double& ax2, double& ay2, doubl
 }
 
 bool cutStitchLines(std::int32_t lineCount, float stitchLength, std::int32_t cornerLimit) {
-  if (lineCount < 1) return true;
   const double gap = stitchPrepSettings.smallestGapKept;
-  const StitchSegment& first = stitchSegments(1);
+  const std::int32_t firstLine = lineWithALength(1, lineCount);
+  if (firstLine > lineCount) return true;
+  const StitchSegment& first = stitchSegments(firstLine);
   double ax1 = first.x1, ay1 = first.y1, ax2 = first.x2, ay2 = first.y2;
-  if (lineCount == 1) {
+  std::int32_t i = lineWithALength(firstLine + 1, lineCount);
+  if (i > lineCount) {
     double bx1 = (ax1 + ax2) / 2, by1 = (ay1 + ay2) / 2, bx2 = ax2, by2 = ay2;
     ax2 = bx1;
     ay2 = by1;
@@ -132,7 +156,7 @@ bool cutStitchLines(std::int32_t lineCount, float stitchLength, std::int32_t cor
       return false;
     }
   }
-  for (std::int32_t i = 2; i <= lineCount; ++i) {
+  for (; i <= lineCount; i = lineWithALength(i + 1, lineCount)) {
     const StitchSegment& next = stitchSegments(i);
     double bx1 = next.x1, by1 = next.y1, bx2 = next.x2, by2 = next.y2;
     if (!stitchOutJunction(ax1, ay1, ax2, ay2, bx1, by1, bx2, by2, stitchLength, cornerLimit,
@@ -140,7 +164,7 @@ bool cutStitchLines(std::int32_t lineCount, float stitchLength, std::int32_t cor
       return false;
     }
   }
-  return writePreviewStitch(ax1, ay1, ax2, ay2);
+  return writeLastPreviewStitch(ax1, ay1, ax2, ay2);
 }
 
 std::string stitchOutPreviewPath() {

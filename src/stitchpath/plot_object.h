@@ -380,6 +380,8 @@ class plotObject {
   // `aWalked`: the first line was the second of the pair before, already walked.
   void stitchLinePair(StitchLine& a, StitchLine& b, bool aWalked);
   void stitchAlongLine(StitchLine& line);
+  // The rest of a line, from its last whole stitch to its end, as a stitch of its own.
+  void layLastStitch(const StitchLine& line, std::int32_t colour);
   void beginStitching();
   void addStitch(double x1, double y1, double x2, double y2, std::int32_t colour);
 

@@ -27,6 +27,18 @@ float directionOnce(double x1, double y1, double x2, double y2) {
   return last.direction;
 }
 
+// A row whose two ends are one point (a tiny line, a vertex repeated) sews nothing: the rows
+// around it are stitched as if it were not there.
+bool isARowOfLength0(const singleSegment& row) {
+  return row.storedX1() == row.storedX2() && row.storedY1() == row.storedY2();
+}
+
+// The first row from `i` on that has a length; past `n` when none has.
+std::int32_t rowWithALength(const plotArray& source, std::int32_t i, std::int32_t n) {
+  while (i <= n && isARowOfLength0(source.entry(i))) ++i;
+  return i;
+}
+
 }  // namespace
 
 StitchResult plotObject::stitcheTate(const std::string& name) {
@@ -58,28 +70,29 @@ void plotObject::beginStitching() {
 void plotObject::stitchArray(plotArray& source) {
   beginStitching();
   const std::int32_t n = source.count;
-  if (n >= 1) {
-    StitchLine current;
-    if (n == 1) {
-      const singleSegment& only = source.entry(1);
-      const double midX = (only.x1() + only.x2()) / 2;
-      const double midY = (only.y1() + only.y2()) / 2;
-      current = {only.x1(), only.y1(), midX, midY};
-      StitchLine second{midX, midY, only.x2(), only.y2()};
+  const std::int32_t firstRow = rowWithALength(source, 1, n);
+  if (firstRow <= n) {
+    const singleSegment& first = source.entry(firstRow);
+    StitchLine current{first.x1(), first.y1(), first.x2(), first.y2()};
+    std::int32_t i = rowWithALength(source, firstRow + 1, n);
+    if (i > n) {
+      const double midX = (current.x1 + current.x2) / 2;
+      const double midY = (current.y1 + current.y2) / 2;
+      current.x2 = midX;
+      current.y2 = midY;
+      StitchLine second{midX, midY, first.x2(), first.y2()};
       stitchLinePair(current, second, false);
       current = second;
     } else {
-      const singleSegment& first = source.entry(1);
-      current = {first.x1(), first.y1(), first.x2(), first.y2()};
-      for (std::int32_t i = 2; i <= n && !stitchOverflow_; ++i) {
+      for (bool walked = false; i <= n && !stitchOverflow_;
+           i = rowWithALength(source, i + 1, n), walked = true) {
         const singleSegment& entry = source.entry(i);
         StitchLine next{entry.x1(), entry.y1(), entry.x2(), entry.y2()};
-        stitchLinePair(current, next, i > 2);
+        stitchLinePair(current, next, walked);
         current = next;
       }
     }
-    clipThenAddToStitches(current.x1, current.y1, current.x2, current.y2,
-                          source.entry(n).kolor());
+    layLastStitch(current, source.entry(n).kolor());
   }
   stitches_.count = stitchOverflow_ ? 0 : stitchesAdded_;
 }
@@ -95,26 +108,36 @@ void plotObject::stitchLinePair(StitchLine& a, StitchLine& b, bool aWalked) {
   // again would add nothing.
   if (!aWalked) stitchAlongLine(a);
   if (!meet) {
-    clipThenAddToStitches(a.x1, a.y1, a.x2, a.y2, 0);
+    layLastStitch(a, 0);
   } else if (turnAngle(directionB, directionA) <= 180 - PreserveAngle) {
     b.x1 = a.x1;  // corner cut: the next line starts from the last stitch point
     b.y1 = a.y1;
   } else {
-    clipThenAddToStitches(a.x1, a.y1, a.x2, a.y2, 0);
+    layLastStitch(a, 0);
   }
   stitchAlongLine(b);
 }
 
 void plotObject::stitchAlongLine(StitchLine& line) {
-  while (!stitchOverflow_ && anotherStitchFits(getLineLength(line.x1, line.y1, line.x2, line.y2), stitchLength_)) {
-    const double radians = getLineDirection(line.x1, line.y1, line.x2, line.y2) * kStitchPi / 180;
-    const double nextX = line.x1 + std::cos(radians) * stitchLength_;
-    const double nextY = line.y1 + std::sin(radians) * stitchLength_;
-    if (nextX == line.x1 && nextY == line.y1) return;  // too short a step to move on at all
-    clipThenAddToStitches(line.x1, line.y1, nextX, nextY, 0);
-    line.x1 = nextX;
-    line.y1 = nextY;
-  }
+  if (stitchOverflow_) return;
+  cutWholeStitches(
+      line.x1, line.y1, line.x2, line.y2, stitchLength_, kThousandthsStore,
+      [&](double x, double y, double& nextX, double& nextY) {
+        const double radians = getLineDirection(x, y, line.x2, line.y2) * kStitchPi / 180;
+        nextX = x + std::cos(radians) * stitchLength_;
+        nextY = y + std::sin(radians) * stitchLength_;
+      },
+      [&](double x1, double y1, double x2, double y2) {
+        clipThenAddToStitches(x1, y1, x2, y2, 0);
+        return !stitchOverflow_;
+      });
+}
+
+void plotObject::layLastStitch(const StitchLine& line, std::int32_t colour) {
+  // What is left of a line the store holds as one point is no stitch: the stitch before it
+  // already ends there (a line walked back onto its last stitch point, a spike of a hair).
+  if (kThousandthsStore.keepsAsOnePoint(line.x1, line.y1, line.x2, line.y2)) return;
+  clipThenAddToStitches(line.x1, line.y1, line.x2, line.y2, colour);
 }
 
 void plotObject::addStitch(double x1, double y1, double x2, double y2, std::int32_t colour) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "common/rounding.h"
+
 namespace farnolia {
 
 inline constexpr double kStitchPi = 3.14159265358979;
@@ -25,6 +27,58 @@ inline constexpr double kStitchRestRounding = 1e-4;  // of a stitch length
 
 inline bool anotherStitchFits(double rest, double stitchLength) {
   return rest > stitchLength * (1 + kStitchRestRounding);
+}
+
+// Where the cut points are kept: in steps of `unit` inches, `kept` giving a coordinate as the
+// store holds it. Two points the store holds alike are one point to whatever reads the stitches
+// back; points more than a step apart in x or in y never are, and need no rounding to tell.
+struct StitchStore {
+  double unit;
+  double (*kept)(double coordinate);
+
+  bool keepsAsOnePoint(double x1, double y1, double x2, double y2) const {
+    if (std::fabs(x1 - x2) > unit || std::fabs(y1 - y2) > unit) return false;
+    return kept(x1) == kept(x2) && kept(y1) == kept(y2);
+  }
+};
+
+// The stitch path holds its points in whole thousandths of an inch, halves to even (as
+// singleSegment stores them).
+inline double keptInThousandths(double inches) { return roundHalfEven(inches * 1000.0); }
+inline constexpr StitchStore kThousandthsStore{0.001, keptInThousandths};
+
+// The rule where the cut points are kept by a store: another stitch, from the walk's point to
+// (nextX, nextY), is cut only where it fits by the arithmetic above and what it leaves up to
+// the line's end is a stitch the store can tell, its two ends held as two points. Otherwise the
+// whole rest is the line's last stitch, whatever the rounding: a line never ends in a stitch of
+// length 0 once stored, and a kept corner never gets its point twice.
+inline bool anotherStitchFits(double rest, double stitchLength, const StitchStore& store,
+                              double nextX, double nextY, double endX, double endY) {
+  return anotherStitchFits(rest, stitchLength) &&
+         !store.keepsAsOnePoint(nextX, nextY, endX, endY);
+}
+
+// Cuts the whole stitches of a line from (x, y) towards (endX, endY) by the rule above and
+// leaves (x, y) at the end of the last of them; the rest up to the line's end is the line's
+// last stitch, for the caller to lay at the junction. `stepFrom(x, y, nextX, nextY)` works out
+// where a stitch from (x, y) aimed at the line's end ends, by the caller's own arithmetic;
+// `lay(x1, y1, x2, y2)` lays one and answers false to stop the walk, which then answers false.
+// A step too short to move on at all ends the walk.
+template <typename StepFrom, typename Lay>
+bool cutWholeStitches(double& x, double& y, double endX, double endY, double stitchLength,
+                      const StitchStore& store, StepFrom stepFrom, Lay lay) {
+  for (double rest = getLineLength(x, y, endX, endY); anotherStitchFits(rest, stitchLength);
+       rest = getLineLength(x, y, endX, endY)) {
+    double nextX = x;
+    double nextY = y;
+    stepFrom(x, y, nextX, nextY);
+    if (nextX == x && nextY == y) return true;
+    if (!anotherStitchFits(rest, stitchLength, store, nextX, nextY, endX, endY)) return true;
+    if (!lay(x, y, nextX, nextY)) return false;
+    x = nextX;
+    y = nextY;
+  }
+  return true;
 }
 
 // Direction from the first point to the second, worked out in single precision; 0 for two

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "common/rounding.h"
 #include "common/text_file.h"
+#include "exchange/stitch_readers.h"
 #include "machinewindow/machine_view.h"
 #include "machinewindow/sew_parameters.h"
 #include "machinewindow/flat_rows.h"
@@ -14,6 +16,7 @@
 #include "platform/program_folder.h"
 #include "print/stitch_out_file.h"
 #include "shell/startup.h"
+#include "stitchpath/whole_stitch_lines.h"
 #include "sewing/sewing_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/test_support.h"
@@ -136,6 +139,119 @@ TEST_F(StitchOutPreview, SingleLineAndStitchLengths) {
     }
     EXPECT_FLOAT_EQ(stitchSegments(c.stitches).x2, static_cast<float>(c.length));
   }
+}
+
+// The preview's stitches as its file holds them, read back.
+std::vector<HeldStitch> previewStitches() {
+  std::vector<HeldStitch> held;
+  for (std::int32_t k = 1; k <= SewParameters.TotalStitches; ++k) {
+    const StitchSegment& s = stitchSegments(k);
+    held.push_back({s.x1, s.y1, s.x2, s.y2});
+  }
+  return held;
+}
+
+std::vector<FlatLine> polylineRows(const std::vector<GridPoint>& vertices) {
+  std::vector<FlatLine> rows;
+  for (std::size_t k = 1; k < vertices.size(); ++k) {
+    rows.push_back({vertices[k - 1].x, vertices[k - 1].y, vertices[k].x, vertices[k].y, 0});
+  }
+  return rows;
+}
+
+// The preview cuts at the stitch length to a thousandth and holds its points to a thousandth:
+// a rest past the last whole stitch that its file cannot tell from the line's end goes to the
+// last stitch, as in the stitch path.
+TEST_F(StitchOutPreview, LinesAndPolylinesOfWholeStitchesAndAHairOverOrUnder) {
+  std::vector<WholeStitchCase> cases =
+      wholeStitchCases([](double perInch) { return roundToDecimals(1 / perInch, 3); });
+  // Once ended (0.083, 0)-(0.083, 0).
+  cases.push_back({"1/12 in at 12/in", 12, {{0, 0}, {1.0 / 12, 0}}, 1});
+  // 7.2 in and a hair: once 73 stitches, the last of length 0.
+  cases.push_back({"slanted 7.2 in at 10/in", 10, {{0, 0}, {5.750184, 4.333132}}, 72});
+  // 26 stitches of 0.083 in a side and a third of a thousandth: once a stitch of length 0 at
+  // every corner.
+  const double side = 26 * 0.083 + 0.000333;
+  cases.push_back({"square of 26 stitches at 12/in",
+                   12,
+                   {{0, 0}, {side, 0}, {side, side}, {0, side}, {0, 0}},
+                   4 * 26});
+  for (WholeStitchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadRows(polylineRows(c.vertices));
+    ASSERT_TRUE(recomputeStitchPreview(static_cast<std::int32_t>(c.perInch), 140));
+    for (GridPoint& vertex : c.vertices) vertex = {onTheGrid(vertex.x), onTheGrid(vertex.y)};
+    expectWholeStitches(previewStitches(), c.vertices, c.stitches);
+  }
+}
+
+// Level lines of 0.001 to 1 in and a third, or two thirds, of a thousandth at 12 and 18 per inch
+// (stitches of 0.083 and 0.056 in), cut one after another into one file: a third is a rest the
+// file cannot tell from the line's end (once a stitch of length 0 at every whole number of
+// stitches), two thirds a stitch of a thousandth in the file.
+TEST_F(StitchOutPreview, EveryLevelLineToAnInchEndsInAStitchOfALength) {
+  for (const std::int32_t perInch : {12, 18}) {
+    const double stitchThousandths = perInch == 12 ? 83 : 56;
+    std::vector<double> wrongCount;
+    const std::vector<Stitch> stitches = stitchesOf(home_, [&] {
+      for (std::int32_t whole = 1; whole <= 1000; ++whole) {
+        for (const double thousandths : {whole + 1 / 3.0, whole + 2 / 3.0}) {
+          stitchSegments(1) = {0, 0, static_cast<float>(thousandths / 1000), 0};
+          const std::int32_t before = stitchOutLineCount;
+          cutStitchLines(1, static_cast<float>(stitchThousandths / 1000), 40);
+          if (stitchOutLineCount - before != levelLineStitches(thousandths, stitchThousandths)) {
+            wrongCount.push_back(thousandths);
+          }
+        }
+      }
+    });
+    EXPECT_TRUE(wrongCount.empty()) << perInch << " per inch: " << wrongCount.size()
+                                    << " lines of the wrong count, the first of "
+                                    << (wrongCount.empty() ? 0 : wrongCount.front())
+                                    << " thousandths";
+    std::int32_t ofLength0 = 0;
+    for (const Stitch& s : stitches) ofLength0 += s.x1 == s.x2 ? 1 : 0;
+    EXPECT_EQ(ofLength0, 0) << perInch << " per inch";
+  }
+}
+
+// The drawing of the stitch path's test: a LINE from a point to itself at a corner, a LINE
+// shorter than a thousandth, a polyline vertex given twice and a lone point sew nothing.
+TEST_F(StitchOutPreview, RowsOfLength0FromADrawingSewNothing) {
+  const StitchFileRead read = readStitchFileBytes(
+      "DXF", readWholeFileForTest(std::filesystem::path(FARNOLIA_FIXTURES_DIR) / "stitchpath" /
+                                  "rows_of_length_0.dxf"));
+  ASSERT_FALSE(read.refused()) << read.errorText;
+  std::vector<FlatLine> rows;
+  std::vector<FlatLine> rowsWithALength;
+  for (const ImportedRow& r : read.rows) {
+    rows.push_back({r.x1, r.y1, r.x2, r.y2, 0});
+    const bool onePoint = onTheGrid(r.x1) == onTheGrid(r.x2) && onTheGrid(r.y1) == onTheGrid(r.y2);
+    if (!onePoint) rowsWithALength.push_back(rows.back());
+  }
+  ASSERT_EQ(rows.size(), 13u);
+
+  loadRows(rowsWithALength);
+  ASSERT_TRUE(recomputeStitchPreview(8, 140));
+  const std::vector<HeldStitch> without = previewStitches();
+  loadRows(rows);
+  ASSERT_TRUE(recomputeStitchPreview(8, 140));
+  const std::vector<HeldStitch> with = previewStitches();
+
+  ASSERT_EQ(with.size(), 84u);
+  ASSERT_EQ(without.size(), 84u);
+  for (std::size_t k = 0; k < with.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_FALSE(with[k].x1 == with[k].x2 && with[k].y1 == with[k].y2);
+    EXPECT_EQ(with[k].x1, without[k].x1);
+    EXPECT_EQ(with[k].y1, without[k].y1);
+    EXPECT_EQ(with[k].x2, without[k].x2);
+    EXPECT_EQ(with[k].y2, without[k].y2);
+  }
+
+  loadRows({{8, 3, 8, 3, 0}});
+  ASSERT_TRUE(recomputeStitchPreview(8, 140));
+  EXPECT_EQ(SewParameters.TotalStitches, 0);
 }
 
 TEST_F(StitchOutPreview, NoPatternLeavesTheFileUntouched) {
