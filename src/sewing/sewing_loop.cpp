@@ -88,10 +88,12 @@ void showTheRun() {
 
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
 // the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
-// Until they do, the footer says that the machine stops.
+// Until they do, the footer says that the machine stops; a stop for the window's close says
+// that the display goes off, and the keys never come.
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
-  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? kStoppingFooter : "");
+  const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
 // The run's first stitch is under way: the sewing screen's own footer comes back over the one
