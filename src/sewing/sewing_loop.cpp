@@ -138,15 +138,20 @@ void showTheCutComing() {
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
-// when the run resumes at that end (the head has long been off). The cut runs its course with
-// the run on the panel (the cutter works): a stop key pressed meanwhile is read, the footer
-// says at once that the stop comes once the cut is done, and it is made then.
+// when the run resumes at that end (the head has long been off). A key in those 2 s stops the
+// run before the cut. The cut runs its course with the run on the panel (the cutter works):
+// from the CUT on the footer says a key stops after it, a stop key pressed meanwhile is read,
+// the footer says at once that the stop comes once the cut is done, and it is made then.
 void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   showTheCutComing();
   if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
+  bool cutShown = false;
   bool stopShown = false;
-  cutThread([&stopShown] {
+  cutThread([&cutShown, &stopShown] {
+    if (!std::exchange(cutShown, true) && currentScreen == kSewingScreen) {
+      frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
+    }
     pollStopKeys();
     if (stopShown || (faultFlag != 1 && !machineStopRequested())) return;
     frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
@@ -154,7 +159,8 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   });
   finishedEnd.cut = finishedEnd.stitch != 0;
   // The run goes on: the sewing screen's own footer is back.
-  if (frontPanel.footerShown() == kAutoCutFooter) frontPanel.whatGoesOnEnded();
+  const std::string& shown = frontPanel.footerShown();
+  if (shown == kAutoCutFooter || shown == kStopsAfterTheCutFooter) frontPanel.whatGoesOnEnded();
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,
@@ -1490,8 +1496,14 @@ void requestSewStop() {
 }
 
 void answerAKeyWhileTheStopGoesOn() {
-  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
   const std::string& shown = frontPanel.footerShown();
+  // A key pressed while the carriage goes to a stitch (Nearest Stitch, a step) stops it: the
+  // footer says so as it is read, before the carriage stands and the motors go off.
+  if (shown == kGoingToStitchFooter && !leavingTheMachine()) {
+    frontPanel.showWhatGoesOn(kStoppingFooter);
+    return;
+  }
+  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
   if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
   frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
 }

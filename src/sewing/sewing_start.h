@@ -45,6 +45,9 @@ inline constexpr const char* kGoingToStartFooter = "Going to start";
 inline constexpr const char* kGoingToStitchFooter = "Going to stitch";
 // The title over the Motors Off screen while Nearest Stitch has the motors engaged for its jog.
 inline constexpr const char* kNearestStitchTitle = "Nearest Stitch";
+// The footer over the Motors Off screen back after a key stopped Nearest Stitch's jog: the
+// resume point stayed as it was.
+inline constexpr const char* kStoppedByAKeyFooter = "STOPPED BY A KEY";
 // The footer and the title shown while Return to Work takes the carriage back to the work.
 inline constexpr const char* kGoingToWorkFooter = "Going to work";
 inline constexpr const char* kReturnToWorkTitle = "Return to Work";
@@ -111,6 +114,11 @@ bool waitForCarriageAt(double x, double y);
 void haltCarriage();
 // haltCarriage, then waitForCarriageToStand: the carriage stopped where it is and standing.
 void stopCarriageWhereItIs();
+// stopCarriageWhereItIs for a stop asked of what moves the carriage (a jog, a trace): once the
+// STOP has gone to the board the footer says the machine stops (STOPPING, ONE MOMENT) until
+// the screen that follows is drawn; not while the window leaves the machine, whose panel says
+// the display goes off.
+void stopCarriageSayingSo();
 // When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
 std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the
