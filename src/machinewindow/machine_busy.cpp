@@ -38,14 +38,6 @@ bool stopKeysShown() {
          kStopKeyScreens.end();
 }
 
-}  // namespace
-
-bool machineBusy() { return busyDepth > 0; }
-
-MachineBusyScope::MachineBusyScope() { ++busyDepth; }
-
-namespace {
-
 // Draws the screen shown whole again, with its keys: a leave given up leaves the remote display
 // on. Called as a scope ends: nothing may leave it.
 void drawTheScreenAgain() {
@@ -60,6 +52,10 @@ void drawTheScreenAgain() {
 
 }  // namespace
 
+bool machineBusy() { return busyDepth > 0; }
+
+MachineBusyScope::MachineBusyScope() { ++busyDepth; }
+
 MachineBusyScope::~MachineBusyScope() {
   if (--busyDepth > 0) return;
   stopRequested = false;
@@ -69,7 +65,7 @@ MachineBusyScope::~MachineBusyScope() {
   }
   // The machine is at rest: the keys of the screen it left are drawn, unless the window leaves
   // the machine, whose panel then says so again over what the stop drew.
-  if (leavingTheMachine()) {
+  if (keysHeldForTheLeave) {
     showTheDisplayGoingOff();
     return;
   }

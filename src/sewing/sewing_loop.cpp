@@ -146,12 +146,9 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   showTheCutComing();
   if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
-  bool cutShown = false;
+  if (currentScreen == kSewingScreen) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
   bool stopShown = false;
-  cutThread([&cutShown, &stopShown] {
-    if (!std::exchange(cutShown, true) && currentScreen == kSewingScreen) {
-      frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
-    }
+  cutThread([&stopShown] {
     pollStopKeys();
     if (stopShown || (faultFlag != 1 && !machineStopRequested())) return;
     frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
@@ -1496,14 +1493,8 @@ void requestSewStop() {
 }
 
 void answerAKeyWhileTheStopGoesOn() {
-  const std::string& shown = frontPanel.footerShown();
-  // A key pressed while the carriage goes to a stitch (Nearest Stitch, a step) stops it: the
-  // footer says so as it is read, before the carriage stands and the motors go off.
-  if (shown == kGoingToStitchFooter && !leavingTheMachine()) {
-    frontPanel.showWhatGoesOn(kStoppingFooter);
-    return;
-  }
   if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
+  const std::string& shown = frontPanel.footerShown();
   if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
   frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
 }

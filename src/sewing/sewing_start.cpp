@@ -185,8 +185,15 @@ void stopCarriageWhereItIs() {
 
 void stopCarriageSayingSo() {
   haltCarriage();
-  if (!leavingTheMachine()) frontPanel.showWhatGoesOn(kStoppingFooter);
+  sayTheMachineStops();
   waitForCarriageToStand();
+}
+
+void sayTheMachineStops() {
+  // A jog of the run (its resume, the way to the next section) stops as the run does: the run's
+  // stop draws the stopped screen, its footer first, as soon as the carriage stands.
+  if (leavingTheMachine() || currentScreen == kSewingScreen) return;
+  frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
@@ -720,7 +727,7 @@ std::int32_t stitchEndingNearest(double x, double y) {
 // the resume point stays as it was, and the motors go off again: the Motors Off screen stays,
 // and says so truly (the carriage may be pushed), its footer saying that a key stopped the
 // trip (or the fault). A second press is a stop, as on every jog: the footer says the machine
-// stops from the press on (answerAKeyWhileTheStopGoesOn), then that the key stopped it.
+// stops as it is read (once the STOP has gone, on the way), then that the key stopped it.
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
   // The Motors Off screen's title would not be so over the motors engaged for the jog: its own
@@ -745,7 +752,10 @@ void findClosestPoint() {
   // A key pressed while the motors went on and the carriage was read stops the trip before
   // it begins.
   const bool stoppedAlready = carriageStopAsked();
-  if (stoppedAlready) jogFailure = JogFailure::stopped;
+  if (stoppedAlready) {
+    jogFailure = JogFailure::stopped;
+    sayTheMachineStops();
+  }
   if (stoppedAlready || !jogToPoint(mx, my, toX, toY)) {
     motorsOffAgain();
     const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);

@@ -451,7 +451,35 @@ struct Look {
 
 class PanelSaysWhatGoesOn : public PanelAnswers {
  protected:
+  static constexpr std::int16_t kMotorsOffScreen = 13;
   std::vector<Look> looks;
+
+  // Where a case's key is pressed: the at-start screen, or after a stop part way through the
+  // first section (its stopped screen, Motors Off with the carriage pushed by hand, or the
+  // resume point screen).
+  enum class From { atStart, stopped, motorsOffPushed, resumePoint };
+  // A run of two sections on the link's timing of head `model`, brought to `from`.
+  void readyFrom(int model, From from, std::int32_t automaticCut) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+    autoTrimCut = automaticCut;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    if (from == From::atStart) return;
+    stopOnceSewn(20);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilIdle();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    if (from == From::motorsOffPushed) {
+      press(5);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kMotorsOffScreen);
+      ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
+    } else if (from == From::resumePoint) {
+      press(1);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kResumePointScreen);
+    }
+  }
   // The cuts the motor board took before the case's key, and when the first after it came.
   std::size_t cutsBeforeTheKey = 0;
   std::int64_t firstCutAt = -1;
@@ -512,8 +540,6 @@ class PanelSaysWhatGoesOn : public PanelAnswers {
 // carriage going to its stitch, and a title lost on the display cable does not leave Motors
 // Off over engaged motors.
 TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
-  enum class From { atStart, stopped, motorsOffPushed };
-  constexpr std::int16_t kMotorsOffScreen = 13, kResumePointScreen = 1;
   // The moment a stop key was pressed, within the case.
   std::int64_t stopAt = -1;
   bool resumePressed = false;
@@ -563,7 +589,8 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
          EXPECT_LT(headOff->ms, cut->ms);
          EXPECT_TRUE(shows(footerAt(headOff->ms + kKeyReadAndLineMs), kAutoCutFooter))
              << footerAt(headOff->ms + kKeyReadAndLineMs);
-         EXPECT_TRUE(shows(cut->footer, kAutoCutFooter)) << cut->footer;
+         // Once the cutter works a key no longer stops at once: the footer says so.
+         EXPECT_TRUE(shows(cut->footer, kStopsAfterTheCutFooter)) << cut->footer;
          const Look* sewingOn = firstFrom(cut->ms, [](const Look& l) { return l.headRunning; });
          ASSERT_NE(sewingOn, nullptr);
          EXPECT_TRUE(shows(sewingOn->footer, "Any key stops")) << sewingOn->footer;
@@ -634,22 +661,7 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
   for (int model : {16, 22}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
-      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-      autoTrimCut = 0;
-      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-      if (c.from != From::atStart) {
-        stopOnceSewn(20);
-        ASSERT_TRUE(machine->display().pressKey(8));
-        runFor(1000);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kStoppedScreen);
-      }
-      if (c.from == From::motorsOffPushed) {
-        press(5);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kMotorsOffScreen);
-        ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
-      }
+      ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, 0));
       stopAt = -1;
       resumePressed = false;
       if (c.arm) c.arm();
@@ -671,8 +683,6 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
 // after the cut, and a key then says at once that the stop comes after the cut, which is made
 // whole with nothing sewn after it.
 TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
-  enum class From { atStart, motorsOffPushed, resumePoint };
-  constexpr std::int16_t kMotorsOffScreen = 13;
   // A display line on the link, with the wait for the frame before it.
   constexpr std::int64_t kLineMs = 120;
   std::int64_t secondAt = -1, secondReadAt = -1;  // the key pressed meanwhile, and its reading
@@ -739,8 +749,7 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
        [&] {
          const Look* cut = firstFrom(0, [](const Look& l) { return l.cuts > 0; });
          ASSERT_NE(cut, nullptr);
-         EXPECT_TRUE(shows(footerAt(cut->ms + kKeyReadAndLineMs), kStopsAfterTheCutFooter))
-             << footerAt(cut->ms + kKeyReadAndLineMs);
+         EXPECT_TRUE(shows(cut->footer, kStopsAfterTheCutFooter)) << cut->footer;
          answeredAtOnce(kStoppingAfterTheCutFooter);
          EXPECT_EQ(currentScreen, kStoppedScreen);
          EXPECT_EQ(cutsTaken() - cutsBeforeTheKey, 1u);
@@ -751,27 +760,7 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
       installSewingTrace();
-      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-      autoTrimCut = c.from == From::atStart ? -1 : 0;
-      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-      if (c.from != From::atStart) {
-        stopOnceSewn(20);
-        ASSERT_TRUE(machine->display().pressKey(8));
-        runFor(1000);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kStoppedScreen);
-      }
-      if (c.from == From::motorsOffPushed) {
-        press(5);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kMotorsOffScreen);
-        ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
-      }
-      if (c.from == From::resumePoint) {
-        press(1);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kResumePointScreen);
-      }
+      ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, c.from == From::atStart ? -1 : 0));
       secondAt = -1;
       resumeBefore = resumeStitch;
       cutsBeforeTheKey = cutsTaken();
