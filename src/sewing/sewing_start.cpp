@@ -758,9 +758,9 @@ void findClosestPoint() {
   }
   if (stoppedAlready || !jogToPoint(mx, my, toX, toY)) {
     motorsOffAgain();
-    const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
-    if (jogFailure == JogFailure::stopped && byAKey && !leavingTheMachine()) {
-      frontPanel.changeFooterText(kStoppedByAKeyFooter);
+    if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
+      const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
+      frontPanel.changeFooterText(byAKey ? kStoppedByAKeyFooter : frontPanel.footerText);
     }
     keepCurrentScreen();
     return;
