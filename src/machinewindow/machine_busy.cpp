@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <iostream>
+#include <utility>
 
+#include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
+#include "machinelink/display_commands.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_window_hooks.h"
 #include "platform/clock.h"
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
@@ -16,6 +22,13 @@ namespace {
 int busyDepth = 0;
 bool stopRequested = false;
 int leavingDepth = 0;
+// The display's keys held back for the leave (from its ask, with the remote display on).
+bool keysHeldForTheLeave = false;
+// The panel cleared for the leave: its keys blanked, the footer saying the display goes off.
+bool goingOffDrawn = false;
+// A leave given up with the remote display on while the machine still worked: the screen shown
+// is drawn whole again once it is at rest.
+bool screenToDrawAgain = false;
 
 // Screens whose every key acting during a run stops it: sewing, tracing, the program trace.
 constexpr std::array<std::int16_t, 3> kStopKeyScreens = {28, 55, 62};
@@ -25,15 +38,37 @@ bool stopKeysShown() {
          kStopKeyScreens.end();
 }
 
+// Draws the screen shown whole again, with its keys: a leave given up leaves the remote display
+// on. Called as a scope ends: nothing may leave it.
+void drawTheScreenAgain() {
+  screenToDrawAgain = false;
+  try {
+    frontPanel.showHeldKeys();
+    loadktScreen(currentScreen);
+  } catch (const std::exception& e) {
+    std::cerr << "farnolia: the display board's screen was not drawn again: " << e.what() << "\n";
+  }
+}
+
 }  // namespace
 
 bool machineBusy() { return busyDepth > 0; }
 
 MachineBusyScope::MachineBusyScope() { ++busyDepth; }
+
 MachineBusyScope::~MachineBusyScope() {
   if (--busyDepth > 0) return;
   stopRequested = false;
-  // The machine is at rest: the keys of the screen it left are drawn.
+  if (screenToDrawAgain) {
+    drawTheScreenAgain();
+    return;
+  }
+  // The machine is at rest: the keys of the screen it left are drawn, unless the window leaves
+  // the machine, whose panel then says so again over what the stop drew.
+  if (keysHeldForTheLeave) {
+    showTheDisplayGoingOff();
+    return;
+  }
   showKeysHeldBack();
 }
 
@@ -42,9 +77,57 @@ void requestMachineStop() {
 }
 bool machineStopRequested() { return stopRequested; }
 
-LeavingTheMachineScope::LeavingTheMachineScope() { ++leavingDepth; }
-LeavingTheMachineScope::~LeavingTheMachineScope() { --leavingDepth; }
+LeavingTheMachineScope::LeavingTheMachineScope() {
+  ++leavingDepth;
+  if (remoteDisplayOn == 1 && !keysHeldForTheLeave) {
+    // No label drawn from now on offers what its key would do: the keys only stop.
+    keysHeldForTheLeave = true;
+    frontPanel.holdKeys();
+  }
+  showTheDisplayGoingOff();
+}
+
+LeavingTheMachineScope::~LeavingTheMachineScope() {
+  if (--leavingDepth > 0 || !std::exchange(keysHeldForTheLeave, false)) return;
+  goingOffDrawn = false;
+  if (remoteDisplayOn != 1) {
+    // Left: the idle screen stands, drawn afresh; its keys (none) are no longer held.
+    try {
+      frontPanel.showHeldKeys();
+    } catch (const std::exception& e) {
+      std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";
+    }
+  } else if (machineBusy()) {
+    screenToDrawAgain = true;
+  } else {
+    drawTheScreenAgain();
+  }
+}
+
 bool leavingTheMachine() { return leavingDepth > 0; }
+
+void showTheDisplayGoingOff() {
+  // While the machine works the panel is left to it: a stop it makes goes to the board before
+  // anything is drawn (the stopped screen then says the display goes off), and its end calls
+  // this again.
+  if (!keysHeldForTheLeave || remoteDisplayOn != 1 || machineBusy() || machineIoBusy()) return;
+  // Called from the close's handlers and as scopes end: nothing may leave it.
+  try {
+    if (std::exchange(goingOffDrawn, true)) {
+      if (frontPanel.footerShown() != kDisplayGoingOffFooter) {
+        frontPanel.showWhatGoesOn(kDisplayGoingOffFooter);
+      }
+      return;
+    }
+    // Cleared at once, the footer first: the keys go in one command, not one line each.
+    sendDisplayCommand("CLEAR DISPLAY NORMAL");
+    frontPanel.showWhatGoesOn(kDisplayGoingOffFooter);
+    sendDisplayCommand("HEADER BOX");
+    frontPanel.drawTitleAgain();
+  } catch (const std::exception& e) {
+    std::cerr << "farnolia: the display board was not told it goes off: " << e.what() << "\n";
+  }
+}
 
 void pollStopKeys() {
   if (stopKeysShown()) {

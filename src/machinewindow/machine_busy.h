@@ -34,6 +34,11 @@ bool machineStopRequested();
 // board starts nothing and only asks what runs to stop, and a key kept to act after the work
 // under way goes with it. Scopes may overlap (the wait for the machine to stand, the leave's
 // own steps, which pump events).
+// With the remote display on, the panel says so as the leave is asked (showTheDisplayGoingOff):
+// its keys are held back and blanked, for none acts as its label says any more, and the footer
+// says that the display goes off (a stop the leave asks of a run says so on the stopped
+// screen, once the STOP has gone to the board). A leave given up, the remote display still on,
+// draws the screen shown whole again once the machine is at rest.
 class LeavingTheMachineScope {
  public:
   LeavingTheMachineScope();
@@ -42,6 +47,14 @@ class LeavingTheMachineScope {
   LeavingTheMachineScope& operator=(const LeavingTheMachineScope&) = delete;
 };
 bool leavingTheMachine();
+// The footer while the window leaves the machine, until the idle screen says the display is off.
+inline constexpr const char* kDisplayGoingOffFooter = "DISPLAY GOING OFF";
+// While the window leaves the machine with the remote display on, the machine at rest: the keys
+// blanked (held back from the ask on), and the footer saying the display goes off (only the
+// footer once they are blank, as over the stopped screen a stop drew meanwhile). Nothing while
+// a frame is on the link or the machine works: the leave's next step, or the end of the work,
+// calls it again.
+void showTheDisplayGoingOff();
 
 // Reads a key waiting on the display board: on the screens whose keys stop what runs (sewing,
 // tracing, the program trace) it runs the key's action as the table says; on any other screen

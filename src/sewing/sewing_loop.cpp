@@ -88,10 +88,12 @@ void showTheRun() {
 
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
 // the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
-// Until they do, the footer says that the machine stops.
+// Until they do, the footer says that the machine stops; a stop for the window's close says
+// that the display goes off, and the keys never come.
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
-  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? kStoppingFooter : "");
+  const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
 // The run's first stitch is under way: the sewing screen's own footer comes back over the one
@@ -136,13 +138,15 @@ void showTheCutComing() {
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
-// when the run resumes at that end (the head has long been off). The cut runs its course with
-// the run on the panel (the cutter works): a stop key pressed meanwhile is read, the footer
-// says at once that the stop comes once the cut is done, and it is made then.
+// when the run resumes at that end (the head has long been off). A key in those 2 s stops the
+// run before the cut. The cut runs its course with the run on the panel (the cutter works):
+// from the CUT on the footer says a key stops after it, a stop key pressed meanwhile is read,
+// the footer says at once that the stop comes once the cut is done, and it is made then.
 void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   showTheCutComing();
   if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
+  if (currentScreen == kSewingScreen) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
   bool stopShown = false;
   cutThread([&stopShown] {
     pollStopKeys();
@@ -152,7 +156,8 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   });
   finishedEnd.cut = finishedEnd.stitch != 0;
   // The run goes on: the sewing screen's own footer is back.
-  if (frontPanel.footerShown() == kAutoCutFooter) frontPanel.whatGoesOnEnded();
+  const std::string& shown = frontPanel.footerShown();
+  if (shown == kAutoCutFooter || shown == kStopsAfterTheCutFooter) frontPanel.whatGoesOnEnded();
 }
 
 // The moves waiting in the command buffer, not yet written: its length over 17, rounded down,

@@ -38,6 +38,9 @@ inline constexpr const char* kMotorsGoingOffFooter = "Motors going off";
 // the first two; keys pressed during a stop were pressed to stop.
 inline constexpr const char* kStartingFooter = "STARTING, KEY STOPS";
 inline constexpr const char* kAutoCutFooter = "CUTTING, KEY STOPS";
+// The footer while the automatic cut's cutter works: a key stops the run once the cut is done
+// (the footer then says STOPPING AFTER CUT).
+inline constexpr const char* kStopsAfterTheCutFooter = "KEY STOPS AFTER CUT";
 inline constexpr const char* kStoppingFooter = "STOPPING, ONE MOMENT";
 // The footer that answers a key pressed while the stop goes on: the key was taken as a stop
 // (the Stop labels still stand), and the stopped screen's keys come once the stop is done.

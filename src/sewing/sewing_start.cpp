@@ -99,10 +99,10 @@ void pauseBetweenReadings() {
   }
 }
 
-// A stop asked during a jog: the carriage stops where it is, and the screen shown stays.
-// Answers false.
+// A stop asked during a jog: the carriage stops where it is, the footer saying so, and the
+// screen shown stays. Answers false.
 bool stopJogWhereItStands() {
-  stopCarriageWhereItIs();
+  stopCarriageSayingSo();
   keepCurrentScreen();
   return false;
 }
@@ -181,6 +181,19 @@ std::int64_t carriageHaltedAt() { return lastHaltAt; }
 void stopCarriageWhereItIs() {
   haltCarriage();
   waitForCarriageToStand();
+}
+
+void stopCarriageSayingSo() {
+  haltCarriage();
+  sayTheMachineStops();
+  waitForCarriageToStand();
+}
+
+void sayTheMachineStops() {
+  // A jog of the run (its resume, the way to the next section) stops as the run does: the run's
+  // stop draws the stopped screen, its footer first, as soon as the carriage stands.
+  if (leavingTheMachine() || currentScreen == kSewingScreen) return;
+  frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
@@ -712,7 +725,9 @@ std::int32_t stitchEndingNearest(double x, double y) {
 // The resume point moves to the nearest stitch only once the carriage stands at its end; the
 // footer says where the carriage goes meanwhile. Cut short on the way (a key pressed, a fault)
 // the resume point stays as it was, and the motors go off again: the Motors Off screen stays,
-// with its own footer back (or the fault's), and says so truly (the carriage may be pushed).
+// and says so truly (the carriage may be pushed), its footer saying that a key stopped the
+// trip (or the fault). A second press is a stop, as on every jog: the footer says the machine
+// stops as it is read (once the STOP has gone, on the way), then that the key stopped it.
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
   // The Motors Off screen's title would not be so over the motors engaged for the jog: its own
@@ -734,9 +749,19 @@ void findClosestPoint() {
   if (lastStitch < 1) return;
   const std::int32_t nearest = stitchEndingNearest(mx, my);
   const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
-  if (!jogToPoint(mx, my, toX, toY)) {
+  // A key pressed while the motors went on and the carriage was read stops the trip before
+  // it begins.
+  const bool stoppedAlready = carriageStopAsked();
+  if (stoppedAlready) {
+    jogFailure = JogFailure::stopped;
+    sayTheMachineStops();
+  }
+  if (stoppedAlready || !jogToPoint(mx, my, toX, toY)) {
     motorsOffAgain();
-    if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
+    if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
+      const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
+      frontPanel.changeFooterText(byAKey ? kStoppedByAKeyFooter : frontPanel.footerText);
+    }
     keepCurrentScreen();
     return;
   }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "sewing/move_writer.h"
+#include "sewing/sewing_loop.h"
 
 namespace farnolia {
 
@@ -45,15 +46,19 @@ inline constexpr const char* kGoingToStartFooter = "Going to start";
 inline constexpr const char* kGoingToStitchFooter = "Going to stitch";
 // The title over the Motors Off screen while Nearest Stitch has the motors engaged for its jog.
 inline constexpr const char* kNearestStitchTitle = "Nearest Stitch";
+// The footer over the Motors Off screen back after a key stopped Nearest Stitch's jog: the
+// resume point stayed as it was.
+inline constexpr const char* kStoppedByAKeyFooter = "STOPPED BY A KEY";
 // The footer and the title shown while Return to Work takes the carriage back to the work.
 inline constexpr const char* kGoingToWorkFooter = "Going to work";
 inline constexpr const char* kReturnToWorkTitle = "Return to Work";
 // The footer and the title shown while Move Away takes the carriage away from the work.
 inline constexpr const char* kMovingAwayFooter = "Moving away";
 inline constexpr const char* kMoveAwayTitle = "Move Away";
-// The footers of a screen standing while a key's jog moves the carriage: they say it moves.
+// The footers of a screen standing while a key's jog moves the carriage: they say it moves
+// (or, once a stop is asked, that it comes to stand).
 inline constexpr const char* kCarriageMovingFooters[] = {kGoingToStartFooter, kGoingToWorkFooter,
-                                                         kMovingAwayFooter};
+                                                         kMovingAwayFooter, kStoppingFooter};
 
 // The motor board's letter for speed n: code 64 + n, n rounded half to even.
 std::string speedLetter(double speed);
@@ -111,6 +116,14 @@ bool waitForCarriageAt(double x, double y);
 void haltCarriage();
 // haltCarriage, then waitForCarriageToStand: the carriage stopped where it is and standing.
 void stopCarriageWhereItIs();
+// stopCarriageWhereItIs for a stop asked of what moves the carriage (a jog, a trace): once the
+// STOP has gone to the board the footer says the machine stops (sayTheMachineStops).
+void stopCarriageSayingSo();
+// The footer says the machine stops (STOPPING, ONE MOMENT), until the screen that follows is
+// drawn; not while the window leaves the machine, whose panel says the display goes off, nor
+// over the sewing screen, whose stop draws the stopped screen. Never before a STOP still to go:
+// the line would hold it back.
+void sayTheMachineStops();
 // When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
 std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the

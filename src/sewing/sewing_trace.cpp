@@ -84,7 +84,11 @@ bool carriageGotTo(std::int32_t to, std::uint32_t refusedBefore) {
                       [](double, double, std::int64_t) { return traceStopFlag != 1; });
   if (wait == CarriageWait::arrived) return true;
   // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
-  stopCarriageWhereItIs();
+  if (wait == CarriageWait::stopAsked) {
+    stopCarriageSayingSo();
+  } else {
+    stopCarriageWhereItIs();
+  }
   return false;
 }
 
@@ -279,10 +283,11 @@ bool jogOverTheTrim(std::int32_t i) {
 // long as it takes to draw.
 bool programTraceRunning = false;
 
-// A stop of the program trace: the carriage stops where it is, and the ready screen its key
-// shows stands while the carriage goes back to stitch 1, its keys coming once it is there.
+// A stop of the program trace: the carriage stops where it is, the footer saying so from the
+// STOP on, and the ready screen its key shows stands while the carriage goes back to stitch 1,
+// its keys coming once it is there.
 void stopTheProgramTrace() {
-  stopCarriageWhereItIs();
+  stopCarriageSayingSo();
   holdKeysUntilTheActionEnds();
   showReadyScreen();
 }

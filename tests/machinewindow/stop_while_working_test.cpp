@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -589,8 +590,118 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
   }
 }
 
+// What the display board showed, each time it changed.
+struct PanelLook {
+  std::int64_t ms = 0;  // since the close was asked
+  std::string title, footer;
+  std::vector<std::string> labels;  // the key labels drawn, first line
+  bool operator==(const PanelLook& o) const {
+    return title == o.title && footer == o.footer && labels == o.labels;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const PanelLook& look) {
+  out << look.ms << " ms [" << look.title << "] [" << look.footer << "]";
+  for (const std::string& label : look.labels) out << " <" << label << ">";
+  return out;
+}
+
+// The window's close box and Stop Remote Display, at rest on the stopped screen and while the
+// run sews, heads 16 and 22, on the link's timing: within 300 ms of the ask the panel says that
+// the display goes off, and from then on it offers no key but the Stop of the run that stops
+// (every key only stops what runs until the display is off): no Resume drawn over a run the
+// close keeps. The idle screen ends it, and the one message says how the run was left.
+TEST_F(StopWhileWorking, TheCloseSaysAtOnceThatTheDisplayGoesOffAndOffersNoKey) {
+  constexpr std::int64_t kAnswerMs = 300;
+  struct Case {
+    const char* what;
+    bool sewing;  // else at rest on the stopped screen
+  };
+  const Case cases[] = {{"at rest on the stopped screen", false}, {"while the run sews", true}};
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      for (Ask ask : {Ask::closeBox, Ask::stopRemoteDisplay}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + askName(ask) + ", head " +
+                     std::to_string(model));
+        ASSERT_NO_FATAL_FAILURE(readyToSew(false, model));
+        machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+        if (!c.sewing) {
+          pressStopWhenSewn(10);
+          press(8);
+          runFor(1000);
+          for (int i = 0; i < 600 && machineBusy(); ++i) runFor(100);
+          runFor(1500);
+          ASSERT_EQ(currentScreen, kStoppedScreen);
+        }
+        NotedMessages noted;
+        setDialogBackend(&noted);
+        std::vector<PanelLook> looks;
+        std::int64_t askedAt = -1;
+        SimDisplayBoard& display = machine->display();
+        watcher.setInterval(1);
+        watcher.onTick([&] {
+          if (askedAt < 0) {
+            if (c.sewing && (sewn() < 15 || machineIoBusy())) return;
+            askedAt = tickCount();
+            askToStop(ask);
+            return;
+          }
+          display.advance();
+          PanelLook look{tickCount() - askedAt, display.screen().title, display.screen().footer, {}};
+          for (const SimKeyLabel& key : display.screen().keys) {
+            if (key.enabled && key.lines[0].find_first_not_of(' ') != std::string::npos) {
+              look.labels.push_back(key.lines[0]);
+            }
+          }
+          if (looks.empty() || !(looks.back() == look)) looks.push_back(look);
+        });
+        watcher.setEnabled(true);
+        if (c.sewing) press(8);
+        for (int i = 0; i < 200 && (askedAt < 0 || remoteDisplayOn == 1); ++i) runFor(100);
+        runFor(1000);
+        watcher.setEnabled(false);
+        setDialogBackend(&dialogs());
+        ASSERT_GE(askedAt, 0);
+        EXPECT_EQ(remoteDisplayOn, 0);
+        EXPECT_EQ(currentScreen, kIdleScreen);
+        ASSERT_EQ(noted.messages.size(), 1u);
+        EXPECT_EQ(noted.messages[0].first, "Sewing Stopped");
+        ASSERT_FALSE(looks.empty());
+        EXPECT_NE(looks.back().title.find("REMOTE DISPLAY OFF"), std::string::npos) << looks.back();
+        const auto goingOff = [](const PanelLook& look) {
+          return look.footer.rfind("DISPLAY GOING OFF", 0) == 0 ||
+                 look.title.find("REMOTE DISPLAY OFF") != std::string::npos;
+        };
+        const PanelLook* said = nullptr;
+        for (const PanelLook& look : looks) {
+          if (goingOff(look)) {
+            said = &look;
+            break;
+          }
+        }
+        ASSERT_NE(said, nullptr);
+        EXPECT_LE(said->ms, kAnswerMs) << *said;
+        // The sewing screen's Stop labels may stand while the run stops (a key then is that
+        // stop); no other label comes.
+        for (const PanelLook& look : looks) {
+          if (look.ms < kAnswerMs) continue;
+          for (const std::string& label : look.labels) {
+            EXPECT_EQ(label.rfind("Stop ", 0), 0u) << look;
+          }
+        }
+        EXPECT_TRUE(window->close());
+        window.reset();
+        closeDevices();
+        TearDown();
+        SetUp();
+      }
+    }
+  }
+}
+
 // The motor board stops answering as the close comes: the carriage cannot be seen to stand.
-// After the bounded wait the window says so and stays as it was, with the remote display.
+// After the bounded wait the window says so and stays as it was, with the remote display and
+// the stopped screen's keys.
 TEST_F(StopWhileWorking, CloseWithASilentMotorBoardSaysSoAndKeepsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(readyToSew());
   dialogs().expectMessage("Machine Window", msgbox::kOk);
@@ -606,6 +717,13 @@ TEST_F(StopWhileWorking, CloseWithASilentMotorBoardSaysSoAndKeepsTheWindow) {
   EXPECT_NE(dialogs().asked()[0].prompt.find("did not stop"), std::string::npos);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(remoteDisplayOn, 1);
+  // The panel the leave cleared is drawn again, with its keys.
+  machine->display().advance();
+  const SimScreen& panel = machine->display().screen();
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  EXPECT_EQ(panel.footer.rfind("CHOOSE HOW TO GO ON", 0), 0u) << panel.footer;
+  EXPECT_TRUE(panel.keys[6].enabled);
+  EXPECT_EQ(panel.keys[6].lines[0].rfind("Resume", 0), 0u) << panel.keys[6].lines[0];
   machine->motor().faults() = {};
 }
 

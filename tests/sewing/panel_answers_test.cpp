@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -450,7 +451,38 @@ struct Look {
 
 class PanelSaysWhatGoesOn : public PanelAnswers {
  protected:
+  static constexpr std::int16_t kMotorsOffScreen = 13;
   std::vector<Look> looks;
+
+  // Where a case's key is pressed: the at-start screen, or after a stop part way through the
+  // first section (its stopped screen, Motors Off with the carriage pushed by hand, or the
+  // resume point screen).
+  enum class From { atStart, stopped, motorsOffPushed, resumePoint };
+  // A run of two sections on the link's timing of head `model`, brought to `from`.
+  void readyFrom(int model, From from, std::int32_t automaticCut) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+    autoTrimCut = automaticCut;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    if (from == From::atStart) return;
+    stopOnceSewn(20);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilIdle();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    if (from == From::motorsOffPushed) {
+      press(5);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kMotorsOffScreen);
+      ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
+    } else if (from == From::resumePoint) {
+      press(1);
+      runUntilIdle();
+      ASSERT_EQ(currentScreen, kResumePointScreen);
+    }
+  }
+  // The cuts the motor board took before the case's key, and when the first after it came.
+  std::size_t cutsBeforeTheKey = 0;
+  std::int64_t firstCutAt = -1;
 
   Look lookNow(std::int64_t ms, std::size_t cutsBefore) {
     const SimScreen& panel = machine->display().screen();
@@ -508,8 +540,6 @@ class PanelSaysWhatGoesOn : public PanelAnswers {
 // carriage going to its stitch, and a title lost on the display cable does not leave Motors
 // Off over engaged motors.
 TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
-  enum class From { atStart, stopped, motorsOffPushed };
-  constexpr std::int16_t kMotorsOffScreen = 13, kResumePointScreen = 1;
   // The moment a stop key was pressed, within the case.
   std::int64_t stopAt = -1;
   bool resumePressed = false;
@@ -559,7 +589,8 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
          EXPECT_LT(headOff->ms, cut->ms);
          EXPECT_TRUE(shows(footerAt(headOff->ms + kKeyReadAndLineMs), kAutoCutFooter))
              << footerAt(headOff->ms + kKeyReadAndLineMs);
-         EXPECT_TRUE(shows(cut->footer, kAutoCutFooter)) << cut->footer;
+         // Once the cutter works a key no longer stops at once: the footer says so.
+         EXPECT_TRUE(shows(cut->footer, kStopsAfterTheCutFooter)) << cut->footer;
          const Look* sewingOn = firstFrom(cut->ms, [](const Look& l) { return l.headRunning; });
          ASSERT_NE(sewingOn, nullptr);
          EXPECT_TRUE(shows(sewingOn->footer, "Any key stops")) << sewingOn->footer;
@@ -630,26 +661,122 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
   for (int model : {16, 22}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
-      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-      autoTrimCut = 0;
-      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-      if (c.from != From::atStart) {
-        stopOnceSewn(20);
-        ASSERT_TRUE(machine->display().pressKey(8));
-        runFor(1000);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kStoppedScreen);
-      }
-      if (c.from == From::motorsOffPushed) {
-        press(5);
-        runUntilIdle();
-        ASSERT_EQ(currentScreen, kMotorsOffScreen);
-        ASSERT_NO_FATAL_FAILURE(push(0.5, 0.5));
-      }
+      ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, 0));
       stopAt = -1;
       resumePressed = false;
       if (c.arm) c.arm();
       watch(c.key, c.during);
+      c.check();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// A key pressed while the machine goes on its own is answered within kKeyReadAndLineMs with
+// what it does, and the footer says what a key would do meanwhile; heads 16 and 22 on the
+// link's timing. Nearest Stitch pressed twice 300 ms apart: the second press stops the trip,
+// the panel says so at once, and Motors Off comes back saying a key stopped it, the resume
+// point as it was. Trace Forward's Stop: the footer says the carriage stops until the resume
+// point screen stands. The automatic cut: while the cutter works the footer says a key stops
+// after the cut, and a key then says at once that the stop comes after the cut, which is made
+// whole with nothing sewn after it.
+TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
+  // A display line on the link, with the wait for the frame before it.
+  constexpr std::int64_t kLineMs = 120;
+  std::int64_t secondAt = -1, secondReadAt = -1;  // the key pressed meanwhile, and its reading
+  bool secondArrived = false;
+  std::size_t sewnAtTheKey = 0;
+  std::int32_t resumeBefore = 0;
+  struct Case {
+    const char* what;
+    From from;
+    int key;
+    std::function<void(std::int64_t)> during;
+    std::function<void()> check;
+  };
+  const auto pressAt = [&](int key, const std::function<bool(std::int64_t)>& when) {
+    return [&, key, when](std::int64_t ms) {
+      if (secondAt >= 0 || !when(ms)) return;
+      sewnAtTheKey = sewnCount();
+      if (machine->display().pressKey(key)) secondAt = ms;
+    };
+  };
+  // The footer stood from within kKeyReadAndLineMs of the key pressed meanwhile.
+  const auto answeredAtOnce = [&](const char* footer) {
+    ASSERT_GE(secondAt, 0);
+    EXPECT_TRUE(shows(footerAt(secondAt + kKeyReadAndLineMs), footer))
+        << footerAt(secondAt + kKeyReadAndLineMs);
+  };
+  const Case cases[] = {
+      {"Nearest Stitch pressed again 300 ms later", From::motorsOffPushed, 8,
+       pressAt(8, [](std::int64_t ms) { return ms >= 300; }),
+       [&] {
+         // The second press comes while the motors are engaged and the carriage read, steps
+         // that read no key yet: it is answered as it is read.
+         ASSERT_GE(secondReadAt, 0);
+         std::cout << "[ nearest  ] head " << headModel()
+                   << ": second press read " << secondReadAt - secondAt << " ms after it\n";
+         EXPECT_TRUE(shows(footerAt(secondReadAt + kLineMs), kStoppingFooter))
+             << footerAt(secondReadAt + kLineMs);
+         EXPECT_EQ(currentScreen, kMotorsOffScreen);
+         EXPECT_NE(machine->display().screen().title.find("MOTORS OFF"), std::string::npos);
+         EXPECT_TRUE(shows(machine->display().screen().footer, kStoppedByAKeyFooter))
+             << machine->display().screen().footer;
+         EXPECT_FALSE(machine->motor().engaged());
+         EXPECT_EQ(resumeStitch, resumeBefore);
+       }},
+      {"Trace Forward, its Stop a second in", From::resumePoint, 5,
+       pressAt(3, [this](std::int64_t ms) { return ms >= 1000 && machine->motor().moving(); }),
+       [&] {
+         answeredAtOnce(kStoppingFooter);
+         // The footer said so until the resume point screen stood.
+         const Look* back = firstFrom(secondAt, [this](const Look& l) {
+           return l.screen == kResumePointScreen && !shows(l.footer, kStoppingFooter);
+         });
+         ASSERT_NE(back, nullptr);
+         for (const Look& look : looks) {
+           if (look.ms >= secondAt + kKeyReadAndLineMs && look.ms < back->ms) {
+             EXPECT_TRUE(shows(look.footer, kStoppingFooter)) << look.ms << " ms: " << look.footer;
+           }
+         }
+         EXPECT_EQ(currentScreen, kResumePointScreen);
+         EXPECT_FALSE(machine->motor().moving());
+       }},
+      {"the automatic cut, a key a second into the cut", From::atStart, 8,
+       pressAt(3, [this](std::int64_t) { return firstCutAt >= 0 && tickCount() - firstCutAt >= 1000; }),
+       [&] {
+         const Look* cut = firstFrom(0, [](const Look& l) { return l.cuts > 0; });
+         ASSERT_NE(cut, nullptr);
+         EXPECT_TRUE(shows(cut->footer, kStopsAfterTheCutFooter)) << cut->footer;
+         answeredAtOnce(kStoppingAfterTheCutFooter);
+         EXPECT_EQ(currentScreen, kStoppedScreen);
+         EXPECT_EQ(cutsTaken() - cutsBeforeTheKey, 1u);
+         EXPECT_EQ(sewnCount(), sewnAtTheKey);
+       }},
+  };
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      installSewingTrace();
+      ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, c.from == From::atStart ? -1 : 0));
+      secondAt = -1;
+      resumeBefore = resumeStitch;
+      cutsBeforeTheKey = cutsTaken();
+      firstCutAt = -1;
+      secondReadAt = -1;
+      secondArrived = false;
+      watch(c.key, [&](std::int64_t ms) {
+        if (firstCutAt < 0 && cutsTaken() > cutsBeforeTheKey) firstCutAt = tickCount();
+        // The key's bytes came over the cable, then were read.
+        if (secondAt >= 0 && secondReadAt < 0) {
+          const bool waiting = machine->display().bytesWaiting() > 0;
+          if (waiting) secondArrived = true;
+          if (secondArrived && !waiting) secondReadAt = ms;
+        }
+        c.during(ms);
+      });
       c.check();
       closeDevices();
       TearDown();

@@ -357,7 +357,8 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
 // (the stitches are made and the carriage goes to the start first). Its Stop on the way to the
 // start stops the carriage there, back on the ready screen. Its Stop while it traces brings the
 // ready screen, whose footer says the carriage goes to the start for as long as it does (its keys
-// come once it is there), and a key pressed then stops it where it is.
+// come once it is there), and a key pressed then stops it where it is. Either Stop has the footer
+// say the machine stops within 320 ms of the key, while the carriage comes to stand.
 TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes) {
   zigzagOnTheLink();
   enum class Stop { none, onTheWayToTheStart, whileTracing, whileTracingThenGoingBack };
@@ -393,6 +394,9 @@ TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes)
     std::string footerAt300Ms;
     std::vector<std::string> footersGoingBack;
     int stopsPressed = 0;
+    // The footer 320 ms after the first stop (the key's read and a line).
+    std::int64_t stopAt = -1;
+    std::string footerAfterTheStop;
     const std::string readyFooter = screen().footer;
     const std::int64_t keyAt = tickCount();
     Timer look;
@@ -420,7 +424,10 @@ TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes)
            stopsPressed == 0 && tracing) ||
           (c.stop == Stop::whileTracingThenGoingBack && stopsPressed == 1 &&
            footersGoingBack.size() > 300);
-      if (pressStop && machine->display().pressKey(stopsPressed == 0 ? 4 : 1)) ++stopsPressed;
+      if (stopAt >= 0 && ms <= stopAt + 320) footerAfterTheStop = screen().footer;
+      if (pressStop && machine->display().pressKey(stopsPressed == 0 ? 4 : 1)) {
+        if (stopsPressed++ == 0) stopAt = ms;
+      }
     });
     look.setEnabled(true);
     ASSERT_TRUE(machine->display().pressKey(2));
@@ -442,6 +449,8 @@ TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes)
     EXPECT_EQ(atTheStart, c.endsAtTheStart);
     if (c.stop == Stop::none) continue;
     EXPECT_EQ(stopsPressed, c.stop == Stop::whileTracingThenGoingBack ? 2 : 1);
+    // The stop said so at once, before the ready screen came with the carriage standing.
+    EXPECT_EQ(footerAfterTheStop.rfind("STOPPING, ONE MOMENT", 0), 0u) << footerAfterTheStop;
     if (c.stop == Stop::onTheWayToTheStart) {
       EXPECT_FALSE(moveTo(1)) << "traced after the stop";
       continue;

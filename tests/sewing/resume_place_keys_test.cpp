@@ -260,13 +260,14 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
     EXPECT_EQ(resumeStitch, 14);
     if (c.key == Key::nearestStitch) {
       // The title no longer says the motors are off while they take the carriage, the footer
-      // says where it goes, and once the jog is cut short the screen's own come back.
+      // says where it goes, and once the jog is cut short the screen's own title comes back,
+      // the footer saying why the carriage stands where it does.
       EXPECT_EQ(titleOnTheWay.find("MOTORS OFF"), std::string::npos) << titleOnTheWay;
       EXPECT_NE(titleOnTheWay.find("NEAREST STITCH"), std::string::npos) << titleOnTheWay;
       EXPECT_EQ(footerOnTheWay.rfind("GOING TO STITCH", 0), 0u) << footerOnTheWay;
       EXPECT_NE(machine->display().screen().title.find("MOTORS OFF"), std::string::npos)
           << machine->display().screen().title;
-      EXPECT_EQ(footer().rfind("MOVE THE CARRIAGE", 0), 0u) << footer();
+      EXPECT_EQ(footer().rfind("STOPPED BY A KEY", 0), 0u) << footer();
       EXPECT_LT(cutAt[1], y - 20) << "not cut short";
       EXPECT_FALSE(machine->motor().engaged()) << "the Motors Off screen over engaged motors";
       EXPECT_FALSE(motorsEnabled);
