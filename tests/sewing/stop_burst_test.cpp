@@ -200,6 +200,8 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     std::string labels;
     bool burstFooterShown = false;
     bool busyAfterTheStop = false;
+    bool actedAfterTheStand = false;
+    std::string titleAtTheStand;
     bool ended = false;
     Timer look;
     look.setInterval(1);
@@ -226,6 +228,11 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
       if (stoodAt < 0 && busyAfterTheStop && currentScreen == after && !machineBusy() &&
           !machine->motor().moving() && labelsStand()) {
         stoodAt = now;
+        titleAtTheStand = display.screen().title;
+      }
+      // A key of the burst that acted would leave the screen, or show its work in the title.
+      if (stoodAt >= 0 && (currentScreen != after || display.screen().title != titleAtTheStand)) {
+        actedAfterTheStand = true;
       }
       if (stoodAt >= 0 && display.screen().footer.rfind(kStopBurstFooter, 0) == 0) {
         burstFooterShown = true;
@@ -271,6 +278,7 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     const std::size_t from = stop == log.end() ? motorAtSecond
                                                : static_cast<std::size_t>(stop - log.begin());
     EXPECT_EQ(actingCommandsSince(from), std::vector<std::string>{});
+    EXPECT_FALSE(actedAfterTheStand) << "a press of the burst acted once the keys stood";
     EXPECT_EQ(currentScreen, after);
     EXPECT_TRUE(labelsStand()) << labelsShown();
     // The new screen's labels come in a row (8 lines of some 52 ms), not one by one.
