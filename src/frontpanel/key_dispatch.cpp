@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "common/number_text.h"
@@ -312,6 +313,16 @@ std::map<std::string, KeyAction>& keyActions() {
 PlacementHooks& placementHooks() {
   static PlacementHooks hooks;
   return hooks;
+}
+
+// The keys whose action is to stop what runs: the sewing screen's, the traces', manual
+// stitching's.
+bool isStopKey(const KeyBinding& binding) {
+  static constexpr std::string_view kStopActions[] = {"requestSewStop", "requestTraceStop",
+                                                      "stopAndShowReady", "manualStop"};
+  return binding.action != nullptr &&
+         std::find(std::begin(kStopActions), std::end(kStopActions), binding.action) !=
+             std::end(kStopActions);
 }
 
 bool isHandledScreen(int screen) {
@@ -634,12 +645,6 @@ void dropKeysPressedMeanwhile(KeysTaken taken) {
   }
 }
 
-void readTheBurstsPressesWaiting() {
-  const KeysOnlyStopScope ofTheBurst([] {}, KeysTaken::asStops);
-  while (pollDisplay() >= 2) {
-  }
-}
-
 }  // namespace
 
 void dispatchKey() {
@@ -661,7 +666,7 @@ void dispatchKey() {
     if (stopBurstGoesOn()) {
       notePressTakenAsStop();
       showTheStopBurst();
-      readTheBurstsPressesWaiting();
+      dropKeysPressedMeanwhile(KeysTaken::asStops);
       return;
     }
     endTheStopBurst();
@@ -671,8 +676,7 @@ void dispatchKey() {
   const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
   if (binding == nullptr) return;
   keepScreenRequested = false;
-  // A key read by what runs (the stop keys of the sewing screen) is its stop.
-  if (!fresh) notePressTakenAsStop();
+  if (isStopKey(*binding)) notePressTakenAsStop();
   // A key pressed while nothing runs starts afresh: a stop asked before it, that no stop took up,
   // is forgotten.
   if (fresh) {

@@ -87,8 +87,9 @@ class KeysOnlyStopScope {
 // nothing acts, and from the second press on the footer says so (kStopBurstFooter) once the
 // screen's keys stand. The burst ends when no press came for that long: the footer the burst
 // covered comes back, and a key acts as its label says.
-// Presses of 2 a second and faster, read by the key poll (every kKeyPollMs, a read a frame late
-// behind the link's work): read up to some 800 ms apart.
+// The gap is counted between the presses' reads: the key poll reads every kKeyPollMs, a read up
+// to a display frame late behind the link's work, so presses 500 ms apart are read up to some
+// 800 ms apart. A press 1.3 s after the one before it is read more than the gap after it.
 inline constexpr std::int64_t kStopBurstGapMs = 950;
 inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
 // Whether presses still count as the stop of a burst.
