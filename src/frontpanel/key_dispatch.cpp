@@ -659,10 +659,12 @@ void dispatchKey() {
     return;
   }
   const bool fresh = !machineBusy();
-  if (fresh && buttonNum != 0) {
+  const KeyBinding* pressed = findKeyBinding(currentScreen, buttonNum);
+  const bool stopKey = pressed != nullptr && isStopKey(*pressed);
+  if (fresh && buttonNum != 0 && !stopKey) {
     // Whatever its label, a press of a burst that began as a stop is the stop again; so are
     // the presses waiting behind it (the keys are read one a poll, and a burst of 10 a second
-    // would still be read long after it ended).
+    // would still be read long after it ended). A Stop key stops as its label says.
     if (stopBurstGoesOn()) {
       notePressTakenAsStop();
       showTheStopBurst();
@@ -673,10 +675,10 @@ void dispatchKey() {
   }
   if (frontPanel.buttonEnable(buttonNum) == "0") return;
   if (!isHandledScreen(currentScreen)) return;
-  const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
+  const KeyBinding* binding = pressed;
   if (binding == nullptr) return;
   keepScreenRequested = false;
-  if (isStopKey(*binding)) notePressTakenAsStop();
+  if (stopKey) notePressTakenAsStop();
   // A key pressed while nothing runs starts afresh: a stop asked before it, that no stop took up,
   // is forgotten.
   if (fresh) {
