@@ -82,11 +82,13 @@ class KeysOnlyStopScope {
 // A quilter who wants the machine to stop presses again and again, whatever the labels say, and
 // goes on a moment after the screen that follows the stop (SEWING STOPPED, the resume point
 // screen after a trace, the screen a jog was pressed on) has put Resume or a key that moves the
-// carriage where Stop was. Once a key was taken as a stop, each press that comes within
-// kStopBurstGapMs of the press before it is one of the same burst and is taken as the stop again:
-// nothing acts, and from the second press on the footer says so (kStopBurstFooter) once the
-// screen's keys stand. The burst ends when no press came for that long: the footer the burst
-// covered comes back, and a key acts as its label says.
+// carriage where Stop was. Once a key was taken as a stop (a Stop key of the run, the traces or
+// manual stitching; any key while the carriage moves for a screen's action, in the moment
+// after a trace, or while held labels are drawn), each press that comes within kStopBurstGapMs
+// of the press before it is one of the same burst and is taken as the stop again, whatever
+// its key (a Stop key stops as labelled): nothing acts, and from the second press on the footer
+// says so (kStopBurstFooter) once the screen's keys stand. The burst ends when no press came for
+// that long: the footer the burst covered comes back, and a key acts as its label says.
 // The gap is counted between the presses' reads: the key poll reads every kKeyPollMs, a read up
 // to a display frame late behind the link's work, so presses 500 ms apart are read up to some
 // 800 ms apart. A press 1.3 s after the one before it is read more than the gap after it.
