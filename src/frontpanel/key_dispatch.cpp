@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "common/number_text.h"
@@ -314,6 +315,16 @@ PlacementHooks& placementHooks() {
   return hooks;
 }
 
+// The keys whose action is to stop what runs: the sewing screen's, the traces', manual
+// stitching's.
+bool isStopKey(const KeyBinding& binding) {
+  static constexpr std::string_view kStopActions[] = {"requestSewStop", "requestTraceStop",
+                                                      "stopAndShowReady", "manualStop"};
+  return binding.action != nullptr &&
+         std::find(std::begin(kStopActions), std::end(kStopActions), binding.action) !=
+             std::end(kStopActions);
+}
+
 bool isHandledScreen(int screen) {
   return std::binary_search(std::begin(kHandledScreens), std::end(kHandledScreens), screen);
 }
@@ -426,6 +437,7 @@ std::int16_t convertToButtonNum(const std::string& code) {
 namespace {
 bool keepScreenRequested = false;
 std::function<void()> keyOnlyStops;
+KeysTaken keysTaken = KeysTaken::asStops;
 // A key kept while the machine did work behind a standing screen, to act once the action ends.
 struct KeptKey {
   std::int16_t screen = 0;
@@ -439,9 +451,96 @@ std::string workFooter;
 std::uint64_t screensDrawn = 0;
 }  // namespace
 
-KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
-    : previous_(std::exchange(keyOnlyStops, std::move(stop))) {}
-KeysOnlyStopScope::~KeysOnlyStopScope() { keyOnlyStops = std::move(previous_); }
+KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop, KeysTaken taken)
+    : previous_(std::exchange(keyOnlyStops, std::move(stop))),
+      previousTaken_(std::exchange(keysTaken, taken)) {}
+KeysOnlyStopScope::~KeysOnlyStopScope() {
+  keyOnlyStops = std::move(previous_);
+  keysTaken = previousTaken_;
+}
+
+namespace {
+
+// The burst of presses that began as a stop (kStopBurstGapMs).
+struct StopBurst {
+  bool begun = false;
+  std::int64_t lastPressAt = 0;  // when its last press was read
+  int presses = 0;
+  std::uint64_t pressesEver = 0;  // every press taken as a stop so far
+  // The screen the burst's footer was drawn over, and the footer it covered.
+  std::int16_t footerScreen = kNoScreen;
+  std::string footerUnder;
+};
+StopBurst burst;
+
+// Ends the burst's footer once no press came for the burst's gap. Never destroyed: the clock's
+// own state may go first as the program ends.
+Timer& stopBurstEnd() {
+  static Timer* const timer = new Timer;
+  return *timer;
+}
+
+bool stopBurstFooterShown() {
+  return burst.footerScreen != kNoScreen && burst.footerScreen == currentScreen &&
+         frontPanel.footerShown() == kStopBurstFooter;
+}
+
+// The burst is over: the footer it covered comes back (unless a screen or a footer was drawn
+// over it since).
+void endTheStopBurst() {
+  stopBurstEnd().setEnabled(false);
+  if (stopBurstFooterShown()) frontPanel.changeFooterText(burst.footerUnder);
+  burst.footerScreen = kNoScreen;
+  burst.begun = false;
+  burst.presses = 0;
+}
+
+// The footer says that presses count as the stop, once two did (a single stop says nothing
+// more than its screen), while no action draws its own.
+void showTheStopBurst() {
+  if (burst.presses < 2 || !stopBurstGoesOn() || machineBusy() || stopBurstFooterShown()) return;
+  burst.footerScreen = currentScreen;
+  burst.footerUnder =
+      frontPanel.whatGoesOnShown() ? frontPanel.footerText : frontPanel.footerShown();
+  frontPanel.changeFooterText(kStopBurstFooter);
+}
+
+// A key taken as a stop: it begins a burst, or is one more press of the burst going on.
+void notePressTakenAsStop() {
+  if (!stopBurstGoesOn()) {
+    endTheStopBurst();
+    burst.begun = true;
+  }
+  burst.lastPressAt = tickCount();
+  ++burst.presses;
+  ++burst.pressesEver;
+  Timer& end = stopBurstEnd();
+  end.setSingleShot(true);
+  end.onTick([] {
+    if (stopBurstGoesOn() || machineBusy()) return;
+    endTheStopBurst();
+  });
+  end.setEnabled(false);
+  end.setInterval(kStopBurstGapMs + 1);
+  end.setEnabled(true);
+}
+
+// A key that goes no further is one more press of a burst going on.
+void notePressWhileTheBurstGoesOn() {
+  if (stopBurstGoesOn()) notePressTakenAsStop();
+}
+
+void noteKeyTaken(KeysTaken taken) {
+  if (taken == KeysTaken::asStops) notePressTakenAsStop();
+  if (taken == KeysTaken::asNothing) notePressWhileTheBurstGoesOn();
+}
+
+}  // namespace
+
+bool stopBurstGoesOn() {
+  const std::int64_t since = tickCount() - burst.lastPressAt;
+  return burst.begun && since >= 0 && since <= kStopBurstGapMs;
+}
 
 void keepCurrentScreen() { keepScreenRequested = true; }
 
@@ -488,7 +587,8 @@ void actOnTheKeptKey() {
 
 }  // namespace
 
-KeysWaitForTheActionScope::KeysWaitForTheActionScope() : keep_(keepKeyForAfterTheAction) {}
+KeysWaitForTheActionScope::KeysWaitForTheActionScope()
+    : keep_(keepKeyForAfterTheAction, KeysTaken::forAfter) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
 
 void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work) {
@@ -537,9 +637,10 @@ namespace {
 // were pressed before the operator could see where it left the machine. Either way they are
 // read here and go no further, never taken afterwards as keys of the screen then shown
 // (Resume seconds after a Cut Thread, Sew Again). Keys pressed while the screen shown stayed,
-// whole, and the machine was not asked to act, are acted on in turn.
-void dropKeysPressedMeanwhile() {
-  const KeysOnlyStopScope dropped([] {});
+// whole, and the machine was not asked to act, are acted on in turn. After a stop they were
+// pressed to stop: they are of its burst.
+void dropKeysPressedMeanwhile(KeysTaken taken) {
+  const KeysOnlyStopScope dropped([] {}, taken);
   while (pollDisplay() >= 2) {
   }
 }
@@ -553,17 +654,33 @@ void dispatchKey() {
     return;
   }
   if (keyOnlyStops && buttonNum != 0) {
+    noteKeyTaken(keysTaken);
     keyOnlyStops();
     return;
   }
+  const bool fresh = !machineBusy();
+  const KeyBinding* pressed = findKeyBinding(currentScreen, buttonNum);
+  const bool stopKey = pressed != nullptr && isStopKey(*pressed);
+  if (fresh && buttonNum != 0 && !stopKey) {
+    // Whatever its label, a press of a burst that began as a stop is the stop again; so are
+    // the presses waiting behind it (the keys are read one a poll, and a burst of 10 a second
+    // would still be read long after it ended). A Stop key stops as its label says.
+    if (stopBurstGoesOn()) {
+      notePressTakenAsStop();
+      showTheStopBurst();
+      dropKeysPressedMeanwhile(KeysTaken::asStops);
+      return;
+    }
+    endTheStopBurst();
+  }
   if (frontPanel.buttonEnable(buttonNum) == "0") return;
   if (!isHandledScreen(currentScreen)) return;
-  const KeyBinding* binding = findKeyBinding(currentScreen, buttonNum);
+  const KeyBinding* binding = pressed;
   if (binding == nullptr) return;
   keepScreenRequested = false;
+  if (stopKey) notePressTakenAsStop();
   // A key pressed while nothing runs starts afresh: a stop asked before it, that no stop took up,
-  // is forgotten. A key read by what runs (the stop keys of the sewing screen) is part of it.
-  const bool fresh = !machineBusy();
+  // is forgotten.
   if (fresh) {
     clearStopForFreshStart();
     // A key kept by an action that never ended (an error left it) is not this key's to act on.
@@ -571,6 +688,7 @@ void dispatchKey() {
   }
   const std::uint64_t drawnBefore = screensDrawn;
   const std::uint64_t motorFramesBefore = motorFramesWritten();
+  const std::uint64_t stopPressesBefore = burst.pressesEver;
   bool stoppedMeanwhile = false;
   {
     const MachineBusyScope busy;
@@ -581,7 +699,11 @@ void dispatchKey() {
   const bool keep = std::exchange(keepScreenRequested, false);
   if (!keep && binding->nextScreen != kNoScreen) loadktScreen(binding->nextScreen);
   const bool machineActed = motorFramesWritten() != motorFramesBefore;
-  if (fresh && (screensDrawn != drawnBefore || machineActed)) dropKeysPressedMeanwhile();
+  const bool stopTaken = stoppedMeanwhile || burst.pressesEver != stopPressesBefore;
+  if (fresh && (screensDrawn != drawnBefore || machineActed)) {
+    dropKeysPressedMeanwhile(stopTaken ? KeysTaken::asStops : KeysTaken::asNothing);
+    showTheStopBurst();
+  }
   if (!fresh) return;
   // A stop asked while the action worked takes the key kept meanwhile with it: nothing the
   // operator pressed before the stop moves, sews or cuts after it.
@@ -647,11 +769,18 @@ void holdKeysUntilTheActionEnds() {
 }
 
 void showKeysHeldBack() {
-  if (!frontPanel.keysHeld()) return;
   // Called as an action's scope ends: nothing may leave it.
   try {
-    frontPanel.whatGoesOnEnded();
+    if (!stopBurstGoesOn()) endTheStopBurst();
+    if (!frontPanel.keysHeld()) {
+      showTheStopBurst();
+      return;
+    }
+    const KeysOnlyStopScope labelsNotYetWhole([] {});
+    showTheStopBurst();
+    if (!stopBurstFooterShown()) frontPanel.whatGoesOnEnded();
     frontPanel.showHeldKeys();
+    showTheStopBurst();
   } catch (const std::exception& e) {
     std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";
   }
@@ -691,6 +820,9 @@ bool showSafetyIndication(std::int16_t clipMask) {
 
 void installFrontPanel() {
   setFrontPanelHandlers({dispatchKey, {}, loadScreenTable});
+  // The panel starts afresh: no burst of presses goes on.
+  stopBurstEnd().setEnabled(false);
+  burst = StopBurst{};
 }
 
 }  // namespace farnolia

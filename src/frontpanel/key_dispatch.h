@@ -60,19 +60,42 @@ std::int16_t convertToButtonNum(const std::string& code);
 // until the action has ended and that screen stands whole go no further. While the machine
 // window leaves the machine (leavingTheMachine), a key only asks what runs to stop.
 void dispatchKey();
+// What a key read under a KeysOnlyStopScope is to the presses around it: a stop (the carriage
+// moves, or has just stood, for the screen's action), a key kept to act after the action, or a
+// key that goes no further (one of a burst of presses when a burst goes on).
+enum class KeysTaken { asStops, forAfter, asNothing };
 // While one exists, a key read from the display board runs `stop` instead of the action the
 // table gives it: the carriage moves for an action of the screen shown, whose keys would start
 // other actions in the middle of it.
 class KeysOnlyStopScope {
  public:
-  explicit KeysOnlyStopScope(std::function<void()> stop);
+  explicit KeysOnlyStopScope(std::function<void()> stop, KeysTaken taken = KeysTaken::asStops);
   ~KeysOnlyStopScope();
   KeysOnlyStopScope(const KeysOnlyStopScope&) = delete;
   KeysOnlyStopScope& operator=(const KeysOnlyStopScope&) = delete;
 
  private:
   std::function<void()> previous_;
+  KeysTaken previousTaken_;
 };
+
+// A quilter who wants the machine to stop presses again and again, whatever the labels say, and
+// goes on a moment after the screen that follows the stop (SEWING STOPPED, the resume point
+// screen after a trace, the screen a jog was pressed on) has put Resume or a key that moves the
+// carriage where Stop was. Once a key was taken as a stop (a Stop key of the run, the traces or
+// manual stitching; any key while the carriage moves for a screen's action, in the moment
+// after a trace, or while held labels are drawn), each press that comes within kStopBurstGapMs
+// of the press before it is one of the same burst and is taken as the stop again, whatever
+// its key (a Stop key stops as labelled): nothing acts, and from the second press on the footer
+// says so (kStopBurstFooter) once the screen's keys stand. The burst ends when no press came for
+// that long: the footer the burst covered comes back, and a key acts as its label says.
+// The gap is counted between the presses' reads: the key poll reads every kKeyPollMs, a read up
+// to a display frame late behind the link's work, so presses 500 ms apart are read up to some
+// 800 ms apart. A press 1.3 s after the one before it is read more than the gap after it.
+inline constexpr std::int64_t kStopBurstGapMs = 950;
+inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
+// Whether presses still count as the stop of a burst.
+bool stopBurstGoesOn();
 // While one exists, a key read from the display board does not act at once: the machine does
 // work of its own behind the screen shown (the thread cut), whose labels stand. The first key
 // the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
@@ -128,7 +151,9 @@ void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver = {});
 // second) offers its keys only once they act. Outside an action, nothing is held.
 void holdKeysUntilTheActionEnds();
 // Draws the keys held back (the machine window's busy scope calls it as the last action ends),
-// and the screen's own footer in place of one that said what went on meanwhile.
+// in a row, and the screen's own footer in place of one that said what went on meanwhile, or
+// kStopBurstFooter while a burst of presses goes on. A key read while the labels are drawn is
+// one pressed before they stood: a stop.
 void showKeysHeldBack();
 
 // What the placement side lends the dispatcher: placing the pattern again, redrawing its view,

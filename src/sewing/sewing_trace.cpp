@@ -102,9 +102,10 @@ bool traceMovesCarriedOut(std::int32_t to) {
 // A trace has ended with its carriage standing, and the screen that follows it is drawn with its
 // keys held back: they come only a moment later. A key pressed to stop the carriage just as it
 // stood (or while the screen was drawn) is read meanwhile and goes no further: it never becomes
-// the key that screen has in its place (a new trace the length of the pattern).
+// the key that screen has in its place (a new trace the length of the pattern); the presses
+// that follow it are of its burst (kStopBurstGapMs).
 void dropTheKeysOfTheMomentAfter() {
-  const KeysOnlyStopScope dropped([] {});
+  const KeysOnlyStopScope dropped([] {}, KeysTaken::asStops);
   const std::int64_t until = tickCount() + kKeysAfterTheTraceMs;
   while (tickCount() < until) {
     pollDisplay();

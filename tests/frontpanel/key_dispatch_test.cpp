@@ -203,6 +203,58 @@ TEST_F(KeyDispatch, AKeyPressedBeforeTheScreenItWouldActOnStandsWholeGoesNoFurth
     EXPECT_EQ(currentScreen, c.screenAfter);
   }
 }
+// A key taken as a stop while an action runs (the stopped screen drawn meanwhile), then presses
+// at a steady pace, whatever their labels (Resume, Tension's next screen): each that comes
+// within kStopBurstGapMs of the press before it is the stop again, nothing acts and the footer
+// says so from the second press on; once no press came for that long the screen's own footer is
+// back, and the next press acts as its label says.
+TEST_F(KeyDispatch, PressesCloseAfterAStopAreTheStopAgainUntilAPause) {
+  struct Case {
+    int key;
+    std::int64_t everyMs;
+    int presses;
+  };
+  const Case cases[] = {{7, 100, 12}, {7, 500, 5}, {6, 250, 6}, {7, 700, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key " + std::to_string(c.key) + " every " + std::to_string(c.everyMs) + " ms");
+    calls.clear();
+    setKeyAction("markSelfTestKey", [this](std::int16_t&) {
+      loadktScreen(19);
+      const KeysOnlyStopScope everyKeyStops([this] { calls.push_back("stop"); });
+      machine->display().pressKey(7);
+      runFor(100);
+      pollDisplay();
+    });
+    logAction("resumeSewing");
+    setKeyPollEnabled(true);
+    loadktScreen(69);
+    press(1);
+    ASSERT_EQ(calls, (std::vector<std::string>{"stop"}));
+    ASSERT_EQ(currentScreen, 19);
+    bool burstFooterShown = false;
+    for (int n = 0; n < c.presses; ++n) {
+      ASSERT_TRUE(machine->display().pressKey(c.key));
+      for (std::int64_t ms = 0; ms < c.everyMs; ms += 10) {
+        runFor(10);
+        machine->display().advance();
+        burstFooterShown = burstFooterShown ||
+                           machine->display().screen().footer.rfind(kStopBurstFooter, 0) == 0;
+      }
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(currentScreen, 19);
+    EXPECT_TRUE(burstFooterShown);
+    runFor(1300);
+    machine->display().advance();
+    EXPECT_EQ(machine->display().screen().footer.rfind("CHOOSE HOW TO GO ON", 0), 0u)
+        << machine->display().screen().footer;
+    press(7);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "resumeSewing 0"}));
+    loadktScreen(69);
+    runFor(2000);
+  }
+}
+
 
 TEST_F(KeyDispatch, SafetyAreaFollowsTheClipIndication) {
   std::vector<std::string> shown;

@@ -608,13 +608,17 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
          ASSERT_TRUE(resumePressed);
          EXPECT_TRUE(shows(footerAt(stopAt + kKeyReadAndLineMs), kStoppingFooter))
              << footerAt(stopAt + kKeyReadAndLineMs);
-         // The stopped screen's keys came only with its own footer.
+         // The stopped screen's keys came only with its own footer, or with the footer that
+         // says a press still counts as the stop (Resume, read as a stop, came less than
+         // kStopBurstGapMs before them).
          const Look* keys = firstFrom(stopAt, [](const Look& l) {
            return onTheDisplay(l.key7).find("RESUME") != std::string::npos;
          });
          ASSERT_NE(keys, nullptr);
          EXPECT_GT(keys->ms, stopAt + 600);
-         EXPECT_TRUE(shows(keys->footer, "Choose how to go on")) << keys->footer;
+         EXPECT_TRUE(shows(keys->footer, "Choose how to go on") ||
+                     shows(keys->footer, kStopBurstFooter))
+             << keys->footer;
          EXPECT_EQ(firstFrom(stopAt + 600, [](const Look& l) { return l.headRunning; }), nullptr);
          EXPECT_EQ(currentScreen, kStoppedScreen);
          EXPECT_TRUE(shows(machine->display().screen().footer, "Choose how to go on"))
