@@ -1023,5 +1023,59 @@ TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOn
   }
 }
 
+// The trim pause on, heads 16 and 22 on the link's timing: at TRIM PAUSE, Next Section, and a
+// key stops the carriage half-way to the next section; then Resume (or Resume No Tie Off). As
+// Next Section would have, the carriage goes on to the section's start with the head off and
+// the run waits there at SECTION START: nothing is sewn until Continue, which sews the rest of
+// the pattern, every place cut once.
+TEST_F(SectionEndOnTheLink, AResumeOnTheWayFromATrimPauseWaitsAtTheNextSectionsStart) {
+  struct Case {
+    int model;
+    int resumeKey;
+  };
+  const Case cases[] = {{16, 7}, {22, 7}, {22, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) +
+                 (c.resumeKey == 8 ? ", Resume No Tie Off" : ", Resume"));
+    const std::vector<TestStitch> rows = sectionsPattern(2, 20, 200, 14);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = 2;
+    SewParameters.TrimPause = 1;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    startByKey();
+    runFor(3000);
+    ASSERT_EQ(currentScreen, kTrimPauseScreen);
+    // The key half-way along the 4,000 counts back to the next section's start.
+    const TestStitch& next = rows[20];
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (!machine->motor().moving() || machine->motor().motorCounters()[0] > 3000) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    press(8);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    stopTimer.setEnabled(false);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_GT(machine->motor().motorCounters()[0], next.x1 + 500) << "not stopped on the way";
+    const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+    press(c.resumeKey);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    EXPECT_EQ(currentScreen, kSectionStartScreen) << machine->display().screen().footer;
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{next.x1, next.y1}));
+    EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheStop) << machine->motor().sewnLog().back();
+    EXPECT_FALSE(machine->motor().headRunning());
+    sewOnUntilDone();
+    expectEachPlaceCutOnce(2u);
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
