@@ -384,7 +384,9 @@ struct StopOnTheEndTieOff {
 std::optional<StopOnTheEndTieOff> stopOnTheEndTieOff;
 
 // Whether stitch n ends a section: a trim stitch, or the pattern's last.
-bool endsASection(std::int32_t n) { return n >= 1 && n <= lastStitch && (isTrim(n) || n == lastStitch); }
+bool endsASection(std::int32_t n) {
+  return n >= 1 && n <= lastStitch && (isTrim(n) || n == lastStitch);
+}
 
 // Whether (x, y) is where stitch n ends, as the board rounds its counts.
 bool atTheEndOf(std::int32_t n, double x, double y) {

@@ -63,6 +63,19 @@ class ResumePlaceKeys : public WholeRun {
          (static_cast<double>(y) - at[1] * 3.125) / kCountsPerInch);
   }
 
+  // Head `model` ready to sew `rows` (along X) on the link's timing, the run started and
+  // stopped once the carriage is from `from` to `to` counts along stitch 14.
+  void sewAndStopAlongStitch14(int model, const std::vector<TestStitch>& rows, std::int64_t from,
+                               std::int64_t to) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > start14 + from && at[0] < start14 + to;
+    }));
+  }
+
   static std::string segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
     return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
            "," + std::to_string(y2);
@@ -172,13 +185,8 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
       row.x1 -= 990;
       row.x2 -= 990;
     }
-    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    ASSERT_NO_FATAL_FAILURE(sewAndStopAlongStitch14(c.model, rows, 20, 100));
     const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
-      const auto at = machine->motor().motorCounters();
-      return at[1] == y && at[0] > start14 + 20 && at[0] < start14 + 100;
-    }));
     ASSERT_EQ(resumeStitch, 14);
     const auto stoppedAt = machine->motor().motorCounters();
     ASSERT_TRUE(stoppedAt[0] > start14 && stoppedAt[0] < start14 + kLength - 200)
@@ -311,13 +319,7 @@ TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", Move Away cut short " +
                  std::to_string(c.cutsShort) + " times");
     const std::vector<TestStitch> rows = sectionsPattern(2, 30, 300, 8);
-    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
-    const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
-      const auto at = machine->motor().motorCounters();
-      return at[1] == y && at[0] > start14 + 50 && at[0] < start14 + 150;
-    }));
+    ASSERT_NO_FATAL_FAILURE(sewAndStopAlongStitch14(c.model, rows, 50, 150));
     const auto work = machine->motor().motorCounters();
     ASSERT_NO_FATAL_FAILURE(pressOnce(1));
     ASSERT_EQ(currentScreen, kResumePoint);

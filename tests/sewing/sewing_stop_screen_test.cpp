@@ -1066,7 +1066,8 @@ TEST_F(SectionEndOnTheLink, AResumeOnTheWayFromATrimPauseWaitsAtTheNextSectionsS
     runFor(3000);
     EXPECT_EQ(currentScreen, kSectionStartScreen) << machine->display().screen().footer;
     EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{next.x1, next.y1}));
-    EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheStop) << machine->motor().sewnLog().back();
+    EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheStop)
+        << machine->motor().sewnLog().back();
     EXPECT_FALSE(machine->motor().headRunning());
     sewOnUntilDone();
     expectEachPlaceCutOnce(2u);
