@@ -1405,8 +1405,9 @@ void resumeTheRun() {
     return;
   }
   if (!resumeInsideArea()) return;
-  if ((resumeStitch >= lastStitch && !nothingSewnSinceTheStart && !partWayAlongTheLastStitch()) ||
-      (isTrim(resumeStitch) && resumesFromTheEndOf(resumeStitch))) {
+  if (!nothingSewnSinceTheStart &&
+      ((resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) ||
+       (isTrim(resumeStitch) && resumesFromTheEndOf(resumeStitch)))) {
     resumeAtASectionsEnd(resumeStitch);
     return;
   }
