@@ -63,6 +63,15 @@ class ResumePlaceKeys : public WholeRun {
          (static_cast<double>(y) - at[1] * 3.125) / kCountsPerInch);
   }
 
+  // Resume by `key`, and the run sewn on to PATTERN DONE: with what was sewn before the stop,
+  // every stitch once.
+  void resumeToTheDoneScreen(int key) {
+    ASSERT_NO_FATAL_FAILURE(pressOnce(key));
+    runUntilIdle();
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    expectEveryStitchOnceInPieces();
+  }
+
   // Head `model` ready to sew `rows` (along X) on the link's timing, the run started and
   // stopped once the carriage is from `from` to `to` counts along stitch 14.
   void sewAndStopAlongStitch14(int model, const std::vector<TestStitch>& rows, std::int64_t from,
@@ -292,10 +301,7 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
       ASSERT_NO_FATAL_FAILURE(pressOnce(4));
       ASSERT_EQ(currentScreen, kStoppedScreen);
     }
-    ASSERT_NO_FATAL_FAILURE(pressOnce(currentScreen == kResumePoint ? 8 : 7));
-    runUntilIdle();
-    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
-    expectEveryStitchOnceInPieces();
+    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(currentScreen == kResumePoint ? 8 : 7));
     closeDevices();
     TearDown();
     SetUp();
@@ -349,10 +355,7 @@ TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
     EXPECT_EQ(currentScreen, kResumePoint) << footer();
     EXPECT_EQ(machine->motor().motorCounters(), work) << "Return to Work did not come back to "
                                                          "the work";
-    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
-    runUntilIdle();
-    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
-    expectEveryStitchOnceInPieces();
+    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(8));
     closeDevices();
     TearDown();
     SetUp();
