@@ -262,8 +262,9 @@ void returnToWork() {
   });
   // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
   // with its own footer or the reason, and its key tries again. Back, the screen that follows
-  // comes at once.
+  // comes at once, and the next Move Away leaves the work from where it stands.
   if (!back) return;
+  awayCutShort.reset();
   if (headModel() == 22) footDown();
   showReturnScreen();
 }
