@@ -41,6 +41,9 @@ struct Kept {
   float marginWidth = 0;
   // A section's end the run stood at, finished (its tie-off sewn), with its cut if made.
   FinishedEnd finishedEnd;
+  // The run stood before the next section, the one before ended at its trim (the trim pause,
+  // or a stop on the way to the next section).
+  bool beforeTheNextSection = false;
 };
 std::optional<Kept>& kept() {
   static std::optional<Kept> run;
@@ -187,12 +190,16 @@ std::int32_t stitchTheRunGoesOnFrom() {
 bool keepStoppedRun() {
   const std::int32_t stitch = stitchTheRunGoesOnFrom();
   if (stitch == 0) return false;
+  const bool beforeTheNextSection =
+      runScreenShown() == kTrimPauseScreen ||
+      (runScreenShown() != kSectionStartScreen && standsBeforeTheNextSection());
   kept() = Kept{{stitch, lastStitch},
                 placedPatternPrint(),
                 machinePrint(),
                 SewParameters.patternMarginHeight,
                 SewParameters.patternMarginWidth,
-                finishedSectionEnd()};
+                finishedSectionEnd(),
+                beforeTheNextSection};
   keepPlacedPattern();
   return true;
 }
@@ -217,6 +224,7 @@ bool bringBackKeptRun() {
   drawKeptPlacement();
   currentStitch = resumeStitch = run.run.stitch;
   setFinishedSectionEnd(run.finishedEnd.stitch == run.run.stitch ? run.finishedEnd : FinishedEnd{});
+  standBeforeTheNextSection(run.beforeTheNextSection ? run.run.stitch : 0);
   clearStopForFreshStart();
   loadktScreen(kStoppedScreen);
   return true;

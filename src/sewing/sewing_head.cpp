@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/rounding.h"
@@ -185,12 +186,37 @@ double moveAwayTargetX(double savedX) {
   return std::clamp(preferred, minX, maxX);
 }
 
+namespace {
+
+// A Move Away cut short after the carriage left the work (a key on the way, a fault): the place
+// of the work it left, and where the carriage stood once it was stopped. Pressed again from
+// there, Move Away keeps that place for Return to Work: the carriage is still off the work.
+struct AwayCutShort {
+  MotorPoint work;
+  double x = 0, y = 0;
+};
+std::optional<AwayCutShort> awayCutShort;
+
+// The place of the work a Move Away from (x, y) leaves: where it stands, unless a Move Away cut
+// short left it there, off the work.
+MotorPoint workLeftFrom(double x, double y) {
+  if (awayCutShort && withinArrivalTolerance(x, y, awayCutShort->x, awayCutShort->y)) {
+    return awayCutShort->work;
+  }
+  return {x, y};
+}
+
+}  // namespace
+
 // The carriage goes away from the work (the place kept for Return to Work). Cut short, the
-// screen it was pressed on stays, and so does the place kept before.
+// screen it was pressed on stays, and so does the place kept before; where the carriage left the
+// work, the next Move Away keeps the work's place.
 void moveAwayFromWork() {
   const MotorPoint keptBefore = savedMotorPosition;
   const bool keptBeforeSaved = motorPositionSaved;
-  const bool away = jogUnderTheScreen(8, kMoveAwayTitle, kMovingAwayFooter, [] {
+  MotorPoint work;
+  bool moved = false;
+  const bool away = jogUnderTheScreen(8, kMoveAwayTitle, kMovingAwayFooter, [&work, &moved] {
     motorPositionSaved = false;
     saveMotorPosition();
     if (!motorPositionSaved) {
@@ -198,10 +224,17 @@ void moveAwayFromWork() {
       frontPanel.changeFooterText(kNoPositionFooter);
       return false;
     }
-    return jogToPoint(savedMotorPosition.X, savedMotorPosition.Y,
-                      moveAwayTargetX(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
+    const MotorPoint from = savedMotorPosition;
+    work = savedMotorPosition = workLeftFrom(from.X, from.Y);
+    return jogToPoint(from.X, from.Y, moveAwayTargetX(work.X), roundHalfEven(work.Y),
+                      [&moved] { moved = true; });
   });
-  if (away) return;
+  if (away) {
+    awayCutShort.reset();
+    return;
+  }
+  double x = 0, y = 0;
+  if (moved && lastMotorPosition(x, y)) awayCutShort = AwayCutShort{work, x, y};
   savedMotorPosition = keptBefore;
   motorPositionSaved = keptBeforeSaved;
   keepCurrentScreen();
@@ -229,8 +262,9 @@ void returnToWork() {
   });
   // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
   // with its own footer or the reason, and its key tries again. Back, the screen that follows
-  // comes at once.
+  // comes at once, and the next Move Away leaves the work from where it stands.
   if (!back) return;
+  awayCutShort.reset();
   if (headModel() == 22) footDown();
   showReturnScreen();
 }

@@ -48,6 +48,10 @@ std::int32_t endTieOffChainedAt = 0;
 // A new run went to the pattern's first stitch and its head has not started since.
 bool nothingSewnSinceTheStart = false;
 
+// The first stitch of the section the run stands before (0: none): the section before it is
+// ended at its trim, and the next not begun (standBeforeTheNextSection).
+std::int32_t nextSectionStandingBefore = 0;
+
 constexpr std::size_t kCommandLimit = 52;
 constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
 constexpr std::int32_t kRampStitches = 21;
@@ -384,6 +388,24 @@ struct StopOnTheEndTieOff {
 };
 std::optional<StopOnTheEndTieOff> stopOnTheEndTieOff;
 
+// Whether stitch n ends a section: a trim stitch, or the pattern's last.
+bool endsASection(std::int32_t n) {
+  return n >= 1 && n <= lastStitch && (isTrim(n) || n == lastStitch);
+}
+
+// Whether (x, y) is where stitch n ends, as the board rounds its counts.
+bool atTheEndOf(std::int32_t n, double x, double y) {
+  return std::abs(x - sewStitchTable(n, kX2)) <= 1 && std::abs(y - sewStitchTable(n, kY2)) <= 1;
+}
+
+// The run goes on from the end of a section's last stitch (where a stop left the carriage, or
+// where a key set the resume point): the section's stitches are sewn to there. Without tie-off
+// passes nothing is left to sew along it, and the end is finished: a resume makes only the cut,
+// when it was not made (Cut Thread meanwhile makes it), and the way on, with the head off.
+void noteASectionsStitchesSewn(std::int32_t n, double x, double y) {
+  if (SewParameters.tieOffs <= 0 && endsASection(n) && atTheEndOf(n, x, y)) markFinishedEnd(n);
+}
+
 // Whether (x, y) lies on stitch j where the moves along it may leave the carriage: on the
 // stitch itself, or on the move a resume made from part way along it to its end, begun off the
 // line, where a second stop may leave the carriage up to a count further off.
@@ -464,6 +486,7 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   const bool countersOnTheCarriage = withinArrivalTolerance(encoderX, encoderY, x, y);
   if (onStitch != 0 && countersOnTheCarriage) {
     stopLeftTheCarriage = PlaceOnStitch{onStitch, x, y};
+    noteASectionsStitchesSewn(onStitch, x, y);
     return onStitch;
   }
   // On a move the board was sent that lies on no stitch as the board rounds it: an END tie-off
@@ -632,6 +655,14 @@ bool endSection(bool resumedAtTheEnd = false) {
   return false;
 }
 
+// A stop on the way from a section's end to the next section (currentStitch, its first): the
+// run stands before that section.
+bool stopBeforeTheNextSection() {
+  stopBetweenSteps(currentStitch);
+  standBeforeTheNextSection(currentStitch);
+  return false;
+}
+
 // Jogs from the trim stitch to the next section's start; true when the run sews on at once.
 bool jogToNextSection() {
   const double fromX = sewStitchTable(currentStitch, kX2);
@@ -646,13 +677,14 @@ bool jogToNextSection() {
     // Stopped or failed on the way: the section before is ended (its tie-off sewn, the thread
     // cut), so the next section is where the run goes on. Part of the jog may have been
     // carried out: the resume jogs to that section's start, sewing nothing on the way.
-    if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+    if (carriageStopAsked()) return stopBeforeTheNextSection();
     resumeStitch = currentStitch;
+    standBeforeTheNextSection(currentStitch);
     loadktScreen(kStoppedScreen);
     showJogFailure(jogFailure);
     return false;
   }
-  if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
+  if (carriageStopAsked()) return stopBeforeTheNextSection();
   if (SewParameters.TrimPause == 1) {
     sewOff();
     loadktScreen(kSectionStartScreen);
@@ -1074,6 +1106,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 }
 
 void forgetUnreadStop() {
+  nextSectionStandingBefore = 0;
   unreadStop.reset();
   resumedPartWay.reset();
   stopOnTheEndTieOff.reset();
@@ -1085,6 +1118,7 @@ void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
   resumeStitch = stitch;
   if (stitch >= 1 && stitch <= lastStitch && liesOnStitch(stitch, x, y)) {
     stopLeftTheCarriage = PlaceOnStitch{stitch, x, y};
+    noteASectionsStitchesSewn(stitch, x, y);
   }
 }
 
@@ -1093,6 +1127,13 @@ void beginRunAtTheStart() {
   forgetFinishedSectionEnd();
   currentStitch = resumeStitch = 1;
   nothingSewnSinceTheStart = true;
+}
+
+void standBeforeTheNextSection(std::int32_t stitch) { nextSectionStandingBefore = stitch; }
+
+bool standsBeforeTheNextSection() {
+  return nextSectionStandingBefore != 0 && nextSectionStandingBefore == resumeStitch &&
+         resumeStitch > 1 && resumeStitch <= lastStitch && isTrim(resumeStitch - 1);
 }
 
 FinishedEnd finishedSectionEnd() { return finishedEnd; }
@@ -1190,6 +1231,17 @@ void goOnFromTheFinishedEnd() {
   if (endSection(true) && jogToNextSection() && startSection(false)) sewSections(false);
 }
 
+// A resume with the run standing before the next section and the trim pause on: the carriage
+// goes to that section's start with the head off, and the run waits there at SECTION START, as
+// Next Section leaves it after a trim. (A stop on the way stands before it again.)
+void goToTheNextSectionsStart() {
+  currentProcedure = "resumeSewing ";
+  nextSectionStandingBefore = 0;
+  currentStitch = resumeStitch - 1;
+  showTheRun();
+  jogToNextSection();
+}
+
 // Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
 // table as it was then.
 bool stoppedOnTheEndTieOff() {
@@ -1240,23 +1292,39 @@ void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
   }
 }
 
-// A resume at the pattern's last stitch with the carriage at its end (or brought there after a
-// push): only the END tie-off is left. Its passes are sewn as after a stop at the start of its
-// first pass: the carriage (pushed away since) goes to the stitch's end with the head off, and
-// the head starts there, so that the knot is sewn and not traced. The passes start where the
-// resume does and go back over the last stitch: they knot the seam's start and its end, and no
-// START tie-off is sewn over them. Without passes nothing is left to sew, and the head is not
-// started over the standing carriage.
-void resumeAtTheLastStitchsEnd() {
+// A resume at the end of a section's last stitch (a trim, or the pattern's last, the carriage
+// there or brought there after a push): the section's stitches are sewn, and only its END
+// tie-off is left. Its passes are sewn as after a stop at the start of its first pass: the
+// carriage (pushed away since) goes to the stitch's end with the head off, and the head starts
+// there, so that the knot is sewn and not traced. The passes start where the resume does and
+// go back over the last stitch: they knot the seam's start and its end, and no START tie-off is
+// sewn over them. Without passes nothing is left to sew, and the head is not started over the
+// standing carriage: the cut (when not made) and the way on follow.
+void resumeAtASectionsEnd(std::int32_t n) {
   if (SewParameters.tieOffs > 0) {
-    const std::int32_t x = sewStitchTable(lastStitch, kX2), y = sewStitchTable(lastStitch, kY2);
-    resumeOnTheEndTieOff({lastStitch, 1, static_cast<double>(x), static_cast<double>(y), x, y});
+    const std::int32_t x = sewStitchTable(n, kX2), y = sewStitchTable(n, kY2);
+    resumeOnTheEndTieOff({n, 1, static_cast<double>(x), static_cast<double>(y), x, y});
     return;
   }
-  if (!carriageOnStitch(lastStitch, true)) return;
+  if (!carriageOnStitch(n, true)) return;
   showTheRun();
+  if (n < lastStitch) {
+    markFinishedEnd(n);
+    goOnFromTheFinishedEnd();
+    return;
+  }
   finishRun();
   resumeStitch = currentStitch;
+}
+
+// Whether the resume at stitch n sews on from its end: where a stop left the carriage on it, or
+// a key set the resume point, else where the carriage stands.
+bool resumesFromTheEndOf(std::int32_t n) {
+  if (stopLeftTheCarriage && stopLeftTheCarriage->stitch == n) {
+    return atTheEndOf(n, stopLeftTheCarriage->x, stopLeftTheCarriage->y);
+  }
+  double x = 0, y = 0;
+  return getMotorPosition(x, y) && atTheEndOf(n, x, y);
 }
 
 // The operator cut the thread while a stop on the END tie-off's passes was noted: the passes
@@ -1316,6 +1384,10 @@ void resumeTheRun() {
     }
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
+  if (SewParameters.TrimPause == 1 && standsBeforeTheNextSection()) {
+    goToTheNextSectionsStart();
+    return;
+  }
   if (isTheFinishedEnd(resumeStitch)) {
     goOnFromTheFinishedEnd();
     return;
@@ -1325,8 +1397,10 @@ void resumeTheRun() {
     return;
   }
   if (!resumeInsideArea()) return;
-  if (resumeStitch >= lastStitch && !nothingSewnSinceTheStart && !partWayAlongTheLastStitch()) {
-    resumeAtTheLastStitchsEnd();
+  if (!nothingSewnSinceTheStart &&
+      ((resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) ||
+       (isTrim(resumeStitch) && resumesFromTheEndOf(resumeStitch)))) {
+    resumeAtASectionsEnd(resumeStitch);
     return;
   }
   if (!carriageOnStitch(resumeStitch, false)) return;

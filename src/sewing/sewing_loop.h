@@ -92,6 +92,16 @@ struct FinishedEnd {
   bool cut = false;
   std::int32_t x = 0, y = 0;
 };
+// The run stands between a section's end and the next section, to go on from that section's
+// first stitch `stitch`: the section before is ended at its trim (its tie-off sewn, its thread
+// cut), and the next is not begun (a stop on the way there, or the run kept over the remote
+// display at the trim pause). With the trim pause on, a resume takes the carriage to that
+// section's start and waits there at SECTION START, as Next Section does; without it, the
+// resume sews on from there. A resume point chosen otherwise gives it up (forgetUnreadStop).
+void standBeforeTheNextSection(std::int32_t stitch);
+// Whether the run stands so, before the section that begins at resumeStitch.
+bool standsBeforeTheNextSection();
+
 FinishedEnd finishedSectionEnd();
 // Brings back the finished end of a run kept over the remote display.
 void setFinishedSectionEnd(FinishedEnd end);

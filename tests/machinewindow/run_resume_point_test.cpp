@@ -70,11 +70,13 @@ class RunResumePoint : public PlacementOnSim {
   static std::vector<TestLine> threeLines() { return {{0, 0, 3, 0}, {0, 1, 3, 1}, {0, 2, 3, 2}}; }
 
   // The machine window opened on the pattern handed over, with the settings of its
-  // preferences: the placement of placementSettings, no tie-offs, no pause at trims.
+  // preferences: the placement of placementSettings, no tie-offs, a pause at trims when
+  // trimPause is 1.
   void openWindow(const std::string& stitchesPerInch = "10") {
     std::ofstream(programFolder() / "supt" / "Preferences" / "ktPreferences", std::ios::binary)
         << "STITCHESPERINCH " << stitchesPerInch
-        << "\r\nPRESERVEANGLE 100\r\nTIEOFFS 0\r\nTRIMPAUSE 0\r\n" << placementSettings
+        << "\r\nPRESERVEANGLE 100\r\nTIEOFFS 0\r\nTRIMPAUSE " << trimPause << "\r\n"
+        << placementSettings
         << "PATTERNMARGIN 0\r\nDITCHMARGIN 0\r\nENDOFFILE\r\n";
     window = std::make_unique<frmKestrava>();
     window->Form_Load();
@@ -178,6 +180,7 @@ class RunResumePoint : public PlacementOnSim {
   Qt::WindowModality windowModality = Qt::NonModal;
   Timer watcher;
   std::string placementSettings = "PLACEMETHOD Block\r\nFILLMETHOD Center\r\n";
+  int trimPause = 0;
 };
 
 // While it lives, each message is answered by the script and then shown for real, a box of
@@ -257,6 +260,50 @@ TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
     sewnAfter.insert(sewnAfter.begin(), sewnBefore.begin(), sewnBefore.end());
     int joined = 0;
     EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined), tableAsSewn(1));
+    dialogs().verifyAndReset();
+    window.reset();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The trim pause on, heads 16 and 22: the window closed at TRIM PAUSE keeps the run, and the
+// next remote display of the pattern comes back on the stopped screen. Resume then takes the
+// carriage to the next section's start with the head off and waits there at SECTION START, as
+// Next Section does, sewing nothing; Continue sews on to the done screen, every stitch once.
+TEST_F(RunResumePoint, ARunKeptAtTheTrimPauseResumesToWaitAtTheNextSectionsStart) {
+  for (int headModel : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(headModel));
+    trimPause = 1;
+    ASSERT_NO_FATAL_FAILURE(readyAtTheStart(headModel));
+    SewParameters.TrimPause = 1;
+    machine->motor().clearLogs();
+    press(8);
+    for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    ASSERT_EQ(currentScreen, kTrimPauseScreen);
+    const std::int32_t next = currentStitch + 1;
+    dialogs().expectMessage(kTitle, msgbox::kOk);
+    window->close();
+    runFor(2000);
+    ASSERT_EQ(keptRun().stitch, next);
+    const std::vector<std::string> sewnBefore = sewnStitches();
+    ASSERT_NO_FATAL_FAILURE(reopenAndStart(threeLines()));
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    press(7);
+    for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kSectionStartScreen) << machine->display().screen().footer;
+    const auto at = machine->motor().motorCounters();
+    EXPECT_EQ(at[0], sewStitchTable(next, 1));
+    EXPECT_EQ(at[1], sewStitchTable(next, 2));
+    EXPECT_EQ(sewnStitches(), sewnBefore);
+    // Continue, and Next Section and Continue at the next trim.
+    for (int k = 0; k < 4 && currentScreen != kDoneScreen; ++k) {
+      press(8);
+      for (int i = 0; i < 600 && currentScreen == kSewingScreen; ++i) runFor(100);
+    }
+    EXPECT_EQ(currentScreen, kDoneScreen);
+    EXPECT_EQ(sewnStitches(), tableAsSewn(1));
     dialogs().verifyAndReset();
     window.reset();
     closeDevices();

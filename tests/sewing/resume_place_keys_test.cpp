@@ -63,6 +63,28 @@ class ResumePlaceKeys : public WholeRun {
          (static_cast<double>(y) - at[1] * 3.125) / kCountsPerInch);
   }
 
+  // Resume by `key`, and the run sewn on to PATTERN DONE: with what was sewn before the stop,
+  // every stitch once.
+  void resumeToTheDoneScreen(int key) {
+    ASSERT_NO_FATAL_FAILURE(pressOnce(key));
+    runUntilIdle();
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    expectEveryStitchOnceInPieces();
+  }
+
+  // Head `model` ready to sew `rows` (along X) on the link's timing, the run started and
+  // stopped once the carriage is from `from` to `to` counts along stitch 14.
+  void sewAndStopAlongStitch14(int model, const std::vector<TestStitch>& rows, std::int64_t from,
+                               std::int64_t to) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > start14 + from && at[0] < start14 + to;
+    }));
+  }
+
   static std::string segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
     return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
            "," + std::to_string(y2);
@@ -172,13 +194,8 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
       row.x1 -= 990;
       row.x2 -= 990;
     }
-    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    ASSERT_NO_FATAL_FAILURE(sewAndStopAlongStitch14(c.model, rows, 20, 100));
     const std::int64_t y = rows[13].y1, start14 = rows[13].x1;
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
-      const auto at = machine->motor().motorCounters();
-      return at[1] == y && at[0] > start14 + 20 && at[0] < start14 + 100;
-    }));
     ASSERT_EQ(resumeStitch, 14);
     const auto stoppedAt = machine->motor().motorCounters();
     ASSERT_TRUE(stoppedAt[0] > start14 && stoppedAt[0] < start14 + kLength - 200)
@@ -285,10 +302,61 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
       ASSERT_NO_FATAL_FAILURE(pressOnce(4));
       ASSERT_EQ(currentScreen, kStoppedScreen);
     }
-    ASSERT_NO_FATAL_FAILURE(pressOnce(currentScreen == kResumePoint ? 8 : 7));
-    runUntilIdle();
-    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
-    expectEveryStitchOnceInPieces();
+    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(currentScreen == kResumePoint ? 8 : 7));
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Stopped mid-way along stitch 14, the resume point screen, the head's keys and Move Away, cut
+// short by a key some 0.7 in off the work (the bobbin screen stays); Move Away again, then
+// Return to Work: the carriage comes back to where the stop left it, not to where the first
+// Move Away was cut short, and Resume sews on from there, every stitch once. Heads 16 and 22
+// on the link's timing; once with Move Away cut short twice.
+TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
+  constexpr std::int16_t kBobbin = 32, kMovedAway = 3;
+  struct Case {
+    int model;
+    int cutsShort;  // Move Aways cut short before the one that gets away
+  };
+  const Case cases[] = {{16, 1}, {22, 1}, {16, 2}};
+  constexpr std::int64_t kCutShortCounts = 800;  // some 0.7 in
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", Move Away cut short " +
+                 std::to_string(c.cutsShort) + " times");
+    const std::vector<TestStitch> rows = sectionsPattern(2, 30, 300, 8);
+    ASSERT_NO_FATAL_FAILURE(sewAndStopAlongStitch14(c.model, rows, 50, 150));
+    const auto work = machine->motor().motorCounters();
+    ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+    ASSERT_EQ(currentScreen, kResumePoint);
+    ASSERT_NO_FATAL_FAILURE(pressOnce(3));
+    ASSERT_EQ(currentScreen, kBobbin);
+    for (int k = 0; k < c.cutsShort; ++k) {
+      const auto from = machine->motor().motorCounters();
+      Timer cut;
+      cut.setInterval(1);
+      bool cutPressed = false;
+      cut.onTick([&] {
+        const auto at = machine->motor().motorCounters();
+        if (!machine->motor().moving() || std::abs(at[0] - from[0]) < kCutShortCounts) return;
+        cut.setEnabled(false);
+        cutPressed = machine->display().pressKey(8);
+      });
+      cut.setEnabled(true);
+      ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+      cut.setEnabled(false);
+      ASSERT_TRUE(cutPressed) << "Move Away was not under way";
+      ASSERT_EQ(currentScreen, kBobbin) << footer();
+      ASSERT_GT(std::abs(machine->motor().motorCounters()[0] - work[0]), kCutShortCounts / 2);
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    ASSERT_EQ(currentScreen, kMovedAway) << footer();
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    EXPECT_EQ(currentScreen, kResumePoint) << footer();
+    EXPECT_EQ(machine->motor().motorCounters(), work) << "Return to Work did not come back to "
+                                                         "the work";
+    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(8));
     closeDevices();
     TearDown();
     SetUp();

@@ -4,7 +4,10 @@
 
 #include "whole_run_fixture.h"
 
+#include "sim/motor_timeline.h"
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -937,6 +940,138 @@ TEST_F(SectionEndOnTheLink, AKeyPressedOnceTheScreenStandsWholeActs) {
       sewOnUntilDone();
       expectOnlyTableStitches();
     }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A first stop mid-way along a section, Resume, and a second stop as the resume's ramp brings
+// the carriage to the end of the section's last stitch (a trim): the section's stitches are
+// sewn. Heads 7, 16 and 22 on the link's timing, no tie-off passes and three, for head 22 with
+// and without Cut Thread on the stopped screen: Resume sews nothing in place. The head never runs over
+// a carriage that stands for the whole of its run; without passes nothing more is sewn along
+// the section, with them exactly its END tie-off; a place cut is not cut again (the operator's
+// cut is the section's); and the next sections are sewn whole to PATTERN DONE.
+TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOnce) {
+  struct Case {
+    int model;
+    int passes;
+    bool cutByHand;
+    std::int64_t keyAt;  // counts before the trim's end: the key then stops the carriage there
+  };
+  const Case cases[] = {{16, 0, false, 100}, {22, 0, false, 100}, {22, 0, true, 100},
+                        {7, 0, false, 100},  {7, 3, false, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes" + (c.cutByHand ? ", Cut Thread" : ""));
+    const std::vector<TestStitch> rows = sectionsPattern(3, 40, 100, 14);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] { return sewnCount() >= 30; }));
+    // The stop key as the ramp brings the carriage near the trim's end.
+    const TestStitch& trim = rows[39];
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      const auto at = machine->motor().motorCounters();
+      if (at[1] != trim.y2 || at[0] < trim.x2 - c.keyAt) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{trim.x2, trim.y2}))
+        << "the stop did not leave the carriage at the trim's end";
+    ASSERT_EQ(cutsMade().size(), 0u);
+    if (c.cutByHand) {
+      press(2);
+      runFor(8000);
+      ASSERT_EQ(cutsMade().size(), 1u) << "the operator's cut";
+    }
+    const std::size_t sewnAtTheResume = machine->motor().sewnLog().size();
+    const auto timeline = recordTimeline(machine->motor());
+    press(7);
+    sewOnUntilDone();
+    machine->motor().setTimeline(nullptr);
+    // Each run of the head moves the carriage: none sews in one place.
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    for (const MotorTimeline::HeadRun& run : runs) {
+      std::int64_t steps = 0;
+      for (std::size_t k = run.firstMove; k < run.endMove; ++k) steps += timeline->moves()[k].steps;
+      EXPECT_GT(steps, 0) << "the head ran " << run.off - run.on
+                          << " ms over a carriage that stood";
+    }
+    // The END tie-off's run, if any, and one run for each section after.
+    EXPECT_EQ(runs.size(), c.passes > 0 ? 3u : 2u);
+    const SewnAlong along = sewnAlongTheRowSince(sewnAtTheResume, trim.y2, 0);
+    EXPECT_EQ(along.counts, c.passes * (trim.x2 - trim.x1)) << "first: " << along.first;
+    // An odd number of passes ends where the trim stitch began, and the run cuts there.
+    expectEachPlaceCutOnce(c.cutByHand && c.passes % 2 != 0 ? 4u : 3u);
+    // The next section's stitches and tie-offs (an odd number of START passes ends where its
+    // first stitch ends: they sew it).
+    int onTheNextRow = 0;
+    for (const std::string& line : machine->motor().sewnLog()) onTheNextRow += onRow(line, 1);
+    EXPECT_EQ(onTheNextRow, 40 + 2 * c.passes - c.passes % 2);
+    expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The trim pause on, heads 16 and 22 on the link's timing: at TRIM PAUSE, Next Section, and a
+// key stops the carriage half-way to the next section; then Resume (or Resume No Tie Off). As
+// Next Section would have, the carriage goes on to the section's start with the head off and
+// the run waits there at SECTION START: nothing is sewn until Continue, which sews the rest of
+// the pattern, every place cut once.
+TEST_F(SectionEndOnTheLink, AResumeOnTheWayFromATrimPauseWaitsAtTheNextSectionsStart) {
+  struct Case {
+    int model;
+    int resumeKey;
+  };
+  const Case cases[] = {{16, 7}, {22, 7}, {22, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) +
+                 (c.resumeKey == 8 ? ", Resume No Tie Off" : ", Resume"));
+    const std::vector<TestStitch> rows = sectionsPattern(2, 20, 200, 14);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = 2;
+    SewParameters.TrimPause = 1;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    startByKey();
+    runFor(3000);
+    ASSERT_EQ(currentScreen, kTrimPauseScreen);
+    // The key half-way along the 4,000 counts back to the next section's start.
+    const TestStitch& next = rows[20];
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (!machine->motor().moving() || machine->motor().motorCounters()[0] > 3000) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(3);
+    });
+    stopTimer.setEnabled(true);
+    press(8);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    stopTimer.setEnabled(false);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    ASSERT_GT(machine->motor().motorCounters()[0], next.x1 + 500) << "not stopped on the way";
+    const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+    press(c.resumeKey);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    EXPECT_EQ(currentScreen, kSectionStartScreen) << machine->display().screen().footer;
+    EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{next.x1, next.y1}));
+    EXPECT_EQ(machine->motor().sewnLog().size(), sewnAtTheStop)
+        << machine->motor().sewnLog().back();
+    EXPECT_FALSE(machine->motor().headRunning());
+    sewOnUntilDone();
+    expectEachPlaceCutOnce(2u);
+    expectOnlyTableStitches();
     closeDevices();
     TearDown();
     SetUp();
