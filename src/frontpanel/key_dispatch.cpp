@@ -443,6 +443,8 @@ KeysOnlyStopScope::KeysOnlyStopScope(std::function<void()> stop)
     : previous_(std::exchange(keyOnlyStops, std::move(stop))) {}
 KeysOnlyStopScope::~KeysOnlyStopScope() { keyOnlyStops = std::move(previous_); }
 
+bool keyScopeInForce() { return static_cast<bool>(keyOnlyStops); }
+
 void keepCurrentScreen() { keepScreenRequested = true; }
 
 namespace {
@@ -691,6 +693,7 @@ bool showSafetyIndication(std::int16_t clipMask) {
 
 void installFrontPanel() {
   setFrontPanelHandlers({dispatchKey, {}, loadScreenTable});
+  installMachineWaits();
 }
 
 }  // namespace farnolia

@@ -73,6 +73,8 @@ class KeysOnlyStopScope {
  private:
   std::function<void()> previous_;
 };
+// Whether a KeysOnlyStopScope (or KeysWaitForTheActionScope) decides what a key read now does.
+bool keyScopeInForce();
 // While one exists, a key read from the display board does not act at once: the machine does
 // work of its own behind the screen shown (the thread cut), whose labels stand. The first key
 // the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
@@ -155,7 +157,8 @@ void checkSafetyArea();
 // clipMask for sides 0..3), else both backlights and "in"; answers whether none was.
 bool showSafetyIndication(std::int16_t clipMask);
 
-// Installs the dispatcher and the screen loader on the machine link's front-panel hooks.
+// Installs the dispatcher and the screen loader on the machine link's front-panel hooks, and
+// the machine's wait that reads the keys on the link's pauses and answer waits.
 void installFrontPanel();
 
 }  // namespace farnolia

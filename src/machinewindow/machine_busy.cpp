@@ -47,7 +47,7 @@ LeavingTheMachineScope::~LeavingTheMachineScope() { --leavingDepth; }
 bool leavingTheMachine() { return leavingDepth > 0; }
 
 void pollStopKeys() {
-  if (stopKeysShown()) {
+  if (stopKeysShown() || keyScopeInForce()) {
     pollDisplay();
     return;
   }
@@ -63,13 +63,32 @@ bool carriageStopAsked() {
   return faultFlag == 1 || stopRequested;
 }
 
-bool waitUnlessStopped(std::int64_t ms) {
+namespace {
+
+// Waits ms, reading the keys every kKeyLookMs; with endOnStop, only until a stop is asked.
+// Answers whether none was asked.
+bool waitLookingAtKeys(std::int64_t ms, bool endOnStop) {
   const std::int64_t until = tickCount() + ms;
-  while (tickCount() < until) {
-    if (carriageStopAsked()) return false;
-    pumpEvents();
+  while (true) {
+    const bool stopped = carriageStopAsked();
+    if (stopped && endOnStop) return false;
+    const std::int64_t left = until - tickCount();
+    if (left <= 0) return !stopped;
+    pauseWithEvents(std::min(kKeyLookMs, left));
   }
-  return !carriageStopAsked();
+}
+
+}  // namespace
+
+bool waitUnlessStopped(std::int64_t ms) { return waitLookingAtKeys(ms, true); }
+
+void waitReadingKeys(std::int64_t ms) { waitLookingAtKeys(ms, false); }
+
+void installMachineWaits() {
+  // Outside a key's action the link's key poll reads the keys: its answer waits read none.
+  setMachineWaits({waitReadingKeys, [] {
+                     if (machineBusy()) pollStopKeys();
+                   }});
 }
 
 }  // namespace farnolia

@@ -33,9 +33,9 @@ bool readiedForTheNeedleKeys(int model) { return model == 16 || model == 17 || m
 void pkHeadReady() {
   if (readiedForTheNeedleKeys(headModel())) {
     pkEnter();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
     pkForceUp();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
   }
 }
 
@@ -53,16 +53,16 @@ void needleUpAndRead() {
 void potTestPulse(const char* value) {
   sewOn();
   sendMotorCommand("POT TEST", value);
-  pauseWithEvents(500);
+  waitReadingKeys(500);
   sewOff();
 }
 
-// The pulse of a head without its own sequence; the wait keeps events flowing.
+// The pulse of a head without its own sequence; the keys are read meanwhile.
 void defaultPulse() {
   if (sureStitchFlag != 0) return;
   sendMotorCommand("PULSE MODE", "5");
   sendMotorCommand("SEND");
-  pauseWithEvents(kDefaultPulseMs);
+  waitReadingKeys(kDefaultPulseMs);
   sureStitchOff();
 }
 
@@ -80,15 +80,14 @@ bool sharedHeadCycle(int model) {
     case 21:
       sewOn();
       sendMotorCommand("POT TEST", "100");
-      pumpEvents();
-      pumpEvents();
+      waitReadingKeys(2);
       sendMotorCommand("POT TEST", "0");
       sewOff();
       return true;
     case 2:
     case 3:
       sendMotorCommand("ARTISTIC JOG");
-      pauseWithEvents(500);
+      waitReadingKeys(500);
       return true;
     default:
       return false;
@@ -105,7 +104,7 @@ void pulseTieOff() {
   if (sharedHeadCycle(model)) return;
   if (isPkModel(model)) {
     pkEnter();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
     pkForceUp();
     needleUpAndRead();
   } else if (model == 22) {

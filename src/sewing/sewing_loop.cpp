@@ -185,15 +185,9 @@ bool stalledBeforeTheStop() {
   return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
 }
 
-// A pause of the stop's work: the keys pressed meanwhile are read as the key poll reads them,
-// as stops, and answered at once (answerAKeyWhileTheStopGoesOn).
-void pauseReadingStopKeys(std::int64_t ms) {
-  Timer keys;
-  keys.setInterval(kKeyPollMs);
-  keys.onTick([] { pollStopKeys(); });
-  keys.setEnabled(true);
-  pauseWithEvents(ms);
-}
+// A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at
+// once (answerAKeyWhileTheStopGoesOn).
+void pauseReadingStopKeys(std::int64_t ms) { waitReadingKeys(ms); }
 
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
@@ -280,11 +274,11 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 }  // namespace
 
 void showSewingDone(bool afterTheRun) {
-  if (afterTheRun) pauseWithEvents(500);
+  if (afterTheRun) waitReadingKeys(500);
   // Its keys come once the run's last work is done: a key pressed then acts.
   holdKeysUntilTheActionEnds();
   loadktScreen(kDoneScreen);
-  if (afterTheRun) pauseWithEvents(1000);
+  if (afterTheRun) waitReadingKeys(1000);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
   }
@@ -1280,17 +1274,39 @@ void endTieOffWholeAfterACut() {
 
 }  // namespace
 
-// The head check before a resume moves anything; false after four failed tries.
+namespace {
+
+// A pause of the head's check before a resume, the keys read meanwhile; false as soon as a stop
+// is asked (a key, the link, the window's close). The head's own fault is what the check looks
+// at, and is no such stop: the check tries again.
+bool headCheckPause(std::int64_t ms) {
+  const auto stopAsked = [] {
+    return stopAskedFor(StopCause::key) || stopAskedFor(StopCause::linkFault) ||
+           stopAskedFor(StopCause::runFault) || machineStopRequested();
+  };
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    waitReadingKeys(std::min(kKeyLookMs, until - tickCount()));
+    if (stopAsked()) return false;
+  }
+  return !stopAsked();
+}
+
+}  // namespace
+
+// The head check before a resume moves anything; false after four failed tries. A stop asked
+// meanwhile (a key of the sewing screen shown over it) ends the check at once, the tension put
+// back as it was: the caller makes the stop (true).
 bool eightSeriesHeadReady() {
   for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
     const std::string tension = currentTension;
     setTension("0.40");
-    pauseWithEvents(200);
+    const bool heldOn = headCheckPause(200);
     setTension(tension);
-    pauseWithEvents(200);
+    if (!heldOn || !headCheckPause(200)) return true;
     forgetHeadFault();
     queryHead();
-    pauseWithEvents(500);
+    if (!headCheckPause(500)) return true;
     if (!stopAskedFor(StopCause::headFault)) return true;
   }
   // The resume is refused: the head's fault asks nothing more.

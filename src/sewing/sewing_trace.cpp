@@ -101,11 +101,7 @@ bool traceMovesCarriedOut(std::int32_t to) {
 // the key that screen has in its place (a new trace the length of the pattern).
 void dropTheKeysOfTheMomentAfter() {
   const KeysOnlyStopScope dropped([] {});
-  const std::int64_t until = tickCount() + kKeysAfterTheTraceMs;
-  while (tickCount() < until) {
-    pollDisplay();
-    pumpEvents();
-  }
+  waitReadingKeys(kKeysAfterTheTraceMs);
 }
 
 // A continuous trace has ended, the carriage standing: the resume point screen comes back, with
