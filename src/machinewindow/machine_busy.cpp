@@ -65,24 +65,24 @@ bool carriageStopAsked() {
 
 namespace {
 
-// Waits ms, reading the keys every kKeyLookMs; with endOnStop, only until a stop is asked.
+// Waits ms, reading the keys every lookEveryMs; with endOnStop, only until a stop is asked.
 // Answers whether none was asked.
-bool waitLookingAtKeys(std::int64_t ms, bool endOnStop) {
+bool waitLookingAtKeys(std::int64_t ms, bool endOnStop, std::int64_t lookEveryMs) {
   const std::int64_t until = tickCount() + ms;
   while (true) {
     const bool stopped = carriageStopAsked();
     if (stopped && endOnStop) return false;
     const std::int64_t left = until - tickCount();
     if (left <= 0) return !stopped;
-    pauseWithEvents(std::min(kKeyLookMs, left));
+    pauseWithEvents(std::min(lookEveryMs, left));
   }
 }
 
 }  // namespace
 
-bool waitUnlessStopped(std::int64_t ms) { return waitLookingAtKeys(ms, true); }
+bool waitUnlessStopped(std::int64_t ms) { return waitLookingAtKeys(ms, true, kKeyLookMs); }
 
-void waitReadingKeys(std::int64_t ms) { waitLookingAtKeys(ms, false); }
+void waitReadingKeys(std::int64_t ms) { waitLookingAtKeys(ms, false, kKeyLookWhileWaitingOnMs); }
 
 void installMachineWaits() {
   // Outside a key's action the link's key poll reads the keys: its answer waits read none.

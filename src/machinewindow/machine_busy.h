@@ -56,9 +56,11 @@ void pollStopKeys();
 // The machine's one wait. Every pause while the machine works (the head's own times, a settle,
 // the time a board is given, the beeps) goes through one of the two below, and so does every
 // wait of the link for a board's answer (installMachineWaits): the keys are read meanwhile, every
-// kKeyLookMs, as pollStopKeys reads them, and the windows stay live. A bare sleep or pause in
-// the machine's folders would be a wait in which a stop is not seen (a test holds to this).
+// kKeyLookMs (kKeyLookWhileWaitingOnMs in a wait a stop does not end), as pollStopKeys reads
+// them, and the windows stay live. A bare sleep or pause in the machine's folders would be a wait
+// in which a stop is not seen (a test holds to this).
 inline constexpr std::int64_t kKeyLookMs = 10;
+inline constexpr std::int64_t kKeyLookWhileWaitingOnMs = 50;
 // Waits ms on the clock, reading keys; false as soon as a stop is asked (the rest of the wait
 // is skipped).
 bool waitUnlessStopped(std::int64_t ms);

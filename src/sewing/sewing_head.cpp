@@ -284,6 +284,7 @@ void jogCarriage(std::int16_t key) {
     default: break;
   }
   const CountArea area = calibratedCountArea();
+  bool atTheEdge = false;
   if ((dx != 0 || dy != 0) && area.valid) {
     // Once the area is calibrated the jog stops at its edge.
     double x = 0, y = 0;
@@ -292,14 +293,33 @@ void jogCarriage(std::int16_t key) {
     } else {
       dx = std::clamp(x + dx, area.minX + 1, area.maxX - 1) - x;
       dy = std::clamp(y + dy, area.minY + 1, area.maxY - 1) - y;
+      atTheEdge = dx == 0 && dy == 0;
     }
   }
   if (dx != 0 || dy != 0) {
     sendMotorCommand("Move Rel", std::to_string(static_cast<long long>(dx)),
                      std::to_string(static_cast<long long>(dy)), "E", "E");
+    if (frontPanel.footerShown() == kAtTheAreasEdgeFooter) frontPanel.whatGoesOnEnded();
+  } else if (atTheEdge) {
+    // Nothing moves: the panel says why, where the key would otherwise seem not taken.
+    frontPanel.showWhatGoesOn(kAtTheAreasEdgeFooter);
   }
   sendMotorCommand("SEND");
 }
+
+namespace {
+
+// A jog key's action. The keys pressed while it runs (the carriage read, the move written) wait
+// for it, and the first acts once it is done: the next jog of a key held down or pressed again,
+// read as this one ends, is taken, never dropped unseen (its label shows it kept).
+void jogCarriageKeepingTheNextKey(std::int16_t key) {
+  const KeysWaitForTheActionScope keysWait;
+  jogCarriage(key);
+  while (pollDisplay() >= 2) {
+  }
+}
+
+}  // namespace
 
 void installSewingHead() {
   setSewingKeyAction("pulseTieOff", [] { pulseTieOff(); });
@@ -321,7 +341,7 @@ void installSewingHead() {
   });
   setKeyAction("jogCarriage", [](std::int16_t& key) {
     const std::int16_t pressed = key;
-    runGuarded("jogCarriage", [pressed] { jogCarriage(pressed); });
+    runGuarded("jogCarriage", [pressed] { jogCarriageKeepingTheNextKey(pressed); });
   });
 }
 

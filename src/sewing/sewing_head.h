@@ -16,6 +16,8 @@ inline constexpr const char* kPullingBobbinFooter = "Pulling bobbin";
 inline constexpr const char* kNeedleGoingUpFooter = "Needle going up";
 // While the motors are engaged for a jog after they were off (readings of some 300 ms).
 inline constexpr const char* kMotorsGoingOnFooter = "Motors going on";
+// A jog key that cannot move the carriage any further that way: it stands at the area's edge.
+inline constexpr const char* kAtTheAreasEdgeFooter = "AT THE AREA'S EDGE";
 
 void pulseTieOff();
 void makeSingleStitch();
@@ -31,7 +33,8 @@ void returnToWork();
 void showReturnScreen();
 void sendStartStopPulse();
 void sendNeedleUpSewNo();
-// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge.
+// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge;
+// none at all there, the footer saying why until a jog moves again.
 void jogCarriage(std::int16_t key);
 
 void installSewingHead();

@@ -330,6 +330,9 @@ void finishRun(bool resumedAtTheEnd = false) {
   getEncoderPosition(x, y);
   if (!finished) return;
   showSewingDone();
+  // A key read in the run's last pauses (the head's after SEW OFF, the done screen's first
+  // second) stopped a run that was done: the run's end answers it, and no stop is left asked.
+  takeUpStop();
   redrawPlacement();
 }
 
