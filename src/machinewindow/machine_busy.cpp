@@ -63,29 +63,26 @@ bool carriageStopAsked() {
   return faultFlag == 1 || stopRequested;
 }
 
-namespace {
-
-// Waits ms, reading the keys every lookEveryMs; with endOnStop, only until a stop is asked.
-// Answers whether none was asked.
-bool waitLookingAtKeys(std::int64_t ms, bool endOnStop, std::int64_t lookEveryMs) {
+bool waitUnlessStopped(std::int64_t ms) {
   const std::int64_t until = tickCount() + ms;
   while (true) {
-    const bool stopped = carriageStopAsked();
-    if (stopped && endOnStop) return false;
+    if (carriageStopAsked()) return false;
     const std::int64_t left = until - tickCount();
-    if (left <= 0) return !stopped;
-    pauseWithEvents(std::min(lookEveryMs, left));
+    if (left <= 0) return true;
+    pauseWithEvents(std::min(kKeyLookMs, left));
   }
 }
 
-}  // namespace
-
-bool waitUnlessStopped(std::int64_t ms) { return waitLookingAtKeys(ms, true, kKeyLookMs); }
-
-void waitReadingKeys(std::int64_t ms) { waitLookingAtKeys(ms, false, kKeyLookWhileWaitingOnMs); }
+void waitReadingKeys(std::int64_t ms) {
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    pauseWithEvents(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
+    // Outside a key's action the link's key poll reads the keys, from the events pumped.
+    if (machineBusy()) pollStopKeys();
+  }
+}
 
 void installMachineWaits() {
-  // Outside a key's action the link's key poll reads the keys: its answer waits read none.
   setMachineWaits({waitReadingKeys, [] {
                      if (machineBusy()) pollStopKeys();
                    }});
