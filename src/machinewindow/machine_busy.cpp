@@ -78,7 +78,9 @@ void waitReadingKeys(std::int64_t ms) {
   while (tickCount() < until) {
     pauseWithEvents(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
     // Outside a key's action the link's key poll reads the keys, from the events pumped.
-    if (machineBusy()) pollStopKeys();
+    if (!machineBusy()) continue;
+    pollStopKeys();
+    showTheStopComing();
   }
 }
 

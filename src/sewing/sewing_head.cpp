@@ -299,10 +299,14 @@ void jogCarriage(std::int16_t key) {
   if (dx != 0 || dy != 0) {
     sendMotorCommand("Move Rel", std::to_string(static_cast<long long>(dx)),
                      std::to_string(static_cast<long long>(dy)), "E", "E");
-    if (frontPanel.footerShown() == kAtTheAreasEdgeFooter) frontPanel.whatGoesOnEnded();
+    const std::string& shown = frontPanel.footerShown();
+    if (shown == kAtTheAreasEdgeFooter || shown == kNoFurtherThatWayFooter) {
+      frontPanel.whatGoesOnEnded();
+    }
   } else if (atTheEdge) {
     // Nothing moves: the panel says why, where the key would otherwise seem not taken.
-    frontPanel.showWhatGoesOn(kAtTheAreasEdgeFooter);
+    const bool saidOnce = frontPanel.footerShown() == kAtTheAreasEdgeFooter;
+    frontPanel.showWhatGoesOn(saidOnce ? kNoFurtherThatWayFooter : kAtTheAreasEdgeFooter);
   }
   sendMotorCommand("SEND");
 }

@@ -1506,6 +1506,15 @@ void requestSewStop() {
   }
 }
 
+void showTheStopComing() {
+  if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
+  const std::string& shown = frontPanel.footerShown();
+  if (shown == kStoppingFooter || shown == kAutoCutFooter || shown == kStoppingAfterTheCutFooter) {
+    return;
+  }
+  frontPanel.showWhatGoesOn(kStoppingFooter);
+}
+
 void answerAKeyWhileTheStopGoesOn() {
   if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
   const std::string& shown = frontPanel.footerShown();

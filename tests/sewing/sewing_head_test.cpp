@@ -183,7 +183,8 @@ TEST_F(HeadOnSim, AJogKeyPressedWhileTheJogBeforeItRunsAtTheEdgeActsAndSaysWhy) 
       ASSERT_TRUE(secondPressed);
       EXPECT_EQ(motorCommands("REPORT MOTOR POSITION").size(), 2u) << "a jog key was dropped";
       EXPECT_TRUE(motorCommands("MOVE").empty());
-      EXPECT_EQ(frontPanel.footerShown(), kAtTheAreasEdgeFooter);
+      // Each key said so: the footer turned with the second.
+      EXPECT_EQ(frontPanel.footerShown(), kNoFurtherThatWayFooter);
       closeDevices();
       TearDown();
       SetUp();
