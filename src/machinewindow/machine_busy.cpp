@@ -73,19 +73,21 @@ bool waitUnlessStopped(std::int64_t ms) {
   }
 }
 
-void waitReadingKeys(std::int64_t ms) {
+void waitReadingKeys(std::int64_t ms, bool sayAStopComes) {
   const std::int64_t until = tickCount() + ms;
   while (tickCount() < until) {
     pauseWithEvents(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
     // Outside a key's action the link's key poll reads the keys, from the events pumped.
     if (!machineBusy()) continue;
     pollStopKeys();
-    showTheStopComing();
+    if (sayAStopComes) showTheStopComing();
   }
 }
 
 void installMachineWaits() {
-  setMachineWaits({waitReadingKeys, [] {
+  // The link's pauses are the head's own time (after SEW OFF, a stitch, a step of the cut): a
+  // stop is made only once it is over, and the panel says so at once.
+  setMachineWaits({[](std::int64_t ms) { waitReadingKeys(ms, true); }, [] {
                      if (machineBusy()) pollStopKeys();
                    }});
 }

@@ -66,8 +66,10 @@ inline constexpr std::int64_t kKeyLookWhileWaitingOnMs = 50;
 bool waitUnlessStopped(std::int64_t ms);
 // Waits the whole ms reading keys (a stop asked meanwhile is answered and left for the caller):
 // the machine's own time that must run out whatever is pressed (the head stopping after SEW
-// OFF, a stitch being made, a step of the cut).
-void waitReadingKeys(std::int64_t ms);
+// OFF, a stitch being made, a step of the cut). sayAStopComes: a stop key of the sewing screen
+// read meanwhile shows at once that the stop comes once the wait is over (showTheStopComing);
+// not where a stop is under way already, whose stopped screen follows its footer.
+void waitReadingKeys(std::int64_t ms, bool sayAStopComes = false);
 // Hands the machine link these waits for its own pauses and answer waits (see
 // MachineWaits in machinelink/wire_protocol.h).
 void installMachineWaits();
