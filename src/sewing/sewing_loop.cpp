@@ -274,7 +274,9 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 }  // namespace
 
 void showSewingDone(bool afterTheRun) {
-  if (afterTheRun) waitReadingKeys(500);
+  // A key pressed on the sewing screen as the run ends stops a run that is done: the done screen
+  // comes at once.
+  if (afterTheRun) waitUnlessStopped(500);
   // Its keys come once the run's last work is done: a key pressed then acts.
   holdKeysUntilTheActionEnds();
   loadktScreen(kDoneScreen);
