@@ -542,6 +542,8 @@ bool stopBurstGoesOn() {
   return burst.begun && since >= 0 && since <= kStopBurstGapMs;
 }
 
+bool keyScopeInForce() { return static_cast<bool>(keyOnlyStops); }
+
 void keepCurrentScreen() { keepScreenRequested = true; }
 
 namespace {
@@ -823,6 +825,7 @@ void installFrontPanel() {
   // The panel starts afresh: no burst of presses goes on.
   stopBurstEnd().setEnabled(false);
   burst = StopBurst{};
+  installMachineWaits();
 }
 
 }  // namespace farnolia

@@ -96,6 +96,8 @@ inline constexpr std::int64_t kStopBurstGapMs = 950;
 inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
 // Whether presses still count as the stop of a burst.
 bool stopBurstGoesOn();
+// Whether a KeysOnlyStopScope (or KeysWaitForTheActionScope) decides what a key read now does.
+bool keyScopeInForce();
 // While one exists, a key read from the display board does not act at once: the machine does
 // work of its own behind the screen shown (the thread cut), whose labels stand. The first key
 // the screen acts on is kept, its label drawn inverted, and acts as pressed on that screen once
@@ -180,7 +182,8 @@ void checkSafetyArea();
 // clipMask for sides 0..3), else both backlights and "in"; answers whether none was.
 bool showSafetyIndication(std::int16_t clipMask);
 
-// Installs the dispatcher and the screen loader on the machine link's front-panel hooks.
+// Installs the dispatcher and the screen loader on the machine link's front-panel hooks, and
+// the machine's wait that reads the keys on the link's pauses and answer waits.
 void installFrontPanel();
 
 }  // namespace farnolia

@@ -185,7 +185,7 @@ void initStitchingScreen() {
   const int model = headModel();
   if (model == 16 || model == 18) {
     pkEnter();
-    sleepMs(kPkSettleMs);
+    waitReadingKeys(kPkSettleMs);
     pkStop();
     pkExit();
   } else if (model == 17) {
@@ -232,7 +232,7 @@ void manualStop() {
     if (recording) recordOff();
     if (model == 22) {
       sendMotorCommand("SINGLE STITCH");
-      sleepMs(kSingleStitchMs);
+      waitReadingKeys(kSingleStitchMs);
     }
   } else if (recording) {
     recordOff();

@@ -13,6 +13,7 @@
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinewindow/self_test.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
@@ -129,7 +130,8 @@ void motionTestMove() {
   sendMotorCommand("Move Rel", formatGeneral(kSewnMoveX), formatGeneral(kSewnMoveY), "E", "E");
   sendMotorCommand("SEND");
   sewOff();
-  sleepMs(kSewnMoveMs);
+  // A key pressed while the carriage makes the test's move stops it where it is.
+  if (!waitUnlessStopped(kSewnMoveMs)) stopCarriageWhereItIs();
   disableMotors();
 }
 

@@ -63,28 +63,28 @@ void activateHead() { sendMotorCommand("ACTIVATE"); }
 
 void singleStitch() {
   sendMotorCommand("SINGLE STITCH");
-  pauseWithEvents(500);
+  machinePause(500);
 }
 
 void queryHead() {
   if (headModel() != 22) return;
   sendMotorCommand("QUERY");
-  waitMotorReply();
+  waitHeadReply();
 }
 
 void getTension() {
   sendMotorCommand("GET TENSION");
-  waitMotorReply();
+  waitHeadReply();
 }
 
 void bobbinLevel() {
   sendMotorCommand("BOBBIN LEVEL");
-  waitMotorReply();
+  waitHeadReply();
 }
 
 void pingCount() {
   sendMotorCommand("PING COUNT");
-  waitMotorReply();
+  waitHeadReply();
 }
 
 void cutThread(const std::function<void()>& whilePausing) {
@@ -92,7 +92,7 @@ void cutThread(const std::function<void()>& whilePausing) {
     const std::int64_t until = tickCount() + ms;
     while (tickCount() < until) {
       if (whilePausing) whilePausing();
-      pauseWithEvents(std::min<std::int64_t>(until - tickCount(), 100));
+      machinePause(std::min<std::int64_t>(until - tickCount(), 100));
     }
   };
   sendMotorCommand("CUT THREAD");

@@ -122,13 +122,14 @@ void sendAndAwaitRefusal(const std::string& name) {
   readMotorAnswers();
 }
 
-// Waits ms with events flowing, looking at stopAsked() all along; false as soon as it says so.
+// Waits ms through the machine's wait, looking at stopAsked() all along; false as soon as it
+// says so.
 bool pauseUnlessStopped(std::int64_t ms, const std::function<bool()>& stopAsked) {
   constexpr std::int64_t kLookEveryMs = 10;
   const std::int64_t until = tickCount() + ms;
   while (tickCount() < until) {
     if (stopAsked()) return false;
-    pauseWithEvents(std::min(kLookEveryMs, until - tickCount()));
+    machinePause(std::min(kLookEveryMs, until - tickCount()));
   }
   return !stopAsked();
 }
@@ -224,7 +225,8 @@ void sewOff(const std::function<void()>& meanwhile) {
   sewState = 0;
   const std::int64_t sentAt = tickCount();
   if (meanwhile) meanwhile();
-  if (running) pauseWithEvents(headStopPauseMs() - (tickCount() - sentAt));
+  // The head's time to stop runs out whatever is pressed; a key pressed meanwhile is read.
+  if (running) machinePause(headStopPauseMs() - (tickCount() - sentAt));
 }
 
 std::int64_t headStopPauseMs() {

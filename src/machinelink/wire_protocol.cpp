@@ -236,6 +236,14 @@ void pauseOnTimer(int n, std::int64_t ms) {
   waitOnTimer(n, ms, [] { return false; });
 }
 
+MachineWaits& machineWaits() {
+  static MachineWaits installed;
+  return installed;
+}
+
+// How often an answer wait looks at the keys: as often as the machine's own wait does.
+constexpr std::int64_t kKeyLookWhileAnsweringMs = 10;
+
 // Pumps events until done() or the clock passes ms.
 template <typename Done>
 bool waitOnClock(std::int64_t ms, Done done) {
@@ -445,6 +453,16 @@ void FT_Keypress() {
   expectDisplayRecord = 0;
   readLateSewOffRefusal();
   pollDisplay();
+}
+
+void setMachineWaits(MachineWaits waits) { machineWaits() = std::move(waits); }
+
+void machinePause(std::int64_t ms) {
+  if (machineWaits().pause) {
+    machineWaits().pause(ms);
+  } else {
+    pauseWithEvents(ms);
+  }
 }
 
 // ---- Frames --------------------------------------------------------------------------------
@@ -831,6 +849,13 @@ std::int16_t ReadKey() {
 }
 
 void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
+  waitMotorReply(withinMs, answered, false);
+}
+
+void waitHeadReply() { waitMotorReply(3000, {}, true); }
+
+void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered,
+                    bool lookAtKeys) {
   if (!motorConnected() || machineIoBusy()) return;
   // However the wait ends, how late its reply came (or how long it was waited for) is noted.
   struct NoteHowLate {
@@ -844,7 +869,14 @@ void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered
   // already: then there is nothing left to wait for.
   if (answered && answered()) return;
   ++link().motorReplyWaits;
-  waitOnClock(withinMs, [&answered] {
+  // A key pressed meanwhile is read: a stop is seen while the head answers, as in any wait of
+  // the machine.
+  std::int64_t lookAt = tickCount();
+  waitOnClock(withinMs, [&answered, &lookAt, lookAtKeys] {
+    if (lookAtKeys && tickCount() >= lookAt && machineWaits().lookAtKeys) {
+      machineWaits().lookAtKeys();
+      lookAt = tickCount() + kKeyLookWhileAnsweringMs;
+    }
     return !motorConnected() || getQueueStatus(motorIndex) > 1 || (answered && answered());
   });
   --link().motorReplyWaits;

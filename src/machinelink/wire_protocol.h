@@ -109,6 +109,13 @@ std::int16_t ReadKey();
 // answered: whether the reply asked for has been read already (by a read that ran in between),
 // which ends the wait at once.
 void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& answered = {});
+// waitMotorReply, with lookAtKeys the keys read meanwhile through the machine's wait.
+void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered,
+                    bool lookAtKeys);
+// The wait for a head's answer relayed by the motor board (its state, tension, bobbin, pings):
+// the keys are read meanwhile. (A position's answer is waited for between the readings of a
+// loop that reads the keys itself.)
+void waitHeadReply();
 void waitDisplayReply();
 void pollMotor();
 // Pumps events until the motor board has sent something or withinMs has passed (nothing is
@@ -125,6 +132,23 @@ std::int16_t pollDisplay();
 void handleMotorRecord(const std::string& record);
 // Acts on one display information record as ReadKey does.
 void handleDisplayRecord(const std::string& record);
+
+// ---- The machine's waits -------------------------------------------------------------------
+
+// The link's pauses while the machine works (the head's time to stop after SEW OFF, a stitch,
+// the steps of the cut, the head's start) and its waits for the motor board's answer go through
+// the waits installed here from above, by the side that knows what a key pressed meanwhile does
+// (the machine's one wait, machinewindow/machine_busy.h). Until they are installed a pause
+// keeps the windows live and reads no key.
+struct MachineWaits {
+  // Waits the whole ms, the keys read meanwhile.
+  std::function<void(std::int64_t ms)> pause;
+  // Reads a key waiting on the display board, if any (looked at through an answer wait).
+  std::function<void()> lookAtKeys;
+};
+void setMachineWaits(MachineWaits waits);
+// The installed pause (pauseWithEvents until one is installed).
+void machinePause(std::int64_t ms);
 
 // ---- Timers --------------------------------------------------------------------------------
 

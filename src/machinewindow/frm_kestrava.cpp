@@ -935,6 +935,26 @@ bool frmKestrava::headAnswersPings() {
   }
 }
 
+void frmKestrava::readyTheEightSeriesHead() {
+  pkEnter();
+  sleepMs(1000);
+  footDown();
+  sleepMs(200);
+  queryHead();
+  sleepMs(200);
+  setTension(formatGeneral(leadingNumber(lblTensionVis->text().toStdString()) / 10));
+  sleepMs(200);
+  getTension();
+  sleepMs(300);
+  getTension();
+  sleepMs(300);
+  if (currentTension > "0.99" || currentTension < "0.10") {
+    loadTension();
+    setTension(currentTension);
+  }
+  saveTensionOrSay();
+}
+
 void frmKestrava::startRemoteDisplay() {
   const int model = headModel();
   remoteDisplayOn = 1;
@@ -944,6 +964,9 @@ void frmKestrava::startRemoteDisplay() {
   storeSewParameters();
   remoteDisplayOnLayout();
   disableMotors();
+  // The head is readied before the panel's first screen: its pauses hold the thread, and no key
+  // is read until that screen stands.
+  if (model == 22) readyTheEightSeriesHead();
   if (keptRunFit() == KeptRunFit::fits) {
     // The run stopped when the display was last left comes back on its stopped screen.
     layoutRemoteDisplay();
@@ -955,25 +978,6 @@ void frmKestrava::startRemoteDisplay() {
     loadktScreen(8);  // the calibration screen, as for an area not yet calibrated
   }
   setKeyPollEnabled(true);
-  if (model == 22) {
-    pkEnter();
-    sleepMs(1000);
-    footDown();
-    sleepMs(200);
-    queryHead();
-    sleepMs(200);
-    setTension(formatGeneral(leadingNumber(lblTensionVis->text().toStdString()) / 10));
-    sleepMs(200);
-    getTension();
-    sleepMs(300);
-    getTension();
-    sleepMs(300);
-    if (currentTension > "0.99" || currentTension < "0.10") {
-      loadTension();
-      setTension(currentTension);
-    }
-    saveTensionOrSay();
-  }
 }
 
 void frmKestrava::stopRemoteDisplay() {

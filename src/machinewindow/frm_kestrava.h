@@ -199,6 +199,9 @@ class frmKestrava : public QDialog {
   // busy.
   template <typename Work>
   void guarded(Work work);
+  // Model 22 as the remote display starts: foot down, its state and its tension, with the
+  // head's pauses.
+  void readyTheEightSeriesHead();
   bool headAnswersPings();
   // Before the remote display starts with a run kept: true when the start goes on (the run
   // fits, or has been given up); false when the operator keeps the run of another pattern.

@@ -130,7 +130,7 @@ void showTheDisplayGoingOff() {
 }
 
 void pollStopKeys() {
-  if (stopKeysShown()) {
+  if (stopKeysShown() || keyScopeInForce()) {
     pollDisplay();
     return;
   }
@@ -148,11 +148,31 @@ bool carriageStopAsked() {
 
 bool waitUnlessStopped(std::int64_t ms) {
   const std::int64_t until = tickCount() + ms;
-  while (tickCount() < until) {
+  while (true) {
     if (carriageStopAsked()) return false;
-    pumpEvents();
+    const std::int64_t left = until - tickCount();
+    if (left <= 0) return true;
+    pauseWithEvents(std::min(kKeyLookMs, left));
   }
-  return !carriageStopAsked();
+}
+
+void waitReadingKeys(std::int64_t ms, bool sayAStopComes) {
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    pauseWithEvents(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
+    // Outside a key's action the link's key poll reads the keys, from the events pumped.
+    if (!machineBusy()) continue;
+    pollStopKeys();
+    if (sayAStopComes) showTheStopComing();
+  }
+}
+
+void installMachineWaits() {
+  // The link's pauses are the head's own time (after SEW OFF, a stitch, a step of the cut): a
+  // stop is made only once it is over, and the panel says so at once.
+  setMachineWaits({[](std::int64_t ms) { waitReadingKeys(ms, true); }, [] {
+                     if (machineBusy()) pollStopKeys();
+                   }});
 }
 
 }  // namespace farnolia

@@ -62,10 +62,29 @@ void showTheDisplayGoingOff();
 // run, a fault of the link, or requestMachineStop).
 bool carriageStopAsked();
 // Reads a waiting key as carriageStopAsked does, without answering (for waits that go on until
-// the carriage stands anyway).
+// the carriage stands anyway). Where the work under way has its own rule for the keys (kept for
+// after it, or each one its stop: KeysOnlyStopScope), the key follows that rule.
 void pollStopKeys();
-// Waits ms on the clock, reading keys as carriageStopAsked does; false as soon as a stop is
-// asked (the rest of the wait is skipped).
+
+// The machine's one wait. Every pause while the machine works (the head's own times, a settle,
+// the time a board is given, the beeps) goes through one of the two below, and so does every
+// wait of the link for a board's answer (installMachineWaits): the keys are read meanwhile, every
+// kKeyLookMs (kKeyLookWhileWaitingOnMs in a wait a stop does not end), as pollStopKeys reads
+// them, and the windows stay live. A bare sleep or pause in the machine's folders would be a wait
+// in which a stop is not seen (a test holds to this).
+inline constexpr std::int64_t kKeyLookMs = 10;
+inline constexpr std::int64_t kKeyLookWhileWaitingOnMs = 50;
+// Waits ms on the clock, reading keys; false as soon as a stop is asked (the rest of the wait
+// is skipped).
 bool waitUnlessStopped(std::int64_t ms);
+// Waits the whole ms reading keys (a stop asked meanwhile is answered and left for the caller):
+// the machine's own time that must run out whatever is pressed (the head stopping after SEW
+// OFF, a stitch being made, a step of the cut). sayAStopComes: a stop key of the sewing screen
+// read meanwhile shows at once that the stop comes once the wait is over (showTheStopComing);
+// not where a stop is under way already, whose stopped screen follows its footer.
+void waitReadingKeys(std::int64_t ms, bool sayAStopComes = false);
+// Hands the machine link these waits for its own pauses and answer waits (see
+// MachineWaits in machinelink/wire_protocol.h).
+void installMachineWaits();
 
 }  // namespace farnolia

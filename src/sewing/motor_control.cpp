@@ -8,6 +8,7 @@
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/beep.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 
 namespace farnolia {
@@ -46,7 +47,10 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
     sendMotorCommand(command);
     sendMotorCommand("SEND");
   }
-  waitMotorReply(replyWaitMs, [replyType, before] { return motorReplyCount(replyType) != before; });
+  // The keys are read while the board answers: a resume or a jog reads the carriage several
+  // times in a row before anything moves, and a stop pressed meanwhile is seen at once.
+  waitMotorReply(
+      replyWaitMs, [replyType, before] { return motorReplyCount(replyType) != before; }, true);
   const bool fresh = motorReplyCount(replyType) != before;
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;
@@ -111,7 +115,7 @@ bool getMotorPositionWithin(double& x, double& y, std::int64_t withinMs) {
 void beepTimes(int n) {
   for (int k = 0; k < n; ++k) {
     systemBeep();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
   }
 }
 

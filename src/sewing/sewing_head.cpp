@@ -34,9 +34,9 @@ bool readiedForTheNeedleKeys(int model) { return model == 16 || model == 17 || m
 void pkHeadReady() {
   if (readiedForTheNeedleKeys(headModel())) {
     pkEnter();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
     pkForceUp();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
   }
 }
 
@@ -54,16 +54,16 @@ void needleUpAndRead() {
 void potTestPulse(const char* value) {
   sewOn();
   sendMotorCommand("POT TEST", value);
-  pauseWithEvents(500);
+  waitReadingKeys(500);
   sewOff();
 }
 
-// The pulse of a head without its own sequence; the wait keeps events flowing.
+// The pulse of a head without its own sequence; the keys are read meanwhile.
 void defaultPulse() {
   if (sureStitchFlag != 0) return;
   sendMotorCommand("PULSE MODE", "5");
   sendMotorCommand("SEND");
-  pauseWithEvents(kDefaultPulseMs);
+  waitReadingKeys(kDefaultPulseMs);
   sureStitchOff();
 }
 
@@ -81,15 +81,14 @@ bool sharedHeadCycle(int model) {
     case 21:
       sewOn();
       sendMotorCommand("POT TEST", "100");
-      pumpEvents();
-      pumpEvents();
+      waitReadingKeys(2);
       sendMotorCommand("POT TEST", "0");
       sewOff();
       return true;
     case 2:
     case 3:
       sendMotorCommand("ARTISTIC JOG");
-      pauseWithEvents(500);
+      waitReadingKeys(500);
       return true;
     default:
       return false;
@@ -106,7 +105,7 @@ void pulseTieOff() {
   if (sharedHeadCycle(model)) return;
   if (isPkModel(model)) {
     pkEnter();
-    pauseWithEvents(200);
+    waitReadingKeys(200);
     pkForceUp();
     needleUpAndRead();
   } else if (model == 22) {
@@ -319,6 +318,7 @@ void jogCarriage(std::int16_t key) {
     default: break;
   }
   const CountArea area = calibratedCountArea();
+  bool atTheEdge = false;
   if ((dx != 0 || dy != 0) && area.valid) {
     // Once the area is calibrated the jog stops at its edge.
     double x = 0, y = 0;
@@ -327,14 +327,37 @@ void jogCarriage(std::int16_t key) {
     } else {
       dx = std::clamp(x + dx, area.minX + 1, area.maxX - 1) - x;
       dy = std::clamp(y + dy, area.minY + 1, area.maxY - 1) - y;
+      atTheEdge = dx == 0 && dy == 0;
     }
   }
   if (dx != 0 || dy != 0) {
     sendMotorCommand("Move Rel", std::to_string(static_cast<long long>(dx)),
                      std::to_string(static_cast<long long>(dy)), "E", "E");
+    const std::string& shown = frontPanel.footerShown();
+    if (shown == kAtTheAreasEdgeFooter || shown == kNoFurtherThatWayFooter) {
+      frontPanel.whatGoesOnEnded();
+    }
+  } else if (atTheEdge) {
+    // Nothing moves: the panel says why, where the key would otherwise seem not taken.
+    const bool saidOnce = frontPanel.footerShown() == kAtTheAreasEdgeFooter;
+    frontPanel.showWhatGoesOn(saidOnce ? kNoFurtherThatWayFooter : kAtTheAreasEdgeFooter);
   }
   sendMotorCommand("SEND");
 }
+
+namespace {
+
+// A jog key's action. The keys pressed while it runs (the carriage read, the move written) wait
+// for it, and the first acts once it is done: the next jog of a key held down or pressed again,
+// read as this one ends, is taken, never dropped unseen (its label shows it kept).
+void jogCarriageKeepingTheNextKey(std::int16_t key) {
+  const KeysWaitForTheActionScope keysWait;
+  jogCarriage(key);
+  while (pollDisplay() >= 2) {
+  }
+}
+
+}  // namespace
 
 void installSewingHead() {
   setSewingKeyAction("pulseTieOff", [] { pulseTieOff(); });
@@ -356,7 +379,7 @@ void installSewingHead() {
   });
   setKeyAction("jogCarriage", [](std::int16_t& key) {
     const std::int16_t pressed = key;
-    runGuarded("jogCarriage", [pressed] { jogCarriage(pressed); });
+    runGuarded("jogCarriage", [pressed] { jogCarriageKeepingTheNextKey(pressed); });
   });
 }
 

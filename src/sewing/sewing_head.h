@@ -16,6 +16,10 @@ inline constexpr const char* kPullingBobbinFooter = "Pulling bobbin";
 inline constexpr const char* kNeedleGoingUpFooter = "Needle going up";
 // While the motors are engaged for a jog after they were off (readings of some 300 ms).
 inline constexpr const char* kMotorsGoingOnFooter = "Motors going on";
+// A jog key that cannot move the carriage any further that way: it stands at the area's edge.
+inline constexpr const char* kAtTheAreasEdgeFooter = "AT THE AREA'S EDGE";
+// Its second word, for the next key at the edge: the footer turns with each key.
+inline constexpr const char* kNoFurtherThatWayFooter = "NO FURTHER THAT WAY";
 
 void pulseTieOff();
 void makeSingleStitch();
@@ -31,7 +35,9 @@ void returnToWork();
 void showReturnScreen();
 void sendStartStopPulse();
 void sendNeedleUpSewNo();
-// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge.
+// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge;
+// none at all there, the footer saying why until a jog moves again (turning between two words
+// with each key, so that none seems not taken).
 void jogCarriage(std::int16_t key);
 
 void installSewingHead();

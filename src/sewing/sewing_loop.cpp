@@ -194,15 +194,9 @@ bool stalledBeforeTheStop() {
   return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
 }
 
-// A pause of the stop's work: the keys pressed meanwhile are read as the key poll reads them,
-// as stops, and answered at once (answerAKeyWhileTheStopGoesOn).
-void pauseReadingStopKeys(std::int64_t ms) {
-  Timer keys;
-  keys.setInterval(kKeyPollMs);
-  keys.onTick([] { pollStopKeys(); });
-  keys.setEnabled(true);
-  pauseWithEvents(ms);
-}
+// A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at
+// once (answerAKeyWhileTheStopGoesOn).
+void pauseReadingStopKeys(std::int64_t ms) { waitReadingKeys(ms); }
 
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
@@ -289,11 +283,13 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 }  // namespace
 
 void showSewingDone(bool afterTheRun) {
-  if (afterTheRun) pauseWithEvents(500);
+  // A key pressed on the sewing screen as the run ends stops a run that is done: the done screen
+  // comes at once.
+  if (afterTheRun) waitUnlessStopped(500);
   // Its keys come once the run's last work is done: a key pressed then acts.
   holdKeysUntilTheActionEnds();
   loadktScreen(kDoneScreen);
-  if (afterTheRun) pauseWithEvents(1000);
+  if (afterTheRun) waitReadingKeys(1000);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
   }
@@ -345,6 +341,9 @@ void finishRun(bool resumedAtTheEnd = false) {
   getEncoderPosition(x, y);
   if (!finished) return;
   showSewingDone();
+  // A key read in the run's last pauses (the head's after SEW OFF, the done screen's first
+  // second) stopped a run that was done: the run's end answers it, and no stop is left asked.
+  takeUpStop();
   redrawPlacement();
 }
 
@@ -1340,17 +1339,39 @@ void endTieOffWholeAfterACut() {
 
 }  // namespace
 
-// The head check before a resume moves anything; false after four failed tries.
+namespace {
+
+// A pause of the head's check before a resume, the keys read meanwhile; false as soon as a stop
+// is asked (a key, the link, the window's close). The head's own fault is what the check looks
+// at, and is no such stop: the check tries again.
+bool headCheckPause(std::int64_t ms) {
+  const auto stopAsked = [] {
+    return stopAskedFor(StopCause::key) || stopAskedFor(StopCause::linkFault) ||
+           stopAskedFor(StopCause::runFault) || machineStopRequested();
+  };
+  const std::int64_t until = tickCount() + ms;
+  while (tickCount() < until) {
+    waitReadingKeys(std::min(kKeyLookMs, until - tickCount()));
+    if (stopAsked()) return false;
+  }
+  return !stopAsked();
+}
+
+}  // namespace
+
+// The head check before a resume moves anything; false after four failed tries. A stop asked
+// meanwhile (a key of the sewing screen shown over it) ends the check at once, the tension put
+// back as it was: the caller makes the stop (true).
 bool eightSeriesHeadReady() {
   for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
     const std::string tension = currentTension;
     setTension("0.40");
-    pauseWithEvents(200);
+    const bool heldOn = headCheckPause(200);
     setTension(tension);
-    pauseWithEvents(200);
+    if (!heldOn || !headCheckPause(200)) return true;
     forgetHeadFault();
     queryHead();
-    pauseWithEvents(500);
+    if (!headCheckPause(500)) return true;
     if (!stopAskedFor(StopCause::headFault)) return true;
   }
   // The resume is refused: the head's fault asks nothing more.
@@ -1551,6 +1572,15 @@ void requestSewStop() {
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
   }
+}
+
+void showTheStopComing() {
+  if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
+  const std::string& shown = frontPanel.footerShown();
+  if (shown == kStoppingFooter || shown == kAutoCutFooter || shown == kStoppingAfterTheCutFooter) {
+    return;
+  }
+  frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
 void answerAKeyWhileTheStopGoesOn() {

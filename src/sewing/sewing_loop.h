@@ -127,6 +127,11 @@ void requestSewStop();
 // screen's Stop keys: the footer answers it, turning between kStoppingFooter and
 // kStopTakenFooter with each key. A footer that tells why the run stopped stays.
 void answerAKeyWhileTheStopGoesOn();
+// A stop key of the sewing screen read while the machine's own time runs out (the head's pause
+// after SEW OFF, a stitch, a pause of the head's check): the stop is made once that time is
+// over, and the footer says at once that it comes. (During the automatic cut, the cut's own
+// footer tells.)
+void showTheStopComing();
 // Cut Thread from a key of the display board: the footer says it cuts for as long as it does
 // (some 7 s), and a key pressed meanwhile acts once the cut is done.
 void cutThreadFromAKey();

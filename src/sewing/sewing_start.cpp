@@ -83,7 +83,7 @@ void pingUntilAnswered() {
         msgbox::kOkCancel, brandingTitle);
     if (answer != msgbox::kOk) {
       pkReset();
-      pauseWithEvents(1000);
+      waitReadingKeys(1000);
       return;
     }
   }
@@ -91,13 +91,7 @@ void pingUntilAnswered() {
 
 // Between two position readings: events run and a stop key is read (the wait goes on until the
 // carriage stands all the same).
-void pauseBetweenReadings() {
-  const std::int64_t next = tickCount() + kSettlePollMs;
-  while (tickCount() < next) {
-    pollStopKeys();
-    pumpEvents();
-  }
-}
+void pauseBetweenReadings() { waitReadingKeys(kSettlePollMs); }
 
 // A stop asked during a jog: the carriage stops where it is, the footer saying so, and the
 // screen shown stays. Answers false.
@@ -218,16 +212,17 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
-    if (answered && eachReading &&
-        !eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt))) {
-      return CarriageWait::offTheMoves;
-    }
+    const bool onTheMoves =
+        !answered || !eachReading ||
+        eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
     answerLeftOut = answerLeftOut || !answered;
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
       standing.reading(atX, atY);
       if (!standing.seenStanding()) giveUp = tickCount() + kCarriageSettleMs;
+      // Found there, it got there: a stop key read while the board answered is the caller's.
       if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
+      if (!onTheMoves) return CarriageWait::offTheMoves;
       if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
     } else {
       standing.noReading();

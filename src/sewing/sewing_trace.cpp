@@ -106,11 +106,7 @@ bool traceMovesCarriedOut(std::int32_t to) {
 // that follow it are of its burst (kStopBurstGapMs).
 void dropTheKeysOfTheMomentAfter() {
   const KeysOnlyStopScope dropped([] {}, KeysTaken::asStops);
-  const std::int64_t until = tickCount() + kKeysAfterTheTraceMs;
-  while (tickCount() < until) {
-    pollDisplay();
-    pumpEvents();
-  }
+  waitReadingKeys(kKeysAfterTheTraceMs);
 }
 
 // A continuous trace has ended, the carriage standing: the resume point screen comes back, with
@@ -224,8 +220,30 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
   // The screen stays, and says at once that the key was taken: engaging the motors where the
   // carriage stands takes a while after a hand push, before anything moves.
   frontPanel.showWhatGoesOn(kGoingToStitchFooter);
-  if (prepareStepTrace() && lastStitch >= 1) oneStitch(direction);
+  const std::int32_t from = resumeStitch;
+  std::string keyMeanwhile;
+  {
+    // Every key stops the carriage on its way to the stitch.
+    const KeysOnlyStopScope everyKeyStops([&keyMeanwhile] {
+      keyMeanwhile = keystate;
+      askStop(StopCause::key);
+    });
+    if (prepareStepTrace() && lastStitch >= 1) oneStitch(direction);
+  }
   frontPanel.whatGoesOnEnded();
+  // A key read as the carriage was found standing at the stitch stopped nothing: it is kept (its
+  // label shows it) and acts once this step is done, as does a key pressed as the step ends. The
+  // next step of a key pressed again is taken, never dropped unseen.
+  const KeysWaitForTheActionScope keysWait;
+  if (!keyMeanwhile.empty()) {
+    takeUpStop();
+    if (resumeStitch != from) {
+      keystate = keyMeanwhile;
+      dispatchKey();
+    }
+  }
+  while (pollDisplay() >= 2) {
+  }
 }
 
 }  // namespace

@@ -146,5 +146,51 @@ TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
   EXPECT_TRUE(machine->motor().limitLog().empty());
 }
 
+// A jog key pressed again while the jog before it still runs (the carriage read, the move
+// written), the carriage at the area's edge: it is not dropped unseen. Each key acts (the
+// carriage is read for each), and the panel says why nothing moves.
+TEST_F(HeadOnSim, AJogKeyPressedWhileTheJogBeforeItRunsAtTheEdgeActsAndSaysWhy) {
+  for (const int model : {16, 22}) {
+    for (const std::int64_t afterMs : {0, 10, 25}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", the second key " +
+                   std::to_string(afterMs) + " ms after the first jog asked where the carriage is");
+      connectCalibrated(model);
+      ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1010, 5000));
+      ASSERT_TRUE(jogToPoint(1010, 5000, 10, 5000));
+      jogCarriage(5);
+      runFor(1000);
+      ASSERT_EQ(settledCarriage()[0], 0);
+      loadktScreen(65);
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(afterMs) + 11));
+      machine->motor().clearLogs();
+      SimDisplayBoard& display = machine->display();
+      std::int64_t askedAt = -1;
+      bool secondPressed = false;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        if (secondPressed) return;
+        if (askedAt < 0) {
+          if (!motorCommands("REPORT MOTOR POSITION").empty()) askedAt = tickCount();
+          return;
+        }
+        if (tickCount() - askedAt >= afterMs) secondPressed = display.pressKey(5);
+      });
+      look.setEnabled(true);
+      ASSERT_TRUE(display.pressKey(5));
+      runFor(2000);
+      look.setEnabled(false);
+      ASSERT_TRUE(secondPressed);
+      EXPECT_EQ(motorCommands("REPORT MOTOR POSITION").size(), 2u) << "a jog key was dropped";
+      EXPECT_TRUE(motorCommands("MOVE").empty());
+      // Each key said so: the footer turned with the second.
+      EXPECT_EQ(frontPanel.footerShown(), kNoFurtherThatWayFooter);
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

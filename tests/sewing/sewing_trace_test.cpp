@@ -686,5 +686,48 @@ TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {
   EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{2000, 2000}));
 }
 
+// A one-stitch key pressed again just as the step before it arrives (the carriage standing at
+// the stitch, the step's action still ending): it is not dropped unseen. Read before the step
+// saw the carriage there, it is the step's stop (the resume point stays); read once it did, it
+// waits for the step and makes its own (the resume point moves on once for each key).
+TEST_F(TraceOnSim, AKeyPressedAsAOneStitchStepArrivesMakesItsOwnStep) {
+  for (const int model : {16, 22}) {
+    for (const std::int64_t afterMs : {0, 5, 20}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", key 6 again " + std::to_string(afterMs) +
+                   " ms after the carriage stood at the next stitch");
+      connectCalibrated(model);
+      fillTable(sectionsPattern(1, 20));
+      atStitchStart(10);
+      resumeStitch = 10;
+      loadktScreen(kResumePointScreen);
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(afterMs) + 5));
+      const std::array<std::int64_t, 2> next{sewStitchTable(11, 1), sewStitchTable(11, 2)};
+      std::int64_t stoodAt = -1;
+      bool pressed = false;
+      look_.setInterval(1);
+      look_.onTick([&] {
+        if (pressed) return;
+        if (stoodAt < 0) {
+          if (machine->motor().motorCounters() == next && !machine->motor().moving()) {
+            stoodAt = tickCount();
+          }
+          return;
+        }
+        if (tickCount() - stoodAt >= afterMs) pressed = machine->display().pressKey(6);
+      });
+      look_.setEnabled(true);
+      press(6);
+      runFor(5000);
+      look_.setEnabled(false);
+      ASSERT_TRUE(pressed);
+      EXPECT_NE(resumeStitch, 11) << "the second key neither stopped the step nor made its own";
+      EXPECT_EQ(currentScreen, kResumePointScreen);
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

@@ -139,5 +139,143 @@ TEST_F(StopInTheFirstSeconds, TheHeadIsNeverStartedAfterTheKey) {
   }
 }
 
+// The footer as the display shows it, without the blanks that pad it.
+std::string footerShown(SimDisplayBoard& display) {
+  display.advance();
+  std::string footer = display.screen().footer;
+  footer.erase(0, footer.find_first_not_of(' '));
+  footer.erase(footer.find_last_not_of(' ') + 1);
+  return footer;
+}
+
+// A stop pressed at any step of the start's or the resume's checks (head 22's check of its head
+// before a resume: tension, its state and their pauses, four tries at most) is answered within
+// 0.3 s of the press: the panel says the machine stops, and the check goes no further (no check
+// tension is set after the key, the head's own tension is put back), the run ending on the
+// stopped screen.
+TEST_F(StopInTheFirstSeconds, AStopIsShownWithin300MsAtEveryStepOfTheChecks) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  // A frame written just before the key was read still goes out (some 50 ms).
+  constexpr std::int64_t kCheckEndsWithinMs = 100;
+  constexpr const char* kCheckTension = "SET TENSION 0.40";
+  for (const int model : {16, 22}) {
+    for (const bool resume : {false, true}) {
+      for (const std::int64_t afterMs : {50, 250, 450, 700}) {
+        const std::string what = startNamed(model, resume) + ", stop " + std::to_string(afterMs) +
+                                 " ms into its first steps";
+        SCOPED_TRACE(what);
+        const int startKey = readyToStart(model, resume, static_cast<std::uint64_t>(afterMs) + 7);
+        ASSERT_FALSE(HasFatalFailure());
+        currentTension = "0.25";
+        SimDisplayBoard& display = machine->display();
+        std::size_t commandsBefore = 0;
+        std::int64_t firstStepAt = -1, pressedAt = -1, answeredAt = -1, lastCheckAt = -1;
+        std::size_t checksSeen = 0;
+        Timer watch;
+        watch.setInterval(1);
+        watch.onTick([&] {
+          const std::size_t checks = motorCommands(kCheckTension).size();
+          if (checks != checksSeen) lastCheckAt = tickCount();
+          checksSeen = checks;
+          if (firstStepAt < 0 && machine->motor().commandLog().size() > commandsBefore) {
+            firstStepAt = tickCount();
+          }
+          if (pressedAt >= 0 && answeredAt < 0) {
+            const std::string footer = footerShown(display);
+            if (footer == kStoppingFooter || footer == kStopTakenFooter) answeredAt = tickCount();
+          }
+        });
+        watch.setEnabled(true);
+        const std::string tensionBefore = currentTension;
+        const AfterTheMoment after = stopAt(
+            startKey,
+            [&] {
+              if (firstStepAt < 0 || tickCount() - firstStepAt < afterMs) return false;
+              pressedAt = tickCount();
+              return true;
+            },
+            [&] { commandsBefore = machine->motor().commandLog().size(); });
+        watch.setEnabled(false);
+        report(what, after);
+        ASSERT_TRUE(after.came);
+        EXPECT_GE(answeredAt, 0) << "the panel never said the machine stops";
+        if (answeredAt >= 0) {
+          EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+        }
+        EXPECT_LE(lastCheckAt - pressedAt, kCheckEndsWithinMs) << "the head's check went on";
+        const std::vector<std::string> tensions = motorCommands("SET TENSION");
+        if (!tensions.empty()) {
+          EXPECT_EQ(tensions.back(), "SET TENSION " + tensionBefore) << "the tension left changed";
+        }
+        EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
+        EXPECT_EQ(faultFlag, 0);
+        nextCase();
+      }
+    }
+  }
+}
+
+// A key pressed again while the stop is made (the stopped screen drawn, its keys still to come:
+// the head's pause after SEW OFF, the 8-series head's questions) is answered within 0.3 s of the
+// press: the footer turns between STOPPING, ONE MOMENT and STOP TAKEN, WAIT.
+TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  for (const int model : {16, 22}) {
+    for (const std::int64_t afterMs : {20, 120, 300, 450}) {
+      const std::string what = "head " + std::to_string(model) + ", key 7 " +
+                               std::to_string(afterMs) + " ms after the stop showed";
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(afterMs) + 3));
+      SimDisplayBoard& display = machine->display();
+      bool stopPressed = false, stopOver = false;
+      std::int64_t shownAt = -1, pressedAt = -1, answeredAt = -1;
+      std::string footerAtThePress;
+      Timer watch;
+      watch.setInterval(1);
+      watch.onTick([&] {
+        if (!stopPressed) {
+          if (sewnCount() < 10 || currentScreen != kSewingScreen) return;
+          stopPressed = display.pressKey(3);
+          return;
+        }
+        const std::string footer = footerShown(display);
+        if (shownAt < 0) {
+          if (footer == kStoppingFooter) shownAt = tickCount();
+          return;
+        }
+        if (pressedAt < 0 && !stopOver) {
+          if (tickCount() - shownAt < afterMs) return;
+          // The stop is over once its footer has gone: there is no stop left to press on.
+          stopOver = footer != kStoppingFooter && footer != kStopTakenFooter;
+          footerAtThePress = footer;
+          if (!stopOver && display.pressKey(7)) pressedAt = tickCount();
+          return;
+        }
+        if (pressedAt >= 0 && answeredAt < 0 && footer != footerAtThePress) answeredAt = tickCount();
+      });
+      watch.setEnabled(true);
+      ASSERT_TRUE(display.pressKey(8));
+      runFor(1000);
+      runUntilScreenLeaves(kSewingScreen);
+      runFor(5000);
+      watch.setEnabled(false);
+      ASSERT_GE(shownAt, 0) << "the stop never showed";
+      if (stopOver) {
+        // Head 16's stop has no pause of the head: it may be done by then.
+        EXPECT_EQ(model, 16) << "the stop was over " << afterMs << " ms after it showed";
+      } else {
+        ASSERT_GE(pressedAt, 0);
+        EXPECT_GE(answeredAt, 0) << "never answered";
+        if (answeredAt >= 0) {
+          EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+        }
+      }
+      EXPECT_EQ(currentScreen, kStoppedScreen);
+      nextCase();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
