@@ -198,6 +198,7 @@ class SewingSoak {
         random_(settings.seed),
         travel_(machine.motor().config().travelInches),
         burstRandom_(settings.seed * 0x9E3779B97F4A7C15ull + 74) {
+    armed_ = armedFaults();
     // SOAK_LOG=1 in the environment: every step to stderr, to follow a seed that fails;
     // SOAK_LOG=2: the motor board's side besides.
     const char* wanted = std::getenv("SOAK_LOG");
@@ -538,11 +539,12 @@ class SewingSoak {
     const std::string action = binding != nullptr && binding->action != nullptr ? binding->action : "";
     const bool standing = labelShown(key) && panelStandsFor(kStandsBeforeKeyMs);
     const bool stops = machineWorks();
+    const ArmedFaults before = armedFaults();
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
     // back) may never reach the program, or reach it as another key: no stop to await.
-    if (faultStruck()) {
+    if (keyStruck(before)) {
       stopWatched_.reset();
       note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
            ": its bytes struck by the fault on the display cable");
@@ -679,6 +681,7 @@ class SewingSoak {
         const KeyBinding* binding = findKeyBinding(currentScreen, key);
         const bool cuts = binding != nullptr && binding->action != nullptr &&
                           std::string(binding->action) == "cutThread";
+        const ArmedFaults before = armedFaults();
         if (machine_.display().pressKey(key)) {
           // Should it act, its cut is the operator's (as much a fault of the burst).
           if (cuts) operatorCutsUntil_.push_back(now + kOperatorCutMs);
@@ -687,7 +690,7 @@ class SewingSoak {
           ++burst.presses;
           burst.lastAt = now;
           note("burst: key " + std::to_string(key) + " on screen " + std::to_string(currentScreen));
-          if (faultStruck()) {
+          if (keyStruck(before)) {
             stopWatched_.reset();
             burst_.reset();
             return;
@@ -764,6 +767,17 @@ class SewingSoak {
     const SimFaults& d = machine_.display().faults();
     return {m.dropSentBytes, m.corruptSentByte, m.corruptReceivedByte, m.splitAnswerAt,
             d.dropSentBytes, d.corruptSentByte, d.corruptReceivedByte, d.splitAnswerAt};
+  }
+
+  // Whether a fault on the cables struck the key just pressed: one armed before it was used up
+  // by its bytes, or what the display board sends is held back. The cables count as faulty
+  // from then on.
+  bool keyStruck(const ArmedFaults& before) {
+    const bool struck = settings_.cableFaults &&
+                        (armedFaults() != before || machine_.display().faults().sendDelayMs != 0);
+    faultStruck();
+    if (struck) lastFaultAt_ = tickCount();
+    return struck;
   }
 
   // Whether an armed fault struck since the last look: a fault counts from when it struck, not

@@ -22,6 +22,9 @@ class SewingSoakOnSim : public PlacementOnSim,
     settings.virtualMs = virtualMs;
     settings.cableFaults = cableFaults;
     settings.limitHits = cableFaults;
+    // The bursts of presses after a stop and the self test's rectangle are soaked at length by
+    // bench/sewing_soak; their own tests pin what they find.
+    settings.keyBursts = settings.selfTest = false;
     return soak::SewingSoak(*machine, settings).run();
   }
 };
@@ -99,28 +102,42 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
 // pressed as the fifth stitch is sewn stops the carriage within 0.5 s; the same key held back
 // 1.5 s on the display board's cable leaves the carriage sewing on after it, and the soak
-// says so.
+// says so. A key whose bytes a fault the soak armed on the cable drops never reaches the
+// program: no stop it failed to take, however long the carriage sews on.
 TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
   struct Case {
     const char* name;
     std::int64_t keyLateMs;
+    int keyBytesDropped;
     const char* flagged;  // the kind of violation, or null
   };
-  for (const Case& c : {Case{"key read at once", 0, nullptr},
-                        Case{"key read late", 1500, "carriage moves on after a stop key"}}) {
+  for (const Case& c : {Case{"key read at once", 0, 0, nullptr},
+                        Case{"key read late", 1500, 0, "carriage moves on after a stop key"},
+                        Case{"key lost on the cable", 0, 2, nullptr}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     soak::SoakSettings settings;
-    settings.cableFaults = settings.limitHits = false;
+    settings.limitHits = false;
+    settings.cableFaults = c.keyBytesDropped > 0;
     soak::SewingSoak soak(*machine, settings);
     const soak::SoakReport report = soak.watchAStop(
         3,
         [&] {
           if (sewnCount() < 5) return false;
           machine->display().faults().sendDelayMs = c.keyLateMs;
+          machine->display().faults().dropSentBytes = c.keyBytesDropped;
           return true;
         },
         [this] { restartFromFirstStitch(); }, 2000);
+    if (c.keyBytesDropped > 0) {
+      EXPECT_EQ(report.stopKeys, 0) << report.summary();
+      EXPECT_TRUE(report.ok()) << report.summary();
+      EXPECT_NE(currentScreen, kStoppedScreen);
+      closeDevices();
+      TearDown();
+      SetUp();
+      continue;
+    }
     EXPECT_EQ(report.stopKeys, 1) << report.summary();
     EXPECT_EQ(currentScreen, kStoppedScreen);
     if (c.flagged == nullptr) {
