@@ -576,6 +576,11 @@ class SewingSoak {
     if (motor.pushCarriage(x - at[0], y - at[1])) {
       ++report_.pushes;
       lastPosition_ = motor.positionInches();  // the operator's push, not the program's move
+      // Nor part of a stop's travel: the stop is measured from where the push left it.
+      if (stopWatched_) {
+        stopWatched_->from[0] += lastPosition_[0] - at[0];
+        stopWatched_->from[1] += lastPosition_[1] - at[1];
+      }
       // Pushed while a key's action runs (the motors not yet engaged for its move): the action
       // finds the carriage elsewhere than it just read it, and says so.
       if (machineBusy()) pushedDuringAnActionAt_ = tickCount();
