@@ -274,8 +274,11 @@ class SewingSoak {
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
-  // The longest the head may run on a standing carriage: a stitch or two.
+  // The longest the head may run on a standing carriage: a stitch or two after its start (past
+  // the head model's own wait); mid-seam, where the run reads where the carriage arrived (every
+  // 100 ms) before it stops the head at a section's end, some more.
   static constexpr std::int64_t kHeadInPlaceMs = 150;
+  static constexpr std::int64_t kHeadInPlaceMidSeamMs = 300;
   // The cutter's time: the program waits that long after CUT THREAD.
   static constexpr std::int64_t kCutMs = 6000;
   // A stitch whose END tie-off goes back along the stitch before, in counts.
@@ -963,9 +966,6 @@ class SewingSoak {
   // counted from its first pass.
   void headStarted() {
     firstPieceOfTheHead_ = true;
-    headStartedAt_ = tickCount();
-    headStartWaitMs_ = headStartWaitMs(machine_.motor().config().headModel);
-    headOfTheRun_ = currentScreen == kSewingScreen;
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
@@ -1315,9 +1315,16 @@ class SewingSoak {
         !endsItsSection(lastSewn_) || piece != reversed(stitchSegment(lastSewn_))) {
       return false;
     }
-    const Segment last = stitchSegment(lastSewn_);
-    return std::hypot(static_cast<double>(last[2] - last[0]),
-                      static_cast<double>(last[3] - last[1])) <= kShortStitchCounts;
+    return endTieOffGoesBackAlongThePrevious(lastSewn_);
+  }
+
+  // Whether the END tie-off of stitch i goes back along the stitch before: i is short, and the
+  // stitch before is sewn in its section (a section of one short stitch ties off along it).
+  bool endTieOffGoesBackAlongThePrevious(std::int32_t i) const {
+    if (i <= 1 || sectionEndOf(i - 1) != sectionEndOf(i)) return false;
+    const Segment s = stitchSegment(i);
+    return std::hypot(static_cast<double>(s[2] - s[0]), static_cast<double>(s[3] - s[1])) <=
+           kShortStitchCounts;
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
@@ -1326,10 +1333,8 @@ class SewingSoak {
   std::int32_t tieOffOverAgain(std::int32_t i) const {
     if (SewParameters.tieOffs <= 0 || lastSewn_ <= 0) return 0;
     if (i == lastSewn_) return i;
-    const Segment last = stitchSegment(lastSewn_);
-    const double length = std::hypot(static_cast<double>(last[2] - last[0]),
-                                     static_cast<double>(last[3] - last[1]));
-    const bool backAlongThePrevious = length <= kShortStitchCounts && endsItsSection(lastSewn_);
+    const bool backAlongThePrevious =
+        endsItsSection(lastSewn_) && endTieOffGoesBackAlongThePrevious(lastSewn_);
     return backAlongThePrevious && i == lastSewn_ - 1 ? lastSewn_ : 0;
   }
 
@@ -1344,6 +1349,9 @@ class SewingSoak {
       violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
     }
     if (i != knotDue_) checkKnotMade("stitch " + std::to_string(i) + " sewn");
+    // Resumed without a tie-off on a section's last stitch: its END tie-off comes next, and
+    // nothing of a START tie-off is left to come before it.
+    if (!startTieOffAsked_ && endsItsSection(i)) startSegmentsLeft_ = 0;
     lastSewn_ = i;
     endTieOffPasses_ = 0;
     if (SewParameters.tieOffs <= 0) sectionTiedOffAt(i);
@@ -1503,29 +1511,39 @@ class SewingSoak {
   // (settleTheHead); a stop being made, which the stop key's watch bounds; and the head's own
   // stitch of a key off the sewing screen (the bobbin pulled up, a single stitch), which is
   // the operator's.
+  // Looked at every few milliseconds (also while an action runs), so that a stand of a few
+  // hundred milliseconds is measured whole.
   void checkHeadInPlace(SimMotorBoard& motor) {
     const std::array<std::int64_t, 2> at = motor.motorCounters();
     const bool movedSinceLastLook = at != lastCounters_;
     lastCounters_ = at;
     const std::int64_t now = tickCount();
-    if (!motor.headRunning()) movedWithTheHead_ = false;
-    if (motor.headRunning() && movedSinceLastLook) movedWithTheHead_ = true;
-    const bool inItsStart = !movedWithTheHead_ && now - headStartedAt_ <= headStartWaitMs_;
-    const bool stopping = machineStopRequested() || (stopWatched_ && stopWatched_->stoodAt < 0);
-    if (!motor.headRunning() || !headOfTheRun_ || movedSinceLastLook || inItsStart || stopping) {
-      headInPlaceSince_ = 0;
+    const bool running = motor.headRunning();
+    if (!running) {
+      headRunsSince_ = -1;
       return;
     }
-    if (headInPlaceSince_ == 0) headInPlaceSince_ = now;
-    if (now - headInPlaceSince_ > kHeadInPlaceMs) {
-      violation("head runs while the carriage stands",
-                std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") + " for " +
-                    std::to_string(now - headInPlaceSince_) + " ms at counters " +
-                    std::to_string(at[0]) + "," + std::to_string(at[1]) + ", the run at stitch " +
-                    std::to_string(currentStitch) + " in " + currentProcedure);
-      headInPlaceSince_ = 0;
-      headOfTheRun_ = false;  // once per head start
+    if (headRunsSince_ < 0) {
+      headRunsSince_ = now;
+      headStartWaitMs_ = headStartWaitMs(motor.config().headModel);
+      headOfTheRun_ = currentScreen == kSewingScreen;
+      movedWithTheHead_ = false;
     }
+    if (movedSinceLastLook) {
+      movedWithTheHead_ = true;
+      lastMovedAt_ = now;
+    }
+    const bool stopping = machineStopRequested() || (stopWatched_ && stopWatched_->stoodAt < 0);
+    if (!headOfTheRun_ || stopping) return;
+    const std::int64_t standsSince =
+        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_;
+    if (now - standsSince <= (movedWithTheHead_ ? kHeadInPlaceMidSeamMs : kHeadInPlaceMs)) return;
+    violation("head runs while the carriage stands",
+              std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") + " for " +
+                  std::to_string(now - standsSince) + " ms at counters " + std::to_string(at[0]) +
+                  "," + std::to_string(at[1]) + ", the run at stitch " +
+                  std::to_string(currentStitch) + " in " + currentProcedure);
+    headOfTheRun_ = false;  // once per head start
   }
 
   // The head model's own wait after its start commands, before the first move: the PK heads
@@ -1778,6 +1796,7 @@ class SewingSoak {
   }
 
   void watchThePanel() {
+    checkHeadInPlace(machine_.motor());
     followThePanel();
     checkKeyAnswered(machine_.motor());
     checkTheStop(machine_.motor());
@@ -2069,12 +2088,12 @@ class SewingSoak {
   std::int16_t lastScreen_ = 0;
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
-  std::int64_t headInPlaceSince_ = 0;
   bool movedWithTheHead_ = false;
   // The head's last start: when, the wait its model makes before the first move, and whether
   // the run started it (the sewing screen up), not a key's own stitch.
-  std::int64_t headStartedAt_ = 0;
+  std::int64_t headRunsSince_ = -1;  // -1: the head is off
   std::int64_t headStartWaitMs_ = 0;
+  std::int64_t lastMovedAt_ = 0;     // the carriage last seen moving with the head running
   bool headOfTheRun_ = false;
   std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
