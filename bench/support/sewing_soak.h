@@ -1535,8 +1535,11 @@ class SewingSoak {
     }
     const bool stopping = machineStopRequested() || (stopWatched_ && stopWatched_->stoodAt < 0);
     if (!headOfTheRun_ || stopping) return;
-    const std::int64_t standsSince =
-        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_;
+    // A reply held back on a faulty cable holds the run's next move back as long: a stand is
+    // counted only from when the cables are quiet.
+    if (!linkQuiet()) noisyWithTheHeadAt_ = now;
+    const std::int64_t standsSince = std::max(
+        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_, noisyWithTheHeadAt_);
     if (now - standsSince <= (movedWithTheHead_ ? kHeadInPlaceMidSeamMs : kHeadInPlaceMs)) return;
     violation("head runs while the carriage stands",
               std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") + " for " +
@@ -2094,6 +2097,7 @@ class SewingSoak {
   std::int64_t headRunsSince_ = -1;  // -1: the head is off
   std::int64_t headStartWaitMs_ = 0;
   std::int64_t lastMovedAt_ = 0;     // the carriage last seen moving with the head running
+  std::int64_t noisyWithTheHeadAt_ = 0;  // the cables last seen faulty with the head running
   bool headOfTheRun_ = false;
   std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
