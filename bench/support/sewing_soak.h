@@ -236,7 +236,8 @@ class SewingSoak {
 
   // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
   // key is pressed as the operator presses it once `due` says so (asked every look, inside the
-  // run); the carriage and the head are looked at until `run` returns and `afterMs` more.
+  // run); the carriage and the head are looked at until `run` returns and `afterMs` more (the
+  // head's stands on a standing carriage as well).
   const SoakReport& watchAStop(int key, const std::function<bool()>& due,
                                const std::function<void()>& run, std::int64_t afterMs) {
     bool pressed = false;
@@ -249,6 +250,7 @@ class SewingSoak {
       }
       followThePanel();
       checkTheStop(machine_.motor());
+      checkHeadInPlace(machine_.motor());
     });
     look.setEnabled(true);
     run();

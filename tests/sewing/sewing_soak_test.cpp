@@ -1,7 +1,10 @@
 // A few seeds of the randomised placement and sewing soak (bench/support/sewing_soak.h; the
 // bench program sewing_soak runs many more, longer).
 
+#include "machinelink/motor_commands.h"
 #include "placement_on_sim.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
 #include "whole_run_fixture.h"
 
@@ -147,6 +150,36 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
       EXPECT_GT(report.longestStopMs, 1000) << report.summary();
     }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The head the run starts stitches in place over a standing carriage: past the head's own
+// start (for head 16, PK GO is the last of it), a stand of more than 150 ms is flagged, as a
+// resume that starts the head where the carriage stands (soak seed 287) sews a nest. The test
+// starts the head itself on the sewing screen and lets it run before switching it off.
+TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
+  for (const std::int64_t standMs : {0, 600}) {
+    SCOPED_TRACE(standMs);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    const soak::SoakReport report = soak.watchAStop(
+        1, [] { return false; },
+        [&] {
+          currentScreen = kSewingScreen;
+          enableMotors();
+          sewOn();
+          pauseWithEvents(standMs);
+          sewOff();
+        },
+        500);
+    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
+              standMs > 0 ? 1u : 0u)
+        << report.summary();
     closeDevices();
     TearDown();
     SetUp();
