@@ -968,6 +968,7 @@ class SewingSoak {
   // counted from its first pass.
   void headStarted() {
     firstPieceOfTheHead_ = true;
+    settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
@@ -1066,8 +1067,23 @@ class SewingSoak {
             std::to_string(knotDue_));
   }
 
+  // The START segments sewn over the knot due since a resume on its END tie-off (after the rest
+  // of a pass the stop cut short) were its passes, when the seam goes on without more.
+  void settleEndPassesTakenForStart() {
+    const auto [knot, startSegments] = std::exchange(endPassesTakenForStart_, {0, 0});
+    if (knot == 0 || knot != knotDue_) return;
+    const int taken = startSegments - startSegmentsLeft_;
+    knotPasses_ += taken;
+    endTieOffPasses_ += taken;
+    if (knotPasses_ >= SewParameters.tieOffs) {
+      knotDue_ = 0;
+      sectionTiedOffAt(knot);
+    }
+  }
+
   // The seam goes on elsewhere, or its thread is cut by the run: the END tie-off due is sewn.
   void checkKnotMade(const std::string& how) {
+    settleEndPassesTakenForStart();
     if (knotDue_ == 0) return;
     violation("section end left without its knot",
               how + " after " + std::to_string(knotPasses_) + " of " +
@@ -1080,6 +1096,7 @@ class SewingSoak {
   // picked that sewed nothing.
   void checkTheLastEndIsKnotted() {
     if (SewParameters.tieOffs <= 0) return;
+    settleEndPassesTakenForStart();
     if (knotDue_ != 0) {
       violation("pattern done over an unknotted end",
                 std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
@@ -1212,11 +1229,15 @@ class SewingSoak {
     }
     // A move cut short again: from where its first piece began (two stops in one pass).
     const Segment sewnSoFar = restOf ? *restOf : *segment;
-    // An END tie-off's even passes run the stitch's own way: the rest of one is the stitch.
-    const bool restOfAnEndPass =
-        restOf && knotDue_ != 0 && knotDue_ == lastSewn_ &&
-        (tieOffMoveOver(*restOf) == knotDue_ || stitchSewnAs(*restOf) == knotDue_);
-    if (restOf && ((stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) || restOfAnEndPass)) {
+    // An END tie-off's even passes run the stitch's own way: the rest of one is the stitch, and
+    // the resume may go on with the END tie-off's passes alone, or sew a START tie-off first
+    // (a double knot). Counted as the START tie-off's, its segments are the END tie-off's
+    // should the seam go on before that is knotted.
+    if (restOf && knotDue_ != 0 && knotDue_ == lastSewn_ && stitchSewnAs(*restOf) == knotDue_ &&
+        startSegmentsLeft_ > 0) {
+      endPassesTakenForStart_ = {knotDue_, startSegmentsLeft_};
+    }
+    if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
       segment = restOf;
       startSegmentsLeft_ = 0;
       endTieOffPasses_ = endTieOffPassesBefore_;
@@ -2082,6 +2103,9 @@ class SewingSoak {
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
   int endTieOffPasses_ = 0;    // sewn since the last stitch
+  // A resume on the END tie-off of this stitch whose pieces count as a START tie-off of this
+  // many segments until the seam goes on (0: none).
+  std::pair<std::int32_t, int> endPassesTakenForStart_{0, 0};
   std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
   std::vector<std::array<long long, 2>> cutPlaces_;
   std::int64_t cuttingUntil_ = 0;
