@@ -21,8 +21,11 @@
 //   - a section whose END tie-off is sewn is finished: nothing along it is sewn again, and no
 //     place is cut twice (until the operator starts over or picks where to go on);
 //   - the head does not run for long on a carriage whose motors are off, and the head the run
-//     starts runs only while the carriage moves: no stand of the carriage longer than 0.15 s
-//     while it runs (it stitches in place), but for the head model's own wait after its start;
+//     starts runs only while the carriage moves (else it stitches in place): past the head
+//     model's own wait after its start, no stand of more than 0.15 s before the first move,
+//     nor of more than 0.3 s later in the seam (the run reads the carriage's arrival at a
+//     section's end every 0.1 s before it stops the head); on the faulty link only while the
+//     cables are quiet;
 //   - the motors are let go only over a standing carriage (no move dropped as they go off);
 //   - every seam is knotted with the head running: a section's last stitch is followed by all
 //     its END tie-off passes before the seam goes on, the run cuts the thread or PATTERN DONE
