@@ -1053,7 +1053,7 @@ class SewingSoak {
     stopInTheKnot();
   }
 
-  // A pass of the END tie-off over stitch i.
+  // A tie-off pass over stitch i (a START tie-off's at a section's last stitch count as well).
   void knotPassSewn(std::int32_t i) {
     if (knotDue_ == 0 || i != knotDue_) return;
     if (++knotPasses_ >= SewParameters.tieOffs) {
@@ -1279,7 +1279,8 @@ class SewingSoak {
       return;
     }
     if (tieOffOver != 0) {
-      if (countTieOffPass(tieOffOver)) knotPassSewn(tieOffOver);
+      countTieOffPass(tieOffOver);
+      knotPassSewn(tieOffOver);
       return;
     }
     if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
@@ -1386,22 +1387,17 @@ class SewingSoak {
 
   // A tie-off move over stitch i, or the stitch sewn over again right after it: a pass of its
   // START tie-off, else of its END tie-off if it ends a section. More passes than that sew a
-  // stitch twice. True for a pass of the END tie-off: a START tie-off sewn at a section's last
-  // stitch (a resume picked at its end) is followed by the END tie-off's own passes, and is
-  // no part of them.
-  bool countTieOffPass(std::int32_t i) {
-    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return false;
+  // stitch twice.
+  void countTieOffPass(std::int32_t i) {
+    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return;
     if (startSegmentsLeft_ > 0) {
       --startSegmentsLeft_;
-      return false;
-    }
-    if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
+    } else if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
       if (++endTieOffPasses_ == SewParameters.tieOffs) sectionTiedOffAt(i);
-      return true;
+    } else {
+      violation("stitch sewn twice in a pass",
+                "stitch " + std::to_string(i) + ", by more tie-off passes than a tie-off has");
     }
-    violation("stitch sewn twice in a pass",
-              "stitch " + std::to_string(i) + ", by more tie-off passes than a tie-off has");
-    return false;
   }
 
   // Whether stitch i is the last of its section the board sews: a trim of no length after it
