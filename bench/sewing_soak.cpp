@@ -14,6 +14,8 @@
 //   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
 //   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
 //   SOAK_LOG=2 build/bench/sewing_soak ...                     and the motor board's side
+//   SOAK_BURSTS=0 build/bench/sewing_soak ...                  no bursts of presses after a
+//                                                              stop key (a seed as it ran before)
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
 // files' syncs to disk.
@@ -116,6 +118,9 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   settings.seed = seed;
   settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
   settings.cableFaults = settings.limitHits = faultyLink;
+  // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them.
+  const char* bursts = std::getenv("SOAK_BURSTS");
+  settings.keyBursts = bursts == nullptr || std::string(bursts) != "0";
   const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);

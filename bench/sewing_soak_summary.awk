@@ -33,7 +33,7 @@ function linkOf(text) { return text ~ /faulty/ ? "faulty" : "sound" }
     split($f, pair, "=")
     name = pair[1]
     value = pair[2]
-    if (name == "keys" || name == "stop_keys") total[link, name] += value
+    if (name == "keys" || name == "stop_keys" || name == "bursts" || name == "burst_presses") total[link, name] += value
     if ((name == "longest_stop_ms" || name == "longest_travel_in") && value + 0 > worst[link, name]) {
       worst[link, name] = value + 0
       worstSeed[link, name] = seedNumber
@@ -77,6 +77,7 @@ END {
       if (part[1] == link) printf "  %5d seeds  %s   (e.g.%s)\n", kinds[key], part[2], examples[key] | sorter
     }
     close(sorter)
+    printf "  bursts of presses begun as a stop %d (%d presses)\n", total[link, "bursts"], total[link, "burst_presses"]
     printf "  keys %d, stop keys %d; longest from a stop key until the carriage stood %d ms (seed %s), its longest travel %.2f in (seed %s)\n",
            total[link, "keys"], total[link, "stop_keys"], worst[link, "longest_stop_ms"],
            worstSeed[link, "longest_stop_ms"], worst[link, "longest_travel_in"],

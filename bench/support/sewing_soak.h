@@ -20,9 +20,13 @@
 //     stitch over again as many times as it has passes, no more;
 //   - a section whose END tie-off is sewn is finished: nothing along it is sewn again, and no
 //     place is cut twice (until the operator starts over or picks where to go on);
-//   - the head does not run for long on a carriage whose motors are off, and runs only while
-//     the carriage moves: no stand of the carriage longer than 0.3 s while the head runs (a
-//     head running on a standing carriage stitches in place);
+//   - the head does not run for long on a carriage whose motors are off, and the head the run
+//     starts runs only while the carriage moves (else it stitches in place): past the head
+//     model's own wait after its start, no stand of more than 0.15 s before the first move,
+//     nor of more than 0.3 s later in the seam (the run reads the carriage's arrival at a
+//     section's end every 0.1 s before it stops the head); on the faulty link only while the
+//     cables are quiet;
+//   - the motors are let go only over a standing carriage (no move dropped as they go off);
 //   - every seam is knotted with the head running: a section's last stitch is followed by all
 //     its END tie-off passes before the seam goes on, the run cuts the thread or PATTERN DONE
 //     shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its
@@ -34,7 +38,11 @@
 //     fault footer but the ones the soak caused itself (a limit switch it moved);
 //   - a key pressed while the machine works (the carriage moves, or the sewing screen stands)
 //     stops it: within 0.5 s of the key the carriage stands and the head is
-//     off, and neither moves nor runs again until the operator's next key;
+//     off, and neither moves nor runs again until the operator's next key; now and then the
+//     operator goes on pressing (a burst, 2 to 10 presses a second, until the next screen's
+//     keys have stood 0.6-1.5 s), and the burst moves, sews and cuts nothing either (a key
+//     whose own bytes a cable fault struck is no stop: the program may never have read it);
+//   - at the end, the self test's rectangle is sewn whole, or stopped by a key as any stop;
 //   - a key of the run pressed on a panel that stands with its label shown is answered within
 //     0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
 //     cutter acts (on the faulty link only while the cables have been quiet a while);
@@ -67,6 +75,7 @@
 #include "frontpanel/panel_keys.h"
 #include "frontpanel/panel_navigation.h"
 #include "machinewindow/machine_busy.h"
+#include "machinewindow/self_test.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
 #include "platform/clock.h"
@@ -93,6 +102,12 @@ struct SoakSettings {
   std::int64_t stepMs = 100;        // one step of the soak
   bool cableFaults = true;          // dropped, damaged and delayed bytes
   bool limitHits = true;            // limit switches moved into the carriage's way
+  // Now and then a stop key goes on as a burst of presses (2 to 10 a second, any key or the
+  // same one) until a while after the next screen's keys stand.
+  bool keyBursts = true;
+  // At the end, the self test's rectangle sewn from the machine window, stopped by a key now
+  // and then.
+  bool selfTest = true;
   // Told every step the soak takes (keys, pushes, faults), to follow a seed that fails.
   std::function<void(const std::string&)> log;
   // With log: the motor board's commands, events and sewn path, and where the carriage stands.
@@ -112,6 +127,7 @@ struct SoakReport {
   // stands). Of those watched to the end, the longest from the key until the
   // carriage stood with the head off, and the carriage's longest travel after the key.
   int stopKeys = 0;
+  int bursts = 0, burstPresses = 0;  // bursts of presses begun as a stop, and their presses
   std::int64_t longestStopMs = 0;
   double longestTravelInches = 0;
   // The time from a key's reading to its answer, for every key whose answer was awaited: stop
@@ -138,6 +154,7 @@ struct SoakReport {
     return "violations=" + std::to_string(violations) + " keys=" + std::to_string(keys) +
            " stop_keys=" + std::to_string(stopKeys) + " longest_stop_ms=" +
            std::to_string(longestStopMs) + " longest_travel_in=" + travel +
+           " bursts=" + std::to_string(bursts) + " burst_presses=" + std::to_string(burstPresses) +
            " stop_key_waits=" + list(stopKeyWaits) + " other_key_waits=" + list(otherKeyWaits);
   }
   std::string summary() const {
@@ -148,7 +165,8 @@ struct SoakReport {
                        ", stitches sewn " + std::to_string(stitchesSewn) + ", passes " +
                        std::to_string(passes) + ", runs done " + std::to_string(runsDone) +
                        ", stops at a section's end " + std::to_string(sectionEndStops) +
-                       ", stop keys " + std::to_string(stopKeys);
+                       ", stop keys " + std::to_string(stopKeys) + ", bursts " +
+                       std::to_string(bursts) + " (" + std::to_string(burstPresses) + " presses)";
     for (const auto& [kind, count] : violationCounts) {
       text += "\n  " + kind + ": " + std::to_string(count);
     }
@@ -181,7 +199,9 @@ class SewingSoak {
       : machine_(machine),
         settings_(settings),
         random_(settings.seed),
-        travel_(machine.motor().config().travelInches) {
+        travel_(machine.motor().config().travelInches),
+        burstRandom_(settings.seed * 0x9E3779B97F4A7C15ull + 74) {
+    armed_ = armedFaults();
     // SOAK_LOG=1 in the environment: every step to stderr, to follow a seed that fails;
     // SOAK_LOG=2: the motor board's side besides.
     const char* wanted = std::getenv("SOAK_LOG");
@@ -194,14 +214,19 @@ class SewingSoak {
   SoakReport run() {
     DialogBackend& before = dialogBackend();
     setDialogBackend(&operator_);
-    operator_.onMessage = [this](const std::string& text) { checkMessage(text); };
+    operator_.onMessage = [this](const std::string& text) {
+      checkMessage(text);
+      if (selfTest_) placeForTheSelfTest(text);
+    };
     const MachineSettings machineBefore = machineNow();
     drawTheMachine();
     installKeyActions();
+    armed_ = armedFaults();
     if (calibrateByKeys()) {
       loadPattern();
       soak();
       stopAtTheEnd();
+      if (settings_.selfTest) runTheSelfTest();
     } else {
       violation("set-up", "the area could not be calibrated by keys");
     }
@@ -214,7 +239,8 @@ class SewingSoak {
 
   // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
   // key is pressed as the operator presses it once `due` says so (asked every look, inside the
-  // run); the carriage and the head are looked at until `run` returns and `afterMs` more.
+  // run); the carriage and the head are looked at until `run` returns and `afterMs` more (the
+  // head's stands on a standing carriage as well).
   const SoakReport& watchAStop(int key, const std::function<bool()>& due,
                                const std::function<void()>& run, std::int64_t afterMs) {
     bool pressed = false;
@@ -227,6 +253,7 @@ class SewingSoak {
       }
       followThePanel();
       checkTheStop(machine_.motor());
+      checkHeadInPlace(machine_.motor());
     });
     look.setEnabled(true);
     run();
@@ -252,8 +279,11 @@ class SewingSoak {
   // The longest wait the program makes on purpose without pumping events: the thread cut's
   // 6 s, with its tension steps.
   static constexpr std::int64_t kLongestQuietMs = 7500;
-  // The longest the head may run on a standing carriage.
-  static constexpr std::int64_t kHeadInPlaceMs = 300;
+  // The longest the head may run on a standing carriage: a stitch or two after its start (past
+  // the head model's own wait); mid-seam, where the run reads where the carriage arrived (every
+  // 100 ms) before it stops the head at a section's end, some more.
+  static constexpr std::int64_t kHeadInPlaceMs = 150;
+  static constexpr std::int64_t kHeadInPlaceMidSeamMs = 300;
   // The cutter's time: the program waits that long after CUT THREAD.
   static constexpr std::int64_t kCutMs = 6000;
   // A stitch whose END tie-off goes back along the stitch before, in counts.
@@ -397,6 +427,8 @@ class SewingSoak {
     if (faultsEndAt_ != 0 && now >= faultsEndAt_) endFaults();
     if (limitRestoreAt_ != 0 && now >= limitRestoreAt_) restoreLimits();
     if (sectionEndStopAt_ != 0 && now >= sectionEndStopAt_) stopAtASectionsEnd();
+    // The operator's hands are on the burst of presses: no other key, push or fault meanwhile.
+    if (burst_) return;
     const int dice = chance(1000);
     if (dice < 80) {
       // A run left to sew now and then gets to the ends of its sections.
@@ -475,6 +507,7 @@ class SewingSoak {
       pushByHand();
     }
     pressAsOperator(key, "");
+    maybeBurstOn(key);
   }
 
   int chooseKey() {
@@ -514,8 +547,17 @@ class SewingSoak {
     const std::string action = binding != nullptr && binding->action != nullptr ? binding->action : "";
     const bool standing = labelShown(key) && panelStandsFor(kStandsBeforeKeyMs);
     const bool stops = machineWorks();
+    const ArmedFaults before = armedFaults();
     if (!machine_.display().pressKey(key)) return;
     ++report_.keys;
+    // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
+    // back) may never reach the program, or reach it as another key: no stop to await.
+    if (keyStruck(before)) {
+      stopWatched_.reset();
+      note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
+           ": its bytes struck by the fault on the display cable");
+      return;
+    }
     if (action == "cutThread") operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs);
     watchTheStopOf(key, stops);
     if (standing && onTheRun(currentScreen) && linkQuiet() && !stopAlreadyShown()) {
@@ -542,6 +584,11 @@ class SewingSoak {
     if (motor.pushCarriage(x - at[0], y - at[1])) {
       ++report_.pushes;
       lastPosition_ = motor.positionInches();  // the operator's push, not the program's move
+      // Nor part of a stop's travel: the stop is measured from where the push left it.
+      if (stopWatched_) {
+        stopWatched_->from[0] += lastPosition_[0] - at[0];
+        stopWatched_->from[1] += lastPosition_[1] - at[1];
+      }
       // Pushed while a key's action runs (the motors not yet engaged for its move): the action
       // finds the carriage elsewhere than it just read it, and says so.
       if (machineBusy()) pushedDuringAnActionAt_ = tickCount();
@@ -587,8 +634,89 @@ class SewingSoak {
   void stopNow(const std::string& why) {
     if (currentScreen != kSewingScreen) return;
     const int keysBefore = report_.keys;
-    pressAsOperator(1 + chance(8), why);
-    if (report_.keys != keysBefore) ++report_.sectionEndStops;
+    const int key = 1 + chance(8);
+    pressAsOperator(key, why);
+    if (report_.keys != keysBefore) {
+      ++report_.sectionEndStops;
+      maybeBurstOn(key);
+    }
+  }
+
+  // ---- Bursts of presses -------------------------------------------------------------------
+
+  // An operator who wants the machine to stop presses again and again: now and then a stop key
+  // just pressed (and watched) goes on as a burst, the same key or any, 2 to 10 presses a
+  // second, until the next screen's keys have stood a while (0.6-1.5 s). Drawn apart from the
+  // soak's other steps, so that a seed runs as before up to its first burst.
+  void maybeBurstOn(int key) {
+    if (!settings_.keyBursts || !stopWatched_ || stopWatched_->at != tickCount() || burst_ ||
+        burstChance(4) != 0) {
+      return;
+    }
+    KeyBurst burst;
+    burst.key = burstChance(5) < 3 ? key : 0;
+    burst.everyMs = 100 + burstChance(401);
+    burst.nextAt = tickCount() + burst.everyMs;
+    burst.keysStandMs = 600 + burstChance(901);
+    burst.keysBefore = shownKeys_;
+    burst_ = burst;
+    ++report_.bursts;
+    note("a burst of presses on " + (burst.key != 0 ? "key " + std::to_string(key) : "any key") +
+         " every " + std::to_string(burst.everyMs) + " ms, until the keys have stood " +
+         std::to_string(burst.keysStandMs) + " ms");
+  }
+
+  int burstChance(int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(burstRandom_);
+  }
+
+  // Presses the burst's next key when due; ends the presses once the screen's keys have stood
+  // long enough over a machine at rest, and the watch a while after the last press (a key read
+  // late acts by then). A key whose bytes a cable fault struck, or a stop no longer watched
+  // (the cables not quiet), ends the burst unjudged.
+  void followTheBurst() {
+    if (!burst_) return;
+    KeyBurst& burst = *burst_;
+    const std::int64_t now = tickCount();
+    if (!stopWatched_) {
+      note("the burst ends unjudged");
+      burst_.reset();
+      return;
+    }
+    if (burst.pressing && now >= burst.nextAt) {
+      const bool keysStood = shownKeys_ != burst.keysBefore &&
+                             now - keysShownSince_ >= burst.keysStandMs && !machineWorks();
+      if (keysStood || now - stopWatched_->at > kLongestBurstMs) {
+        burst.pressing = false;
+        note("the burst ends after " + std::to_string(burst.presses) + " presses");
+      } else {
+        const int key = burst.key != 0 ? burst.key : 1 + burstChance(8);
+        const KeyBinding* binding = findKeyBinding(currentScreen, key);
+        const bool cuts = binding != nullptr && binding->action != nullptr &&
+                          std::string(binding->action) == "cutThread";
+        const ArmedFaults before = armedFaults();
+        if (machine_.display().pressKey(key)) {
+          // Should it act, its cut is the operator's (as much a fault of the burst).
+          if (cuts) operatorCutsUntil_.push_back(now + kOperatorCutMs);
+          ++report_.keys;
+          ++report_.burstPresses;
+          ++burst.presses;
+          burst.lastAt = now;
+          note("burst: key " + std::to_string(key) + " on screen " + std::to_string(currentScreen));
+          if (keyStruck(before)) {
+            stopWatched_.reset();
+            burst_.reset();
+            return;
+          }
+        }
+        burst.nextAt = now + burst.everyMs;
+      }
+    }
+    if (!burst.pressing && now - burst.lastAt > kBurstAftermathMs) {
+      note("the burst's watch ends");
+      stopWatched_.reset();
+      burst_.reset();
+    }
   }
 
   void note(const std::string& step) {
@@ -630,14 +758,49 @@ class SewingSoak {
         break;
     }
     note(std::string("fault on the ") + (display ? "display" : "motor") + " cable: " + what);
+    armed_ = armedFaults();
   }
 
   void endFaults() {
+    // Bytes held back until now are still on their way: the cables count as quiet from here.
+    if (faultsEndAt_ != 0) lastFaultAt_ = tickCount();
     for (SimBoard* board : {static_cast<SimBoard*>(&machine_.motor()),
                             static_cast<SimBoard*>(&machine_.display())}) {
       board->faults() = SimFaults{};
     }
+    armed_ = armedFaults();
     faultsEndAt_ = 0;
+  }
+
+  // The faults armed on both cables that wait for the next bytes to strike: what is lost,
+  // damaged or split is counted down or cleared as it strikes.
+  using ArmedFaults = std::array<int, 8>;
+  ArmedFaults armedFaults() {
+    const SimFaults& m = machine_.motor().faults();
+    const SimFaults& d = machine_.display().faults();
+    return {m.dropSentBytes, m.corruptSentByte, m.corruptReceivedByte, m.splitAnswerAt,
+            d.dropSentBytes, d.corruptSentByte, d.corruptReceivedByte, d.splitAnswerAt};
+  }
+
+  // Whether a fault on the cables struck the key just pressed: one armed before it was used up
+  // by its bytes, or what the display board sends is held back. The cables count as faulty
+  // from then on.
+  bool keyStruck(const ArmedFaults& before) {
+    const bool struck = settings_.cableFaults &&
+                        (armedFaults() != before || machine_.display().faults().sendDelayMs != 0);
+    faultStruck();
+    if (struck) lastFaultAt_ = tickCount();
+    return struck;
+  }
+
+  // Whether an armed fault struck since the last look: a fault counts from when it struck, not
+  // from when it was armed (it may wait long for bytes to strike, a key's among them).
+  bool faultStruck() {
+    const ArmedFaults now = armedFaults();
+    const bool struck = settings_.cableFaults && now != armed_;
+    if (struck) lastFaultAt_ = tickCount();
+    armed_ = now;
+    return struck;
   }
 
   // A limit switch moved to just past the carriage (right or front), as a frame knocked out
@@ -808,6 +971,7 @@ class SewingSoak {
   // counted from its first pass.
   void headStarted() {
     firstPieceOfTheHead_ = true;
+    settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
@@ -906,8 +1070,23 @@ class SewingSoak {
             std::to_string(knotDue_));
   }
 
+  // The START segments sewn over the knot due since a resume on its END tie-off (after the rest
+  // of a pass the stop cut short) were its passes, when the seam goes on without more.
+  void settleEndPassesTakenForStart() {
+    const auto [knot, startSegments] = std::exchange(endPassesTakenForStart_, {0, 0});
+    if (knot == 0 || knot != knotDue_) return;
+    const int taken = startSegments - startSegmentsLeft_;
+    knotPasses_ += taken;
+    endTieOffPasses_ += taken;
+    if (knotPasses_ >= SewParameters.tieOffs) {
+      knotDue_ = 0;
+      sectionTiedOffAt(knot);
+    }
+  }
+
   // The seam goes on elsewhere, or its thread is cut by the run: the END tie-off due is sewn.
   void checkKnotMade(const std::string& how) {
+    settleEndPassesTakenForStart();
     if (knotDue_ == 0) return;
     violation("section end left without its knot",
               how + " after " + std::to_string(knotPasses_) + " of " +
@@ -920,6 +1099,7 @@ class SewingSoak {
   // picked that sewed nothing.
   void checkTheLastEndIsKnotted() {
     if (SewParameters.tieOffs <= 0) return;
+    settleEndPassesTakenForStart();
     if (knotDue_ != 0) {
       violation("pattern done over an unknotted end",
                 std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
@@ -1015,6 +1195,9 @@ class SewingSoak {
     if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
     std::optional<Segment> segment = sewnSegment(line);
     if (!segment) return;
+    // Thread sewn since a cut makes a new end there, which the run may cut again (an END
+    // tie-off's pass that comes back to where the operator cut).
+    cutPlaces_.clear();
     followSeamStart(*segment, line);
     if (resumeChosenByHand_) {
       // The operator picked where to go on: any stitch may come next, sewn or not. Picked on
@@ -1049,6 +1232,14 @@ class SewingSoak {
     }
     // A move cut short again: from where its first piece began (two stops in one pass).
     const Segment sewnSoFar = restOf ? *restOf : *segment;
+    // An END tie-off's even passes run the stitch's own way: the rest of one is the stitch, and
+    // the resume may go on with the END tie-off's passes alone, or sew a START tie-off first
+    // (a double knot). Counted as the START tie-off's, its segments are the END tie-off's
+    // should the seam go on before that is knotted.
+    if (restOf && knotDue_ != 0 && knotDue_ == lastSewn_ && stitchSewnAs(*restOf) == knotDue_ &&
+        startSegmentsLeft_ > 0) {
+      endPassesTakenForStart_ = {knotDue_, startSegmentsLeft_};
+    }
     if (restOf && stitchSewnAs(*restOf) == 0 && tieOffMoveOver(*restOf) != 0) {
       segment = restOf;
       startSegmentsLeft_ = 0;
@@ -1151,9 +1342,16 @@ class SewingSoak {
         !endsItsSection(lastSewn_) || piece != reversed(stitchSegment(lastSewn_))) {
       return false;
     }
-    const Segment last = stitchSegment(lastSewn_);
-    return std::hypot(static_cast<double>(last[2] - last[0]),
-                      static_cast<double>(last[3] - last[1])) <= kShortStitchCounts;
+    return endTieOffGoesBackAlongThePrevious(lastSewn_);
+  }
+
+  // Whether the END tie-off of stitch i goes back along the stitch before: i is short, and the
+  // stitch before is sewn in its section (a section of one short stitch ties off along it).
+  bool endTieOffGoesBackAlongThePrevious(std::int32_t i) const {
+    if (i <= 1 || sectionEndOf(i - 1) != sectionEndOf(i)) return false;
+    const Segment s = stitchSegment(i);
+    return std::hypot(static_cast<double>(s[2] - s[0]), static_cast<double>(s[3] - s[1])) <=
+           kShortStitchCounts;
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
@@ -1162,10 +1360,8 @@ class SewingSoak {
   std::int32_t tieOffOverAgain(std::int32_t i) const {
     if (SewParameters.tieOffs <= 0 || lastSewn_ <= 0) return 0;
     if (i == lastSewn_) return i;
-    const Segment last = stitchSegment(lastSewn_);
-    const double length = std::hypot(static_cast<double>(last[2] - last[0]),
-                                     static_cast<double>(last[3] - last[1]));
-    const bool backAlongThePrevious = length <= kShortStitchCounts && endsItsSection(lastSewn_);
+    const bool backAlongThePrevious =
+        endsItsSection(lastSewn_) && endTieOffGoesBackAlongThePrevious(lastSewn_);
     return backAlongThePrevious && i == lastSewn_ - 1 ? lastSewn_ : 0;
   }
 
@@ -1180,6 +1376,9 @@ class SewingSoak {
       violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
     }
     if (i != knotDue_) checkKnotMade("stitch " + std::to_string(i) + " sewn");
+    // Resumed without a tie-off on a section's last stitch: its END tie-off comes next, and
+    // nothing of a START tie-off is left to come before it.
+    if (!startTieOffAsked_ && endsItsSection(i)) startSegmentsLeft_ = 0;
     lastSewn_ = i;
     endTieOffPasses_ = 0;
     if (SewParameters.tieOffs <= 0) sectionTiedOffAt(i);
@@ -1239,7 +1438,7 @@ class SewingSoak {
     return true;
   }
 
-  // A place the thread is cut: no place twice in a pass.
+  // A place the thread is cut: no place twice in a pass with nothing sewn between.
   void checkCut(const std::string& line) {
     long long x = 0, y = 0;
     if (std::sscanf(line.c_str(), "cut at %lld,%lld", &x, &y) != 2) return;
@@ -1275,8 +1474,13 @@ class SewingSoak {
     const bool headRunning = motor.headRunning();
     if (headRunning && !headWasRunning_) headStarted();
     headWasRunning_ = headRunning;
-    checkSewnPath(motor.sewnLog());
+    if (selfTest_) {
+      for (const std::string& line : motor.sewnLog()) selfTestSewn(line);
+    } else {
+      checkSewnPath(motor.sewnLog());
+    }
     for (const std::string& line : motor.commandLog()) checkMove(line);
+    checkMotorsLetGo(motor);
     if (settings_.log && settings_.logBoard) noteBoard(motor);
     // On these the operator chooses the stitch to go on from by hand (the soak's keys to them
     // are the step trace's; a key meant for another screen can land on the others when it is
@@ -1321,26 +1525,159 @@ class SewingSoak {
     commandsLooked_ = 0;
   }
 
-  // The carriage counts as standing when it is not moving now and has not moved since the
-  // last look (the looks come between frames, which the carriage may have carried out since).
-  // Mid-section only: the head's own start before the first move (fixed waits of the head
-  // models) is not a stand.
+  // The head the run starts stitches in place for as long as it runs over a standing carriage.
+  // The carriage counts as standing when its counters have not changed since the last look,
+  // whatever the board holds (a move to where it stands moves nothing; the looks come between
+  // frames, which the carriage may have carried out since). The
+  // program's own stands: the head model's wait after its start, before the first move
+  // (settleTheHead); a stop being made, which the stop key's watch bounds; and the head's own
+  // stitch of a key off the sewing screen (the bobbin pulled up, a single stitch), which is
+  // the operator's.
+  // Looked at every few milliseconds (also while an action runs), so that a stand of a few
+  // hundred milliseconds is measured whole.
   void checkHeadInPlace(SimMotorBoard& motor) {
     const std::array<std::int64_t, 2> at = motor.motorCounters();
     const bool movedSinceLastLook = at != lastCounters_;
     lastCounters_ = at;
-    if (!motor.headRunning()) movedWithTheHead_ = false;
-    if (motor.headRunning() && (motor.moving() || movedSinceLastLook)) movedWithTheHead_ = true;
-    if (!motor.headRunning() || !movedWithTheHead_ || motor.moving() || movedSinceLastLook) {
-      headInPlaceSince_ = 0;
+    const std::int64_t now = tickCount();
+    const bool running = motor.headRunning();
+    if (!running) {
+      headRunsSince_ = -1;
       return;
     }
-    if (headInPlaceSince_ == 0) headInPlaceSince_ = tickCount();
-    if (tickCount() - headInPlaceSince_ > kHeadInPlaceMs) {
-      violation("head running on a standing carriage",
-                "for " + std::to_string(tickCount() - headInPlaceSince_) + " ms");
-      headInPlaceSince_ = tickCount();
+    if (headRunsSince_ < 0) {
+      headRunsSince_ = now;
+      headStartWaitMs_ = headStartWaitMs(motor.config().headModel);
+      headOfTheRun_ = currentScreen == kSewingScreen;
+      movedWithTheHead_ = false;
     }
+    if (movedSinceLastLook) {
+      movedWithTheHead_ = true;
+      lastMovedAt_ = now;
+    }
+    const bool stopping = machineStopRequested() || (stopWatched_ && stopWatched_->stoodAt < 0);
+    if (!headOfTheRun_ || stopping) return;
+    // A reply held back on a faulty cable holds the run's next move back as long: a stand is
+    // counted only from when the cables are quiet.
+    if (!linkQuiet()) noisyWithTheHeadAt_ = now;
+    const std::int64_t standsSince = std::max(
+        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_, noisyWithTheHeadAt_);
+    if (now - standsSince <= (movedWithTheHead_ ? kHeadInPlaceMidSeamMs : kHeadInPlaceMs)) return;
+    violation("head runs while the carriage stands",
+              std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") + " for " +
+                  std::to_string(now - standsSince) + " ms at counters " + std::to_string(at[0]) +
+                  "," + std::to_string(at[1]) + ", the run at stitch " +
+                  std::to_string(currentStitch) + " in " + currentProcedure);
+    headOfTheRun_ = false;  // once per head start
+  }
+
+  // The head model's own wait after its start commands, before the first move: the PK heads
+  // none, the 8-series head 3 s once after the program starts, the others 1 s (500 ms in their
+  // start commands, 500 ms to settle). A frame's
+  // time more for the first move to reach the board.
+  static std::int64_t headStartWaitMs(int model) {
+    constexpr std::int64_t kFirstMoveMs = 100;
+    if (model == 16 || model == 17 || model == 18) return kFirstMoveMs;
+    if (model == 22) return (headStartDelayPending != 0 ? 3000 : 0) + kFirstMoveMs;
+    return 1000 + kFirstMoveMs;
+  }
+
+  // The motors are let go only over a standing carriage: released mid-move, they drop the
+  // moves the board still holds, and the carriage coasts where nobody steers it. A stop key
+  // stops the carriage first.
+  void checkMotorsLetGo(SimMotorBoard& motor) {
+    for (const std::string& line : motor.eventLog()) {
+      if (line.find("carriage stopped") == std::string::npos ||
+          (line.rfind("motors disabled", 0) != 0 && line.rfind("motors disengaged", 0) != 0)) {
+        continue;
+      }
+      violation("motors let go of a moving carriage",
+                line + " in " + currentProcedure + (selfTest_ ? " (the self test)" : ""));
+    }
+  }
+
+  // ---- The self test -------------------------------------------------------------------------
+
+  // The self test's rectangle, as the operator at the machine window runs it at the end of the
+  // soak, the remote display's run ended: the window opens, the operator pushes the carriage
+  // where the program asks (inside the area, room for the rectangle), Start Sewing. Half the
+  // time a key on the panel stops it part way; the stop is watched as every stop key. Unstopped,
+  // the head runs until the carriage has sewn every count of the rectangle's sides, and the
+  // motors are let go only over a standing carriage (checkMotorsLetGo).
+  void runTheSelfTest() {
+    const std::int64_t until = tickCount() + 10000;
+    while (machineBusy() && tickCount() < until) {
+      pumpEvents();
+      checkProperties();
+    }
+    if (machineBusy()) return;
+    std::mt19937_64 draw(settings_.seed * 31 + 7);
+    SelfTestRun run;
+    if (std::uniform_int_distribution<int>(0, 1)(draw) == 0) {
+      run.stopAfterCounts = std::uniform_int_distribution<int>(50, 4500)(draw);
+      run.key = std::uniform_int_distribution<int>(1, 8)(draw);
+    }
+    selfTest_ = run;
+    stopWatched_.reset();
+    note("the self test's rectangle" + (run.key != 0 ? ", a key after " +
+                                                           std::to_string(run.stopAfterCounts) +
+                                                           " counts"
+                                                     : std::string()));
+    Timer look;
+    look.setInterval(kWatchMs);
+    look.onTick([this] {
+      checkProperties();
+      followThePanel();
+      checkTheStop(machine_.motor());
+      SelfTestRun& test = *selfTest_;
+      if (test.key != 0 && !test.pressed && test.sewnCounts >= test.stopAfterCounts) {
+        test.pressed = true;
+        pressAsOperator(test.key, "a stop in the self test");
+      }
+    });
+    look.setEnabled(true);
+    {
+      MachineBusyScope busy;
+      selfTestOpening();
+      sewTestRectangle();
+    }
+    runFor(3000);
+    look.setEnabled(false);
+    checkProperties();
+    const SelfTestRun& test = *selfTest_;
+    const double whole = 2 * (kSelfTestLongCounts + kSelfTestShortCounts);
+    note("the self test sewed " + std::to_string(test.sewnCounts) + " of " +
+         std::to_string(static_cast<long long>(whole)) + " counts");
+    if (!test.placed) {
+      violation("self test not run", "the program did not ask for the carriage's place");
+    } else if (test.key == 0 && test.sewnCounts < whole - 10) {
+      violation("self test's rectangle not sewn whole",
+                "sewn " + std::to_string(test.sewnCounts) + " of " +
+                    std::to_string(static_cast<long long>(whole)) + " counts");
+    }
+    selfTestClosing();
+    selfTest_.reset();
+  }
+
+  // The program asks the operator to bring the carriage to the middle of the area: pushed by
+  // hand (the motors off) to where the rectangle fits, some 4 in to the right of it.
+  void placeForTheSelfTest(const std::string& text) {
+    if (text.find("Move Sewing") == std::string::npos) return;
+    SimMotorBoard& motor = machine_.motor();
+    const std::array<double, 2> at = motor.positionInches();
+    if (motor.engaged() || !motor.pushCarriage(16 - at[0], 16 - at[1])) return;
+    lastPosition_ = motor.positionInches();
+    selfTest_->placed = true;
+    ++report_.pushes;
+    note("pushed for the self test to 16, 16 in");
+  }
+
+  // A piece the self test sewed: its length counts towards the rectangle.
+  void selfTestSewn(const std::string& line) {
+    const std::optional<Segment> piece = sewnSegment(line);
+    if (!piece || line.rfind("sew ", 0) != 0) return;
+    selfTest_->sewnCounts += std::hypot(static_cast<double>((*piece)[2] - (*piece)[0]),
+                                        static_cast<double>((*piece)[3] - (*piece)[1]));
   }
 
   // ---- The panel ---------------------------------------------------------------------------
@@ -1465,6 +1802,15 @@ class SewingSoak {
   }
 
   void followThePanel() {
+    KeysLook keys;
+    const SimScreen& screen = machine_.display().screen();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      keys[k] = screen.keys[k].enabled ? screen.keys[k].lines[0] + "|" + screen.keys[k].lines[1] : "";
+    }
+    if (keys != shownKeys_) {
+      shownKeys_ = std::move(keys);
+      keysShownSince_ = tickCount();
+    }
     PanelLook look = panelLook();
     if (look == shownLook_) return;
     if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
@@ -1475,9 +1821,11 @@ class SewingSoak {
   }
 
   void watchThePanel() {
+    checkHeadInPlace(machine_.motor());
     followThePanel();
     checkKeyAnswered(machine_.motor());
     checkTheStop(machine_.motor());
+    followTheBurst();
   }
 
   bool panelStandsFor(std::int64_t ms) const { return tickCount() - shownSince_ >= ms; }
@@ -1486,6 +1834,7 @@ class SewingSoak {
   // takes no longer than on a sound link.
   bool linkQuiet() {
     if (!settings_.cableFaults) return true;
+    faultStruck();
     if (faultsEndAt_ != 0 || tickCount() - lastFaultAt_ < kLinkSettledMs) return false;
     for (SimBoard* board : {static_cast<SimBoard*>(&machine_.motor()),
                             static_cast<SimBoard*>(&machine_.display())}) {
@@ -1637,6 +1986,7 @@ class SewingSoak {
     if (stop.stoodAt < 0) {
       if (stop.standsSince >= 0 && now - stop.standsSince >= kStandsForMs) {
         stop.stoodAt = stop.standsSince;
+        stop.cutsAtStand = cutsSeen_;
         const double travel = std::hypot(at[0] - stop.from[0], at[1] - stop.from[1]);
         report_.longestStopMs = std::max(report_.longestStopMs, stop.stoodAt - stop.at);
         report_.longestTravelInches = std::max(report_.longestTravelInches, travel);
@@ -1652,23 +2002,33 @@ class SewingSoak {
       }
       return;
     }
-    if (stands && stop.movedAt < 0) return;
+    // In a burst of presses begun as the stop, a cut is as much against the operator's will.
+    const bool cut = burst_ && cutsSeen_ != stop.cutsAtStand;
+    if (stands && !cut && stop.movedAt < 0) return;
     // A move of the program's own that the panel announces (GOING TO START after a trace's
-    // stop) ends the watch; one it does not announce within kStillScreenMs follows the stop
-    // against the operator's will.
-    if (footerSaysTheCarriageMoves(machine_.display().screen().footer)) {
+    // stop) ends the watch, unless the operator pressed on after the stop; one it does not
+    // announce within kStillScreenMs follows the stop against the operator's will.
+    const bool pressedOn = burst_ && burst_->presses > 0;
+    if (!pressedOn && footerSaysTheCarriageMoves(machine_.display().screen().footer)) {
       stopWatched_.reset();
       return;
     }
     if (stop.movedAt < 0) {
       stop.movedAt = now;
       stop.headOnly = !motor.moving() && !movedSinceLastLook;
+      stop.cutOnly = stands;
     }
     if (now - stop.movedAt <= kStillScreenMs) return;
-    violation(stop.headOnly ? "head started after a stop key" : "carriage moved after a stop key",
-              what + ", stood at " + std::to_string(stop.stoodAt) + " ms, moved at " +
-                  std::to_string(stop.movedAt) + " ms in " + currentProcedure);
+    const std::string kind =
+        pressedOn ? "burst begun as a stop moved, sewed or cut"
+                  : (stop.headOnly ? "head started after a stop key" : "carriage moved after a stop key");
+    const char* acted = stop.cutOnly ? "cut" : (stop.headOnly ? "head ran" : "carriage moved");
+    violation(kind, what + (pressedOn ? ", " + std::to_string(burst_->presses) + " presses more" : "") +
+                        ", stood at " + std::to_string(stop.stoodAt) + " ms, " + acted + " at " +
+                        std::to_string(stop.movedAt) + " ms on screen " +
+                        std::to_string(currentScreen) + " in " + currentProcedure);
     stopWatched_.reset();
+    burst_.reset();
   }
 
   // Faults the soak made itself: on the cables, or a limit switch it moved into the way.
@@ -1742,6 +2102,9 @@ class SewingSoak {
   int endTieOffPassesBefore_ = 0;  // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
   int endTieOffPasses_ = 0;    // sewn since the last stitch
+  // A resume on the END tie-off of this stitch whose pieces count as a START tie-off of this
+  // many segments until the seam goes on (0: none).
+  std::pair<std::int32_t, int> endPassesTakenForStart_{0, 0};
   std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
   std::vector<std::array<long long, 2>> cutPlaces_;
   std::int64_t cuttingUntil_ = 0;
@@ -1753,8 +2116,14 @@ class SewingSoak {
   std::int16_t lastScreen_ = 0;
   std::int64_t lastStepAt_ = 0;
   std::int64_t headLooseSince_ = 0;
-  std::int64_t headInPlaceSince_ = 0;
   bool movedWithTheHead_ = false;
+  // The head's last start: when, the wait its model makes before the first move, and whether
+  // the run started it (the sewing screen up), not a key's own stitch.
+  std::int64_t headRunsSince_ = -1;  // -1: the head is off
+  std::int64_t headStartWaitMs_ = 0;
+  std::int64_t lastMovedAt_ = 0;     // the carriage last seen moving with the head running
+  std::int64_t noisyWithTheHeadAt_ = 0;  // the cables last seen faulty with the head running
+  bool headOfTheRun_ = false;
   std::array<std::int64_t, 2> lastCounters_{};
   std::int64_t faultsEndAt_ = 0;
   std::int64_t limitRestoreAt_ = 0;
@@ -1763,7 +2132,8 @@ class SewingSoak {
   // action's answer to it may take to show.
   std::int64_t pushedDuringAnActionAt_ = -1;
   static constexpr std::int64_t kPushAnsweredWithinMs = 5000;
-  std::int64_t lastFaultAt_ = -kLinkSettledMs;
+  std::int64_t lastFaultAt_ = -kLinkSettledMs;  // the last fault armed, or struck
+  ArmedFaults armed_{};  // the armed faults as last looked at
   // What the panel shows and since when; how long the operator reads it before the next key.
   PanelLook shownLook_;
   std::int64_t shownSince_ = 0;
@@ -1781,8 +2151,41 @@ class SewingSoak {
     bool late = false;
     std::int64_t movedAt = -1;      // the carriage moved or the head ran again (-1: not)
     bool headOnly = false;          // the head ran again, the carriage standing
+    bool cutOnly = false;           // the thread was cut, the carriage standing
+    int cutsAtStand = 0;            // the cuts seen as the stop's carriage stood
     std::string doing;
   };
+  // A burst of presses after a stop key: the key (0: any, drawn each press), how often, when
+  // next and last pressed, how long it goes on after the next screen's keys stand, and whether
+  // the presses go on (then the watch, until kBurstAftermathMs after the last).
+  struct KeyBurst {
+    int key = 0;
+    std::int64_t everyMs = 0;
+    std::int64_t nextAt = 0;
+    std::int64_t lastAt = 0;
+    std::int64_t keysStandMs = 0;
+    int presses = 0;  // after the stop key
+    bool pressing = true;
+    std::array<std::string, 8> keysBefore;  // the labels the stop key was pressed on
+  };
+  std::optional<KeyBurst> burst_;
+  // The self test under way: where a key stops it (0: none), whether it was pressed, the
+  // counts sewn, and whether the carriage was placed when the program asked.
+  struct SelfTestRun {
+    int key = 0;
+    double stopAfterCounts = 0;
+    bool pressed = false;
+    double sewnCounts = 0;
+    bool placed = false;
+  };
+  std::optional<SelfTestRun> selfTest_;
+  std::mt19937_64 burstRandom_;
+  static constexpr std::int64_t kLongestBurstMs = 8000;
+  static constexpr std::int64_t kBurstAftermathMs = 1500;
+  // The keys' labels as shown (empty: none), and since when.
+  using KeysLook = std::array<std::string, 8>;
+  KeysLook shownKeys_;
+  std::int64_t keysShownSince_ = 0;
   std::optional<WatchedStop> stopWatched_;
   std::array<double, 2> lastPosition_{};  // where the carriage was at the last look
   int stopsSent_ = 0;

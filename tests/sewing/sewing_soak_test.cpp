@@ -1,7 +1,10 @@
 // A few seeds of the randomised placement and sewing soak (bench/support/sewing_soak.h; the
 // bench program sewing_soak runs many more, longer).
 
+#include "machinelink/motor_commands.h"
 #include "placement_on_sim.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
 #include "whole_run_fixture.h"
 
@@ -22,6 +25,9 @@ class SewingSoakOnSim : public PlacementOnSim,
     settings.virtualMs = virtualMs;
     settings.cableFaults = cableFaults;
     settings.limitHits = cableFaults;
+    // The bursts of presses after a stop and the self test's rectangle are soaked at length by
+    // bench/sewing_soak; their own tests pin what they find.
+    settings.keyBursts = settings.selfTest = false;
     return soak::SewingSoak(*machine, settings).run();
   }
 };
@@ -99,28 +105,42 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
 // pressed as the fifth stitch is sewn stops the carriage within 0.5 s; the same key held back
 // 1.5 s on the display board's cable leaves the carriage sewing on after it, and the soak
-// says so.
+// says so. A key whose bytes a fault the soak armed on the cable drops never reaches the
+// program: no stop it failed to take, however long the carriage sews on.
 TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
   struct Case {
     const char* name;
     std::int64_t keyLateMs;
+    int keyBytesDropped;
     const char* flagged;  // the kind of violation, or null
   };
-  for (const Case& c : {Case{"key read at once", 0, nullptr},
-                        Case{"key read late", 1500, "carriage moves on after a stop key"}}) {
+  for (const Case& c : {Case{"key read at once", 0, 0, nullptr},
+                        Case{"key read late", 1500, 0, "carriage moves on after a stop key"},
+                        Case{"key lost on the cable", 0, 2, nullptr}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     soak::SoakSettings settings;
-    settings.cableFaults = settings.limitHits = false;
+    settings.limitHits = false;
+    settings.cableFaults = c.keyBytesDropped > 0;
     soak::SewingSoak soak(*machine, settings);
     const soak::SoakReport report = soak.watchAStop(
         3,
         [&] {
           if (sewnCount() < 5) return false;
           machine->display().faults().sendDelayMs = c.keyLateMs;
+          machine->display().faults().dropSentBytes = c.keyBytesDropped;
           return true;
         },
         [this] { restartFromFirstStitch(); }, 2000);
+    if (c.keyBytesDropped > 0) {
+      EXPECT_EQ(report.stopKeys, 0) << report.summary();
+      EXPECT_TRUE(report.ok()) << report.summary();
+      EXPECT_NE(currentScreen, kStoppedScreen);
+      closeDevices();
+      TearDown();
+      SetUp();
+      continue;
+    }
     EXPECT_EQ(report.stopKeys, 1) << report.summary();
     EXPECT_EQ(currentScreen, kStoppedScreen);
     if (c.flagged == nullptr) {
@@ -130,6 +150,36 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
       EXPECT_GT(report.longestStopMs, 1000) << report.summary();
     }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The head the run starts stitches in place over a standing carriage: past the head's own
+// start (for head 16, PK GO is the last of it), a stand of more than 150 ms is flagged, as a
+// resume that starts the head where the carriage stands (soak seed 287) sews a nest. The test
+// starts the head itself on the sewing screen and lets it run before switching it off.
+TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
+  for (const std::int64_t standMs : {0, 600}) {
+    SCOPED_TRACE(standMs);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    const soak::SoakReport report = soak.watchAStop(
+        1, [] { return false; },
+        [&] {
+          currentScreen = kSewingScreen;
+          enableMotors();
+          sewOn();
+          pauseWithEvents(standMs);
+          sewOff();
+        },
+        500);
+    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
+              standMs > 0 ? 1u : 0u)
+        << report.summary();
     closeDevices();
     TearDown();
     SetUp();
