@@ -155,7 +155,9 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   cutThread([&stopShown] {
     pollStopKeys();
     if (stopShown || (faultFlag != 1 && !machineStopRequested())) return;
-    frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
+    if (frontPanel.footerShown() != kStoppingAfterTheCutFooter) {
+      frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
+    }
     stopShown = true;
   });
   finishedEnd.cut = finishedEnd.stitch != 0;
@@ -1578,6 +1580,11 @@ void showTheStopComing() {
   if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
   const std::string& shown = frontPanel.footerShown();
   if (shown == kStoppingFooter || shown == kAutoCutFooter || shown == kStoppingAfterTheCutFooter) {
+    return;
+  }
+  // A key read while the cutter works: the stop comes once the cut is done.
+  if (shown == kStopsAfterTheCutFooter) {
+    frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
     return;
   }
   frontPanel.showWhatGoesOn(kStoppingFooter);

@@ -187,6 +187,7 @@ void sayTheMachineStops() {
   // A jog of the run (its resume, the way to the next section) stops as the run does: the run's
   // stop draws the stopped screen, its footer first, as soon as the carriage stands.
   if (leavingTheMachine() || currentScreen == kSewingScreen) return;
+  if (frontPanel.footerShown() == kStoppingFooter) return;
   frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
@@ -737,7 +738,17 @@ void findClosestPoint() {
     frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
   };
   double mx = 0, my = 0;
-  if (!motorsOnAtEncoderPosition(mx, my)) {
+  bool motorsOn = false;
+  {
+    // A key read while the motors go on and the carriage is read stops the trip before it
+    // begins, and the panel says so as the key is read.
+    const KeysOnlyStopScope keysStop([] {
+      requestMachineStop();
+      sayTheMachineStops();
+    });
+    motorsOn = motorsOnAtEncoderPosition(mx, my);
+  }
+  if (!motorsOn) {
     motorsOffAgain();
     return;
   }
