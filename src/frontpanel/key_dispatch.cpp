@@ -537,6 +537,8 @@ void noteKeyTaken(KeysTaken taken) {
 
 }  // namespace
 
+void takeThePressAsAStopAfterAll() { notePressTakenAsStop(); }
+
 bool stopBurstGoesOn() {
   const std::int64_t since = tickCount() - burst.lastPressAt;
   return burst.begun && since >= 0 && since <= kStopBurstGapMs;

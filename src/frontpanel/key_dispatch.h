@@ -96,6 +96,9 @@ inline constexpr std::int64_t kStopBurstGapMs = 950;
 inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
 // Whether presses still count as the stop of a burst.
 bool stopBurstGoesOn();
+// A key read under a KeysOnlyStopScope that left open what it is (KeysTaken::asNothing) turned
+// out to have stopped the carriage: it begins a burst, or is one more press of the burst.
+void takeThePressAsAStopAfterAll();
 // Whether a KeysOnlyStopScope (or KeysWaitForTheActionScope) decides what a key read now does.
 bool keyScopeInForce();
 // While one exists, a key read from the display board does not act at once: the machine does

@@ -223,11 +223,15 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
   const std::int32_t from = resumeStitch;
   std::string keyMeanwhile;
   {
-    // Every key stops the carriage on its way to the stitch.
-    const KeysOnlyStopScope everyKeyStops([&keyMeanwhile] {
-      keyMeanwhile = keystate;
-      askStop(StopCause::key);
-    });
+    // Every key stops the carriage on its way to the stitch. Whether it was a stop is known
+    // only once the step is over (below): read as the carriage stood at the stitch, it is a key
+    // of its own.
+    const KeysOnlyStopScope everyKeyStops(
+        [&keyMeanwhile] {
+          keyMeanwhile = keystate;
+          askStop(StopCause::key);
+        },
+        KeysTaken::asNothing);
     if (prepareStepTrace() && lastStitch >= 1) oneStitch(direction);
   }
   frontPanel.whatGoesOnEnded();
@@ -240,6 +244,8 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
     if (resumeStitch != from) {
       keystate = keyMeanwhile;
       dispatchKey();
+    } else {
+      takeThePressAsAStopAfterAll();
     }
   }
   while (pollDisplay() >= 2) {
