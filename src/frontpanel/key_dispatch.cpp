@@ -506,6 +506,9 @@ void showTheStopBurst() {
 }
 
 // A key taken as a stop: it begins a burst, or is one more press of the burst going on.
+// How soon the end of a burst is looked at again when the machine was still at work.
+constexpr std::int64_t kStopBurstRetryMs = 50;
+
 void notePressTakenAsStop() {
   if (!stopBurstGoesOn()) {
     endTheStopBurst();
@@ -517,7 +520,16 @@ void notePressTakenAsStop() {
   Timer& end = stopBurstEnd();
   end.setSingleShot(true);
   end.onTick([] {
-    if (stopBurstGoesOn() || machineBusy()) return;
+    // A window system's timer may tick a little early, and the stop's work may still go on:
+    // the end is looked at again then, never left undone (the burst's footer would stand over
+    // keys that act again).
+    if (stopBurstGoesOn() || machineBusy()) {
+      const std::int64_t left = burst.lastPressAt + kStopBurstGapMs + 1 - tickCount();
+      Timer& again = stopBurstEnd();
+      again.setInterval(std::max(left, kStopBurstRetryMs));
+      again.setEnabled(true);
+      return;
+    }
     endTheStopBurst();
   });
   end.setEnabled(false);
