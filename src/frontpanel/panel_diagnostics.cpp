@@ -16,6 +16,7 @@
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/calibration.h"
+#include "sewing/move_writer.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -35,7 +36,6 @@ constexpr double kFineTensionStep = 0.01;
 constexpr double kCoarseTensionStep = 0.1;
 constexpr double kSewnMoveX = 1500;
 constexpr double kSewnMoveY = 500;
-constexpr std::int64_t kSewnMoveMs = 5000;
 
 std::string positionLabel(double x, double y) {
   return formatGeneral(x) + "   " + formatGeneral(y);
@@ -51,6 +51,22 @@ void applyTension(const std::string& tension) {
 }
 
 void stepTension(double step) { applyTension(tensionAfterStep(currentTension, step)); }
+
+// One move through the run's writer from where the carriage stands at (fromX, fromY) to
+// (toX, toY) at the speed `letter`, waited for until carried out (carryOutTheWrittenMoves).
+WriterFault moveFrom(double fromX, double fromY, double toX, double toY, const char* letter) {
+  MoveWriter& writer = runWriter();
+  writer.restart(fromX, fromY);
+  if (writer.move(toX, toY, letter, letter)) writer.flush();
+  return carryOutTheWrittenMoves(writer);
+}
+
+// The same from where the board says the carriage stands.
+WriterFault moveFromTheCarriage(double toX, double toY, const char* letter) {
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y)) return WriterFault::noAnswer;
+  return moveFrom(x, y, toX, toY, letter);
+}
 
 void refuseMove() {
   frontPanel.setBackLight("red");
@@ -122,17 +138,23 @@ void motionTestMove() {
     disableMotors();
     return;
   }
+  // While the carriage moves a key only stops it: where it is, the head off at once, and the
+  // motors off once it stands.
+  const KeysOnlyStopScope keysStop([] { requestMachineStop(); });
   enableMotors();
-  sendMotorCommand("Move Abs", formatGeneral(x), formatGeneral(y), "J", "J");
-  sendMotorCommand("SEND");
-  saveMotorPosition();
-  sewOn();
-  sendMotorCommand("Move Rel", formatGeneral(kSewnMoveX), formatGeneral(kSewnMoveY), "E", "E");
-  sendMotorCommand("SEND");
-  sewOff();
-  // A key pressed while the carriage makes the test's move stops it where it is.
-  if (!waitUnlessStopped(kSewnMoveMs)) stopCarriageWhereItIs();
+  WriterFault fault = moveFromTheCarriage(x, y, "J");
+  if (fault == WriterFault::none) {
+    saveMotorPosition();
+    // A stop asked while the head starts leaves the rest of its start unsent; a start the board
+    // refused would have the carriage make the move without a stitch.
+    fault = sewOn([] { return carriageStopAsked(); })
+                ? moveFrom(x, y, x + kSewnMoveX, y + kSewnMoveY, "E")
+                : WriterFault::refused;
+  }
+  // The head runs until the board's answers show the move carried out.
+  fault = standTheCarriage(fault, 0);
   disableMotors();
+  tellWhyItStopped(fault, false);
 }
 
 std::string tensionAfterStep(const std::string& tension, double step) {

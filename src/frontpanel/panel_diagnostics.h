@@ -22,7 +22,10 @@ void startMotionTest();
 // Motors off and on, SET ORIGIN and a 2300 x 2300 count move; motors off afterwards.
 void motionTestSetOrigin();
 // A move to the middle of the sewing area and a short sewn move; refused (no move) when
-// either target lies outside the calibrated area. Motors off afterwards.
+// either target lies outside the calibrated area. The moves go through the run's writer: the
+// head runs until the board's answers show the sewn move carried out, and the motors go off
+// with the carriage standing. A key meanwhile stops the carriage where it is (head off at
+// once); a fault of the board or the link stops it the same way and is said on the board.
 void motionTestMove();
 
 // The tension after a key, as the four-character text the head gets.

@@ -47,27 +47,6 @@ bool moveAbs(double x, double y, int speed) {
   return runWriter().move(x, y, letter, letter);
 }
 
-// How the wait for the test's last moves ended, as the writer tells its faults.
-WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer) {
-  switch (wait) {
-    case CarriageWait::arrived:
-      return WriterFault::none;
-    case CarriageWait::stopAsked:
-      return WriterFault::stopAsked;
-    case CarriageWait::refused:
-      return WriterFault::refused;
-    case CarriageWait::onLimitSwitch:
-      return WriterFault::onLimitSwitch;
-    case CarriageWait::gaveUp:
-      return WriterFault::noAnswer;
-    case CarriageWait::stood:
-      return WriterFault::dropped;
-    case CarriageWait::offTheMoves:
-      return writer.fault();
-  }
-  return WriterFault::none;
-}
-
 // The moves of a test along `lines`, from where the carriage stands at the first line's start,
 // written through the run's writer (which checks every answer of the board) and waited for:
 // none once the carriage has carried out every move and stands at the last one's end; else
@@ -79,27 +58,7 @@ WriterFault moveAlong(std::span<const TestLine> lines) {
   for (const TestLine& line : lines) {
     if (!sewTestLine(line.x1, line.y1, line.x2, line.y2)) break;
   }
-  WriterFault fault = writer.fault();
-  if (fault == WriterFault::none) fault = faultOfTheWait(waitForTheWrittenMoves(writer), writer);
-  writer.close();
-  return fault;
-}
-
-// The head off and the carriage standing at the end of a test's moves. Carried out, the head
-// goes off where they ended and the carriage is given kSettleMs. Stopped short, the carriage is
-// stopped where it is, the head goes off at once, and the carriage is waited for until it
-// stands (unless the board gives no answer, which would not tell). Answers the moves' fault, or
-// stopAsked for a stop asked in the settling time.
-WriterFault standTheCarriage(WriterFault fault) {
-  if (fault == WriterFault::none) {
-    sewOff();
-    return waitUnlessStopped(kSettleMs) ? WriterFault::none : WriterFault::stopAsked;
-  }
-  haltCarriage();
-  sewOff([fault] {
-    if (fault != WriterFault::noAnswer) waitForCarriageToStand();
-  });
-  return fault;
+  return carryOutTheWrittenMoves(writer);
 }
 
 // Why a test stopped short, as the run tells it: the footer on the display board (none: the way
@@ -132,8 +91,8 @@ std::optional<StopReason> reasonOf(WriterFault fault, StopCauses causes) {
   return std::nullopt;
 }
 
-// Once the motors are off: every stop asked meanwhile is taken up by this one, and a fault is
-// said on the display board (red, its footer) and, from the window, in a message.
+}  // namespace
+
 void tellWhyItStopped(WriterFault fault, bool inTheWindow) {
   const std::optional<StopReason> reason = reasonOf(fault, takeUpStop());
   if (!reason) return;
@@ -152,6 +111,8 @@ void tellWhyItStopped(WriterFault fault, bool inTheWindow) {
             "OK", "", "");
   }
 }
+
+namespace {
 
 // While the carriage moves for a test, a key of the display board only stops it, whoever reads
 // the key (the key poll runs while the window is open).
@@ -265,7 +226,7 @@ MotorTestResult runMotorTest(bool askOperator) {
   double x0 = 0, y0 = 0;
   getMotorPosition(x0, y0);
   const TestLine diagonal{x0, y0, x0 + kSelfTestLongCounts, y0 + kSelfTestLongCounts};
-  const WriterFault fault = standTheCarriage(moveAlong({&diagonal, 1}));
+  const WriterFault fault = standTheCarriage(moveAlong({&diagonal, 1}), kSettleMs);
   if (fault == WriterFault::none) {
     result.ran = true;
     result.commandedX = diagonal.x2;
@@ -305,7 +266,7 @@ bool sewTestRectangle() {
   const bool headStarted = sewOn([] { return carriageStopAsked(); });
   // The head runs until the board's answers show every move carried out.
   const WriterFault fault =
-      standTheCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);
+      standTheCarriage(headStarted ? moveAlong(sides) : WriterFault::refused, kSettleMs);
   switchMotorsOff();
   tellWhyItStopped(fault, true);
   // The cutter works on its own: a key pressed meanwhile is read, as a stop of nothing more.

@@ -15,6 +15,8 @@
 
 namespace farnolia {
 
+enum class WriterFault;
+
 // The run test's and the rectangle's long distance, and the rectangle's short side.
 inline constexpr double kSelfTestLongCounts = 2300;
 inline constexpr double kSelfTestShortCounts = 230;
@@ -54,6 +56,11 @@ MotorTestResult runMotorTest(bool askOperator = true);
 // carriage has carried out every move; then the head off, 500 ms, the motors off and, for the
 // 8-series head, the cut (none after a stop). False when refused before anything moved.
 bool sewTestRectangle();
+
+// Once a test's motors are off (its moves ended as `fault` says, the writer's word for it):
+// every stop asked meanwhile is taken up by this one, and a fault is said on the display board
+// (red, its footer) and, from the window (inTheWindow), in a message.
+void tellWhyItStopped(WriterFault fault, bool inTheWindow);
 
 // Steps when the window opens and closes, and Exit's own steps.
 void selfTestOpening();

@@ -117,6 +117,45 @@ CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
                          });
 }
 
+WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer) {
+  switch (wait) {
+    case CarriageWait::arrived:
+      return WriterFault::none;
+    case CarriageWait::stopAsked:
+      return WriterFault::stopAsked;
+    case CarriageWait::refused:
+      return WriterFault::refused;
+    case CarriageWait::onLimitSwitch:
+      return WriterFault::onLimitSwitch;
+    case CarriageWait::gaveUp:
+      return WriterFault::noAnswer;
+    case CarriageWait::stood:
+      return WriterFault::dropped;
+    case CarriageWait::offTheMoves:
+      return writer.fault();
+  }
+  return WriterFault::none;
+}
+
+WriterFault carryOutTheWrittenMoves(MoveWriter& writer) {
+  WriterFault fault = writer.fault();
+  if (fault == WriterFault::none) fault = faultOfTheWait(waitForTheWrittenMoves(writer), writer);
+  writer.close();
+  return fault;
+}
+
+WriterFault standTheCarriage(WriterFault fault, std::int64_t settleMs) {
+  if (fault == WriterFault::none) {
+    sewOff();
+    return waitUnlessStopped(settleMs) ? WriterFault::none : WriterFault::stopAsked;
+  }
+  haltCarriage();
+  sewOff([fault] {
+    if (fault != WriterFault::noAnswer) waitForCarriageToStand();
+  });
+  return fault;
+}
+
 void MoveWriter::begin() {
   open_ = true;
   fault_ = WriterFault::none;

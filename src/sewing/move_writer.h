@@ -237,4 +237,21 @@ MoveWriter& runWriter();
 // and carries out a later one from where it stood), is not waited for.
 CarriageWait waitForTheWrittenMoves(MoveWriter& writer);
 
+// How a wait for the written moves ended, as the writer tells its faults.
+WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer);
+
+// The end of a run of moves the writer wrote (a test's, a one-off move of its own): the moves
+// waited for until the carriage has carried out every one and stands at the last one's end;
+// then the writer is closed. None when they were carried out; else what stopped them (a stop
+// asked, a fault of the board or of the link, a fault the writer met while writing).
+WriterFault carryOutTheWrittenMoves(MoveWriter& writer);
+
+// The head off and the carriage standing after moves that `fault` says how they ended. Carried
+// out, the head goes off where they ended and the carriage is given settleMs (keys read). Stopped
+// short, the carriage is stopped where it is, the head goes off at once, and the carriage is
+// waited for until it stands (unless the board gives no answer, which would not tell). Answers
+// the moves' fault, or stopAsked for a stop asked in the settling time. The motors may go off
+// once it returns.
+WriterFault standTheCarriage(WriterFault fault, std::int64_t settleMs);
+
 }  // namespace farnolia

@@ -15,6 +15,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -304,6 +305,24 @@ bool engagedForTheJog() {
   return engaged;
 }
 
+namespace {
+
+// A jog key's step written through the run's writer, which checks the board's answer to it:
+// the key goes on at once (the next step of a key held down follows it), and a fault the writer
+// met stops the carriage and says why. The command buffer's limit is left as the screen had it.
+void writeTheJogStep(double fromX, double fromY, double toX, double toY) {
+  MoveWriter& writer = runWriter();
+  const std::size_t limit = commandBuffer.limit();
+  writer.restart(fromX, fromY);
+  const bool written = writer.move(toX, toY, "E", "E") && writer.flush();
+  const WriterFault fault = writer.fault();
+  writer.close();
+  commandBuffer.setLimit(limit);
+  if (!written) stopMovesOnTheWay(fault);
+}
+
+}  // namespace
+
 void jogCarriage(std::int16_t key) {
   // Pushed by hand while the motors were off: the edge of the area and the needle position
   // taken after the jog count from the counters, which must follow the carriage first.
@@ -319,20 +338,19 @@ void jogCarriage(std::int16_t key) {
   }
   const CountArea area = calibratedCountArea();
   bool atTheEdge = false;
-  if ((dx != 0 || dy != 0) && area.valid) {
+  // The move is written through the run's writer, from where the board says the carriage
+  // stands; without a reading nothing moves.
+  double x = 0, y = 0;
+  if ((dx != 0 || dy != 0) && !getMotorPosition(x, y)) {
+    dx = dy = 0;
+  } else if ((dx != 0 || dy != 0) && area.valid) {
     // Once the area is calibrated the jog stops at its edge.
-    double x = 0, y = 0;
-    if (!getMotorPosition(x, y)) {
-      dx = dy = 0;
-    } else {
-      dx = std::clamp(x + dx, area.minX + 1, area.maxX - 1) - x;
-      dy = std::clamp(y + dy, area.minY + 1, area.maxY - 1) - y;
-      atTheEdge = dx == 0 && dy == 0;
-    }
+    dx = std::clamp(x + dx, area.minX + 1, area.maxX - 1) - x;
+    dy = std::clamp(y + dy, area.minY + 1, area.maxY - 1) - y;
+    atTheEdge = dx == 0 && dy == 0;
   }
   if (dx != 0 || dy != 0) {
-    sendMotorCommand("Move Rel", std::to_string(static_cast<long long>(dx)),
-                     std::to_string(static_cast<long long>(dy)), "E", "E");
+    writeTheJogStep(x, y, x + dx, y + dy);
     const std::string& shown = frontPanel.footerShown();
     if (shown == kAtTheAreasEdgeFooter || shown == kNoFurtherThatWayFooter) {
       frontPanel.whatGoesOnEnded();

@@ -35,9 +35,10 @@ void returnToWork();
 void showReturnScreen();
 void sendStartStopPulse();
 void sendNeedleUpSewNo();
-// Move Rel of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y), shortened at the area's edge;
-// none at all there, the footer saying why until a jog moves again (turning between two words
-// with each key, so that none seems not taken).
+// A move of 25 counts by key (1: +X, 5: -X, 6: +Y, 2: -Y) from where the board says the
+// carriage stands, through the run's writer, shortened at the area's edge; none at all there,
+// the footer saying why until a jog moves again (turning between two words with each key, so
+// that none seems not taken), nor without a reading of the carriage.
 void jogCarriage(std::int16_t key);
 
 void installSewingHead();

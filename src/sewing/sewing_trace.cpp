@@ -29,18 +29,6 @@ constexpr std::size_t kStepTraceLimit = 35;
 // to stop the carriage as it stood is not taken for the key that screen has in its place.
 constexpr std::int64_t kKeysAfterTheTraceMs = 500;
 
-// Queues the move to the start of stitch i; false (nothing queued, footer) outside the area.
-bool queueMoveToStart(std::int32_t i, const CountArea& area) {
-  const std::int32_t x = sewStitchTable(i, 1);
-  const std::int32_t y = sewStitchTable(i, 2);
-  if (!area.contains(x, y)) {
-    targetAllowed(x, y);
-    return false;
-  }
-  sendMotorCommand("Move Abs", std::to_string(x), std::to_string(y), "E", "E");
-  return true;
-}
-
 // The stitch a continuous trace from stitch `first` stopped the carriage on, at (x, y) part way
 // from the start of one stitch to the start of the next in its direction (up to stitch `last`):
 // the one whose start is the lower of the two, along which the carriage stands, so that a resume
@@ -92,11 +80,34 @@ bool carriageGotTo(std::int32_t to, std::uint32_t refusedBefore) {
   return false;
 }
 
-// The moves queued written out, and the carriage waited for at the start of stitch `to`.
-bool traceMovesCarriedOut(std::int32_t to) {
-  const std::uint32_t refusedBefore = refusalsSoFar();
-  sendMotorCommand("SEND");
-  return carriageGotTo(to, refusedBefore);
+// The move to the start of stitch i, through the run's writer from where the carriage stands,
+// and the carriage waited for there (carriageGotTo). False, with the reason on the panel, when
+// the start lies outside the area (nothing moves), the carriage gave no reading, or the move
+// was stopped on the way or did not bring it there.
+bool carriageBroughtToTheStartOf(std::int32_t i, const CountArea& area) {
+  const std::int32_t x = sewStitchTable(i, 1);
+  const std::int32_t y = sewStitchTable(i, 2);
+  if (!area.contains(x, y)) {
+    targetAllowed(x, y);
+    return false;
+  }
+  double fromX = 0, fromY = 0;
+  if (!getMotorPosition(fromX, fromY)) {
+    showJogFailure(JogFailure::noCarriageReply);
+    return false;
+  }
+  MoveWriter& writer = runWriter();
+  writer.restart(fromX, fromY);
+  const bool written = writer.move(x, y, "E", "E") && writer.flush();
+  const WriterFault fault = writer.fault();
+  const std::uint32_t refusedBefore = writer.refusalsAtStart();
+  writer.close();
+  commandBuffer.setLimit(kStepTraceLimit);
+  if (!written) {
+    stopMovesOnTheWay(fault);
+    return false;
+  }
+  return carriageGotTo(i, refusedBefore);
 }
 
 // A trace has ended with its carriage standing, and the screen that follows it is drawn with its
@@ -203,8 +214,7 @@ void oneStitch(int direction) {
     resumeStitch = std::clamp(next, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
     return;
   }
-  if (!queueMoveToStart(next, calibratedCountArea())) return;
-  if (traceMovesCarriedOut(next)) resumeAtTheStartOf(next);
+  if (carriageBroughtToTheStartOf(next, calibratedCountArea())) resumeAtTheStartOf(next);
 }
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,

@@ -2,7 +2,8 @@
 // pumps events until a time, goes through the wait that reads the keys (machine_busy.h), or a
 // stop pressed meanwhile is not seen until it ends. This reads the machine's source folders and
 // names every other sleep or pause; the few that are not "while the machine works" are listed
-// below, each with the reason.
+// below, each with the reason. Likewise every move reaches the motor board through the move
+// writer: the scan of the whole source names every other move command.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,15 @@ constexpr AllowedWait kAllowed[] = {
      "leaving the remote display: the machine stands, and a key only asks it to stop"},
     {"sewing/calibration.cpp", "exitFrontPanel",
      "leaving the remote display from its menu: the machine stands and its keys go off"},
+};
+
+// Every move reaches the motor board through the move writer, which checks the board's answers
+// (sewing/move_writer.h). The moves written elsewhere, each with the reason.
+constexpr AllowedWait kAllowedMoves[] = {
+    {"sewing/move_writer.cpp", "MoveWriter::move", "the writer itself"},
+    {"machinelink/usb_boards.cpp", "fullStart",
+     "opening the boards: the move that tells the encoders' scale, before any run (the writer, "
+     "a layer above the link, checks its answers against that scale)"},
 };
 
 // The folders of the machine: what runs while it works.
@@ -111,13 +122,36 @@ std::vector<Wait> waitsIn(const fs::path& path, const std::string& name) {
   return waits;
 }
 
-bool allowed(const Wait& wait) {
-  for (const AllowedWait& entry : kAllowed) {
-    if (wait.file != entry.file) continue;
-    if (std::string(entry.function) == "*" || wait.function == entry.function) return true;
+// Every move command written straight to the motor board in the file.
+std::vector<Wait> movesIn(const fs::path& path, const std::string& name) {
+  static const std::regex kMove(R"(\bsendMotorCommand\s*\(\s*"move( abs| rel)?")",
+                                std::regex::icase);
+  std::ifstream in(path);
+  std::vector<Wait> moves;
+  std::string function;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    const std::string code = withoutComment(line);
+    if (!code.empty() && code[0] != ' ' && code.find('(') != std::string::npos) {
+      if (const std::string begun = functionBegun(code); !begun.empty()) function = begun;
+    }
+    if (code.find("sendMotorCommand") != std::string::npos && std::regex_search(code, kMove)) {
+      moves.push_back({name, number, function, code});
+    }
+  }
+  return moves;
+}
+
+bool allowedBy(const Wait& found, std::span<const AllowedWait> list) {
+  for (const AllowedWait& entry : list) {
+    if (found.file != entry.file) continue;
+    if (std::string(entry.function) == "*" || found.function == entry.function) return true;
   }
   return false;
 }
+
+bool allowed(const Wait& wait) { return allowedBy(wait, kAllowed); }
 
 TEST(MachineWaits, NoWaitInTheMachinesFoldersButTheOneThatReadsTheKeys) {
   const fs::path src = fs::path(FARNOLIA_SOURCE_DIR) / "src";
@@ -144,6 +178,55 @@ TEST(MachineWaits, NoWaitInTheMachinesFoldersButTheOneThatReadsTheKeys) {
       << "waits that read no key (use waitUnlessStopped or waitReadingKeys of "
          "machinewindow/machine_busy.h, or machinePause in the link):"
       << list;
+}
+
+TEST(MachineMoves, NoMoveReachesTheMotorBoardButThroughTheWriter) {
+  const fs::path src = fs::path(FARNOLIA_SOURCE_DIR) / "src";
+  std::size_t filesRead = 0;
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    ++filesRead;
+    const std::string name = fs::relative(entry.path(), src).generic_string();
+    for (const Wait& move : movesIn(entry.path(), name)) {
+      if (allowedBy(move, kAllowedMoves)) continue;
+      found.push_back(move.file + ":" + std::to_string(move.line) + " in " +
+                      (move.function.empty() ? "?" : move.function) + ": " + move.text);
+    }
+  }
+  EXPECT_GT(filesRead, 100u);
+  std::string list;
+  for (const std::string& line : found) list += "\n  " + line;
+  EXPECT_TRUE(found.empty())
+      << "moves written straight to the motor board (write them through the MoveWriter of "
+         "sewing/move_writer.h, which checks the board's answers):"
+      << list;
+}
+
+// The scan finds a move command in any spelling, and no other command.
+TEST(MachineMoves, TheScanFindsEveryMoveCommand) {
+  const fs::path file = fs::temp_directory_path() / "machine_moves_scan_sample.cpp";
+  {
+    std::ofstream out(file);
+    out << "namespace farnolia {\n"
+           "void jog() {\n"
+           "  sendMotorCommand(\"Move Rel\", \"25\", \"0\", \"E\", \"E\");\n"
+           "  sendMotorCommand( \"MOVE ABS\", x, y, \"J\", \"J\");\n"
+           "  // sendMotorCommand(\"Move Abs\") in a comment is no move\n"
+           "  sendMotorCommand(\"MOVE\");\n"
+           "  sendMotorCommand(\"MOTOR DISABLE\");\n"
+           "  sendMotorCommand(\"SEND\");\n"
+           "}\n"
+           "}\n";
+  }
+  const std::vector<Wait> moves = movesIn(file, "sample.cpp");
+  fs::remove(file);
+  ASSERT_EQ(moves.size(), 3u);
+  EXPECT_EQ(moves[0].line, 3);
+  EXPECT_EQ(moves[0].function, "jog");
+  EXPECT_EQ(moves[1].line, 4);
+  EXPECT_EQ(moves[2].line, 6);
 }
 
 // The scan itself finds each kind of wait, and names the function holding it.

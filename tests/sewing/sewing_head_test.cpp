@@ -124,8 +124,8 @@ TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
     std::vector<std::string> moves;
   };
   const Case cases[] = {
-      {1, {"MOVE REL 25 0 E E"}},  {5, {"MOVE REL -25 0 E E"}}, {6, {"MOVE REL 0 25 E E"}},
-      {2, {"MOVE REL 0 -25 E E"}}, {3, {}},
+      {1, {"MOVE ABS 1035 5000 E E"}}, {5, {"MOVE ABS 1010 5000 E E"}},
+      {6, {"MOVE ABS 1010 5025 E E"}}, {2, {"MOVE ABS 1010 5000 E E"}}, {3, {}},
   };
   for (const Case& c : cases) {
     machine->motor().clearLogs();
@@ -141,7 +141,7 @@ TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
   jogCarriage(5);
   jogCarriage(5);
   runFor(1000);
-  EXPECT_EQ(motorCommands("MOVE"), (std::vector<std::string>{"MOVE REL -10 0 E E"}));
+  EXPECT_EQ(motorCommands("MOVE"), (std::vector<std::string>{"MOVE ABS 0 5000 E E"}));
   EXPECT_EQ(settledCarriage()[0], 0);
   EXPECT_TRUE(machine->motor().limitLog().empty());
 }

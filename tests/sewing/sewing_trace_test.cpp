@@ -314,17 +314,17 @@ TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
     std::int16_t key;
     std::int32_t resume;
     const char* shown;  // on a row of the display meanwhile
-    const char* move;   // the jog's move; none: the carriage goes to the resume point
+    std::array<int, 2> jog;  // the jog's step in counts; none: the carriage goes to the resume point
   };
   const Case cases[] = {
-      {16, kResumePointScreen, 5, 20, "TRACING", nullptr},
-      {16, kResumePointScreen, 1, 1, "TRACING", nullptr},
-      {22, kResumePointScreen, 5, 20, "TRACING", nullptr},
-      {22, kResumePointScreen, 1, 1, "TRACING", nullptr},
-      {16, kResumePointScreen, 6, 11, "GOING TO STITCH", nullptr},
-      {22, kResumePointScreen, 2, 9, "GOING TO STITCH", nullptr},
-      {16, kJogScreen, 5, 10, "MOTORS GOING ON", "MOVE REL -25 0 E E"},
-      {22, kJogScreen, 6, 10, "MOTORS GOING ON", "MOVE REL 0 25 E E"},
+      {16, kResumePointScreen, 5, 20, "TRACING", {}},
+      {16, kResumePointScreen, 1, 1, "TRACING", {}},
+      {22, kResumePointScreen, 5, 20, "TRACING", {}},
+      {22, kResumePointScreen, 1, 1, "TRACING", {}},
+      {16, kResumePointScreen, 6, 11, "GOING TO STITCH", {}},
+      {22, kResumePointScreen, 2, 9, "GOING TO STITCH", {}},
+      {16, kJogScreen, 5, 10, "MOTORS GOING ON", {-25, 0}},
+      {22, kJogScreen, 6, 10, "MOTORS GOING ON", {0, 25}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.head) + ", screen " + std::to_string(c.screen) +
@@ -340,6 +340,7 @@ TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
     runFor(1000);
     SimDisplayBoard& display = machine->display();
     const std::array<std::string, SimTextLayout::kRows> before = display.screen().rows;
+    const std::array<double, 2> pushedTo = machine->motor().positionInches();
     const std::int64_t keyAt = tickCount();
     std::int64_t changedMs = -1;
     bool shown = false;
@@ -360,8 +361,13 @@ TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
     EXPECT_LE(changedMs, kKeyReadAndLineMs);
     EXPECT_TRUE(shown) << c.shown;
     EXPECT_EQ(resumeStitch, c.resume);
-    if (c.move != nullptr) {
-      EXPECT_EQ(motorCommands("MOVE"), std::vector<std::string>{c.move});
+    if (c.jog != std::array<int, 2>{}) {
+      // One move, the jog's step from where the carriage was pushed to.
+      EXPECT_EQ(motorCommands("MOVE").size(), 1u);
+      const std::array<double, 2> at = machine->motor().positionInches();
+      for (std::size_t axis = 0; axis < 2; ++axis) {
+        EXPECT_NEAR((at[axis] - pushedTo[axis]) * 8000 / 7, c.jog[axis], 1) << axis;
+      }
     } else {
       EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
                                                                  sewStitchTable(c.resume, 2)}));
