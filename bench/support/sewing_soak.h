@@ -954,6 +954,10 @@ class SewingSoak {
   static int startTieOffSegments(int passes) {
     return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
   }
+  // The same from the stitch's end: the passes go to its start and back.
+  static int startTieOffSegmentsFromTheEnd(int passes) {
+    return passes <= 0 ? 0 : (passes % 2 != 0 ? passes + 1 : passes);
+  }
 
   // Resume No Tie Off as the program carries it out, not as its key was pressed: a key pressed
   // while another action runs may be kept to act after it, and keys pressed after that one do
@@ -980,11 +984,10 @@ class SewingSoak {
     startedAt_ = resumeStitch;
     seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
     startedSinceTheStart_ = std::exchange(nothingSewnSinceTheStart_, false);
-    // Picked at the end of its stitch, the START tie-off's first pass (to that end) sews
-    // nothing.
-    if (startTieOffAsked_ && resumeChosenByHand_ && startSegmentsLeft_ > 0 &&
-        carriageAtTheEndOf(startedAt_)) {
-      --startSegmentsLeft_;
+    // Started on the end of its stitch, the START tie-off's passes go back along it first: an
+    // odd number ends on the stitch's start, and the first move sews it once more.
+    if (startTieOffAsked_ && startSegmentsLeft_ > 0 && carriageAtTheEndOf(startedAt_)) {
+      startSegmentsLeft_ = startTieOffSegmentsFromTheEnd(SewParameters.tieOffs);
     }
   }
 
