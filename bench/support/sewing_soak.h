@@ -1876,6 +1876,7 @@ class SewingSoak {
 
   void awaitAnswer(int key, const std::string& action, bool stops) {
     SimMotorBoard& motor = machine_.motor();
+    if (awaited_) noteKeyBefore(*awaited_);
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting(),
                           -1,   stopsSent_, {}, stops};
@@ -1902,6 +1903,10 @@ class SewingSoak {
   // cut.
   void checkKeyAnswered(SimMotorBoard& motor) {
     countStops(motor);
+    if (keyBeforeBytes_ > 0 && machine_.display().bytesWaiting() < keyBeforeBytes_) {
+      lastKeyReadAt_ = tickCount();
+      keyBeforeBytes_ = 0;
+    }
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
     if (key.takenAt < 0 && machine_.display().bytesWaiting() < key.bytesWaiting) {
@@ -1909,13 +1914,14 @@ class SewingSoak {
     }
     const bool answered = shownSince_ > key.at || motor.moving() != key.moving ||
                           motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts ||
-                          stopsSent_ != key.stops;
+                          stopsSent_ != key.stops || onePressMoreOfABurst(key);
     if (answered || !key.lateKind.empty()) noteWait(key);
     if (answered) {
       SoakReport::countWait(key.stopKey ? report_.stopKeyWaits : report_.otherKeyWaits,
                             tickCount() - readAt(key));
     }
     if (answered || !linkQuiet()) {
+      noteKeyBefore(key);
       awaited_.reset();
       return;
     }
@@ -1928,6 +1934,22 @@ class SewingSoak {
                                     : std::string("not read")) +
                   ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
                   currentProcedure);
+  }
+
+  // A key read within the burst's gap of the one before, under the footer that says the stop
+  // was taken: one more press of a burst of stops, which the program takes as the stop again
+  // (nothing acts), whatever its key; the footer that stands is its answer.
+  bool onePressMoreOfABurst(const AwaitedKey& key) const {
+    return lastKeyReadAt_ >= 0 && key.takenAt >= 0 &&
+           key.takenAt - lastKeyReadAt_ <= kStopBurstGapMs &&
+           trimmedText(machine_.display().screen().footer) == kStopBurstFooter;
+  }
+
+  // The key before the next one awaited: when it was read, or, answered (by the key before it)
+  // while still unread, its read is watched for.
+  void noteKeyBefore(const AwaitedKey& key) {
+    lastKeyReadAt_ = key.takenAt;
+    keyBeforeBytes_ = key.takenAt >= 0 ? 0 : key.bytesWaiting;
   }
 
   // When the program read the key, or, unread, when its poll was due.
@@ -2151,6 +2173,8 @@ class SewingSoak {
   std::int64_t shownSince_ = 0;
   std::int64_t lookBeforeKeyMs_ = 500;
   std::optional<AwaitedKey> awaited_;
+  std::int64_t lastKeyReadAt_ = -1;  // when the key before the one awaited was read
+  std::size_t keyBeforeBytes_ = 0;   // unread: the display cable's bytes up to its message
   // A stop key watched until the operator's next key: where the carriage stood at the key,
   // when it stood still with the head off (-1: not yet), and whether that came too late.
   struct WatchedStop {
