@@ -1282,12 +1282,8 @@ class SewingSoak {
       return;
     }
     if (tieOffOver != 0) {
-      // Taken as a START segment over the knot due, it is that knot's pass only once the seam
-      // goes on without more (settleEndPassesTakenForStart): counted here too, a pass the
-      // stop cut short afterwards left the knot counted whole.
-      const bool creditedLater =
-          countTieOffPass(tieOffOver) && endPassesTakenForStart_.first == tieOffOver;
-      if (!creditedLater) knotPassSewn(tieOffOver);
+      countTieOffPass(tieOffOver);
+      knotPassSewn(tieOffOver);
       return;
     }
     if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
@@ -1396,20 +1392,16 @@ class SewingSoak {
   // A tie-off move over stitch i, or the stitch sewn over again right after it: a pass of its
   // START tie-off, else of its END tie-off if it ends a section. More passes than that sew a
   // stitch twice.
-  // True when it was taken as a START segment.
-  bool countTieOffPass(std::int32_t i) {
-    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return false;
+  void countTieOffPass(std::int32_t i) {
+    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return;
     if (startSegmentsLeft_ > 0) {
       --startSegmentsLeft_;
-      return true;
-    }
-    if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
+    } else if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
       if (++endTieOffPasses_ == SewParameters.tieOffs) sectionTiedOffAt(i);
     } else {
       violation("stitch sewn twice in a pass",
                 "stitch " + std::to_string(i) + ", by more tie-off passes than a tie-off has");
     }
-    return false;
   }
 
   // Whether stitch i is the last of its section the board sews: a trim of no length after it
