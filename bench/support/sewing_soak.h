@@ -954,6 +954,10 @@ class SewingSoak {
   static int startTieOffSegments(int passes) {
     return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
   }
+  // The same from the stitch's end: the passes go to its start and back.
+  static int startTieOffSegmentsFromTheEnd(int passes) {
+    return passes <= 0 ? 0 : (passes % 2 != 0 ? passes + 1 : passes);
+  }
 
   // Resume No Tie Off as the program carries it out, not as its key was pressed: a key pressed
   // while another action runs may be kept to act after it, and keys pressed after that one do
@@ -980,11 +984,10 @@ class SewingSoak {
     startedAt_ = resumeStitch;
     seamStart_.judged = std::exchange(noTieOffAsked_, false) || SewParameters.tieOffs < 2;
     startedSinceTheStart_ = std::exchange(nothingSewnSinceTheStart_, false);
-    // Picked at the end of its stitch, the START tie-off's first pass (to that end) sews
-    // nothing.
-    if (startTieOffAsked_ && resumeChosenByHand_ && startSegmentsLeft_ > 0 &&
-        carriageAtTheEndOf(startedAt_)) {
-      --startSegmentsLeft_;
+    // Started on the end of its stitch, the START tie-off's passes go back along it first: an
+    // odd number ends on the stitch's start, and the first move sews it once more.
+    if (startTieOffAsked_ && startSegmentsLeft_ > 0 && carriageAtTheEndOf(startedAt_)) {
+      startSegmentsLeft_ = startTieOffSegmentsFromTheEnd(SewParameters.tieOffs);
     }
   }
 
@@ -1306,12 +1309,13 @@ class SewingSoak {
                                static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
     if (!picked && !stoppedShort) return;
     // A resume with its START tie-off sews that first, over the same stitch, and the END
-    // tie-off after it (a double knot); but at the pattern's last stitch, unless nothing was
-    // sewn since the run went to its start, only the END tie-off's passes are sewn: they knot
-    // the seam's start and its end. Picked on a stitch of no length at k's end (a trim) the
-    // START tie-off moves nothing. An END tie-off the operator cut short is sewn whole from
-    // k's end, with no START tie-off before it.
-    const bool endTieOffOnly = k == lastStitch && !startedSinceTheStart_;
+    // tie-off after it (a double knot); but at the pattern's last stitch or a trim, unless
+    // nothing was sewn since the run went to its start, only the END tie-off's passes are
+    // sewn: they knot the seam's start and its end. Picked on a stitch of no length at k's end
+    // (a trim) the START tie-off moves nothing. An END tie-off the operator cut short is sewn
+    // whole from k's end, with no START tie-off before it.
+    const bool trimOrLast = k == lastStitch || sewStitchTable(k, 5) < 0;
+    const bool endTieOffOnly = trimOrLast && !startedSinceTheStart_;
     if (startTieOffAsked_ && !endTieOffOnly && !wholeAfterACut &&
         !(picked && noLengthAtTheEndOf(startedAt_, k))) {
       note("a START tie-off at the end of stitch " + std::to_string(k) + ", its END tie-off after it");
@@ -1864,6 +1868,7 @@ class SewingSoak {
 
   void awaitAnswer(int key, const std::string& action, bool stops) {
     SimMotorBoard& motor = machine_.motor();
+    if (awaited_) noteKeyBefore(*awaited_);
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cutsSeen_, machine_.display().bytesWaiting(),
                           -1,   stopsSent_, {}, stops};
@@ -1890,6 +1895,10 @@ class SewingSoak {
   // cut.
   void checkKeyAnswered(SimMotorBoard& motor) {
     countStops(motor);
+    if (keyBeforeBytes_ > 0 && machine_.display().bytesWaiting() < keyBeforeBytes_) {
+      lastKeyReadAt_ = tickCount();
+      keyBeforeBytes_ = 0;
+    }
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
     if (key.takenAt < 0 && machine_.display().bytesWaiting() < key.bytesWaiting) {
@@ -1897,13 +1906,14 @@ class SewingSoak {
     }
     const bool answered = shownSince_ > key.at || motor.moving() != key.moving ||
                           motor.headRunning() != key.headRunning || cutsSeen_ != key.cuts ||
-                          stopsSent_ != key.stops;
+                          stopsSent_ != key.stops || onePressMoreOfABurst(key);
     if (answered || !key.lateKind.empty()) noteWait(key);
     if (answered) {
       SoakReport::countWait(key.stopKey ? report_.stopKeyWaits : report_.otherKeyWaits,
                             tickCount() - readAt(key));
     }
     if (answered || !linkQuiet()) {
+      noteKeyBefore(key);
       awaited_.reset();
       return;
     }
@@ -1916,6 +1926,22 @@ class SewingSoak {
                                     : std::string("not read")) +
                   ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
                   currentProcedure);
+  }
+
+  // A key read within the burst's gap of the one before, under the footer that says the stop
+  // was taken: one more press of a burst of stops, which the program takes as the stop again
+  // (nothing acts), whatever its key; the footer that stands is its answer.
+  bool onePressMoreOfABurst(const AwaitedKey& key) const {
+    return lastKeyReadAt_ >= 0 && key.takenAt >= 0 &&
+           key.takenAt - lastKeyReadAt_ <= kStopBurstGapMs &&
+           trimmedText(machine_.display().screen().footer) == kStopBurstFooter;
+  }
+
+  // The key before the next one awaited: when it was read, or, answered (by the key before it)
+  // while still unread, its read is watched for.
+  void noteKeyBefore(const AwaitedKey& key) {
+    lastKeyReadAt_ = key.takenAt;
+    keyBeforeBytes_ = key.takenAt >= 0 ? 0 : key.bytesWaiting;
   }
 
   // When the program read the key, or, unread, when its poll was due.
@@ -2139,6 +2165,8 @@ class SewingSoak {
   std::int64_t shownSince_ = 0;
   std::int64_t lookBeforeKeyMs_ = 500;
   std::optional<AwaitedKey> awaited_;
+  std::int64_t lastKeyReadAt_ = -1;  // when the key before the one awaited was read
+  std::size_t keyBeforeBytes_ = 0;   // unread: the display cable's bytes up to its message
   // A stop key watched until the operator's next key: where the carriage stood at the key,
   // when it stood still with the head off (-1: not yet), and whether that came too late.
   struct WatchedStop {

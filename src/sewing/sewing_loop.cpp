@@ -874,7 +874,7 @@ bool tieOffInsideArea(const TieOffPoints& points, int passes) {
 
 bool tieOff(std::int32_t n, const std::string& kind) {
   const bool start = kind == "START";
-  const TieOffPoints points = tieOffPoints(n, start);
+  TieOffPoints points = tieOffPoints(n, start);
   const int passes = SewParameters.tieOffs;
   if (!tieOffInsideArea(points, passes)) {
     // Nothing is switched on or written; the caller stops the run, which says why.
@@ -890,6 +890,9 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     // The carriage stands on stitch n (at its start, or where a stop left it): the passes, and
     // then the loop's moves, go on from there without a pause.
     writer.restartAlong(n, n);
+    // Where a stop left the carriage on the stitch's end, a first pass there would only stitch
+    // in place with the head running: the passes go back along the stitch first.
+    if (lastSeenAt(points.odd)) std::swap(points.odd, points.even);
   } else if (!writer.open()) {
     writer.restartAlong(n, n);
   }

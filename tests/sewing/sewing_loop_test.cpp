@@ -1,4 +1,4 @@
-// The sewing loop on the simulated boards: tie-offs, the stop and where it resumes, the
+// The sewing loop on the simulated boards: tie-offs (from where the carriage stands), the stop and where it resumes, the
 // 8-series head's diagnosis, the resume ramp, trims, and whole runs stopped by key.
 
 #include "sewing_fixture.h"
@@ -28,13 +28,18 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
     const char* kind;
     std::int32_t length;   // of stitch 2, along X from (1100, 1000)
     bool firstOfSection;   // stitch 1 is a trim: stitch 2 starts a section
+    bool fromTheEnd = false;  // the carriage stands on stitch 2's end (where a stop left it)
   };
-  const Case cases[] = {{"START", 75, false}, {"START", 76, false}, {"END", 75, false},
-                        {"END", 76, false},   {"END", 75, true},    {"END", 76, true}};
+  const Case cases[] = {{"START", 75, false},      {"START", 76, false}, {"END", 75, false},
+                        {"END", 76, false},        {"END", 75, true},    {"END", 76, true},
+                        {"START", 76, false, true}};
   for (const Case& c : cases) {
     for (std::int16_t passes = 0; passes <= 5; ++passes) {
       SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.length) + " passes " +
-                   std::to_string(passes) + (c.firstOfSection ? " first" : ""));
+                   std::to_string(passes) + (c.firstOfSection ? " first" : "") +
+                   (c.fromTheEnd ? " from the end" : ""));
+      const bool start = std::string(c.kind) == "START";
+      if (start) motorsOnAndCarriageAt(c.fromTheEnd ? 1100 + c.length : 1100, 1000);
       const int speed1 = c.firstOfSection ? -8 : 8;
       fillTable({{1000, 1000, 1100, 1000, speed1, speed1},
                  {1100, 1000, 1100 + c.length, 1000, 8, 8},
@@ -43,12 +48,15 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
       machine->motor().clearLogs();
       tieOff(2, c.kind);
       runFor(100);
-      const bool start = std::string(c.kind) == "START";
       const std::string end = moveLine(1100 + c.length, 1000, "CC");
       const std::string begin = moveLine(1100, 1000, "CC");
       const std::string before = moveLine(1000, 1000, "CC");
-      const std::string odd = start ? end : (c.length <= 75 && !c.firstOfSection ? before : begin);
-      const std::string even = start ? begin : end;
+      // From the stitch's end a first pass there would stitch in place: they go back first.
+      const std::string startOdd = c.fromTheEnd ? begin : end;
+      const std::string startEven = c.fromTheEnd ? end : begin;
+      const std::string odd =
+          start ? startOdd : (c.length <= 75 && !c.firstOfSection ? before : begin);
+      const std::string even = start ? startEven : end;
       std::vector<std::string> expected;
       for (int p = 1; p <= passes; ++p) expected.push_back(p % 2 ? odd : even);
       EXPECT_EQ(motorCommands("MOVE"), expected);
