@@ -22,6 +22,7 @@
 #include "sewing/run_stop.h"
 #include "sewing/sewing_start.h"
 #include "sim/motor_timeline.h"
+#include "support/motors_let_go.h"
 #include "panel_fixture.h"
 
 namespace farnolia {
@@ -234,31 +235,9 @@ class MotionTestOnTheLink : public PanelDiagnostics {
     return lines;
   }
 
-  // Every MOTOR DISABLE the board took came with the carriage standing and the head off, the
-  // last after the last move, and no move the board held was dropped as they went off.
+  // The motors were let go only with the carriage standing (expectMotorsLetGoStanding).
   void expectLetGoStanding() {
-    std::int64_t lastEnd = -1;
-    for (const MotorTimeline::Move& move : timeline->moves()) lastEnd = std::max(lastEnd, move.end);
-    std::int64_t lastOff = -1;
-    for (const MotorTimeline::Frame& frame : timeline->frames()) {
-      if (frame.text.rfind("MD", 0) != 0) continue;
-      lastOff = frame.at;
-      for (const MotorTimeline::Move& move : timeline->moves()) {
-        EXPECT_FALSE(move.start < frame.at && frame.at < move.end)
-            << "the motors went off at " << frame.at << " with the carriage moving";
-      }
-      for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
-        EXPECT_FALSE(run.on < frame.at && (run.off == -1 || frame.at < run.off))
-            << "the motors went off at " << frame.at << " with the head running";
-      }
-    }
-    EXPECT_GE(lastOff, lastEnd) << "the motors did not go off after the last move";
-    const std::vector<std::string>& events = machine->motor().eventLog();
-    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) {
-      return e.find("motors disabled") != std::string::npos;
-    })) << "moves dropped as the motors went off";
-    EXPECT_FALSE(machine->motor().engaged());
-    EXPECT_FALSE(machine->motor().headRunning());
+    expectMotorsLetGoStanding(*timeline, machine->motor());
     EXPECT_FALSE(motorsEnabled);
   }
 

@@ -30,6 +30,7 @@
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
 #include "sim/motor_timeline.h"
+#include "support/motors_let_go.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -126,29 +127,9 @@ class SelfTestMoves : public PanelOnSim {
                        [&](const std::string& e) { return e.find(text) != std::string::npos; });
   }
 
-  // The motors went off (every MOTOR DISABLE the board took) only while the carriage stood
-  // and the head was off, the last time after the last move, and no move the board held was
-  // dropped as they did.
+  // The motors were let go only with the carriage standing (expectMotorsLetGoStanding).
   void expectLetGoStanding() {
-    std::int64_t lastEnd = -1;
-    for (const MotorTimeline::Move& move : timeline->moves()) lastEnd = std::max(lastEnd, move.end);
-    std::int64_t lastOff = -1;
-    for (const MotorTimeline::Frame& frame : timeline->frames()) {
-      if (frame.text.rfind("MD", 0) != 0) continue;
-      lastOff = frame.at;
-      for (const MotorTimeline::Move& move : timeline->moves()) {
-        EXPECT_FALSE(move.start < frame.at && frame.at < move.end)
-            << "the motors went off at " << frame.at << " with the carriage moving";
-      }
-      for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
-        EXPECT_FALSE(run.on < frame.at && (run.off == -1 || frame.at < run.off))
-            << "the motors went off at " << frame.at << " with the head running";
-      }
-    }
-    EXPECT_GE(lastOff, lastEnd) << "the motors did not go off after the last move";
-    EXPECT_FALSE(eventLogged("motors disabled")) << "moves dropped as the motors went off";
-    EXPECT_FALSE(machine->motor().engaged());
-    EXPECT_FALSE(machine->motor().headRunning());
+    expectMotorsLetGoStanding(*timeline, machine->motor());
   }
 
   // The head and the carriage after `askedAt`, from the board's record.
