@@ -240,14 +240,7 @@ TEST_F(StitchOutPreview, RowsOfLength0FromADrawingSewNothing) {
 
   ASSERT_EQ(with.size(), 84u);
   ASSERT_EQ(without.size(), 84u);
-  for (std::size_t k = 0; k < with.size(); ++k) {
-    SCOPED_TRACE(k + 1);
-    EXPECT_FALSE(with[k].x1 == with[k].x2 && with[k].y1 == with[k].y2);
-    EXPECT_EQ(with[k].x1, without[k].x1);
-    EXPECT_EQ(with[k].y1, without[k].y1);
-    EXPECT_EQ(with[k].x2, without[k].x2);
-    EXPECT_EQ(with[k].y2, without[k].y2);
-  }
+  expectTheSameStitchesWithoutRowsOfLength0(with, without);
 
   loadRows({{8, 3, 8, 3, 0}});
   ASSERT_TRUE(recomputeStitchPreview(8, 140));

@@ -135,6 +135,21 @@ inline void expectWholeStitches(const std::vector<HeldStitch>& stitches,
   EXPECT_NEAR(stitches.back().y2, vertices.back().y, kSame);
 }
 
+// A drawing with rows of length 0 sews what it sews without them: the same stitches, none of
+// length 0.
+inline void expectTheSameStitchesWithoutRowsOfLength0(const std::vector<HeldStitch>& with,
+                                                      const std::vector<HeldStitch>& without) {
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t k = 0; k < with.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_FALSE(with[k].x1 == with[k].x2 && with[k].y1 == with[k].y2);
+    EXPECT_EQ(with[k].x1, without[k].x1);
+    EXPECT_EQ(with[k].y1, without[k].y1);
+    EXPECT_EQ(with[k].x2, without[k].x2);
+    EXPECT_EQ(with[k].y2, without[k].y2);
+  }
+}
+
 // A level line from 0 of `thousandths` gets as many stitches as it holds stitch lengths, a rest
 // the thousandths cannot tell from the line's end going to the last: true where either the
 // line's end or every stitch length lies on whole thousandths, and no rest is of exactly half
