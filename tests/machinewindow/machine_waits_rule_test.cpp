@@ -151,7 +151,32 @@ bool allowedBy(const Wait& found, std::span<const AllowedWait> list) {
   return false;
 }
 
-bool allowed(const Wait& wait) { return allowedBy(wait, kAllowed); }
+// What `scan` finds in the sources under `folder` that `allowList` does not allow, a line each
+// ("file:line in function: code"); filesRead counts the files read.
+template <typename Scan>
+std::vector<std::string> unallowedIn(const fs::path& src, const fs::path& folder, Scan scan,
+                                     std::span<const AllowedWait> allowList,
+                                     std::size_t& filesRead) {
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    ++filesRead;
+    const std::string name = fs::relative(entry.path(), src).generic_string();
+    for (const Wait& hit : scan(entry.path(), name)) {
+      if (allowedBy(hit, allowList)) continue;
+      found.push_back(hit.file + ":" + std::to_string(hit.line) + " in " +
+                      (hit.function.empty() ? "?" : hit.function) + ": " + hit.text);
+    }
+  }
+  return found;
+}
+
+std::string listed(const std::vector<std::string>& found) {
+  std::string list;
+  for (const std::string& line : found) list += "\n  " + line;
+  return list;
+}
 
 TEST(MachineWaits, NoWaitInTheMachinesFoldersButTheOneThatReadsTheKeys) {
   const fs::path src = fs::path(FARNOLIA_SOURCE_DIR) / "src";
@@ -159,49 +184,26 @@ TEST(MachineWaits, NoWaitInTheMachinesFoldersButTheOneThatReadsTheKeys) {
   std::vector<std::string> found;
   for (const char* folder : kMachineFolders) {
     ASSERT_TRUE(fs::is_directory(src / folder)) << (src / folder);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src / folder)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext != ".cpp" && ext != ".h") continue;
-      ++filesRead;
-      const std::string name = fs::relative(entry.path(), src).generic_string();
-      for (const Wait& wait : waitsIn(entry.path(), name)) {
-        if (allowed(wait)) continue;
-        found.push_back(wait.file + ":" + std::to_string(wait.line) + " in " +
-                        (wait.function.empty() ? "?" : wait.function) + ": " + wait.text);
-      }
-    }
+    const std::vector<std::string> inFolder =
+        unallowedIn(src, src / folder, waitsIn, kAllowed, filesRead);
+    found.insert(found.end(), inFolder.begin(), inFolder.end());
   }
   EXPECT_GT(filesRead, 40u);
-  std::string list;
-  for (const std::string& line : found) list += "\n  " + line;
   EXPECT_TRUE(found.empty())
       << "waits that read no key (use waitUnlessStopped or waitReadingKeys of "
          "machinewindow/machine_busy.h, or machinePause in the link):"
-      << list;
+      << listed(found);
 }
 
 TEST(MachineMoves, NoMoveReachesTheMotorBoardButThroughTheWriter) {
   const fs::path src = fs::path(FARNOLIA_SOURCE_DIR) / "src";
   std::size_t filesRead = 0;
-  std::vector<std::string> found;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".cpp" && ext != ".h") continue;
-    ++filesRead;
-    const std::string name = fs::relative(entry.path(), src).generic_string();
-    for (const Wait& move : movesIn(entry.path(), name)) {
-      if (allowedBy(move, kAllowedMoves)) continue;
-      found.push_back(move.file + ":" + std::to_string(move.line) + " in " +
-                      (move.function.empty() ? "?" : move.function) + ": " + move.text);
-    }
-  }
+  const std::vector<std::string> found = unallowedIn(src, src, movesIn, kAllowedMoves, filesRead);
   EXPECT_GT(filesRead, 100u);
-  std::string list;
-  for (const std::string& line : found) list += "\n  " + line;
   EXPECT_TRUE(found.empty())
       << "moves written straight to the motor board (write them through the MoveWriter of "
          "sewing/move_writer.h, which checks the board's answers):"
-      << list;
+      << listed(found);
 }
 
 // The scan finds a move command in any spelling, and no other command.
