@@ -27,6 +27,18 @@ bool fitsThousandths(double inches) {
   return roundInto(inches * 1000.0, stored);
 }
 
+// A row shorter than half a thousandth is a point of the drawing (a vertex given twice, a
+// hair of a line), whether or not its two ends happen to round to one thousandth: it is held
+// as its start's point, and sews nothing. Were it held as the two thousandths its ends round
+// to, it would sew a stitch of a thousandth at a kept corner.
+bool isAPointOfTheDrawing(const FlatLine& line) {
+  return getLineLength(line.x1, line.y1, line.x2, line.y2) < 0.0005;
+}
+
+bool startsWhereItEnds(const FlatLine& before, const FlatLine& line) {
+  return before.x2 == line.x1 && before.y2 == line.y1;
+}
+
 }  // namespace
 
 // Zeroed storage: the pages of a large array are only touched as its entries are written.
@@ -84,10 +96,18 @@ StitchResult plotObject::loadArray(const FlatLineTable& table, std::int32_t n, d
     }
   }
   a_.count = 0;
+  bool heldAsAPoint = false;  // the row before: a point of the drawing, held at its start
   for (std::int32_t row = 1; row <= n; ++row) {
     const FlatLine& line = table(row);
+    // A row joined to such a point starts at it, so that the path stays joined; it is never
+    // made a point itself, so that a run of hairs cannot walk the path off the drawing.
+    const bool joinedToAPoint = heldAsAPoint && startsWhereItEnds(table(row - 1), line);
+    const double x1 = joinedToAPoint ? a_.entry(row - 1).x2() : line.x1;
+    const double y1 = joinedToAPoint ? a_.entry(row - 1).y2() : line.y1;
+    heldAsAPoint = !joinedToAPoint && isAPointOfTheDrawing(line);
     ++a_.count;
-    a_.entry(row).setSegment(line.x1, line.y1, line.x2, line.y2, line.colour);
+    a_.entry(row).setSegment(x1, y1, heldAsAPoint ? x1 : line.x2, heldAsAPoint ? y1 : line.y2,
+                             line.colour);
   }
   buildStitchSections(a_, a_.count);
   return stitchSuccess();
