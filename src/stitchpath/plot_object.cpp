@@ -1,6 +1,7 @@
 #include "stitchpath/plot_object.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,12 @@ bool fitsThousandths(double inches) {
 // as its start's point, and sews nothing. Were it held as the two thousandths its ends round
 // to, it would sew a stitch of a thousandth at a kept corner.
 bool isAPointOfTheDrawing(const FlatLine& line) {
-  return getLineLength(line.x1, line.y1, line.x2, line.y2) < 0.0005;
+  constexpr double kHalfAThousandth = 0.0005;
+  const double dx = line.x2 - line.x1;
+  const double dy = line.y2 - line.y1;
+  // All but the tiniest rows fail the first test, which needs no square root.
+  return std::fabs(dx) < kHalfAThousandth && std::fabs(dy) < kHalfAThousandth &&
+         dx * dx + dy * dy < kHalfAThousandth * kHalfAThousandth;
 }
 
 bool startsWhereItEnds(const FlatLine& before, const FlatLine& line) {
