@@ -2,7 +2,8 @@
 // profile and the hand-over in motor counts. The full table of 499,999 rows makes the maximum of
 // 500,000 stitches. Warm calls reuse one stitch path; first calls get a stitch path and a
 // hand-over table never used before, as the first job of a process does. The floor cuts the same
-// rows into as many stitches in one loop.
+// rows into as many stitches in one loop. Lines across the sewable area's edge (going out, coming
+// in, zigzags) are stitched one by one, counting those that leave a stitch of length 0.
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,11 @@
 #include <new>
 #include <vector>
 
+#include "../tests/stitchpath/edge_crossing_lines.h"
 #include "pattern/flat_lines.h"
 #include "stitchpath/plot_object.h"
 #include "stitchpath/sew_stitch_table.h"
+#include "support/bench_short.h"
 
 namespace {
 
@@ -152,10 +155,54 @@ void BM_StitchFloor(benchmark::State& state) {
   state.counters["stitches"] = count;
 }
 
+// Stitches one path across the area's edge; whether a stitch of length 0 (as stored) is among
+// its stitches, or -1 when the path was refused.
+int stitchAcrossTheEdge(plotObject& path, const CrossingPath& line) {
+  const auto rows = static_cast<std::int32_t>(line.vertices.size() / 2 - 1);
+  for (std::int32_t row = 1; row <= rows; ++row) {
+    const double* from = &line.vertices[static_cast<std::size_t>(row - 1) * 2];
+    flatLines(row) = {from[0], from[1], from[2], from[3], 0, 0};
+  }
+  path.setStitchesPerInch(line.perInch);
+  if (!path.loadArray(flatLines, rows, -100000).ok() || !path.stitcheTate("a").ok()) return -1;
+  const plotArray& stitches = *path.findArray("stitches");
+  for (std::int32_t i = 1; i <= stitches.count; ++i) {
+    const singleSegment& s = stitches.entry(i);
+    if (s.storedX1() == s.storedX2() && s.storedY1() == s.storedY2()) return 1;
+  }
+  return 0;
+}
+
+// 36,000 lines going out (0) and coming in (1), 9,000 zigzags (2) of five lines.
+void BM_StitchAcrossTheEdge(benchmark::State& state) {
+  const auto kind = static_cast<EdgeCrossing>(state.range(0));
+  const int lines = bench::fullOrShort(kind == EdgeCrossing::zigzag ? 9000 : 36000, 300);
+  setUpStitchPath(thePlotObject);
+  const CrossingArea& area = EdgeCrossingLines::area();
+  thePlotObject.loadArea(area.left, area.top, area.right, area.bottom);
+  int withALength0Stitch = 0;
+  for (auto _ : state) {
+    EdgeCrossingLines generator(78);
+    withALength0Stitch = 0;
+    for (int k = 0; k < lines; ++k) {
+      const int found = stitchAcrossTheEdge(thePlotObject, generator.next(kind));
+      if (found < 0) {
+        state.SkipWithError("the stitch path refused a line");
+        return;
+      }
+      withALength0Stitch += found;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  state.counters["lines"] = lines;
+  state.counters["with_a_stitch_of_length_0"] = withALength0Stitch;
+}
+
 // 499,999 rows make the maximum of 500,000 stitches; 5,000 rows a small job of 5,001; 31,250
 // rows a 16th of the maximum, for the growth.
 BENCHMARK(BM_StitchFlatTableAndHandOver)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StitchFirstCall)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StitchFloor)->Arg(499999)->Arg(31250)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StitchAcrossTheEdge)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

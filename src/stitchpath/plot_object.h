@@ -109,6 +109,9 @@ class plotObject {
   plotArray* findArray(std::string_view name);
 
   // Loads "a" from rows 1 .. n of a flat line table, then builds its sections and extents.
+  // A row shorter than half a thousandth is held as the point of its start (a row of length
+  // 0, which sews nothing), and the row after it, where it starts at that row's end, starts
+  // at that point too.
   // n below 1 empties "a" and keeps its sections. Refused, with nothing changed, when n is
   // above 500,000 or a coordinate cannot be stored. `flag` is not read.
   StitchResult loadArray(const FlatLineTable& table, std::int32_t n, double flag);
@@ -191,7 +194,8 @@ class plotObject {
   int clipSeg(int edge, double edgeValue, double x1, double y1, double x2, double y2,
               double& crossX, double& crossY);
 
-  // Appends the part of the stitch inside the sewable area to "stitches".
+  // Appends the part of the stitch inside the sewable area to "stitches", unless the store
+  // would hold it as one point (a stitch of length 0 once in thousandths).
   void clipThenAddToStitches(double x1, double y1, double x2, double y2, std::int32_t colour);
 
   // The edges cut since the last stitch generation or clipOK; clears them.
@@ -383,6 +387,7 @@ class plotObject {
   // The rest of a line, from its last whole stitch to its end, as a stitch of its own.
   void layLastStitch(const StitchLine& line, std::int32_t colour);
   void beginStitching();
+  // Appends a stitch to "stitches", unless the store would hold it as one point.
   void addStitch(double x1, double y1, double x2, double y2, std::int32_t colour);
 
   void buildDrawOrder(const plotArray& array);

@@ -134,13 +134,15 @@ void plotObject::stitchAlongLine(StitchLine& line) {
 }
 
 void plotObject::layLastStitch(const StitchLine& line, std::int32_t colour) {
-  // What is left of a line the store holds as one point is no stitch: the stitch before it
-  // already ends there (a line walked back onto its last stitch point, a spike of a hair).
-  if (kThousandthsStore.keepsAsOnePoint(line.x1, line.y1, line.x2, line.y2)) return;
   clipThenAddToStitches(line.x1, line.y1, line.x2, line.y2, colour);
 }
 
 void plotObject::addStitch(double x1, double y1, double x2, double y2, std::int32_t colour) {
+  // A stitch the store holds as one point is no stitch: the stitch before it already ends
+  // there, the one after starts there. So goes the rest of a line walked back onto its last
+  // stitch point or of a spike of a hair, and the piece of a stitch the area's edge leaves
+  // where its cut point lies on the edge or within half a thousandth of it.
+  if (kThousandthsStore.keepsAsOnePoint(x1, y1, x2, y2)) return;
   if (stitchesAdded_ >= kStitchArrayLastEntry) {
     stitchOverflow_ = true;
     return;
