@@ -793,9 +793,10 @@ namespace {
 // A key message of the display board is two bytes: the key byte (one bit for each of the eight
 // keys; 0, or several bits, is no key) and a 0 byte that ends it. Both cross the wire together
 // (two bytes take 80 us at 256000 baud), and the adapter's latency timer hands on within 16 ms
-// what has come: the second byte of a message comes within this of the first. A byte still
-// alone after it is stale, left behind by a fault on the cable (the rest of its message lost,
-// or held back that long), and is dropped: it is never the start of a later key.
+// what has come: the second byte of a message is readable some 17 ms after the first at the
+// latest, and this wait leaves a margin over that. A byte still alone after it is stale, left
+// behind by a fault on the cable (the rest of its message lost, or held back that long), and
+// is dropped: it is never the start of a later key.
 constexpr std::int64_t kRestOfKeyMessageMs = kRestOfRecordMs;
 constexpr std::uint8_t kKeyMessageEnd = 0;
 
