@@ -364,7 +364,8 @@ TEST_F(LinkOnSim, KeyPollHandsSingleKeysToThePanelAfterTheFrameUnderWay) {
 // damaged or doubled, a message held back part way, a record's rest lost. Whatever it left, a
 // clean key pressed after it acts as on a sound cable, soon after it or seconds later, in the
 // same read or in the next, and no key is made of the stray bytes. The struck key itself acts
-// only where its own message still came whole, its bytes within a message's time. The key
+// only where its own message still came whole, its bytes within a message's time (the second
+// byte is not the keys': a damaged one leaves the key as it was). The key
 // poll reads the keys (every 250 ms from the moment it is turned on); the presses come at their
 // times from then, a clean key 3 (key byte 4) or 5 (16) after the struck key 1 (1).
 TEST_F(LinkOnSim, ACleanKeyActsWhateverBytesACableFaultLeftBehind) {
@@ -399,8 +400,9 @@ TEST_F(LinkOnSim, ACleanKeyActsWhateverBytesACableFaultLeftBehind) {
       {"second byte lost, a key 1.5 s later", {{100, 1, secondLost}, {1600, 3, none}}, {"4"}},
       {"second byte lost, a key in the same read", {{100, 1, secondLost}, {120, 3, none}}, {"4"}},
       {"key byte damaged", {{100, 1, damaged(0)}, {1600, 3, none}}, {"4"}},
-      {"end byte damaged", {{100, 1, damaged(1)}, {1600, 3, none}}, {"4"}},
-      {"end byte damaged, a key in the same read", {{100, 1, damaged(1)}, {120, 3, none}}, {"4"}},
+      {"end byte damaged", {{100, 1, damaged(1)}, {1600, 3, none}}, {"1", "4"}},
+      {"end byte damaged, a key in the same read", {{100, 1, damaged(1)}, {120, 3, none}},
+       {"1", "4"}},
       {"key byte doubled", {{100, 1, doubled(0)}, {1600, 3, none}}, {"1", "4"}},
       {"end byte doubled", {{100, 1, doubled(1)}, {1600, 3, none}}, {"1", "4"}},
       {"end byte doubled, a key in the same read", {{100, 1, doubled(1)}, {120, 3, none}},
