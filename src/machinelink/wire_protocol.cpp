@@ -790,20 +790,106 @@ std::int16_t ReadPos() {
 
 namespace {
 
-// One key message of the display board: two bytes, or four where the first is 0 (the key in
-// the third). Keys pressed one soon after another wait as messages in a row: each is taken on
-// its own, the next left for the next read, so that none is lost behind the one before it
-// (a Stop pressed just after the key that starts a run).
-std::string readKeyMessage(FT_HANDLE handle, std::uint32_t waiting) {
-  std::array<std::uint8_t, 4> buffer{};
-  std::uint32_t got = 0;
-  FT_Read(handle, buffer.data(), 2, &got);
-  if (got == 2 && buffer[0] == 0 && waiting >= 4) {
-    std::uint32_t rest = 0;
-    FT_Read(handle, buffer.data() + 2, 2, &rest);
-    got += rest;
+// A key message of the display board is two bytes: the key byte (one bit for each of the eight
+// keys; 0 is no key) and a second byte the keys do not use, which the board sends as 0. Both
+// cross the wire together (two bytes take 80 us at 256000 baud), and the adapter's latency timer
+// hands on within 16 ms what has come: the second byte of a message is readable some 17 ms after
+// the first at the latest, and this wait leaves a margin over that. A byte still alone after it
+// is stale, left behind by a fault on the cable (the rest of its message lost, or held back that
+// long), and is dropped: it is never the start of a later key.
+constexpr std::int64_t kRestOfKeyMessageMs = kRestOfRecordMs;
+constexpr std::uint8_t kKeyMessageEnd = 0;
+
+// Whether a byte can begin a key message: one key's bit, or 0 for none. Any other value (several
+// bits, a damaged byte) is a stray.
+bool canBeKeyByte(std::uint8_t byte) { return byte == 0 || std::has_single_bit(byte); }
+
+// The type letters of the records the display board sends: its information records and the
+// answer to ATTEN, which begins with its model ("ZE2...").
+bool displayRecordTypeKnown(std::uint8_t type) {
+  static constexpr std::string_view kTypes = "SVDvdNZ";
+  return kTypes.find(static_cast<char>(type)) != std::string_view::npos;
+}
+
+// A byte of the display board read ahead to tell a stray from a message, and found to begin the
+// next message: the next read takes it first.
+std::optional<std::uint8_t>& displayByteReadAhead() {
+  static std::optional<std::uint8_t> byte;
+  return byte;
+}
+
+void keepDisplayByteForTheNextRead(std::uint8_t byte) { displayByteReadAhead() = byte; }
+
+// The next byte the display board sent, waited for up to withinMs; nothing when none came.
+std::optional<std::uint8_t> nextDisplayByte(std::int64_t withinMs) {
+  if (const std::optional<std::uint8_t> ahead = std::exchange(displayByteReadAhead(), {})) {
+    return ahead;
   }
-  return bytesText(buffer.data(), got);
+  const auto waiting = [] { return displayConnected() && getQueueStatus(displayIndex) > 0; };
+  if (!waiting() && (withinMs <= 0 || !waitOnTimer(4, withinMs, waiting))) return std::nullopt;
+  std::uint8_t byte = 0;
+  std::uint32_t got = 0;
+  if (FT_Read(displayHandle, &byte, 1, &got) != FT_OK || got != 1) return std::nullopt;
+  return byte;
+}
+
+// A record the display board sent while no record was asked for: its bytes are read and
+// dropped (their fields are no keys), the rest of it waited for as long as that of a motor
+// record. The bytes read.
+std::size_t dropUnaskedRecord(std::size_t alreadyRead) {
+  std::size_t read = alreadyRead;
+  while (read < kReplyRecordLength && nextDisplayByte(kRestOfRecordMs)) ++read;
+  return read;
+}
+
+struct KeyMessageRead {
+  std::size_t bytes = 0;                          // read from the board, strays included
+  std::optional<std::array<std::uint8_t, 2>> message;  // the key message found
+};
+
+// The next key message among the bytes waiting on the display board. Bytes a fault on the cable
+// left before it (a message's first or last byte lost, damaged or doubled) are strays: a byte that
+// cannot be a key byte is dropped, and so is one whose partner does not come within a message's
+// time. The second byte is not the keys': any value ends a message. Only where the bytes read
+// otherwise pair a key byte with a 0 that the board sends there, one place on (a stray before a
+// whole message), is the byte before them taken as the stray. Messages after the one found stay
+// for the next read, so that none is lost behind the one before it (a Stop pressed just after the
+// key that starts a run). Seventeen bytes or more, or a record's type letter where a key byte
+// stands, are a record no one asked for.
+KeyMessageRead readKeyMessage() {
+  KeyMessageRead read;
+  if (getQueueStatus(displayIndex) >= kReplyRecordLength) {
+    read.bytes = readRecord(displayHandle).size();
+    return read;
+  }
+  for (std::optional<std::uint8_t> first = nextDisplayByte(0); first;
+       first = nextDisplayByte(0)) {
+    ++read.bytes;
+    if (displayRecordTypeKnown(*first)) {
+      read.bytes = dropUnaskedRecord(read.bytes);
+      return read;
+    }
+    if (!canBeKeyByte(*first)) continue;
+    const std::optional<std::uint8_t> second = nextDisplayByte(kRestOfKeyMessageMs);
+    if (!second) return read;  // the key byte is stale: dropped
+    ++read.bytes;
+    std::array<std::uint8_t, 2> message{*first, *second};
+    if (*second != kKeyMessageEnd && std::has_single_bit(*second)) {
+      // A key byte then, one place on, the 0 the board sends: the byte before them is a stray.
+      if (const std::optional<std::uint8_t> third = nextDisplayByte(0)) {
+        if (*third == kKeyMessageEnd) {
+          ++read.bytes;
+          message = {*second, *third};
+        } else {
+          keepDisplayByteForTheNextRead(*third);  // it begins the next message
+        }
+      }
+    }
+    read.message = message;
+    // A message of no key is followed by the one that has it, when both wait.
+    if (message[0] != 0 || getQueueStatus(displayIndex) == 0) return read;
+  }
+  return read;
 }
 
 }  // namespace
@@ -813,39 +899,40 @@ std::int16_t ReadKey() {
     displayReplyDone = -1;
     return 0;
   }
-  std::string taken;
+  std::size_t taken = 0;
   bool keyPressed = false;
   {
     IoScope io(false);
-    const std::uint32_t wanted = expectDisplayRecord != 0 ? kReplyRecordLength : 2;
-    waitOnTimer(4, kDisplayReadMs, [wanted] {
-      return !displayConnected() || getQueueStatus(displayIndex) >= wanted;
+    const bool recordAsked = expectDisplayRecord != 0;
+    const std::uint32_t wanted = recordAsked ? kReplyRecordLength : 1;
+    waitOnTimer(4, kDisplayReadMs, [wanted, recordAsked] {
+      return !displayConnected() || (!recordAsked && displayByteReadAhead()) ||
+             getQueueStatus(displayIndex) >= wanted;
     });
     const std::uint32_t waiting = displayConnected() ? getQueueStatus(displayIndex) : 0;
-    if (waiting > 0) {
-      if (waiting >= kReplyRecordLength) {
-        taken = readRecord(displayHandle);
-      } else if (expectDisplayRecord == 0 && waiting % 2 == 0) {
-        taken = readKeyMessage(displayHandle, waiting);
-      } else {
-        taken = readAllBytes(displayHandle);
+    if (recordAsked) displayByteReadAhead().reset();  // a key's byte: no part of the record
+    if (waiting > 0 && recordAsked) {
+      const std::string record = waiting >= kReplyRecordLength ? readRecord(displayHandle)
+                                                               : readAllBytes(displayHandle);
+      taken = record.size();
+      if (!record.empty()) {
+        handleDisplayRecord(record);
+        expectDisplayRecord = 0;
       }
-      FT_ClrRts(displayHandle);
+    } else if (waiting > 0 || displayByteReadAhead()) {
+      const KeyMessageRead read = readKeyMessage();
+      taken = read.bytes;
+      if (read.message) {
+        keystate = std::to_string((*read.message)[0]);
+        keyPressed = decodeKeyMessage(*read.message) != 0;
+      }
     }
-    if (!taken.empty() && expectDisplayRecord != 0) {
-      handleDisplayRecord(taken);
-      expectDisplayRecord = 0;
-    } else if (taken.size() >= 2 && taken.size() < kReplyRecordLength) {
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(taken.data());
-      const std::uint8_t raw = bytes[0] == 0 && taken.size() >= 4 ? bytes[2] : bytes[0];
-      keystate = std::to_string(raw);
-      keyPressed = decodeKeyMessage({bytes, taken.size()}) != 0;
-    }
+    if (waiting > 0) FT_ClrRts(displayHandle);
   }
   displayReplyDone = -1;
   if (keyPressed) runSafely(ktInputHandler1);
   runDeferredWork();
-  return static_cast<std::int16_t>(taken.size());
+  return static_cast<std::int16_t>(std::min<std::size_t>(taken, 0x7FFF));
 }
 
 void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
@@ -910,8 +997,8 @@ void readMotorAnswers() {
 
 std::int16_t pollDisplay() {
   if (!displayConnected() || machineIoBusy()) return 0;
-  const std::uint32_t waiting = getQueueStatus(displayIndex);
-  if (waiting < 2) return static_cast<std::int16_t>(waiting);
+  // A byte waiting alone is read too: the rest of its message comes at once, or it is stale.
+  if (getQueueStatus(displayIndex) == 0 && !displayByteReadAhead()) return 0;
   return ReadKey();
 }
 

@@ -372,6 +372,14 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
     logEvent("sent byte " + std::to_string(faults_.corruptSentByte) + " damaged");
     faults_.corruptSentByte = -1;
   }
+  if (faults_.doubleSentByte >= 0 &&
+      static_cast<std::size_t>(faults_.doubleSentByte) < answer.size()) {
+    const auto at = static_cast<std::size_t>(faults_.doubleSentByte);
+    answer.insert(at, 1, answer[at]);
+    whole = false;
+    logEvent("sent byte " + std::to_string(faults_.doubleSentByte) + " doubled");
+    faults_.doubleSentByte = -1;
+  }
   std::int64_t readyAt =
       answerReadyAt(answer.size()) + std::max<std::int64_t>(0, faults_.sendDelayMs);
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);

@@ -31,6 +31,7 @@ struct SimFaults {
   bool silent = false;            // the board acts on frames but sends nothing
   int dropSentBytes = 0;          // the next n bytes the board sends are lost on the cable
   int corruptSentByte = -1;       // index, within the next answer, of a byte that arrives damaged
+  int doubleSentByte = -1;        // index, within the next answer, of a byte that arrives twice
   int corruptReceivedByte = -1;   // index, within the next frame, of a byte the board gets damaged
   int partialAnswerBytes = -1;    // the next answer stops after this many bytes
   int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...

@@ -360,6 +360,98 @@ TEST_F(LinkOnSim, KeyPollHandsSingleKeysToThePanelAfterTheFrameUnderWay) {
   EXPECT_EQ(expectDisplayRecord, 0);
 }
 
+// A fault on the display cable leaves bytes behind: a message's first or last byte lost,
+// damaged or doubled, a message held back part way, a record's rest lost. Whatever it left, a
+// clean key pressed after it acts as on a sound cable, soon after it or seconds later, in the
+// same read or in the next, and no key is made of the stray bytes. The struck key itself acts
+// only where its own message still came whole, its bytes within a message's time (the second
+// byte is not the keys': a damaged one leaves the key as it was). The key
+// poll reads the keys (every 250 ms from the moment it is turned on); the presses come at their
+// times from then, a clean key 3 (key byte 4) or 5 (16) after the struck key 1 (1).
+TEST_F(LinkOnSim, ACleanKeyActsWhateverBytesACableFaultLeftBehind) {
+  using Fault = std::function<void(SimFaults&)>;
+  struct Press {
+    std::int64_t atMs;
+    int key;  // 0: the display board answers DISPLAY VERSION, asked by no one
+    Fault fault;
+  };
+  const Fault none;
+  const Fault firstLost = [](SimFaults& f) { f.dropSentBytes = 1; };
+  const Fault secondLost = [](SimFaults& f) { f.partialAnswerBytes = 1; };
+  const auto damaged = [](int byte) { return [byte](SimFaults& f) { f.corruptSentByte = byte; }; };
+  const auto doubled = [](int byte) { return [byte](SimFaults& f) { f.doubleSentByte = byte; }; };
+  const auto split = [](std::int64_t delayMs) {
+    return [delayMs](SimFaults& f) {
+      f.splitAnswerAt = 1;
+      f.splitDelayMs = delayMs;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    std::vector<std::string> acted;
+  };
+  const Case cases[] = {
+      {"first byte lost, a key 1.5 s later", {{100, 1, firstLost}, {1600, 3, none}}, {"4"}},
+      {"first byte lost, a key 10 s later", {{100, 1, firstLost}, {10100, 3, none}}, {"4"}},
+      {"first byte lost, a key in the same read", {{100, 1, firstLost}, {120, 3, none}}, {"4"}},
+      {"first byte lost, a key within a message's time of the read that found it alone",
+       {{245, 1, firstLost}, {260, 3, none}}, {"4"}},
+      {"second byte lost, a key 1.5 s later", {{100, 1, secondLost}, {1600, 3, none}}, {"4"}},
+      {"second byte lost, a key in the same read", {{100, 1, secondLost}, {120, 3, none}}, {"4"}},
+      {"key byte damaged", {{100, 1, damaged(0)}, {1600, 3, none}}, {"4"}},
+      {"end byte damaged", {{100, 1, damaged(1)}, {1600, 3, none}}, {"1", "4"}},
+      {"end byte damaged, a key in the same read", {{100, 1, damaged(1)}, {120, 3, none}},
+       {"1", "4"}},
+      {"key byte doubled", {{100, 1, doubled(0)}, {1600, 3, none}}, {"1", "4"}},
+      {"end byte doubled", {{100, 1, doubled(1)}, {1600, 3, none}}, {"1", "4"}},
+      {"end byte doubled, a key in the same read", {{100, 1, doubled(1)}, {120, 3, none}},
+       {"1", "4"}},
+      {"message split across two reads within a message's time",
+       {{245, 1, split(10)}, {1600, 3, none}}, {"1", "4"}},
+      {"message split across two reads, its end 300 ms late",
+       {{100, 1, split(300)}, {1600, 3, none}}, {"4"}},
+      {"several stray bytes, then a key",
+       {{100, 1, firstLost}, {110, 2, damaged(1)}, {120, 4, secondLost}, {1600, 3, none}},
+       {"4"}},
+      {"several stray bytes and a key in one read",
+       {{100, 1, firstLost}, {110, 2, damaged(1)}, {120, 4, secondLost}, {130, 3, none}},
+       {"4"}},
+      {"a stray byte, then two keys in one read",
+       {{100, 1, firstLost}, {110, 3, none}, {120, 5, none}}, {"4", "16"}},
+      {"a record no one asked for, then a key", {{100, 0, none}, {1600, 3, none}}, {"4"}},
+      {"a record no one asked for, its last byte lost",
+       {{100, 0, [](SimFaults& f) { f.partialAnswerBytes = 16; }}, {1600, 3, none}}, {"4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connect();
+    std::vector<std::string> acted;
+    setFrontPanelHandlers({[&] { acted.push_back(keystate); }, {}, {}});
+    std::vector<std::unique_ptr<Timer>> presses;
+    for (const Press& press : c.presses) {
+      auto& timer = presses.emplace_back(std::make_unique<Timer>());
+      timer->setSingleShot(true);
+      timer->setInterval(press.atMs);
+      timer->onTick([this, press] {
+        if (press.fault) press.fault(machine->display().faults());
+        if (press.key == 0) {
+          sendDisplayCommand("DISPLAY VERSION");
+        } else {
+          machine->display().pressKey(press.key);
+        }
+      });
+      timer->setEnabled(true);
+    }
+    setKeyPollEnabled(true);
+    runFor(c.presses.back().atMs + 1000);
+    EXPECT_EQ(acted, c.acted);
+    EXPECT_EQ(getQueueStatus(displayIndex), 0u) << "bytes left waiting";
+    setKeyPollEnabled(false);
+    closeDevices();
+  }
+}
+
 // ---- Faults --------------------------------------------------------------------------------
 
 TEST_F(LinkOnSim, MotorFaultsStopTheFrameAndRaiseTheStopRequest) {

@@ -138,6 +138,48 @@ TEST_F(RunKeys, AStopLeftAskedWhileNothingRanDoesNotStopTheNextStart) {
   expectEveryStitchOnce();
 }
 
+// A stop pressed mid-row whose key byte the display cable lost leaves the byte that ends its
+// message alone on the board. The stop the operator presses next, 1.5 s or 10 s later, stops the
+// run as on a sound cable: the carriage stands within 0.5 s of it, on SEWING STOPPED. (The stop
+// the cable struck is what the program cannot tell.)
+TEST_F(RunKeys, AStopAfterOneTheDisplayCableStruckStopsTheRun) {
+  constexpr std::int64_t kStandWithinMs = 500;
+  for (const int model : {16, 22}) {
+    for (const std::int64_t laterMs : {1500, 10000}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", the stop " + std::to_string(laterMs) +
+                   " ms after the one struck");
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(1, 280)));
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(laterMs)));
+      std::int64_t struckAt = -1;
+      Timer struck;
+      struck.setInterval(1);
+      struck.onTick([&] {
+        if (struckAt >= 0 || sewnCount() < 10) return;
+        machine->display().faults().dropSentBytes = 1;
+        ASSERT_TRUE(machine->display().pressKey(3));
+        struckAt = tickCount();
+      });
+      struck.setEnabled(true);
+      const AfterTheMoment after = followFrom(
+          [&] { return struckAt >= 0 && tickCount() - struckAt >= laterMs; },
+          [&] { machine->display().pressKey(3); },
+          [&] {
+            ASSERT_TRUE(machine->display().pressKey(8));
+            runFor(1000);
+            runUntilIdle();
+          });
+      struck.setEnabled(false);
+      ASSERT_TRUE(after.came) << "the run ended before the stop";
+      EXPECT_LE(after.standstillMs, kStandWithinMs);
+      EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      EXPECT_LT(sewnCount(), static_cast<std::size_t>(lastStitch));
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 // How the run is brought to the moment of the key: started, or stopped and resumed.
 enum class Before { start, resume, resumeWithoutTieOff };
 

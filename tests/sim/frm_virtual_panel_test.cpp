@@ -154,7 +154,8 @@ TEST_F(VirtualPanelTest, QuittingEndsTheEventLoopWithThePanelOpen) {
   panel.show();
   QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
   bool stuck = false;
-  QTimer::singleShot(5000, [&stuck] {
+  // Bound to the window, so that it never fires into a later test once this one is over.
+  QTimer::singleShot(5000, &mainWindow, [&stuck] {
     stuck = true;
     QApplication::exit(1);
   });

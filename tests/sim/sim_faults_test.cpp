@@ -130,6 +130,11 @@ TEST_F(SimFaultsTest, EachInjectedFaultIsObservable) {
          ASSERT_TRUE(sendMotor(h, "ATI3"));
          EXPECT_EQ(readWaiting(h), static_cast<char>('K' ^ 0x55) + identity.substr(1));
        }},
+      {"doubled byte sent", [](SimFaults& f) { f.doubleSentByte = 3; },
+       [&](FT_HANDLE h) {
+         ASSERT_TRUE(sendMotor(h, "ATI3"));
+         EXPECT_EQ(readWaiting(h), identity.substr(0, 4) + identity.substr(3));
+       }},
       {"damaged byte received", [](SimFaults& f) { f.corruptReceivedByte = 1; },
        [&](FT_HANDLE h) {
          ASSERT_TRUE(sendMotor(h, "ATI3"));
