@@ -171,8 +171,8 @@ void waitReadingKeys(std::int64_t ms, bool sayAStopComes) {
 
 void installMachineWaits() {
   // The link's answer waits end on a stop asked meanwhile (waitMachineReply); its pauses are
-  // the head's own time (after SEW OFF, a stitch, a step of the cut): a
-  // stop is made only once it is over, and the panel says so at once.
+  // the head's own time (after SEW OFF, a stitch, a step of the cut): a stop is made only once
+  // it is over, and the panel says so at once.
   setMachineWaits({[](std::int64_t ms) { waitReadingKeys(ms, true); },
                    [] {
                      if (machineBusy()) pollStopKeys();

@@ -125,17 +125,18 @@ class StopInAnAnswerWait : public WholeRun {
            t.runFor(8000);
            ASSERT_EQ(currentScreen, kStoppedScreen);
            t.machine->motor().clearLogs();
-           t.resumePressed = true;
+           t.workBegun = true;
            t.press(7);
          },
-         [](T& t) { return t.resumePressed; }},
+         [](T& t) { return t.workBegun; }},
     };
   }
 
-  bool resumePressed = false;
+  // The key that begins the work is pressed (for waits armed from then on).
+  bool workBegun = false;
 
   void nextCase() {
-    resumePressed = false;
+    workBegun = false;
     closeDevices();
     TearDown();
     SetUp();
