@@ -69,22 +69,22 @@ void singleStitch() {
 void queryHead() {
   if (headModel() != 22) return;
   sendMotorCommand("QUERY");
-  waitHeadReply();
+  waitHeadReply('F');
 }
 
 void getTension() {
   sendMotorCommand("GET TENSION");
-  waitHeadReply();
+  waitHeadReply('T');
 }
 
 void bobbinLevel() {
   sendMotorCommand("BOBBIN LEVEL");
-  waitHeadReply();
+  waitHeadReply('G');
 }
 
 void pingCount() {
   sendMotorCommand("PING COUNT");
-  waitHeadReply();
+  waitHeadReply('P');
 }
 
 void cutThread(const std::function<void()>& whilePausing) {

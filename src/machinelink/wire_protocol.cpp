@@ -55,6 +55,8 @@ constexpr std::int64_t kFramePauseMs = 50;
 constexpr std::int64_t kMotorCtsReleaseMs = 50;
 constexpr std::int64_t kDisplayCtsReleaseMs = 20;
 constexpr std::int64_t kMotorReadRoundMs = 800;
+// A head's answer relayed by the motor board begins within this.
+constexpr std::int64_t kHeadReplyWaitMs = 3000;
 // With the head running a reply is waited for with the carriage possibly standing under it: a
 // record that has not come whole within this long was cut short on the cable.
 constexpr std::int64_t kMotorReadRoundWhileSewingMs = 250;
@@ -132,6 +134,58 @@ class MoveRefusalWatch {
   std::optional<std::uint32_t> ofMoves_;
 };
 
+// The answers owed to questions whose machine answer wait ended on a stop before anything of
+// the answer came: it may yet come, late on the cable, or never (lost). Until the wait given up
+// would have ended, a record of its type is taken for that question's answer, not for a later
+// question's. Unless the later one's own answer should have come by then: a record that came
+// as late after the later question as after the one given up, with nothing after it, was the
+// later one's, and the earlier answer was lost.
+class OwedAnswers {
+ public:
+  void owe(char type, std::int64_t askedAt, std::int64_t until) {
+    owed_.push_back({type, askedAt, until});
+  }
+  // A record of `type` read at `at`: whether it is taken for an owed answer.
+  bool takenAsOwed(char type, std::int64_t at) {
+    std::erase_if(owed_, [at](const Owed& owed) { return owed.until < at; });
+    const auto owed = std::find_if(owed_.begin(), owed_.end(),
+                                   [type](const Owed& entry) { return entry.type == type; });
+    if (owed == owed_.end()) return false;
+    taken_ = Taken{type, at, at - owed->askedAt, owed->until};
+    owed_.erase(owed);
+    ++takenCount_;
+    return true;
+  }
+  // Records taken for owed answers so far.
+  std::uint32_t taken() const { return takenCount_; }
+  // In the wait for the answer to a question of `type` written at askedAt, no answer counted
+  // yet: whether the record last taken for an owed answer, read after that question was
+  // written, was its answer after all (once).
+  bool ownAnswerTakenAsOwed(char type, std::int64_t askedAt, std::int64_t now) {
+    if (!taken_ || taken_->type != type || taken_->at < askedAt) return false;
+    const std::int64_t ownDueBy = askedAt + taken_->lateMs + kPromptReplyMs;
+    if (now <= std::min(ownDueBy, taken_->owedUntil)) return false;
+    taken_.reset();
+    return true;
+  }
+
+ private:
+  struct Owed {
+    char type = 0;
+    std::int64_t askedAt = 0;
+    std::int64_t until = 0;
+  };
+  struct Taken {
+    char type = 0;
+    std::int64_t at = 0;
+    std::int64_t lateMs = 0;
+    std::int64_t owedUntil = 0;
+  };
+  std::deque<Owed> owed_;
+  std::optional<Taken> taken_;
+  std::uint32_t takenCount_ = 0;
+};
+
 struct LinkState {
   std::unique_ptr<LinkTimers> timers;
   int ioDepth = 0;
@@ -151,6 +205,7 @@ struct LinkState {
   // While the answer to a question is read, a record cut short is that answer, lost.
   bool readingAnswer = false;
   MoveRefusalWatch moveRefusals;
+  OwedAnswers owedAnswers;
 };
 
 LinkState& link() {
@@ -685,7 +740,9 @@ void handleMotorRecord(const std::string& bytes) {
         break;
     }
   }
-  countReply(link().motorReplies, record.type);
+  if (!link().owedAnswers.takenAsOwed(static_cast<char>(record.type), tickCount())) {
+    countReply(link().motorReplies, record.type);
+  }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);
   }
@@ -935,15 +992,56 @@ std::int16_t ReadKey() {
   return static_cast<std::int16_t>(std::min<std::size_t>(taken, 0x7FFF));
 }
 
-void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
-  waitMotorReply(withinMs, answered, false);
+namespace {
+
+// One wait for a reply of the motor board (waitMotorReply, waitMachineReply): answerType 0 for
+// a wait that reads no key.
+struct ReplyWait {
+  const std::function<bool()>& answered;
+  char answerType = 0;
+  std::int64_t askedAt = 0;  // when the question's frame was written
+  std::int64_t from = 0;
+  // A stop asked before the wait is under way already (the wait is the stop's own, or its
+  // caller makes it next): only one asked meanwhile ends the wait.
+  bool stopAskedBefore = false;
+  bool stopped = false;
+  std::int64_t lookAt = 0;
+  bool machineWait() const { return answerType != 0; }
+};
+
+bool stopAskedOfTheMachine() {
+  return machineWaits().stopAsked && machineWaits().stopAsked();
 }
 
-void waitHeadReply() { waitMotorReply(3000, {}, true); }
+// One look of the wait: the keys read when due; whether it ends (stopped, the reply begun, or
+// the answer read by a read that ran in between).
+bool replyWaitEnds(ReplyWait& wait) {
+  if (wait.machineWait() && tickCount() >= wait.lookAt && machineWaits().lookAtKeys) {
+    // A key pressed meanwhile is read: a stop is seen while the board answers, as in any wait
+    // of the machine.
+    machineWaits().lookAtKeys();
+    wait.lookAt = tickCount() + kKeyLookWhileAnsweringMs;
+  }
+  // A stop ends it once the answer is later than a sound cable brings it: on a sound cable the
+  // answer is read, and the caller makes the stop as before.
+  wait.stopped = wait.machineWait() && !wait.stopAskedBefore &&
+                 tickCount() - wait.from >= kPromptReplyMs && stopAskedOfTheMachine();
+  if (!motorConnected() || getQueueStatus(motorIndex) > 1 || wait.stopped) return true;
+  if (!wait.answered) return false;
+  if (wait.answered()) return true;
+  if (!wait.machineWait() ||
+      !link().owedAnswers.ownAnswerTakenAsOwed(wait.answerType, wait.askedAt, tickCount())) {
+    return false;
+  }
+  // The record taken for the answer of a question given up on a stop was this one's.
+  countReply(link().motorReplies, static_cast<std::uint8_t>(wait.answerType));
+  return true;
+}
 
-void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered,
-                    bool lookAtKeys) {
-  if (!motorConnected() || machineIoBusy()) return;
+// Waits until a reply of the motor board begins to arrive (or answered()), then reads it.
+bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answered,
+                     char answerType) {
+  if (!motorConnected() || machineIoBusy()) return true;
   // However the wait ends, how late its reply came (or how long it was waited for) is noted.
   struct NoteHowLate {
     const std::function<bool()>& answered;
@@ -954,27 +1052,50 @@ void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered
   } noteHowLate{answered};
   // A read deferred behind the question's own frame (the key poll's) may have taken the answer
   // already: then there is nothing left to wait for.
-  if (answered && answered()) return;
-  ++link().motorReplyWaits;
-  // A key pressed meanwhile is read: a stop is seen while the head answers, as in any wait of
-  // the machine.
-  std::int64_t lookAt = tickCount();
-  waitOnClock(withinMs, [&answered, &lookAt, lookAtKeys] {
-    if (lookAtKeys && tickCount() >= lookAt && machineWaits().lookAtKeys) {
-      machineWaits().lookAtKeys();
-      lookAt = tickCount() + kKeyLookWhileAnsweringMs;
+  if (answered && answered()) return true;
+  ReplyWait wait{answered, answerType, lastMotorFrameWrittenAt(), tickCount()};
+  wait.stopAskedBefore = wait.machineWait() && stopAskedOfTheMachine();
+  // The read after the wait gives a reply that has not begun its own round more; the machine's
+  // wait gives it that time itself, the keys read throughout. With the head running it gets
+  // none: the carriage may stand under the head meanwhile.
+  const std::int64_t until =
+      wait.from + withinMs + (wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
+  while (true) {
+    ++link().motorReplyWaits;
+    waitOnClock(until - tickCount(), [&wait] { return replyWaitEnds(wait); });
+    --link().motorReplyWaits;
+    if (answered && answered() && getQueueStatus(motorIndex) == 0) return true;
+    if (motorConnected() && getQueueStatus(motorIndex) == 0) {
+      // Nothing of the answer came: it is owed to the question, should it come late.
+      if (wait.stopped) link().owedAnswers.owe(answerType, wait.askedAt, until);
+      // With the head running, or in the machine's wait (which gave it the read's time
+      // already), a reply that has not begun is not waited for any longer.
+      if (wait.stopped || wait.machineWait() || sewState == 1) return !wait.stopped;
     }
-    return !motorConnected() || getQueueStatus(motorIndex) > 1 || (answered && answered());
-  });
-  --link().motorReplyWaits;
-  if (answered && answered() && getQueueStatus(motorIndex) == 0) return;
-  // With the head running, a reply that has not begun within withinMs is not waited for any
-  // longer: the carriage may stand under the head meanwhile.
-  if (sewState == 1 && motorConnected() && getQueueStatus(motorIndex) == 0) return;
-  link().readingAnswer = true;
-  ReadPos();
-  link().readingAnswer = false;
+    const std::uint32_t owedTaken = link().owedAnswers.taken();
+    link().readingAnswer = true;
+    ReadPos();
+    link().readingAnswer = false;
+    // A record taken for the answer owed to a question given up on a stop is not this one's:
+    // its own is waited for on.
+    const bool ownToCome = wait.machineWait() && answered && !answered() && !wait.stopped &&
+                           link().owedAnswers.taken() != owedTaken && tickCount() < until;
+    if (!ownToCome) return !wait.stopped;
+  }
 }
+
+}  // namespace
+
+void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered) {
+  waitForTheReply(withinMs, answered, 0);
+}
+
+bool waitMachineReply(char answerType, std::int64_t withinMs,
+                      const std::function<bool()>& answered) {
+  return waitForTheReply(withinMs, answered, answerType);
+}
+
+bool waitHeadReply(char answerType) { return waitMachineReply(answerType, kHeadReplyWaitMs, {}); }
 
 void waitDisplayReply() {
   displayReplyDone = 0;

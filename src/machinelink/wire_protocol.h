@@ -107,15 +107,21 @@ std::int16_t ReadKey();
 // Waits (3 s, or withinMs) until a reply of the motor board begins to arrive, then reads it;
 // with the head running (sewState 1), a reply not begun by then is not waited for further.
 // answered: whether the reply asked for has been read already (by a read that ran in between),
-// which ends the wait at once.
+// which ends the wait at once. No key is read meanwhile (the boards' own questions).
 void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& answered = {});
-// waitMotorReply, with lookAtKeys the keys read meanwhile through the machine's wait.
-void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered,
-                    bool lookAtKeys);
-// The wait for a head's answer relayed by the motor board (its state, tension, bobbin, pings):
-// the keys are read meanwhile. (A position's answer is waited for between the readings of a
-// loop that reads the keys itself.)
-void waitHeadReply();
+// The machine's answer wait, for a question while the machine works: waitMotorReply, with the
+// keys read meanwhile through the machine's wait (MachineWaits), and ended by a stop asked
+// meanwhile (a key, a fault, a close) so that a reply lost or late on the cable never holds the
+// STOP back: false then, the answer not read. (A stop asked before the wait began leaves it
+// whole: the wait is then the stop's own, or its caller makes the stop next.) The answer may
+// still come: a record of answerType read while the wait given up would still have waited is
+// taken for that question's answer, not counted for a later question's (motorReplyCount), unless
+// the later one's own answer should have come by then.
+bool waitMachineReply(char answerType, std::int64_t withinMs,
+                      const std::function<bool()>& answered);
+// The wait for a head's answer of answerType relayed by the motor board (its state, tension,
+// bobbin, pings): the machine's answer wait.
+bool waitHeadReply(char answerType);
 void waitDisplayReply();
 void pollMotor();
 // Pumps events until the motor board has sent something or withinMs has passed (nothing is
@@ -145,6 +151,9 @@ struct MachineWaits {
   std::function<void(std::int64_t ms)> pause;
   // Reads a key waiting on the display board, if any (looked at through an answer wait).
   std::function<void()> lookAtKeys;
+  // Whether what works on the machine is asked to stop (nothing read): the machine's answer
+  // waits end on a stop asked meanwhile.
+  std::function<bool()> stopAsked;
 };
 void setMachineWaits(MachineWaits waits);
 // The installed pause (pauseWithEvents until one is installed).

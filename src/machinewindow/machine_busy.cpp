@@ -141,9 +141,11 @@ void pollStopKeys() {
   pollDisplay();
 }
 
+bool machineStopAsked() { return faultFlag == 1 || stopRequested; }
+
 bool carriageStopAsked() {
   pollStopKeys();
-  return faultFlag == 1 || stopRequested;
+  return machineStopAsked();
 }
 
 bool waitUnlessStopped(std::int64_t ms) {
@@ -168,11 +170,14 @@ void waitReadingKeys(std::int64_t ms, bool sayAStopComes) {
 }
 
 void installMachineWaits() {
-  // The link's pauses are the head's own time (after SEW OFF, a stitch, a step of the cut): a
-  // stop is made only once it is over, and the panel says so at once.
-  setMachineWaits({[](std::int64_t ms) { waitReadingKeys(ms, true); }, [] {
+  // The link's answer waits end on a stop asked meanwhile (waitMachineReply); its pauses are
+  // the head's own time (after SEW OFF, a stitch, a step of the cut): a stop is made only once
+  // it is over, and the panel says so at once.
+  setMachineWaits({[](std::int64_t ms) { waitReadingKeys(ms, true); },
+                   [] {
                      if (machineBusy()) pollStopKeys();
-                   }});
+                   },
+                   machineStopAsked});
 }
 
 }  // namespace farnolia

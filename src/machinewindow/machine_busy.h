@@ -61,6 +61,8 @@ void showTheDisplayGoingOff();
 // a key only stops the carriage. Then answers whether a stop was asked (the stop key of the
 // run, a fault of the link, or requestMachineStop).
 bool carriageStopAsked();
+// Whether a stop is asked (as carriageStopAsked answers), without reading a key.
+bool machineStopAsked();
 // Reads a waiting key as carriageStopAsked does, without answering (for waits that go on until
 // the carriage stands anyway). Where the work under way has its own rule for the keys (kept for
 // after it, or each one its stop: KeysOnlyStopScope), the key follows that rule.
@@ -71,7 +73,8 @@ void pollStopKeys();
 // wait of the link for a board's answer (installMachineWaits): the keys are read meanwhile, every
 // kKeyLookMs (kKeyLookWhileWaitingOnMs in a wait a stop does not end), as pollStopKeys reads
 // them, and the windows stay live. A bare sleep or pause in the machine's folders would be a wait
-// in which a stop is not seen (a test holds to this).
+// in which a stop is not seen (a test holds to this). A wait for an answer ends on a stop asked
+// meanwhile: an answer lost on the cable never holds the STOP back.
 inline constexpr std::int64_t kKeyLookMs = 10;
 inline constexpr std::int64_t kKeyLookWhileWaitingOnMs = 50;
 // Waits ms on the clock, reading keys; false as soon as a stop is asked (the rest of the wait

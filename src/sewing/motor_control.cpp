@@ -48,9 +48,10 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
     sendMotorCommand("SEND");
   }
   // The keys are read while the board answers: a resume or a jog reads the carriage several
-  // times in a row before anything moves, and a stop pressed meanwhile is seen at once.
-  waitMotorReply(
-      replyWaitMs, [replyType, before] { return motorReplyCount(replyType) != before; }, true);
+  // times in a row before anything moves, and a stop pressed meanwhile is seen at once and
+  // ends the wait (no fresh reply then).
+  waitMachineReply(replyType, replyWaitMs,
+                   [replyType, before] { return motorReplyCount(replyType) != before; });
   const bool fresh = motorReplyCount(replyType) != before;
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;

@@ -440,7 +440,9 @@ bool MoveWriter::ask() {
   // The answer came after every refusal of the frames before the question.
   if (fresh) unconfirmedFrameAt_ = -1;
   if (linkFaultSince()) return fail(WriterFault::refused);
-  if (!fresh) return fail(WriterFault::noAnswer);
+  // A stop asked while the board was asked ends the wait for its answer: the stop, not the
+  // answer left out, is why the writing ends.
+  if (!fresh) return fail(machineStopAsked() ? WriterFault::stopAsked : WriterFault::noAnswer);
   if (limitFlagsSet()) return fail(WriterFault::onLimitSwitch);
   return checkAnswer(at);
 }

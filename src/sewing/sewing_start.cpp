@@ -76,7 +76,8 @@ void pingUntilAnswered() {
   while (true) {
     pingCountValue = 0;
     pingCount();
-    if (pingCountValue != 0) return;
+    // A stop asked while the head was asked ends the wait: the head is not asked again.
+    if (pingCountValue != 0 || machineStopAsked()) return;
     const int answer = showMessageBox(
         "Sewing Machine not responding.  Are the cables connected properly and the Sewing "
         "Machine turned on?",
@@ -213,6 +214,12 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
     if (refused()) return CarriageWait::refused;
+    // A stop asked while the board was asked ends the wait for its answer: the carriage is
+    // stopped at once, whatever that answer (lost or late on the cable) would have said.
+    if (!answered && machineStopAsked()) {
+      haltCarriage();
+      return CarriageWait::stopAsked;
+    }
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
@@ -352,6 +359,12 @@ const char* jogFailureFooter(JogFailure failure) {
 
 // Notes and shows why the jog failed; answers false.
 bool failJog(JogFailure failure) {
+  // A reading a stop cut short (a key pressed while an answer was late on the cable) tells of
+  // no fault: the jog stops as on its way.
+  if (failure == JogFailure::noCarriageReply && machineStopAsked()) {
+    jogFailure = JogFailure::stopped;
+    return stopJogWhereItStands();
+  }
   jogFailure = failure;
   // The board did not do what engaged motors do: the next jog checks the counters against the
   // encoders and sends ENGAGE again.

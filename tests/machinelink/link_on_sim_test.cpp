@@ -714,6 +714,66 @@ TEST_F(LinkOnSim, RepliesLateOnTheCableHaveSewOffSentTwice) {
   }
 }
 
+// A stop asked while the machine's answer wait runs ends it once the answer is later than a
+// sound cable brings it, the answer not read; one asked before the wait leaves it whole. An
+// answer that comes after the stop, late on the cable, is its own question's, never taken for
+// the answer to the next question; and where it was lost, the next question's own answer is
+// not held back waiting for it.
+TEST_F(LinkOnSim, AStopEndsTheAnswerWaitAndALateAnswerIsNotTakenForTheNext) {
+  struct Case {
+    const char* what;
+    int droppedBytes;
+    std::int64_t lateMs;
+    std::int64_t nextWithinMs;  // the next question answered within this
+  };
+  const Case cases[] = {
+      {"answer lost", 17, 0, 300},
+      {"answer 400 ms late", 0, 400, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimMachineOptions options;
+    options.linkTiming = SimLinkTiming::worstCase();
+    connect(options);
+    bool stop = false;
+    setMachineWaits({{}, {}, [&stop] { return stop; }});
+    const auto askWhereTheCarriageIs = [] {
+      const std::uint32_t before = motorReplyCount('M');
+      askMotorBoard("REPORT MOTOR POSITION");
+      return waitMachineReply('M', 3000, [before] { return motorReplyCount('M') != before; });
+    };
+    // A stop asked before the wait: the answer is read.
+    stop = true;
+    EXPECT_TRUE(askWhereTheCarriageIs());
+    stop = false;
+    SimFaults& faults = machine->motor().faults();
+    faults.dropSentBytes = c.droppedBytes;
+    faults.sendDelayMs = c.lateMs;
+    Timer stopKey;
+    stopKey.setSingleShot(true);
+    stopKey.setInterval(80);
+    stopKey.onTick([&stop] { stop = true; });
+    stopKey.setEnabled(true);
+    const std::int64_t askedAt = tickCount();
+    EXPECT_FALSE(askWhereTheCarriageIs());
+    EXPECT_LE(tickCount() - askedAt, 130);
+    stop = false;
+    // The carriage's counters set anew: the next answer tells them.
+    sendMotorCommand("Set Motor", "1234", "5678");
+    sendMotorCommand("Send");
+    const std::int64_t nextAskedAt = tickCount();
+    EXPECT_TRUE(askWhereTheCarriageIs());
+    EXPECT_LE(tickCount() - nextAskedAt, c.nextWithinMs);
+    double x = 0, y = 0;
+    EXPECT_TRUE(lastMotorPosition(x, y));
+    EXPECT_EQ(x, 1234);
+    EXPECT_EQ(y, 5678);
+    faults = {};
+    setMachineWaits({});
+    closeDevices();
+  }
+}
+
 TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   connect();
   getTension();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <span>
@@ -25,40 +26,52 @@ struct AllowedWait {
   const char* file;      // under src/
   const char* function;  // the function holding the wait; "*" for the whole file
   const char* why;
+  // The test that presses a key in the wait while the machine works, and holds that the stop
+  // comes all the same ("Suite.Name"); null where the machine does not work meanwhile.
+  const char* keyPressedIn = nullptr;
 };
 
 constexpr AllowedWait kAllowed[] = {
-    {"machinewindow/machine_busy.cpp", "*", "the one wait itself"},
+    {"machinewindow/machine_busy.cpp", "*", "the one wait itself",
+     "StopWhileWorking.StopKeyAndEveryCloseStopTheCarriageAtOnce"},
     {"machinelink/wire_protocol.cpp", "machinePause",
-     "the link's pause until the machine's wait is installed (the link alone, before the panel)"},
+     "the link's pause until the machine's wait is installed (the link alone, before the "
+     "panel); installed, it is the machine's wait through the head's own time (SEW OFF, a "
+     "stitch, the cut), the carriage standing",
+     "StopBurstOnTheLink.ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAfterAPauseActs"},
     {"machinelink/wire_protocol.cpp", "waitOnTimer",
-     "a frame's handshake with the board, milliseconds on a working cable"},
+     "a frame's handshake with the board, milliseconds on a working cable; a key pressed "
+     "meanwhile is read as the frame ends",
+     "StopWhileWorking.StopKeyAndEveryCloseStopTheCarriageAtOnce"},
     {"machinelink/wire_protocol.cpp", "waitOnClock",
      "the answer waits: where the machine works the head's and the carriage's answers read the "
-     "keys through the installed wait"},
-    {"machinelink/usb_boards.cpp", "askIdentity", "opening the boards"},
-    {"machinelink/usb_boards.cpp", "fullStart", "opening the boards"},
+     "keys through the installed wait and end on a stop asked meanwhile, the answer lost, late "
+     "or damaged on the cable (waitMachineReply); the others are milliseconds (the transmit "
+     "queue, a refusal's latency) or the boards' own questions, the machine at rest",
+     "StopInAnAnswerWait.TheStopReachesTheBoardWithinHalfASecondWhateverTheAnswerDoes"},
+    {"machinelink/usb_boards.cpp", "askIdentity", "opening the boards", nullptr},
+    {"machinelink/usb_boards.cpp", "fullStart", "opening the boards", nullptr},
     {"machinelink/usb_boards.cpp", "reconnectBoards",
-     "reconnecting the boards: the run is asked to stop and the key poll is off"},
-    {"machinelink/frm_fw_loader.cpp", "*", "loading firmware: the machine does not work"},
-    {"machinelink/bootloader_download.cpp", "*", "loading firmware: the machine does not work"},
+     "reconnecting the boards: the run is asked to stop and the key poll is off", nullptr},
+    {"machinelink/frm_fw_loader.cpp", "*", "loading firmware: the machine does not work", nullptr},
+    {"machinelink/bootloader_download.cpp", "*", "loading firmware: the machine does not work", nullptr},
     {"machinewindow/frm_kestrava.cpp", "frmKestrava::headAnswersPings",
-     "before the remote display starts or as it is left: no key of the panel is read"},
+     "before the remote display starts or as it is left: no key of the panel is read", nullptr},
     {"machinewindow/frm_kestrava.cpp", "frmKestrava::readyTheEightSeriesHead",
-     "before the panel's first screen: no key of the panel is read yet"},
+     "before the panel's first screen: no key of the panel is read yet", nullptr},
     {"machinewindow/frm_kestrava.cpp", "frmKestrava::stopRemoteDisplay",
-     "leaving the remote display: the machine stands, and a key only asks it to stop"},
+     "leaving the remote display: the machine stands, and a key only asks it to stop", nullptr},
     {"sewing/calibration.cpp", "exitFrontPanel",
-     "leaving the remote display from its menu: the machine stands and its keys go off"},
+     "leaving the remote display from its menu: the machine stands and its keys go off", nullptr},
 };
 
 // Every move reaches the motor board through the move writer, which checks the board's answers
 // (sewing/move_writer.h). The moves written elsewhere, each with the reason.
 constexpr AllowedWait kAllowedMoves[] = {
-    {"sewing/move_writer.cpp", "MoveWriter::move", "the writer itself"},
+    {"sewing/move_writer.cpp", "MoveWriter::move", "the writer itself", nullptr},
     {"machinelink/usb_boards.cpp", "fullStart",
      "opening the boards: the move that tells the encoders' scale, before any run (the writer, "
-     "a layer above the link, checks its answers against that scale)"},
+     "a layer above the link, checks its answers against that scale)", nullptr},
 };
 
 // The folders of the machine: what runs while it works.
@@ -193,6 +206,30 @@ TEST(MachineWaits, NoWaitInTheMachinesFoldersButTheOneThatReadsTheKeys) {
       << "waits that read no key (use waitUnlessStopped or waitReadingKeys of "
          "machinewindow/machine_busy.h, or machinePause in the link):"
       << listed(found);
+}
+
+// A wait the scan allows while the machine works is no wait a stop waits behind: a test presses
+// a key in it. Each one named is a test of the tests' sources.
+TEST(MachineWaits, AKeyIsPressedInEveryAllowedWaitWhileTheMachineWorks) {
+  const fs::path tests = fs::path(FARNOLIA_SOURCE_DIR) / "tests";
+  std::string sources;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tests)) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    sources.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  int named = 0;
+  for (const AllowedWait& wait : kAllowed) {
+    if (wait.keyPressedIn == nullptr) continue;
+    ++named;
+    const std::string name = wait.keyPressedIn;
+    const std::size_t dot = name.find('.');
+    ASSERT_NE(dot, std::string::npos) << name;
+    const std::string declared = name.substr(0, dot) + ", " + name.substr(dot + 1) + ")";
+    EXPECT_NE(sources.find(declared), std::string::npos)
+        << wait.file << " " << wait.function << ": no test " << name;
+  }
+  EXPECT_GE(named, 4);
 }
 
 TEST(MachineMoves, NoMoveReachesTheMotorBoardButThroughTheWriter) {
