@@ -57,7 +57,9 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
   }
   if (isPkHead()) pkGo();
   stopOnTheEndTieOff.reset();
-  runWriter().restart(stop.x, stop.y);
+  // The passes follow stitch n, as they do in the loop: a stop on them, however often they are
+  // resumed, is placed on the pass the carriage stands on.
+  runWriter().restart(stop.x, stop.y, n);
   if (finishTheSectionsMoves(n, n, n, stop.pass) == kLoopStopped) {
     // Stopped for a fault before the carriage left its place (a frame refused as the passes
     // began): nothing more was sewn, and the next resume goes on from there the same way.
