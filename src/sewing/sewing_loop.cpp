@@ -988,17 +988,20 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   const TieOffPoints points = tieOffPoints(i, false);
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
   const std::size_t passesFrom = writer.movesSoFar();
+  // A stop the writer met while it wrote the passes (the last of them are written by the flush,
+  // after a question whose wait reads the keys) may leave the carriage on those already written.
+  const auto stopWhileWritten = [&] {
+    const std::int32_t stopped = stopForTheWriter(i, first);
+    if (writer.fault() == WriterFault::stopAsked) {
+      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
+    }
+    return stopped;
+  };
   for (int pass = firstPass; chain && pass <= passes; ++pass) {
     const CountPoint& point = pass % 2 ? points.odd : points.even;
-    if (!writer.move(point.first, point.second, "C", "C")) {
-      const std::int32_t stopped = stopForTheWriter(i, first);
-      if (writer.fault() == WriterFault::stopAsked) {
-        noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
-      }
-      return stopped;
-    }
+    if (!writer.move(point.first, point.second, "C", "C")) return stopWhileWritten();
   }
-  if (!writer.flush()) return stopForTheWriter(i, first);
+  if (!writer.flush()) return stopWhileWritten();
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
     const std::int64_t haltedAt = carriageHaltedAt();

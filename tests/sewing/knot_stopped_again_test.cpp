@@ -17,15 +17,17 @@ namespace farnolia {
 namespace {
 
 // Where a later stop comes, counted from the resume before it: part way along the rest of the
-// pass the resume began on, mid-way along the pass after it, or just past the turn between
-// them.
-enum class Moment { restOfThePass, midNextPass, atTheTurn };
+// pass the resume began on, mid-way along the pass after it, just past the turn between them,
+// or as the resume's first frame of passes reaches the board (while the rest of them wait to be
+// written).
+enum class Moment { restOfThePass, midNextPass, atTheTurn, asTheFirstFrameGoes };
 
 const char* momentName(Moment m) {
   switch (m) {
     case Moment::restOfThePass: return "on the rest of the pass";
     case Moment::midNextPass: return "mid-way along the next pass";
     case Moment::atTheTurn: return "at the turn into the next pass";
+    case Moment::asTheFirstFrameGoes: return "as the first frame of passes goes";
   }
   return "";
 }
@@ -121,19 +123,22 @@ class KnotStoppedAgain : public WholeRun {
   }
 };
 
-// Heads 16 and 22, 3 passes, at a trim and at the pattern's end: the section's last stitch is
-// short (40 counts) and slanted (6 counts across), so its END tie-off's passes run back to the
-// start of the stitch before, on a line that lies on neither stitch. A stop on the passes,
-// Resume, and a stop again (twice for some) on the rest of the pass the resume began on, mid-way
-// along the next, or just past the turn into it; once with the carriage pushed by hand near the
-// last stitch's end after the first stop, and the first resume from that end, chosen by Nearest
-// Stitch, with Resume No Tie Off (the whole knot sewn from there). Each stop
-// shows no fault, and the last Resume sews on from where the last stop left the carriage: the
-// rest of its pass and the passes after it, every pass of the knot sewn once in all, nothing of
-// the section's stitches sewn again, every place cut once.
+// Heads 16 and 22, 3 passes (5 for a stop as the resume's first frame of passes goes, the rest of
+// them still to write), at a trim and at the pattern's end: the section's last stitch is short (40
+// counts) and slanted (6 counts across), so its END tie-off's passes run back to the start of the
+// stitch before, on a line that lies on neither stitch. A stop on the passes, Resume, and a stop
+// again (twice for some) on the rest of the pass the resume began on, mid-way along the next, or
+// just past the turn into it; once with the carriage pushed by hand near the last stitch's end
+// after the first stop, and the first resume from that end, chosen by Nearest Stitch, with Resume
+// No Tie Off (the whole knot sewn from there). Each stop shows no fault, and the last Resume sews
+// on from where the last stop left the carriage: the rest of its pass and the passes after it,
+// every pass of the knot sewn once in all (where the stop came before the carriage was read on the
+// resumed passes, near a turn, the stretch around it may be sewn twice), nothing of the section's
+// stitches sewn again, every place cut once.
 TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
   struct Case {
     int model;
+    int passes;
     int row;        // the section whose end the stops come at (row 1: the pattern's end)
     int firstPass;  // the pass the first stop comes on, mid-way
     // The carriage then pushed by hand near the last stitch's end, and the first resume from
@@ -142,20 +147,22 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     std::vector<Moment> later;  // the stops after each resume
   };
   const std::vector<Case> cases = {
-      {16, 0, 1, false, {Moment::restOfThePass}},
-      {16, 1, 1, false, {Moment::midNextPass}},
-      {16, 0, 1, false, {Moment::atTheTurn}},
-      {16, 1, 2, false, {Moment::restOfThePass, Moment::restOfThePass}},
-      {16, 0, 1, true, {Moment::restOfThePass}},
-      {22, 1, 1, false, {Moment::restOfThePass}},
-      {22, 0, 2, false, {Moment::midNextPass}},
-      {22, 1, 1, false, {Moment::atTheTurn, Moment::midNextPass}},
-      {22, 1, 1, true, {Moment::restOfThePass}},
+      {16, 3, 0, 1, false, {Moment::restOfThePass}},
+      {16, 3, 1, 1, false, {Moment::midNextPass}},
+      {16, 3, 0, 1, false, {Moment::atTheTurn}},
+      {16, 3, 1, 2, false, {Moment::restOfThePass, Moment::restOfThePass}},
+      {16, 3, 0, 1, true, {Moment::restOfThePass}},
+      {16, 5, 0, 1, false, {Moment::asTheFirstFrameGoes}},
+      {22, 3, 1, 1, false, {Moment::restOfThePass}},
+      {22, 3, 0, 2, false, {Moment::midNextPass}},
+      {22, 3, 1, 1, false, {Moment::atTheTurn, Moment::midNextPass}},
+      {22, 3, 1, 1, true, {Moment::restOfThePass}},
+      {22, 5, 0, 1, false, {Moment::asTheFirstFrameGoes}},
   };
-  constexpr int kPasses = 3;
   constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
   for (const Case& c : cases) {
-    std::string what = "head " + std::to_string(c.model) + ", row " + std::to_string(c.row) +
+    std::string what = "head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                       " passes, row " + std::to_string(c.row) +
                        ", first stop on pass " + std::to_string(c.firstPass);
     if (c.nearestStitch) what += ", Nearest Stitch and Resume No Tie Off";
     for (Moment m : c.later) what += std::string(", then ") + momentName(m);
@@ -166,7 +173,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
       rows[end].y2 = rows[end].y1 + kAcross;
     }
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    SewParameters.tieOffs = kPasses;
+    SewParameters.tieOffs = c.passes;
     machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
     const std::int32_t n = 20 * c.row + 20;  // the section's last stitch
     const TestStitch& last = rows[static_cast<std::size_t>(n - 1)];
@@ -208,9 +215,13 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     }
     for (Moment later : c.later) {
       const std::size_t resumedFrom = sewn.size();
+      const std::size_t movesBefore = motorCommands("MOVE").size();
       const Point from = stoppedAt;
       const Point turn = passEnd(pass);
       ASSERT_NO_FATAL_FAILURE(resumeAndStopOnce(resumeKey, [&] {
+        if (later == Moment::asTheFirstFrameGoes) {
+          return motorCommands("MOVE").size() > movesBefore;
+        }
         if (!machine->motor().moving() || !machine->motor().headRunning()) return false;
         const std::size_t pieces = sewn.size() - resumedFrom;
         const Point at = carriage();
@@ -221,13 +232,15 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
             return pieces == 1 && midWay();
           case Moment::atTheTurn:
             return pieces == 1 && std::abs(at.x - turn.x) <= 15;
+          case Moment::asTheFirstFrameGoes:
+            break;
         }
         return false;
       }));
       expectNoFaultFooter();
+      // (A stop before the carriage set off leaves it where it stood.)
       const std::vector<Piece> pieces = passesSewnSince(resumedFrom);
-      ASSERT_FALSE(pieces.empty());
-      pass += static_cast<int>(pieces.size()) - 1;
+      if (!pieces.empty()) pass += static_cast<int>(pieces.size()) - 1;
       stoppedAt = carriage();
       resumeKey = 7;
     }
@@ -246,8 +259,13 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     }
     const Point end = passEnd(pass);
     const double left = std::hypot(end.x - stoppedAt.x, end.y - stoppedAt.y) +
-                        (kPasses - pass) * passLength();
-    EXPECT_NEAR(along, left, 2.0) << "stood on pass " << pass;
+                        (c.passes - pass) * passLength();
+    // A stop before any reading of the carriage on the resumed passes cannot tell a place near a
+    // turn on the pass after it from the same place on the pass before: the knot may come out
+    // that much thicker, never thinner.
+    const double thicker = c.later.back() == Moment::asTheFirstFrameGoes ? passLength() : 0;
+    EXPECT_GE(along, left - 2.0) << "a pass left out; stood on pass " << pass;
+    EXPECT_LE(along, left + thicker + 2.0) << "stood on pass " << pass;
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     std::vector<std::string> cuts;
     for (const std::string& line : sewn) {
