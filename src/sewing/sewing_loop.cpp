@@ -438,10 +438,11 @@ std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::i
 // written, at its end or part way along (the resume sews the rest of it). Not taken on trust:
 // the encoders must read the motor counters' position within the arrival tolerance, and that
 // position must lie on one of those stitches. When either check fails (a fault of the link
-// moved the carriage elsewhere than the moves say, or it was pushed since) the footer says so
-// and the resume goes with the head off to the start of the stitch the carriage was last seen
-// on: what it sewed after that is not known, and going back may sew some stitches again but
-// leaves none out (the nearest stitch could lie past ones not sewn). A board that gives no
+// moved the carriage elsewhere than the moves say, or it was pushed since) the footer says so,
+// and the resume point stays at the stitch the carriage was last seen on, where the traces
+// begin: what the carriage sewed after that is not known, so the run neither goes back over
+// stitches that may be sewn nor on past ones that may not be. Resume then moves nothing: the
+// operator chooses where the run goes on (stopPlaceUnknown). A board that gives no
 // position leaves fallback, and the stitches to look among are kept for the resume, which
 // reads the carriage again before it moves anything. Where the stitches go back over the
 // carriage's place, byTheWriter (when given) tells the stitch of the pass it stood on: the
@@ -450,6 +451,11 @@ struct StopRange {
   std::int32_t oldest = 0, seenOn = 0, newest = 0;
 };
 std::optional<StopRange> unreadStop;
+// The last stop could not tell where it left the carriage (off the stitches it was sent along,
+// or the encoders elsewhere than the counters): until a resume point is chosen where the
+// carriage stands (Resume Point's traces and steps, the needle stop, Nearest Stitch), a resume
+// only says so, and leaves the choice to the operator.
+bool stopPlaceUnknown = false;
 using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
 
 std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
@@ -466,6 +472,7 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
     return fallback;
   }
   unreadStop.reset();
+  stopPlaceUnknown = false;
   const auto [oldest, seenOn, newest] = range;
   const std::int32_t placed = byTheWriter ? byTheWriter(x, y) : 0;
   const bool onTheWritersMoves = placed >= oldest && placed <= newest;
@@ -481,6 +488,7 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   // pass after a short stitch, which goes back over the stitch before it too.
   if (onTheWritersMoves && countersOnTheCarriage) return placed;
   carriageOffThePath = true;
+  stopPlaceUnknown = true;
   return seenOn;
 }
 
@@ -1097,6 +1105,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 void forgetUnreadStop() {
   nextSectionStandingBefore = 0;
   unreadStop.reset();
+  stopPlaceUnknown = false;
   resumedPartWay.reset();
   forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
@@ -1338,14 +1347,19 @@ void resumeTheRun() {
   if (carriageStopAsked()) return;
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
-    // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on;
-    // the push is no fault to show.
+    // Found off the stitches (pushed since the stop), where the stop left it is not known.
     resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
     carriageOffThePath = false;
     if (unreadStop) {
       frontPanel.changeFooterText(kNoPositionFooter);
       return;
     }
+  }
+  // Nothing moves, and the operator chooses where to go on, where a stop could not place the
+  // carriage: going back to a stitch it was seen on would sew again what it sewed since.
+  if (stopPlaceUnknown) {
+    frontPanel.showRefusal(kOffThePathFooter);
+    return;
   }
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (SewParameters.TrimPause == 1 && standsBeforeTheNextSection()) {

@@ -72,8 +72,9 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
 // The stop drops the moves still queued (none of them is written) and stops the carriage where
 // it stands with the board's STOP; the run resumes on the stitch it stands on, at its end or
 // part way, among those of the section up to the last one written. A carriage found on none
-// of them is not taken on trust: the footer says so, and the resume goes back to the stitch
-// the carriage was last seen on (here none was: the section's first), leaving none unsewn.
+// of them is not taken on trust: the footer says so, and the resume point is the stitch the
+// carriage was last seen on (here none was: the section's first), where Resume leaves the
+// operator to choose where to go on.
 TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
   connectCalibrated(16);
   // Three sections of 6 stitches: 1..6, 7..12, 13..18.
