@@ -23,7 +23,9 @@ bool stopPlaceUnread();
 
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY).
 bool resumeJog(std::int32_t i, double x, double y, double toX, double toY);
-// The head started for the passes at stitch n (0: where the carriage stands).
+// The head started for the passes at stitch n (0: where the carriage stands, unchecked); false,
+// with the run asked to stop and the reason noted, when the board is not clear for it or
+// refused the head's start.
 bool startTheHead(std::int32_t n);
 // A stop seen between two steps of the run, to resume at resumeAt. Answers false.
 bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
