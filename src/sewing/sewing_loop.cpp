@@ -27,6 +27,7 @@
 #include "sewing/sewing_loop_steps.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
 
 namespace farnolia {
 
@@ -1336,7 +1337,8 @@ namespace {
 
 // The resume, its sewing screen shown. Refused before the run begins, it leaves that screen
 // with the reason in its footer; a stop asked before then is left for the caller to make.
-void resumeTheRun() {
+// atTheResumePoint: asked on the Resume Point screen, at the resume point it shows.
+void resumeTheRun(bool atTheResumePoint) {
   if (isEightSeries() && !eightSeriesHeadReady()) return;
   if (carriageStopAsked()) return;
   // Still on the switch it stopped at: the operator moves the carriage off first.
@@ -1355,12 +1357,15 @@ void resumeTheRun() {
       return;
     }
   }
-  // Nothing moves, and the operator chooses where to go on, where a stop could not place the
-  // carriage: going back to a stitch it was seen on would sew again what it sewed since.
-  if (stopPlaceUnknown) {
+  // Where a stop could not place the carriage, Resume moves nothing: going back to the stitch
+  // it was last seen on would sew again what it sewed since, and the operator chooses where the
+  // run goes on (the resume point shown on the Resume Point screen, which Resume Sewing there
+  // takes, or one found with its traces and steps, or Nearest Stitch).
+  if (stopPlaceUnknown && !atTheResumePoint) {
     frontPanel.showRefusal(kOffThePathFooter);
     return;
   }
+  stopPlaceUnknown = false;
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (SewParameters.TrimPause == 1 && standsBeforeTheNextSection()) {
     goToTheNextSectionsStart();
@@ -1444,10 +1449,11 @@ bool startTheRunShownAtOnce(const std::function<bool()>& start,
 void resumeSewing() {
   currentProcedure = "resumeSewing ";
   if (lastStitch < 1) return;
+  const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
   startTheRunShownAtOnce(
-      [] {
-        resumeTheRun();
+      [atTheResumePoint] {
+        resumeTheRun(atTheResumePoint);
         return currentScreen != kSewingScreen;
       },
       [] { return resumeStitch; }, true);
