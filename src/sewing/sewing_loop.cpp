@@ -20,11 +20,14 @@
 #include "pattern/helpers.h"
 #include "platform/clock.h"
 #include "sewing/calibration.h"
+#include "sewing/end_tie_off_resume.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
+#include "sewing/sewing_loop_steps.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
+#include "sewing/sewing_trace.h"
 
 namespace farnolia {
 
@@ -32,6 +35,28 @@ std::int32_t autoTrimCut = 0;
 bool carriageOffThePath = false;
 std::int16_t noTieOffFlag = 0;
 std::int16_t headStartDelayPending = -1;
+
+bool isPkHead() { return headModel() == 16 || headModel() == 18; }
+
+// Whether stitch n of the table as it is now still ends at (x, y): a place noted at it holds
+// for a table made again only there.
+bool stitchStillEndsAt(std::int32_t n, std::int32_t x, std::int32_t y) {
+  return n >= 1 && n <= lastStitch && sewStitchTable(n, kX2) == x && sewStitchTable(n, kY2) == y;
+}
+
+// The sewing screen, whose keys stop what runs, unless it is shown already (a jog of the resume
+// drew it as the carriage began to move).
+void showTheRun() {
+  if (currentScreen != kSewingScreen) loadktScreen(kSewingScreen);
+}
+
+// The run's first stitch is under way: the sewing screen's own footer comes back over the one
+// that told of the start.
+void sewingUnderWay() {
+  if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
+    frontPanel.whatGoesOnEnded();
+  }
+}
 
 namespace {
 
@@ -59,11 +84,7 @@ constexpr int kRampFirstSpeed = 4;
 constexpr int kHeadChecks = 4;
 constexpr const char* kStalledMessage = "SEWING STALLED";
 
-// Columns of a stitch table row.
-constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
-
 bool isEightSeries() { return headModel() == 22; }
-bool isPkHead() { return headModel() == 16 || headModel() == 18; }
 
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
@@ -73,21 +94,9 @@ bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 // and the way on; a resume sews nothing more along it. Stitch 0: none.
 FinishedEnd finishedEnd;
 
-// Whether stitch n of the table as it is now still ends at (x, y): a place noted at it holds
-// for a table made again only there.
-bool stitchStillEndsAt(std::int32_t n, std::int32_t x, std::int32_t y) {
-  return n >= 1 && n <= lastStitch && sewStitchTable(n, kX2) == x && sewStitchTable(n, kY2) == y;
-}
-
 // Whether stitch n is the finished end of its section, in the stitch table as it is now.
 bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
-}
-
-// The sewing screen, whose keys stop what runs, unless it is shown already (a jog of the resume
-// drew it as the carriage began to move).
-void showTheRun() {
-  if (currentScreen != kSewingScreen) loadktScreen(kSewingScreen);
 }
 
 // The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
@@ -98,14 +107,6 @@ void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
-}
-
-// The run's first stitch is under way: the sewing screen's own footer comes back over the one
-// that told of the start.
-void sewingUnderWay() {
-  if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
-    frontPanel.whatGoesOnEnded();
-  }
 }
 
 
@@ -256,13 +257,14 @@ void noteStopReason(WriterFault fault) {
   askStop(StopCause::runFault);
 }
 
+}  // namespace
+
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
 // the next section, at the start of a section or in the resume ramp): the carriage and the
 // head stop at once (the 8-series head is then asked which fault stopped it, as in the loop),
 // and the run is left as the stop key leaves it, to resume at resumeAt, with footer (when
 // given) saying why; screenShown as for haltCarriageAndHead. Answers false.
-bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
-                      bool screenShown = false) {
+bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShown) {
   runWriter().close();
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
@@ -281,8 +283,6 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
   takeKeysPressedMeanwhileAsStops();
   return false;
 }
-
-}  // namespace
 
 void showSewingDone(bool afterTheRun) {
   // A key pressed on the sewing screen as the run ends stops a run that is done: the done screen
@@ -377,18 +377,6 @@ std::optional<PlaceOnStitch> resumedPartWay;
 // short on its way) goes back there.
 std::optional<PlaceOnStitch> stopLeftTheCarriage;
 
-// Where a stop asked by the operator left the carriage on the END tie-off passes of the section
-// ending at stitch `stitch`: on pass `pass`, part way or at its end. The seam is sewn to there
-// and the knot begun: a resume sews only the rest of the passes from there (a carriage pushed
-// away since goes back there first).
-struct StopOnTheEndTieOff {
-  std::int32_t stitch = 0;
-  int pass = 0;
-  double x = 0, y = 0;
-  std::int32_t endX = 0, endY = 0;
-};
-std::optional<StopOnTheEndTieOff> stopOnTheEndTieOff;
-
 // Whether stitch n ends a section: a trim stitch, or the pattern's last.
 bool endsASection(std::int32_t n) {
   return n >= 1 && n <= lastStitch && (isTrim(n) || n == lastStitch);
@@ -451,10 +439,11 @@ std::int32_t stitchUnderCarriage(double x, double y, std::int32_t oldest, std::i
 // written, at its end or part way along (the resume sews the rest of it). Not taken on trust:
 // the encoders must read the motor counters' position within the arrival tolerance, and that
 // position must lie on one of those stitches. When either check fails (a fault of the link
-// moved the carriage elsewhere than the moves say, or it was pushed since) the footer says so
-// and the resume goes with the head off to the start of the stitch the carriage was last seen
-// on: what it sewed after that is not known, and going back may sew some stitches again but
-// leaves none out (the nearest stitch could lie past ones not sewn). A board that gives no
+// moved the carriage elsewhere than the moves say, or it was pushed since) the footer says so,
+// and the resume point stays at the stitch the carriage was last seen on, where the traces
+// begin: what the carriage sewed after that is not known, so the run neither goes back over
+// stitches that may be sewn nor on past ones that may not be. Resume then moves nothing: the
+// operator chooses where the run goes on (stopPlaceUnknown). A board that gives no
 // position leaves fallback, and the stitches to look among are kept for the resume, which
 // reads the carriage again before it moves anything. Where the stitches go back over the
 // carriage's place, byTheWriter (when given) tells the stitch of the pass it stood on: the
@@ -463,6 +452,11 @@ struct StopRange {
   std::int32_t oldest = 0, seenOn = 0, newest = 0;
 };
 std::optional<StopRange> unreadStop;
+// The last stop could not tell where it left the carriage (off the stitches it was sent along,
+// or the encoders elsewhere than the counters): until a resume point is chosen where the
+// carriage stands (Resume Point's traces and steps, the needle stop, Nearest Stitch), a resume
+// only says so, and leaves the choice to the operator.
+bool stopPlaceUnknown = false;
 using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
 
 std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
@@ -479,6 +473,7 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
     return fallback;
   }
   unreadStop.reset();
+  stopPlaceUnknown = false;
   const auto [oldest, seenOn, newest] = range;
   const std::int32_t placed = byTheWriter ? byTheWriter(x, y) : 0;
   const bool onTheWritersMoves = placed >= oldest && placed <= newest;
@@ -494,8 +489,11 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   // pass after a short stitch, which goes back over the stitch before it too.
   if (onTheWritersMoves && countersOnTheCarriage) return placed;
   carriageOffThePath = true;
+  stopPlaceUnknown = true;
   return seenOn;
 }
+
+}  // namespace
 
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY), the
 // motors engaged on the way (the same place: only engaged). The run is shown once the carriage
@@ -514,6 +512,8 @@ bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
   showJogFailure(jogFailure);
   return false;
 }
+
+namespace {
 
 // Before a resume moves anything: the carriage on stitch i, motors engaged. Where a place on
 // the stitch is noted (where the last stop left it, or where a key set the resume point), it
@@ -571,7 +571,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the ones not sent.
   MoveWriter& writer = runWriter();
   const bool writing = writer.open();
-  stopOnTheEndTieOff.reset();
+  forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
   const std::int32_t lastSent =
       writing ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
@@ -831,6 +831,8 @@ void settleTheHead() {
   }
 }
 
+}  // namespace
+
 bool startTheHead(std::int32_t n) {
   nothingSewnSinceTheStart = false;
   enableMotors();
@@ -861,6 +863,8 @@ bool startTheHead(std::int32_t n) {
   askStop(StopCause::runFault);
   return false;
 }
+
+namespace {
 
 // Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
 bool tieOffInsideArea(const TieOffPoints& points, int passes) {
@@ -978,22 +982,7 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
   return kLoopStopped;
 }
 
-// After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
-// written (from the writer's move passesFrom on), the carriage halted at haltedAt: where it
-// stands on one of them, the run resumes there with the rest of the passes, not with the
-// stitches before (an END tie-off after a short stitch goes back along the one before it,
-// where the carriage stands too).
-void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
-                             std::int64_t haltedAt) {
-  double x = 0, y = 0;
-  if (carriageOffThePath || unreadStop || !lastMotorPosition(x, y)) return;
-  const int onMove = runWriter().moveAfter(passesFrom, x, y, haltedAt);
-  const int pass = firstPass + onMove - 1;
-  if (onMove == 0 || pass > passes) return;
-  stopOnTheEndTieOff = StopOnTheEndTieOff{
-      i, pass, x, y, sewStitchTable(i, kX2), sewStitchTable(i, kY2)};
-  resumeStitch = i;
-}
+}  // namespace
 
 // The end of the moves of a section (stitch i, a trim or the pattern's last): the END
 // tie-off's passes follow the stitch at once, so that the carriage does not stand under the
@@ -1002,23 +991,26 @@ void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPa
 // last move ends. The run stops when the board refused a frame, the carriage stopped on a
 // switch or stood short, or on a stop; otherwise the answer.
 std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int32_t answer,
-                                    int firstPass = 1) {
+                                    int firstPass) {
   MoveWriter& writer = runWriter();
   const int passes = SewParameters.tieOffs;
   const TieOffPoints points = tieOffPoints(i, false);
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
   const std::size_t passesFrom = writer.movesSoFar();
+  // A stop the writer met while it wrote the passes (the last of them are written by the flush,
+  // after a question whose wait reads the keys) may leave the carriage on those already written.
+  const auto stopWhileWritten = [&] {
+    const std::int32_t stopped = stopForTheWriter(i, first);
+    if (writer.fault() == WriterFault::stopAsked) {
+      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
+    }
+    return stopped;
+  };
   for (int pass = firstPass; chain && pass <= passes; ++pass) {
     const CountPoint& point = pass % 2 ? points.odd : points.even;
-    if (!writer.move(point.first, point.second, "C", "C")) {
-      const std::int32_t stopped = stopForTheWriter(i, first);
-      if (writer.fault() == WriterFault::stopAsked) {
-        noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
-      }
-      return stopped;
-    }
+    if (!writer.move(point.first, point.second, "C", "C")) return stopWhileWritten();
   }
-  if (!writer.flush()) return stopForTheWriter(i, first);
+  if (!writer.flush()) return stopWhileWritten();
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
     const std::int64_t haltedAt = carriageHaltedAt();
@@ -1052,6 +1044,8 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (chain || passes <= 0) markFinishedEnd(i);
   return answer;
 }
+
+namespace {
 
 // The stop of the loop (or the resume ramp) begun at stitch first, because the move after stitch
 // lastInside would leave the calibrated area: the moves written or still queued (inside, each
@@ -1112,8 +1106,9 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 void forgetUnreadStop() {
   nextSectionStandingBefore = 0;
   unreadStop.reset();
+  stopPlaceUnknown = false;
   resumedPartWay.reset();
-  stopOnTheEndTieOff.reset();
+  forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
 }
 
@@ -1134,6 +1129,8 @@ void beginRunAtTheStart() {
 }
 
 void standBeforeTheNextSection(std::int32_t stitch) { nextSectionStandingBefore = stitch; }
+
+bool stopPlaceUnread() { return unreadStop.has_value(); }
 
 bool standsBeforeTheNextSection() {
   return nextSectionStandingBefore != 0 && nextSectionStandingBefore == resumeStitch &&
@@ -1246,48 +1243,9 @@ void goToTheNextSectionsStart() {
   jogToNextSection();
 }
 
-// Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
-// table as it was then.
-bool stoppedOnTheEndTieOff() {
-  return stopOnTheEndTieOff && stopOnTheEndTieOff->stitch == resumeStitch &&
-         stitchStillEndsAt(resumeStitch, stopOnTheEndTieOff->endX, stopOnTheEndTieOff->endY);
-}
+}  // namespace
 
-// A resume where a stop left the carriage on the END tie-off of the section ending at stitch
-// n: the head starts there (the passes are the knot: no START tie-off), the rest of the passes
-// are sewn, and the run goes on as after any section's end. (A copy: the stop noted is
-// forgotten as the passes begin.)
-void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
-  double x = 0, y = 0;
-  if (!syncedCarriagePosition(x, y)) return;  // the failure is shown
-  const std::int32_t n = stop.stitch;
-  // Pushed away since (Motors Off, the bobbin), it goes back there with the head off.
-  if (!resumeJog(n, x, y, stop.x, stop.y)) return;
-  showTheRun();
-  currentStitch = n;
-  forgetHeadNotRunning();
-  // The passes may lie off stitch n (after a short stitch they go back along the one before):
-  // the carriage stands where the stop left it.
-  sewingUnderWay();
-  if (!startTheHead(0)) {
-    stopBetweenSteps(n);
-    return;
-  }
-  if (isPkHead()) pkGo();
-  stopOnTheEndTieOff.reset();
-  runWriter().restart(stop.x, stop.y);
-  if (finishTheSectionsMoves(n, n, n, stop.pass) == kLoopStopped) {
-    // Stopped for a fault before the carriage left its place (a frame refused as the passes
-    // began): nothing more was sewn, and the next resume goes on from there the same way.
-    if (!stopOnTheEndTieOff && !carriageOffThePath && !unreadStop && lastMotorPosition(x, y) &&
-        x == stop.x && y == stop.y) {
-      stopOnTheEndTieOff = stop;
-      resumeStitch = n;
-    }
-    currentStitch = resumeStitch;
-    sewOff();
-    return;
-  }
+void sewOnAfterTheSectionsEnd(std::int32_t n) {
   if (n >= lastStitch) {
     finishRun();
     resumeStitch = currentStitch;
@@ -1295,6 +1253,8 @@ void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
     sewSections(false);
   }
 }
+
+namespace {
 
 // A resume at the end of a section's last stitch (a trim, or the pattern's last, the carriage
 // there or brought there after a push): the section's stitches are sewn, and only its END
@@ -1306,8 +1266,7 @@ void resumeOnTheEndTieOff(const StopOnTheEndTieOff stop) {
 // standing carriage: the cut (when not made) and the way on follow.
 void resumeAtASectionsEnd(std::int32_t n) {
   if (SewParameters.tieOffs > 0) {
-    const std::int32_t x = sewStitchTable(n, kX2), y = sewStitchTable(n, kY2);
-    resumeOnTheEndTieOff({n, 1, static_cast<double>(x), static_cast<double>(y), x, y});
+    resumeTheWholeEndTieOff(n);
     return;
   }
   if (!carriageOnStitch(n, true)) return;
@@ -1329,17 +1288,6 @@ bool resumesFromTheEndOf(std::int32_t n) {
   }
   double x = 0, y = 0;
   return getMotorPosition(x, y) && atTheEndOf(n, x, y);
-}
-
-// The operator cut the thread while a stop on the END tie-off's passes was noted: the passes
-// sewn before the cut knot the seam that was cut, and the thread the resume sews with has
-// none of them. The resume sews the whole tie-off, from the stitch's end, as at the last
-// stitch's end.
-void endTieOffWholeAfterACut() {
-  if (!stopOnTheEndTieOff || SewParameters.tieOffs <= 0) return;
-  const StopOnTheEndTieOff stop = *stopOnTheEndTieOff;
-  stopOnTheEndTieOff = StopOnTheEndTieOff{stop.stitch, 1, static_cast<double>(stop.endX),
-                                          static_cast<double>(stop.endY), stop.endX, stop.endY};
 }
 
 }  // namespace
@@ -1389,7 +1337,8 @@ namespace {
 
 // The resume, its sewing screen shown. Refused before the run begins, it leaves that screen
 // with the reason in its footer; a stop asked before then is left for the caller to make.
-void resumeTheRun() {
+// atTheResumePoint: asked on the Resume Point screen, at the resume point it shows.
+void resumeTheRun(bool atTheResumePoint) {
   if (isEightSeries() && !eightSeriesHeadReady()) return;
   if (carriageStopAsked()) return;
   // Still on the switch it stopped at: the operator moves the carriage off first.
@@ -1400,8 +1349,7 @@ void resumeTheRun() {
   if (carriageStopAsked()) return;
   // The stop could not read where the carriage stood: it is read now, before anything moves.
   if (unreadStop) {
-    // Found off the stitches (pushed since the stop), it resumes at the stitch last seen on;
-    // the push is no fault to show.
+    // Found off the stitches (pushed since the stop), where the stop left it is not known.
     resumeStitch = stitchWhereTheCarriageStopped(*unreadStop, resumeStitch);
     carriageOffThePath = false;
     if (unreadStop) {
@@ -1409,6 +1357,15 @@ void resumeTheRun() {
       return;
     }
   }
+  // Where a stop could not place the carriage, Resume moves nothing: going back to the stitch
+  // it was last seen on would sew again what it sewed since, and the operator chooses where the
+  // run goes on (the resume point shown on the Resume Point screen, which Resume Sewing there
+  // takes, or one found with its traces and steps, or Nearest Stitch).
+  if (stopPlaceUnknown && !atTheResumePoint) {
+    frontPanel.showRefusal(kOffThePathFooter);
+    return;
+  }
+  stopPlaceUnknown = false;
   resumeStitch = std::clamp(resumeStitch, std::int32_t{1}, lastStitch);
   if (SewParameters.TrimPause == 1 && standsBeforeTheNextSection()) {
     goToTheNextSectionsStart();
@@ -1419,7 +1376,7 @@ void resumeTheRun() {
     return;
   }
   if (stoppedOnTheEndTieOff()) {
-    resumeOnTheEndTieOff(*stopOnTheEndTieOff);
+    resumeOnTheEndTieOff();
     return;
   }
   if (!resumeInsideArea()) return;
@@ -1492,10 +1449,11 @@ bool startTheRunShownAtOnce(const std::function<bool()>& start,
 void resumeSewing() {
   currentProcedure = "resumeSewing ";
   if (lastStitch < 1) return;
+  const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
   startTheRunShownAtOnce(
-      [] {
-        resumeTheRun();
+      [atTheResumePoint] {
+        resumeTheRun(atTheResumePoint);
         return currentScreen != kSewingScreen;
       },
       [] { return resumeStitch; }, true);

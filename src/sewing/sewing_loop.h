@@ -64,8 +64,9 @@ std::int32_t sectionStartOf(std::int32_t i);
 // dropped) and the head is switched off at once; resumeStitch becomes the stitch the carriage
 // stands on (at its end or part way), among those of i's section up to the last one whose move
 // reached the board (never below 1), checked against the encoders (a carriage found elsewhere
-// gets the "CARRIAGE OFF PATH" footer). Screen 19, and for the 8-series head its diagnosis.
-// Answers -1.
+// gets the "CARRIAGE OFF PATH" footer, and a resume moves nothing until the operator chooses
+// where the run goes on: Resume Point, Nearest Stitch). Screen 19, and for the 8-series head
+// its diagnosis. Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);
 // A resume point chosen otherwise (a new stitch table, the stitch nearest the carriage, a new
 // needle position) replaces the one a stop could not read: the resume does not look again. Nor

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include "sewing/run_stop.h"
+#include "sewing/sewing_trace.h"
 
 namespace farnolia {
 namespace {
@@ -72,8 +73,9 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
 // The stop drops the moves still queued (none of them is written) and stops the carriage where
 // it stands with the board's STOP; the run resumes on the stitch it stands on, at its end or
 // part way, among those of the section up to the last one written. A carriage found on none
-// of them is not taken on trust: the footer says so, and the resume goes back to the stitch
-// the carriage was last seen on (here none was: the section's first), leaving none unsewn.
+// of them is not taken on trust: the footer says so, and the resume point is the stitch the
+// carriage was last seen on (here none was: the section's first), where Resume leaves the
+// operator to choose where to go on.
 TEST_F(SewingLoopOnSim, StopDropsQueuedMovesAndResumesWhereTheCarriageStands) {
   connectCalibrated(16);
   // Three sections of 6 stitches: 1..6, 7..12, 13..18.
@@ -746,8 +748,9 @@ TEST_F(WholeRun, TheSewingScreenStandsFromSectionToSection) {
 
 // The board silent as the stop key comes, so that the stop cannot read where the carriage
 // stood; then the motors switched off and the carriage pushed by hand along the row, some six
-// stitches on. Where it stopped is not known: Resume goes back to the stitch it was last seen
-// on, which may sew some stitches again but leaves none out.
+// stitches on. Where it stopped is not known: Resume says so (CARRIAGE OFF PATH) and moves
+// nothing. Resume Sewing on the Resume Point screen, the operator's choice, goes back to the
+// stitch it was last seen on, which may sew some stitches again but leaves none out.
 TEST_F(WholeRun, AStopLeftUnreadThenAHandPushLeavesNoStitchUnsewn) {
   ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(3, 80)));
   stopTimer.setInterval(20);
@@ -763,7 +766,21 @@ TEST_F(WholeRun, AStopLeftUnreadThenAHandPushLeavesNoStitchUnsewn) {
   machine->motor().faults() = {};
   const auto at = machine->motor().encoderCounts();
   ASSERT_NO_FATAL_FAILURE(motorsOffAndPushToEncoder(at[0] + 200, at[1]));
-  resumeToTheEnd();
+  const std::size_t sewnBefore = machine->motor().sewnLog().size();
+  const std::string& footer = machine->display().screen().footer;
+  // (A resume that finds the motors off engages them first.)
+  for (int resumes = 0; resumes < 3 && footer.find(kOffThePathFooter) == std::string::npos;
+       ++resumes) {
+    press(7);
+  }
+  EXPECT_EQ(currentScreen, kStoppedScreen);
+  EXPECT_NE(footer.find(kOffThePathFooter), std::string::npos) << footer;
+  EXPECT_EQ(machine->motor().sewnLog().size(), sewnBefore);
+  press(1);
+  ASSERT_EQ(currentScreen, kResumePointScreen);
+  press(8);
+  runUntilScreenLeaves(kSewingScreen);
+  EXPECT_EQ(currentScreen, kDoneScreen) << footer;
   expectOnlyTableStitches();
 }
 

@@ -71,9 +71,9 @@ class WholeRun : public SewingOnSim {
     for (int i = 0; i < 600 && currentScreen == screen; ++i) runFor(100);
   }
 
-  // Starts the run by key 8 of the at-start screen and presses the stop key once `moment`
-  // holds: the run stops.
-  void sewAndStopOnce(const std::function<bool()>& moment) {
+  // The stop key, pressed once `moment` holds, looked at every millisecond (the timer ticks
+  // inside the run that the caller starts next).
+  void stopKeyOnce(const std::function<bool()>& moment) {
     stopTimer.setInterval(1);
     stopTimer.onTick([this, moment] {
       if (!moment()) return;
@@ -81,6 +81,12 @@ class WholeRun : public SewingOnSim {
       machine->display().pressKey(3);
     });
     stopTimer.setEnabled(true);
+  }
+
+  // Starts the run by key 8 of the at-start screen and presses the stop key once `moment`
+  // holds: the run stops.
+  void sewAndStopOnce(const std::function<bool()>& moment) {
+    stopKeyOnce(moment);
     ASSERT_TRUE(machine->display().pressKey(8));
     runFor(1000);
     runUntilScreenLeaves(kSewingScreen);

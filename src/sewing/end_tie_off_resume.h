@@ -1,0 +1,35 @@
+#pragma once
+
+// A stop on a section's END tie-off passes and the resume from there: the carriage stood on
+// one of the passes, so the seam is sewn to there and its knot begun, and the resume sews only
+// the rest of the passes from where the stop left the carriage, then goes on as after any
+// section's end.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace farnolia {
+
+// After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
+// written (from the writer's move passesFrom on), the carriage halted at haltedAt: where it
+// stands on one of them, the run resumes there with the rest of the passes, not with the
+// stitches before (an END tie-off after a short stitch goes back along the one before it,
+// where the carriage stands too).
+void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
+                             std::int64_t haltedAt);
+void forgetTheStopOnTheEndTieOff();
+// Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
+// table as it was then.
+bool stoppedOnTheEndTieOff();
+// The resume from the stop noted on the END tie-off's passes (stoppedOnTheEndTieOff).
+void resumeOnTheEndTieOff();
+// The resume at the end of stitch n, a section's last, with every pass of its END tie-off to
+// sew, as after a stop at the start of the first pass.
+void resumeTheWholeEndTieOff(std::int32_t n);
+// The operator cut the thread while a stop on the END tie-off's passes was noted: the passes
+// sewn before the cut knot the seam that was cut, and the thread the resume sews with has
+// none of them. The resume sews the whole tie-off, from the stitch's end, as at the last
+// stitch's end.
+void endTieOffWholeAfterACut();
+
+}  // namespace farnolia

@@ -1,0 +1,284 @@
+// Stops on a section's END tie-off passes, again after a resume that sews the rest of them, on
+// the link's timing: every stop places the carriage on the pass it stood on, and every resume
+// sews on from there, never the section's stitches again.
+
+#include "whole_run_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+// Where a later stop comes, counted from the resume before it: part way along the rest of the
+// pass the resume began on, mid-way along the pass after it, just past the turn between them,
+// or as the resume's first frame of passes reaches the board (while the rest of them wait to be
+// written).
+enum class Moment { restOfThePass, midNextPass, atTheTurn, asTheFirstFrameGoes };
+
+const char* momentName(Moment m) {
+  switch (m) {
+    case Moment::restOfThePass: return "on the rest of the pass";
+    case Moment::midNextPass: return "mid-way along the next pass";
+    case Moment::atTheTurn: return "at the turn into the next pass";
+    case Moment::asTheFirstFrameGoes: return "as the first frame of passes goes";
+  }
+  return "";
+}
+
+class KnotStoppedAgain : public WholeRun {
+ protected:
+  struct Point {
+    double x = 0, y = 0;
+  };
+  struct Piece {
+    Point from, to;
+  };
+
+  static std::optional<Piece> sewnPiece(const std::string& line) {
+    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
+      return std::nullopt;
+    }
+    return Piece{{static_cast<double>(x1), static_cast<double>(y1)},
+                 {static_cast<double>(x2), static_cast<double>(y2)}};
+  }
+
+  // Whether p lies on the segment from a to b, within a count of its line (the board rounds
+  // each axis on its own).
+  static bool onSegment(Point a, Point b, Point p) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    const double along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (length * length);
+    const double across = std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
+    return along >= -0.01 && along <= 1.01 && across <= 1.0;
+  }
+
+  Point carriage() {
+    const auto at = machine->motor().motorCounters();
+    return {static_cast<double>(at[0]), static_cast<double>(at[1])};
+  }
+
+  // The passes run between A (the start of the stitch before the section's short last stitch)
+  // and B (the last stitch's end): odd passes to A, even ones to B.
+  Point a, b;
+  bool onThePasses(const Piece& piece) const {
+    return onSegment(a, b, piece.from) && onSegment(a, b, piece.to);
+  }
+  Point passEnd(int pass) const { return pass % 2 != 0 ? a : b; }
+  double passLength() const { return std::hypot(b.x - a.x, b.y - a.y); }
+
+  // The pieces of the passes sewn from entry `from` of the sewn log on.
+  std::vector<Piece> passesSewnSince(std::size_t from) {
+    std::vector<Piece> pieces;
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = from; n < sewn.size(); ++n) {
+      const std::optional<Piece> piece = sewnPiece(sewn[n]);
+      if (piece && onThePasses(*piece)) pieces.push_back(*piece);
+    }
+    return pieces;
+  }
+
+  // Nothing sewn from entry `from` on lies on the stitches first..last of the table but the
+  // passes.
+  void expectNoStitchSewnAgain(std::size_t from, std::int32_t first, std::int32_t last) {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    for (std::size_t n = from; n < sewn.size(); ++n) {
+      const std::optional<Piece> piece = sewnPiece(sewn[n]);
+      if (!piece || onThePasses(*piece)) continue;
+      for (std::int32_t i = first; i <= last; ++i) {
+        const Point start{static_cast<double>(sewStitchTable(i, 1)),
+                          static_cast<double>(sewStitchTable(i, 2))};
+        const Point end{static_cast<double>(sewStitchTable(i, 3)),
+                        static_cast<double>(sewStitchTable(i, 4))};
+        EXPECT_FALSE(onSegment(start, end, piece->from) && onSegment(start, end, piece->to))
+            << "stitch " << i << " sewn again: " << sewn[n];
+      }
+    }
+  }
+
+  void expectNoFaultFooter() {
+    const std::string& footer = machine->display().screen().footer;
+    for (const char* fault : {kOffThePathFooter, kNotArrivedFooter, kFrameRefusedFooter,
+                              kNoPositionFooter, kMovesRefusedFooter}) {
+      EXPECT_EQ(footer.find(fault), std::string::npos) << footer;
+    }
+  }
+
+  // Presses the stop key once `moment` holds while key `key` of the shown screen runs the
+  // resume; the run stops.
+  void resumeAndStopOnce(int key, const std::function<bool()>& moment) {
+    stopKeyOnce(moment);
+    press(key);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    EXPECT_FALSE(stopTimer.isEnabled()) << "the moment never came";
+    stopTimer.setEnabled(false);
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+  }
+};
+
+// Heads 16 and 22, 3 passes (5 for a stop as the resume's first frame of passes goes, the rest of
+// them still to write), at a trim and at the pattern's end: the section's last stitch is short (40
+// counts) and slanted (6 counts across), so its END tie-off's passes run back to the start of the
+// stitch before, on a line that lies on neither stitch. A stop on the passes, Resume, and a stop
+// again (twice for some) on the rest of the pass the resume began on, mid-way along the next, or
+// just past the turn into it; once with the carriage pushed by hand near the last stitch's end
+// after the first stop, and the first resume from that end, chosen by Nearest Stitch, with Resume
+// No Tie Off (the whole knot sewn from there). Each stop shows no fault, and the last Resume sews
+// on from where the last stop left the carriage: the rest of its pass and the passes after it,
+// every pass of the knot sewn once in all (where the stop came before the carriage was read on the
+// resumed passes, near a turn, the stretch around it may be sewn twice), nothing of the section's
+// stitches sewn again, every place cut once.
+TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
+  struct Case {
+    int model;
+    int passes;
+    int row;        // the section whose end the stops come at (row 1: the pattern's end)
+    int firstPass;  // the pass the first stop comes on, mid-way
+    // The carriage then pushed by hand near the last stitch's end, and the first resume from
+    // there, chosen by Nearest Stitch.
+    bool nearestStitch;
+    std::vector<Moment> later;  // the stops after each resume
+  };
+  const std::vector<Case> cases = {
+      {16, 3, 0, 1, false, {Moment::restOfThePass}},
+      {16, 3, 1, 1, false, {Moment::midNextPass}},
+      {16, 3, 0, 1, false, {Moment::atTheTurn}},
+      {16, 3, 1, 2, false, {Moment::restOfThePass, Moment::restOfThePass}},
+      {16, 3, 0, 1, true, {Moment::restOfThePass}},
+      {16, 5, 0, 1, false, {Moment::asTheFirstFrameGoes}},
+      {22, 3, 1, 1, false, {Moment::restOfThePass}},
+      {22, 3, 0, 2, false, {Moment::midNextPass}},
+      {22, 3, 1, 1, false, {Moment::atTheTurn, Moment::midNextPass}},
+      {22, 3, 1, 1, true, {Moment::restOfThePass}},
+      {22, 5, 0, 1, false, {Moment::asTheFirstFrameGoes}},
+  };
+  constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
+  for (const Case& c : cases) {
+    std::string what = "head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                       " passes, row " + std::to_string(c.row) +
+                       ", first stop on pass " + std::to_string(c.firstPass);
+    if (c.nearestStitch) what += ", Nearest Stitch and Resume No Tie Off";
+    for (Moment m : c.later) what += std::string(", then ") + momentName(m);
+    SCOPED_TRACE(what);
+    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
+    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
+      rows[end].x2 = rows[end].x1 + kShort;
+      rows[end].y2 = rows[end].y1 + kAcross;
+    }
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::int32_t n = 20 * c.row + 20;  // the section's last stitch
+    const TestStitch& last = rows[static_cast<std::size_t>(n - 1)];
+    a = {static_cast<double>(last.x1 - kLength), static_cast<double>(last.y1)};
+    b = {static_cast<double>(last.x2), static_cast<double>(last.y2)};
+    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," +
+                                 std::to_string(last.y1) + " -> " + std::to_string(last.x2) +
+                                 "," + std::to_string(last.y2);
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    // The passes begun since the section's last stitch was sewn.
+    const auto passesBegun = [&]() -> std::ptrdiff_t {
+      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+      return at == sewn.end() ? -1 : sewn.end() - at;
+    };
+    const auto midWay = [&] {
+      const double x = carriage().x;
+      return machine->motor().moving() && x > a.x + 30 && x < b.x - 30;
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        sewAndStopOnce([&] { return passesBegun() == c.firstPass && midWay(); }));
+    expectNoFaultFooter();
+    const std::size_t sewnAtTheFirstStop = sewn.size();
+    // The pass the carriage stands on, and where.
+    int pass = c.firstPass;
+    Point stoppedAt = carriage();
+    int resumeKey = 7;
+    if (c.nearestStitch) {
+      press(5);  // Motors Off
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      push((b.x + 8 - carriage().x) / kCountsPerInch, (b.y - 2 - carriage().y) / kCountsPerInch);
+      press(8);  // Nearest Stitch: the last stitch's end, the whole knot to sew again
+      ASSERT_EQ(carriage().x, b.x);
+      ASSERT_EQ(carriage().y, b.y);
+      press(4);  // back to the stopped screen
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+      resumeKey = 8;
+      pass = 1;
+      stoppedAt = b;
+    }
+    for (Moment later : c.later) {
+      const std::size_t resumedFrom = sewn.size();
+      const std::size_t movesBefore = motorCommands("MOVE").size();
+      const Point from = stoppedAt;
+      const Point turn = passEnd(pass);
+      ASSERT_NO_FATAL_FAILURE(resumeAndStopOnce(resumeKey, [&] {
+        if (later == Moment::asTheFirstFrameGoes) {
+          return motorCommands("MOVE").size() > movesBefore;
+        }
+        if (!machine->motor().moving() || !machine->motor().headRunning()) return false;
+        const std::size_t pieces = sewn.size() - resumedFrom;
+        const Point at = carriage();
+        switch (later) {
+          case Moment::restOfThePass:
+            return pieces == 0 && std::abs(at.x - from.x) >= 12 && std::abs(at.x - turn.x) >= 12;
+          case Moment::midNextPass:
+            return pieces == 1 && midWay();
+          case Moment::atTheTurn:
+            return pieces == 1 && std::abs(at.x - turn.x) <= 15;
+          case Moment::asTheFirstFrameGoes:
+            break;
+        }
+        return false;
+      }));
+      expectNoFaultFooter();
+      // (A stop before the carriage set off leaves it where it stood.)
+      const std::vector<Piece> pieces = passesSewnSince(resumedFrom);
+      if (!pieces.empty()) pass += static_cast<int>(pieces.size()) - 1;
+      stoppedAt = carriage();
+      resumeKey = 7;
+    }
+    const std::size_t sewnAtTheLastStop = sewn.size();
+    press(resumeKey);
+    sewOnUntilDone();
+    // The last resume sews on from where the last stop left the carriage: the rest of its pass
+    // and the passes after it, with the head running.
+    const std::vector<Piece> after = passesSewnSince(sewnAtTheLastStop);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().from.x, stoppedAt.x);
+    EXPECT_EQ(after.front().from.y, stoppedAt.y);
+    double along = 0;
+    for (const Piece& piece : after) {
+      along += std::hypot(piece.to.x - piece.from.x, piece.to.y - piece.from.y);
+    }
+    const Point end = passEnd(pass);
+    const double left = std::hypot(end.x - stoppedAt.x, end.y - stoppedAt.y) +
+                        (c.passes - pass) * passLength();
+    // A stop before any reading of the carriage on the resumed passes cannot tell a place near a
+    // turn on the pass after it from the same place on the pass before: the knot may come out
+    // that much thicker, never thinner.
+    const double thicker = c.later.back() == Moment::asTheFirstFrameGoes ? passLength() : 0;
+    EXPECT_GE(along, left - 2.0) << "a pass left out; stood on pass " << pass;
+    EXPECT_LE(along, left + thicker + 2.0) << "stood on pass " << pass;
+    expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
+    std::vector<std::string> cuts;
+    for (const std::string& line : sewn) {
+      if (line.rfind("cut at ", 0) == 0) cuts.push_back(line);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_EQ(cuts.size(), 2u);
+    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end()) << "a place cut twice";
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
