@@ -108,6 +108,9 @@ class MoveWriter {
   bool seenOnItsLastMove() const;
   // Moves queued or written since the restart.
   std::size_t movesSoFar() const { return path_.size() - 1; }
+  // Whether a move was queued since the restart, the stitches it was restarted along not
+  // counted: once the moves are done, the carriage stands at the last one's end (targetX/Y).
+  bool movedSinceTheRestart() const { return path_.size() - 1 > seeds_; }
   // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`
   // is on, at its end or part way (1: the first of them; where they run over themselves, the
   // earliest it may be on, as for carriedOutEveryMove); 0 when it is on none of them.

@@ -137,21 +137,27 @@ void markFinishedEnd(std::int32_t n) {
 
 // The head stops at a section's end for the automatic cut: from then until the cut is done the
 // carriage stands, and the footer says what goes on.
+// A stop key read before (the footer says the stop comes) leaves that footer standing: no cut
+// comes.
 void showTheCutComing() {
   if (autoTrimCut != -1 || finishedEnd.cut || currentScreen != kSewingScreen) return;
-  if (frontPanel.footerShown() != kAutoCutFooter) frontPanel.showWhatGoesOn(kAutoCutFooter);
+  const std::string& shown = frontPanel.footerShown();
+  if (shown != kAutoCutFooter && shown != kStoppingFooter) frontPanel.showWhatGoesOn(kAutoCutFooter);
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
-// when the run resumes at that end (the head has long been off). A key in those 2 s stops the
-// run before the cut. The cut runs its course with the run on the panel (the cutter works):
-// from the CUT on the footer says a key stops after it, a stop key pressed meanwhile is read,
-// the footer says at once that the stop comes once the cut is done, and it is made then.
+// when the run resumes at that end (the head has long been off). A key in those 2 s, or one
+// read as the cut is about to go (a resume at the end comes here from the head's check and the
+// screen drawn, steps that read no key at their end), stops the run before the cut. The cut
+// runs its course with the run on the panel (the cutter works): from the CUT on the footer says
+// a key stops after it, a stop key pressed meanwhile is read, the footer says at once that the
+// stop comes once the cut is done, and it is made then.
 void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   showTheCutComing();
-  if (!resumedAtTheEnd && !waitUnlessStopped(2000)) return;
+  if (!waitUnlessStopped(resumedAtTheEnd ? 0 : 2000)) return;
   if (currentScreen == kSewingScreen) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
+  if (carriageStopAsked()) return;
   bool stopShown = false;
   cutThread([&stopShown] {
     pollStopKeys();
@@ -1163,6 +1169,12 @@ void stopInTheRamp(std::int32_t i) {
 
 namespace {
 
+// Whether the resume's ramp begins with the head running over the carriage standing at (x, y):
+// no tie-off pass was written before it, and the resume last read the carriage there.
+bool rampBeginsStandingAt(const MoveWriter& writer, std::int32_t x, std::int32_t y) {
+  return !writer.movedSinceTheRestart() && lastSeenAt({x, y});
+}
+
 // The resume's speed ramp from stitch rampFirst, written through the run's writer like the
 // loop's moves (every frame checked), and the loop after it in the same stream of moves.
 void rampUpFrom(std::int32_t rampFirst) {
@@ -1171,8 +1183,16 @@ void rampUpFrom(std::int32_t rampFirst) {
   writer.confirmEachFrame(true);
   const CountArea area = calibratedCountArea();
   int speed = kRampFirstSpeed;
-  currentStitch = rampFirst + kRampStitches;
-  for (std::int32_t i = rampFirst; i < rampFirst + kRampStitches; ++i) {
+  // The carriage stands at the end of the resume stitch already (a stop left it there, Nearest
+  // Stitch brought it there) and the head runs: a move there, of no length, would only sew in
+  // place, and a first frame of it alone be confirmed by a question while the head runs over
+  // the standing carriage. The ramp begins with the stitch after it.
+  const bool atTheFirstsEnd =
+      rampFirst < lastStitch && !isTrim(rampFirst) &&
+      rampBeginsStandingAt(writer, sewStitchTable(rampFirst, kX2), sewStitchTable(rampFirst, kY2));
+  const std::int32_t firstMove = atTheFirstsEnd ? rampFirst + 1 : rampFirst;
+  currentStitch = firstMove + kRampStitches;
+  for (std::int32_t i = firstMove; i < firstMove + kRampStitches; ++i) {
     if (carriageStopAsked()) {
       stopInTheRamp(i);
       return;
@@ -1540,9 +1560,7 @@ void requestSewStop() {
 void showTheStopComing() {
   if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
   const std::string& shown = frontPanel.footerShown();
-  if (shown == kStoppingFooter || shown == kAutoCutFooter || shown == kStoppingAfterTheCutFooter) {
-    return;
-  }
+  if (shown == kStoppingFooter || shown == kStoppingAfterTheCutFooter) return;
   // A key read while the cutter works: the stop comes once the cut is done.
   if (shown == kStopsAfterTheCutFooter) {
     frontPanel.changeFooterText(kStoppingAfterTheCutFooter);

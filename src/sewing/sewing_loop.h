@@ -130,8 +130,9 @@ void requestSewStop();
 void answerAKeyWhileTheStopGoesOn();
 // A stop key of the sewing screen read while the machine's own time runs out (the head's pause
 // after SEW OFF, a stitch, a pause of the head's check): the stop is made once that time is
-// over, and the footer says at once that it comes. (During the automatic cut, the cut's own
-// footer tells.)
+// over, and the footer says at once that it comes, over CUTTING, KEY STOPS too (the head's pause
+// before the automatic cut: no cut follows). While the cutter works, it says the stop comes
+// after the cut.
 void showTheStopComing();
 // Cut Thread from a key of the display board: the footer says it cuts for as long as it does
 // (some 7 s), and a key pressed meanwhile acts once the cut is done.
