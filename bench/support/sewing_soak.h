@@ -18,7 +18,8 @@
 //   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no motors
 //     let go of a moving carriage;
 //   - soak_stops.h: a stop key (and a burst of presses after it) stops the carriage within
-//     0.5 s, and nothing moves, sews or cuts after it until the operator's next key;
+//     0.5 s, and nothing moves, sews or cuts after it until the operator's next key; its STOP
+//     reaches the board within 0.5 s of its reading, whatever answer the program awaits;
 //   - soak_keys.h: a key on a standing panel is answered within 0.3 s of its reading;
 //   - soak_panel.h: the panel says what the machine does;
 //   - soak_self_test.h: the self test's rectangle is sewn whole, or stopped as any stop;
@@ -85,6 +86,7 @@ class SewingSoak {
         cuts_(soak_, passes_),
         panel_(soak_, cables_),
         stops_(soak_, cables_, cuts_, panel_),
+        stopSent_(soak_),
         keys_(soak_, cables_, cuts_, panel_),
         motion_(soak_, cables_, stops_),
         selfTest_(soak_) {
@@ -393,20 +395,31 @@ class SewingSoak {
     if (!machine().display().pressKey(key)) return;
     ++soak_.report.keys;
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
-    // back) may never reach the program, or reach it as another key: no stop to await.
+    // back) may never reach the program, or reach it late or as another key: no stop to
+    // await. Its cut, should it be read as Cut Thread (late, or damaged into it), is the
+    // operator's.
     if (cables_.keyStruck(before)) {
+      if (screenOffersCutThread()) cuts_.operatorPressedCut();
       stops_.forget();
       soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
                  ": its bytes struck by the fault on the display cable");
       return;
     }
-    if (action == "cutThread") cuts_.operatorPressedCut();
+    if (keyCutsThread(key)) cuts_.operatorPressedCut();
+    stopSent_.pressed(key, keys_.stopsSent());
     stops_.watch(key, stops);
     if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown()) {
       keys_.await(key, action, stops);
     }
     soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
                action + (why.empty() ? "" : ": " + why));
+  }
+
+  static bool screenOffersCutThread() {
+    for (int key = 1; key <= 8; ++key) {
+      if (keyCutsThread(key)) return true;
+    }
+    return false;
   }
 
   void pushByHand() {
@@ -470,8 +483,23 @@ class SewingSoak {
     motion_.checkHeadInPlace(machine().motor());
     panel_.follow();
     keys_.check(machine().motor());
+    stopSent_.check(keys_.stopsSent());
     stops_.check(machine().motor());
     stops_.followTheBurst();
+    if (stops_.pressDueAfterTheBurst()) pressAfterTheBurst();
+  }
+
+  // The operator's press a second or so after a burst: one of the keys labelled there.
+  void pressAfterTheBurst() {
+    std::vector<int> offered;
+    for (int key = 1; key <= 8; ++key) {
+      if (panel_.labelShown(key) && !keptOff(findKeyBinding(currentScreen, key))) {
+        offered.push_back(key);
+      }
+    }
+    if (offered.empty()) return;
+    const int drawn = stops_.drawAfterTheBurst(static_cast<int>(offered.size()));
+    pressAsOperator(offered[static_cast<std::size_t>(drawn)], "a press after the burst");
   }
 
   // A line of the board's sewn log: a cut, or a segment sewn.
@@ -622,6 +650,7 @@ class SewingSoak {
   CutJudge cuts_;
   PanelJudge panel_;
   StopJudge stops_;
+  StopSentJudge stopSent_;
   KeyAnswerJudge keys_;
   MotionJudge motion_;
   SelfTestJudge selfTest_;

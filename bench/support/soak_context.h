@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "frontpanel/key_dispatch.h"
 #include "frontpanel/panel_keys.h"
 #include "platform/clock.h"
 #include "sewing/sewing_loop.h"
@@ -113,6 +114,13 @@ inline bool footerSaysTheCarriageMoves(const std::string& footer) {
     if (shown.rfind(upperCase(moving), 0) == 0) return true;
   }
   return false;
+}
+
+// Whether the key's action on the screen shown is Cut Thread.
+inline bool keyCutsThread(int key) {
+  const KeyBinding* binding = findKeyBinding(currentScreen, key);
+  return binding != nullptr && binding->action != nullptr &&
+         std::string(binding->action) == "cutThread";
 }
 
 // ---- The carriage's geometry, in motor counts ---------------------------------------------

@@ -31,7 +31,7 @@ class KeyAnswerJudge {
     if (awaited_) noteKeyBefore(*awaited_);
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
-                          -1,   stopsSent_, {}, stops};
+                          -1,   stopsSent_, {}, stops, -1};
   }
 
   // A second stop while the run's cut goes on: the panel already says the run stops after it.
@@ -62,10 +62,15 @@ class KeyAnswerJudge {
       lastKeyReadAt_ = tickCount();
       keyBeforeBytes_ = 0;
     }
+    const std::size_t waiting = soak_.machine.display().bytesWaiting();
+    const std::int64_t readBefore = lastReadAt_;
+    if (waiting < bytesLastLook_) lastReadAt_ = tickCount();
+    bytesLastLook_ = waiting;
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
-    if (key.takenAt < 0 && soak_.machine.display().bytesWaiting() < key.bytesWaiting) {
+    if (key.takenAt < 0 && waiting < key.bytesWaiting) {
       key.takenAt = tickCount();
+      key.readBefore = readBefore;
     }
     const bool answered = panel_.shownSince() > key.at || motor.moving() != key.moving ||
                           motor.headRunning() != key.headRunning || cuts_.cutsSeen() != key.cuts ||
@@ -110,14 +115,16 @@ class KeyAnswerJudge {
     int stops = 0;                 // STOP commands the motor board had taken before
     std::string lateKind;          // once reported late: its kind, for the longest wait
     bool stopKey = false;          // pressed while the machine worked
+    std::int64_t readBefore = -1;  // the program's last read of a key before this one's
   };
 
-  // A key read within the burst's gap of the one before, under the footer that says the stop
-  // was taken: one more press of a burst of stops, which the program takes as the stop again
-  // (nothing acts), whatever its key; the footer that stands is its answer.
+  // A key read within the burst's gap of the one before (awaited, or a press of the burst),
+  // under the footer that says the stop was taken: one more press of a burst of stops, which
+  // the program takes as the stop again (nothing acts), whatever its key; the footer that
+  // stands is its answer.
   bool onePressMoreOfABurst(const AwaitedKey& key) const {
-    return lastKeyReadAt_ >= 0 && key.takenAt >= 0 &&
-           key.takenAt - lastKeyReadAt_ <= kStopBurstGapMs &&
+    const std::int64_t before = std::max(lastKeyReadAt_, key.readBefore);
+    return before >= 0 && key.takenAt >= 0 && key.takenAt - before <= kStopBurstGapMs &&
            trimmedText(soak_.machine.display().screen().footer) == kStopBurstFooter;
   }
 
@@ -154,6 +161,9 @@ class KeyAnswerJudge {
   std::optional<AwaitedKey> awaited_;
   std::int64_t lastKeyReadAt_ = -1;  // when the key before the one awaited was read
   std::size_t keyBeforeBytes_ = 0;   // unread: the display cable's bytes up to its message
+  // Any key's bytes read: when last, and the bytes waiting at the last look.
+  std::int64_t lastReadAt_ = -1;
+  std::size_t bytesLastLook_ = 0;
   int stopsSent_ = 0;
   std::size_t commandsLooked_ = 0;
 };

@@ -30,7 +30,8 @@ class StopJudge {
         cables_(cables),
         cuts_(cuts),
         panel_(panel),
-        burstRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 74) {}
+        burstRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 74),
+        afterBurstRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 75) {}
 
   // A key pressed while the machine worked is a stop: the carriage stands with the head off
   // within kStandsAfterStopMs (a second stop keeps the first one's time), and stays so until
@@ -160,6 +161,21 @@ class StopJudge {
                std::to_string(burst.keysStandMs) + " ms");
   }
 
+  // Now and then the operator presses once more 0.9-1.3 s after the burst's last press. Read
+  // about the burst's gap after the press before, the program may take it as one more press
+  // of the burst (the footer that says so is its answer) or as a key of its own, as labelled:
+  // either way it is answered (soak_keys.h), and as the operator's next key it ends the stop's
+  // watch. True once such a press is due (the caller presses it, a key drawn by
+  // drawAfterTheBurst).
+  bool pressDueAfterTheBurst() {
+    if (pressAfterTheBurstAt_ < 0 || tickCount() < pressAfterTheBurstAt_) return false;
+    pressAfterTheBurstAt_ = -1;
+    return true;
+  }
+  int drawAfterTheBurst(int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(afterBurstRandom_);
+  }
+
   // Presses the burst's next key when due; ends the presses once the screen's keys have stood
   // long enough over a machine at rest, and the watch a while after the last press (a key read
   // late acts by then). A key whose bytes a cable fault struck, or a stop no longer watched
@@ -180,6 +196,7 @@ class StopJudge {
       if (keysStood || now - stopWatched_->at > kLongestBurstMs) {
         burst.pressing = false;
         soak_.note("the burst ends after " + std::to_string(burst.presses) + " presses");
+        planAPressAfterTheBurst(burst);
       } else if (!pressInTheBurst(burst, now)) {
         return;
       }
@@ -232,9 +249,7 @@ class StopJudge {
   // The burst's next press; false when a cable fault struck its bytes (the burst ends unjudged).
   bool pressInTheBurst(KeyBurst& burst, std::int64_t now) {
     const int key = burst.key != 0 ? burst.key : 1 + burstChance(8);
-    const KeyBinding* binding = findKeyBinding(currentScreen, key);
-    const bool cuts = binding != nullptr && binding->action != nullptr &&
-                      std::string(binding->action) == "cutThread";
+    const bool cuts = keyCutsThread(key);
     const CableFaults::ArmedFaults before = cables_.armedFaults();
     if (soak_.machine.display().pressKey(key)) {
       // Should it act, its cut is the operator's (as much a fault of the burst).
@@ -254,6 +269,15 @@ class StopJudge {
     return true;
   }
 
+  // Drawn from a stream of its own, so that the bursts' own draws stay as they were.
+  void planAPressAfterTheBurst(const KeyBurst& burst) {
+    if (burst.presses == 0 || drawAfterTheBurst(2) != 0) return;
+    const std::int64_t at = burst.lastAt + 900 + drawAfterTheBurst(401);
+    if (at <= tickCount()) return;
+    pressAfterTheBurstAt_ = at;
+    soak_.note("a press planned " + std::to_string(at - burst.lastAt) + " ms after the burst's last");
+  }
+
   int burstChance(int below) {
     return std::uniform_int_distribution<int>(0, below - 1)(burstRandom_);
   }
@@ -263,9 +287,71 @@ class StopJudge {
   CutJudge& cuts_;
   PanelJudge& panel_;
   std::mt19937_64 burstRandom_;
+  std::mt19937_64 afterBurstRandom_;
+  std::int64_t pressAfterTheBurstAt_ = -1;  // -1: none planned
   std::optional<WatchedStop> stopWatched_;
   std::optional<KeyBurst> burst_;
   std::array<double, 2> lastPosition_{};  // where the carriage was at the last look
+};
+
+// A stop key read while the carriage moves reaches the motor board as a STOP within 0.5 s
+// of the program's reading it, whatever answer the program awaits from the board then (lost,
+// late or damaged on the cable): judged on the faulty link as on the sound one. A carriage
+// that has stood by then needed none; a STOP whose own frame a fault on the motor cable struck
+// is what the protocol cannot tell.
+class StopSentJudge {
+ public:
+  explicit StopSentJudge(SoakContext& soak) : soak_(soak) {}
+
+  // A key pressed (its bytes not struck on the display cable); stopsSent: the STOPs the
+  // board has taken so far.
+  void pressed(int key, int stopsSent) {
+    if (!soak_.machine.motor().moving() || awaited_ || commandMayBeStruck()) return;
+    awaited_ = KeyToStop{key, currentScreen, tickCount(), soak_.machine.display().bytesWaiting(),
+                         -1, stopsSent};
+  }
+
+  void check(int stopsSent) {
+    if (!awaited_) return;
+    KeyToStop& key = *awaited_;
+    SimMotorBoard& motor = soak_.machine.motor();
+    const std::int64_t now = tickCount();
+    if (key.readAt < 0 && soak_.machine.display().bytesWaiting() < key.bytesWaiting) {
+      key.readAt = now;
+    }
+    if (stopsSent != key.stopsSent || !motor.moving() || commandMayBeStruck()) {
+      awaited_.reset();
+      return;
+    }
+    if (key.readAt < 0 || now - key.readAt <= kStopSentWithinMs) return;
+    soak_.violation("STOP not sent within 0.5 s of a stop key",
+                    "key " + std::to_string(key.key) + " on screen " + std::to_string(key.screen) +
+                        " pressed at " + std::to_string(key.pressedAt) + " ms, read at " +
+                        std::to_string(key.readAt) + " ms, the carriage still moving at " +
+                        std::to_string(now) + " ms in " + currentProcedure);
+    awaited_.reset();
+  }
+
+ private:
+  static constexpr std::int64_t kStopSentWithinMs = 500;
+
+  struct KeyToStop {
+    int key = 0;
+    std::int16_t screen = 0;
+    std::int64_t pressedAt = 0;
+    std::size_t bytesWaiting = 0;  // on the display board's cable, the key's message included
+    std::int64_t readAt = -1;      // when the program read the key's message (-1: not yet)
+    int stopsSent = 0;             // the STOPs the board had taken at the key
+  };
+
+  // A fault on the motor cable waits to damage the next frame the board gets: the STOP may be
+  // that frame.
+  bool commandMayBeStruck() const {
+    return soak_.machine.motor().faults().corruptReceivedByte >= 0;
+  }
+
+  SoakContext& soak_;
+  std::optional<KeyToStop> awaited_;
 };
 
 }  // namespace farnolia::soak

@@ -2,11 +2,16 @@
 // bench program sewing_soak runs many more, longer).
 
 #include "machinelink/motor_commands.h"
+#include "machinewindow/self_test.h"
 #include "placement_on_sim.h"
 #include "platform/clock.h"
+#include "sewing/panel_road.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
 #include "whole_run_fixture.h"
+
+#include <algorithm>
+#include <array>
 
 namespace farnolia {
 namespace {
@@ -150,6 +155,111 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
       EXPECT_GT(report.longestStopMs, 1000) << report.summary();
     }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The soak's watch on the STOP a stop key sends: a key read while the carriage moves reaches
+// the board as a STOP within 0.5 s of its reading, whatever answer the program awaits then (a
+// wait that reads the key and waits on is the fault it finds). The test plays the program:
+// it starts a long line, reads the key's bytes itself, and sends the STOP at once, late or not
+// at all. A carriage that stands by then needs none; a STOP whose frame a fault armed on the
+// motor cable may damage is not judged.
+TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
+  struct Case {
+    const char* name;
+    std::int64_t stopAfterReadMs;  // -1: none
+    double lineCounts;
+    bool commandDamageArmed;
+    int flagged;
+  };
+  for (const Case& c : {Case{"STOP at once", 30, 8000, false, 0},
+                        Case{"STOP 0.8 s after the reading", 800, 8000, false, 1},
+                        Case{"no STOP, the carriage moving on", -1, 8000, false, 1},
+                        Case{"no STOP, the carriage standing by then", -1, 150, false, 0},
+                        Case{"a fault armed on the motor cable", -1, 8000, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SoakContext context(*machine, settings);
+    soak::StopSentJudge judge(context);
+    int stopsSent = 0;
+    Timer look;
+    look.setInterval(10);
+    look.onTick([&] {
+      stopsSent = static_cast<int>(std::count(machine->motor().commandLog().begin(),
+                                              machine->motor().commandLog().end(), "STOP"));
+      judge.check(stopsSent);
+    });
+    look.setEnabled(true);
+    enableMotors();
+    double x = 0, y = 0;
+    ASSERT_TRUE(getMotorPosition(x, y));
+    ASSERT_TRUE(sewTestLine(x, y, x + c.lineCounts, y));
+    pauseWithEvents(100);
+    ASSERT_TRUE(machine->motor().moving());
+    if (c.commandDamageArmed) machine->motor().faults().corruptReceivedByte = 0;
+    ASSERT_TRUE(machine->display().pressKey(4));
+    judge.pressed(4, stopsSent);
+    pauseWithEvents(40);
+    std::array<std::uint8_t, 8> key{};
+    std::uint32_t read = 0;
+    machine->display().linkRead(key, &read, 0);
+    ASSERT_EQ(read, 2u);
+    if (c.stopAfterReadMs >= 0) {
+      pauseWithEvents(c.stopAfterReadMs);
+      sendMotorCommand("STOP");
+    }
+    pauseWithEvents(1500);
+    look.setEnabled(false);
+    EXPECT_EQ(context.report.violationCounts["STOP not sent within 0.5 s of a stop key"], c.flagged)
+        << context.report.summary();
+    machine->motor().faults() = SimFaults{};
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The operator's Cut Thread is the operator's cut wherever it cuts, also when its key was held
+// back on the display cable and read late: stopped mid-section, Cut Thread pressed twice cuts
+// the same place twice, as the operator asked, and the soak finds no place cut twice. The
+// sewn path is checked as the soak checks it, every step.
+TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
+  for (const std::int64_t secondKeyLateMs : {0, 400}) {
+    SCOPED_TRACE(secondKeyLateMs);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(1, 20, 600)));
+    stopOnceSewn(5);
+    restartFromFirstStitch();
+    runFor(2000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    installPanelRoad();
+    setKeyPollEnabled(true);
+    soak::SoakSettings settings;
+    settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    int cuts = 0;
+    Timer step;
+    step.setInterval(100);
+    step.onTick([&] {
+      for (const std::string& line : machine->motor().sewnLog()) cuts += line.rfind("cut at ", 0) == 0;
+      soak.checkSewnPath(machine->motor().sewnLog());
+      machine->motor().clearLogs();
+    });
+    step.setEnabled(true);
+    for (const std::int64_t lateMs : {std::int64_t{0}, secondKeyLateMs}) {
+      machine->display().faults().sendDelayMs = lateMs;
+      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); }, 8000);
+      machine->display().faults() = SimFaults{};
+    }
+    step.setEnabled(false);
+    const soak::SoakReport& report = soak.checkSewnPath(machine->motor().sewnLog());
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(report.violationCounts.count("place cut twice"), 0u) << report.summary();
     closeDevices();
     TearDown();
     SetUp();
