@@ -62,6 +62,48 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
 // placement put it.
 INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(3u, 8u, 9u));
 
+// The self test's rectangle at the soak's end, stopped part way by a key on the panel, the
+// window's Stop or its close (both ask what runs to stop): each is watched as a stop key, the
+// carriage standing within 0.5 s. The seed of each way is the first that draws it.
+class SoakSelfTest : public PlacementOnSim {
+ protected:
+  void SetUp() override {
+    PlacementOnSim::SetUp();
+    connect(16);
+    useShippedMachineList();
+  }
+  std::uint64_t firstSeedStoppedBy(const std::string& way) {
+    for (std::uint64_t seed = 1; seed < 100; ++seed) {
+      soak::SoakSettings settings;
+      settings.seed = seed;
+      soak::SoakContext context(*machine, settings);
+      soak::SelfTestJudge judge(context);
+      judge.begin();
+      if (judge.stopName() == way) return seed;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SoakSelfTest, TheWindowsStopAndCloseAreWatchedAsStops) {
+  for (const char* way : {"a key", "the window's Stop", "the window's close"}) {
+    SCOPED_TRACE(way);
+    soak::SoakSettings settings;
+    settings.seed = firstSeedStoppedBy(way);
+    ASSERT_NE(settings.seed, 0u);
+    settings.virtualMs = 1000;
+    settings.cableFaults = settings.limitHits = settings.keyBursts = false;
+    const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GE(report.stopKeys, 1) << report.summary();
+    EXPECT_GT(report.longestStopMs, 0) << report.summary();
+    EXPECT_LE(report.longestStopMs, 500) << report.summary();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // The soak's check of the sewn path, on a run the test drives.
 class SoakCheckOfARun : public WholeRun {
  protected:
