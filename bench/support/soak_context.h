@@ -17,9 +17,11 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "frontpanel/key_dispatch.h"
 #include "frontpanel/panel_keys.h"
+#include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
@@ -109,11 +111,14 @@ inline std::string upperCase(std::string text) {
 
 // A footer of the program's that says where the carriage goes, over the screen it stands on.
 inline bool footerSaysTheCarriageMoves(const std::string& footer) {
+  static const std::vector<std::string> kMoving = [] {
+    std::vector<std::string> upper;
+    for (const char* moving : kCarriageMovingFooters) upper.push_back(upperCase(moving));
+    return upper;
+  }();
   const std::string shown = trimmedText(footer);
-  for (const char* moving : kCarriageMovingFooters) {
-    if (shown.rfind(upperCase(moving), 0) == 0) return true;
-  }
-  return false;
+  return std::any_of(kMoving.begin(), kMoving.end(),
+                     [&shown](const std::string& moving) { return shown.rfind(moving, 0) == 0; });
 }
 
 // Whether the key's action on the screen shown is Cut Thread.

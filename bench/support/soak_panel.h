@@ -28,19 +28,16 @@ class PanelJudge {
   // The keys' labels as shown (empty: none).
   using KeysLook = std::array<std::string, 8>;
 
-  // Notes what the panel shows, and since when.
+  // Notes what the panel shows, and since when. Looked at on every pass of the event loop: the
+  // screen is compared with what was noted in place, and noted again only when it changed.
   void follow() {
-    KeysLook keys;
     const SimScreen& screen = soak_.machine.display().screen();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      keys[k] = screen.keys[k].enabled ? screen.keys[k].lines[0] + "|" + screen.keys[k].lines[1] : "";
-    }
-    if (keys != shownKeys_) {
-      shownKeys_ = std::move(keys);
+    if (!keysShownAre(screen)) {
+      for (std::size_t k = 0; k < shownKeys_.size(); ++k) shownKeys_[k] = keyLook(screen.keys[k]);
       keysShownSince_ = tickCount();
     }
+    if (lookShownIs(screen)) return;
     PanelLook look = panelLook();
-    if (look == shownLook_) return;
     if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
       cables_.titleChanged();
     }
@@ -61,8 +58,9 @@ class PanelJudge {
   // What the display board shows against what the motor board does.
   void check(SimMotorBoard& motor, std::int64_t cuttingUntil) {
     const SimScreen& panel = soak_.machine.display().screen();
-    const std::string title = upperCase(trimmedText(panel.title));
-    const std::string doing = "in " + currentProcedure;
+    readTitleAndFooter(panel);
+    const std::string& title = title_;
+    const auto doing = [] { return "in " + currentProcedure; };
     const bool stoppedShown = title == kStoppedTitle;
     violationOnce(stoppedShown && motor.moving(), stoppedWhileMoving_,
                   "stopped screen while the carriage moves", doing);
@@ -76,18 +74,24 @@ class PanelJudge {
     violationOnce(heldFor(shownAsDrawn && title == kSewingTitle && !machineBusy(),
                           sewingOverIdleSince_),
                   sewingOverIdle_, "sewing screen over an idle machine", doing);
-    const bool saysItMoves = footerSaysTheCarriageMoves(panel.footer);
-    const bool restingOverMoving = shownAsDrawn && isRestingTitle(title) && !saysItMoves &&
+    const bool restingOverMoving = shownAsDrawn && restingTitle_ && !footerSaysItMoves_ &&
                                    motor.engaged() && motor.moving();
-    violationOnce(heldFor(restingOverMoving, restingOverMovingSince_), restingOverMoving_,
-                  title + " over a moving carriage", doing);
-    const bool red = panel.backlight == 1 || panel.backlight == 3;
-    const std::string fault =
-        red && isFaultFooter(panel.footer) ? title + ": " + trimmedText(panel.footer) : "";
-    if (!fault.empty() && fault != faultShown_ && !cables_.soakMadeFaults()) {
-      soak_.violation("fault shown on a sound link", fault + " " + doing);
+    const bool restingOverMovingHeld = heldFor(restingOverMoving, restingOverMovingSince_);
+    if (restingOverMovingHeld && !restingOverMoving_) {
+      soak_.violation(title + " over a moving carriage", doing());
     }
-    faultShown_ = fault;
+    restingOverMoving_ = restingOverMovingHeld;
+    const bool red = panel.backlight == 1 || panel.backlight == 3;
+    // (Only a fault shown is spelt out: most looks find none.)
+    if (!(red && faultFooter_)) {
+      faultShown_.clear();
+      return;
+    }
+    std::string fault = title + ": " + trimmedText(panel.footer);
+    if (fault != faultShown_ && !cables_.soakMadeFaults()) {
+      soak_.violation("fault shown on a sound link", fault + " " + doing());
+    }
+    faultShown_ = std::move(fault);
   }
 
   // A message that tells the motors are off comes only once the board has them off.
@@ -122,9 +126,7 @@ class PanelJudge {
     const SimScreen& screen = soak_.machine.display().screen();
     PanelLook look{screen.rows, {}, screen.backlight, screen.reversed, screen.graphicBlocks,
                    screen.message + screen.firmwareScreen};
-    for (std::size_t key = 0; key < 8; ++key) {
-      look.labels[key] = screen.keys[key].enabled ? (screen.keys[key].inverted ? 2 : 1) : 0;
-    }
+    for (std::size_t key = 0; key < 8; ++key) look.labels[key] = labelLook(screen.keys[key]);
     return look;
   }
 
@@ -144,9 +146,63 @@ class PanelJudge {
   }
 
   // A condition of the panel counted once each time it begins.
-  void violationOnce(bool holds, bool& held, const std::string& kind, const std::string& what) {
-    if (holds && !held) soak_.violation(kind, what);
+  template <typename What>
+  void violationOnce(bool holds, bool& held, const char* kind, const What& what) {
+    if (holds && !held) soak_.violation(kind, what());
     held = holds;
+  }
+
+  // The title and the footer as judged (upper case, trimmed), read again when they changed.
+  void readTitleAndFooter(const SimScreen& panel) {
+    if (panel.title != rawTitle_) {
+      rawTitle_ = panel.title;
+      title_ = upperCase(trimmedText(panel.title));
+      restingTitle_ = isRestingTitle(title_);
+    }
+    if (panel.footer != rawFooter_) {
+      rawFooter_ = panel.footer;
+      footerSaysItMoves_ = footerSaysTheCarriageMoves(panel.footer);
+      faultFooter_ = isFaultFooter(panel.footer);
+    }
+  }
+
+  // A key's label as noted: its two lines, or empty when none is given.
+  static std::string keyLook(const SimKeyLabel& label) {
+    return label.enabled ? label.lines[0] + "|" + label.lines[1] : std::string();
+  }
+  bool keysShownAre(const SimScreen& screen) const {
+    for (std::size_t k = 0; k < shownKeys_.size(); ++k) {
+      const SimKeyLabel& label = screen.keys[k];
+      const std::string& noted = shownKeys_[k];
+      if (!label.enabled) {
+        if (!noted.empty()) return false;
+        continue;
+      }
+      const std::size_t first = label.lines[0].size();
+      if (noted.size() != first + 1 + label.lines[1].size() ||
+          noted.compare(0, first, label.lines[0]) != 0 || noted[first] != '|' ||
+          noted.compare(first + 1, std::string::npos, label.lines[1]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool lookShownIs(const SimScreen& screen) const {
+    const PanelLook& noted = shownLook_;
+    if (noted.rows != screen.rows || noted.backlight != screen.backlight ||
+        noted.reversed != screen.reversed || noted.graphicBlocks != screen.graphicBlocks) {
+      return false;
+    }
+    for (std::size_t key = 0; key < 8; ++key) {
+      if (noted.labels[key] != labelLook(screen.keys[key])) return false;
+    }
+    const std::size_t message = screen.message.size();
+    return noted.message.size() == message + screen.firmwareScreen.size() &&
+           noted.message.compare(0, message, screen.message) == 0 &&
+           noted.message.compare(message, std::string::npos, screen.firmwareScreen) == 0;
+  }
+  static int labelLook(const SimKeyLabel& label) {
+    return label.enabled ? (label.inverted ? 2 : 1) : 0;
   }
 
   // Whether `holds` has held for kStillScreenMs, since `since` (-1 while it does not hold).
@@ -172,7 +228,10 @@ class PanelJudge {
   std::int64_t restingOverMovingSince_ = -1;
   bool sewingOverIdle_ = false;
   bool restingOverMoving_ = false;
-  std::string faultShown_;
+  // The title and footer last read, and what they say.
+  std::string rawTitle_, rawFooter_, title_;
+  bool restingTitle_ = false, footerSaysItMoves_ = false, faultFooter_ = false;
+  std::string faultShown_;  // the fault the panel showed at the last look (empty: none)
 };
 
 }  // namespace farnolia::soak

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "machinewindow/sew_parameters.h"
+#include "stitchpath/sew_stitch_table.h"
 #include "support/soak_context.h"
 
 namespace farnolia::soak {
@@ -135,9 +137,11 @@ class StitchTable {
   static constexpr double kShortStitchCounts = 75;
 
   // Whether the table differs from the copy kept at the last look (the copy is renewed). Looked
-  // at on every pass of the event loop: a straight compare, no lookup built.
+  // at on every pass of the event loop: the rows' memory compared whole first (a table that
+  // stands, as it does nearly always, costs one compare), then the columns the lookups use.
   bool changedSinceLastLook() {
     const auto rows = static_cast<std::size_t>(std::max(lastStitch, 0));
+    if (looked_ && rowsUnchanged(rows)) return false;
     bool changed = rows * kColumns != copy_.size();
     if (changed) copy_.assign(rows * kColumns, 0);
     std::size_t at = 0;
@@ -153,7 +157,20 @@ class StitchTable {
     return changed;
   }
 
+  // The rows 1 .. rows as they lie in memory, against the copy of the last look (renewed).
+  bool rowsUnchanged(std::size_t rows) {
+    const std::size_t cells = rows * kSewStitchColumns;
+    const std::int32_t* first = rows == 0 ? nullptr : &sewStitchTable(1, 1);
+    if (cells == rawCopy_.size() &&
+        (cells == 0 || std::memcmp(first, rawCopy_.data(), cells * sizeof(std::int32_t)) == 0)) {
+      return true;
+    }
+    rawCopy_.assign(first, first + cells);
+    return false;
+  }
+
   static constexpr int kColumns = 5;
+  std::vector<std::int32_t> rawCopy_;
   std::multimap<Segment, std::int32_t> stitchOf_;
   std::map<Segment, std::int32_t> tieOffMoveOver_;
   std::vector<std::int32_t> sectionEndOf_;
