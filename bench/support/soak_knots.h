@@ -208,8 +208,11 @@ class PassJudge {
     std::int32_t tieOffOver = i == 0 ? table_.tieOffMoveOver(*segment) : 0;
     bool whole = true;
     if (i == 0 && tieOffOver == 0) {
-      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there.
-      i = table_.stitchHolding(*segment, nextInPass());
+      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there; a
+      // piece along the knot due is one of its passes, though it ends where the stitch before
+      // ends (the carriage back at a pass's start after a stop a count into it).
+      i = pieceOfTheKnotDue(*segment);
+      if (i == 0) i = table_.stitchHolding(*segment, nextInPass());
       if (i == 0) {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = table_.tieOffMoveHolding(*segment);
@@ -354,17 +357,21 @@ class PassJudge {
   }
 
   // The START segments sewn over the knot due since a resume on its END tie-off (after the rest
-  // of a pass the stop cut short) were its passes, when the seam goes on without more.
+  // of a pass the stop cut short) were its END tie-off's passes, when the seam goes on without
+  // more. They were counted as the knot's passes as they were sewn (knotPassSewn): counted
+  // again here, a knot stopped in once more would read as tied off before its last passes, and
+  // their rest, sewn by the next resume, as a finished end sewn again.
   void settleEndPassesTakenForStart() {
     const auto [knot, startSegments] = std::exchange(endPassesTakenForStart_, {0, 0});
     if (knot == 0 || knot != knotDue_) return;
-    const int taken = startSegments - startSegmentsLeft_;
-    knotPasses_ += taken;
-    endTieOffPasses_ += taken;
-    if (knotPasses_ >= SewParameters.tieOffs) {
-      knotDue_ = 0;
-      sectionTiedOffAt(knot);
-    }
+    endTieOffPasses_ += startSegments - startSegmentsLeft_;
+  }
+
+  // The section's last stitch whose END tie-off is due, when the piece lies along it or along
+  // its tie-off's move back over the stitch before (a short last stitch); 0 otherwise.
+  std::int32_t pieceOfTheKnotDue(const Segment& piece) const {
+    if (knotDue_ == 0 || knotDue_ != lastSewn_) return 0;
+    return StitchTable::liesAlongTheTieOffOf(piece, knotDue_) ? knotDue_ : 0;
   }
 
   // The piece that goes on from where a stop left the carriage part way along a move, the same

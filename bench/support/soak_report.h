@@ -27,6 +27,8 @@ struct SoakSettings {
   // Now and then a stop key goes on as a burst of presses (2 to 10 a second, any key or the
   // same one) until a while after the next screen's keys stand.
   bool keyBursts = true;
+  // Now and then one press more, 0.9-1.3 s after a burst's last.
+  bool pressAfterBursts = true;
   // At the end, the self test's rectangle sewn from the machine window, stopped by a key now
   // and then.
   bool selfTest = true;

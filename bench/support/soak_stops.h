@@ -271,7 +271,9 @@ class StopJudge {
 
   // Drawn from a stream of its own, so that the bursts' own draws stay as they were.
   void planAPressAfterTheBurst(const KeyBurst& burst) {
-    if (burst.presses == 0 || drawAfterTheBurst(2) != 0) return;
+    if (!soak_.settings.pressAfterBursts || burst.presses == 0 || drawAfterTheBurst(2) != 0) {
+      return;
+    }
     const std::int64_t at = burst.lastAt + 900 + drawAfterTheBurst(401);
     if (at <= tickCount()) return;
     pressAfterTheBurstAt_ = at;

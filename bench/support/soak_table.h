@@ -63,6 +63,15 @@ class StitchTable {
     return 0;
   }
 
+  // Whether the piece lies along stitch i or along one of the tie-off moves over it (an END
+  // tie-off at a short stitch goes back along the stitch before, in one move from i's end).
+  static bool liesAlongTheTieOffOf(const Segment& piece, std::int32_t i) {
+    const Segment s = stitchSegment(i);
+    if (liesOn(piece, s)) return true;
+    if (i <= 1) return false;
+    return liesOn(piece, {s[2], s[3], sewStitchTable(i - 1, 1), sewStitchTable(i - 1, 2)});
+  }
+
   // The stitch a sewn segment is, 0 for none. A table that goes over the same stitches twice
   // the same way (out, back and out again) holds the segment more than once: the one that comes
   // next in the pass, else the first.
