@@ -6,12 +6,15 @@
 #include "placement_on_sim.h"
 #include "platform/clock.h"
 #include "sewing/panel_road.h"
+#include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
 #include "whole_run_fixture.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -147,6 +150,90 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
     TearDown();
     SetUp();
   }
+}
+
+// The soak's count of a section's END tie-off stopped in and resumed, replayed from what the
+// board sewed in three soak seeds: a row of stitches of 143 counts whose last ends the first
+// section (a second section after it), 3 to 5 tie-off passes. Each piece is sewn as the board
+// logged it; "resume" starts the head again (with or without a START tie-off). Every pass of
+// the knot was sewn, so the soak finds no fault: not the rest of a pass sewn as a finished end
+// sewn again (a knot counted twice as tied off), nor the carriage back a count to a pass's
+// start as the stitch before sewn twice, and the knot made before the next section.
+TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
+  struct Step {
+    const char* resume;  // "resume", "no tie-off" or null: a piece, from..to along the row
+    std::int32_t from, to;
+  };
+  struct Case {
+    const char* name;
+    int tieOffs;
+    std::int32_t lastLength;  // of the section's last stitch (short: its passes go back further)
+    std::vector<Step> steps;
+  };
+  // The row: stitch k from 143 * (k - 1) to 143 * k, but the section's last (stitch 10).
+  constexpr std::int32_t kA = 9 * 143;  // where the section's last stitch begins
+  const std::vector<Case> cases = {
+      {"stopped in passes 2 and 3, resumed with and without a tie-off",  // seed 123
+       3, 143,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 136}, {"resume", 0, 0},
+        {nullptr, kA + 136, kA + 143}, {nullptr, kA + 143, kA + 90}, {"no tie-off", 0, 0},
+        {nullptr, kA + 90, kA}, {nullptr, kA, kA + 143}}},
+      {"stopped a count into pass 2, back to its start",  // seed 741
+       4, 143,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 1}, {"no tie-off", 0, 0},
+        {nullptr, kA + 1, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA + 45},
+        {"resume", 0, 0}, {nullptr, kA + 45, kA}, {nullptr, kA, kA + 143}}},
+      {"a short last stitch, its passes back along the stitch before",  // seed 1019
+       5, 46,
+       {{nullptr, kA + 46, kA - 143}, {nullptr, kA - 143, kA + 46}, {nullptr, kA + 46, kA - 143},
+        {nullptr, kA - 143, kA - 142}, {"no tie-off", 0, 0}, {nullptr, kA - 142, kA - 143},
+        {nullptr, kA - 143, kA + 46}, {nullptr, kA + 46, kA - 143}}},
+  };
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TestStitch> rows;
+    for (std::int32_t k = 0; k < 9; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+    rows.push_back({kA, 1000, kA + c.lastLength, 1000, -8, -8});
+    for (std::int32_t k = 0; k < 3; ++k) rows.push_back({143 * k, 3000, 143 * (k + 1), 3000, 8, 8});
+    fillTable(rows);
+    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
+    resumeStitch = 0;
+    noTieOffFlag = 0;
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SoakContext context(*machine, settings);
+    soak::StitchTable table;
+    soak::PassJudge passes(context, table);
+    passes.followTheTable();
+    const auto sew = [&passes](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+      passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
+                  std::to_string(x1) + "," + std::to_string(y1));
+    };
+    // The section begun without a tie-off, sewn whole.
+    noTieOffFlag = 1;
+    passes.followResumeWithoutTieOff();
+    passes.headStarted();
+    for (std::int32_t k = 0; k < 10; ++k) sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    for (const Step& step : c.steps) {
+      if (step.resume == nullptr) {
+        sew(step.from, 1000, step.to, 1000);
+        continue;
+      }
+      noTieOffFlag = std::string(step.resume) == "no tie-off" ? 1 : 0;
+      passes.followResumeWithoutTieOff();
+      passes.headStarted();
+    }
+    // The next section, begun without a tie-off: the knot before it was made.
+    noTieOffFlag = 1;
+    passes.followResumeWithoutTieOff();
+    passes.headStarted();
+    for (std::int32_t k = 10; k < 13; ++k) sew(rows[k].x1, 3000, rows[k].x2, 3000);
+    noTieOffFlag = 0;
+    EXPECT_TRUE(context.report.ok()) << context.report.summary();
+    EXPECT_EQ(context.report.stitchesSewn, 13) << context.report.summary();
+  }
+  SewParameters.tieOffs = 0;
 }
 
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
