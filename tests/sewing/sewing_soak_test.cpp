@@ -110,6 +110,12 @@ TEST_F(SoakSelfTest, TheWindowsStopAndCloseAreWatchedAsStops) {
 // The soak's check of the sewn path, on a run the test drives.
 class SoakCheckOfARun : public WholeRun {
  protected:
+  // The next case of a table on a machine of its own.
+  void afresh() {
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
   soak::SoakReport checkedBySoak() {
     soak::SewingSoak soak(*machine, soak::SoakSettings{});
     return soak.checkSewnPath(machine->motor().sewnLog());
@@ -146,9 +152,7 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_EQ(report.passes, 1) << report.summary();
     EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 
@@ -270,9 +274,7 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.stopKeys, 0) << report.summary();
       EXPECT_TRUE(report.ok()) << report.summary();
       EXPECT_NE(currentScreen, kStoppedScreen);
-      closeDevices();
-      TearDown();
-      SetUp();
+      afresh();
       continue;
     }
     EXPECT_EQ(report.stopKeys, 1) << report.summary();
@@ -284,9 +286,7 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
       EXPECT_GT(report.longestStopMs, 1000) << report.summary();
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 
@@ -348,9 +348,7 @@ TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
     EXPECT_EQ(context.report.violationCounts["STOP not sent within 0.5 s of a stop key"], c.flagged)
         << context.report.summary();
     machine->motor().faults() = SimFaults{};
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 
@@ -389,9 +387,7 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
     const soak::SoakReport& report = soak.checkSewnPath(machine->motor().sewnLog());
     EXPECT_EQ(cuts, 2);
     EXPECT_EQ(report.violationCounts.count("place cut twice"), 0u) << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 
@@ -419,9 +415,7 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
               standMs > 0 ? 1u : 0u)
         << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 
