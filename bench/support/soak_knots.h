@@ -198,7 +198,10 @@ class PassJudge {
         startSegmentsLeft_ > 0) {
       endPassesTakenForStart_ = {knotDue_, startSegmentsLeft_};
     }
-    if (restOf && sewnAs(*restOf) == 0 && table_.tieOffMoveOver(*restOf) != 0) {
+    // The rest of a tie-off's pass back along its stitch: a tie-off move, though the table may
+    // hold the same segment as a stitch of its own (a pattern that comes back along it).
+    if (restOf && (tieOffPassBack(*restOf) != 0 ||
+                   (sewnAs(*restOf) == 0 && table_.tieOffMoveOver(*restOf) != 0))) {
       segment = restOf;
       startSegmentsLeft_ = 0;
       endTieOffPasses_ = endTieOffPassesBefore_;
@@ -209,10 +212,11 @@ class PassJudge {
     bool whole = true;
     if (i == 0 && tieOffOver == 0) {
       // A stitch the carriage was stopped in (a limit, a stop key) is finished from there; a
-      // piece along the knot due is one of its passes, though it ends where the stitch before
-      // ends (the carriage back at a pass's start after a stop a count into it).
-      i = pieceOfTheKnotDue(*segment);
-      if (i == 0) i = table_.stitchHolding(*segment, nextInPass());
+      // piece of a stitch that lies along the knot due is one of its passes, though it ends
+      // where the stitch before ends (the carriage back at a pass's start after a stop a count
+      // into it).
+      i = table_.stitchHolding(*segment, nextInPass());
+      if (i != 0 && pieceOfTheKnotDue(*segment) != 0) i = knotDue_;
       if (i == 0) {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = table_.tieOffMoveHolding(*segment);
