@@ -12,10 +12,14 @@
 //   build/bench/sewing_soak                                    seeds 1..24, both links
 //   SOAK_SEEDS=200 build/bench/sewing_soak                     seeds 1..200, both links
 //   build/bench/sewing_soak --benchmark_filter='/7/1/'         seed 7 on the faulty link
+//   SOAK_SEEDS=6000 build/bench/sewing_soak --benchmark_filter='/741/0/'   any seed up to 6000
 //   SOAK_LOG=1 build/bench/sewing_soak ...                     with every step it takes
 //   SOAK_LOG=2 build/bench/sewing_soak ...                     and the motor board's side
 //   SOAK_BURSTS=0 build/bench/sewing_soak ...                  no bursts of presses after a
 //                                                              stop key (a seed as it ran before)
+//   SOAK_BURSTS=1 build/bench/sewing_soak ...                  bursts, but no press 0.9-1.3 s
+//                                                              after them (as it ran before)
+//   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
 // files' syncs to disk.
@@ -118,9 +122,11 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   settings.seed = seed;
   settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
   settings.cableFaults = settings.limitHits = faultyLink;
-  // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them.
+  // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
+  // but no press after them, as it ran before that.
   const char* bursts = std::getenv("SOAK_BURSTS");
   settings.keyBursts = bursts == nullptr || std::string(bursts) != "0";
+  settings.pressAfterBursts = bursts == nullptr || std::string(bursts) == "2";
   const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);

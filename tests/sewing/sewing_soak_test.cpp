@@ -2,11 +2,19 @@
 // bench program sewing_soak runs many more, longer).
 
 #include "machinelink/motor_commands.h"
+#include "machinewindow/self_test.h"
 #include "placement_on_sim.h"
 #include "platform/clock.h"
+#include "sewing/panel_road.h"
+#include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
 #include "whole_run_fixture.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -57,9 +65,57 @@ TEST_P(SewingSoakOnSim, FaultyLinkKeepsEveryProperty) {
 // placement put it.
 INSTANTIATE_TEST_SUITE_P(Seeds, SewingSoakOnSim, ::testing::Values(3u, 8u, 9u));
 
+// The self test's rectangle at the soak's end, stopped part way by a key on the panel, the
+// window's Stop or its close (both ask what runs to stop): each is watched as a stop key, the
+// carriage standing within 0.5 s. The seed of each way is the first that draws it.
+class SoakSelfTest : public PlacementOnSim {
+ protected:
+  void SetUp() override {
+    PlacementOnSim::SetUp();
+    connect(16);
+    useShippedMachineList();
+  }
+  std::uint64_t firstSeedStoppedBy(const std::string& way) {
+    for (std::uint64_t seed = 1; seed < 100; ++seed) {
+      soak::SoakSettings settings;
+      settings.seed = seed;
+      soak::SoakContext context(*machine, settings);
+      soak::SelfTestJudge judge(context);
+      judge.begin();
+      if (judge.stopName() == way) return seed;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SoakSelfTest, TheWindowsStopAndCloseAreWatchedAsStops) {
+  for (const char* way : {"a key", "the window's Stop", "the window's close"}) {
+    SCOPED_TRACE(way);
+    soak::SoakSettings settings;
+    settings.seed = firstSeedStoppedBy(way);
+    ASSERT_NE(settings.seed, 0u);
+    settings.virtualMs = 1000;
+    settings.cableFaults = settings.limitHits = settings.keyBursts = false;
+    const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GE(report.stopKeys, 1) << report.summary();
+    EXPECT_GT(report.longestStopMs, 0) << report.summary();
+    EXPECT_LE(report.longestStopMs, 500) << report.summary();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // The soak's check of the sewn path, on a run the test drives.
 class SoakCheckOfARun : public WholeRun {
  protected:
+  // The next case of a table on a machine of its own.
+  void afresh() {
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
   soak::SoakReport checkedBySoak() {
     soak::SewingSoak soak(*machine, soak::SoakSettings{});
     return soak.checkSewnPath(machine->motor().sewnLog());
@@ -96,10 +152,92 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_EQ(report.passes, 1) << report.summary();
     EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
+}
+
+// The soak's count of a section's END tie-off stopped in and resumed, replayed from what the
+// board sewed in three soak seeds: a row of stitches of 143 counts whose last ends the first
+// section (a second section after it), 3 to 5 tie-off passes. Each piece is sewn as the board
+// logged it; "resume" starts the head again (with or without a START tie-off). Every pass of
+// the knot was sewn, so the soak finds no fault: not the rest of a pass sewn as a finished end
+// sewn again (a knot counted twice as tied off), nor the carriage back a count to a pass's
+// start as the stitch before sewn twice, and the knot made before the next section.
+TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
+  struct Step {
+    const char* resume;  // "resume", "no tie-off" or null: a piece, from..to along the row
+    std::int32_t from, to;
+  };
+  struct Case {
+    const char* name;
+    int tieOffs;
+    std::int32_t lastLength;  // of the section's last stitch (short: its passes go back further)
+    std::vector<Step> steps;
+  };
+  // The row: stitch k from 143 * (k - 1) to 143 * k, but the section's last (stitch 10).
+  constexpr std::int32_t kA = 9 * 143;  // where the section's last stitch begins
+  const std::vector<Case> cases = {
+      {"stopped in passes 2 and 3, resumed with and without a tie-off",  // seed 123
+       3, 143,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 136}, {"resume", 0, 0},
+        {nullptr, kA + 136, kA + 143}, {nullptr, kA + 143, kA + 90}, {"no tie-off", 0, 0},
+        {nullptr, kA + 90, kA}, {nullptr, kA, kA + 143}}},
+      {"stopped a count into pass 2, back to its start",  // seed 741
+       4, 143,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 1}, {"no tie-off", 0, 0},
+        {nullptr, kA + 1, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA + 45},
+        {"resume", 0, 0}, {nullptr, kA + 45, kA}, {nullptr, kA, kA + 143}}},
+      {"a short last stitch, its passes back along the stitch before",  // seed 1019
+       5, 46,
+       {{nullptr, kA + 46, kA - 143}, {nullptr, kA - 143, kA + 46}, {nullptr, kA + 46, kA - 143},
+        {nullptr, kA - 143, kA - 142}, {"no tie-off", 0, 0}, {nullptr, kA - 142, kA - 143},
+        {nullptr, kA - 143, kA + 46}, {nullptr, kA + 46, kA - 143}}},
+  };
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TestStitch> rows;
+    for (std::int32_t k = 0; k < 9; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+    rows.push_back({kA, 1000, kA + c.lastLength, 1000, -8, -8});
+    for (std::int32_t k = 0; k < 3; ++k) rows.push_back({143 * k, 3000, 143 * (k + 1), 3000, 8, 8});
+    fillTable(rows);
+    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
+    resumeStitch = 0;
+    noTieOffFlag = 0;
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SoakContext context(*machine, settings);
+    soak::StitchTable table;
+    soak::PassJudge passes(context, table);
+    passes.followTheTable();
+    const auto sew = [&passes](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+      passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
+                  std::to_string(x1) + "," + std::to_string(y1));
+    };
+    // The section begun without a tie-off, sewn whole.
+    noTieOffFlag = 1;
+    passes.followResumeWithoutTieOff();
+    passes.headStarted();
+    for (std::int32_t k = 0; k < 10; ++k) sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    for (const Step& step : c.steps) {
+      if (step.resume == nullptr) {
+        sew(step.from, 1000, step.to, 1000);
+        continue;
+      }
+      noTieOffFlag = std::string(step.resume) == "no tie-off" ? 1 : 0;
+      passes.followResumeWithoutTieOff();
+      passes.headStarted();
+    }
+    // The next section, begun without a tie-off: the knot before it was made.
+    noTieOffFlag = 1;
+    passes.followResumeWithoutTieOff();
+    passes.headStarted();
+    for (std::int32_t k = 10; k < 13; ++k) sew(rows[k].x1, 3000, rows[k].x2, 3000);
+    noTieOffFlag = 0;
+    EXPECT_TRUE(context.report.ok()) << context.report.summary();
+    EXPECT_EQ(context.report.stitchesSewn, 13) << context.report.summary();
+  }
+  SewParameters.tieOffs = 0;
 }
 
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
@@ -136,9 +274,7 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.stopKeys, 0) << report.summary();
       EXPECT_TRUE(report.ok()) << report.summary();
       EXPECT_NE(currentScreen, kStoppedScreen);
-      closeDevices();
-      TearDown();
-      SetUp();
+      afresh();
       continue;
     }
     EXPECT_EQ(report.stopKeys, 1) << report.summary();
@@ -150,9 +286,108 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
       EXPECT_GT(report.longestStopMs, 1000) << report.summary();
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
+  }
+}
+
+// The soak's watch on the STOP a stop key sends: a key read while the carriage moves reaches
+// the board as a STOP within 0.5 s of its reading, whatever answer the program awaits then (a
+// wait that reads the key and waits on is the fault it finds). The test plays the program:
+// it starts a long line, reads the key's bytes itself, and sends the STOP at once, late or not
+// at all. A carriage that stands by then needs none; a STOP whose frame a fault armed on the
+// motor cable may damage is not judged.
+TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
+  struct Case {
+    const char* name;
+    std::int64_t stopAfterReadMs;  // -1: none
+    double lineCounts;
+    bool commandDamageArmed;
+    int flagged;
+  };
+  for (const Case& c : {Case{"STOP at once", 30, 8000, false, 0},
+                        Case{"STOP 0.8 s after the reading", 800, 8000, false, 1},
+                        Case{"no STOP, the carriage moving on", -1, 8000, false, 1},
+                        Case{"no STOP, the carriage standing by then", -1, 150, false, 0},
+                        Case{"a fault armed on the motor cable", -1, 8000, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SoakContext context(*machine, settings);
+    soak::StopSentJudge judge(context);
+    int stopsSent = 0;
+    Timer look;
+    look.setInterval(10);
+    look.onTick([&] {
+      stopsSent = static_cast<int>(std::count(machine->motor().commandLog().begin(),
+                                              machine->motor().commandLog().end(), "STOP"));
+      judge.check(stopsSent);
+    });
+    look.setEnabled(true);
+    enableMotors();
+    double x = 0, y = 0;
+    ASSERT_TRUE(getMotorPosition(x, y));
+    ASSERT_TRUE(sewTestLine(x, y, x + c.lineCounts, y));
+    pauseWithEvents(100);
+    ASSERT_TRUE(machine->motor().moving());
+    if (c.commandDamageArmed) machine->motor().faults().corruptReceivedByte = 0;
+    ASSERT_TRUE(machine->display().pressKey(4));
+    judge.pressed(4, stopsSent);
+    pauseWithEvents(40);
+    std::array<std::uint8_t, 8> key{};
+    std::uint32_t read = 0;
+    machine->display().linkRead(key, &read, 0);
+    ASSERT_EQ(read, 2u);
+    if (c.stopAfterReadMs >= 0) {
+      pauseWithEvents(c.stopAfterReadMs);
+      sendMotorCommand("STOP");
+    }
+    pauseWithEvents(1500);
+    look.setEnabled(false);
+    EXPECT_EQ(context.report.violationCounts["STOP not sent within 0.5 s of a stop key"], c.flagged)
+        << context.report.summary();
+    machine->motor().faults() = SimFaults{};
+    afresh();
+  }
+}
+
+// The operator's Cut Thread is the operator's cut wherever it cuts, also when its key was held
+// back on the display cable and read late: stopped mid-section, Cut Thread pressed twice cuts
+// the same place twice, as the operator asked, and the soak finds no place cut twice. The
+// sewn path is checked as the soak checks it, every step.
+TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
+  for (const std::int64_t secondKeyLateMs : {0, 400}) {
+    SCOPED_TRACE(secondKeyLateMs);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(1, 20, 600)));
+    stopOnceSewn(5);
+    restartFromFirstStitch();
+    runFor(2000);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    installPanelRoad();
+    setKeyPollEnabled(true);
+    soak::SoakSettings settings;
+    settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    int cuts = 0;
+    Timer step;
+    step.setInterval(100);
+    step.onTick([&] {
+      for (const std::string& line : machine->motor().sewnLog()) cuts += line.rfind("cut at ", 0) == 0;
+      soak.checkSewnPath(machine->motor().sewnLog());
+      machine->motor().clearLogs();
+    });
+    step.setEnabled(true);
+    for (const std::int64_t lateMs : {std::int64_t{0}, secondKeyLateMs}) {
+      machine->display().faults().sendDelayMs = lateMs;
+      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); }, 8000);
+      machine->display().faults() = SimFaults{};
+    }
+    step.setEnabled(false);
+    const soak::SoakReport& report = soak.checkSewnPath(machine->motor().sewnLog());
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(report.violationCounts.count("place cut twice"), 0u) << report.summary();
+    afresh();
   }
 }
 
@@ -180,9 +415,7 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
               standMs > 0 ? 1u : 0u)
         << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    afresh();
   }
 }
 

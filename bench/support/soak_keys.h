@@ -1,0 +1,171 @@
+#pragma once
+
+// A key of the run pressed on a panel that stands with its label shown is answered within
+// 0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
+// cutter acts (on the faulty link only while the cables have been quiet a while). The time
+// from each key's reading to its answer goes into the report's figures.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontpanel/key_dispatch.h"
+#include "sewing/sewing_loop.h"
+#include "support/soak_cables.h"
+#include "support/soak_context.h"
+#include "support/soak_cuts.h"
+#include "support/soak_panel.h"
+
+namespace farnolia::soak {
+
+class KeyAnswerJudge {
+ public:
+  KeyAnswerJudge(SoakContext& soak, CableFaults& cables, CutJudge& cuts, PanelJudge& panel)
+      : soak_(soak), cables_(cables), cuts_(cuts), panel_(panel) {}
+
+  // The key's answer is awaited from now.
+  void await(int key, const std::string& action, bool stops) {
+    SimMotorBoard& motor = soak_.machine.motor();
+    if (awaited_) noteKeyBefore(*awaited_);
+    awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
+                          motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
+                          -1,   stopsSent_, {}, stops, -1};
+  }
+
+  // A second stop while the run's cut goes on: the panel already says the run stops after it.
+  bool stopAlreadyShown() const {
+    return currentScreen == kSewingScreen &&
+           trimmedText(soak_.machine.display().screen().footer) == kStoppingAfterTheCutFooter;
+  }
+
+  // The STOP commands the motor board has taken (the logs are read before they are cleared).
+  void countStops(SimMotorBoard& motor) {
+    const std::vector<std::string>& commands = motor.commandLog();
+    for (commandsLooked_ = std::min(commandsLooked_, commands.size());
+         commandsLooked_ < commands.size(); ++commandsLooked_) {
+      if (commands[commandsLooked_] == "STOP") ++stopsSent_;
+    }
+  }
+  int stopsSent() const { return stopsSent_; }
+  // The motor board's logs were cleared.
+  void logsCleared() { commandsLooked_ = 0; }
+
+  // A key pressed on a standing panel acts at once: within kKeyAnsweredWithinMs of the
+  // program's reading it (which it does every kKeyPollMs), the panel changes, or the carriage
+  // starts or stops (a STOP to the board included), the head starts or stops, or the thread is
+  // cut.
+  void check(SimMotorBoard& motor) {
+    countStops(motor);
+    if (keyBeforeBytes_ > 0 && soak_.machine.display().bytesWaiting() < keyBeforeBytes_) {
+      lastKeyReadAt_ = tickCount();
+      keyBeforeBytes_ = 0;
+    }
+    const std::size_t waiting = soak_.machine.display().bytesWaiting();
+    const std::int64_t readBefore = lastReadAt_;
+    if (waiting < bytesLastLook_) lastReadAt_ = tickCount();
+    bytesLastLook_ = waiting;
+    if (!awaited_) return;
+    AwaitedKey& key = *awaited_;
+    if (key.takenAt < 0 && waiting < key.bytesWaiting) {
+      key.takenAt = tickCount();
+      key.readBefore = readBefore;
+    }
+    const bool answered = panel_.shownSince() > key.at || motor.moving() != key.moving ||
+                          motor.headRunning() != key.headRunning || cuts_.cutsSeen() != key.cuts ||
+                          stopsSent_ != key.stops || onePressMoreOfABurst(key);
+    if (answered || !key.lateKind.empty()) noteWait(key);
+    if (answered) {
+      SoakReport::countWait(key.stopKey ? soak_.report.stopKeyWaits : soak_.report.otherKeyWaits,
+                            tickCount() - readAt(key));
+    }
+    if (answered || !cables_.linkQuiet()) {
+      noteKeyBefore(key);
+      awaited_.reset();
+      return;
+    }
+    const std::int64_t since = readAt(key);
+    if (!key.lateKind.empty() || tickCount() - since <= kKeyAnsweredWithinMs) return;
+    key.lateKind = "key not answered on screen " + std::to_string(key.screen) + ": " +
+                   (key.action.empty() ? "to a screen" : key.action);
+    soak_.violation(key.lateKind,
+                    "key " + std::to_string(key.key) + " pressed at " + std::to_string(key.at) +
+                        " ms, " +
+                        (key.takenAt >= 0 ? "read at " + std::to_string(key.takenAt) + " ms"
+                                          : std::string("not read")) +
+                        ", nothing shown or done by " + std::to_string(tickCount()) + " ms, in " +
+                        currentProcedure);
+  }
+
+ private:
+  static constexpr std::int64_t kKeyAnsweredWithinMs = 300;
+  static constexpr std::int64_t kKeyPollMs = 250;
+
+  struct AwaitedKey {
+    int key = 0;
+    std::int16_t screen = 0;
+    std::string action;
+    std::int64_t at = 0;
+    bool moving = false;
+    bool headRunning = false;
+    int cuts = 0;
+    std::size_t bytesWaiting = 0;  // on the display board's cable, the key's message included
+    std::int64_t takenAt = -1;     // when the program read the key's message
+    int stops = 0;                 // STOP commands the motor board had taken before
+    std::string lateKind;          // once reported late: its kind, for the longest wait
+    bool stopKey = false;          // pressed while the machine worked
+    std::int64_t readBefore = -1;  // the program's last read of a key before this one's
+  };
+
+  // A key read within the burst's gap of the one before (awaited, or a press of the burst),
+  // under the footer that says the stop was taken: one more press of a burst of stops, which
+  // the program takes as the stop again (nothing acts), whatever its key; the footer that
+  // stands is its answer.
+  bool onePressMoreOfABurst(const AwaitedKey& key) const {
+    const std::int64_t before = std::max(lastKeyReadAt_, key.readBefore);
+    return before >= 0 && key.takenAt >= 0 && key.takenAt - before <= kStopBurstGapMs &&
+           trimmedText(soak_.machine.display().screen().footer) == kStopBurstFooter;
+  }
+
+  // The key before the next one awaited: when it was read, or, answered (by the key before it)
+  // while still unread, its read is watched for.
+  void noteKeyBefore(const AwaitedKey& key) {
+    lastKeyReadAt_ = key.takenAt;
+    keyBeforeBytes_ = key.takenAt >= 0 ? 0 : key.bytesWaiting;
+  }
+
+  // When the program read the key, or, unread, when its poll was due.
+  static std::int64_t readAt(const AwaitedKey& key) {
+    return key.takenAt >= 0 ? key.takenAt : key.at + kKeyPollMs;
+  }
+
+  // The wait for a key's answer, from its reading (or the poll's due time): noted when
+  // following a seed, and for a key answered late, the longest of its kind.
+  void noteWait(const AwaitedKey& key) {
+    const std::int64_t since = readAt(key);
+    const std::int64_t waited = tickCount() - since;
+    if (key.lateKind.empty()) {
+      soak_.note("key " + std::to_string(key.key) + " answered " + std::to_string(waited) +
+                 " ms after its reading");
+      return;
+    }
+    std::int64_t& longest = soak_.report.longestWaitMs[key.lateKind];
+    longest = std::max(longest, waited);
+  }
+
+  SoakContext& soak_;
+  CableFaults& cables_;
+  CutJudge& cuts_;
+  PanelJudge& panel_;
+  std::optional<AwaitedKey> awaited_;
+  std::int64_t lastKeyReadAt_ = -1;  // when the key before the one awaited was read
+  std::size_t keyBeforeBytes_ = 0;   // unread: the display cable's bytes up to its message
+  // Any key's bytes read: when last, and the bytes waiting at the last look.
+  std::int64_t lastReadAt_ = -1;
+  std::size_t bytesLastLook_ = 0;
+  int stopsSent_ = 0;
+  std::size_t commandsLooked_ = 0;
+};
+
+}  // namespace farnolia::soak

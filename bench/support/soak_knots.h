@@ -1,0 +1,527 @@
+#pragma once
+
+// The sewn path against the stitch table: every sewn segment is a stitch of the table, a
+// tie-off move between two of its points, or a piece of a stitch the carriage was stopped in;
+// within one pass (from stitch 1 on) each stitch is sewn at most once, and the stitches follow
+// one another without a gap, also across a stop and a resume; a tie-off sews its stitch over
+// again as many times as it has passes, no more; a section whose END tie-off is sewn is
+// finished (nothing along it is sewn again until the operator starts over or picks where to go
+// on); every seam is knotted with the head running: a section's last stitch is followed by all
+// its END tie-off passes before the seam goes on, the run cuts the thread or PATTERN DONE
+// shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its first
+// piece within its START tie-off.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machinewindow/sew_parameters.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+#include "support/soak_context.h"
+#include "support/soak_table.h"
+
+namespace farnolia::soak {
+
+// The head's first pieces of a seam: a START tie-off goes back along the first within its
+// passes, an END tie-off's rest (a resume on it) goes back along it too. A seam begun without
+// going back has no knot at its start.
+class SeamStartJudge {
+ public:
+  explicit SeamStartJudge(SoakContext& soak) : soak_(soak) {}
+
+  // The head started; judged only where a knot is asked (`knotAsked`).
+  void headStarted(bool knotAsked) {
+    first_.reset();
+    pieces_ = 0;
+    judged_ = !knotAsked;
+  }
+
+  void pieceSewn(const Segment& piece, const std::string& line) {
+    if (judged_) return;
+    if (!first_) {
+      first_ = piece;
+      return;
+    }
+    if (goesBackAlong(piece, *first_)) {
+      judged_ = true;
+      return;
+    }
+    if (++pieces_ > 2 * SewParameters.tieOffs + 2) {
+      soak_.violation("seam begun without its START tie-off", line);
+      judged_ = true;
+    }
+  }
+
+ private:
+  SoakContext& soak_;
+  std::optional<Segment> first_;  // the first piece the head sewed
+  int pieces_ = 0;                // pieces after it, none going back along it
+  bool judged_ = true;
+};
+
+class PassJudge {
+ public:
+  PassJudge(SoakContext& soak, StitchTable& table) : soak_(soak), table_(table), seamStart_(soak) {}
+
+  static constexpr std::int32_t kAnyStitchNext = -1;
+
+  // The stitch table looked at again: a table that changed begins a new pass from stitch 1.
+  void followTheTable() {
+    if (table_.follow()) newPass(0);
+  }
+
+  // The last stitch sewn in the pass (0: none yet; kAnyStitchNext: the operator picked).
+  std::int32_t lastSewn() const { return lastSewn_; }
+
+  // Counts up whenever thread is sewn or a pass begins: a place cut before may be cut again.
+  std::uint64_t newThreadEnds() const { return newThreadEnds_; }
+
+  // On these screens the operator chooses the stitch to go on from by hand.
+  void resumeChosenByHand() {
+    resumeChosenByHand_ = true;
+    startedAtTheStart_ = false;  // the later of the two says where the run goes on
+  }
+
+  // At the start of the pattern (or on the way there): what the run sews next is a pass of
+  // its own, from stitch 1.
+  void atTheStart() {
+    startedAtTheStart_ = true;
+    nothingSewnSinceTheStart_ = true;
+    resumeChosenByHand_ = false;
+  }
+
+  // Resume No Tie Off as the program carries it out, not as its key was pressed: a key pressed
+  // while another action runs may be kept to act after it, and keys pressed after that one do
+  // not act. Its first head start sews no START tie-off; a resume that never starts the head
+  // leaves nothing asked.
+  void followResumeWithoutTieOff() {
+    const bool running = noTieOffFlag == 1;
+    if (running && !noTieOffRunning_) noTieOffAsked_ = true;
+    if (!running) noTieOffAsked_ = false;
+    noTieOffRunning_ = running;
+  }
+
+  // The head started: a START tie-off may come first (unless the operator resumed without one:
+  // the loop's stitches then use up what is left for it), and an END tie-off that follows is
+  // counted from its first pass.
+  void headStarted() {
+    firstPieceOfTheHead_ = true;
+    settleEndPassesTakenForStart();
+    startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
+    endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
+    startTieOffAsked_ = !noTieOffAsked_;
+    startedAt_ = resumeStitch;
+    // One pass of a START tie-off only sews its stitch: from two on, one goes back.
+    seamStart_.headStarted(!std::exchange(noTieOffAsked_, false) && SewParameters.tieOffs >= 2);
+    startedSinceTheStart_ = std::exchange(nothingSewnSinceTheStart_, false);
+    // Started on the end of its stitch, the START tie-off's passes go back along it first: an
+    // odd number ends on the stitch's start, and the first move sews it once more.
+    if (startTieOffAsked_ && startSegmentsLeft_ > 0 && carriageAtTheEndOf(startedAt_)) {
+      startSegmentsLeft_ = startTieOffSegmentsFromTheEnd(SewParameters.tieOffs);
+    }
+  }
+
+  // The board logged a cut: the operator's Cut Thread on an END tie-off left short leaves it
+  // for the resume to sew whole; a cut before anything is sewn from where the operator picked
+  // to go on (a section's end) belongs to that pass, where a place cut before may be cut again.
+  void threadCut(bool operatorAsked) {
+    if (knotDue_ != 0 && operatorAsked) endTieOffWholeAt_ = knotDue_;
+    if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
+  }
+
+  // The operator's Cut Thread cuts where the operator wants, an unfinished knot included.
+  void operatorCut() { knotDue_ = 0; }
+
+  // The seam goes on elsewhere, or its thread is cut by the run: the END tie-off due is sewn.
+  void checkKnotMade(const std::string& how) {
+    settleEndPassesTakenForStart();
+    if (knotDue_ == 0) return;
+    soak_.violation("section end left without its knot",
+                    how + " after " + std::to_string(knotPasses_) + " of " +
+                        std::to_string(SewParameters.tieOffs) + " passes sewn at stitch " +
+                        std::to_string(knotDue_));
+    knotDue_ = 0;
+  }
+
+  // PATTERN DONE: the pattern's end is knotted, also after a resume from a stitch the operator
+  // picked that sewed nothing.
+  void patternDone() {
+    if (SewParameters.tieOffs <= 0) return;
+    settleEndPassesTakenForStart();
+    if (knotDue_ != 0) {
+      soak_.violation("pattern done over an unknotted end",
+                      std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
+                          " passes sewn at stitch " + std::to_string(knotDue_));
+      knotDue_ = 0;
+    } else if (resumeChosenByHand_ && finishedEnds_.count(table_.sectionEndOf(lastStitch)) == 0) {
+      soak_.violation("pattern done over an unknotted end",
+                      "resumed from a stitch picked by hand, nothing sewn since");
+    }
+  }
+
+  // A segment the board logged as sewn.
+  void sewn(const std::string& line) {
+    if (line.rfind("sew ", 0) != 0 && line.rfind("hand sew", 0) != 0) return;
+    std::optional<Segment> segment = sewnSegment(line);
+    if (!segment) return;
+    // Thread sewn since a cut makes a new end there, which the run may cut again (an END
+    // tie-off's pass that comes back to where the operator cut).
+    ++newThreadEnds_;
+    seamStart_.pieceSewn(*segment, line);
+    if (resumeChosenByHand_) {
+      goOnFromWhereThePickedResumeSews(*segment);
+    } else if (startedAtTheStart_) {
+      newPass(0);
+    }
+    startedAtTheStart_ = false;
+    if (std::exchange(firstPieceOfTheHead_, false)) endTieOffBegunAtTheEnd(*segment);
+    // A tie-off pass the stop cut short and the resume finished is one pass: the head started
+    // again for the rest of the END tie-off, with no START tie-off.
+    const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    interrupted_.reset();
+    if (!restOf && backAlongAShortEndCutShort(*segment)) {
+      interrupted_ = *segment;
+      return;
+    }
+    // A move cut short again: from where its first piece began (two stops in one pass).
+    const Segment sewnSoFar = restOf ? *restOf : *segment;
+    // An END tie-off's even passes run the stitch's own way: the rest of one is the stitch, and
+    // the resume may go on with the END tie-off's passes alone, or sew a START tie-off first
+    // (a double knot). Counted as the START tie-off's, its segments are the END tie-off's
+    // should the seam go on before that is knotted.
+    if (restOf && knotDue_ != 0 && knotDue_ == lastSewn_ && sewnAs(*restOf) == knotDue_ &&
+        startSegmentsLeft_ > 0) {
+      endPassesTakenForStart_ = {knotDue_, startSegmentsLeft_};
+    }
+    // The rest of a tie-off's pass back along its stitch: a tie-off move, though the table may
+    // hold the same segment as a stitch of its own (a pattern that comes back along it).
+    if (restOf && (tieOffPassBack(*restOf) != 0 ||
+                   (sewnAs(*restOf) == 0 && table_.tieOffMoveOver(*restOf) != 0))) {
+      segment = restOf;
+      startSegmentsLeft_ = 0;
+      endTieOffPasses_ = endTieOffPassesBefore_;
+    }
+    std::int32_t i = tieOffPassBack(*segment);
+    if (i == 0) i = sewnAs(*segment);
+    std::int32_t tieOffOver = i == 0 ? table_.tieOffMoveOver(*segment) : 0;
+    bool whole = true;
+    if (i == 0 && tieOffOver == 0) {
+      // A stitch the carriage was stopped in (a limit, a stop key) is finished from there; a
+      // piece of a stitch that lies along the knot due is one of its passes, though it ends
+      // where the stitch before ends (the carriage back at a pass's start after a stop a count
+      // into it).
+      i = table_.stitchHolding(*segment, nextInPass());
+      if (i != 0 && pieceOfTheKnotDue(*segment) != 0) i = knotDue_;
+      if (i == 0) {
+        // Or a piece of a tie-off move the carriage was stopped in.
+        const std::int32_t over = table_.tieOffMoveHolding(*segment);
+        if (over == 0) soak_.violation("sewn off the table", line);
+        if (over != 0) interrupted_ = sewnSoFar;
+        if (over == 0 || finishedEnds_.count(table_.sectionEndOf(over)) == 0) return;
+        i = over;
+      }
+      whole = endsAt(*segment, stitchSegment(i));
+    }
+    if (tieOffOver == 0) tieOffOver = tieOffOverAgain(i);
+    const bool freshPass = tieOffOver == 0 && whole && i == StitchTable::nextSewable(0);
+    if (freshPass) {
+      ++soak_.report.passes;
+      newPass(0);
+    }
+    const std::int32_t sewnOver = tieOffOver != 0 ? tieOffOver : i;
+    if (finishedEnds_.count(table_.sectionEndOf(sewnOver)) != 0) {
+      soak_.violation("finished end sewn again",
+                      "stitch " + std::to_string(sewnOver) + " of the section ended at stitch " +
+                          std::to_string(table_.sectionEndOf(sewnOver)) + ": " + line);
+    }
+    if (!whole) {
+      interrupted_ = sewnSoFar;
+      return;
+    }
+    if (tieOffOver != 0) {
+      countTieOffPass(tieOffOver);
+      knotPassSewn(tieOffOver);
+      return;
+    }
+    if (startSegmentsLeft_ > 0) --startSegmentsLeft_;
+    countStitch(i);
+  }
+
+ private:
+  // The stitch the pass goes on with.
+  std::int32_t nextInPass() const { return StitchTable::nextSewable(std::max(lastSewn_, 0)); }
+  std::int32_t sewnAs(const Segment& segment) const {
+    return table_.stitchSewnAs(segment, nextInPass());
+  }
+  bool endsItsSection(std::int32_t i) const { return table_.endsItsSection(i); }
+
+  // A pass from stitch 1, or from where the operator picked: what was finished or cut before
+  // may be sewn and cut again.
+  void newPass(std::int32_t first) {
+    soak_.note(first == kAnyStitchNext ? "a new pass, from where the operator picked"
+                                       : "a new pass, from stitch " + std::to_string(first + 1));
+    sewnInPass_.assign(static_cast<std::size_t>(std::max(lastStitch, 0)) + 1, 0);
+    lastSewn_ = first;
+    knotDue_ = 0;
+    finishedEnds_.clear();
+    ++newThreadEnds_;
+    endTieOffPasses_ = 0;
+  }
+
+  // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
+  // END tie-off that was due (back where the stop left it), its passes go on; a stop that cut
+  // a pass short leaves them to go on from where it stood, and a piece begun elsewhere along
+  // them (the stitch sewn again from its start) is no part of them.
+  void goOnFromWhereThePickedResumeSews(const Segment& segment) {
+    const std::int32_t knot = knotDue_;
+    const int knotPasses = knotPasses_;
+    const bool fromTheStop =
+        !interrupted_ || ((*interrupted_)[2] == segment[0] && (*interrupted_)[3] == segment[1]);
+    newPass(kAnyStitchNext);
+    resumeChosenByHand_ = false;
+    if (knot != 0 && fromTheStop &&
+        (table_.tieOffMoveOver(segment) == knot || table_.tieOffMoveHolding(segment) == knot)) {
+      lastSewn_ = knot;
+      sewnInPass_[static_cast<std::size_t>(knot)] = 1;
+      knotDue_ = knot;
+      knotPasses_ = knotPasses;
+    }
+  }
+
+  // The segments a START tie-off and the first move after it sew on their stitch: its passes go
+  // to the stitch's end and back (the first from where the carriage stands), and after an even
+  // number the first move sews the stitch once more from its start.
+  static int startTieOffSegments(int passes) {
+    return passes <= 0 ? 0 : (passes % 2 != 0 ? passes : passes + 1);
+  }
+  // The same from the stitch's end: the passes go to its start and back.
+  static int startTieOffSegmentsFromTheEnd(int passes) {
+    return passes <= 0 ? 0 : (passes % 2 != 0 ? passes + 1 : passes);
+  }
+
+  // Whether the motor counters stand on the end of stitch i: a move there moves nothing, and
+  // the board logs no piece for it.
+  bool carriageAtTheEndOf(std::int32_t i) const {
+    if (i < 1 || i > lastStitch) return false;
+    const std::array<std::int64_t, 2> at = soak_.machine.motor().motorCounters();
+    return at[0] == sewStitchTable(i, 3) && at[1] == sewStitchTable(i, 4);
+  }
+
+  // While a START tie-off may be sewn, a segment back along the stitch the run goes on from (the
+  // last sewn, or the next), or while an END tie-off may, back along the section's last stitch:
+  // a pass of that tie-off, though the table may hold the same segment as a stitch of its own
+  // (a pattern that comes back along its first stitch). 0 for none.
+  std::int32_t tieOffPassBack(const Segment& segment) const {
+    const bool startTieOff = startSegmentsLeft_ > 0;
+    const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
+                           endTieOffPasses_ < SewParameters.tieOffs;
+    if (!startTieOff && !endTieOff) return 0;
+    for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_,
+                                  startTieOff ? startedAt_ : lastSewn_}) {
+      if (at < 1 || at > lastStitch) continue;
+      if (segment == reversed(stitchSegment(at))) return at;
+    }
+    return 0;
+  }
+
+  // ---- The knots ---------------------------------------------------------------------------
+
+  // A section's last stitch is sewn: its END tie-off is due, all its passes with the head
+  // running, before the seam goes on, the thread is cut or the pattern is done. Now and then
+  // a stop is aimed at one of its passes.
+  void endKnotDue(std::int32_t i) {
+    knotDue_ = i;
+    knotPasses_ = 0;
+    stopInKnotAfter_ = soak_.chance(3) == 0 ? soak_.chance(SewParameters.tieOffs) : -1;
+    stopInTheKnot();
+  }
+
+  // A tie-off pass over stitch i (a START tie-off's at a section's last stitch count as well).
+  void knotPassSewn(std::int32_t i) {
+    if (knotDue_ == 0 || i != knotDue_) return;
+    if (++knotPasses_ >= SewParameters.tieOffs) {
+      knotDue_ = 0;
+      return;
+    }
+    stopInTheKnot();
+  }
+
+  void stopInTheKnot() {
+    if (stopInKnotAfter_ != knotPasses_) return;
+    stopInKnotAfter_ = -1;
+    if (soak_.stopNow) {
+      soak_.stopNow("a stop in pass " + std::to_string(knotPasses_ + 1) +
+                    " of the END tie-off at stitch " + std::to_string(knotDue_));
+    }
+  }
+
+  // The START segments sewn over the knot due since a resume on its END tie-off (after the rest
+  // of a pass the stop cut short) were its END tie-off's passes, when the seam goes on without
+  // more. They were counted as the knot's passes as they were sewn (knotPassSewn): counted
+  // again here, a knot stopped in once more would read as tied off before its last passes, and
+  // their rest, sewn by the next resume, as a finished end sewn again.
+  void settleEndPassesTakenForStart() {
+    const auto [knot, startSegments] = std::exchange(endPassesTakenForStart_, {0, 0});
+    if (knot == 0 || knot != knotDue_) return;
+    endTieOffPasses_ += startSegments - startSegmentsLeft_;
+  }
+
+  // The section's last stitch whose END tie-off is due, when the piece lies along it or along
+  // its tie-off's move back over the stitch before (a short last stitch); 0 otherwise.
+  std::int32_t pieceOfTheKnotDue(const Segment& piece) const {
+    if (knotDue_ == 0 || knotDue_ != lastSewn_) return 0;
+    return StitchTable::liesAlongTheTieOffOf(piece, knotDue_) ? knotDue_ : 0;
+  }
+
+  // The piece that goes on from where a stop left the carriage part way along a move, the same
+  // way along the same line: the rest of that move, which the two make whole.
+  std::optional<Segment> restOfTheInterruptedMove(const Segment& piece) const {
+    if (!interrupted_) return std::nullopt;
+    return joinedMove(*interrupted_, piece);
+  }
+
+  // The head's first piece, a tie-off move from the end of a section's last stitch k, begins
+  // k's END tie-off when no START tie-off comes first. The operator picked that end (nothing
+  // sewn yet from there), or a stop left the carriage on k short of its end by no more than
+  // the run takes for having arrived there: the passes sew over what was left of k, which
+  // counts as sewn, and every one of them is due from this one on, as after k sewn whole.
+  void endTieOffBegunAtTheEnd(const Segment& piece) {
+    const std::int32_t k = table_.tieOffMoveOver(piece);
+    const bool wholeAfterACut = std::exchange(endTieOffWholeAt_, 0) == k && k != 0;
+    if (k == 0 || !endsItsSection(k)) return;
+    const Segment stitch = stitchSegment(k);
+    if (piece[0] != stitch[2] || piece[1] != stitch[3]) return;
+    const bool picked = lastSewn_ == kAnyStitchNext;
+    const bool stoppedShort =
+        interrupted_ && nextInPass() == k && table_.stitchHolding(*interrupted_, nextInPass()) == k &&
+        withinArrivalTolerance(static_cast<double>((*interrupted_)[2]),
+                               static_cast<double>((*interrupted_)[3]),
+                               static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
+    if (!picked && !stoppedShort) return;
+    // A resume with its START tie-off sews that first, over the same stitch, and the END
+    // tie-off after it (a double knot); but at the pattern's last stitch or a trim, unless
+    // nothing was sewn since the run went to its start, only the END tie-off's passes are
+    // sewn: they knot the seam's start and its end. Picked on a stitch of no length at k's end
+    // (a trim) the START tie-off moves nothing. An END tie-off the operator cut short is sewn
+    // whole from k's end, with no START tie-off before it.
+    const bool trimOrLast = k == lastStitch || sewStitchTable(k, 5) < 0;
+    const bool endTieOffOnly = trimOrLast && !startedSinceTheStart_;
+    if (startTieOffAsked_ && !endTieOffOnly && !wholeAfterACut &&
+        !(picked && StitchTable::noLengthAtTheEndOf(startedAt_, k))) {
+      soak_.note("a START tie-off at the end of stitch " + std::to_string(k) +
+                 ", its END tie-off after it");
+      return;
+    }
+    soak_.note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
+    startSegmentsLeft_ = 0;
+    countStitch(k);
+  }
+
+  // An END tie-off pass of a short stitch that ends its section goes back along the stitch
+  // before, in one move from the short stitch's end: a stop that cut it short where the two
+  // stitches meet (they lie on one line) leaves the short stitch sewn backwards, the start of
+  // that move and no pass of its own.
+  bool backAlongAShortEndCutShort(const Segment& piece) const {
+    if (SewParameters.tieOffs <= 0 || startSegmentsLeft_ > 0 || lastSewn_ <= 1 ||
+        !endsItsSection(lastSewn_) || piece != reversed(stitchSegment(lastSewn_))) {
+      return false;
+    }
+    return table_.endTieOffGoesBackAlongThePrevious(lastSewn_);
+  }
+
+  // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that
+  // ends a section, whose END tie-off goes back along the stitch before (a stop in it leaves
+  // the carriage there, and the resume sews both again with the tie-off). 0 for none.
+  std::int32_t tieOffOverAgain(std::int32_t i) const {
+    if (SewParameters.tieOffs <= 0 || lastSewn_ <= 0) return 0;
+    if (i == lastSewn_) return i;
+    const bool backAlongThePrevious =
+        endsItsSection(lastSewn_) && table_.endTieOffGoesBackAlongThePrevious(lastSewn_);
+    return backAlongThePrevious && i == lastSewn_ - 1 ? lastSewn_ : 0;
+  }
+
+  void countStitch(std::int32_t i) {
+    ++soak_.report.stitchesSewn;
+    if (sewnInPass_[static_cast<std::size_t>(i)]++ > 0) {
+      soak_.violation("stitch sewn twice in a pass", "stitch " + std::to_string(i));
+    } else if (lastSewn_ > 0 && i != StitchTable::nextSewable(lastSewn_)) {
+      soak_.violation("stitches out of order",
+                      "stitch " + std::to_string(i) + " after " + std::to_string(lastSewn_));
+    } else if (lastSewn_ == 0 && i != StitchTable::nextSewable(0)) {
+      soak_.violation("pass not begun at stitch 1", "stitch " + std::to_string(i));
+    }
+    if (i != knotDue_) checkKnotMade("stitch " + std::to_string(i) + " sewn");
+    // Resumed without a tie-off on a section's last stitch: its END tie-off comes next, and
+    // nothing of a START tie-off is left to come before it.
+    if (!startTieOffAsked_ && endsItsSection(i)) startSegmentsLeft_ = 0;
+    lastSewn_ = i;
+    endTieOffPasses_ = 0;
+    if (SewParameters.tieOffs <= 0) sectionTiedOffAt(i);
+    if (SewParameters.tieOffs > 0 && endsItsSection(i)) endKnotDue(i);
+  }
+
+  // A tie-off move over stitch i, or the stitch sewn over again right after it: a pass of its
+  // START tie-off, else of its END tie-off if it ends a section. More passes than that sew a
+  // stitch twice.
+  void countTieOffPass(std::int32_t i) {
+    if (i != lastSewn_ || SewParameters.tieOffs <= 0) return;
+    if (startSegmentsLeft_ > 0) {
+      --startSegmentsLeft_;
+    } else if (endsItsSection(i) && endTieOffPasses_ < SewParameters.tieOffs) {
+      if (++endTieOffPasses_ == SewParameters.tieOffs) sectionTiedOffAt(i);
+    } else {
+      soak_.violation("stitch sewn twice in a pass",
+                      "stitch " + std::to_string(i) + ", by more tie-off passes than a tie-off has");
+    }
+  }
+
+  // The END tie-off at stitch i is sewn: its section is finished. Half the time a stop key
+  // follows a little later: in the head's wait after the trim, the wait before the automatic
+  // cut, the cut, or as the pattern ends.
+  void sectionTiedOffAt(std::int32_t i) {
+    if (!endsItsSection(i) || !finishedEnds_.insert(table_.sectionEndOf(i)).second) return;
+    soak_.note("the section ending at stitch " + std::to_string(i) + " is tied off");
+    if (soak_.chance(2) != 0) return;
+    soak_.plannedStopAt =
+        tickCount() + (soak_.chance(3) != 0 ? soak_.chance(2500) : 2500 + soak_.chance(7000));
+    soak_.note("a stop planned at the end of the section ending at stitch " + std::to_string(i));
+  }
+
+  SoakContext& soak_;
+  StitchTable& table_;
+  SeamStartJudge seamStart_;
+  std::vector<int> sewnInPass_;
+  std::int32_t lastSewn_ = 0;  // 0: the pass begins; kAnyStitchNext: a resume chosen by hand
+  std::uint64_t newThreadEnds_ = 0;
+  bool resumeChosenByHand_ = false;
+  bool startedAtTheStart_ = false;
+  int startSegmentsLeft_ = 0;         // of the START tie-off since the head started
+  bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
+  bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off
+  // A new run went to the pattern's start and the head has not started since; and so it was
+  // as the head last started (the program then sews a START tie-off at the last stitch too).
+  bool nothingSewnSinceTheStart_ = false;
+  bool startedSinceTheStart_ = false;
+  std::int32_t endTieOffWholeAt_ = 0;  // the END tie-off the operator's cut left short
+  std::int32_t startedAt_ = 0;         // the stitch the run went on from as the head last started
+  int endTieOffPassesBefore_ = 0;      // END tie-off passes counted when the head last stopped
+  std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
+  int endTieOffPasses_ = 0;             // sewn since the last stitch
+  // A resume on the END tie-off of this stitch whose pieces count as a START tie-off of this
+  // many segments until the seam goes on (0: none).
+  std::pair<std::int32_t, int> endPassesTakenForStart_{0, 0};
+  std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
+  // The section's last stitch whose END tie-off is due (0: none), and its passes sewn so far.
+  std::int32_t knotDue_ = 0;
+  int knotPasses_ = 0;
+  int stopInKnotAfter_ = -1;     // the passes after which a stop is aimed (-1: none)
+  bool noTieOffAsked_ = false;   // the operator's Resume No Tie Off, until the head starts
+  bool noTieOffRunning_ = false;  // the program carries out a Resume No Tie Off
+};
+
+}  // namespace farnolia::soak

@@ -1,0 +1,150 @@
+#pragma once
+
+// The carriage and the head: no move is written to a target outside the calibrated area; the
+// head does not run for long on a carriage whose motors are off, and the head the run starts
+// runs only while the carriage moves (else it stitches in place): past the head model's own
+// wait after its start, no stand of more than 0.15 s before the first move, nor of more than
+// 0.3 s later in the seam (the run reads the carriage's arrival at a section's end every 0.1 s
+// before it stops the head); on the faulty link only while the cables are quiet. The motors
+// are let go only over a standing carriage (no move dropped as they go off).
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "machinewindow/machine_busy.h"
+#include "sewing/sewing_head.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
+#include "support/soak_cables.h"
+#include "support/soak_context.h"
+#include "support/soak_stops.h"
+
+namespace farnolia::soak {
+
+class MotionJudge {
+ public:
+  MotionJudge(SoakContext& soak, CableFaults& cables, StopJudge& stops)
+      : soak_(soak), cables_(cables), stops_(stops) {}
+
+  void setArea(const CountArea& area) { area_ = area; }
+
+  // Every move the program wrote ("MOVE ABS x y" in the board's log) ends inside the area.
+  void checkMove(const std::string& line) {
+    long long x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "MOVE ABS %lld %lld", &x, &y) != 2) return;
+    if (!area_.contains(static_cast<double>(x), static_cast<double>(y))) {
+      soak_.violation("move outside the calibrated area", line);
+    }
+  }
+
+  // A head left running on a carriage whose motors are off sews wherever it is pushed.
+  void checkHeadLoose(SimMotorBoard& motor) {
+    if (!motor.headRunning() || motor.engaged()) {
+      headLooseSince_ = 0;
+      return;
+    }
+    if (headLooseSince_ == 0) headLooseSince_ = tickCount();
+    if (tickCount() - headLooseSince_ > kLongestQuietMs) {
+      soak_.violation("head running with the motors off",
+                      "for " + std::to_string(tickCount() - headLooseSince_) + " ms");
+      headLooseSince_ = tickCount();
+    }
+  }
+
+  // The head the run starts stitches in place for as long as it runs over a standing carriage.
+  // The carriage counts as standing when its counters have not changed since the last look,
+  // whatever the board holds (a move to where it stands moves nothing; the looks come between
+  // frames, which the carriage may have carried out since). The program's own stands: the
+  // head model's wait after its start, before the first move (settleTheHead); a stop being
+  // made, which the stop key's watch bounds; and the head's own stitch of a key off the sewing
+  // screen (the bobbin pulled up, a single stitch), which is the operator's.
+  // Looked at every few milliseconds (also while an action runs), so that a stand of a few
+  // hundred milliseconds is measured whole.
+  void checkHeadInPlace(SimMotorBoard& motor) {
+    const std::array<std::int64_t, 2> at = motor.motorCounters();
+    const bool movedSinceLastLook = at != lastCounters_;
+    lastCounters_ = at;
+    const std::int64_t now = tickCount();
+    if (!motor.headRunning()) {
+      headRunsSince_ = -1;
+      return;
+    }
+    if (headRunsSince_ < 0) {
+      headRunsSince_ = now;
+      headStartWaitMs_ = headStartWaitMs(motor.config().headModel);
+      headOfTheRun_ = currentScreen == kSewingScreen;
+      movedWithTheHead_ = false;
+    }
+    if (movedSinceLastLook) {
+      movedWithTheHead_ = true;
+      lastMovedAt_ = now;
+    }
+    const bool stopping = machineStopRequested() || stops_.stopBeingMade();
+    if (!headOfTheRun_ || stopping) return;
+    // A reply held back on a faulty cable holds the run's next move back as long: a stand is
+    // counted only from when the cables are quiet.
+    if (!cables_.linkQuiet()) noisyWithTheHeadAt_ = now;
+    const std::int64_t standsSince = std::max(
+        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_, noisyWithTheHeadAt_);
+    if (now - standsSince <= (movedWithTheHead_ ? kHeadInPlaceMidSeamMs : kHeadInPlaceMs)) return;
+    soak_.violation("head runs while the carriage stands",
+                    std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") +
+                        " for " + std::to_string(now - standsSince) + " ms at counters " +
+                        std::to_string(at[0]) + "," + std::to_string(at[1]) +
+                        ", the run at stitch " + std::to_string(currentStitch) + " in " +
+                        currentProcedure);
+    headOfTheRun_ = false;  // once per head start
+  }
+
+  // The motors are let go only over a standing carriage: released mid-move, they drop the
+  // moves the board still holds, and the carriage coasts where nobody steers it. A stop key
+  // stops the carriage first.
+  void checkMotorsLetGo(SimMotorBoard& motor, bool inTheSelfTest) {
+    for (const std::string& line : motor.eventLog()) {
+      if (line.find("carriage stopped") == std::string::npos ||
+          (line.rfind("motors disabled", 0) != 0 && line.rfind("motors disengaged", 0) != 0)) {
+        continue;
+      }
+      soak_.violation("motors let go of a moving carriage",
+                      line + " in " + currentProcedure + (inTheSelfTest ? " (the self test)" : ""));
+    }
+  }
+
+ private:
+  // The longest the head may run on a standing carriage: a stitch or two after its start (past
+  // the head model's own wait); mid-seam, where the run reads where the carriage arrived (every
+  // 100 ms) before it stops the head at a section's end, some more.
+  static constexpr std::int64_t kHeadInPlaceMs = 150;
+  static constexpr std::int64_t kHeadInPlaceMidSeamMs = 300;
+
+  // The head model's own wait after its start commands, before the first move: the PK heads
+  // none, the 8-series head 3 s once after the program starts, the others 1 s (500 ms in their
+  // start commands, 500 ms to settle). A frame's time more for the first move to reach the
+  // board.
+  static std::int64_t headStartWaitMs(int model) {
+    constexpr std::int64_t kFirstMoveMs = 100;
+    if (model == 16 || model == 17 || model == 18) return kFirstMoveMs;
+    if (model == 22) return (headStartDelayPending != 0 ? 3000 : 0) + kFirstMoveMs;
+    return 1000 + kFirstMoveMs;
+  }
+
+  SoakContext& soak_;
+  CableFaults& cables_;
+  StopJudge& stops_;
+  CountArea area_;
+  std::int64_t headLooseSince_ = 0;
+  // The head's last start: when, the wait its model makes before the first move, and whether
+  // the run started it (the sewing screen up), not a key's own stitch.
+  std::int64_t headRunsSince_ = -1;  // -1: the head is off
+  std::int64_t headStartWaitMs_ = 0;
+  std::int64_t lastMovedAt_ = 0;         // the carriage last seen moving with the head running
+  std::int64_t noisyWithTheHeadAt_ = 0;  // the cables last seen faulty with the head running
+  bool headOfTheRun_ = false;
+  bool movedWithTheHead_ = false;
+  std::array<std::int64_t, 2> lastCounters_{};
+};
+
+}  // namespace farnolia::soak

@@ -1,0 +1,237 @@
+#pragma once
+
+// The panel says what the machine does: no stopped screen while the carriage moves or the run
+// cuts the thread, no SEWING over an idle machine, no screen of a machine at rest (READY,
+// PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages that say the
+// motors are off only with the board's motors off, and on a sound link no red fault footer but
+// the ones the soak caused itself. Also what the panel shows and since when, which the
+// operator and the other judges read.
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "machinewindow/machine_busy.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_start.h"
+#include "support/soak_cables.h"
+#include "support/soak_context.h"
+
+namespace farnolia::soak {
+
+class PanelJudge {
+ public:
+  PanelJudge(SoakContext& soak, CableFaults& cables) : soak_(soak), cables_(cables) {}
+
+  // The keys' labels as shown (empty: none).
+  using KeysLook = std::array<std::string, 8>;
+
+  // Notes what the panel shows, and since when. Looked at on every pass of the event loop: the
+  // screen is compared with what was noted in place, and noted again only when it changed.
+  void follow() {
+    const SimScreen& screen = soak_.machine.display().screen();
+    if (!keysShownAre(screen)) {
+      for (std::size_t k = 0; k < shownKeys_.size(); ++k) shownKeys_[k] = keyLook(screen.keys[k]);
+      keysShownSince_ = tickCount();
+    }
+    if (lookShownIs(screen)) return;
+    PanelLook look = panelLook();
+    if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
+      cables_.titleChanged();
+    }
+    shownLook_ = std::move(look);
+    shownSince_ = tickCount();
+  }
+
+  std::int64_t shownSince() const { return shownSince_; }
+  bool standsFor(std::int64_t ms) const { return tickCount() - shownSince_ >= ms; }
+  const KeysLook& shownKeys() const { return shownKeys_; }
+  std::int64_t keysShownSince() const { return keysShownSince_; }
+
+  bool labelShown(int key) const {
+    const SimKeyLabel& label = soak_.machine.display().screen().keys[static_cast<std::size_t>(key - 1)];
+    return label.enabled && !trimmedText(label.lines[0] + label.lines[1]).empty();
+  }
+
+  // What the display board shows against what the motor board does.
+  void check(SimMotorBoard& motor, std::int64_t cuttingUntil) {
+    const SimScreen& panel = soak_.machine.display().screen();
+    readTitleAndFooter(panel);
+    const std::string& title = title_;
+    const auto doing = [] { return "in " + currentProcedure; };
+    const bool stoppedShown = title == kStoppedTitle;
+    violationOnce(stoppedShown && motor.moving(), stoppedWhileMoving_,
+                  "stopped screen while the carriage moves", doing);
+    violationOnce(stoppedShown && tickCount() < cuttingUntil, stoppedWhileCutting_,
+                  "stopped screen while the thread is cut", doing);
+    violationOnce(title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
+                  "Motors Off shown with the motors engaged", doing);
+    // SEWING stands only while a run is on; a screen for a machine at rest only while the
+    // carriage stands (or the footer says where it goes).
+    const bool shownAsDrawn = !cables_.displayDamagedSinceTitle();
+    violationOnce(heldFor(shownAsDrawn && title == kSewingTitle && !machineBusy(),
+                          sewingOverIdleSince_),
+                  sewingOverIdle_, "sewing screen over an idle machine", doing);
+    const bool restingOverMoving = shownAsDrawn && restingTitle_ && !footerSaysItMoves_ &&
+                                   motor.engaged() && motor.moving();
+    const bool restingOverMovingHeld = heldFor(restingOverMoving, restingOverMovingSince_);
+    if (restingOverMovingHeld && !restingOverMoving_) {
+      soak_.violation(title + " over a moving carriage", doing());
+    }
+    restingOverMoving_ = restingOverMovingHeld;
+    const bool red = panel.backlight == 1 || panel.backlight == 3;
+    // (Only a fault shown is spelt out: most looks find none.)
+    if (!(red && faultFooter_)) {
+      faultShown_.clear();
+      return;
+    }
+    std::string fault = title + ": " + trimmedText(panel.footer);
+    if (fault != faultShown_ && !cables_.soakMadeFaults()) {
+      soak_.violation("fault shown on a sound link", fault + " " + doing());
+    }
+    faultShown_ = std::move(fault);
+  }
+
+  // A message that tells the motors are off comes only once the board has them off.
+  void checkMessage(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool saysOff = lower.find("motors are now off") != std::string::npos ||
+                         lower.find("motors are off") != std::string::npos;
+    if (saysOff && soak_.machine.motor().engaged()) {
+      soak_.violation("message says the motors are off while they are engaged", text.substr(0, 60));
+    }
+  }
+
+ private:
+  static constexpr const char* kStoppedTitle = "SEWING STOPPED";
+  static constexpr const char* kMotorsOffTitle = "MOTORS OFF";
+  static constexpr const char* kSewingTitle = "SEWING";
+
+  // What the panel shows, as the operator sees it.
+  struct PanelLook {
+    std::array<std::string, SimTextLayout::kRows> rows;
+    std::array<int, 8> labels{};  // 0 none, 1 shown, 2 shown inverted
+    int backlight = 0;
+    bool reversed = false;
+    int graphicBlocks = 0;
+    std::string message;
+    bool operator==(const PanelLook&) const = default;
+  };
+
+  PanelLook panelLook() const {
+    const SimScreen& screen = soak_.machine.display().screen();
+    PanelLook look{screen.rows, {}, screen.backlight, screen.reversed, screen.graphicBlocks,
+                   screen.message + screen.firmwareScreen};
+    for (std::size_t key = 0; key < 8; ++key) look.labels[key] = labelLook(screen.keys[key]);
+    return look;
+  }
+
+  static bool isFaultFooter(const std::string& footer) {
+    static const std::set<std::string> kFaults = {kOffThePathFooter, kNotArrivedFooter,
+                                                  kFrameRefusedFooter, kNoPositionFooter,
+                                                  kMovesRefusedFooter};
+    return kFaults.count(trimmedText(footer)) != 0;
+  }
+
+  // Screens that show a machine at rest, waiting for a key.
+  static bool isRestingTitle(const std::string& title) {
+    static const std::set<std::string> kResting = {
+        "READY",        "PATTERN DONE", "MAIN MENU", "DONE OPTIONS", "AT START",
+        "START BOBBIN", "SECTION START", "TRIM PAUSE", "MOVED AWAY", "PLACEMENT MENU"};
+    return kResting.count(title) != 0;
+  }
+
+  // A condition of the panel counted once each time it begins.
+  template <typename What>
+  void violationOnce(bool holds, bool& held, const char* kind, const What& what) {
+    if (holds && !held) soak_.violation(kind, what());
+    held = holds;
+  }
+
+  // The title and the footer as judged (upper case, trimmed), read again when they changed.
+  void readTitleAndFooter(const SimScreen& panel) {
+    if (panel.title != rawTitle_) {
+      rawTitle_ = panel.title;
+      title_ = upperCase(trimmedText(panel.title));
+      restingTitle_ = isRestingTitle(title_);
+    }
+    if (panel.footer != rawFooter_) {
+      rawFooter_ = panel.footer;
+      footerSaysItMoves_ = footerSaysTheCarriageMoves(panel.footer);
+      faultFooter_ = isFaultFooter(panel.footer);
+    }
+  }
+
+  // A key's label as noted: its two lines, or empty when none is given.
+  static std::string keyLook(const SimKeyLabel& label) {
+    return label.enabled ? label.lines[0] + "|" + label.lines[1] : std::string();
+  }
+  bool keysShownAre(const SimScreen& screen) const {
+    for (std::size_t k = 0; k < shownKeys_.size(); ++k) {
+      const SimKeyLabel& label = screen.keys[k];
+      const std::string& noted = shownKeys_[k];
+      if (!label.enabled) {
+        if (!noted.empty()) return false;
+        continue;
+      }
+      const std::size_t first = label.lines[0].size();
+      if (noted.size() != first + 1 + label.lines[1].size() ||
+          noted.compare(0, first, label.lines[0]) != 0 || noted[first] != '|' ||
+          noted.compare(first + 1, std::string::npos, label.lines[1]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool lookShownIs(const SimScreen& screen) const {
+    const PanelLook& noted = shownLook_;
+    if (noted.rows != screen.rows || noted.backlight != screen.backlight ||
+        noted.reversed != screen.reversed || noted.graphicBlocks != screen.graphicBlocks) {
+      return false;
+    }
+    for (std::size_t key = 0; key < 8; ++key) {
+      if (noted.labels[key] != labelLook(screen.keys[key])) return false;
+    }
+    const std::size_t message = screen.message.size();
+    return noted.message.size() == message + screen.firmwareScreen.size() &&
+           noted.message.compare(0, message, screen.message) == 0 &&
+           noted.message.compare(message, std::string::npos, screen.firmwareScreen) == 0;
+  }
+  static int labelLook(const SimKeyLabel& label) {
+    return label.enabled ? (label.inverted ? 2 : 1) : 0;
+  }
+
+  // Whether `holds` has held for kStillScreenMs, since `since` (-1 while it does not hold).
+  static bool heldFor(bool holds, std::int64_t& since) {
+    if (!holds) {
+      since = -1;
+      return false;
+    }
+    if (since < 0) since = tickCount();
+    return tickCount() - since > kStillScreenMs;
+  }
+
+  SoakContext& soak_;
+  CableFaults& cables_;
+  PanelLook shownLook_;
+  std::int64_t shownSince_ = 0;
+  KeysLook shownKeys_;
+  std::int64_t keysShownSince_ = 0;
+  bool stoppedWhileMoving_ = false;
+  bool stoppedWhileCutting_ = false;
+  bool motorsOffWhileEngaged_ = false;
+  std::int64_t sewingOverIdleSince_ = -1;
+  std::int64_t restingOverMovingSince_ = -1;
+  bool sewingOverIdle_ = false;
+  bool restingOverMoving_ = false;
+  // The title and footer last read, and what they say.
+  std::string rawTitle_, rawFooter_, title_;
+  bool restingTitle_ = false, footerSaysItMoves_ = false, faultFooter_ = false;
+  std::string faultShown_;  // the fault the panel showed at the last look (empty: none)
+};
+
+}  // namespace farnolia::soak
