@@ -37,12 +37,16 @@ std::string stmpNumber(double value) {
 
 }  // namespace
 
-StitchSegmentTable::StitchSegmentTable() : entries_(kStitchSegmentEntries + 1) {}
+StitchSegmentTable::StitchSegmentTable() = default;
 StitchSegment& StitchSegmentTable::operator()(std::int32_t entry) {
-  return entries_[static_cast<std::size_t>(checkedEntry(entry))];
+  return entries()[static_cast<std::size_t>(checkedEntry(entry))];
 }
 const StitchSegment& StitchSegmentTable::operator()(std::int32_t entry) const {
-  return entries_[static_cast<std::size_t>(checkedEntry(entry))];
+  return entries()[static_cast<std::size_t>(checkedEntry(entry))];
+}
+std::vector<StitchSegment>& StitchSegmentTable::entries() const {
+  if (entries_.empty()) entries_.resize(kStitchSegmentEntries + 1);
+  return entries_;
 }
 
 std::string stmpLine(double x1, double y1, double x2, double y2) {

@@ -25,7 +25,10 @@ class StitchSegmentTable {
   const StitchSegment& operator()(std::int32_t entry) const;
 
  private:
-  std::vector<StitchSegment> entries_;
+  // Eight megabytes, made at the first use rather than when the program starts: every process
+  // would pay for them, and most never stitch out.
+  std::vector<StitchSegment>& entries() const;
+  mutable std::vector<StitchSegment> entries_;
 };
 
 extern StitchSegmentTable stitchSegments;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "machinewindow/flat_rows.h"
 #include "machinewindow/section_editing.h"
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
@@ -15,12 +16,6 @@
 
 namespace farnolia {
 namespace {
-
-void loadRows(const std::vector<FlatLine>& rows) {
-  clearFlatLines();
-  for (const FlatLine& r : rows) addFlatLine(r.x1, r.y1, r.x2, r.y2, r.colour);
-  buildFlatSections();
-}
 
 // Three sections: an L (rows 1-2), a horizontal dash (row 3), an L (rows 4-5).
 const std::vector<FlatLine> kThreeSections = {
