@@ -557,6 +557,16 @@ bool stopBurstGoesOn() {
   return burst.begun && since >= 0 && since <= kStopBurstGapMs;
 }
 
+void showFooterAfterAStop(const std::string& ownFooter) {
+  if (!stopBurstGoesOn()) {
+    frontPanel.changeFooterText(ownFooter);
+    return;
+  }
+  burst.footerScreen = currentScreen;
+  burst.footerUnder = ownFooter;
+  if (frontPanel.footerShown() != kStopBurstFooter) frontPanel.changeFooterText(kStopBurstFooter);
+}
+
 bool keyScopeInForce() { return static_cast<bool>(keyOnlyStops); }
 
 void keepCurrentScreen() { keepScreenRequested = true; }

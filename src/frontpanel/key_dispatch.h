@@ -96,6 +96,10 @@ inline constexpr std::int64_t kStopBurstGapMs = 950;
 inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
 // Whether presses still count as the stop of a burst.
 bool stopBurstGoesOn();
+// The footer a screen gets back after the work that a stop cut short (a jog's): its own, or
+// kStopBurstFooter while presses count as the stop (its own would invite a press that only
+// stops), the screen's own coming back as the burst ends.
+void showFooterAfterAStop(const std::string& ownFooter);
 // A key read under a KeysOnlyStopScope that left open what it is (KeysTaken::asNothing) turned
 // out to have stopped the carriage: it begins a burst, or is one more press of the burst.
 void takeThePressAsAStopAfterAll();

@@ -690,7 +690,7 @@ bool jogUnderTheScreen(int key, const char* title, const char* footer,
   jogFailure = JogFailure::none;
   if (jog()) return true;
   if (title != nullptr) frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
-  if (jogFailure == JogFailure::stopped) frontPanel.changeFooterText(frontPanel.footerText);
+  if (jogFailure == JogFailure::stopped) showFooterAfterAStop(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);
   frontPanel.showKeysAsSet();
   return false;

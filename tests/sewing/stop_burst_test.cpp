@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,7 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     // The longest the screen's keys stood under a footer other than the burst's while presses
     // still counted as the stop (its own footer invites a press), and since when it does.
     std::int64_t invitingSince = -1, longestInviting = 0;
+    std::optional<std::string> ownFooterInBurst;
     bool busyAfterTheStop = false;
     bool actedAfterTheStand = false;
     std::string titleAtTheStand;
@@ -242,9 +244,16 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
       if (stoodAt >= 0 && display.screen().footer.rfind(kStopBurstFooter, 0) == 0) {
         burstFooterShown = true;
       }
+      // The screen's own footer invites a press too while the stop's work still ends (the
+      // labels it cut short not yet drawn back).
+      const std::string& footerNow = display.screen().footer;
+      const bool ownFooter =
+          !frontPanel.footerText.empty() && footerNow.rfind(frontPanel.footerText, 0) == 0;
+      if (stopBurstGoesOn() && currentScreen == after && ownFooter && !ownFooterInBurst) {
+        ownFooterInBurst = footerNow;
+      }
       const bool inviting = stopBurstGoesOn() && !machineBusy() && currentScreen == after &&
-                            labelsStand() &&
-                            display.screen().footer.rfind(kStopBurstFooter, 0) != 0;
+                            labelsStand() && footerNow.rfind(kStopBurstFooter, 0) != 0;
       if (!inviting) {
         invitingSince = -1;
       } else if (invitingSince < 0) {
@@ -307,6 +316,7 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     // While presses count as the stop, the footer says so as soon as the keys stand (a line of
     // the display later).
     EXPECT_LE(longestInviting, kFooterLineMs) << display.screen().footer;
+    EXPECT_FALSE(ownFooterInBurst) << *ownFooterInBurst;
     // Once the burst is over, the footer is the screen's own again.
     EXPECT_NE(display.screen().footer.rfind(kStopBurstFooter, 0), 0u) << display.screen().footer;
     // A press after the pause acts as labelled.
