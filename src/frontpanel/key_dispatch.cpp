@@ -486,13 +486,17 @@ bool stopBurstFooterShown() {
 }
 
 // The burst is over: the footer it covered comes back (unless a screen or a footer was drawn
-// over it since).
+// over it since). The burst is forgotten before the footer is written: the display's link
+// reads keys while it writes, and a key read then may begin a burst of its own (or run a whole
+// action) that must outlast this end.
 void endTheStopBurst() {
   stopBurstEnd().setEnabled(false);
-  if (stopBurstFooterShown()) frontPanel.changeFooterText(burst.footerUnder);
+  const bool footerToPutBack = stopBurstFooterShown();
+  const std::string footerUnder = std::exchange(burst.footerUnder, {});
   burst.footerScreen = kNoScreen;
   burst.begun = false;
   burst.presses = 0;
+  if (footerToPutBack) frontPanel.changeFooterText(footerUnder);
 }
 
 // The footer says that presses count as the stop while they do, over the screen whose keys

@@ -333,5 +333,99 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
   }
 }
 
+// A Resume pressed as a burst's presses end is read while the panel puts the burst's footer
+// back; its run is stopped by a burst of Cut Thread presses that goes on once the stopped
+// screen's keys stand: nothing moves, sews or cuts after that stop.
+TEST_F(StopBurstOnTheLink, ARunResumedAsABurstEndsIsStoppedByTheNextBurstForGood) {
+  struct Case {
+    int model;
+    std::int64_t resumeAfterMs;  // after the first burst's last press
+  };
+  // Head 22 at 980 and 1040 ms: the Resume is read while the footer's line is on the link.
+  const Case cases[] = {{16, 880}, {16, 980}, {22, 880}, {22, 980}, {22, 1040}};
+  constexpr std::int64_t kEveryMs = 250;
+  constexpr std::int64_t kPressOnAfterTheStandMs = 800;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", Resume " +
+                 std::to_string(c.resumeAfterMs) + " ms after the burst");
+    ASSERT_EQ(readyFor(Scene::runStopped, c.model), kStoppedScreen);
+    SimDisplayBoard& display = machine->display();
+    // The bursts: the first stops the run, the second the resumed run.
+    enum class Step { sewing, firstBurst, resume, resumed, secondBurst, done };
+    Step step = Step::sewing;
+    std::int64_t lastAt = 0, stoodAt = -1, resumedAt = 0;
+    std::size_t sewnAtResume = 0, motorWhileResumed = 0;
+    const auto stoppedScreenStands = [&] {
+      return currentScreen == kStoppedScreen && !machineBusy() && !machine->motor().moving() &&
+             labelsStand();
+    };
+    // One press of a burst every kEveryMs, until the stopped screen's keys have stood a while.
+    const auto pressOn = [&](int key, std::int64_t now) {
+      if (stoodAt < 0 && stoppedScreenStands()) stoodAt = now;
+      if (stoodAt >= 0 && now - stoodAt > kPressOnAfterTheStandMs) return false;
+      if (now - lastAt >= kEveryMs && display.pressKey(key)) lastAt = now;
+      return true;
+    };
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      display.advance();
+      const std::int64_t now = tickCount();
+      switch (step) {
+        case Step::sewing:
+          if (sewnCount() < 20 || !display.pressKey(8)) return;
+          lastAt = now;
+          step = Step::firstBurst;
+          return;
+        case Step::firstBurst:
+          if (pressOn(8, now)) return;
+          step = Step::resume;
+          return;
+        case Step::resume:
+          if (now - lastAt < c.resumeAfterMs || !display.pressKey(7)) return;
+          resumedAt = now;
+          sewnAtResume = sewnCount();
+          step = Step::resumed;
+          return;
+        case Step::resumed:
+          // Read within the burst, the Resume was one more stop: it is pressed again after
+          // a pause.
+          if (sewnCount() < sewnAtResume + 1) {
+            if (now - resumedAt > 3000 && display.pressKey(7)) resumedAt = now;
+            return;
+          }
+          motorWhileResumed = machine->motor().commandLog().size();
+          if (!display.pressKey(3)) return;
+          lastAt = now;
+          stoodAt = -1;
+          step = Step::secondBurst;
+          return;
+        case Step::secondBurst:
+          if (!pressOn(2, now)) step = Step::done;
+          return;
+        case Step::done:
+          return;
+      }
+    });
+    look.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(8));
+    for (int i = 0; i < 400 && step != Step::done; ++i) runFor(100);
+    runFor(2000);
+    look.setEnabled(false);
+    ASSERT_EQ(step, Step::done);
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    const auto stop = std::find(log.begin() + static_cast<std::ptrdiff_t>(motorWhileResumed),
+                                log.end(), "STOP");
+    ASSERT_NE(stop, log.end());
+    EXPECT_EQ(actingCommandsSince(static_cast<std::size_t>(stop - log.begin())),
+              std::vector<std::string>{});
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    runUntilIdle();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
