@@ -575,8 +575,14 @@ bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t at) con
 bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
   const PathPlace place = placeOnPath(x, y, at < 0 ? tickCount() : at);
   if (place.done < 0) return fail(WriterFault::offThePath);
-  // When the board took it is not known: where it lies is all it tells.
-  if (at < 0) return true;
+  // When the board took it is not known (an answer was lost before it, so each may answer the
+  // question before): it tells no pace. The board answers in order, though, so the carriage
+  // got at least as far as the first place at or after the last reading where this one lies:
+  // tie-off passes followed that way are not taken for passes still to sew.
+  if (at < 0) {
+    seenLeast_ = std::max(seenLeast_, place.least);
+    return true;
+  }
   const double seeds = static_cast<double>(seeds_);
   const bool movesLeft = x != targetX() || y != targetY();
   const bool lags = movesLeft && !(place.ambiguous || seenAmbiguous_) &&

@@ -280,5 +280,65 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
   }
 }
 
+// Heads 16 and 22, 3 and 4 passes, at a trim and at the pattern's end: an answer of the motor
+// board is lost on the cable as the section's last stitch is sewn, so that the readings after
+// it in the wait for the passes tell where the carriage is but not when. A stop key once every
+// pass is sewn, the carriage standing at their end: the readings still followed it pass by
+// pass, so the stop finds the knot made, and the resume sews none of its passes again.
+TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasLost) {
+  struct Case {
+    int model;
+    int passes;
+    int row;  // the section whose end the stop comes at (row 1: the pattern's end)
+  };
+  const Case cases[] = {{16, 3, 0}, {16, 4, 1}, {22, 4, 0}, {22, 3, 1}};
+  constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes, row " + std::to_string(c.row));
+    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
+    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
+      rows[end].x2 = rows[end].x1 + kShort;
+      rows[end].y2 = rows[end].y1 + kAcross;
+    }
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    const std::int32_t n = 20 * c.row + 20;
+    const TestStitch& last = rows[static_cast<std::size_t>(n - 1)];
+    a = {static_cast<double>(last.x1 - kLength), static_cast<double>(last.y1)};
+    b = {static_cast<double>(last.x2), static_cast<double>(last.y2)};
+    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," +
+                                 std::to_string(last.y1) + " -> " + std::to_string(last.x2) +
+                                 "," + std::to_string(last.y2);
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const auto passesBegun = [&]() -> std::ptrdiff_t {
+      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+      return at == sewn.end() ? -1 : sewn.end() - at - 1;
+    };
+    bool answerLost = false;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      if (!answerLost && passesBegun() >= 0) {
+        machine->motor().faults().dropSentBytes = 1;
+        answerLost = true;
+      }
+      return passesBegun() == c.passes && !machine->motor().moving();
+    }));
+    ASSERT_EQ(passesSewnSince(0).size(), static_cast<std::size_t>(c.passes));
+    const Point end = passEnd(c.passes);
+    ASSERT_EQ(carriage().x, end.x);
+    ASSERT_EQ(carriage().y, end.y);
+    expectNoFaultFooter();
+    const std::size_t sewnAtTheStop = sewn.size();
+    press(7);
+    sewOnUntilDone();
+    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
