@@ -828,8 +828,13 @@ void settleTheHead() {
   } else if (isEightSeries()) {
     queryHead();
     if (headStartDelayPending != 0) {
-      // The 8-series head's own start, once after the program starts.
-      waitUnlessStopped(3000);
+      // The 8-series head's own start, once after the program starts, counted from when the
+      // head may have started running: an answer late on the cable, or the start sent again
+      // after a refusal, would otherwise keep the head running that much longer in place.
+      constexpr std::int64_t kEightSeriesStartMs = 3000;
+      const std::int64_t sentAt = headRunCommandFirstSentAt();
+      const std::int64_t since = sentAt < 0 ? 0 : tickCount() - sentAt;
+      waitUnlessStopped(std::max<std::int64_t>(0, kEightSeriesStartMs - since));
       headStartDelayPending = 0;
     }
   } else {
@@ -855,6 +860,7 @@ bool startTheHead(std::int32_t n) {
   // Refused three times in all, the start is given up.
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
+  noteHeadStartBegins();
   while (sewOn(carriageStopAsked)) {
     // A key pressed while the start commands went out: the stop switches the head off at once.
     if (carriageStopAsked()) return false;
