@@ -72,10 +72,10 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
 }
 
 // The 8-series head's own wait after its first start (3 s) counts from when the head may have
-// started running, on the link's timing: an answer the cable holds back, or a start frame the
-// board refuses (the whole start sent again, the head already running from the first
-// ACTIVATE), never keeps the head running longer over the standing carriage; nor is the wait
-// cut short.
+// started running, on the link's timing: an answer the cable holds back, or a frame the board
+// refuses (the whole start sent again, the head already running from the first ACTIVATE; a
+// refusal read during the wait has the start sent again at once, not after it), never keeps
+// the head running longer over the standing carriage; nor is the wait cut short.
 TEST_F(SewingLoopOnSim, TheEightSeriesHeadsFirstWaitCountsFromItsStart) {
   constexpr std::int64_t kHeadsOwnStartMs = 3000;
   constexpr std::int64_t kFirstMoveWithinMs = 250;  // the first frame of moves, a stitch or two
@@ -87,6 +87,7 @@ TEST_F(SewingLoopOnSim, TheEightSeriesHeadsFirstWaitCountsFromItsStart) {
       {"sound cable", [](SimFaults&) {}},
       {"answers 650 ms late", [](SimFaults& f) { f.sendDelayMs = 650; }},
       {"FOOT DOWN refused", [](SimFaults& f) { f.refuseFrame = "BF0"; }},
+      {"QUERY refused", [](SimFaults& f) { f.refuseFrame = "QY"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
