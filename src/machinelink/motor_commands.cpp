@@ -31,6 +31,13 @@ void writeFrame(const std::optional<std::string>& frame) {
   if (frame) ProcessUSB(motorHandle, *frame);
 }
 
+// When the command that sets the head running first went out in the start under way (-1: not
+// yet).
+std::int64_t& headRunCommandSentAt() {
+  static std::int64_t at = -1;
+  return at;
+}
+
 // When the last SEW OFF was written (-1: none since the head was last started), and how many
 // times a late refusal has sent it again.
 std::int64_t& sewOffSentAt() {
@@ -122,6 +129,12 @@ void sendAndAwaitRefusal(const std::string& name) {
   readMotorAnswers();
 }
 
+// The command that sets the head running; the time it first went out in this start is kept.
+void sendHeadRunCommand(const std::string& name) {
+  if (headRunCommandSentAt() < 0) headRunCommandSentAt() = tickCount();
+  sendAndAwaitRefusal(name);
+}
+
 // Waits ms through the machine's wait, looking at stopAsked() all along; false as soon as it
 // says so.
 bool pauseUnlessStopped(std::int64_t ms, const std::function<bool()>& stopAsked) {
@@ -151,12 +164,12 @@ bool sendHeadStart(const std::function<bool()>& stopAsked) {
     if (!pauseUnlessStopped(200, stopAsked)) return false;
     sendAndAwaitRefusal("PK FORCE UP");
     if (!pauseUnlessStopped(200, stopAsked)) return false;
-    sendAndAwaitRefusal("PK GO");
+    sendHeadRunCommand("PK GO");
   } else if (model == 22) {
     if (!pauseUnlessStopped(100, stopAsked)) return false;
     sendAndAwaitRefusal("FOOT DOWN");
     if (stopAsked()) return false;
-    sendAndAwaitRefusal("ACTIVATE");
+    sendHeadRunCommand("ACTIVATE");
   } else {
     return pauseUnlessStopped(500, stopAsked);
   }
@@ -168,6 +181,10 @@ bool sendHeadStart(const std::function<bool()>& stopAsked) {
 bool sewOn() {
   return sewOn([] { return false; });
 }
+
+void noteHeadStartBegins() { headRunCommandSentAt() = -1; }
+
+std::int64_t headRunCommandFirstSentAt() { return headRunCommandSentAt(); }
 
 bool sewOn(const std::function<bool()>& stopAsked) {
   sewOffSentAt() = -1;

@@ -48,6 +48,13 @@ bool sewOn();
 // start is sent (the head is left for the stop's sewOff to switch off; true unless a refusal
 // came before).
 bool sewOn(const std::function<bool()>& stopAsked);
+// A head's start begins: what follows (sewOn, sent again as often as it is refused) is one
+// start, for headRunCommandFirstSentAt.
+void noteHeadStartBegins();
+// When the command that sets the head running (ACTIVATE; PK GO for heads 16 and 18) first went
+// out since noteHeadStartBegins(), -1 when it has not. A start sent again after a refusal keeps
+// the first time: the board does not say which frame it refused, and the head may run from it.
+std::int64_t headRunCommandFirstSentAt();
 void sewOff();
 // sewOff with `meanwhile` run as soon as SEW OFF has gone out (at once when the head is off):
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the

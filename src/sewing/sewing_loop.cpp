@@ -817,8 +817,26 @@ bool lastSeenAt(const CountPoint& point) {
 // The head started for the START tie-off at stitch n: the head's start commands accepted (sent
 // again while refused), the tie-off speed set, and the head's own wait. False (the run is asked
 // to stop, with the reason) when the board is not clear for it or refused the head's start.
+// The 8-series head's own start, once after the program starts: 3 s counted from when the head
+// may have started running, so that an answer late on the cable, or the start sent again after
+// a refusal, does not keep the head running that much longer in place. A refusal read since
+// refusedBefore ends the wait at once (false): the start is sent again within the head's own
+// time instead of after it, and the next wait runs out what is left of it. A stop ends it too.
+bool waitOutTheEightSeriesStart(std::uint32_t refusedBefore) {
+  constexpr std::int64_t kEightSeriesStartMs = 3000;
+  constexpr std::int64_t kRefusalLookMs = 50;
+  const std::int64_t sentAt = headRunCommandFirstSentAt();
+  const std::int64_t until = (sentAt < 0 ? tickCount() : sentAt) + kEightSeriesStartMs;
+  while (tickCount() < until) {
+    if (refusalsSoFar() != refusedBefore) return false;
+    if (!waitUnlessStopped(std::min(kRefusalLookMs, until - tickCount()))) break;
+  }
+  return true;
+}
+
 // The head's own start after its start commands: the tie-off speed, then the model's wait.
-void settleTheHead() {
+// refusedBefore: the board's refusals read once the start's commands had gone out.
+void settleTheHead(std::uint32_t refusedBefore) {
   sendMotorCommand("SEW SPEED", "3");
   sendMotorCommand("SEND");
   // PK GO would set the head running after the key: a stop asked meanwhile ends the start.
@@ -827,9 +845,7 @@ void settleTheHead() {
     pkGo();
   } else if (isEightSeries()) {
     queryHead();
-    if (headStartDelayPending != 0) {
-      // The 8-series head's own start, once after the program starts.
-      waitUnlessStopped(3000);
+    if (headStartDelayPending != 0 && waitOutTheEightSeriesStart(refusedBefore)) {
       headStartDelayPending = 0;
     }
   } else {
@@ -855,12 +871,13 @@ bool startTheHead(std::int32_t n) {
   // Refused three times in all, the start is given up.
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
+  noteHeadStartBegins();
   while (sewOn(carriageStopAsked)) {
     // A key pressed while the start commands went out: the stop switches the head off at once.
     if (carriageStopAsked()) return false;
     const std::uint32_t refusedBefore = refusalsSoFar();
     if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
-    settleTheHead();
+    settleTheHead(refusedBefore);
     if (carriageStopAsked()) return false;
     if (refusalsSoFar() == refusedBefore) return true;
     sewState = 0;

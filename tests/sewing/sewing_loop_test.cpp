@@ -6,6 +6,7 @@
 
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
+#include "sim/motor_timeline.h"
 
 #include <array>
 #include <cmath>
@@ -67,6 +68,59 @@ TEST_F(SewingLoopOnSim, TieOffPassesByKindAndStitchLength) {
       EXPECT_EQ(sewState, start ? 1 : 0);
       sewOff();
     }
+  }
+}
+
+// The 8-series head's own wait after its first start (3 s) counts from when the head may have
+// started running, on the link's timing: an answer the cable holds back, or a frame the board
+// refuses (the whole start sent again, the head already running from the first ACTIVATE; a
+// refusal read during the wait has the start sent again at once, not after it), never keeps
+// the head running longer over the standing carriage; nor is the wait cut short.
+TEST_F(SewingLoopOnSim, TheEightSeriesHeadsFirstWaitCountsFromItsStart) {
+  constexpr std::int64_t kHeadsOwnStartMs = 3000;
+  constexpr std::int64_t kFirstMoveWithinMs = 250;  // the first frame of moves, a stitch or two
+  struct Case {
+    const char* what;
+    std::function<void(SimFaults&)> fault;
+  };
+  const Case cases[] = {
+      {"sound cable", [](SimFaults&) {}},
+      {"answers 650 ms late", [](SimFaults& f) { f.sendDelayMs = 650; }},
+      {"FOOT DOWN refused", [](SimFaults& f) { f.refuseFrame = "BF0"; }},
+      {"QUERY refused", [](SimFaults& f) { f.refuseFrame = "QY"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(22);
+    machine->setLinkTiming(SimLinkTiming::realistic(22));
+    motorsOnAndCarriageAt(1100, 1000);
+    fillTable({{1000, 1000, 1100, 1000, 8, 8}, {1100, 1000, 1200, 1000, 8, 8}});
+    SewParameters.tieOffs = 1;
+    sendMotorCommand("FOOT DOWN");
+    sendMotorCommand("SEND");
+    runFor(200);
+    sewState = 0;
+    headStartDelayPending = -1;
+    const auto timeline = recordTimeline(machine->motor());
+    c.fault(machine->motor().faults());
+    tieOff(2, "START");
+    runFor(500);
+    machine->motor().setTimeline(nullptr);
+    machine->motor().faults() = SimFaults{};
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    ASSERT_FALSE(runs.empty());
+    std::int64_t firstMoveAt = -1;
+    for (std::size_t k = runs.front().firstMove; k < timeline->moves().size() && firstMoveAt < 0;
+         ++k) {
+      if (timeline->moves()[k].steps > 0) firstMoveAt = timeline->moves()[k].start;
+    }
+    ASSERT_GE(firstMoveAt, 0) << "the head ran over a carriage that never moved";
+    EXPECT_GE(firstMoveAt - runs.front().on, kHeadsOwnStartMs);
+    EXPECT_LE(firstMoveAt - runs.front().on, kHeadsOwnStartMs + kFirstMoveWithinMs);
+    sewOff();
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
