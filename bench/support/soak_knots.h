@@ -280,24 +280,27 @@ class PassJudge {
   // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
   // END tie-off that was due (back where the stop left it), its passes go on; a stop that cut
   // a pass short leaves them to go on from where it stood, and a piece begun elsewhere along
-  // them (the stitch sewn again from its start) is no part of them. The rest of a tie-off pass
-  // over a section's last stitch (an even pass runs the stitch's own way) is that pass also
-  // where its knot was counted made already (a START tie-off over the stitch before it).
+  // them (the stitch sewn again from its start) is no part of them. A piece on from where the
+  // stop cut a tie-off pass over a section's last stitch short, along that stitch or its
+  // tie-off's move either way, goes on with that pass also where its knot was counted made
+  // already (a START tie-off over the stitch before it): the rest of the pass (an even pass
+  // runs the stitch's own way), or the carriage back to the pass's start, where the stop came
+  // within its arrival there.
   void goOnFromWhereThePickedResumeSews(const Segment& segment) {
     const std::int32_t knot = knotDue_;
     const int knotPasses = knotPasses_;
     const std::int32_t last = lastSewn_;  // the knot's stitch, where one is due
     const bool fromTheStop =
         !interrupted_ || ((*interrupted_)[2] == segment[0] && (*interrupted_)[3] == segment[1]);
-    const std::optional<Segment> restOf = restOfTheInterruptedMove(segment);
-    const bool restOfAPass =
-        restOf && last > 0 && endsItsSection(last) &&
-        (*restOf == stitchSegment(last) || table_.tieOffMoveOver(*restOf) == last);
+    const bool onFromAStoppedPass = interrupted_ && fromTheStop && last > 0 &&
+                                    endsItsSection(last) &&
+                                    StitchTable::liesAlongTheTieOffOf(*interrupted_, last) &&
+                                    StitchTable::liesAlongTheTieOffOf(segment, last);
     const bool alongTheKnot = knot != 0 && (table_.tieOffMoveOver(segment) == knot ||
                                             table_.tieOffMoveHolding(segment) == knot);
     newPass(kAnyStitchNext);
     resumeChosenByHand_ = false;
-    if (fromTheStop && (restOfAPass || alongTheKnot)) {
+    if (fromTheStop && (onFromAStoppedPass || alongTheKnot)) {
       lastSewn_ = last;
       sewnInPass_[static_cast<std::size_t>(last)] = 1;
       knotDue_ = knot;

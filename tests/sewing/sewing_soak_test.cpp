@@ -269,7 +269,7 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
 }
 
 // The soak's count of the knot at the pattern's end, over what the operator does after it:
-// replayed as the board sewed it in four soak seeds, on a row of stitches of 143 counts whose
+// replayed as the board sewed it in six soak seeds, on a row of stitches of 143 counts whose
 // last ends the pattern. A piece is sewn from..to along the row; the other steps are the
 // operator's and the run's. The knot sewn whole (again, after the operator's Cut Thread in it;
 // before a cut and a resume picked at the end; as a double knot where nothing was sewn since
@@ -324,6 +324,14 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
         {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
         {nullptr, kA + 143, kA}, {nullptr, kA, kA + 107}, {"pick", 0, 0},
         {"no tie-off", kA + 107, 0}, {nullptr, kA + 107, kA + 143}, {"run cut", 0, 0},
+        {"done", 0, 0}},
+       nullptr},
+      {"a double knot stopped near a pass's start and picked: back to it", 3, 143, false,
+       {{"pick", 0, 0}, {"resume", kA, 0}, {nullptr, kA, kA + 143},  // seed 5249
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 14}, {"no tie-off", kA + 14, 0},
+        {nullptr, kA + 14, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+        {nullptr, kA + 143, kA + 132}, {"pick", 0, 0}, {"resume", kA + 132, 0},
+        {nullptr, kA + 132, kA + 143}, {nullptr, kA + 143, kA}, {"run cut", 0, 0},
         {"done", 0, 0}},
        nullptr},
       {"knotted, cut, then the run's cut at the end picked", 2, 143, true,  // seed 3473
