@@ -330,9 +330,10 @@ class PassJudge {
   // While a START tie-off may be sewn, a segment back along the stitch the run goes on from (the
   // last sewn, or the next), or while an END tie-off may, back along the section's last stitch:
   // a pass of that tie-off, though the table may hold the same segment as a stitch of its own
-  // (a pattern that comes back along its first stitch). 0 for none.
+  // (a pattern that comes back along its first stitch). Resumed without a START tie-off, a
+  // segment back along the stitch just sewn is the pattern's own. 0 for none.
   std::int32_t tieOffPassBack(const Segment& segment) const {
-    const bool startTieOff = startSegmentsLeft_ > 0;
+    const bool startTieOff = startSegmentsLeft_ > 0 && startTieOffAsked_;
     const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
                            endTieOffPasses_ < SewParameters.tieOffs;
     if (!startTieOff && !endTieOff) return 0;

@@ -405,6 +405,37 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
   SewParameters.tieOffs = 0;
 }
 
+// A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 5
+// and resumed without a tie-off, 3 tie-off passes set (soak seed 3767): no START tie-off is
+// sewn, and the way back is the pattern's own stitches, one pass in order.
+TEST_F(SoakCheckOfARun, AResumeWithoutATieOffSewsTheWayBackAsStitches) {
+  std::vector<TestStitch> rows;
+  for (std::int32_t k = 0; k < 6; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+  for (std::int32_t k = 6; k > 0; --k) rows.push_back({143 * k, 1000, 143 * (k - 1), 1000, 8, 8});
+  connectCalibrated(16);
+  fillTable(rows);
+  SewParameters.tieOffs = 3;
+  JudgedPasses judged(*machine);
+  const auto startWithoutATieOff = [&judged] {
+    noTieOffFlag = 1;
+    judged.passes.followResumeWithoutTieOff();
+    judged.passes.headStarted(true);
+    noTieOffFlag = 0;
+    judged.passes.followResumeWithoutTieOff();
+  };
+  startWithoutATieOff();
+  for (std::size_t k = 0; k < 4; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+  judged.sew(rows[4].x1, 1000, rows[4].x1 + 100, 1000);
+  startWithoutATieOff();
+  judged.sew(rows[4].x1 + 100, 1000, rows[4].x2, 1000);
+  for (std::size_t k = 5; k < rows.size(); ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+  SewParameters.tieOffs = 0;
+  const soak::SoakReport& report = judged.context.report;
+  EXPECT_EQ(report.violationCounts.count("stitches out of order"), 0u) << report.summary();
+  EXPECT_EQ(report.violationCounts.count("stitch sewn twice in a pass"), 0u) << report.summary();
+  EXPECT_EQ(report.stitchesSewn, 12) << report.summary();
+}
+
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
 // pressed as the fifth stitch is sewn stops the carriage within 0.5 s; the same key held back
 // 1.5 s on the display board's cable leaves the carriage sewing on after it, and the soak
