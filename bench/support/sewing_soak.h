@@ -516,7 +516,8 @@ class SewingSoak {
     SimMotorBoard& motor = machine().motor();
     passes_.followResumeWithoutTieOff();
     const bool headRunning = motor.headRunning();
-    if (headRunning && !headWasRunning_) passes_.headStarted();
+    // The run starts the head on the sewing screen; elsewhere it sews a single stitch in place.
+    if (headRunning && !headWasRunning_) passes_.headStarted(currentScreen == kSewingScreen);
     headWasRunning_ = headRunning;
     if (selfTest_.running()) {
       for (const std::string& line : motor.sewnLog()) selfTest_.pieceSewn(line);

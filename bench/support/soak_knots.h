@@ -109,7 +109,7 @@ class PassJudge {
   // The head started: a START tie-off may come first (unless the operator resumed without one:
   // the loop's stitches then use up what is left for it), and an END tie-off that follows is
   // counted from its first pass.
-  void headStarted() {
+  void headStarted(bool byTheRun) {
     firstPieceOfTheHead_ = true;
     settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
@@ -118,7 +118,10 @@ class PassJudge {
     startedAt_ = resumeStitch;
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
     seamStart_.headStarted(!std::exchange(noTieOffAsked_, false) && SewParameters.tieOffs >= 2);
-    startedSinceTheStart_ = std::exchange(nothingSewnSinceTheStart_, false);
+    // The run starting the head has sewn since the start; a single stitch the operator sews in
+    // place (the bobbin's thread brought up) has not.
+    startedSinceTheStart_ = nothingSewnSinceTheStart_;
+    if (byTheRun) nothingSewnSinceTheStart_ = false;
     // Started on the end of its stitch, the START tie-off's passes go back along it first: an
     // odd number ends on the stitch's start, and the first move sews it once more.
     if (startTieOffAsked_ && startSegmentsLeft_ > 0 && carriageAtTheEndOf(startedAt_)) {
@@ -158,7 +161,7 @@ class PassJudge {
                       std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
                           " passes sewn at stitch " + std::to_string(knotDue_));
       knotDue_ = 0;
-    } else if (resumeChosenByHand_ && finishedEnds_.count(table_.sectionEndOf(lastStitch)) == 0) {
+    } else if (resumeChosenByHand_ && knottedEnds_.count(table_.sectionEndOf(lastStitch)) == 0) {
       soak_.violation("pattern done over an unknotted end",
                       "resumed from a stitch picked by hand, nothing sewn since");
     }
@@ -172,6 +175,7 @@ class PassJudge {
     // Thread sewn since a cut makes a new end there, which the run may cut again (an END
     // tie-off's pass that comes back to where the operator cut).
     ++newThreadEnds_;
+    nothingSewnSinceTheStart_ = false;
     seamStart_.pieceSewn(*segment, line);
     if (resumeChosenByHand_) {
       goOnFromWhereThePickedResumeSews(*segment);
@@ -276,18 +280,29 @@ class PassJudge {
   // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
   // END tie-off that was due (back where the stop left it), its passes go on; a stop that cut
   // a pass short leaves them to go on from where it stood, and a piece begun elsewhere along
-  // them (the stitch sewn again from its start) is no part of them.
+  // them (the stitch sewn again from its start) is no part of them. A piece on from where the
+  // stop cut a tie-off pass over a section's last stitch short, along that stitch or its
+  // tie-off's move either way, goes on with that pass also where its knot was counted made
+  // already (a START tie-off over the stitch before it): the rest of the pass (an even pass
+  // runs the stitch's own way), or the carriage back to the pass's start, where the stop came
+  // within its arrival there.
   void goOnFromWhereThePickedResumeSews(const Segment& segment) {
     const std::int32_t knot = knotDue_;
     const int knotPasses = knotPasses_;
+    const std::int32_t last = lastSewn_;  // the knot's stitch, where one is due
     const bool fromTheStop =
         !interrupted_ || ((*interrupted_)[2] == segment[0] && (*interrupted_)[3] == segment[1]);
+    const bool onFromAStoppedPass = interrupted_ && fromTheStop && last > 0 &&
+                                    endsItsSection(last) &&
+                                    StitchTable::liesAlongTheTieOffOf(*interrupted_, last) &&
+                                    StitchTable::liesAlongTheTieOffOf(segment, last);
+    const bool alongTheKnot = knot != 0 && (table_.tieOffMoveOver(segment) == knot ||
+                                            table_.tieOffMoveHolding(segment) == knot);
     newPass(kAnyStitchNext);
     resumeChosenByHand_ = false;
-    if (knot != 0 && fromTheStop &&
-        (table_.tieOffMoveOver(segment) == knot || table_.tieOffMoveHolding(segment) == knot)) {
-      lastSewn_ = knot;
-      sewnInPass_[static_cast<std::size_t>(knot)] = 1;
+    if (fromTheStop && (onFromAStoppedPass || alongTheKnot)) {
+      lastSewn_ = last;
+      sewnInPass_[static_cast<std::size_t>(last)] = 1;
       knotDue_ = knot;
       knotPasses_ = knotPasses;
     }
@@ -315,9 +330,10 @@ class PassJudge {
   // While a START tie-off may be sewn, a segment back along the stitch the run goes on from (the
   // last sewn, or the next), or while an END tie-off may, back along the section's last stitch:
   // a pass of that tie-off, though the table may hold the same segment as a stitch of its own
-  // (a pattern that comes back along its first stitch). 0 for none.
+  // (a pattern that comes back along its first stitch). Resumed without a START tie-off, a
+  // segment back along the stitch just sewn is the pattern's own. 0 for none.
   std::int32_t tieOffPassBack(const Segment& segment) const {
-    const bool startTieOff = startSegmentsLeft_ > 0;
+    const bool startTieOff = startSegmentsLeft_ > 0 && startTieOffAsked_;
     const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
                            endTieOffPasses_ < SewParameters.tieOffs;
     if (!startTieOff && !endTieOff) return 0;
@@ -402,7 +418,10 @@ class PassJudge {
         withinArrivalTolerance(static_cast<double>((*interrupted_)[2]),
                                static_cast<double>((*interrupted_)[3]),
                                static_cast<double>(stitch[2]), static_cast<double>(stitch[3]));
-    if (!picked && !stoppedShort) return;
+    // Or the stop left the carriage on k's END tie-off and the operator cut the thread there:
+    // the resume sews the knot whole again from k's end.
+    const bool cutOnItsKnot = wholeAfterACut && lastSewn_ == k;
+    if (!picked && !stoppedShort && !cutOnItsKnot) return;
     // A resume with its START tie-off sews that first, over the same stitch, and the END
     // tie-off after it (a double knot); but at the pattern's last stitch or a trim, unless
     // nothing was sewn since the run went to its start, only the END tie-off's passes are
@@ -419,7 +438,13 @@ class PassJudge {
     }
     soak_.note("the END tie-off of stitch " + std::to_string(k) + " begins at its end");
     startSegmentsLeft_ = 0;
-    countStitch(k);
+    if (!cutOnItsKnot) {
+      countStitch(k);
+      return;
+    }
+    endTieOffPasses_ = 0;
+    knotDue_ = k;
+    knotPasses_ = 0;
   }
 
   // An END tie-off pass of a short stitch that ends its section goes back along the stitch
@@ -447,6 +472,7 @@ class PassJudge {
 
   void countStitch(std::int32_t i) {
     ++soak_.report.stitchesSewn;
+    knottedEnds_.erase(table_.sectionEndOf(i));
     if (sewnInPass_[static_cast<std::size_t>(i)]++ > 0) {
       soak_.violation("stitch sewn twice in a pass", "stitch " + std::to_string(i));
     } else if (lastSewn_ > 0 && i != StitchTable::nextSewable(lastSewn_)) {
@@ -484,7 +510,9 @@ class PassJudge {
   // follows a little later: in the head's wait after the trim, the wait before the automatic
   // cut, the cut, or as the pattern ends.
   void sectionTiedOffAt(std::int32_t i) {
-    if (!endsItsSection(i) || !finishedEnds_.insert(table_.sectionEndOf(i)).second) return;
+    if (!endsItsSection(i)) return;
+    knottedEnds_.insert(table_.sectionEndOf(i));
+    if (!finishedEnds_.insert(table_.sectionEndOf(i)).second) return;
     soak_.note("the section ending at stitch " + std::to_string(i) + " is tied off");
     if (soak_.chance(2) != 0) return;
     soak_.plannedStopAt =
@@ -516,6 +544,9 @@ class PassJudge {
   // many segments until the seam goes on (0: none).
   std::pair<std::int32_t, int> endPassesTakenForStart_{0, 0};
   std::set<std::int32_t> finishedEnds_;  // the sections, by their last stitch, tied off
+  // The sections whose thread last sewn is knotted at their end, whatever pass sewed it: a cut
+  // or a pass from where the operator picked begins no new thread there.
+  std::set<std::int32_t> knottedEnds_;
   // The section's last stitch whose END tie-off is due (0: none), and its passes sewn so far.
   std::int32_t knotDue_ = 0;
   int knotPasses_ = 0;

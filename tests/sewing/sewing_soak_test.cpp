@@ -120,6 +120,46 @@ class SoakCheckOfARun : public WholeRun {
     soak::SewingSoak soak(*machine, soak::SoakSettings{});
     return soak.checkSewnPath(machine->motor().sewnLog());
   }
+
+  // The knot tests' row: stitch k (1 to 9) from 143 * (k - 1) to 143 * k along y 1000, and
+  // stitch 10 `lastLength` long from kKnotRowLast. It ends the pattern, or with a second
+  // section (three stitches along y 3000) its section. The tie-offs set, no stitch to resume.
+  static constexpr std::int32_t kKnotRowLast = 9 * 143;
+  static std::vector<TestStitch> fillKnotRow(int tieOffs, std::int32_t lastLength,
+                                             bool secondSection) {
+    std::vector<TestStitch> rows;
+    for (std::int32_t k = 0; k < 9; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+    const std::int16_t ends = secondSection ? -8 : 8;
+    rows.push_back({kKnotRowLast, 1000, kKnotRowLast + lastLength, 1000, ends, ends});
+    for (std::int32_t k = 0; secondSection && k < 3; ++k) {
+      rows.push_back({143 * k, 3000, 143 * (k + 1), 3000, 8, 8});
+    }
+    fillTable(rows);
+    SewParameters.tieOffs = static_cast<std::int16_t>(tieOffs);
+    resumeStitch = 0;
+    noTieOffFlag = 0;
+    return rows;
+  }
+
+  // The soak's judge of the passes over the table filled, given the board's pieces one by one.
+  struct JudgedPasses {
+    explicit JudgedPasses(SimMachine& machine)
+        : context(machine, soundLink()), passes(context, table) {
+      passes.followTheTable();
+    }
+    static soak::SoakSettings soundLink() {
+      soak::SoakSettings settings;
+      settings.cableFaults = settings.limitHits = false;
+      return settings;
+    }
+    void sew(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+      passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
+                  std::to_string(x1) + "," + std::to_string(y1));
+    }
+    soak::SoakContext context;
+    soak::StitchTable table;
+    soak::PassJudge passes;
+  };
 };
 
 // A table that goes out along a row, back over it and out again over its first stitches (as a
@@ -174,8 +214,7 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
     std::int32_t lastLength;  // of the section's last stitch (short: its passes go back further)
     std::vector<Step> steps;
   };
-  // The row: stitch k from 143 * (k - 1) to 143 * k, but the section's last (stitch 10).
-  constexpr std::int32_t kA = 9 * 143;  // where the section's last stitch begins
+  constexpr std::int32_t kA = kKnotRowLast;  // where the section's last stitch begins
   const std::vector<Case> cases = {
       {"stopped in passes 2 and 3, resumed with and without a tie-off",  // seed 123
        3, 143,
@@ -196,28 +235,17 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
   connectCalibrated(16);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TestStitch> rows;
-    for (std::int32_t k = 0; k < 9; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
-    rows.push_back({kA, 1000, kA + c.lastLength, 1000, -8, -8});
-    for (std::int32_t k = 0; k < 3; ++k) rows.push_back({143 * k, 3000, 143 * (k + 1), 3000, 8, 8});
-    fillTable(rows);
-    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
-    resumeStitch = 0;
-    noTieOffFlag = 0;
-    soak::SoakSettings settings;
-    settings.cableFaults = settings.limitHits = false;
-    soak::SoakContext context(*machine, settings);
-    soak::StitchTable table;
-    soak::PassJudge passes(context, table);
-    passes.followTheTable();
-    const auto sew = [&passes](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-      passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
-                  std::to_string(x1) + "," + std::to_string(y1));
+    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, true);
+    JudgedPasses judged(*machine);
+    soak::PassJudge& passes = judged.passes;
+    const soak::SoakContext& context = judged.context;
+    const auto sew = [&judged](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+      judged.sew(x0, y0, x1, y1);
     };
     // The section begun without a tie-off, sewn whole.
     noTieOffFlag = 1;
     passes.followResumeWithoutTieOff();
-    passes.headStarted();
+    passes.headStarted(true);
     for (std::int32_t k = 0; k < 10; ++k) sew(rows[k].x1, 1000, rows[k].x2, 1000);
     for (const Step& step : c.steps) {
       if (step.resume == nullptr) {
@@ -226,18 +254,186 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
       }
       noTieOffFlag = std::string(step.resume) == "no tie-off" ? 1 : 0;
       passes.followResumeWithoutTieOff();
-      passes.headStarted();
+      passes.headStarted(true);
     }
     // The next section, begun without a tie-off: the knot before it was made.
     noTieOffFlag = 1;
     passes.followResumeWithoutTieOff();
-    passes.headStarted();
+    passes.headStarted(true);
     for (std::int32_t k = 10; k < 13; ++k) sew(rows[k].x1, 3000, rows[k].x2, 3000);
     noTieOffFlag = 0;
     EXPECT_TRUE(context.report.ok()) << context.report.summary();
     EXPECT_EQ(context.report.stitchesSewn, 13) << context.report.summary();
   }
   SewParameters.tieOffs = 0;
+}
+
+// The soak's count of the knot at the pattern's end, over what the operator does after it:
+// replayed as the board sewed it in six soak seeds, on a row of stitches of 143 counts whose
+// last ends the pattern. A piece is sewn from..to along the row; the other steps are the
+// operator's and the run's. The knot sewn whole (again, after the operator's Cut Thread in it;
+// before a cut and a resume picked at the end; as a double knot where nothing was sewn since
+// the start but a single stitch in place) leaves no fault, and PATTERN DONE over it is sound;
+// a knot left short, or thread sewn along the end again and cut unknotted, is flagged.
+TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
+  struct Step {
+    // null: a piece from..to along the row. "resume", "no tie-off": the run starts the head
+    // with the carriage at `from` (0: the last stitch's end); "single stitch": the head started in place
+    // off the sewing screen; "operator cut", "run cut", "pick" (the resume point chosen by
+    // hand), "at the start", "done" (PATTERN DONE).
+    const char* act;
+    std::int32_t from, to;
+  };
+  struct Case {
+    const char* name;
+    int tieOffs;
+    std::int32_t lastLength;
+    bool sectionSewnFirst;  // the row sewn, without a tie-off, before the steps
+    std::vector<Step> steps;
+    const char* flagged;  // the one kind of violation, or null
+  };
+  constexpr std::int32_t kA = kKnotRowLast;  // where the pattern's last stitch begins
+  const auto knot = [](std::int32_t length) {
+    // Four passes over a last stitch of that length, back from its end and out again.
+    return std::vector<Step>{{nullptr, kA + length, kA}, {nullptr, kA, kA + length},
+                             {nullptr, kA + length, kA}, {nullptr, kA, kA + length}};
+  };
+  const auto with = [](std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  const std::vector<Step> cutInPassFour = {  // seed 2879
+      {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+      {nullptr, kA, kA + 100}, {"operator cut", 0, 0}, {"no tie-off", 0, 0}};
+  const std::vector<Case> cases = {
+      {"cut in its last pass, sewn whole again by the resume", 4, 143, true,
+       with(with(cutInPassFour, knot(143)), {{"done", 0, 0}, {"pick", 0, 0}, {"done", 0, 0}}),
+       nullptr},
+      {"cut in its last pass, half of it sewn again", 4, 143, true,
+       with(cutInPassFour, {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"done", 0, 0}}),
+       "pattern done over an unknotted end"},
+      {"cut in its last pass, sewn again, stopped in it once more and picked", 4, 143, true,
+       with(with(cutInPassFour, {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},  // seed 4140
+                                 {nullptr, kA + 143, kA}, {nullptr, kA, kA + 56},
+                                 {"pick", 0, 0}, {"no tie-off", 0, 0}}),
+            {{nullptr, kA + 56, kA + 143}, {"run cut", 0, 0}, {"done", 0, 0}}),
+       nullptr},
+      {"picked at its start, a double knot stopped in its last pass and picked", 4, 143, false,
+       {{"pick", 0, 0}, {"resume", kA, 0}, {nullptr, kA, kA + 143},  // seed 1634
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+        {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 107}, {"pick", 0, 0},
+        {"no tie-off", kA + 107, 0}, {nullptr, kA + 107, kA + 143}, {"run cut", 0, 0},
+        {"done", 0, 0}},
+       nullptr},
+      {"a double knot stopped near a pass's start and picked: back to it", 3, 143, false,
+       {{"pick", 0, 0}, {"resume", kA, 0}, {nullptr, kA, kA + 143},  // seed 5249
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 14}, {"no tie-off", kA + 14, 0},
+        {nullptr, kA + 14, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+        {nullptr, kA + 143, kA + 132}, {"pick", 0, 0}, {"resume", kA + 132, 0},
+        {nullptr, kA + 132, kA + 143}, {nullptr, kA + 143, kA}, {"run cut", 0, 0},
+        {"done", 0, 0}},
+       nullptr},
+      {"knotted, cut, then the run's cut at the end picked", 2, 143, true,  // seed 3473
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"run cut", 0, 0}, {"pick", 0, 0},
+        {"run cut", 0, 0}, {"pick", 0, 0}, {"done", 0, 0}},
+       nullptr},
+      {"knotted, its last stitch sewn again and cut by hand", 2, 143, true,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"run cut", 0, 0}, {"pick", 0, 0},
+        {"no tie-off", 0, 0}, {nullptr, kA, kA + 143}, {"operator cut", 0, 0}, {"pick", 0, 0},
+        {"done", 0, 0}},
+       "pattern done over an unknotted end"},
+      {"a single stitch at the start, the end picked: a double knot", 2, 46, false,  // seed 5375
+       {{"at the start", 0, 0}, {"single stitch", 0, 0}, {"pick", 0, 0}, {"resume", 0, 0},
+        {nullptr, kA + 46, kA}, {nullptr, kA, kA + 46}, {nullptr, kA + 46, kA - 143},
+        {nullptr, kA - 143, kA + 46}, {"done", 0, 0}},
+       nullptr},
+  };
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, false);
+    JudgedPasses judged(*machine);
+    soak::PassJudge& passes = judged.passes;
+    const auto sew = [&judged](std::int32_t x0, std::int32_t x1) { judged.sew(x0, 1000, x1, 1000); };
+    const auto startTheHead = [&](bool byTheRun, bool withoutTieOff) {
+      noTieOffFlag = withoutTieOff ? 1 : 0;
+      passes.followResumeWithoutTieOff();
+      passes.headStarted(byTheRun);
+      noTieOffFlag = 0;
+      passes.followResumeWithoutTieOff();
+    };
+    if (c.sectionSewnFirst) {
+      startTheHead(true, true);
+      for (const TestStitch& row : rows) sew(row.x1, row.x2);
+    }
+    for (const Step& step : c.steps) {
+      const std::string act = step.act == nullptr ? "" : step.act;
+      if (act.empty()) {
+        sew(step.from, step.to);
+      } else if (act == "resume" || act == "no tie-off") {
+        resumeStitch = lastStitch;
+        const std::int32_t at = step.from != 0 ? step.from : kA + c.lastLength;
+        sendMotorCommand("SET MOTOR", std::to_string(at), "1000");
+        pauseWithEvents(50);
+        ASSERT_EQ(machine->motor().motorCounters()[0], at);
+        startTheHead(true, act == "no tie-off");
+      } else if (act == "single stitch") {
+        startTheHead(false, false);
+      } else if (act == "operator cut") {
+        passes.threadCut(true);
+        passes.operatorCut();
+      } else if (act == "run cut") {
+        passes.threadCut(false);
+        passes.checkKnotMade("thread cut");
+      } else if (act == "pick") {
+        passes.resumeChosenByHand();
+      } else if (act == "at the start") {
+        passes.atTheStart();
+      } else {
+        passes.patternDone();
+      }
+    }
+    const soak::SoakReport& report = judged.context.report;
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+  }
+  SewParameters.tieOffs = 0;
+}
+
+// A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 5
+// and resumed without a tie-off, 3 tie-off passes set (soak seed 3767): no START tie-off is
+// sewn, and the way back is the pattern's own stitches, one pass in order.
+TEST_F(SoakCheckOfARun, AResumeWithoutATieOffSewsTheWayBackAsStitches) {
+  std::vector<TestStitch> rows;
+  for (std::int32_t k = 0; k < 6; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+  for (std::int32_t k = 6; k > 0; --k) rows.push_back({143 * k, 1000, 143 * (k - 1), 1000, 8, 8});
+  connectCalibrated(16);
+  fillTable(rows);
+  SewParameters.tieOffs = 3;
+  JudgedPasses judged(*machine);
+  const auto startWithoutATieOff = [&judged] {
+    noTieOffFlag = 1;
+    judged.passes.followResumeWithoutTieOff();
+    judged.passes.headStarted(true);
+    noTieOffFlag = 0;
+    judged.passes.followResumeWithoutTieOff();
+  };
+  startWithoutATieOff();
+  for (std::size_t k = 0; k < 4; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+  judged.sew(rows[4].x1, 1000, rows[4].x1 + 100, 1000);
+  startWithoutATieOff();
+  judged.sew(rows[4].x1 + 100, 1000, rows[4].x2, 1000);
+  for (std::size_t k = 5; k < rows.size(); ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+  SewParameters.tieOffs = 0;
+  const soak::SoakReport& report = judged.context.report;
+  EXPECT_EQ(report.violationCounts.count("stitches out of order"), 0u) << report.summary();
+  EXPECT_EQ(report.violationCounts.count("stitch sewn twice in a pass"), 0u) << report.summary();
+  EXPECT_EQ(report.stitchesSewn, 12) << report.summary();
 }
 
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
