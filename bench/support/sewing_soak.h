@@ -392,7 +392,9 @@ class SewingSoak {
     const bool standing = panel_.labelShown(key) && panel_.standsFor(kStandsBeforeKeyMs);
     const bool stops = soak_.machineWorks();
     const CableFaults::ArmedFaults before = cables_.armedFaults();
+    keys_.beforeKeyPut();
     if (!machine().display().pressKey(key)) return;
+    keys_.afterKeyPut();
     ++soak_.report.keys;
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
     // back) may never reach the program, or reach it late or as another key: no stop to

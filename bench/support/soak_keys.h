@@ -52,6 +52,12 @@ class KeyAnswerJudge {
   // The motor board's logs were cleared.
   void logsCleared() { commandsLooked_ = 0; }
 
+  // Around a key put on the display cable: the reads before it are noted, and its own bytes
+  // are counted among those waiting, so that its read is seen also when it comes before the
+  // next look (in the same pass of the event loop as the press).
+  void beforeKeyPut() { noteReads(); }
+  void afterKeyPut() { bytesLastLook_ = soak_.machine.display().bytesWaiting(); }
+
   // A key pressed on a standing panel acts at once: within kKeyAnsweredWithinMs of the
   // program's reading it (which it does every kKeyPollMs), the panel changes, or the carriage
   // starts or stops (a STOP to the board included), the head starts or stops, or the thread is
@@ -62,10 +68,8 @@ class KeyAnswerJudge {
       lastKeyReadAt_ = tickCount();
       keyBeforeBytes_ = 0;
     }
-    const std::size_t waiting = soak_.machine.display().bytesWaiting();
     const std::int64_t readBefore = lastReadAt_;
-    if (waiting < bytesLastLook_) lastReadAt_ = tickCount();
-    bytesLastLook_ = waiting;
+    const std::size_t waiting = noteReads();
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
     if (key.takenAt < 0 && waiting < key.bytesWaiting) {
@@ -126,6 +130,15 @@ class KeyAnswerJudge {
     const std::int64_t before = std::max(lastKeyReadAt_, key.readBefore);
     return before >= 0 && key.takenAt >= 0 && key.takenAt - before <= kStopBurstGapMs &&
            trimmedText(soak_.machine.display().screen().footer) == kStopBurstFooter;
+  }
+
+  // Notes when the program last read a key's bytes (fewer waiting than at the last look).
+  // Answers the bytes waiting.
+  std::size_t noteReads() {
+    const std::size_t waiting = soak_.machine.display().bytesWaiting();
+    if (waiting < bytesLastLook_) lastReadAt_ = tickCount();
+    bytesLastLook_ = waiting;
+    return waiting;
   }
 
   // The key before the next one awaited: when it was read, or, answered (by the key before it)

@@ -514,12 +514,13 @@ void showTheStopBurst() {
 // How soon the end of a burst is looked at again when the machine was still at work.
 constexpr std::int64_t kStopBurstRetryMs = 50;
 
-void notePressTakenAsStop() {
+// readAt: when the press was read (now, unless its stop was known only later).
+void notePressTakenAsStop(std::int64_t readAt) {
   if (!stopBurstGoesOn()) {
     endTheStopBurst();
     burst.begun = true;
   }
-  burst.lastPressAt = tickCount();
+  burst.lastPressAt = std::max(burst.lastPressAt, readAt);
   ++burst.presses;
   ++burst.pressesEver;
   Timer& end = stopBurstEnd();
@@ -538,9 +539,12 @@ void notePressTakenAsStop() {
     endTheStopBurst();
   });
   end.setEnabled(false);
-  end.setInterval(kStopBurstGapMs + 1);
+  const std::int64_t left = burst.lastPressAt + kStopBurstGapMs + 1 - tickCount();
+  end.setInterval(std::max(left, kStopBurstRetryMs));
   end.setEnabled(true);
 }
+
+void notePressTakenAsStop() { notePressTakenAsStop(tickCount()); }
 
 // A key that goes no further is one more press of a burst going on.
 void notePressWhileTheBurstGoesOn() {
@@ -554,7 +558,7 @@ void noteKeyTaken(KeysTaken taken) {
 
 }  // namespace
 
-void takeThePressAsAStopAfterAll() { notePressTakenAsStop(); }
+void takeThePressAsAStopAfterAll(std::int64_t readAt) { notePressTakenAsStop(readAt); }
 
 bool stopBurstGoesOn() {
   const std::int64_t since = tickCount() - burst.lastPressAt;

@@ -101,8 +101,9 @@ bool stopBurstGoesOn();
 // stops), the screen's own coming back as the burst ends.
 void showFooterAfterAStop(const std::string& ownFooter);
 // A key read under a KeysOnlyStopScope that left open what it is (KeysTaken::asNothing) turned
-// out to have stopped the carriage: it begins a burst, or is one more press of the burst.
-void takeThePressAsAStopAfterAll();
+// out to have stopped the carriage: it begins a burst, or is one more press of the burst, the
+// burst's gap counted from readAt, when the press was read.
+void takeThePressAsAStopAfterAll(std::int64_t readAt);
 // Whether a KeysOnlyStopScope (or KeysWaitForTheActionScope) decides what a key read now does.
 bool keyScopeInForce();
 // While one exists, a key read from the display board does not act at once: the machine does

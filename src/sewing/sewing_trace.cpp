@@ -233,13 +233,15 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
   frontPanel.showWhatGoesOn(kGoingToStitchFooter);
   const std::int32_t from = resumeStitch;
   std::string keyMeanwhile;
+  std::int64_t keyMeanwhileReadAt = 0;
   {
     // Every key stops the carriage on its way to the stitch. Whether it was a stop is known
     // only once the step is over (below): read as the carriage stood at the stitch, it is a key
     // of its own.
     const KeysOnlyStopScope everyKeyStops(
-        [&keyMeanwhile] {
+        [&keyMeanwhile, &keyMeanwhileReadAt] {
           keyMeanwhile = keystate;
+          keyMeanwhileReadAt = tickCount();
           askStop(StopCause::key);
         },
         KeysTaken::asNothing);
@@ -256,7 +258,7 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
       keystate = keyMeanwhile;
       dispatchKey();
     } else {
-      takeThePressAsAStopAfterAll();
+      takeThePressAsAStopAfterAll(keyMeanwhileReadAt);
     }
   }
   while (pollDisplay() >= 2) {

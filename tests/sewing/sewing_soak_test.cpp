@@ -616,4 +616,52 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
 }
 
 }  // namespace
+namespace {
+
+// The soak's judge of a key's answer, on a panel whose footer says that presses count as a stop
+// (STOP TAKEN, PAUSE): a key read within the burst's gap of the one before it is one more press
+// of the burst, answered by the footer that stands. The key before it may be read in the same
+// pass of the event loop as it was pressed, before the judge looks again: its read still counts.
+TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
+  ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
+  soak::SoakContext soak(*machine, soak::SoakSettings{});
+  soak::StitchTable table;
+  soak::CableFaults cables(soak);
+  soak::PassJudge passes(soak, table);
+  soak::CutJudge cuts(soak, passes);
+  soak::PanelJudge panel(soak, cables);
+  soak::KeyAnswerJudge keys(soak, cables, cuts, panel);
+  SimDisplayBoard& display = machine->display();
+  const auto watch = [&](std::int64_t ms) {
+    const std::int64_t until = tickCount() + ms;
+    while (tickCount() < until) {
+      pumpEvents();
+      display.advance();
+      panel.follow();
+      keys.check(machine->motor());
+    }
+  };
+  const auto put = [&](int key) {
+    keys.beforeKeyPut();
+    ASSERT_TRUE(display.pressKey(key));
+    keys.afterKeyPut();
+  };
+  // Key 6 has no label on the stopped screen: read, it changes nothing.
+  constexpr int kUnlabelledKey = 6;
+  loadktScreen(kStoppedScreen);
+  frontPanel.changeFooterText(kStopBurstFooter);
+  watch(1500);
+  ASSERT_EQ(frontPanel.buttonEnable(kUnlabelledKey), "0");
+  put(kUnlabelledKey);
+  ASSERT_GE(pollDisplay(), 0);  // read before the judge looks
+  ASSERT_EQ(display.bytesWaiting(), 0u);
+  watch(400);
+  put(kUnlabelledKey);
+  keys.await(kUnlabelledKey, "", false);
+  watch(1500);
+  EXPECT_TRUE(soak.report.violationCounts.empty())
+      << (soak.report.violations.empty() ? "" : soak.report.violations.front());
+}
+
+}  // namespace
 }  // namespace farnolia

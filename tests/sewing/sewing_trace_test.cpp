@@ -735,5 +735,78 @@ TEST_F(TraceOnSim, AKeyPressedAsAOneStitchStepArrivesMakesItsOwnStep) {
   }
 }
 
+// A key that stops a one-stitch step on its way is known as a stop only once the step is done,
+// a few hundred milliseconds after it was read: its burst counts from its read, not from the
+// step's end. A key pressed 1.05-1.2 s after it (read more than the burst's gap after it) acts
+// as labelled: One Stitch Back, or key 4's screen.
+TEST_F(TraceOnSim, AKeyPressedAfterTheStopOfAOneStitchStepActsWhenReadPastTheGap) {
+  struct Case {
+    int model;
+    std::int16_t stopKey, nextKey;
+    std::int64_t nextAfterMs;
+  };
+  const Case cases[] = {{16, 8, 4, 1050}, {22, 8, 4, 1150}, {16, 4, 2, 1100},
+                        {22, 1, 2, 1200}, {16, 8, 4, 1200}, {22, 8, 2, 1050}};
+  constexpr std::int64_t kMovingMs = 400;
+  // The key poll's period, and the panel's answer after the read.
+  constexpr std::int64_t kAnsweredWithinMs = 250 + 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", key " + std::to_string(c.stopKey) +
+                 " stops the step, key " + std::to_string(c.nextKey) + " " +
+                 std::to_string(c.nextAfterMs) + " ms after it");
+    connectCalibrated(c.model);
+    fillTable(zigzag(3000, 20));
+    atStitchStart(10);
+    resumeStitch = 10;
+    loadktScreen(kResumePointScreen);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    SimDisplayBoard& display = machine->display();
+    std::int64_t movingSince = -1, stopAt = -1, nextAt = -1, answeredAt = -1;
+    std::size_t motorAtTheNext = 0;
+    std::string footerAtTheNext;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      const std::int64_t now = tickCount();
+      if (stopAt < 0) {
+        if (!machine->motor().moving()) return;
+        if (movingSince < 0) movingSince = now;
+        if (now - movingSince >= kMovingMs && display.pressKey(c.stopKey)) stopAt = now;
+        return;
+      }
+      if (nextAt < 0) {
+        if (now - stopAt < c.nextAfterMs || !display.pressKey(c.nextKey)) return;
+        nextAt = now;
+        motorAtTheNext = machine->motor().commandLog().size();
+        footerAtTheNext = display.screen().footer;
+        return;
+      }
+      if (answeredAt < 0 &&
+          (currentScreen != kResumePointScreen || display.screen().footer != footerAtTheNext ||
+           machine->motor().commandLog().size() != motorAtTheNext)) {
+        answeredAt = now;
+      }
+    });
+    look_.setEnabled(true);
+    press(6);
+    runFor(10000);
+    look_.setEnabled(false);
+    ASSERT_GE(nextAt, 0) << "the step never moved";
+    std::printf("[ key      ] head %d: key %d answered %lld ms after its press\n", c.model,
+                c.nextKey, static_cast<long long>(answeredAt < 0 ? -1 : answeredAt - nextAt));
+    EXPECT_GE(answeredAt, 0) << "key " << c.nextKey << " did nothing; footer "
+                             << display.screen().footer;
+    if (answeredAt >= 0) {
+      EXPECT_LE(answeredAt - nextAt, kAnsweredWithinMs);
+    }
+    EXPECT_EQ(resumeStitch, c.nextKey == 4 ? 10 : 9);
+    if (c.nextKey == 4) {
+      EXPECT_EQ(currentScreen, kStoppedScreen);
+    }
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
