@@ -499,11 +499,10 @@ void endTheStopBurst() {
   if (footerToPutBack) frontPanel.changeFooterText(footerUnder);
 }
 
-// The footer says that presses count as the stop while they do, over the screen whose keys
-// stand (its own footer would invite a press that only stops: Choose how to go on, Change the
-// bobbin), while no action draws its own.
+// The footer says that presses count as the stop, once two did (a single stop says nothing
+// more than its screen), while no action draws its own.
 void showTheStopBurst() {
-  if (!stopBurstGoesOn() || machineBusy() || stopBurstFooterShown()) return;
+  if (burst.presses < 2 || !stopBurstGoesOn() || machineBusy() || stopBurstFooterShown()) return;
   burst.footerScreen = currentScreen;
   burst.footerUnder =
       frontPanel.whatGoesOnShown() ? frontPanel.footerText : frontPanel.footerShown();
@@ -778,12 +777,7 @@ void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver) {
 std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer) {
   const std::int16_t asked = currentScreen;
   if (asked != workScreen) {
-    // The keys pressed while the work's screen is drawn are its stops: read as it is drawn.
-    if (makeCurrent(workScreen)) {
-      frontPanel.loadOverTheWork(workScreen, kpScreens, footer, [] {
-        if (machineBusy()) pollStopKeys();
-      });
-    }
+    loadktScreenOver(workScreen, footer);
   } else if (!footer.empty()) {
     frontPanel.showWhatGoesOn(footer);
   }

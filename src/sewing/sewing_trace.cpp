@@ -150,9 +150,8 @@ bool prepareStepTrace() {
 // was taken, and a key pressed meanwhile is its Stop.
 void continuousTrace(std::int16_t key, int direction) {
   frontPanel.quickDisableButton(key);
-  // From the key on, every key stops the trace: also those read while its screen is drawn.
-  const KeysOnlyStopScope everyKeyStops(requestTraceStop);
   showTheWorkAtOnce(kStepTraceScreen);
+  const KeysOnlyStopScope everyKeyStops(requestTraceStop);
   if (!prepareStepTrace()) {
     backOnTheResumePointScreen();
     return;
