@@ -6,6 +6,7 @@
 #include "whole_run_fixture.h"
 
 #include "sewing/sewing_trace.h"
+#include "sim/motor_timeline.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -159,6 +160,56 @@ TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRun
   }
 }
 
+// Nearest Stitch sets the resume point at the end of the stitch before the pattern's last, a
+// slow one (sewn at speed 3, so that the resume's ramp ends before it), and Resume No Tie Off
+// starts the head there: heads 16 and 22 on the link's timing. The carriage moves within
+// kHeadAloneMs of the head's start (the move to where it stands already, of no length, is not
+// written as a frame of its own, confirmed while the head runs over it), and the run sews the
+// last stitch, nothing in place, to PATTERN DONE.
+TEST_F(ResumePlaceKeys, AResumeFromAStitchsEndNeverRunsTheHeadOverTheStandingCarriage) {
+  constexpr std::int64_t kHeadAloneMs = 150;
+  for (int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    std::vector<TestStitch> rows = sectionsPattern(1, 20, 100, 14);
+    rows.back().sew = rows.back().machine = 3;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    SewParameters.tieOffs = 0;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    const TestStitch& beforeLast = rows[rows.size() - 2];
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] { return sewnCount() >= 8; }));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+    ASSERT_EQ(currentScreen, kMotorsOff);
+    ASSERT_NO_FATAL_FAILURE(pushTo(beforeLast.x2 - 30, beforeLast.y2 + 20));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    ASSERT_EQ(currentScreen, kResumePoint) << footer();
+    ASSERT_EQ(resumeStitch, lastStitch - 1);
+    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::size_t sewnBefore = machine->motor().sewnLog().size();
+    const auto timeline = recordTimeline(machine->motor());
+    ASSERT_NO_FATAL_FAILURE(pressOnce(8));
+    runUntilIdle();
+    machine->motor().setTimeline(nullptr);
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    const TestStitch& last = rows.back();
+    EXPECT_EQ(sewnSince(sewnBefore),
+              std::vector<std::string>{segment(last.x1, last.y1, last.x2, last.y2)});
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    ASSERT_FALSE(runs.empty());
+    const MotorTimeline::HeadRun& run = runs.front();
+    std::int64_t firstMoveAt = -1;
+    for (std::size_t k = run.firstMove; k < run.endMove && firstMoveAt < 0; ++k) {
+      if (timeline->moves()[k].steps > 0) firstMoveAt = timeline->moves()[k].start;
+    }
+    ASSERT_GE(firstMoveAt, 0) << "the head ran over a carriage that never moved";
+    std::printf("[ resume   ] head %d: the carriage moved %lld ms after the head started\n", model,
+                static_cast<long long>(firstMoveAt - run.on));
+    EXPECT_LE(firstMoveAt - run.on, kHeadAloneMs);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
 
 // Stopped part way along stitch 14 (of 600 counts, the table starting 10 counts inside the
 // area's left edge), then a key that sets the resume point or brings the carriage back to the

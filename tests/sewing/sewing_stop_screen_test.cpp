@@ -1023,6 +1023,94 @@ TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOn
   }
 }
 
+// A stop key as the automatic cut is to come at a section's end, on the link's timing: in the
+// head's pause after SEW OFF (heads 7 and 22, whose head takes 500 ms to stop, with no tie-off
+// passes, where SEW OFF ends the END tie-off, and with two, chained onto the last stitch; head
+// 16 has no pause), and as a Resume at the section's finished end comes to its cut (the footer
+// saying that it comes). The panel answers within 300 ms of the key, the run stands on the
+// stopped screen, and from the key on nothing moves, sews or is cut.
+TEST_F(SectionEndOnTheLink, AStopKeyBeforeTheAutomaticCutIsAnsweredAtOnceAndNothingIsCut) {
+  enum class When { inTheHeadsPause, asTheResumeComesToTheCut };
+  struct Case {
+    When when;
+    int model;
+    int passes;
+  };
+  const Case cases[] = {
+      {When::inTheHeadsPause, 22, 0},          {When::inTheHeadsPause, 7, 0},
+      {When::inTheHeadsPause, 16, 0},          {When::inTheHeadsPause, 22, 2},
+      {When::asTheResumeComesToTheCut, 22, 2}, {When::asTheResumeComesToTheCut, 16, 0},
+  };
+  constexpr std::int64_t kAnswerMs = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.when == When::inTheHeadsPause ? "in the head's pause"
+                                                             : "as the resume comes to the cut") +
+                 ", head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
+    SewParameters.tieOffs = c.passes;
+    autoTrimCut = -1;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    SimDisplayBoard& display = machine->display();
+    // The first section sewn, its END tie-off made and the head off, nothing cut yet.
+    const auto headOffAtTheEnd = [&] {
+      return cutsMade().empty() && sewnCount() >= 40u && !machine->motor().headRunning();
+    };
+    const auto cutComing = [&] {
+      return display.screen().footer.rfind("CUTTING, KEY STOPS", 0) == 0;
+    };
+    std::int64_t pressedAt = -1, answeredAt = -1;
+    std::size_t motorAtTheKey = 0;
+    std::string shown;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      display.advance();
+      if (pressedAt < 0) {
+        const bool moment = c.when == When::inTheHeadsPause ? headOffAtTheEnd() : cutComing();
+        if (!moment) return;
+        shown = visible(display.screen());
+        motorAtTheKey = machine->motor().commandLog().size();
+        if (display.pressKey(3)) pressedAt = tickCount();
+        return;
+      }
+      if (answeredAt < 0 && visible(display.screen()) != shown) answeredAt = tickCount();
+    });
+    if (c.when == When::asTheResumeComesToTheCut) {
+      // Stopped in the wait before the cut: the section's end is finished, its cut to come.
+      ASSERT_NO_FATAL_FAILURE(sewAndStopOnce(headOffAtTheEnd));
+      ASSERT_TRUE(cutsMade().empty());
+      runFor(1500);
+      look.setEnabled(true);
+      ASSERT_TRUE(display.pressKey(7));
+      runFor(1000);
+      runUntilScreenLeaves(kSewingScreen);
+    } else {
+      look.setEnabled(true);
+      startByKey();
+      runUntilScreenLeaves(kSewingScreen);
+    }
+    runFor(3000);
+    look.setEnabled(false);
+    ASSERT_GE(pressedAt, 0) << "the moment never came";
+    EXPECT_GE(answeredAt, 0) << "never answered";
+    EXPECT_LE(answeredAt - pressedAt, kAnswerMs);
+    EXPECT_EQ(currentScreen, kStoppedScreen);
+    std::vector<std::string> acted;
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    for (std::size_t n = motorAtTheKey; n < log.size(); ++n) {
+      for (const char* prefix : {"MOVE", "SEW ON", "CUT"}) {
+        if (log[n].rfind(prefix, 0) == 0) acted.push_back(log[n]);
+      }
+    }
+    EXPECT_EQ(acted, std::vector<std::string>{});
+    EXPECT_TRUE(cutsMade().empty());
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // The trim pause on, heads 16 and 22 on the link's timing: at TRIM PAUSE, Next Section, and a
 // key stops the carriage half-way to the next section; then Resume (or Resume No Tie Off). As
 // Next Section would have, the carriage goes on to the section's start with the head off and
