@@ -70,6 +70,29 @@ class KnotStoppedAgain : public WholeRun {
   bool onThePasses(const Piece& piece) const {
     return onSegment(a, b, piece.from) && onSegment(a, b, piece.to);
   }
+
+  // Two sections of 20 stitches whose last stitches are short and slanted, so that their END
+  // tie-off's passes run back along the stitch before, ready to sew on head `model` with
+  // `passes` passes on the link's timing; a and b set for the knot at the end of section `row`
+  // (row 1: the pattern's end). The last stitch of that section, and its line in the sewn log.
+  static constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
+  void readyWithShortSlantedEnds(int model, int passes, int row, std::int32_t* last,
+                                 std::string* lastSewn) {
+    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
+    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
+      rows[end].x2 = rows[end].x1 + kShort;
+      rows[end].y2 = rows[end].y1 + kAcross;
+    }
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    SewParameters.tieOffs = passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    *last = 20 * row + 20;
+    const TestStitch& stitch = rows[static_cast<std::size_t>(*last - 1)];
+    a = {static_cast<double>(stitch.x1 - kLength), static_cast<double>(stitch.y1)};
+    b = {static_cast<double>(stitch.x2), static_cast<double>(stitch.y2)};
+    *lastSewn = "sew " + std::to_string(stitch.x1) + "," + std::to_string(stitch.y1) + " -> " +
+                std::to_string(stitch.x2) + "," + std::to_string(stitch.y2);
+  }
   Point passEnd(int pass) const { return pass % 2 != 0 ? a : b; }
   double passLength() const { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -159,7 +182,6 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
       {22, 3, 1, 1, true, {Moment::restOfThePass}},
       {22, 5, 0, 1, false, {Moment::asTheFirstFrameGoes}},
   };
-  constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
   for (const Case& c : cases) {
     std::string what = "head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                        " passes, row " + std::to_string(c.row) +
@@ -167,21 +189,9 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     if (c.nearestStitch) what += ", Nearest Stitch and Resume No Tie Off";
     for (Moment m : c.later) what += std::string(", then ") + momentName(m);
     SCOPED_TRACE(what);
-    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
-    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
-      rows[end].x2 = rows[end].x1 + kShort;
-      rows[end].y2 = rows[end].y1 + kAcross;
-    }
-    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    SewParameters.tieOffs = c.passes;
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
-    const std::int32_t n = 20 * c.row + 20;  // the section's last stitch
-    const TestStitch& last = rows[static_cast<std::size_t>(n - 1)];
-    a = {static_cast<double>(last.x1 - kLength), static_cast<double>(last.y1)};
-    b = {static_cast<double>(last.x2), static_cast<double>(last.y2)};
-    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," +
-                                 std::to_string(last.y1) + " -> " + std::to_string(last.x2) +
-                                 "," + std::to_string(last.y2);
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     // The passes begun since the section's last stitch was sewn.
     const auto passesBegun = [&]() -> std::ptrdiff_t {
@@ -292,25 +302,12 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
     int row;  // the section whose end the stop comes at (row 1: the pattern's end)
   };
   const Case cases[] = {{16, 3, 0}, {16, 4, 1}, {22, 4, 0}, {22, 3, 1}};
-  constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes, row " + std::to_string(c.row));
-    std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
-    for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
-      rows[end].x2 = rows[end].x1 + kShort;
-      rows[end].y2 = rows[end].y1 + kAcross;
-    }
-    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
-    SewParameters.tieOffs = c.passes;
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
-    const std::int32_t n = 20 * c.row + 20;
-    const TestStitch& last = rows[static_cast<std::size_t>(n - 1)];
-    a = {static_cast<double>(last.x1 - kLength), static_cast<double>(last.y1)};
-    b = {static_cast<double>(last.x2), static_cast<double>(last.y2)};
-    const std::string lastSewn = "sew " + std::to_string(last.x1) + "," +
-                                 std::to_string(last.y1) + " -> " + std::to_string(last.x2) +
-                                 "," + std::to_string(last.y2);
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     const auto passesBegun = [&]() -> std::ptrdiff_t {
       const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
