@@ -1200,8 +1200,16 @@ void rampUpFrom(std::int32_t rampFirst) {
   writer.confirmEachFrame(true);
   const CountArea area = calibratedCountArea();
   int speed = kRampFirstSpeed;
-  currentStitch = rampFirst + kRampStitches;
-  for (std::int32_t i = rampFirst; i < rampFirst + kRampStitches; ++i) {
+  // The carriage stands at the end of the resume stitch already (a stop left it there, Nearest
+  // Stitch brought it there) and the head runs: a move there, of no length, would only sew in
+  // place, and a first frame of it alone be confirmed by a question while the head runs over
+  // the standing carriage. The ramp begins with the stitch after it.
+  const bool atTheFirstsEnd =
+      rampFirst < lastStitch && !isTrim(rampFirst) &&
+      rampBeginsStandingAt(writer, sewStitchTable(rampFirst, kX2), sewStitchTable(rampFirst, kY2));
+  const std::int32_t firstMove = atTheFirstsEnd ? rampFirst + 1 : rampFirst;
+  currentStitch = firstMove + kRampStitches;
+  for (std::int32_t i = firstMove; i < firstMove + kRampStitches; ++i) {
     if (carriageStopAsked()) {
       stopInTheRamp(i);
       return;
@@ -1215,14 +1223,6 @@ void rampUpFrom(std::int32_t rampFirst) {
       stopOutsideArea(i - 1, rampFirst);
       currentStitch = resumeStitch;
       return;
-    }
-    // The carriage stands at the end of the ramp's first stitch already (a stop left it there,
-    // Nearest Stitch brought it there) and the head runs: a move of no length would only sew in
-    // place, and a first frame of it alone be confirmed by a question while the head runs over
-    // the standing carriage. The ramp begins with the next stitch.
-    if (i == rampFirst && i < lastStitch && !isTrim(i) &&
-        rampBeginsStandingAt(writer, sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
-      continue;
     }
     const std::string letter = speedLetter(speed);
     if (!writer.move(sewStitchTable(i, kX2), sewStitchTable(i, kY2), letter, letter, i)) {

@@ -932,7 +932,7 @@ TEST_F(SewingLoopOnSim, ResumeRampCapsAt21AndStopsAtTrimsAndOwnSpeed) {
   const Case cases[] = {
       {"capped at 21", flat(40, 26), 2, upToX, kDoneScreen},
       {"own speed reached", flat(40, 7), 2, {"DD", "EE", "FF"}, kDoneScreen},
-      {"trim inside the ramp", flat(40, 26, 5), 2, {"DD", "EE", "FF", "GG"}, kDoneScreen},
+      {"trim inside the ramp", flat(40, 26, 5), 2, {"DD", "EE", "FF"}, kDoneScreen},
       {"resume at the end", flat(10, 8), 10, {}, kDoneScreen},
   };
   for (const Case& c : cases) {
@@ -953,9 +953,10 @@ TEST_F(SewingLoopOnSim, ResumeRampCapsAt21AndStopsAtTrimsAndOwnSpeed) {
       letters.push_back(moves[m].substr(moves[m].size() - 3, 1) + moves[m].substr(moves[m].size() - 1));
     }
     EXPECT_EQ(letters, c.rampLetters);
-    // The ramp starts at the resume stitch itself.
+    // The carriage stands at the resume stitch's end: the ramp starts with the stitch after it
+    // (a move to where the carriage stands would only sew in place).
     if (!c.rampLetters.empty()) {
-      EXPECT_EQ(moves.front().rfind(moveLine(sewStitchTable(c.resume, 3), 1000, c.rampLetters[0]), 0), 0u);
+      EXPECT_EQ(moves.front().rfind(moveLine(sewStitchTable(c.resume + 1, 3), 1000, c.rampLetters[0]), 0), 0u);
     }
     runFor(30000);
     // Every stitch after the resume point is sewn once, in order.
