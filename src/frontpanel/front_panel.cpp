@@ -145,18 +145,53 @@ void clsFrontPanel::loadME(int enumVal, const ScreenTable& screens) {
   if (enumVal == kTensionScreen) showTensionTitle();
 }
 
-void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
-                             const std::string& footerOver) {
+bool clsFrontPanel::takeRecordToDrawOver(int enumVal, const ScreenTable& screens) {
   const bool text3Shown = textScreenShown_ && mode == "TEXT3";
   if (!text3Shown || enumVal <= 0 || enumVal > kLastScreenHandle || enumVal == kTensionScreen) {
     loadME(enumVal, screens);
-    return;
+    return false;
   }
   takeRecord(enumVal, screens);
   if (mode != "TEXT3") {
     loadFPScreen(enumVal);
-    return;
+    return false;
   }
+  return true;
+}
+
+void clsFrontPanel::loadOverTheWork(int enumVal, const ScreenTable& screens,
+                                    const std::string& footerOver,
+                                    const std::function<void()>& betweenLines) {
+  if (!takeRecordToDrawOver(enumVal, screens)) return;
+  keyHeldBack_.fill(false);
+  keysShownAsStops_.fill(false);
+  footerUnderFault_.reset();
+  sendDisplayCommand("CLEAR DISPLAY NORMAL");
+  if (footerOver.empty()) {
+    changeFooterText(footerText);
+  } else {
+    showWhatGoesOn(footerOver);
+  }
+  const auto lineDrawn = [&betweenLines] {
+    if (betweenLines) betweenLines();
+  };
+  lineDrawn();
+  sendDisplayCommand("HEADER BOX");
+  lineDrawn();
+  setBackLight(backLight);
+  lineDrawn();
+  sendTitle();
+  lineDrawn();
+  for (int n = 1; n <= 8; ++n) {
+    if (buttonEnable(n) != "1") continue;
+    sendKey(n, buttonText(n), buttonInvert(n));
+    lineDrawn();
+  }
+}
+
+void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
+                             const std::string& footerOver) {
+  if (!takeRecordToDrawOver(enumVal, screens)) return;
   // Every line of a TEXT3 screen is written again; its header box is there already.
   if (footerOver.empty()) {
     changeFooterText(footerText);
@@ -167,6 +202,7 @@ void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
   }
   setBackLight(backLight);
   sendTitle();
+  keysShownAsStops_.fill(false);
   for (int n = 1; n <= 8; ++n) sendKeyAsSet(n);
 }
 
@@ -184,6 +220,7 @@ void clsFrontPanel::sendTitle() {
 void clsFrontPanel::loadFPScreen(int enumVal) {
   // The whole display is drawn afresh: no key held back before needs drawing over.
   keyHeldBack_.fill(false);
+  keysShownAsStops_.fill(false);
   textScreenShown_ = enumVal != 0 && mode == "TEXT3";
   footerShown_.clear();
   whatGoesOnShown_ = false;
@@ -261,6 +298,19 @@ void clsFrontPanel::showHeldKeys() {
 
 void clsFrontPanel::quickDisableButton(int buttonNum) {
   if (!buttonEnable_[keyIndex(buttonNum)].empty()) letButtonEnable(buttonNum, "0");
+}
+
+void clsFrontPanel::showKeysAsStops() {
+  for (int n = 1; n <= 8; ++n) {
+    keysShownAsStops_[keyIndex(n)] = buttonEnable(n) == "1";
+    if (keysShownAsStops_[keyIndex(n)]) sendKey(n, kStopLabel, "0");
+  }
+}
+
+void clsFrontPanel::showKeysAsSet() {
+  for (int n = 1; n <= 8; ++n) {
+    if (std::exchange(keysShownAsStops_[keyIndex(n)], false)) sendKeyAsSet(n);
+  }
 }
 
 void clsFrontPanel::setBackLight(const std::string& bColor) {

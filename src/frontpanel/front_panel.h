@@ -6,6 +6,7 @@
 // Flags are the texts "1" and "0"; keys are 1..8 (1-4 down the left, 5-8 down the right).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,14 @@ class clsFrontPanel {
   // footerOver, when given, is drawn in place of the screen's own footer as what goes on
   // (showWhatGoesOn) on a TEXT3 screen.
   void loadOver(int enumVal, const ScreenTable& screens, const std::string& footerOver = {});
+  // loadOver for the screen of the work a key starts, whose keys all stop that work (the
+  // sewing screen as Resume is taken): from then on no label of the screen before does what it
+  // says, so they go at once, the display cleared in one command and footerOver (what goes on)
+  // drawn right after it; then the header box, the backlight, the title and the work's keys,
+  // with betweenLines run after each line (the keys read, so that a stop pressed while the
+  // screen is drawn is answered then, not once the last label stands).
+  void loadOverTheWork(int enumVal, const ScreenTable& screens, const std::string& footerOver,
+                       const std::function<void()>& betweenLines);
 
   std::string formatHDbuttonText(const std::string& text, int key) const;
   std::string leftJustify(const std::string& text, int width, int lines) const;
@@ -59,6 +68,11 @@ class clsFrontPanel {
   void enableDisableButton(const std::string& endis, int buttonNum);
   // Disables the key without redrawing it.
   void quickDisableButton(int buttonNum);
+  // While the carriage moves for an action of the screen shown, every key stops it: the keys
+  // that show a label (the enabled ones) read kStopLabel, their properties kept. showKeysAsSet
+  // draws those keys as their properties set them again (a key disabled meanwhile blanked).
+  void showKeysAsStops();
+  void showKeysAsSet();
   void setBackLight(const std::string& bColor);
   // Sends a footer line; footerText keeps the screen's own footer.
   void changeFooterText(const std::string& textFooter);
@@ -100,6 +114,9 @@ class clsFrontPanel {
 
  private:
   void applyKeyOverrides(int enumVal);
+  // Whether a screen may be drawn over the one shown (both TEXT3 screens); when not, it was
+  // drawn whole (loadME). Takes the screen's record either way.
+  bool takeRecordToDrawOver(int enumVal, const ScreenTable& screens);
   // Step one of loadME: the properties from the screen's record (enumVal 1..200).
   void takeRecord(int enumVal, const ScreenTable& screens);
   void sendKey(int n, const std::string& label, const std::string& invert);
@@ -127,9 +144,14 @@ class clsFrontPanel {
   std::optional<FooterUnderFault> footerUnderFault_;
   // The keys whose drawing was held back.
   std::array<bool, 8> keyHeldBack_{};
+  // The keys drawn as kStopLabel over their own labels (showKeysAsStops).
+  std::array<bool, 8> keysShownAsStops_{};
 };
 
 extern clsFrontPanel frontPanel;
+
+// The label of a key that stops what the machine does (the sewing screen's keys).
+inline constexpr const char* kStopLabel = "Stop";
 
 // The backlight command for a backlight word (any case): "BACKLIGHT BLUE" for blue,
 // "BACKLIGHT RED" for red, "BACKLIGHT BOTH" for every other word.

@@ -499,10 +499,16 @@ void endTheStopBurst() {
   if (footerToPutBack) frontPanel.changeFooterText(footerUnder);
 }
 
-// The footer says that presses count as the stop, once two did (a single stop says nothing
-// more than its screen), while no action draws its own.
+// The footer says that presses count as the stop while they do, over the screen whose keys
+// stand (its own footer would invite a press that only stops: Choose how to go on, Change the
+// bobbin), while no action draws its own. Nothing is drawn while the stop a press asked is
+// still to be made: the key was read by what runs (its loop's key read), which makes the stop
+// once the key's dispatch returns, and a footer line written first would hold the STOP back by
+// a display frame (the carriage a stitch further).
 void showTheStopBurst() {
-  if (burst.presses < 2 || !stopBurstGoesOn() || machineBusy() || stopBurstFooterShown()) return;
+  if (!stopBurstGoesOn() || machineBusy() || machineStopAsked() || stopBurstFooterShown()) {
+    return;
+  }
   burst.footerScreen = currentScreen;
   burst.footerUnder =
       frontPanel.whatGoesOnShown() ? frontPanel.footerText : frontPanel.footerShown();
@@ -777,7 +783,12 @@ void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver) {
 std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer) {
   const std::int16_t asked = currentScreen;
   if (asked != workScreen) {
-    loadktScreenOver(workScreen, footer);
+    // The keys pressed while the work's screen is drawn are its stops: read as it is drawn.
+    if (makeCurrent(workScreen)) {
+      frontPanel.loadOverTheWork(workScreen, kpScreens, footer, [] {
+        if (machineBusy()) pollStopKeys();
+      });
+    }
   } else if (!footer.empty()) {
     frontPanel.showWhatGoesOn(footer);
   }

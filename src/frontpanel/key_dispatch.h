@@ -86,8 +86,8 @@ class KeysOnlyStopScope {
 // manual stitching; any key while the carriage moves for a screen's action, in the moment
 // after a trace, or while held labels are drawn), each press that comes within kStopBurstGapMs
 // of the press before it is one of the same burst and is taken as the stop again, whatever
-// its key (a Stop key stops as labelled): nothing acts, and from the second press on the footer
-// says so (kStopBurstFooter) once the screen's keys stand. The burst ends when no press came for
+// its key (a Stop key stops as labelled): nothing acts, and the footer says so
+// (kStopBurstFooter) from the moment the screen's keys stand while it does. The burst ends when no press came for
 // that long: the footer the burst covered comes back, and a key acts as its label says.
 // The gap is counted between the presses' reads: the key poll reads every kKeyPollMs, a read up
 // to a display frame late behind the link's work, so presses 500 ms apart are read up to some

@@ -680,16 +680,19 @@ bool bobbinLevelShowable(const std::string& level) {
 
 bool jogUnderTheScreen(int key, const char* title, const char* footer,
                        const std::function<bool()>& jog) {
-  frontPanel.quickDisableButton(key);
   if (title != nullptr) frontPanel.changeTitleText(title);
   frontPanel.changeFooterText(footer);
   // The screen's own title would not be so over the carriage moving: the jog's goes twice.
   if (title != nullptr) frontPanel.drawTitleAgain();
+  // Every key stops the carriage on its way: no label offers what the screen's keys do at rest.
+  frontPanel.showKeysAsStops();
+  frontPanel.quickDisableButton(key);
   jogFailure = JogFailure::none;
   if (jog()) return true;
   if (title != nullptr) frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
   if (jogFailure == JogFailure::stopped) showFooterAfterAStop(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);
+  frontPanel.showKeysAsSet();
   return false;
 }
 
@@ -744,11 +747,14 @@ void findClosestPoint() {
   frontPanel.changeTitleText(kNearestStitchTitle);
   frontPanel.changeFooterText(kGoingToStitchFooter);
   frontPanel.drawTitleAgain();
+  // Every key stops the trip: no label offers what the screen's keys do at rest.
+  frontPanel.showKeysAsStops();
   jogFailure = JogFailure::none;
-  // Not there: the motors go off again under the screen's own title.
+  // Not there: the motors go off again under the screen's own title and keys.
   const auto motorsOffAgain = [] {
     switchMotorsOff();
     frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
+    frontPanel.showKeysAsSet();
   };
   double mx = 0, my = 0;
   bool motorsOn = false;

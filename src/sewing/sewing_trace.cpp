@@ -150,8 +150,9 @@ bool prepareStepTrace() {
 // was taken, and a key pressed meanwhile is its Stop.
 void continuousTrace(std::int16_t key, int direction) {
   frontPanel.quickDisableButton(key);
-  showTheWorkAtOnce(kStepTraceScreen);
+  // From the key on, every key stops the trace: also those read while its screen is drawn.
   const KeysOnlyStopScope everyKeyStops(requestTraceStop);
+  showTheWorkAtOnce(kStepTraceScreen);
   if (!prepareStepTrace()) {
     backOnTheResumePointScreen();
     return;
