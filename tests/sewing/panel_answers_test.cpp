@@ -714,6 +714,20 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
         << footerAt(secondAt + kKeyReadAndLineMs);
   };
   const Case cases[] = {
+      {"Resume Sewing on the resume point screen, a stop 100 ms in", From::resumePoint, 8,
+       pressAt(3, [](std::int64_t ms) { return ms >= 100; }),
+       [&] {
+         answeredAtOnce(kStoppingFooter);
+         // The resume point screen's labels went with the key: none stood under the run's
+         // footer (its key 7 is Jog).
+         for (const Look& look : looks) {
+           if (shows(look.footer, kStartingFooter) || shows(look.footer, kStoppingFooter)) {
+             EXPECT_EQ(look.key7.find("JOG"), std::string::npos) << look.ms << " ms";
+           }
+         }
+         EXPECT_EQ(sewnCount(), sewnAtTheKey);
+         EXPECT_FALSE(machine->motor().headRunning());
+       }},
       {"Nearest Stitch pressed again 300 ms later", From::motorsOffPushed, 8,
        pressAt(8, [](std::int64_t ms) { return ms >= 300; }),
        [&] {
@@ -782,6 +796,76 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
         c.during(ms);
       });
       c.check();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// While a key's jog moves the carriage (Move Away on the bobbin screen, Return to Work,
+// Nearest Stitch on Motors Off), heads 16 and 22 on the link's timing, every key stops it, and
+// every label on the display says so: none offers what the screen's key does at rest. A jog
+// stopped by a second press leaves its screen with its own labels again.
+TEST_F(PanelSaysWhatGoesOn, WhileAKeysJogMovesTheCarriageEveryLabelSaysStop) {
+  constexpr std::int16_t kBobbinScreen = 32, kMovedAwayScreen = 3;
+  struct Case {
+    const char* what;
+    From from;
+    std::int16_t screen;       // the screen the jog's key is pressed on
+    int stopAfterMs;           // a second press stops the jog that long into its move (0: none)
+    const char* ownLabel;      // its key 8's label at rest, without blanks
+  };
+  const Case cases[] = {
+      {"Move Away", From::atStart, kBobbinScreen, 0, nullptr},
+      {"Move Away, stopped", From::atStart, kBobbinScreen, 200, "MOVEAWAY"},
+      {"Return to Work", From::atStart, kMovedAwayScreen, 0, nullptr},
+      {"Nearest Stitch", From::motorsOffPushed, kMotorsOffScreen, 0, nullptr},
+      {"Nearest Stitch, stopped", From::motorsOffPushed, kMotorsOffScreen, 200,
+       "NEARESTSTITCH"},
+  };
+  for (int model : {16, 22}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, 0));
+      if (c.screen != kMotorsOffScreen) {
+        press(3);
+        runUntilIdle();
+        ASSERT_EQ(currentScreen, kBobbinScreen);
+      }
+      if (c.screen == kMovedAwayScreen) {
+        press(8);
+        runUntilIdle();
+        ASSERT_EQ(currentScreen, kMovedAwayScreen);
+      }
+      int lookedWhileMoving = 0;
+      std::vector<std::string> offered;
+      bool stopPressed = false;
+      follow(8, [this] { runFor(1000); runUntilIdle(); },
+             [&](std::int64_t ms) {
+               if (!machine->motor().moving()) return;
+               if (++lookedWhileMoving >= c.stopAfterMs && c.stopAfterMs > 0 && !stopPressed) {
+                 stopPressed = machine->display().pressKey(8);
+               }
+               for (const SimKeyLabel& key : machine->display().screen().keys) {
+                 std::string label = onTheDisplay(key.lines[0] + key.lines[1]);
+                 std::erase(label, ' ');
+                 if (key.enabled && !label.empty() && label != "STOP") {
+                   offered.push_back(std::to_string(ms) + " ms: " + label);
+                 }
+               }
+             });
+      EXPECT_GT(lookedWhileMoving, 0) << "the carriage never moved";
+      EXPECT_TRUE(offered.empty()) << offered.front();
+      if (c.ownLabel != nullptr) {
+        ASSERT_TRUE(stopPressed);
+        EXPECT_EQ(currentScreen, c.screen);
+        const SimKeyLabel& key8 = machine->display().screen().keys[7];
+        EXPECT_TRUE(key8.enabled);
+        std::string label = onTheDisplay(key8.lines[0] + key8.lines[1]);
+        std::erase(label, ' ');
+        EXPECT_EQ(label, c.ownLabel);
+      }
       closeDevices();
       TearDown();
       SetUp();

@@ -182,6 +182,8 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
   const char* sceneNames[] = {"the run's stop", "SECTION START's Continue", "a trace's stop",
                               "Move Away", "Return to Work"};
   constexpr std::int64_t kPauseMs = 1500;
+  // A footer line on the display, the frame before it still on the link.
+  constexpr std::int64_t kFooterLineMs = 120;
   for (const Case& c : cases) {
     const std::string what = std::string(sceneNames[static_cast<int>(c.scene)]) + ", head " +
                              std::to_string(c.model) + ", key " + std::to_string(c.key) + " " +
@@ -199,6 +201,9 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     std::vector<std::int64_t> labelChanges;
     std::string labels;
     bool burstFooterShown = false;
+    // The longest the screen's keys stood under a footer other than the burst's while presses
+    // still counted as the stop (its own footer invites a press), and since when it does.
+    std::int64_t invitingSince = -1, longestInviting = 0;
     bool busyAfterTheStop = false;
     bool actedAfterTheStand = false;
     std::string titleAtTheStand;
@@ -236,6 +241,16 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
       }
       if (stoodAt >= 0 && display.screen().footer.rfind(kStopBurstFooter, 0) == 0) {
         burstFooterShown = true;
+      }
+      const bool inviting = stopBurstGoesOn() && !machineBusy() && currentScreen == after &&
+                            labelsStand() &&
+                            display.screen().footer.rfind(kStopBurstFooter, 0) != 0;
+      if (!inviting) {
+        invitingSince = -1;
+      } else if (invitingSince < 0) {
+        invitingSince = now;
+      } else {
+        longestInviting = std::max(longestInviting, now - invitingSince);
       }
       if (ended || now - lastAt < period) return;
       const std::int64_t end = c.fromTheStand ? (stoodAt < 0 ? -1 : stoodAt + c.endsMs)
@@ -289,6 +304,9 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     if (pressedAfterTheStand) {
       EXPECT_TRUE(burstFooterShown);
     }
+    // While presses count as the stop, the footer says so as soon as the keys stand (a line of
+    // the display later).
+    EXPECT_LE(longestInviting, kFooterLineMs) << display.screen().footer;
     // Once the burst is over, the footer is the screen's own again.
     EXPECT_NE(display.screen().footer.rfind(kStopBurstFooter, 0), 0u) << display.screen().footer;
     // A press after the pause acts as labelled.
