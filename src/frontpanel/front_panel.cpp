@@ -163,36 +163,21 @@ void clsFrontPanel::loadOverTheWork(int enumVal, const ScreenTable& screens,
                                     const std::string& footerOver,
                                     const std::function<void()>& betweenLines) {
   if (!takeRecordToDrawOver(enumVal, screens)) return;
-  keyHeldBack_.fill(false);
-  keysShownAsStops_.fill(false);
-  footerUnderFault_.reset();
-  sendDisplayCommand("CLEAR DISPLAY NORMAL");
-  if (footerOver.empty()) {
-    changeFooterText(footerText);
-  } else {
-    showWhatGoesOn(footerOver);
-  }
+  showFooterOver(footerOver);
   const auto lineDrawn = [&betweenLines] {
     if (betweenLines) betweenLines();
   };
   lineDrawn();
-  sendDisplayCommand("HEADER BOX");
-  lineDrawn();
-  setBackLight(backLight);
-  lineDrawn();
-  sendTitle();
-  lineDrawn();
+  keysShownAsStops_.fill(false);
   for (int n = 1; n <= 8; ++n) {
-    if (buttonEnable(n) != "1") continue;
-    sendKey(n, buttonText(n), buttonInvert(n));
+    sendKeyAsSet(n);
     lineDrawn();
   }
+  setBackLight(backLight);
+  sendTitle();
 }
 
-void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
-                             const std::string& footerOver) {
-  if (!takeRecordToDrawOver(enumVal, screens)) return;
-  // Every line of a TEXT3 screen is written again; its header box is there already.
+void clsFrontPanel::showFooterOver(const std::string& footerOver) {
   if (footerOver.empty()) {
     changeFooterText(footerText);
   } else if (footerShown_ != footerOver) {
@@ -200,6 +185,13 @@ void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
   } else {
     whatGoesOnShown_ = true;  // on the display already
   }
+}
+
+void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
+                             const std::string& footerOver) {
+  if (!takeRecordToDrawOver(enumVal, screens)) return;
+  // Every line of a TEXT3 screen is written again; its header box is there already.
+  showFooterOver(footerOver);
   setBackLight(backLight);
   sendTitle();
   keysShownAsStops_.fill(false);

@@ -52,10 +52,9 @@ class clsFrontPanel {
   void loadOver(int enumVal, const ScreenTable& screens, const std::string& footerOver = {});
   // loadOver for the screen of the work a key starts, whose keys all stop that work (the
   // sewing screen as Resume is taken): from then on no label of the screen before does what it
-  // says, so they go at once, the display cleared in one command and footerOver (what goes on)
-  // drawn right after it; then the header box, the backlight, the title and the work's keys,
-  // with betweenLines run after each line (the keys read, so that a stop pressed while the
-  // screen is drawn is answered then, not once the last label stands).
+  // says, so the work's keys go right after its footer (what goes on), the backlight and the
+  // title last, and betweenLines runs after the footer and each key (the keys read, so that a
+  // stop pressed while the screen is drawn is answered then, not once the last line stands).
   void loadOverTheWork(int enumVal, const ScreenTable& screens, const std::string& footerOver,
                        const std::function<void()>& betweenLines);
 
@@ -117,6 +116,8 @@ class clsFrontPanel {
   // Whether a screen may be drawn over the one shown (both TEXT3 screens); when not, it was
   // drawn whole (loadME). Takes the screen's record either way.
   bool takeRecordToDrawOver(int enumVal, const ScreenTable& screens);
+  // The footer of a screen drawn over the one shown: footerOver as what goes on, or its own.
+  void showFooterOver(const std::string& footerOver);
   // Step one of loadME: the properties from the screen's record (enumVal 1..200).
   void takeRecord(int enumVal, const ScreenTable& screens);
   void sendKey(int n, const std::string& label, const std::string& invert);

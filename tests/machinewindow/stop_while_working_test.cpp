@@ -34,6 +34,7 @@
 #include "platform/modal.h"
 #include "platform/program_folder.h"
 #include "sewing/run_resume_point.h"
+#include "sewing/sewing_trace.h"
 #include "sewing/sewing_fixture.h"
 #include "shell/mail_box.h"
 #include "shell/startup.h"
@@ -616,8 +617,11 @@ TEST_F(StopWhileWorking, TheCloseSaysAtOnceThatTheDisplayGoesOffAndOffersNoKey) 
   struct Case {
     const char* what;
     bool sewing;  // else at rest on the stopped screen
+    bool onTheResumePoint;  // at rest on the resume point screen reached from it
   };
-  const Case cases[] = {{"at rest on the stopped screen", false}, {"while the run sews", true}};
+  const Case cases[] = {{"at rest on the stopped screen", false, false},
+                        {"while the run sews", true, false},
+                        {"at rest on the resume point screen", false, true}};
   for (int model : {16, 22}) {
     for (const Case& c : cases) {
       for (Ask ask : {Ask::closeBox, Ask::stopRemoteDisplay}) {
@@ -632,6 +636,11 @@ TEST_F(StopWhileWorking, TheCloseSaysAtOnceThatTheDisplayGoesOffAndOffersNoKey) 
           for (int i = 0; i < 600 && machineBusy(); ++i) runFor(100);
           runFor(1500);
           ASSERT_EQ(currentScreen, kStoppedScreen);
+        }
+        if (c.onTheResumePoint) {
+          press(1);
+          runFor(1500);
+          ASSERT_EQ(currentScreen, kResumePointScreen);
         }
         NotedMessages noted;
         setDialogBackend(&noted);
@@ -681,6 +690,14 @@ TEST_F(StopWhileWorking, TheCloseSaysAtOnceThatTheDisplayGoesOffAndOffersNoKey) 
         }
         ASSERT_NE(said, nullptr);
         EXPECT_LE(said->ms, kAnswerMs) << *said;
+        // Once said, the panel says so (or is blank, the idle screen drawn) until the display
+        // is off: the screen left never comes back, its title and footer included.
+        const auto blank = [](const std::string& line) {
+          return line.find_first_not_of(' ') == std::string::npos;
+        };
+        for (const PanelLook* look = said; look != &looks.back() + 1; ++look) {
+          EXPECT_TRUE(goingOff(*look) || (blank(look->title) && blank(look->footer))) << *look;
+        }
         // The sewing screen's Stop labels may stand while the run stops (a key then is that
         // stop); no other label comes.
         for (const PanelLook& look : looks) {

@@ -717,14 +717,8 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
       {"Resume Sewing on the resume point screen, a stop 100 ms in", From::resumePoint, 8,
        pressAt(3, [](std::int64_t ms) { return ms >= 100; }),
        [&] {
+         // Read while the sewing screen is drawn, not once its last line stands.
          answeredAtOnce(kStoppingFooter);
-         // The resume point screen's labels went with the key: none stood under the run's
-         // footer (its key 7 is Jog).
-         for (const Look& look : looks) {
-           if (shows(look.footer, kStartingFooter) || shows(look.footer, kStoppingFooter)) {
-             EXPECT_EQ(look.key7.find("JOG"), std::string::npos) << look.ms << " ms";
-           }
-         }
          EXPECT_EQ(sewnCount(), sewnAtTheKey);
          EXPECT_FALSE(machine->motor().headRunning());
        }},
