@@ -235,7 +235,12 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       EXPECT_TRUE(std::none_of(firstKey, after.steps.end(), [&after](const auto& step) {
         return step.board == "motor" && step.ms <= after.wholeMs;
       })) << "the board was still at work after the keys were drawn";
-      EXPECT_LE(after.wholeMs - firstKey->ms, 8 * 52);
+      // The keys come in a row. (Within the burst's gap of the key, the footer then says that a
+      // press still counts as the stop, and the screen's own comes once the gap is over.)
+      const auto lastKey = std::find_if(after.steps.rbegin(), after.steps.rend(), [](const auto& step) {
+        return step.command.rfind("HEADER KEY", 0) == 0;
+      });
+      EXPECT_LE(lastKey->ms - firstKey->ms, 8 * 52);
       EXPECT_FALSE(machine->motor().headRunning());
       resumeToTheEnd();
       expectOnlyTableStitches();
