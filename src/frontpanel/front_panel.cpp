@@ -160,13 +160,16 @@ bool clsFrontPanel::takeRecordToDrawOver(int enumVal, const ScreenTable& screens
 }
 
 void clsFrontPanel::loadOverTheWork(int enumVal, const ScreenTable& screens,
-                                    const std::string& footerOver,
+                                    const std::function<std::string()>& footerOver,
                                     const std::function<void()>& betweenLines) {
   if (!takeRecordToDrawOver(enumVal, screens)) return;
-  showFooterOver(footerOver);
   const auto lineDrawn = [&betweenLines] {
     if (betweenLines) betweenLines();
   };
+  // The keys pressed after the one that starts the work, read with it, before the first line:
+  // that line can say what they asked.
+  lineDrawn();
+  showFooterOver(footerOver());
   lineDrawn();
   keysShownAsStops_.fill(false);
   for (int n = 1; n <= 8; ++n) {

@@ -52,10 +52,12 @@ class clsFrontPanel {
   void loadOver(int enumVal, const ScreenTable& screens, const std::string& footerOver = {});
   // loadOver for the screen of the work a key starts, whose keys all stop that work (the
   // sewing screen as Resume is taken): from then on no label of the screen before does what it
-  // says, so the work's keys go right after its footer (what goes on), the backlight and the
-  // title last, and betweenLines runs after the footer and each key (the keys read, so that a
-  // stop pressed while the screen is drawn is answered then, not once the last line stands).
-  void loadOverTheWork(int enumVal, const ScreenTable& screens, const std::string& footerOver,
+  // says, so the work's keys go right after its footer (what goes on, footerOver's answer), the
+  // backlight and the title last, and betweenLines runs before the footer and after it and each
+  // key (the keys read, so that a stop pressed while the screen is drawn, or waiting already as
+  // it begins, is answered then, not once the last line stands).
+  void loadOverTheWork(int enumVal, const ScreenTable& screens,
+                       const std::function<std::string()>& footerOver,
                        const std::function<void()>& betweenLines);
 
   std::string formatHDbuttonText(const std::string& text, int key) const;

@@ -780,14 +780,21 @@ void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver) {
   if (makeCurrent(enumVal)) frontPanel.loadOver(enumVal, kpScreens, footerOver);
 }
 
-std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer) {
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer,
+                               const std::string& footerOnceStopped) {
   const std::int16_t asked = currentScreen;
   if (asked != workScreen) {
-    // The keys pressed while the work's screen is drawn are its stops: read as it is drawn.
+    // The keys pressed after the work's key, before its screen stands, are its stops: read as
+    // it is drawn, those waiting already before its first line.
     if (makeCurrent(workScreen)) {
-      frontPanel.loadOverTheWork(workScreen, kpScreens, footer, [] {
-        if (machineBusy()) pollStopKeys();
-      });
+      frontPanel.loadOverTheWork(
+          workScreen, kpScreens,
+          [&] {
+            return !footerOnceStopped.empty() && machineStopAsked() ? footerOnceStopped : footer;
+          },
+          [] {
+            if (machineBusy()) pollStopKeys();
+          });
     }
   } else if (!footer.empty()) {
     frontPanel.showWhatGoesOn(footer);

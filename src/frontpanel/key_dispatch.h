@@ -138,8 +138,11 @@ void keepCurrentScreen();
 // drawn over the screen shown as the key is taken, before the work reads the boards and engages
 // the motors for seconds: the operator sees at once that the key was taken, and its keys are
 // those of the work. Answers the screen it replaced (the work's own when it was shown already).
-// footer, when given, says what goes on meanwhile in place of the work screen's own.
-std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer = {});
+// footer, when given, says what goes on meanwhile in place of the work screen's own;
+// footerOnceStopped, when given, in its place where a key pressed after the work's key, read
+// before the screen's first line, asked the work to stop.
+std::int16_t showTheWorkAtOnce(std::int16_t workScreen, const std::string& footer = {},
+                               const std::string& footerOnceStopped = {});
 // The work was refused before it began, its screen still shown: the screen it replaced comes
 // back, with the footer and the backlight the refusal showed over the work's screen.
 void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked);

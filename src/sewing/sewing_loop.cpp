@@ -1463,7 +1463,7 @@ namespace {
 // refusal is shown where the key was pressed. True when the key's screen came back so.
 bool startTheRunShownAtOnce(const std::function<bool()>& start,
                             const std::function<std::int32_t()>& stopStitch, bool aRunToKeep) {
-  const std::int16_t asked = showTheWorkAtOnce(kSewingScreen, kStartingFooter);
+  const std::int16_t asked = showTheWorkAtOnce(kSewingScreen, kStartingFooter, kStoppingFooter);
   bool began = false;
   try {
     began = start();
