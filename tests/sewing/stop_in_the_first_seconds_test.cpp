@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -211,6 +212,89 @@ TEST_F(StopInTheFirstSeconds, AStopIsShownWithin300MsAtEveryStepOfTheChecks) {
         EXPECT_EQ(faultFlag, 0);
         nextCase();
       }
+    }
+  }
+}
+
+// A stop pressed at every 50 ms of Resume's first half-second (the sewing screen drawn over the
+// stopped screen, a stop pressed before the Resume was read among them; the board read, the
+// motors engaged, the head checked), or every 60 ms of a knot's passes (the resume's START
+// tie-off, the section's END tie-off of three), heads 16 and 22 on the link's timing: the panel
+// says the machine stops within 0.3 s of the press. (In a knot, the key is read once the frame
+// under way is over, and STOP and SEW OFF go before the footer: some 260 ms at most.)
+TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWithin300Ms) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  // Section 1's last stitch ends there (sectionsPattern(2, 40, 100, 14)).
+  constexpr long long kSectionEndX = 1000 + 40 * 100;
+  enum class Knot { none, start, end };
+  struct Case {
+    Knot knot;
+    std::int64_t afterMs;  // after the Resume key, or after the knot's first pass began
+  };
+  std::vector<Case> cases;
+  for (std::int64_t ms = 50; ms <= 500; ms += 50) cases.push_back({Knot::none, ms});
+  for (const Knot knot : {Knot::start, Knot::end}) {
+    for (std::int64_t ms = 0; ms <= 240; ms += 60) cases.push_back({knot, ms});
+  }
+  const char* knotNames[] = {"", "in the START tie-off", "in the END tie-off"};
+  for (const int model : {16, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = "head " + std::to_string(model) + ", " +
+                               (c.knot == Knot::none ? "Resume" : knotNames[static_cast<int>(c.knot)]) +
+                               ", " + std::to_string(c.afterMs) + " ms in";
+      SCOPED_TRACE(what);
+      const int startKey = readyToStart(model, true, static_cast<std::uint64_t>(c.afterMs) + 11);
+      ASSERT_FALSE(HasFatalFailure());
+      if (c.knot == Knot::end) SewParameters.tieOffs = 3;
+      SimDisplayBoard& display = machine->display();
+      std::size_t sewnBefore = 0;
+      std::int64_t resumedAt = -1, knotAt = -1, pressedAt = -1, answeredAt = -1;
+      // Whether the knot has begun: for the START tie-off at the resume, for the END tie-off once
+      // the section's last stitch is sewn.
+      const auto atTheKnot = [&] {
+        if (c.knot == Knot::start) return true;
+        const std::vector<std::string>& log = machine->motor().sewnLog();
+        for (std::size_t n = sewnBefore; n < log.size(); ++n) {
+          long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          if (std::sscanf(log[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4 &&
+              x2 == kSectionEndX) {
+            return true;
+          }
+        }
+        return false;
+      };
+      Timer watch;
+      watch.setInterval(1);
+      watch.onTick([&] {
+        if (pressedAt < 0 || answeredAt >= 0) return;
+        const std::string footer = footerShown(display);
+        if (footer == kStoppingFooter || footer == kStopTakenFooter) answeredAt = tickCount();
+      });
+      watch.setEnabled(true);
+      const AfterTheMoment after = stopAt(
+          startKey,
+          [&] {
+            if (c.knot != Knot::none && knotAt < 0 && machine->motor().moving() &&
+                machine->motor().headRunning() && atTheKnot()) {
+              knotAt = tickCount();
+            }
+            const std::int64_t from = c.knot == Knot::none ? resumedAt : knotAt;
+            if (from < 0 || tickCount() - from < c.afterMs) return false;
+            pressedAt = tickCount();
+            return true;
+          },
+          [&] {
+            resumedAt = tickCount();
+            sewnBefore = machine->motor().sewnLog().size();
+          });
+      watch.setEnabled(false);
+      ASSERT_TRUE(after.came);
+      ASSERT_GE(answeredAt, 0) << "the panel never said the machine stops";
+      std::printf("[ answer   ] %s: STOPPING %lld ms after the key\n", what.c_str(),
+                  static_cast<long long>(answeredAt - pressedAt));
+      EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+      EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
+      nextCase();
     }
   }
 }
