@@ -23,7 +23,11 @@ class CutJudge {
 
   // The operator pressed Cut Thread (its key reached the program, or may yet: held back on
   // the display cable, it is read late, and its cut comes later still).
-  void operatorPressedCut() { operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs); }
+  // Pressed while the operator's cut runs, it is refused: no cut comes of it.
+  void operatorPressedCut() {
+    if (tickCount() < operatorCutRunsUntil_) return;
+    operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs);
+  }
 
   // Whether a Cut Thread the operator pressed is still to come (the cut now may be it).
   bool operatorCutAsked() const {
@@ -60,19 +64,19 @@ class CutJudge {
   }
 
  private:
-  // A cut that follows the operator's Cut Thread within this time is the operator's (a Cut
-  // Thread pressed while another cut runs is kept, and counts from that cut on).
+  // A cut that follows the operator's Cut Thread within this time is the operator's.
   static constexpr std::int64_t kOperatorCutMs = 8000;
+  // The operator's cut runs this long from its CUT: the head's cut and the tension put back.
+  static constexpr std::int64_t kOperatorCutRunsMs = 7000;
 
-  // Whether the cut now is one the operator's Cut Thread asked for. Cut Thread pressed again
-  // while its cut runs is kept and cuts again after it, at the same place: the operator's
-  // choice, so the presses still waiting count from this cut on.
+  // Whether the cut now is one the operator's Cut Thread asked for. The presses waiting with it
+  // were read while it ran, and refused: none cuts again.
   bool operatorsCut() {
     const std::int64_t now = tickCount();
     std::erase_if(operatorCutsUntil_, [now](std::int64_t until) { return until <= now; });
     if (operatorCutsUntil_.empty()) return false;
-    operatorCutsUntil_.erase(operatorCutsUntil_.begin());
-    for (std::int64_t& until : operatorCutsUntil_) until = now + kOperatorCutMs;
+    operatorCutsUntil_.clear();
+    operatorCutRunsUntil_ = now + kOperatorCutRunsMs;
     return true;
   }
 
@@ -83,6 +87,7 @@ class CutJudge {
   std::int64_t cuttingUntil_ = 0;
   int cutsSeen_ = 0;
   std::vector<std::int64_t> operatorCutsUntil_;  // each Cut Thread pressed, not yet cut
+  std::int64_t operatorCutRunsUntil_ = 0;
 };
 
 }  // namespace farnolia::soak

@@ -445,8 +445,10 @@ struct KeptKey {
   std::string invert;  // its label's own invert flag
 };
 std::optional<KeptKey> keptKey;
-// The footer of the work the keys wait for (showWhileTheMachineWorks).
+// The footer of the work the keys wait for (showWhileTheMachineWorks), and the one that answers
+// a key the work refuses.
 std::string workFooter;
+std::string workRefusal;
 // Screens drawn so far (made current and sent to the display board).
 std::uint64_t screensDrawn = 0;
 }  // namespace
@@ -593,16 +595,26 @@ bool stopAskedSinceTheKey() {
   return faultFlag == 1 || machineStopRequested() || leavingTheMachine();
 }
 
+// The key read, when the screen shown acts on it (a label it shows, a binding): 0 otherwise.
+std::int16_t keyTheScreenActsOn() {
+  const std::int16_t key = convertToButtonNum(keystate);
+  if (key == 0 || frontPanel.buttonEnable(key) != "1") return 0;
+  return findKeyBinding(currentScreen, key) == nullptr ? 0 : key;
+}
+
+// A key that does not act now is answered: the footer turns between what goes on and why.
+void answerWithTheReason(const std::string& reason) {
+  const bool reasonShown = frontPanel.footerShown() == reason;
+  frontPanel.changeFooterText(reasonShown ? workFooter : reason);
+}
+
 // The first key the screen shown acts on is kept, its label inverted to show it was taken.
 void keepKeyForAfterTheAction() {
   if (stopAskedSinceTheKey()) return;
-  const std::int16_t key = convertToButtonNum(keystate);
-  if (key == 0 || frontPanel.buttonEnable(key) != "1") return;
-  if (findKeyBinding(currentScreen, key) == nullptr) return;
+  const std::int16_t key = keyTheScreenActsOn();
+  if (key == 0) return;
   if (keptKey) {
-    // Each key after it is answered: the footer turns between what goes on and the reason.
-    const bool reasonShown = frontPanel.footerShown() == kKeyKeptAlreadyFooter;
-    frontPanel.changeFooterText(reasonShown ? workFooter : kKeyKeptAlreadyFooter);
+    answerWithTheReason(kKeyKeptAlreadyFooter);
     return;
   }
   keptKey = KeptKey{currentScreen, key, frontPanel.buttonInvert(key)};
@@ -625,24 +637,39 @@ void actOnTheKeptKey() {
   dispatchKey();
 }
 
+// A key the work under way refuses (showWhileTheMachineWorks' refusal) is answered, and goes no
+// further.
+void refuseKeyWhileTheMachineWorks() {
+  if (stopAskedSinceTheKey() || keyTheScreenActsOn() == 0) return;
+  answerWithTheReason(workRefusal);
+}
+
 }  // namespace
 
 KeysWaitForTheActionScope::KeysWaitForTheActionScope()
     : keep_(keepKeyForAfterTheAction, KeysTaken::forAfter) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
 
-void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work) {
+void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work,
+                              const std::string& refusal) {
   const std::string footerBefore = frontPanel.footerShown();
   const std::uint64_t drawnBefore = screensDrawn;
   struct WorkFooterScope {
-    explicit WorkFooterScope(const std::string& footer)
-        : outer(std::exchange(workFooter, footer)) {}
-    ~WorkFooterScope() { workFooter = outer; }
-    std::string outer;
+    WorkFooterScope(const std::string& footer, const std::string& refusal)
+        : outer(std::exchange(workFooter, footer)),
+          outerRefusal(std::exchange(workRefusal, refusal)) {}
+    ~WorkFooterScope() {
+      workFooter = outer;
+      workRefusal = outerRefusal;
+    }
+    std::string outer, outerRefusal;
   };
   frontPanel.changeFooterText(footer);
-  const WorkFooterScope working(footer);
-  const KeysWaitForTheActionScope keysWait;
+  const WorkFooterScope working(footer, refusal);
+  const bool keysWait = refusal.empty();
+  const KeysOnlyStopScope keysMeanwhile(
+      keysWait ? keepKeyForAfterTheAction : refuseKeyWhileTheMachineWorks,
+      keysWait ? KeysTaken::forAfter : KeysTaken::asNothing);
   {
     // The key's own read is the one under way: the keys pressed meanwhile are read here.
     Timer keys;
@@ -652,10 +679,11 @@ void showWhileTheMachineWorks(const std::string& footer, const std::function<voi
     work();
   }
   // The screen's own footer comes back; the keys pressed as the work ended, or while that
-  // footer was drawn, wait as those before them did.
+  // footer was drawn, are taken as those before them were.
   const auto footerBack = [&] {
     const std::string shown = frontPanel.footerShown();
-    if (screensDrawn == drawnBefore && (shown == footer || shown == kKeyKeptAlreadyFooter)) {
+    if (screensDrawn == drawnBefore &&
+        (shown == footer || shown == kKeyKeptAlreadyFooter || (!keysWait && shown == refusal))) {
       frontPanel.changeFooterText(footerBefore);
     }
   };

@@ -126,8 +126,12 @@ class KeysWaitForTheActionScope {
 // carriage (a cut, a stitch, the bobbin pulled up, the motors going off): `footer` says what
 // goes on as the key is read, the keys are read meanwhile and wait for the work
 // (KeysWaitForTheActionScope), and the screen's own footer comes back once it is done, unless
-// the work drew another screen or footer.
-void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work);
+// the work drew another screen or footer. A work that lasts seconds (the cut) gives a
+// `refusal`: no key pressed meanwhile is kept to act seconds later, where the operator can no
+// longer take it back; each is answered, the footer turning between `footer` and `refusal`, and
+// goes no further.
+void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work,
+                              const std::string& refusal = {});
 // The footer over a key pressed while a key kept before it waits for the work under way.
 inline constexpr const char* kKeyKeptAlreadyFooter = "A KEY WAITS ALREADY";
 // Called by an action that refuses its key: the screen shown (and its footer) stays, the key's

@@ -1594,7 +1594,7 @@ void answerAKeyWhileTheStopGoesOn() {
 }
 
 void cutThreadFromAKey() {
-  showWhileTheMachineWorks(kCuttingFooter, [] { cutThread(); });
+  showWhileTheMachineWorks(kCuttingFooter, [] { cutThread(); }, kPressAfterTheCutFooter);
 }
 
 void stopSewing() {

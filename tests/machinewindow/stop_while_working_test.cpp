@@ -439,9 +439,10 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
   enum class From { atStart, stopped, done, bobbin, motorsOff, jogScreen };
   constexpr std::int16_t kBobbinScreen = 32;
   // Whether the key pressed while the machine works waits for the work (its label inverted):
-  // on both heads, on head 22 only (head 16's stitch reads the keys as stops, or is done before
-  // a key is read), or on neither (a jog, which a key stops; work over before a key is read).
-  enum class Waits { bothHeads, head22, no };
+  // on head 22 only (head 16's stitch reads the keys as stops, or is done before
+  // a key is read), or on neither (a jog, which a key stops; work over before a key is read; a
+  // cut, which keeps no key for its seconds).
+  enum class Waits { head22, no };
   struct Case {
     const char* what;
     From from;
@@ -452,15 +453,14 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
     bool automaticCut = false;  // the work is the automatic cut of the run the key starts
   };
   const Case cases[] = {
-      {"Cut Thread on the stopped screen, Resume pressed", From::stopped, 2, 7, Waits::head22,
-       true},
+      {"Cut Thread on the stopped screen, Resume pressed", From::stopped, 2, 7, Waits::no, true},
       {"Cut Thread on the stopped screen, Resume No Tie Off pressed", From::stopped, 2, 8,
-       Waits::head22, true},
+       Waits::no, true},
       {"Motors Off on the stopped screen, Resume pressed", From::stopped, 5, 7, Waits::no},
-      {"Cut Thread on the done screen, Sew Again pressed", From::done, 1, 8, Waits::bothHeads},
+      {"Cut Thread on the done screen, Sew Again pressed", From::done, 1, 8, Waits::no},
       {"Stitch Foot Up on the done screen, Go To Start pressed", From::done, 2, 7, Waits::head22,
        true},
-      {"Cut Thread at the start, Start Sewing pressed", From::atStart, 5, 8, Waits::bothHeads},
+      {"Cut Thread at the start, Start Sewing pressed", From::atStart, 5, 8, Waits::no},
       {"Stitch Foot Up at the start, Start Sewing pressed", From::atStart, 1, 8, Waits::head22},
       {"Pull Bobbin at the start, Start Sewing pressed", From::atStart, 3, 8, Waits::no},
       {"Stitch Foot Up on the bobbin screen, Move Away pressed", From::bobbin, 5, 8,
@@ -549,7 +549,7 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
         watcher.setEnabled(false);
         setDialogBackend(&dialogs());
         ASSERT_EQ(phase, 2) << "the moment never came";
-        if (c.waits == Waits::bothHeads || (c.waits == Waits::head22 && model == 22)) {
+        if (c.waits == Waits::head22 && model == 22) {
           EXPECT_TRUE(busyAtTheClose) << "the work ended before the close";
           EXPECT_TRUE(keptAtTheClose);
         }

@@ -1,6 +1,7 @@
 // The display board answers a key that starts work at once, on the link's own timing: Resume
 // shows the run's screen before the board is read and the motors engaged, a second press on it
-// is that screen's Stop, and Cut Thread says that it cuts while its keys wait for it.
+// is that screen's Stop, and Cut Thread says that it cuts and that a key then is to be pressed
+// after it.
 
 #include "whole_run_fixture.h"
 
@@ -200,63 +201,90 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
   }
 }
 
-// Cut Thread on the done screen (heads 16 and 22) and on the stopped screen (head 22), then keys
-// pressed while the cut runs (some 7 s): within 300 ms the footer says it cuts and that keys
-// wait, and the first key pressed meanwhile (its label inverted at once) acts once the cut is
-// done, as pressed then; a second press is not taken as a key of the screen the first one led
-// to.
-TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItActsOnceItIsDone) {
+// Cut Thread on the done screen (heads 16 and 22), on the stopped screen (head 22) and at the
+// start, then keys pressed while the cut runs (some 7 s): within 300 ms the footer says it
+// cuts, and each key pressed meanwhile is answered within 300 ms, the footer turning between
+// PRESS AFTER THE CUT and the cut's own. None acts, then or once the cut is done: the screen
+// stays with its labels as they were, nothing moves, sews or is cut again, the motors stay on,
+// and the screen's own footer comes back. Resume pressed after the cut sews on.
+TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItIsAnsweredButNeverActs) {
+  enum class From { done, stopped, atStart };
   struct Case {
     const char* what;
-    bool fromTheStop;  // on the stopped screen (its key 2), else the done screen (its key 1)
+    From from;
     std::vector<std::pair<int, std::int64_t>> keys;  // pressed this many ms after Cut Thread
-    std::int16_t screenAfter;
-    std::size_t cuts;  // taken from Cut Thread on
   };
   const Case cases[] = {
-      {"done, then Main Menu", false, {{4, 1500}}, kMainScreen, 1},
-      {"done, then More twice", false, {{5, 1500}, {5, 2500}}, 49, 1},
-      {"done, then Cut Thread again", false, {{1, 1500}}, kDoneScreen, 2},
-      {"stopped, then Resume", true, {{7, 1500}}, kDoneScreen, 1},
+      {"done, then Main Menu", From::done, {{4, 1500}}},
+      {"done, then More twice", From::done, {{5, 1500}, {5, 2500}}},
+      {"done, then Cut Thread again", From::done, {{1, 1500}}},
+      {"stopped, then Resume", From::stopped, {{7, 1500}}},
+      {"stopped, then Resume twice", From::stopped, {{7, 1500}, {7, 4000}}},
+      {"at the start, then Pull Bobbin and Stitch Foot Up", From::atStart, {{3, 1500}, {1, 2500}}},
   };
+  constexpr std::int64_t kAnsweredWithinMs = 300;
   for (int model : {16, 22}) {
     for (const Case& c : cases) {
       // The stopped screen has Cut Thread for head 22 only.
-      if (c.fromTheStop && model != 22) continue;
+      if (c.from == From::stopped && model != 22) continue;
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
       ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
       autoTrimCut = 0;
       machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-      if (c.fromTheStop) stopOnceSewn(20);
-      ASSERT_TRUE(machine->display().pressKey(8));
-      runFor(1000);
-      runUntilIdle();
-      ASSERT_EQ(currentScreen, c.fromTheStop ? kStoppedScreen : kDoneScreen);
+      if (c.from != From::atStart) {
+        if (c.from == From::stopped) stopOnceSewn(20);
+        ASSERT_TRUE(machine->display().pressKey(8));
+        runFor(1000);
+        runUntilIdle();
+      }
+      const std::int16_t keyScreen = c.from == From::done      ? kDoneScreen
+                                     : c.from == From::stopped ? kStoppedScreen
+                                                               : kAtStartScreen;
+      ASSERT_EQ(currentScreen, keyScreen);
       const std::size_t cutsBefore = cutsTaken();
+      const std::size_t sewnBefore = sewnCount();
+      const std::size_t motorBefore = machine->motor().commandLog().size();
       std::size_t pressed = 0;
-      bool invertedAtOnce = false;
+      std::vector<std::int64_t> answeredMs(c.keys.size(), -1);
+      std::string footerAtThePress;
+      bool inverted = false;
       const AfterTheKey after = follow(
-          c.fromTheStop ? 2 : 1, [this] { runFor(1000); runUntilIdle(); },
+          c.from == From::done ? 1 : c.from == From::stopped ? 2 : 5,
+          [this] { runFor(1000); runUntilIdle(); },
           [&](std::int64_t ms) {
-            if (pressed > 0 && !invertedAtOnce) {
-              const int first = c.keys.front().first;
-              invertedAtOnce = machine->display().screen().keys[static_cast<std::size_t>(first - 1)]
-                                   .inverted &&
-                               ms <= c.keys.front().second + 300;
+            const SimScreen& screen = machine->display().screen();
+            for (const SimKeyLabel& key : screen.keys) inverted = inverted || key.inverted;
+            if (pressed > 0 && answeredMs[pressed - 1] < 0 && screen.footer != footerAtThePress) {
+              answeredMs[pressed - 1] = ms - c.keys[pressed - 1].second;
             }
             if (pressed < c.keys.size() && ms >= c.keys[pressed].second &&
                 machine->display().pressKey(c.keys[pressed].first)) {
+              footerAtThePress = screen.footer;
               ++pressed;
             }
           });
       ASSERT_EQ(pressed, c.keys.size());
       EXPECT_LE(after.displayChangedMs, 300);
       EXPECT_TRUE(shows(after.footerAt300Ms, kCuttingFooter)) << after.footerAt300Ms;
-      EXPECT_TRUE(invertedAtOnce);
-      EXPECT_EQ(currentScreen, c.screenAfter) << machine->display().screen().footer;
-      EXPECT_EQ(cutsTaken() - cutsBefore, c.cuts);
-      if (c.screenAfter == kMainScreen) {
-        EXPECT_FALSE(machine->motor().engaged());
+      for (std::size_t k = 0; k < answeredMs.size(); ++k) {
+        EXPECT_GE(answeredMs[k], 0) << "press " << k + 1 << " never answered";
+        EXPECT_LE(answeredMs[k], kAnsweredWithinMs) << "press " << k + 1;
+      }
+      EXPECT_TRUE(std::any_of(after.footers.begin(), after.footers.end(), [this](const auto& f) {
+        return shows(f, kPressAfterTheCutFooter);
+      }));
+      EXPECT_FALSE(inverted) << "a label showed a key kept to act later";
+      EXPECT_EQ(currentScreen, keyScreen) << machine->display().screen().footer;
+      EXPECT_EQ(machine->display().screen().footer, after.footers.front());
+      EXPECT_EQ(cutsTaken() - cutsBefore, 1u);
+      EXPECT_EQ(sewnCount(), sewnBefore);
+      EXPECT_EQ(commandsAfter(motorBefore, {"MOVE", "SEW ON", "SINGLE", "MOTOR DISABLE"}),
+                std::vector<std::string>{});
+      if (c.from == From::stopped) {
+        ASSERT_TRUE(machine->display().pressKey(7));
+        runFor(1000);
+        runUntilIdle();
+        EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
       }
       closeDevices();
       TearDown();
@@ -323,8 +351,8 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
 // Foot Up on the at-start and bobbin screens, Pull Bobbin, Cut Thread and Motors Off on the
 // stopped screen. As the key is read the footer says what goes on; the first key pressed
 // meanwhile (its label inverted at once) acts once the work is done, a key after it is answered
-// with the reason it waits; with no key pressed meanwhile the screen's own footer comes back, or
-// the key's next screen is drawn. The motors-off screen comes only once the board has taken
+// with the reason it waits (the cut, seconds long, keeps none: its own test); with no key pressed
+// meanwhile the screen's own footer comes back, or the key's next screen is drawn. The motors-off screen comes only once the board has taken
 // MOTOR DISABLE and DISENGAGE.
 TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMeanwhileWait) {
   enum class From { atStart, bobbin, stopped, resumePoint, jog };
@@ -352,8 +380,6 @@ TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMean
       {"Pull Bobbin", 16, From::atStart, 3, kPullingBobbinFooter, {}, kBobbinScreen},
       {"Motors Off", 22, From::stopped, 5, kMotorsGoingOffFooter, {}, kMotorsOffScreen},
       {"Motors Off", 16, From::stopped, 5, kMotorsGoingOffFooter, {}, kMotorsOffScreen},
-      {"Cut Thread at the start, then Pull Bobbin and Stitch Foot Up", 22, From::atStart, 5,
-       kCuttingFooter, {{3, 1500}, {1, 2500}}, kBobbinScreen},
       {"Cut Thread on the stopped screen", 22, From::stopped, 2, kCuttingFooter, {},
        kStoppedScreen},
       {"the needle keys on the resume point screen", 16, From::resumePoint, 3,
