@@ -417,5 +417,60 @@ TEST_F(StopBurstOnTheLink, ARunResumedAsABurstEndsIsStoppedByTheNextBurstForGood
   }
 }
 
+// A stop key pressed mid-row, the run started by its key (the key's action marks the machine
+// busy) or by the program's own call, as the run checks start it: the STOP reaches the board
+// before any line is drawn, the burst's footer included. A line on the display link first
+// would hold the STOP back by a frame, and the carriage would stand a stitch further on.
+// Heads 16 and 22 on the link's timing.
+TEST_F(StopBurstOnTheLink, TheStopGoesToTheBoardBeforeAnyLineIsDrawn) {
+  for (int model : {16, 22}) {
+    for (bool byItsKey : {true, false}) {
+      SCOPED_TRACE("head " + std::to_string(model) +
+                   (byItsKey ? ", started by its key" : ", started by the program's call"));
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      SimDisplayBoard& display = machine->display();
+      std::int64_t pressedAt = -1, stopAt = -1, lineAt = -1;
+      std::size_t displaySeen = 0, motorSeen = 0;
+      Timer watch;
+      watch.setInterval(1);
+      watch.onTick([&] {
+        display.advance();
+        const std::vector<std::string>& lines = display.commandLog();
+        const std::vector<std::string>& commands = machine->motor().commandLog();
+        if (pressedAt < 0) {
+          displaySeen = lines.size();
+          motorSeen = commands.size();
+          if (sewnCount() >= 20 && display.pressKey(3)) pressedAt = tickCount();
+          return;
+        }
+        if (lineAt < 0 && lines.size() > displaySeen) lineAt = tickCount();
+        for (; stopAt < 0 && motorSeen < commands.size(); ++motorSeen) {
+          if (commands[motorSeen] == "STOP") stopAt = tickCount();
+        }
+      });
+      watch.setEnabled(true);
+      if (byItsKey) {
+        ASSERT_TRUE(display.pressKey(8));
+        runFor(1000);
+        runUntilIdle();
+      } else {
+        restartFromFirstStitch();
+        runFor(3000);
+      }
+      watch.setEnabled(false);
+      ASSERT_GE(pressedAt, 0) << "never sewn 20 stitches";
+      ASSERT_GE(stopAt, 0) << "no STOP";
+      ASSERT_GE(lineAt, 0) << "no line drawn";
+      EXPECT_LT(stopAt, lineAt) << "STOP " << stopAt - pressedAt << " ms, the first line "
+                                << lineAt - pressedAt << " ms after the key";
+      EXPECT_EQ(currentScreen, kStoppedScreen);
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
