@@ -263,11 +263,17 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
         }
         return false;
       };
+      // When the Resume key was read (its action began), and whether the run's footer saying
+      // it starts came after the stop key.
+      std::int64_t resumeReadAt = -1;
+      bool startingAfterTheKey = false;
       Timer watch;
       watch.setInterval(1);
       watch.onTick([&] {
+        if (resumedAt >= 0 && resumeReadAt < 0 && machineBusy()) resumeReadAt = tickCount();
         if (pressedAt < 0 || answeredAt >= 0) return;
         const std::string footer = footerShown(display);
+        startingAfterTheKey = startingAfterTheKey || footer == kStartingFooter;
         if (footer == kStoppingFooter || footer == kStopTakenFooter) answeredAt = tickCount();
       });
       watch.setEnabled(true);
@@ -293,6 +299,11 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
       std::printf("[ answer   ] %s: STOPPING %lld ms after the key\n", what.c_str(),
                   static_cast<long long>(answeredAt - pressedAt));
       EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+      // A stop pressed before the Resume was read (its bytes there by then: the adapter hands
+      // them on within 16 ms) is read with it: the first footer says the machine stops.
+      if (c.knot == Knot::none && pressedAt + 20 < resumeReadAt) {
+        EXPECT_FALSE(startingAfterTheKey) << "STARTING drawn over a stop read with the Resume";
+      }
       EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
       nextCase();
     }
