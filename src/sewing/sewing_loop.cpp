@@ -991,6 +991,7 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
       showLimitMessage();
       break;
     case CarriageWait::gaveUp:
+    case CarriageWait::unseen:
       showStopReason(kNoPositionFooter);
       break;
     case CarriageWait::stood:
@@ -1036,24 +1037,28 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (!writer.flush()) return stopWhileWritten();
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
-    const std::int64_t haltedAt = carriageHaltedAt();
     const std::int32_t stopped = stopForTheWait(i, first, wait);
-    // A stop key as the last pass ended, or answers lost on the cable as it ended (the wait
-    // stopped a carriage it could not see moving): the carriage had carried out every move, the
-    // tie-off included (the writer's moves are still at hand), none refused, and stands at the
-    // section's finished end, wherever else that place lies on the stitches (an odd number of
-    // passes ends where the stitch began). Where it was halted tells which pass it was on. A
-    // limit switch read as the last pass ended (a status byte damaged on the cable reads as
+    const std::int64_t haltedAt = carriageHaltedAt();
+    // Whatever ended the wait (a stop key as the last pass ended, answers lost or cut short on
+    // the cable as it ended, a refusal read then), the stop has read where the carriage stands,
+    // and that says whether the knot is made, not the wait: standing where only every move
+    // carried out leaves it (the writer's moves are still at hand), it stands at the section's
+    // finished end, wherever else that place lies on the stitches (an odd number of passes ends
+    // where the stitch began). A refused frame would have left it short of there: a refusal
+    // counted meanwhile (a record cut short on the cable counts as one) was not of those moves.
+    // A limit switch read as the last pass ended (a status byte damaged on the cable reads as
     // every switch set) the same, where the last reading placed the carriage on that pass and
-    // the stop finds it at the pass's end: no move was left for the board to drop.
+    // the stop finds it at the pass's end: no move was left for the board to drop. Elsewhere on
+    // the passes, where it was halted tells which pass it was on.
     double x = 0, y = 0;
-    const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
-    const bool onTheLastPassAtASwitch =
-        wait == CarriageWait::onLimitSwitch && writer.seenOnItsLastMove();
-    if ((halted || onTheLastPassAtASwitch) && (chain || passes <= 0) && !carriageOffThePath &&
-        lastMotorPosition(x, y) && !movesRefusedSince(writer.refusalsAtStart()) &&
-        (halted ? writer.carriedOutEveryMove(x, y, haltedAt)
-                : x == writer.targetX() && y == writer.targetY())) {
+    const bool placed = (chain || passes <= 0) && !carriageOffThePath && !stopPlaceUnread() &&
+                        lastMotorPosition(x, y);
+    const bool knotMade =
+        placed && (wait == CarriageWait::onLimitSwitch
+                       ? writer.seenOnItsLastMove() && x == writer.targetX() &&
+                             y == writer.targetY()
+                       : writer.carriedOutEveryMove(x, y, haltedAt));
+    if (knotMade) {
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (wait == CarriageWait::stopAsked && chain) {

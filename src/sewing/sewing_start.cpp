@@ -197,6 +197,13 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   const auto refused = [refusedBefore] {
     return refusedBefore != kNoRefusalCheck && movesRefusedSince(refusedBefore);
   };
+  // Not there: the carriage is stopped where it is, whatever the board still holds (a refused
+  // frame's neighbours, moves it carries out off the path, a limit switch a damaged status byte
+  // made up), and the caller reads where it stands.
+  const auto stoppedShort = [](CarriageWait verdict) {
+    haltCarriage();
+    return verdict;
+  };
   // Counted from the last reading that found the carriage moving: the moves the board holds
   // may take longer than this (one move to a section far away), and a carriage under way is
   // never taken for one that will not get there.
@@ -213,13 +220,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     const bool answered = sewState == 1
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
-    if (refused()) return CarriageWait::refused;
+    if (refused()) return stoppedShort(CarriageWait::refused);
     // A stop asked while the board was asked ends the wait for its answer: the carriage is
     // stopped at once, whatever that answer (lost or late on the cable) would have said.
-    if (!answered && machineStopAsked()) {
-      haltCarriage();
-      return CarriageWait::stopAsked;
-    }
+    if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
@@ -230,8 +234,8 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
       if (!standing.seenStanding()) giveUp = tickCount() + kCarriageSettleMs;
       // Found there, it got there: a stop key read while the board answered is the caller's.
       if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
-      if (!onTheMoves) return CarriageWait::offTheMoves;
-      if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
+      if (!onTheMoves) return stoppedShort(CarriageWait::offTheMoves);
+      if (limitFlagsSet()) return stoppedShort(CarriageWait::onLimitSwitch);
     } else {
       standing.noReading();
     }
@@ -241,20 +245,19 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
       if (standing.seenStanding()) {
         sewOff();
         haltCarriage();
-      } else {
-        haltCarriage();
-        sewOff();
+        return CarriageWait::stood;
       }
-      return CarriageWait::stood;
+      haltCarriage();
+      sewOff();
+      return CarriageWait::unseen;
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
     // looked at less often.
     if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) {
-      haltCarriage();
-      return CarriageWait::stopAsked;
+      return stoppedShort(CarriageWait::stopAsked);
     }
   }
-  return CarriageWait::gaveUp;
+  return stoppedShort(CarriageWait::gaveUp);
 }
 
 bool waitForCarriageAt(double x, double y) {
@@ -439,6 +442,8 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
     case CarriageWait::stood:
     case CarriageWait::offTheMoves:
       return JogFailure::notArrived;
+    case CarriageWait::unseen:
+      return JogFailure::noCarriageReply;
     case CarriageWait::arrived:
       break;
   }
