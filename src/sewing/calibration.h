@@ -35,7 +35,7 @@ bool calibrateCorner(const std::string& corner);
 // CARRIAGE REPLY", when the board gave no fresh position.
 bool carriageByEncoders(double& x, double& y);
 // Sets the motor counters from the encoders; x and y receive the motor counts sent. False,
-// with nothing sent, when the board gave no fresh position.
+// with nothing sent, when the board gave no fresh position or a stop was asked meanwhile.
 bool syncMotorToEncoder(double& x, double& y);
 
 // The sewable area of the stitch path set to the calibrated area again (another window may

@@ -1518,7 +1518,8 @@ namespace {
 bool sewFromStitchOne() {
   double x = 0, y = 0;
   const bool synced = syncMotorToEncoder(x, y);
-  if (!synced) frontPanel.showRefusal(kNoPositionFooter);
+  // (A stop asked meanwhile is the caller's to make.)
+  if (!synced && !machineStopAsked()) frontPanel.showRefusal(kNoPositionFooter);
   if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) return false;
   if (carriageStopAsked()) return false;
   currentStitch = 1;

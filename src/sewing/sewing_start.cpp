@@ -360,20 +360,35 @@ const char* jogFailureFooter(JogFailure failure) {
   return "";
 }
 
+bool failJog(JogFailure failure);
+
+// A stop asked while a jog is set up (a key read in one of its readings, a close): nothing
+// more of the set-up goes to the board (SET MOTOR, ENGAGE, FOOT UP would only hold the STOP
+// back), and the carriage is stopped where it stands at once, the footer saying so (jogFailure
+// stopped). Answers whether it was.
+bool stoppedInTheSetUp() {
+  if (!machineStopAsked()) return false;
+  failJog(JogFailure::stopped);
+  return true;
+}
+
 // Notes and shows why the jog failed; answers false.
 bool failJog(JogFailure failure) {
-  // A reading a stop cut short (a key pressed while an answer was late on the cable) tells of
-  // no fault: the jog stops as on its way.
-  if (failure == JogFailure::noCarriageReply && machineStopAsked()) {
-    jogFailure = JogFailure::stopped;
-    return stopJogWhereItStands();
-  }
-  jogFailure = failure;
   // The board did not do what engaged motors do: the next jog checks the counters against the
   // encoders and sends ENGAGE again.
   if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
     motorsEnabled = false;
   }
+  // A stop asked meanwhile (a key read while the board was asked, a reading it cut short, a
+  // carriage not where the counters have it because it still moves) is what the jog answers:
+  // the STOP goes to the board, whatever else failed, and the footer says the machine stops. A
+  // limit switch keeps its way off the switch (its carriage was stopped).
+  if (failure == JogFailure::stopped ||
+      (machineStopAsked() && failure != JogFailure::onLimitSwitch)) {
+    jogFailure = JogFailure::stopped;
+    return stopJogWhereItStands();
+  }
+  jogFailure = failure;
   showJogFailure(failure);
   return false;
 }
@@ -417,13 +432,6 @@ bool confirmJogStart(double& x, double& y) {
     }
   }
   return failJog(answered ? JogFailure::notArrived : JogFailure::noCarriageReply);
-}
-
-// Motors that were off may have let the carriage be pushed by hand: the counters are synced to
-// it first. Then the motors are engaged, and the jog starts where the carriage stands,
-// confirmed.
-bool engageAtCarriage(double& fromX, double& fromY) {
-  return engageWhereTheCarriageStands() && confirmJogStart(fromX, fromY);
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
@@ -493,7 +501,8 @@ namespace {
 // (x, y). A push kept within the arrival tolerance would stay in the counters, and the
 // encoders' rounding where the jog ends would add to it: a jog that arrived would be taken for
 // one that did not.
-bool countersOnTheCarriage(double& x, double& y) {
+// setUpStops: a jog's set-up, which a stop asked meanwhile ends (stoppedInTheSetUp).
+bool countersOnTheCarriage(double& x, double& y, bool setUpStops = false) {
   double encoderX = 0, encoderY = 0;
   if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) {
     return failJog(JogFailure::noCarriageReply);
@@ -503,24 +512,37 @@ bool countersOnTheCarriage(double& x, double& y) {
       std::fabs(y - encoderY) <= kRoundingEncoderCounts * std::fabs(motorPerEncoderCount.Y)) {
     return true;
   }
+  if (setUpStops && stoppedInTheSetUp()) return false;
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
+}
+
+// engageWhereTheCarriageStands; setUpStops as for countersOnTheCarriage.
+bool engageReadingTheCarriage(bool setUpStops) {
+  double x = 0, y = 0;
+  if (motorsEnabled) return true;
+  if (!countersOnTheCarriage(x, y, setUpStops)) return false;
+  if (setUpStops && stoppedInTheSetUp()) return false;
+  enableMotors();
+  // A push between that reading and the ENGAGE leaves the carriage elsewhere than the counters
+  // say: they are checked once more, now that the motors hold it.
+  return countersOnTheCarriage(x, y, setUpStops);
+}
+
+// Motors that were off may have let the carriage be pushed by hand: the counters are synced to
+// it first. Then the motors are engaged, and the jog starts where the carriage stands,
+// confirmed. A stop asked meanwhile sends nothing more of it.
+bool engageAtCarriage(double& fromX, double& fromY) {
+  return engageReadingTheCarriage(true) && !stoppedInTheSetUp() && confirmJogStart(fromX, fromY);
 }
 
 }  // namespace
 
-bool engageWhereTheCarriageStands() {
-  double x = 0, y = 0;
-  if (motorsEnabled) return true;
-  if (!countersOnTheCarriage(x, y)) return false;
-  enableMotors();
-  // A push between that reading and the ENGAGE leaves the carriage elsewhere than the counters
-  // say: they are checked once more, now that the motors hold it.
-  return countersOnTheCarriage(x, y);
-}
+bool engageWhereTheCarriageStands() { return engageReadingTheCarriage(false); }
 
 bool syncedCarriagePosition(double& x, double& y) {
   if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
-  return countersOnTheCarriage(x, y);
+  // Read before a move: a stop asked meanwhile sets no counters for it.
+  return countersOnTheCarriage(x, y, true);
 }
 
 namespace {
@@ -558,6 +580,8 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
     const double dx = (toX - fromX) / steps;
     const double dy = (toY - fromY) / steps;
     if (headModel() == 22) {
+      // A stop asked while the jog was set up: no FOOT UP, and the STOP goes at once.
+      if (machineStopAsked()) return false;
       footUp();
       // A stop asked meanwhile ends the wait; the writer then writes no move.
       waitUnlessStopped(500);
@@ -594,7 +618,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   const std::uint32_t refusedBefore = refusalsSoFar();
   sewOff();
   sendMotorCommand("SEND");
-  if (!engageAtCarriage(fromX, fromY)) return false;
+  if (stoppedInTheSetUp() || !engageAtCarriage(fromX, fromY)) return false;
   if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
   if (beforeMoving) beforeMoving();
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
@@ -633,10 +657,15 @@ bool stitchesUncut() {
 }  // namespace
 
 bool motorsOnAtEncoderPosition(double& x, double& y) {
+  // A stop asked before (a key read as the screen said what goes on) or while the board was
+  // asked: nothing more of the set-up goes to it.
+  if (stoppedInTheSetUp()) return false;
   enableMotors();
   double encoderX = 0, encoderY = 0;
   getEncoderPosition(encoderX, encoderY);
+  if (stoppedInTheSetUp()) return false;
   if (syncMotorToEncoder(x, y)) return true;
+  if (stoppedInTheSetUp()) return false;
   refuse(kNoPositionFooter);
   return false;
 }
@@ -766,21 +795,25 @@ void findClosestPoint() {
     });
     motorsOn = motorsOnAtEncoderPosition(mx, my);
   }
-  if (!motorsOn) {
+  // A key pressed while the motors went on and the carriage was read stops the trip before
+  // it begins: the STOP goes as it is read (in the set-up), or now.
+  const bool stoppedAlready = jogFailure == JogFailure::stopped || carriageStopAsked();
+  if (!motorsOn && !stoppedAlready) {
     motorsOffAgain();
     return;
   }
-  if (lastStitch < 1) return;
-  const std::int32_t nearest = stitchEndingNearest(mx, my);
-  const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
-  // A key pressed while the motors went on and the carriage was read stops the trip before
-  // it begins.
-  const bool stoppedAlready = carriageStopAsked();
-  if (stoppedAlready) {
+  if (stoppedAlready && jogFailure != JogFailure::stopped) {
     jogFailure = JogFailure::stopped;
-    sayTheMachineStops();
+    stopCarriageSayingSo();
   }
-  if (stoppedAlready || !jogToPoint(mx, my, toX, toY)) {
+  if (!stoppedAlready && lastStitch < 1) return;
+  std::int32_t nearest = 0;
+  bool there = false;
+  if (!stoppedAlready) {
+    nearest = stitchEndingNearest(mx, my);
+    there = jogToPoint(mx, my, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
+  }
+  if (!there) {
     motorsOffAgain();
     if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
       const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
@@ -789,7 +822,7 @@ void findClosestPoint() {
     keepCurrentScreen();
     return;
   }
-  resumeFromTheCarriage(nearest, toX, toY);
+  resumeFromTheCarriage(nearest, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
 }
 
 void saveMotorPosition() {

@@ -177,7 +177,9 @@ void showJogFailure(JogFailure failure);
 // Where the carriage stands, in motor counts. While the motors are off the carriage may have
 // been pushed by hand (and nothing drives it): when its encoders and the motor counters then
 // disagree by more than the arrival tolerance, the counters are set from the encoders first.
-// False, with the failure shown, when the board gave no fresh position.
+// False, with the failure shown, when the board gave no fresh position; false too for a stop
+// asked while the carriage was read (a move was to follow: the carriage is stopped where it
+// stands, the footer saying so, and the counters are left as they were).
 bool syncedCarriagePosition(double& x, double& y);
 
 // Needle off; the counters synced to the encoders first when the motors were off; motors
