@@ -465,9 +465,19 @@ std::optional<StopRange> unreadStop;
 bool stopPlaceUnknown = false;
 using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
 
+// seenOffItsMoves: the writer saw the carriage off the moves it wrote (the board dropped some
+// and carried out later ones from where it stood): where it then comes to stand, on whatever
+// stitch, says nothing of those it cut across, so the stop is not placed there.
 std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
-                                           const StitchOfPlace& byTheWriter = {}) {
+                                           const StitchOfPlace& byTheWriter = {},
+                                           bool seenOffItsMoves = false) {
   waitForCarriageToStand();
+  if (seenOffItsMoves) {
+    unreadStop.reset();
+    carriageOffThePath = true;
+    stopPlaceUnknown = true;
+    return range.seenOn;
+  }
   double x = 0, y = 0, encoderX = 0, encoderY = 0;
   const auto readTheCarriage = [&] {
     return getMotorPosition(x, y) && carriageByEncoders(encoderX, encoderY);
@@ -582,6 +592,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const std::int32_t lastSent =
       writing ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
   const std::int32_t seenOn = writing ? writer.stitchLastSeenOn() : 0;
+  const bool seenOffItsMoves = writing && writer.fault() == WriterFault::offThePath;
   writer.close();
   endTieOffChainedAt = 0;
   // The 8-series head's own report of a stall is taken before the head is switched off, after
@@ -605,7 +616,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   }
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
-      byTheWriter);
+      byTheWriter, seenOffItsMoves);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
