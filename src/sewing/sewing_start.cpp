@@ -501,8 +501,7 @@ namespace {
 // (x, y). A push kept within the arrival tolerance would stay in the counters, and the
 // encoders' rounding where the jog ends would add to it: a jog that arrived would be taken for
 // one that did not.
-// setUpStops: a jog's set-up, which a stop asked meanwhile ends (stoppedInTheSetUp).
-bool countersOnTheCarriage(double& x, double& y, bool setUpStops = false) {
+bool countersOnTheCarriage(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
   if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) {
     return failJog(JogFailure::noCarriageReply);
@@ -512,20 +511,21 @@ bool countersOnTheCarriage(double& x, double& y, bool setUpStops = false) {
       std::fabs(y - encoderY) <= kRoundingEncoderCounts * std::fabs(motorPerEncoderCount.Y)) {
     return true;
   }
-  if (setUpStops && stoppedInTheSetUp()) return false;
+  // (A stop asked while the encoders were read sets no counters: the jog stops.)
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
 }
 
-// engageWhereTheCarriageStands; setUpStops as for countersOnTheCarriage.
+// engageWhereTheCarriageStands; setUpStops: a jog's set-up, which a stop asked while the
+// carriage was read ends before the ENGAGE (stoppedInTheSetUp).
 bool engageReadingTheCarriage(bool setUpStops) {
   double x = 0, y = 0;
   if (motorsEnabled) return true;
-  if (!countersOnTheCarriage(x, y, setUpStops)) return false;
+  if (!countersOnTheCarriage(x, y)) return false;
   if (setUpStops && stoppedInTheSetUp()) return false;
   enableMotors();
   // A push between that reading and the ENGAGE leaves the carriage elsewhere than the counters
   // say: they are checked once more, now that the motors hold it.
-  return countersOnTheCarriage(x, y, setUpStops);
+  return countersOnTheCarriage(x, y);
 }
 
 // Motors that were off may have let the carriage be pushed by hand: the counters are synced to
@@ -541,8 +541,7 @@ bool engageWhereTheCarriageStands() { return engageReadingTheCarriage(false); }
 
 bool syncedCarriagePosition(double& x, double& y) {
   if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
-  // Read before a move: a stop asked meanwhile sets no counters for it.
-  return countersOnTheCarriage(x, y, true);
+  return countersOnTheCarriage(x, y);
 }
 
 namespace {

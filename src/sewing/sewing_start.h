@@ -194,7 +194,9 @@ bool syncedCarriagePosition(double& x, double& y);
 // or it did not arrive. A jog refused or not arrived leaves the motors marked off, so that
 // the next one checks the counters against the encoders and engages again.
 // beforeMoving, when given, runs once the start is confirmed and the carriage is to move (not
-// for a jog that finds it at the target).
+// for a jog that finds it at the target). A stop asked while the jog is set up (a key read in
+// one of its readings) sends nothing more of it: the STOP goes at once and the footer says the
+// machine stops (jogFailure stopped).
 bool jogToPoint(double fromX, double fromY, double toX, double toY,
                 const std::function<void()>& beforeMoving = {});
 // The run's writer stopped writing moves on the way (its fault): a stop asked stops the carriage
@@ -205,7 +207,9 @@ bool stopMovesOnTheWay(WriterFault fault);
 bool jogCarriageTo(double toX, double toY);
 
 // Motors on, motor counters synced to the encoders; the motor position in (x, y). False with
-// the "NO CARRIAGE REPLY" footer when the board gave no fresh position.
+// the "NO CARRIAGE REPLY" footer when the board gave no fresh position; false too for a stop
+// asked before or meanwhile, which sends nothing more and stops the carriage, the footer saying
+// so (jogFailure stopped).
 bool motorsOnAtEncoderPosition(double& x, double& y);
 
 // Motors engaged before an engaged move: motors that were off may have let the carriage be
