@@ -371,7 +371,8 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     };
     const Point end = passEnd(c.passes);
     const auto nearTheEnd = [&] {
-      return passesBegun() == c.passes && std::hypot(carriage().x - end.x, carriage().y - end.y) <= 40;
+      return passesBegun() == c.passes &&
+             std::hypot(carriage().x - end.x, carriage().y - end.y) <= 40;
     };
     std::size_t movesBefore = 0;
     bool split = false;
@@ -406,11 +407,11 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     ASSERT_EQ(carriage().x, end.x);
     ASSERT_EQ(carriage().y, end.y);
     const std::size_t sewnAtTheStop = sewn.size();
-    if (currentScreen == kStoppedScreen) {
-      EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
-          << machine->display().screen().footer;
-      press(7);
-    }
+    // No reading came while the head ran: the run stopped all the same.
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
+        << machine->display().screen().footer;
+    press(7);
     sewOnUntilDone();
     EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
     expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
