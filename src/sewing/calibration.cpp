@@ -127,8 +127,12 @@ bool syncMotorToEncoder(double& x, double& y) {
   double motorX = 0, motorY = 0;
   if (!carriageByEncoders(motorX, motorY)) return false;
   // A stop asked while the encoders were read (their answer wait reads the keys): the counters
-  // were for a move that will not come, and SET MOTOR would only hold the STOP back.
-  if (machineStopAsked()) return false;
+  // were for a move that will not come, and SET MOTOR would only hold the STOP back. They may
+  // not follow the carriage then: the next start checks them and engages the motors again.
+  if (machineStopAsked()) {
+    motorsEnabled = false;
+    return false;
+  }
   sendMotorCommand("Set Motor", std::to_string(static_cast<long long>(motorX)),
                    std::to_string(static_cast<long long>(motorY)));
   sendMotorCommand("Send");

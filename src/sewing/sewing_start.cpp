@@ -662,7 +662,6 @@ bool motorsOnAtEncoderPosition(double& x, double& y) {
   enableMotors();
   double encoderX = 0, encoderY = 0;
   getEncoderPosition(encoderX, encoderY);
-  if (stoppedInTheSetUp()) return false;
   if (syncMotorToEncoder(x, y)) return true;
   if (stoppedInTheSetUp()) return false;
   refuse(kNoPositionFooter);

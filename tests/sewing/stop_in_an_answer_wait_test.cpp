@@ -8,6 +8,7 @@
 
 #include "whole_run_fixture.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -192,15 +193,20 @@ TEST_F(StopInAnAnswerWait, TheStopReachesTheBoardWithinHalfASecondWhateverTheAns
 // set, and for head 22 the foot raised before the jog's moves). The key is pressed as the board
 // takes the set-up's first reading of the encoders: nothing more of the set-up (SET MOTOR,
 // ENGAGE, FOOT UP) nor any move reaches the board after the key is read, the STOP does, and the
-// footer says the machine stops within 0.3 s of the key.
+// footer says the machine stops within 0.3 s of the key. The same for a stop pressed as the
+// motors go on at the carriage pushed by hand (ENGAGE), as going to the start begins. The stop tells of no
+// fault, and a jog afterwards arrives where it goes: counters the stop left unset are synced
+// to the carriage first.
 TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
+  enum class Work { moveAway, runStart, motorsOn };
   struct Case {
     const char* what;
-    bool moveAway;  // else the run's start
+    Work work;
     std::int16_t stopKey;
   };
-  const Case cases[] = {{"Move Away, the motors off after a push", true, 8},
-                        {"the run's start", false, 3}};
+  const Case cases[] = {{"Move Away, the motors off after a push", Work::moveAway, 8},
+                        {"the run's start", Work::runStart, 3},
+                        {"the motors on at the carriage after a push", Work::motorsOn, 1}};
   // A command taken up to 70 ms after the key may have been written before the program could
   // read it (the key's bytes come within 17 ms, and a frame's pause of 50 ms reads no key).
   constexpr std::int64_t kReadWithinMs = 70;
@@ -219,7 +225,9 @@ TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
       look.onTick([&] {
         const std::vector<std::string>& log = machine->motor().commandLog();
         if (keyAt < 0) {
-          if (commandsLike("REPORT ENCODER POSITION") == 0) return;
+          if (commandsLike(c.work == Work::motorsOn ? "ENGAGE" : "REPORT ENCODER POSITION") == 0) {
+            return;
+          }
           keyAt = tickCount();
           commandsAtTheKey = log.size();
           machine->display().pressKey(c.stopKey);
@@ -232,17 +240,21 @@ TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
           stoppingAt = tickCount() - keyAt;
         }
       });
-      look.setEnabled(true);
-      if (c.moveAway) {
-        press(3);
-        ASSERT_EQ(currentScreen, kBobbinScreen);
-        look.setEnabled(false);
+      if (c.work == Work::moveAway) press(3);
+      if (c.work != Work::runStart) {
         disableMotors();
         push(0.5, 0.25);
         machine->motor().clearLogs();
-        look.setEnabled(true);
       }
-      press(8);
+      look.setEnabled(true);
+      double x = 0, y = 0;
+      if (c.work == Work::motorsOn) {
+        // As going to the start begins, in a key's work.
+        const MachineBusyScope busy;
+        EXPECT_FALSE(motorsOnAtEncoderPosition(x, y));
+      } else {
+        press(8);
+      }
       for (int i = 0; i < 100 && machineBusy(); ++i) runFor(100);
       runFor(2000);
       look.setEnabled(false);
@@ -259,6 +271,14 @@ TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
       EXPECT_GE(stoppingAt, 0) << "the footer never said the machine stops";
       EXPECT_LE(stoppingAt, kStoppingWithinMs);
       EXPECT_FALSE(machine->motor().moving());
+      // The stop tells of no fault, and the counters left unset are no fault of the next jog.
+      const std::string& footer = machine->display().screen().footer;
+      EXPECT_EQ(footer.find(kNoPositionFooter), std::string::npos) << footer;
+      EXPECT_EQ(footer.find(kNotArrivedFooter), std::string::npos) << footer;
+      if (c.work != Work::runStart) {
+        EXPECT_TRUE(jogCarriageTo(12000, 2000)) << machine->display().screen().footer;
+        EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{12000, 2000}));
+      }
       nextCase();
     }
   }
