@@ -96,6 +96,14 @@ class KnotStoppedAgain : public WholeRun {
   Point passEnd(int pass) const { return pass % 2 != 0 ? a : b; }
   double passLength() const { return std::hypot(b.x - a.x, b.y - a.y); }
 
+  // The passes begun since the section's last stitch (its line in the sewn log) was sewn; -1
+  // before it was.
+  std::ptrdiff_t passesBegunSince(const std::string& lastSewn) {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+    return at == sewn.end() ? -1 : sewn.end() - at;
+  }
+
   // The pieces of the passes sewn from entry `from` of the sewn log on.
   std::vector<Piece> passesSewnSince(std::size_t from) {
     std::vector<Piece> pieces;
@@ -123,6 +131,16 @@ class KnotStoppedAgain : public WholeRun {
             << "stitch " << i << " sewn again: " << sewn[n];
       }
     }
+  }
+
+  // Resume (key 7) after a stop that found the knot of the section ending at stitch n made (entry
+  // sewnAtTheStop of the sewn log on), on to the end: none of its passes nor any stitch of the
+  // section is sewn again.
+  void resumeWithTheKnotMade(std::size_t sewnAtTheStop, std::int32_t n) {
+    press(7);
+    sewOnUntilDone();
+    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
   }
 
   void expectNoFaultFooter() {
@@ -193,11 +211,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    // The passes begun since the section's last stitch was sewn.
-    const auto passesBegun = [&]() -> std::ptrdiff_t {
-      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
-      return at == sewn.end() ? -1 : sewn.end() - at;
-    };
+    const auto passesBegun = [&] { return passesBegunSince(lastSewn); };
     const auto midWay = [&] {
       const double x = carriage().x;
       return machine->motor().moving() && x > a.x + 30 && x < b.x - 30;
@@ -327,10 +341,7 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
     ASSERT_EQ(carriage().y, end.y);
     expectNoFaultFooter();
     const std::size_t sewnAtTheStop = sewn.size();
-    press(7);
-    sewOnUntilDone();
-    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
-    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    resumeWithTheKnotMade(sewnAtTheStop, n);
     closeDevices();
     TearDown();
     SetUp();
@@ -364,11 +375,7 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    // The passes begun since the section's last stitch was sewn.
-    const auto passesBegun = [&]() -> std::ptrdiff_t {
-      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
-      return at == sewn.end() ? -1 : sewn.end() - at;
-    };
+    const auto passesBegun = [&] { return passesBegunSince(lastSewn); };
     const Point end = passEnd(c.passes);
     const auto nearTheEnd = [&] {
       return passesBegun() == c.passes &&
@@ -411,10 +418,7 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     ASSERT_EQ(currentScreen, kStoppedScreen);
     EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
         << machine->display().screen().footer;
-    press(7);
-    sewOnUntilDone();
-    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
-    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    resumeWithTheKnotMade(sewnAtTheStop, n);
     closeDevices();
     TearDown();
     SetUp();
