@@ -54,7 +54,13 @@ void drawTheScreenAgain() {
 
 bool machineBusy() { return busyDepth > 0; }
 
-MachineBusyScope::MachineBusyScope() { ++busyDepth; }
+// A stop asked belongs to the action it was asked in: one that no stop of an earlier action
+// took up (asked as it ended, or while it was already stopping), or one asked while nothing
+// ran, is not this action's. Whatever begins the machine's work (a key, the self test, a walk
+// of the window) begins afresh, as a key pressed while nothing runs always has.
+MachineBusyScope::MachineBusyScope() {
+  if (busyDepth++ == 0) clearStopForFreshStart();
+}
 
 MachineBusyScope::~MachineBusyScope() {
   if (--busyDepth > 0) return;

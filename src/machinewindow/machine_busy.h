@@ -13,7 +13,9 @@
 namespace farnolia {
 
 bool machineBusy();
-// Marks the machine busy for its lifetime (nested scopes allowed).
+// Marks the machine busy for its lifetime (nested scopes allowed). The outermost scope begins an
+// action: a stop asked before it (left by an earlier action, or asked while nothing ran) is
+// forgotten as it begins.
 class MachineBusyScope {
  public:
   MachineBusyScope();

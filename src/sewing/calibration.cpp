@@ -11,6 +11,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/sew_parameters.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
@@ -125,6 +126,13 @@ bool carriageByEncoders(double& x, double& y) {
 bool syncMotorToEncoder(double& x, double& y) {
   double motorX = 0, motorY = 0;
   if (!carriageByEncoders(motorX, motorY)) return false;
+  // A stop asked while the encoders were read (their answer wait reads the keys): the counters
+  // were for a move that will not come, and SET MOTOR would only hold the STOP back. They may
+  // not follow the carriage then: the next start checks them and engages the motors again.
+  if (machineStopAsked()) {
+    motorsEnabled = false;
+    return false;
+  }
   sendMotorCommand("Set Motor", std::to_string(static_cast<long long>(motorX)),
                    std::to_string(static_cast<long long>(motorY)));
   sendMotorCommand("Send");

@@ -35,7 +35,8 @@ bool calibrateCorner(const std::string& corner);
 // CARRIAGE REPLY", when the board gave no fresh position.
 bool carriageByEncoders(double& x, double& y);
 // Sets the motor counters from the encoders; x and y receive the motor counts sent. False,
-// with nothing sent, when the board gave no fresh position.
+// with nothing sent, when the board gave no fresh position or a stop was asked meanwhile (the
+// motors are then marked off, as the counters may not follow the carriage).
 bool syncMotorToEncoder(double& x, double& y);
 
 // The sewable area of the stitch path set to the calibrated area again (another window may

@@ -128,6 +128,7 @@ WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer) {
     case CarriageWait::onLimitSwitch:
       return WriterFault::onLimitSwitch;
     case CarriageWait::gaveUp:
+    case CarriageWait::unseen:
       return WriterFault::noAnswer;
     case CarriageWait::stood:
       return WriterFault::dropped;

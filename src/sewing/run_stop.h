@@ -3,9 +3,10 @@
 // Whether a stop of what runs on the machine (a sewing run, the program trace, a jog) is asked,
 // and why. Everything that asks one asks it here: a key of the display board, the 8-series
 // head's status, a fault of the link to the boards, a fault the run itself met. The stop that
-// is made takes it up (every cause asked so far is answered by that stop), and only a fresh
-// start from a key forgets a stop that nothing took up. Nothing else clears it: a run that is
-// stopping, stopped or done leaves no stop asked behind it, and none is lost on the way.
+// is made takes it up (every cause asked so far is answered by that stop). A stop belongs to
+// the action it was asked in: one that nothing took up is forgotten as the next action begins
+// (a fresh start from a key, any outermost MachineBusyScope). Nothing else clears it: a run
+// that is stopping, stopped or done leaves no stop asked behind it, and none is lost on the way.
 //
 // A close of the machine window, leaving the remote display and quitting ask through
 // requestMachineStop instead: theirs holds until the action under way has ended.

@@ -220,8 +220,11 @@ void moveAwayFromWork() {
     motorPositionSaved = false;
     saveMotorPosition();
     if (!motorPositionSaved) {
-      frontPanel.setBackLight("red");
-      frontPanel.changeFooterText(kNoPositionFooter);
+      // A stop asked while the carriage was read has stopped it, the footer saying so.
+      if (jogFailure != JogFailure::stopped) {
+        frontPanel.setBackLight("red");
+        frontPanel.changeFooterText(kNoPositionFooter);
+      }
       return false;
     }
     const MotorPoint from = savedMotorPosition;

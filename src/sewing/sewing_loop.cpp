@@ -465,9 +465,19 @@ std::optional<StopRange> unreadStop;
 bool stopPlaceUnknown = false;
 using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
 
+// seenOffItsMoves: the writer saw the carriage off the moves it wrote (the board dropped some
+// and carried out later ones from where it stood): where it then comes to stand, on whatever
+// stitch, says nothing of those it cut across, so the stop is not placed there.
 std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
-                                           const StitchOfPlace& byTheWriter = {}) {
+                                           const StitchOfPlace& byTheWriter = {},
+                                           bool seenOffItsMoves = false) {
   waitForCarriageToStand();
+  if (seenOffItsMoves) {
+    unreadStop.reset();
+    carriageOffThePath = true;
+    stopPlaceUnknown = true;
+    return range.seenOn;
+  }
   double x = 0, y = 0, encoderX = 0, encoderY = 0;
   const auto readTheCarriage = [&] {
     return getMotorPosition(x, y) && carriageByEncoders(encoderX, encoderY);
@@ -582,6 +592,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const std::int32_t lastSent =
       writing ? std::min(i, writer.lastStitchWritten()) : i - queuedMoves();
   const std::int32_t seenOn = writing ? writer.stitchLastSeenOn() : 0;
+  const bool seenOffItsMoves = writing && writer.fault() == WriterFault::offThePath;
   writer.close();
   endTieOffChainedAt = 0;
   // The 8-series head's own report of a stall is taken before the head is switched off, after
@@ -605,7 +616,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   }
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
-      byTheWriter);
+      byTheWriter, seenOffItsMoves);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
@@ -991,6 +1002,7 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
       showLimitMessage();
       break;
     case CarriageWait::gaveUp:
+    case CarriageWait::unseen:
       showStopReason(kNoPositionFooter);
       break;
     case CarriageWait::stood:
@@ -1036,24 +1048,28 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (!writer.flush()) return stopWhileWritten();
   const CarriageWait wait = waitForTheWrittenMoves(writer);
   if (wait != CarriageWait::arrived) {
-    const std::int64_t haltedAt = carriageHaltedAt();
     const std::int32_t stopped = stopForTheWait(i, first, wait);
-    // A stop key as the last pass ended, or answers lost on the cable as it ended (the wait
-    // stopped a carriage it could not see moving): the carriage had carried out every move, the
-    // tie-off included (the writer's moves are still at hand), none refused, and stands at the
-    // section's finished end, wherever else that place lies on the stitches (an odd number of
-    // passes ends where the stitch began). Where it was halted tells which pass it was on. A
-    // limit switch read as the last pass ended (a status byte damaged on the cable reads as
+    const std::int64_t haltedAt = carriageHaltedAt();
+    // Whatever ended the wait (a stop key as the last pass ended, answers lost or cut short on
+    // the cable as it ended, a refusal read then), the stop has read where the carriage stands,
+    // and that says whether the knot is made, not the wait: standing where only every move
+    // carried out leaves it (the writer's moves are still at hand), it stands at the section's
+    // finished end, wherever else that place lies on the stitches (an odd number of passes ends
+    // where the stitch began). A refused frame would have left it short of there: a refusal
+    // counted meanwhile (a record cut short on the cable counts as one) was not of those moves.
+    // A limit switch read as the last pass ended (a status byte damaged on the cable reads as
     // every switch set) the same, where the last reading placed the carriage on that pass and
-    // the stop finds it at the pass's end: no move was left for the board to drop.
+    // the stop finds it at the pass's end: no move was left for the board to drop. Elsewhere on
+    // the passes, where it was halted tells which pass it was on.
     double x = 0, y = 0;
-    const bool halted = wait == CarriageWait::stopAsked || wait == CarriageWait::stood;
-    const bool onTheLastPassAtASwitch =
-        wait == CarriageWait::onLimitSwitch && writer.seenOnItsLastMove();
-    if ((halted || onTheLastPassAtASwitch) && (chain || passes <= 0) && !carriageOffThePath &&
-        lastMotorPosition(x, y) && !movesRefusedSince(writer.refusalsAtStart()) &&
-        (halted ? writer.carriedOutEveryMove(x, y, haltedAt)
-                : x == writer.targetX() && y == writer.targetY())) {
+    const bool placed = (chain || passes <= 0) && !carriageOffThePath && !stopPlaceUnread() &&
+                        lastMotorPosition(x, y);
+    const bool knotMade =
+        placed && (wait == CarriageWait::onLimitSwitch
+                       ? writer.seenOnItsLastMove() && x == writer.targetX() &&
+                             y == writer.targetY()
+                       : writer.carriedOutEveryMove(x, y, haltedAt));
+    if (knotMade) {
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (wait == CarriageWait::stopAsked && chain) {
@@ -1513,7 +1529,8 @@ namespace {
 bool sewFromStitchOne() {
   double x = 0, y = 0;
   const bool synced = syncMotorToEncoder(x, y);
-  if (!synced) frontPanel.showRefusal(kNoPositionFooter);
+  // (A stop asked meanwhile is the caller's to make.)
+  if (!synced && !machineStopAsked()) frontPanel.showRefusal(kNoPositionFooter);
   if (!synced || !jogToPoint(x, y, sewStitchTable(1, kX1), sewStitchTable(1, kY1))) return false;
   if (carriageStopAsked()) return false;
   currentStitch = 1;

@@ -66,8 +66,9 @@ std::int32_t sectionStartOf(std::int32_t i);
 // where it is with the board's STOP (the moves still queued, here and on the board, are
 // dropped) and the head is switched off at once; resumeStitch becomes the stitch the carriage
 // stands on (at its end or part way), among those of i's section up to the last one whose move
-// reached the board (never below 1), checked against the encoders (a carriage found elsewhere
-// gets the "CARRIAGE OFF PATH" footer, and a resume moves nothing until the operator chooses
+// reached the board (never below 1), checked against the encoders (a carriage found elsewhere,
+// or one the writer saw off its moves, wherever it then stands, gets the "CARRIAGE OFF PATH"
+// footer, and a resume moves nothing until the operator chooses
 // where the run goes on: Resume Point, Nearest Stitch). Screen 19, and for the 8-series head
 // its diagnosis. Answers -1.
 std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst = 1);

@@ -197,6 +197,13 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   const auto refused = [refusedBefore] {
     return refusedBefore != kNoRefusalCheck && movesRefusedSince(refusedBefore);
   };
+  // Not there: the carriage is stopped where it is, whatever the board still holds (a refused
+  // frame's neighbours, moves it carries out off the path, a limit switch a damaged status byte
+  // made up), and the caller reads where it stands.
+  const auto stoppedShort = [](CarriageWait verdict) {
+    haltCarriage();
+    return verdict;
+  };
   // Counted from the last reading that found the carriage moving: the moves the board holds
   // may take longer than this (one move to a section far away), and a carriage under way is
   // never taken for one that will not get there.
@@ -213,13 +220,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     const bool answered = sewState == 1
                               ? getMotorPositionWithin(atX, atY, standing.answerWaitLeft())
                               : getMotorPosition(atX, atY);
-    if (refused()) return CarriageWait::refused;
+    if (refused()) return stoppedShort(CarriageWait::refused);
     // A stop asked while the board was asked ends the wait for its answer: the carriage is
     // stopped at once, whatever that answer (lost or late on the cable) would have said.
-    if (!answered && machineStopAsked()) {
-      haltCarriage();
-      return CarriageWait::stopAsked;
-    }
+    if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
@@ -230,8 +234,8 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
       if (!standing.seenStanding()) giveUp = tickCount() + kCarriageSettleMs;
       // Found there, it got there: a stop key read while the board answered is the caller's.
       if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
-      if (!onTheMoves) return CarriageWait::offTheMoves;
-      if (limitFlagsSet()) return CarriageWait::onLimitSwitch;
+      if (!onTheMoves) return stoppedShort(CarriageWait::offTheMoves);
+      if (limitFlagsSet()) return stoppedShort(CarriageWait::onLimitSwitch);
     } else {
       standing.noReading();
     }
@@ -241,20 +245,19 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
       if (standing.seenStanding()) {
         sewOff();
         haltCarriage();
-      } else {
-        haltCarriage();
-        sewOff();
+        return CarriageWait::stood;
       }
-      return CarriageWait::stood;
+      haltCarriage();
+      sewOff();
+      return CarriageWait::unseen;
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
     // looked at less often.
     if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) {
-      haltCarriage();
-      return CarriageWait::stopAsked;
+      return stoppedShort(CarriageWait::stopAsked);
     }
   }
-  return CarriageWait::gaveUp;
+  return stoppedShort(CarriageWait::gaveUp);
 }
 
 bool waitForCarriageAt(double x, double y) {
@@ -357,20 +360,35 @@ const char* jogFailureFooter(JogFailure failure) {
   return "";
 }
 
+bool failJog(JogFailure failure);
+
+// A stop asked while a jog is set up (a key read in one of its readings, a close): nothing
+// more of the set-up goes to the board (SET MOTOR, ENGAGE, FOOT UP would only hold the STOP
+// back), and the carriage is stopped where it stands at once, the footer saying so (jogFailure
+// stopped). Answers whether it was.
+bool stoppedInTheSetUp() {
+  if (!machineStopAsked()) return false;
+  failJog(JogFailure::stopped);
+  return true;
+}
+
 // Notes and shows why the jog failed; answers false.
 bool failJog(JogFailure failure) {
-  // A reading a stop cut short (a key pressed while an answer was late on the cable) tells of
-  // no fault: the jog stops as on its way.
-  if (failure == JogFailure::noCarriageReply && machineStopAsked()) {
-    jogFailure = JogFailure::stopped;
-    return stopJogWhereItStands();
-  }
-  jogFailure = failure;
   // The board did not do what engaged motors do: the next jog checks the counters against the
   // encoders and sends ENGAGE again.
   if (failure == JogFailure::movesRefused || failure == JogFailure::notArrived) {
     motorsEnabled = false;
   }
+  // A stop asked meanwhile (a key read while the board was asked, a reading it cut short, a
+  // carriage not where the counters have it because it still moves) is what the jog answers:
+  // the STOP goes to the board, whatever else failed, and the footer says the machine stops. A
+  // limit switch keeps its way off the switch (its carriage was stopped).
+  if (failure == JogFailure::stopped ||
+      (machineStopAsked() && failure != JogFailure::onLimitSwitch)) {
+    jogFailure = JogFailure::stopped;
+    return stopJogWhereItStands();
+  }
+  jogFailure = failure;
   showJogFailure(failure);
   return false;
 }
@@ -416,13 +434,6 @@ bool confirmJogStart(double& x, double& y) {
   return failJog(answered ? JogFailure::notArrived : JogFailure::noCarriageReply);
 }
 
-// Motors that were off may have let the carriage be pushed by hand: the counters are synced to
-// it first. Then the motors are engaged, and the jog starts where the carriage stands,
-// confirmed.
-bool engageAtCarriage(double& fromX, double& fromY) {
-  return engageWhereTheCarriageStands() && confirmJogStart(fromX, fromY);
-}
-
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
 // by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
 JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
@@ -439,6 +450,8 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
     case CarriageWait::stood:
     case CarriageWait::offTheMoves:
       return JogFailure::notArrived;
+    case CarriageWait::unseen:
+      return JogFailure::noCarriageReply;
     case CarriageWait::arrived:
       break;
   }
@@ -498,20 +511,33 @@ bool countersOnTheCarriage(double& x, double& y) {
       std::fabs(y - encoderY) <= kRoundingEncoderCounts * std::fabs(motorPerEncoderCount.Y)) {
     return true;
   }
+  // (A stop asked while the encoders were read sets no counters: the jog stops.)
   return syncMotorToEncoder(x, y) || failJog(JogFailure::noCarriageReply);
 }
 
-}  // namespace
-
-bool engageWhereTheCarriageStands() {
+// engageWhereTheCarriageStands; setUpStops: a jog's set-up, which a stop asked while the
+// carriage was read ends before the ENGAGE (stoppedInTheSetUp).
+bool engageReadingTheCarriage(bool setUpStops) {
   double x = 0, y = 0;
   if (motorsEnabled) return true;
   if (!countersOnTheCarriage(x, y)) return false;
+  if (setUpStops && stoppedInTheSetUp()) return false;
   enableMotors();
   // A push between that reading and the ENGAGE leaves the carriage elsewhere than the counters
   // say: they are checked once more, now that the motors hold it.
   return countersOnTheCarriage(x, y);
 }
+
+// Motors that were off may have let the carriage be pushed by hand: the counters are synced to
+// it first. Then the motors are engaged, and the jog starts where the carriage stands,
+// confirmed. A stop asked meanwhile sends nothing more of it.
+bool engageAtCarriage(double& fromX, double& fromY) {
+  return engageReadingTheCarriage(true) && !stoppedInTheSetUp() && confirmJogStart(fromX, fromY);
+}
+
+}  // namespace
+
+bool engageWhereTheCarriageStands() { return engageReadingTheCarriage(false); }
 
 bool syncedCarriagePosition(double& x, double& y) {
   if (motorsEnabled) return getMotorPosition(x, y) || failJog(JogFailure::noCarriageReply);
@@ -553,6 +579,8 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
     const double dx = (toX - fromX) / steps;
     const double dy = (toY - fromY) / steps;
     if (headModel() == 22) {
+      // A stop asked while the jog was set up: no FOOT UP, and the STOP goes at once.
+      if (machineStopAsked()) return false;
       footUp();
       // A stop asked meanwhile ends the wait; the writer then writes no move.
       waitUnlessStopped(500);
@@ -589,7 +617,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   const std::uint32_t refusedBefore = refusalsSoFar();
   sewOff();
   sendMotorCommand("SEND");
-  if (!engageAtCarriage(fromX, fromY)) return false;
+  if (stoppedInTheSetUp() || !engageAtCarriage(fromX, fromY)) return false;
   if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
   if (beforeMoving) beforeMoving();
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
@@ -628,10 +656,14 @@ bool stitchesUncut() {
 }  // namespace
 
 bool motorsOnAtEncoderPosition(double& x, double& y) {
+  // A stop asked before (a key read as the screen said what goes on) or while the board was
+  // asked: nothing more of the set-up goes to it.
+  if (stoppedInTheSetUp()) return false;
   enableMotors();
   double encoderX = 0, encoderY = 0;
   getEncoderPosition(encoderX, encoderY);
   if (syncMotorToEncoder(x, y)) return true;
+  if (stoppedInTheSetUp()) return false;
   refuse(kNoPositionFooter);
   return false;
 }
@@ -767,21 +799,25 @@ void findClosestPoint() {
     });
     motorsOn = motorsOnAtEncoderPosition(mx, my);
   }
-  if (!motorsOn) {
+  // A key pressed while the motors went on and the carriage was read stops the trip before
+  // it begins: the STOP goes as it is read (in the set-up), or now.
+  const bool stoppedAlready = jogFailure == JogFailure::stopped || carriageStopAsked();
+  if (!motorsOn && !stoppedAlready) {
     motorsOffAgain();
     return;
   }
-  if (lastStitch < 1) return;
-  const std::int32_t nearest = stitchEndingNearest(mx, my);
-  const double toX = sewStitchTable(nearest, 3), toY = sewStitchTable(nearest, 4);
-  // A key pressed while the motors went on and the carriage was read stops the trip before
-  // it begins.
-  const bool stoppedAlready = carriageStopAsked();
-  if (stoppedAlready) {
+  if (stoppedAlready && jogFailure != JogFailure::stopped) {
     jogFailure = JogFailure::stopped;
-    sayTheMachineStops();
+    stopCarriageSayingSo();
   }
-  if (stoppedAlready || !jogToPoint(mx, my, toX, toY)) {
+  if (!stoppedAlready && lastStitch < 1) return;
+  std::int32_t nearest = 0;
+  bool there = false;
+  if (!stoppedAlready) {
+    nearest = stitchEndingNearest(mx, my);
+    there = jogToPoint(mx, my, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
+  }
+  if (!there) {
     motorsOffAgain();
     if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
       const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
@@ -790,7 +826,7 @@ void findClosestPoint() {
     keepCurrentScreen();
     return;
   }
-  resumeFromTheCarriage(nearest, toX, toY);
+  resumeFromTheCarriage(nearest, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
 }
 
 void saveMotorPosition() {

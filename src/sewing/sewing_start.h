@@ -79,22 +79,29 @@ std::pair<double, double> withinArea(double x, double y);
 // Whether (x, y) may be a target; shows the outside-area footer (red) when not.
 bool targetAllowed(double x, double y);
 
-// How a wait for the carriage ended.
+// How a wait for the carriage ended. Every end but arrived stops the carriage where it is
+// (haltCarriage): what the board still holds would carry it on under a screen that says it
+// failed. Where it then stands is for the caller to read: a verdict tells why the wait ended,
+// not where the carriage got to.
 enum class CarriageWait {
   arrived,
-  stopAsked,      // a stop was asked: the carriage was stopped where it was (haltCarriage)
-  refused,        // the board refused a frame written since the wait's count of refusals
+  stopAsked,      // a stop was asked
+  refused,        // the board refused a frame written since the wait's count of refusals (or a
+                  // record came cut short, which may have been a refusal)
   onLimitSwitch,  // it stands elsewhere on a limit switch (the board dropped its moves there)
   gaveUp,         // not there, and not seen moving for 30 s (a board that gives no position is
                   // waited for)
-  stood,          // the head runs, and the carriage stood short of (x, y) (a frame lost on the
-                  // cable): it was stopped where it stands, head and all (haltCarriage, sewOff)
+  stood,          // the head runs, and the carriage was seen standing short of (x, y) (a frame
+                  // lost on the cable): the head is switched off too (sewOff)
+  unseen,         // the head runs, and no answer showed the carriage moving for as long as the
+                  // head may run over a standing one (answers lost or late on the cable): the
+                  // head is switched off too (sewOff)
   offTheMoves,    // a reading showed the carriage not carrying out the moves waited for (see
-                  // eachReading); it is not stopped here
+                  // eachReading)
 };
 // Waits (polling the motor position, at most 30 s after a reading last found the carriage
 // moving) until the carriage stands at (x, y) in motor counts: the board is still working through the moves it took. A stop asked
-// meanwhile (carriageStopAsked) stops the carriage at once; a refusal that may be of a frame
+// meanwhile (carriageStopAsked) ends the wait at once; a refusal that may be of a frame
 // of moves written since refusedBefore (refusalsSoFar before the frames waited for were
 // written; see movesRefusedSince) ends the wait at once, as the board will not carry out that
 // frame. With the head running, a carriage that
@@ -170,7 +177,9 @@ void showJogFailure(JogFailure failure);
 // Where the carriage stands, in motor counts. While the motors are off the carriage may have
 // been pushed by hand (and nothing drives it): when its encoders and the motor counters then
 // disagree by more than the arrival tolerance, the counters are set from the encoders first.
-// False, with the failure shown, when the board gave no fresh position.
+// False, with the failure shown, when the board gave no fresh position; false too for a stop
+// asked while the carriage was read (a move was to follow: the carriage is stopped where it
+// stands, the footer saying so, and the counters are left as they were).
 bool syncedCarriagePosition(double& x, double& y);
 
 // Needle off; the counters synced to the encoders first when the motors were off; motors
@@ -185,7 +194,9 @@ bool syncedCarriagePosition(double& x, double& y);
 // or it did not arrive. A jog refused or not arrived leaves the motors marked off, so that
 // the next one checks the counters against the encoders and engages again.
 // beforeMoving, when given, runs once the start is confirmed and the carriage is to move (not
-// for a jog that finds it at the target).
+// for a jog that finds it at the target). A stop asked while the jog is set up (a key read in
+// one of its readings) sends nothing more of it: the STOP goes at once and the footer says the
+// machine stops (jogFailure stopped).
 bool jogToPoint(double fromX, double fromY, double toX, double toY,
                 const std::function<void()>& beforeMoving = {});
 // The run's writer stopped writing moves on the way (its fault): a stop asked stops the carriage
@@ -196,7 +207,9 @@ bool stopMovesOnTheWay(WriterFault fault);
 bool jogCarriageTo(double toX, double toY);
 
 // Motors on, motor counters synced to the encoders; the motor position in (x, y). False with
-// the "NO CARRIAGE REPLY" footer when the board gave no fresh position.
+// the "NO CARRIAGE REPLY" footer when the board gave no fresh position; false too for a stop
+// asked before or meanwhile, which sends nothing more and stops the carriage, the footer saying
+// so (jogFailure stopped).
 bool motorsOnAtEncoderPosition(double& x, double& y);
 
 // Motors engaged before an engaged move: motors that were off may have let the carriage be

@@ -305,10 +305,9 @@ bool jogOverTheTrim(std::int32_t i) {
   writer.close();
   const CarriageWait wait = waitForCarriage(x, y, refusedBefore);
   if (wait != CarriageWait::arrived) {
-    // A stop ends the wait at once, the carriage stopped where it was: it did what was asked.
-    if (wait != CarriageWait::stopAsked) {
-      showJogFailure(limitFlagsSet() ? JogFailure::onLimitSwitch : JogFailure::notArrived);
-    }
+    // The wait stopped the carriage where it was: a stop did what was asked; anything else is
+    // shown for what it was, once the carriage stands.
+    if (wait != CarriageWait::stopAsked) stopMovesOnTheWay(faultOfTheWait(wait, writer));
     return false;
   }
   if (!jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2))) return false;

@@ -210,6 +210,27 @@ TEST_F(SelfTestMoves, TheRectangleIsSewnWholeAndTheMotorsGoOffStanding) {
   }
 }
 
+// A stop asked after an earlier action's own stop had been made (the 8-series head's answer
+// damaged on the cable as a run's stop asks the head why, a fault of the link while nothing
+// ran) belongs to no action of the self test: its rectangle, started by its own step as well as
+// by the window's button, is sewn whole all the same.
+TEST_F(SelfTestMoves, AStopLeftAskedBeforeTheTestIsNotTheTests) {
+  for (const StopCause cause : {StopCause::headFault, StopCause::linkFault}) {
+    for (int model : kHeads) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", cause " +
+                   std::to_string(static_cast<int>(cause)));
+      open(model);
+      const std::array<std::int64_t, 2> start = machine->motor().motorCounters();
+      askStop(cause);
+      dialogs().expectMessage("Motor Test", msgbox::kOk);
+      sewTestRectangle();
+      runFor(2000);
+      EXPECT_EQ(sewn(), rectangleStitches(start[0], start[1]));
+      EXPECT_EQ(faultFlag, 0);
+    }
+  }
+}
+
 // A key of the display board (or the window's Stop, which the button that started the test
 // becomes) at moments of the rectangle and of the Run Test: within half a second the head is
 // off and the carriage stands; nothing more is written, the motors go off with the carriage

@@ -96,6 +96,14 @@ class KnotStoppedAgain : public WholeRun {
   Point passEnd(int pass) const { return pass % 2 != 0 ? a : b; }
   double passLength() const { return std::hypot(b.x - a.x, b.y - a.y); }
 
+  // The passes begun since the section's last stitch (its line in the sewn log) was sewn; -1
+  // before it was.
+  std::ptrdiff_t passesBegunSince(const std::string& lastSewn) {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
+    return at == sewn.end() ? -1 : sewn.end() - at;
+  }
+
   // The pieces of the passes sewn from entry `from` of the sewn log on.
   std::vector<Piece> passesSewnSince(std::size_t from) {
     std::vector<Piece> pieces;
@@ -123,6 +131,16 @@ class KnotStoppedAgain : public WholeRun {
             << "stitch " << i << " sewn again: " << sewn[n];
       }
     }
+  }
+
+  // Resume (key 7) after a stop that found the knot of the section ending at stitch n made (entry
+  // sewnAtTheStop of the sewn log on), on to the end: none of its passes nor any stitch of the
+  // section is sewn again.
+  void resumeWithTheKnotMade(std::size_t sewnAtTheStop, std::int32_t n) {
+    press(7);
+    sewOnUntilDone();
+    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
   }
 
   void expectNoFaultFooter() {
@@ -193,11 +211,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    // The passes begun since the section's last stitch was sewn.
-    const auto passesBegun = [&]() -> std::ptrdiff_t {
-      const auto at = std::find(sewn.begin(), sewn.end(), lastSewn);
-      return at == sewn.end() ? -1 : sewn.end() - at;
-    };
+    const auto passesBegun = [&] { return passesBegunSince(lastSewn); };
     const auto midWay = [&] {
       const double x = carriage().x;
       return machine->motor().moving() && x > a.x + 30 && x < b.x - 30;
@@ -327,10 +341,84 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
     ASSERT_EQ(carriage().y, end.y);
     expectNoFaultFooter();
     const std::size_t sewnAtTheStop = sewn.size();
-    press(7);
-    sewOnUntilDone();
-    EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
-    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    resumeWithTheKnotMade(sewnAtTheStop, n);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Heads 16 and 22, 3 and 4 passes, at a trim and at the pattern's end: an answer of the motor
+// board comes split on the cable, its rest 300 ms later, as the carriage nears the end of the
+// knot's last pass, so that the wait for the passes gets no reading while the head runs and
+// stops the carriage and the head. Split as the carriage nears the end of the run's own knot, or
+// as the answer to the first question after a resume's one frame with the rest of the last pass
+// (stopped by a key mid-way along it): then the rest is read afterwards as a record cut short,
+// which may be the board's refusal of that frame. The carriage stands where the last pass ends,
+// where a refused frame would not have left it: the stop finds the knot made and says no
+// CARRIAGE NOT ARRIVED, and the resume sews none of its passes nor any stitch of the section
+// again.
+TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
+  struct Case {
+    int model;
+    int passes;
+    int row;       // the section whose end the answer is split at (row 1: the pattern's end)
+    bool resumed;  // split after the frame of a resume's rest of the last pass
+  };
+  const Case cases[] = {{16, 3, 0, true},  {16, 4, 1, true},  {22, 3, 1, true},
+                        {22, 4, 0, true},  {16, 3, 1, false}, {22, 4, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes, row " + std::to_string(c.row) +
+                 (c.resumed ? ", split after a resume's frame" : ", split near the knot's end"));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const auto passesBegun = [&] { return passesBegunSince(lastSewn); };
+    const Point end = passEnd(c.passes);
+    const auto nearTheEnd = [&] {
+      return passesBegun() == c.passes &&
+             std::hypot(carriage().x - end.x, carriage().y - end.y) <= 40;
+    };
+    std::size_t movesBefore = 0;
+    bool split = false;
+    const auto splitOnce = [&](const std::function<bool()>& moment) {
+      stopTimer.setInterval(1);
+      stopTimer.onTick([&, moment] {
+        if (split || !moment()) return;
+        machine->motor().faults().splitAnswerAt = 10;
+        machine->motor().faults().splitDelayMs = 300;
+        split = true;
+      });
+      stopTimer.setEnabled(true);
+    };
+    if (c.resumed) {
+      // Mid-way along the last pass: the rest of it lies well beyond the arrival tolerance.
+      ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+        const double left = std::hypot(carriage().x - end.x, carriage().y - end.y);
+        return passesBegun() == c.passes && machine->motor().moving() && left >= 70 &&
+               left <= 100;
+      }));
+      movesBefore = motorCommands("MOVE").size();
+      splitOnce([&] { return motorCommands("MOVE").size() > movesBefore; });
+      press(7);
+    } else {
+      splitOnce(nearTheEnd);
+      press(8);
+    }
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    stopTimer.setEnabled(false);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(carriage().x, end.x);
+    ASSERT_EQ(carriage().y, end.y);
+    const std::size_t sewnAtTheStop = sewn.size();
+    // No reading came while the head ran: the run stopped all the same.
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
+        << machine->display().screen().footer;
+    resumeWithTheKnotMade(sewnAtTheStop, n);
     closeDevices();
     TearDown();
     SetUp();

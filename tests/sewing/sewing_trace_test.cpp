@@ -659,6 +659,84 @@ TEST_F(TraceOnSim, NoTraceWithoutTheCarriageAtTheStart) {
       << machine->display().screen().footer;
 }
 
+// The program trace on the link's timing, heads 16 and 22: the answer to the first question in
+// the wait for the carriage at the trim comes split on the cable, its rest 85 ms later, and is
+// read as a record cut short, which may be the board's refusal of a frame. The carriage, some
+// twenty stitches short of the trim, is stopped there and then, and stands within half a second
+// of the fault (before the trace goes back to stitch 1); so it does with the trace's Stop pressed
+// 160 ms after the fault.
+TEST_F(TraceOnSim, AWaitOverATrimThatFailsStandsTheCarriage) {
+  struct Case {
+    int head;
+    bool stopKey;
+  };
+  const Case cases[] = {{16, false}, {16, true}, {22, false}, {22, true}};
+  constexpr std::int64_t kStandWithinMs = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.head) + (c.stopKey ? ", its Stop 160 ms after" : ""));
+    connectCalibrated(c.head);
+    fillTable(sectionsPattern(2, 40, 100, 6));
+    atStitchStart(1);
+    setKeyPollEnabled(true);
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.head)));
+    loadktScreen(kProgramTraceScreen);
+    const std::string trim = moveLine(sewStitchTable(40, 3), sewStitchTable(40, 4), "FF");
+    // When the carriage first stood after the fault (its counters still for 150 ms): the trace
+    // then goes back to stitch 1.
+    std::int64_t splitAt = -1, lastMoved = -1, stoodAt = -1;
+    bool armed = false, pressed = false;
+    std::array<std::int64_t, 2> at{}, from{};
+    look_.setInterval(1);
+    look_.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      const std::int64_t now = tickCount();
+      if (!armed) {
+        const std::vector<std::string> moves = motorCommands("MOVE");
+        if (std::find(moves.begin(), moves.end(), trim) == moves.end()) return;
+        motor.faults().splitAnswerAt = 10;
+        motor.faults().splitDelayMs = 85;
+        armed = true;
+        return;
+      }
+      if (splitAt < 0) {
+        const std::vector<std::string>& events = motor.eventLog();
+        if (std::none_of(events.begin(), events.end(), [](const std::string& event) {
+              return event.find("answer split") != std::string::npos;
+            })) {
+          return;
+        }
+        splitAt = lastMoved = now;
+        at = from = motor.motorCounters();
+        return;
+      }
+      if (c.stopKey && !pressed && now - splitAt >= 160) {
+        pressed = true;
+        machine->display().pressKey(4);
+      }
+      if (stoodAt >= 0) return;
+      if (motor.motorCounters() != at) {
+        at = motor.motorCounters();
+        lastMoved = now;
+      } else if (now - lastMoved >= 150) {
+        stoodAt = lastMoved;
+      }
+    });
+    look_.setEnabled(true);
+    traceProgLoop();
+    runFor(3000);
+    look_.setEnabled(false);
+    ASSERT_GE(splitAt, 0) << "no answer was split";
+    ASSERT_GE(stoodAt, 0) << "the carriage never stood";
+    EXPECT_LE(stoodAt - splitAt, kStandWithinMs)
+        << "the carriage went " << std::hypot(static_cast<double>(at[0] - from[0]),
+                                              static_cast<double>(at[1] - from[1]))
+        << " counts after the fault";
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // The trace's stop key read on the way back to stitch 1: the stop is honoured there and then
 // forgotten, so that the next jog (to the start, say) is not stopped at once.
 TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {

@@ -8,6 +8,7 @@
 
 #include "whole_run_fixture.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -182,6 +183,103 @@ TEST_F(StopInAnAnswerWait, TheStopReachesTheBoardWithinHalfASecondWhateverTheAns
         EXPECT_EQ(faultFlag, 0);
         nextCase();
       }
+    }
+  }
+}
+
+// A stop key read while a key's jog is set up, on the link's timing, heads 16 and 22: Move Away
+// from the bobbin screen with the motors off and the carriage pushed by hand (the counters set
+// from the encoders, then ENGAGE), and the run's start from the at-start screen (the counters
+// set, and for head 22 the foot raised before the jog's moves). The key is pressed as the board
+// takes the set-up's first reading of the encoders: nothing more of the set-up (SET MOTOR,
+// ENGAGE, FOOT UP) nor any move reaches the board after the key is read, the STOP does, and the
+// footer says the machine stops within 0.3 s of the key. The same for a stop pressed as the
+// motors go on at the carriage pushed by hand (ENGAGE), as going to the start begins. The stop tells of no
+// fault, and a jog afterwards arrives where it goes: counters the stop left unset are synced
+// to the carriage first.
+TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
+  enum class Work { moveAway, runStart, motorsOn };
+  struct Case {
+    const char* what;
+    Work work;
+    std::int16_t stopKey;
+  };
+  const Case cases[] = {{"Move Away, the motors off after a push", Work::moveAway, 8},
+                        {"the run's start", Work::runStart, 3},
+                        {"the motors on at the carriage after a push", Work::motorsOn, 1}};
+  // A command taken up to 70 ms after the key may have been written before the program could
+  // read it (the key's bytes come within 17 ms, and a frame's pause of 50 ms reads no key).
+  constexpr std::int64_t kReadWithinMs = 70;
+  constexpr std::int64_t kStoppingWithinMs = 300;
+  const char* setUp[] = {"SET MOTOR", "ENGAGE", "FOOT UP", "MOVE"};
+  for (const int model : {16, 22}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      ASSERT_NO_FATAL_FAILURE(awayFromTheStart(model));
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      std::int64_t keyAt = -1, stoppingAt = -1;
+      std::size_t commandsAtTheKey = 0;
+      std::vector<std::pair<std::int64_t, std::string>> after;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        const std::vector<std::string>& log = machine->motor().commandLog();
+        if (keyAt < 0) {
+          if (commandsLike(c.work == Work::motorsOn ? "ENGAGE" : "REPORT ENCODER POSITION") == 0) {
+            return;
+          }
+          keyAt = tickCount();
+          commandsAtTheKey = log.size();
+          machine->display().pressKey(c.stopKey);
+          return;
+        }
+        while (commandsAtTheKey + after.size() < log.size()) {
+          after.emplace_back(tickCount() - keyAt, log[commandsAtTheKey + after.size()]);
+        }
+        if (stoppingAt < 0 && machine->display().screen().footer.find(kStoppingFooter) == 0) {
+          stoppingAt = tickCount() - keyAt;
+        }
+      });
+      if (c.work == Work::moveAway) press(3);
+      if (c.work != Work::runStart) {
+        disableMotors();
+        push(0.5, 0.25);
+        machine->motor().clearLogs();
+      }
+      look.setEnabled(true);
+      double x = 0, y = 0;
+      if (c.work == Work::motorsOn) {
+        // As going to the start begins, in a key's work.
+        const MachineBusyScope busy;
+        EXPECT_FALSE(motorsOnAtEncoderPosition(x, y));
+      } else {
+        press(8);
+      }
+      for (int i = 0; i < 100 && machineBusy(); ++i) runFor(100);
+      runFor(2000);
+      look.setEnabled(false);
+      ASSERT_GE(keyAt, 0) << "the set-up read no encoders";
+      bool stopped = false;
+      for (const auto& [ms, command] : after) {
+        stopped = stopped || command == "STOP";
+        for (const char* step : setUp) {
+          EXPECT_FALSE(ms > kReadWithinMs && command.rfind(step, 0) == 0)
+              << command << " taken " << ms << " ms after the key";
+        }
+      }
+      EXPECT_TRUE(stopped) << "no STOP after the key";
+      EXPECT_GE(stoppingAt, 0) << "the footer never said the machine stops";
+      EXPECT_LE(stoppingAt, kStoppingWithinMs);
+      EXPECT_FALSE(machine->motor().moving());
+      // The stop tells of no fault, and the counters left unset are no fault of the next jog.
+      const std::string& footer = machine->display().screen().footer;
+      EXPECT_EQ(footer.find(kNoPositionFooter), std::string::npos) << footer;
+      EXPECT_EQ(footer.find(kNotArrivedFooter), std::string::npos) << footer;
+      if (c.work != Work::runStart) {
+        EXPECT_TRUE(jogCarriageTo(12000, 2000)) << machine->display().screen().footer;
+        EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{12000, 2000}));
+      }
+      nextCase();
     }
   }
 }

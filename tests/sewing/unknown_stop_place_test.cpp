@@ -1,17 +1,20 @@
 // A stop that cannot tell where it left the carriage: Resume says so and moves nothing, and the
 // run goes on once the operator has chosen where.
 
-#include "sewing_fixture.h"
+#include "whole_run_fixture.h"
 
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace farnolia {
 namespace {
+
+class OffPathStop : public WholeRun {};
 
 class UnknownStopPlace : public SewingOnSim {
  protected:
@@ -84,6 +87,70 @@ TEST_F(UnknownStopPlace, ResumeLeavesTheChoiceToTheOperator) {
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     ASSERT_FALSE(sewn.empty()) << machine->display().screen().footer;
     EXPECT_EQ(sewn.front().rfind("sew 1300,1000 -> ", 0), 0u) << sewn.front();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// A zigzag of stitches 100 counts along X and 300 up or down, sewn on the link's timing, heads 16
+// and 22. As stitch 12 is sewn the front limit switch is moved into the way, 50 counts short of
+// the peaks: the carriage stops there on a stitch going up, the board drops the moves it held
+// and carries out those written after from where it stood, across the zigzag. Seen off its
+// moves, the run stops; the carriage may come to stand on a later stitch's line (a valley, the
+// switch again), but where it stands says nothing of the stitches it cut across: the stop is
+// not placed there. The footer says CARRIAGE OFF PATH, and the resume point is the stitch the
+// carriage was last seen on: every stitch before it is sewn, none is skipped.
+TEST_F(OffPathStop, IsNotPlacedWhereTheCarriageComesToStand) {
+  constexpr double kCountsPerInch = 8000.0 / 7.0;
+  constexpr std::int32_t kValley = 1000, kPeak = 1300;
+  std::vector<TestStitch> rows;
+  for (std::int32_t k = 0; k < 80; ++k) {
+    const std::int32_t from = k % 2 == 0 ? kValley : kPeak, to = k % 2 == 0 ? kPeak : kValley;
+    rows.push_back({1000 + 100 * k, from, 1100 + 100 * k, to, 8, 8});
+  }
+  for (const int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    SimMotorBoard& motor = machine->motor();
+    const std::array<double, 2> travel = motor.positionInches();
+    bool moved = false;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (moved || sewnCount() < 3) return;
+      // The travel to the carriage's place, and on to 50 counts short of the peaks.
+      const std::array<double, 2> at = motor.positionInches();
+      const double counts = static_cast<double>(motor.motorCounters()[1]);
+      motor.setTravelInches({at[0] + 20, at[1] + (kPeak - 50 - counts) / kCountsPerInch});
+      moved = true;
+    });
+    stopTimer.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    stopTimer.setEnabled(false);
+    motor.setTravelInches({travel[0] + 40, travel[1] + 40});
+    ASSERT_TRUE(moved);
+    ASSERT_FALSE(motor.limitLog().empty()) << "the switch was never met";
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    EXPECT_NE(machine->display().screen().footer.find(kOffThePathFooter), std::string::npos)
+        << machine->display().screen().footer;
+    // The stitches sewn whole, in order, from the first.
+    std::int32_t whole = 0;
+    for (const std::string& line : motor.sewnLog()) {
+      const std::int32_t i = whole + 1;
+      if (i > lastStitch || line != "sew " + std::to_string(sewStitchTable(i, 1)) + "," +
+                                        std::to_string(sewStitchTable(i, 2)) + " -> " +
+                                        std::to_string(sewStitchTable(i, 3)) + "," +
+                                        std::to_string(sewStitchTable(i, 4))) {
+        break;
+      }
+      whole = i;
+    }
+    EXPECT_LE(resumeStitch, whole + 1) << "stitches " << whole + 1 << " to " << resumeStitch - 1
+                                       << " left unsewn";
     closeDevices();
     TearDown();
     SetUp();
