@@ -109,7 +109,8 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   DisplayPiece piece{decision->kind, burst.substr(0, decision->bytes)};
   const auto end = held_.begin() + static_cast<std::ptrdiff_t>(decision->bytes);
   // A record's rest makes its burst one with a record's bytes too.
-  const bool restTaken = restMayCome && restMissing_ == 0 && decision->kind == DisplayPiece::Kind::dropped;
+  const bool restTaken =
+      restMayCome && restMissing_ == 0 && decision->kind == DisplayPiece::Kind::dropped;
   if (recordsBurst || restTaken) recordsBurstLastAt_ = std::prev(end)->cameAt;
   held_.erase(held_.begin(), end);
   return piece;
@@ -165,9 +166,8 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string
     droppingRecordsBytes_ = false;
     // A letter and the code byte of the next record within this one's bytes: this one was cut
     // short, the next one follows it at once.
-    if (const std::optional<std::size_t> next = nextRecordStart(burst, 1, kLastPlaceOfANextRecord)) {
-      return Decision{Kind::dropped, *next};
-    }
+    const std::optional<std::size_t> next = nextRecordStart(burst, 1, kLastPlaceOfANextRecord);
+    if (next) return Decision{Kind::dropped, *next};
     if (const std::optional<std::size_t> end = endOfRecordsFields(burst)) {
       return Decision{Kind::dropped, *end};
     }

@@ -11,18 +11,24 @@
 // - Bytes that came each within kDisplayBytesTogetherMs of the one before came together (a
 //   burst). Two bytes further apart are never one message: a byte whose partner did not come
 //   within that time is stale.
-// - A type letter begins a record: the 17 bytes from it are the record's. One whose burst ended
-//   before its seventeenth byte was cut short; the first burst after it, unless it begins with a
-//   key message or a record, is the rest of it, come late.
-// - A byte that can be no key byte, followed in its burst by 16 more and no type letter among
-//   them, begins a record whose letter came damaged.
-// - Anything else that can be no key message is a stray. The second byte of a message is not
-//   the keys': any value ends it, except where the bytes read make a key byte and the 0 the board
-//   sends one place on (a stray before a whole message).
-// Records' fields hold blanks (0x20, key 6's bit) and their code and status bytes 0: a record's
-// byte is never read as a key. Two bytes alone that came together are a message whatever they
-// are, so the last two bytes of a record that come on their own, later than the rest, read as
-// a key: nothing tells them apart from one.
+// - A type letter begins a record: the 17 bytes from it are the record's, unless a byte that is
+//   no text stands among its fields, or a letter and a 0 (the next record's code byte) among its
+//   first fifteen: it was cut short there. One whose burst ended before its seventeenth byte
+//   was cut short too.
+// - A burst that holds a record's bytes (a type letter, or three bytes that can be no key byte:
+//   a fault on a key leaves one at most) gives a key only where a key message stands where a
+//   piece begins: at its start, or right after a record. Once anything else stands there, all
+//   up to the next letter is the record's.
+// - The first burst after one with a record's bytes, unless it begins with a key message or a
+//   record, is the rest of a record come late (as many bytes as are missing, if that is known).
+// - In a burst without a record's bytes, anything that can be no key message is a stray. The
+//   second byte of a message is not the keys': any value ends it, except where the bytes read
+//   make a key byte and the 0 the board sends one place on (a stray before a whole message).
+// Records' fields hold blanks (0x20, key 6's bit) and their code and status bytes are 0 or
+// small numbers: a record's byte is never read as a key. But two bytes that came together
+// alone are a message whatever they are: a record's last byte or two, come on their own later
+// than the rest of it, read as key 6 with the byte that comes with them, as nothing tells them
+// apart from one.
 
 #include <cstddef>
 #include <cstdint>

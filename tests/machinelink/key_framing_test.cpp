@@ -329,7 +329,8 @@ Stream randomStream(std::mt19937_64& random) {
   for (int k = 1; k <= 8; ++k) {
     if (!pressed[k]) unpressed.push_back(k);
   }
-  stream.cleanKey = unpressed[static_cast<std::size_t>(pick(0, static_cast<int>(unpressed.size()) - 1))];
+  const int last = static_cast<int>(unpressed.size()) - 1;
+  stream.cleanKey = unpressed[static_cast<std::size_t>(pick(0, last))];
   return stream;
 }
 
@@ -345,11 +346,14 @@ TEST_F(KeyFraming, ACleanKeyAfterAnyNoiseIsReadOnceAtTheFirstPollAndNoRecordByte
   int shown = 0;
   for (int i = 0; i < kStreams; ++i) {
     const Stream stream = randomStream(random);
-    const Outcome outcome = run(stream, SimLinkTiming::realistic(static_cast<std::uint64_t>(i) + 1));
+    const auto latencySeed = static_cast<std::uint64_t>(i) + 1;
+    const Outcome outcome = run(stream, SimLinkTiming::realistic(latencySeed));
     const std::string fault = judge(stream, outcome);
     if (fault.empty()) continue;
     ++faults[fault];
-    if (shown++ < 12) ADD_FAILURE() << "stream " << i << ": " << fault << ": " << describe(stream, outcome);
+    if (shown++ < 12) {
+      ADD_FAILURE() << "stream " << i << ": " << fault << ": " << describe(stream, outcome);
+    }
   }
   std::string summary;
   for (const auto& [fault, count] : faults) summary += fault + ": " + std::to_string(count) + "; ";
