@@ -168,8 +168,14 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string
     // short, the next one follows it at once.
     const std::optional<std::size_t> next = nextRecordStart(burst, 1, kLastPlaceOfANextRecord);
     if (next) return Decision{Kind::dropped, *next};
-    if (const std::optional<std::size_t> end = endOfRecordsFields(burst)) {
-      return Decision{Kind::dropped, *end};
+    // With more bytes come than it holds, a byte that is no text among its fields shows where
+    // it was cut short and the next thing began. (A record alone is taken as it came.) Whether
+    // more came shows once its burst is whole or a byte more is read.
+    if (n == kReplyRecordLength && !whole) return std::nullopt;
+    if (n > kReplyRecordLength) {
+      if (const std::optional<std::size_t> end = endOfRecordsFields(burst)) {
+        return Decision{Kind::dropped, *end};
+      }
     }
     if (n >= kReplyRecordLength) return Decision{Kind::record, kReplyRecordLength};
     if (!whole) return std::nullopt;

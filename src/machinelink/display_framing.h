@@ -11,10 +11,10 @@
 // - Bytes that came each within kDisplayBytesTogetherMs of the one before came together (a
 //   burst). Two bytes further apart are never one message: a byte whose partner did not come
 //   within that time is stale.
-// - A type letter begins a record: the 17 bytes from it are the record's, unless a byte that is
-//   no text stands among its fields, or a letter and a 0 (the next record's code byte) among its
-//   first fifteen: it was cut short there. One whose burst ended before its seventeenth byte
-//   was cut short too.
+// - A type letter begins a record: the 17 bytes from it are the record's, unless a letter and a
+//   0 (the next record's code byte) stand among its first fifteen, or, more bytes having come
+//   with it, a byte that is no text among its fields: it was cut short there. One whose burst
+//   ended before its seventeenth byte was cut short too.
 // - A burst that holds a record's bytes (a type letter, or three bytes that can be no key byte:
 //   a fault on a key leaves one at most) gives a key only where a key message stands where a
 //   piece begins: at its start, or right after a record. Once anything else stands there, all
