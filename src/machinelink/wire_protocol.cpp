@@ -11,6 +11,7 @@
 
 #include "frontpanel/front_panel_link.h"
 #include "machinelink/display_commands.h"
+#include "machinelink/display_framing.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
@@ -212,6 +213,30 @@ LinkState& link() {
   static LinkState* state = new LinkState;  // outlives every timer tick at exit
   return *state;
 }
+
+// The display board's bytes read and not yet framed, with the handle they were read on.
+struct DisplayBytes {
+  DisplayFraming framing;
+  FT_HANDLE handle{};
+};
+
+DisplayFraming& displayFraming() {
+  static DisplayBytes bytes;
+  // Bytes of a board opened before are no part of what this one sends.
+  if (bytes.handle != displayHandle) {
+    bytes.framing.clear();
+    bytes.handle = displayHandle;
+  }
+  return bytes.framing;
+}
+
+bool displayBytesUnread() { return displayConnected() && getQueueStatus(displayIndex) > 0; }
+
+struct KeyRead {
+  std::size_t taken = 0;
+  bool acted = false;  // a key was acted on
+};
+KeyRead lookAtTheDisplay();
 
 LinkTimers& timers() {
   if (!link().timers) link().timers = std::make_unique<LinkTimers>();
@@ -461,8 +486,9 @@ void resetWireProtocol() {
   link().timers.reset();
   link().deferred.clear();
   link().keyPollPending = false;
-  // The questions it holds were timed on the clock that is replaced.
+  // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
+  displayFraming().clear();
 }
 
 void setTimeoutFlag1() { timeoutFlags[1] = -1; }
@@ -485,9 +511,9 @@ void readLateSewOffRefusal() {
 void setKeyPollEnabled(bool enabled) {
   // Keys pressed while nothing read them (the remote display off) wait on the display board:
   // pressed for no screen, they are dropped as the keys are read again, none acting later.
-  if (enabled && !keyPollEnabled() && displayConnected() && !machineIoBusy() &&
-      getQueueStatus(displayIndex) > 0) {
-    readAllBytes(displayHandle);
+  if (enabled && !keyPollEnabled() && displayConnected() && !machineIoBusy()) {
+    displayFraming().clear();
+    if (getQueueStatus(displayIndex) > 0) readAllBytes(displayHandle);
   }
   timers().keyPoll.setEnabled(enabled);
 }
@@ -507,7 +533,9 @@ void FT_Keypress() {
   } tick;
   expectDisplayRecord = 0;
   readLateSewOffRefusal();
-  pollDisplay();
+  // The poll leaves no key waiting: each key pressed since the last acts in turn.
+  while (lookAtTheDisplay().acted) {
+  }
 }
 
 void setMachineWaits(MachineWaits waits) { machineWaits() = std::move(waits); }
@@ -659,7 +687,10 @@ std::int16_t sendDisplayBlocks(const std::vector<std::string>& blocks) {
   for (const std::string& block : blocks) {
     if (!sendHandshakedBlock(handle, block)) return 1;
   }
-  if (blocks.size() >= kBlocksDrainedAfter) readAllBytes(handle);
+  if (blocks.size() >= kBlocksDrainedAfter) {
+    readAllBytes(handle);
+    displayFraming().clear();
+  }
   return 0;
 }
 
@@ -847,150 +878,98 @@ std::int16_t ReadPos() {
 
 namespace {
 
-// A key message of the display board is two bytes: the key byte (one bit for each of the eight
-// keys; 0 is no key) and a second byte the keys do not use, which the board sends as 0. Both
-// cross the wire together (two bytes take 80 us at 256000 baud), and the adapter's latency timer
-// hands on within 16 ms what has come: the second byte of a message is readable some 17 ms after
-// the first at the latest, and this wait leaves a margin over that. A byte still alone after it
-// is stale, left behind by a fault on the cable (the rest of its message lost, or held back that
-// long), and is dropped: it is never the start of a later key.
-constexpr std::int64_t kRestOfKeyMessageMs = kRestOfRecordMs;
-constexpr std::uint8_t kKeyMessageEnd = 0;
-
-// Whether a byte can begin a key message: one key's bit, or 0 for none. Any other value (several
-// bits, a damaged byte) is a stray.
-bool canBeKeyByte(std::uint8_t byte) { return byte == 0 || std::has_single_bit(byte); }
-
-// The type letters of the records the display board sends: its information records and the
-// answer to ATTEN, which begins with its model ("ZE2...").
-bool displayRecordTypeKnown(std::uint8_t type) {
-  static constexpr std::string_view kTypes = "SVDvdNZ";
-  return kTypes.find(static_cast<char>(type)) != std::string_view::npos;
-}
-
-// A byte of the display board read ahead to tell a stray from a message, and found to begin the
-// next message: the next read takes it first.
-std::optional<std::uint8_t>& displayByteReadAhead() {
-  static std::optional<std::uint8_t> byte;
-  return byte;
-}
-
-void keepDisplayByteForTheNextRead(std::uint8_t byte) { displayByteReadAhead() = byte; }
-
-// The next byte the display board sent, waited for up to withinMs; nothing when none came.
-std::optional<std::uint8_t> nextDisplayByte(std::int64_t withinMs) {
-  if (const std::optional<std::uint8_t> ahead = std::exchange(displayByteReadAhead(), {})) {
-    return ahead;
-  }
-  const auto waiting = [] { return displayConnected() && getQueueStatus(displayIndex) > 0; };
-  if (!waiting() && (withinMs <= 0 || !waitOnTimer(4, withinMs, waiting))) return std::nullopt;
+// Reads the next byte the display board sent into the framing, with when it came.
+bool readDisplayByte() {
   std::uint8_t byte = 0;
+  std::int64_t cameAt = 0;
   std::uint32_t got = 0;
-  if (FT_Read(displayHandle, &byte, 1, &got) != FT_OK || got != 1) return std::nullopt;
-  return byte;
+  if (ftReadWithArrival(displayHandle, {&byte, 1}, {&cameAt, 1}, &got) != FT_OK || got != 1) {
+    return false;
+  }
+  displayFraming().add(byte, cameAt);
+  return true;
 }
 
-// A record the display board sent while no record was asked for: its bytes are read and
-// dropped (their fields are no keys), the rest of it waited for as long as that of a motor
-// record. The bytes read.
-std::size_t dropUnaskedRecord(std::size_t alreadyRead) {
-  std::size_t read = alreadyRead;
-  while (read < kReplyRecordLength && nextDisplayByte(kRestOfRecordMs)) ++read;
-  return read;
-}
-
-struct KeyMessageRead {
-  std::size_t bytes = 0;                          // read from the board, strays included
-  std::optional<std::array<std::uint8_t, 2>> message;  // the key message found
+struct DisplayRead {
+  std::size_t fromBoard = 0;  // bytes read from the board
+  std::size_t taken = 0;      // bytes framed into pieces: messages, records and strays
+  std::optional<std::string> keyMessage;  // with a key
+  std::optional<std::string> record;      // whole, when one was asked for
 };
 
-// The next key message among the bytes waiting on the display board. Bytes a fault on the cable
-// left before it (a message's first or last byte lost, damaged or doubled) are strays: a byte that
-// cannot be a key byte is dropped, and so is one whose partner does not come within a message's
-// time. The second byte is not the keys': any value ends a message. Only where the bytes read
-// otherwise pair a key byte with a 0 that the board sends there, one place on (a stray before a
-// whole message), is the byte before them taken as the stray. Messages after the one found stay
-// for the next read, so that none is lost behind the one before it (a Stop pressed just after the
-// key that starts a run). Seventeen bytes or more, or a record's type letter where a key byte
-// stands, are a record no one asked for.
-KeyMessageRead readKeyMessage() {
-  KeyMessageRead read;
-  if (getQueueStatus(displayIndex) >= kReplyRecordLength) {
-    read.bytes = readRecord(displayHandle).size();
-    return read;
-  }
-  for (std::optional<std::uint8_t> first = nextDisplayByte(0); first;
-       first = nextDisplayByte(0)) {
-    ++read.bytes;
-    if (displayRecordTypeKnown(*first)) {
-      read.bytes = dropUnaskedRecord(read.bytes);
-      return read;
-    }
-    if (!canBeKeyByte(*first)) continue;
-    const std::optional<std::uint8_t> second = nextDisplayByte(kRestOfKeyMessageMs);
-    if (!second) return read;  // the key byte is stale: dropped
-    ++read.bytes;
-    std::array<std::uint8_t, 2> message{*first, *second};
-    if (*second != kKeyMessageEnd && std::has_single_bit(*second)) {
-      // A key byte then, one place on, the 0 the board sends: the byte before them is a stray.
-      if (const std::optional<std::uint8_t> third = nextDisplayByte(0)) {
-        if (*third == kKeyMessageEnd) {
-          ++read.bytes;
-          message = {*second, *third};
-        } else {
-          keepDisplayByteForTheNextRead(*third);  // it begins the next message
+// Reads the display board's bytes until a key message with a key is taken (or, a record asked
+// for, the record), or until the bytes left cannot tell what they are before more come. Strays
+// and records no one asked for are dropped on the way, so a key behind them is read in the same
+// read. A message without a key, and keys while a record is asked for, are dropped too. With
+// nothing held or waiting it waits for the first byte as long as a reply is waited for; bytes
+// that need more to tell are waited for only while more can still come with them.
+DisplayRead readDisplayPieces(bool recordAsked) {
+  DisplayRead read;
+  DisplayFraming& framing = displayFraming();
+  const std::int64_t deadline = tickCount() + kDisplayReadMs;
+  while (displayConnected()) {
+    const bool allRead = !displayBytesUnread();
+    if (std::optional<DisplayPiece> piece = framing.take(tickCount(), allRead)) {
+      read.taken += piece->bytes.size();
+      if (piece->kind == DisplayPiece::Kind::record && recordAsked) {
+        read.record = std::move(piece->bytes);
+        return read;
+      }
+      if (piece->kind == DisplayPiece::Kind::keyMessage && !recordAsked) {
+        keystate = std::to_string(static_cast<std::uint8_t>(piece->bytes.front()));
+        const auto* message = reinterpret_cast<const std::uint8_t*>(piece->bytes.data());
+        if (decodeKeyMessage({message, piece->bytes.size()}) != 0) {
+          read.keyMessage = std::move(piece->bytes);
+          return read;
         }
       }
+      continue;
     }
-    read.message = message;
-    // A message of no key is followed by the one that has it, when both wait.
-    if (message[0] != 0 || getQueueStatus(displayIndex) == 0) return read;
+    if (!allRead) {
+      if (!readDisplayByte()) break;
+      ++read.fromBoard;
+      continue;
+    }
+    const bool waitForTheFirst = framing.empty() && (recordAsked || read.taken == 0);
+    const std::int64_t until = framing.empty() ? (waitForTheFirst ? deadline : 0)
+                                               : framing.openUntil() + 1;
+    if (until <= tickCount()) break;
+    waitOnTimer(4, until - tickCount(), [] { return !displayConnected() || displayBytesUnread(); });
+    if (framing.empty() && !displayBytesUnread()) break;
   }
   return read;
+}
+
+// ReadKey: one read of the display board, and the key found acted on.
+KeyRead readTheDisplay() {
+  if (!displayConnected() || machineIoBusy()) {
+    displayReplyDone = -1;
+    return {};
+  }
+  DisplayRead read;
+  {
+    IoScope io(false);
+    const bool recordAsked = expectDisplayRecord != 0;
+    read = readDisplayPieces(recordAsked);
+    if (recordAsked && read.taken > 0) {
+      if (read.record) handleDisplayRecord(*read.record);
+      expectDisplayRecord = 0;
+    }
+    if (read.fromBoard > 0) FT_ClrRts(displayHandle);
+  }
+  displayReplyDone = -1;
+  if (read.keyMessage) runSafely(ktInputHandler1);
+  runDeferredWork();
+  return {read.taken, read.keyMessage.has_value()};
+}
+
+std::int16_t readCount(std::size_t taken) {
+  return static_cast<std::int16_t>(std::min<std::size_t>(taken, 0x7FFF));
 }
 
 }  // namespace
 
-std::int16_t ReadKey() {
-  if (!displayConnected() || machineIoBusy()) {
-    displayReplyDone = -1;
-    return 0;
-  }
-  std::size_t taken = 0;
-  bool keyPressed = false;
-  {
-    IoScope io(false);
-    const bool recordAsked = expectDisplayRecord != 0;
-    const std::uint32_t wanted = recordAsked ? kReplyRecordLength : 1;
-    waitOnTimer(4, kDisplayReadMs, [wanted, recordAsked] {
-      return !displayConnected() || (!recordAsked && displayByteReadAhead()) ||
-             getQueueStatus(displayIndex) >= wanted;
-    });
-    const std::uint32_t waiting = displayConnected() ? getQueueStatus(displayIndex) : 0;
-    if (recordAsked) displayByteReadAhead().reset();  // a key's byte: no part of the record
-    if (waiting > 0 && recordAsked) {
-      const std::string record = waiting >= kReplyRecordLength ? readRecord(displayHandle)
-                                                               : readAllBytes(displayHandle);
-      taken = record.size();
-      if (!record.empty()) {
-        handleDisplayRecord(record);
-        expectDisplayRecord = 0;
-      }
-    } else if (waiting > 0 || displayByteReadAhead()) {
-      const KeyMessageRead read = readKeyMessage();
-      taken = read.bytes;
-      if (read.message) {
-        keystate = std::to_string((*read.message)[0]);
-        keyPressed = decodeKeyMessage(*read.message) != 0;
-      }
-    }
-    if (waiting > 0) FT_ClrRts(displayHandle);
-  }
-  displayReplyDone = -1;
-  if (keyPressed) runSafely(ktInputHandler1);
-  runDeferredWork();
-  return static_cast<std::int16_t>(std::min<std::size_t>(taken, 0x7FFF));
-}
+std::int16_t ReadKey() { return readCount(readTheDisplay().taken); }
 
 namespace {
 
@@ -1116,11 +1095,19 @@ void readMotorAnswers() {
   if (motorConnected() && !machineIoBusy() && getQueueStatus(motorIndex) > 0) ReadPos();
 }
 
-std::int16_t pollDisplay() {
-  if (!displayConnected() || machineIoBusy()) return 0;
-  // A byte waiting alone is read too: the rest of its message comes at once, or it is stale.
-  if (getQueueStatus(displayIndex) == 0 && !displayByteReadAhead()) return 0;
-  return ReadKey();
+namespace {
+
+// One look at the display board: what waits is read up to the first key, which acts (strays and
+// records before it cost no look). A byte waiting alone is read too: the rest of its message
+// comes with it, or it is stale.
+KeyRead lookAtTheDisplay() {
+  if (!displayConnected() || machineIoBusy()) return {};
+  if (!displayBytesUnread() && displayFraming().empty()) return {};
+  return readTheDisplay();
 }
+
+}  // namespace
+
+std::int16_t pollDisplay() { return readCount(lookAtTheDisplay().taken); }
 
 }  // namespace farnolia

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/rounding.h"
 #include "common/text_file.h"
@@ -28,24 +29,53 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 
-// Calls take(x1, y1, x2, y2) for every row in stitching order; stops when take returns false.
-template <typename Take>
-void walkStitchingOrder(Take take) {
+// Calls take(x1, y1, x2, y2) for every row (rowAt(row), a FlatLine) in stitching order; stops
+// when take returns false.
+template <typename RowAt, typename Take>
+void walkStitchingOrder(RowAt rowAt, Take take) {
   for (std::int32_t p = 1; p <= sectionCount; ++p) {
     const PatternExtents& s = patternSections(sectionOrder.at(static_cast<std::size_t>(p)));
     if (!s.Reverse) {
       for (std::int32_t row = s.firstRow(); row <= s.lastRow(); ++row) {
-        const FlatLine& l = flatLines(row);
+        const FlatLine& l = rowAt(row);
         if (!take(l.x1, l.y1, l.x2, l.y2)) return;
       }
     } else {
       for (std::int32_t row = s.lastRow(); row >= s.firstRow(); --row) {
-        const FlatLine& l = flatLines(row);
+        const FlatLine& l = rowAt(row);
         if (!take(l.x2, l.y2, l.x1, l.y1)) return;
       }
     }
   }
 }
+
+const FlatLine& drawnRow(std::int32_t row) { return flatLines(row); }
+
+// The drawing's rows as the stitch path sews them: it loads them in the table's order and holds
+// a row under half a thousandth as a point (DrawingRowPoints). Only the rows that changes are
+// kept apart.
+class RowsAsSewn {
+ public:
+  RowsAsSewn() {
+    DrawingRowPoints points;
+    for (std::int32_t row = 1; row <= flatLineCount; ++row) {
+      FlatLine line = flatLines(row);
+      points.hold(line.x1, line.y1, line.x2, line.y2);
+      const FlatLine& drawn = flatLines(row);
+      if (line.x1 != drawn.x1 || line.y1 != drawn.y1 || line.x2 != drawn.x2 ||
+          line.y2 != drawn.y2) {
+        changed_.emplace(row, line);
+      }
+    }
+  }
+  const FlatLine& operator()(std::int32_t row) const {
+    const auto found = changed_.find(row);
+    return found != changed_.end() ? found->second : flatLines(row);
+  }
+
+ private:
+  std::unordered_map<std::int32_t, FlatLine> changed_;
+};
 
 bool writePreviewStitch(double x1, double y1, double x2, double y2) {
   if (stitchOutLineCount >= kStitchSegmentEntries) {
@@ -88,7 +118,7 @@ void buildSewPointList() {
   const PatternExtents& whole = patternSections(0);
   const double moveX = std::fabs(sewingAreaWidth) / 2.0 - (whole.minX + whole.maxX) / 2.0;
   const double moveY = std::fabs(sewingAreaHeight) / 2.0 - (whole.minY + whole.maxY) / 2.0;
-  walkStitchingOrder([&](double x1, double y1, double x2, double y2) {
+  walkStitchingOrder(drawnRow, [&](double x1, double y1, double x2, double y2) {
     sewPointList.push_back({x1 + moveX, y1 + moveY, x2 + moveX, y2 + moveY, 0});
     return true;
   });
@@ -97,7 +127,7 @@ void buildSewPointList() {
 
 std::int32_t buildPreviewLines() {
   std::int32_t n = 0;
-  walkStitchingOrder([&](double x1, double y1, double x2, double y2) {
+  walkStitchingOrder(RowsAsSewn(), [&](double x1, double y1, double x2, double y2) {
     if (n >= kStitchSegmentEntries) return false;
     stitchSegments(++n) = {static_cast<float>(x1), static_cast<float>(y1),
                            static_cast<float>(x2), static_cast<float>(y2)};

@@ -24,8 +24,9 @@ extern bool stitchPreviewTruncated;
 // Rebuilds sewPointList and sets SewParameters.TotalStitches to its row count.
 void buildSewPointList();
 
-// Fills stitchSegments with the pattern's lines in stitching order; returns their number and
-// sets SewParameters.TotalStitches to it. Stops at the table's capacity.
+// Fills stitchSegments with the pattern's lines in stitching order, as the stitch path sews
+// them (a row under half a thousandth held as a point); returns their number and sets
+// SewParameters.TotalStitches to it. Stops at the table's capacity.
 std::int32_t buildPreviewLines();
 
 // Cuts lines 1..lineCount of stitchSegments into stitches of length `stitchLength`, keeping a

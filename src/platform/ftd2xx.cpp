@@ -114,6 +114,17 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
       bytesReturned);
 }
 
+FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
+                            std::span<std::int64_t> cameAt, std::uint32_t* bytesReturned) {
+  return onDevice(
+      handle,
+      [&](FtdiDevice& device) {
+        if (cameAt.size() < buffer.size()) return FT_INVALID_PARAMETER;
+        return device.readWithArrival(buffer, cameAt, bytesReturned);
+      },
+      bytesReturned);
+}
+
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                    std::uint32_t* bytesWritten) {
   return onDevice(

@@ -72,6 +72,12 @@ FT_STATUS FT_Close(FT_HANDLE handle);
 // Returns what arrived within the read time-out, up to bytesToRead bytes.
 FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
                   std::uint32_t* bytesReturned);
+// Not a driver call: reads as FT_Read does (up to buffer.size() bytes) and tells for each byte
+// read when it came (tickCount), as closely as the device knows: when the adapter handed it to
+// the host, or where only that is known, when a call on the device first found it waiting.
+// cameAt must be as long as buffer.
+FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
+                            std::span<std::int64_t> cameAt, std::uint32_t* bytesReturned);
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                    std::uint32_t* bytesWritten);
 

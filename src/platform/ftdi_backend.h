@@ -24,6 +24,11 @@ class FtdiDevice {
 
   virtual FT_STATUS close() = 0;
   virtual FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) = 0;
+  // read, and for each byte read when it came (cameAt is as long as buffer). A device that keeps
+  // no times answers when this read took the bytes.
+  virtual FT_STATUS readWithArrival(std::span<std::uint8_t> buffer,
+                                    std::span<std::int64_t> cameAt,
+                                    std::uint32_t* bytesReturned);
   virtual FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) = 0;
   virtual FT_STATUS setBaudRate(std::uint32_t baudRate) = 0;
   virtual FT_STATUS setDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,

@@ -97,6 +97,12 @@ class UsbFtdiDevice final : public FtdiDevice {
   }
 
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
+    return readWithArrival(buffer, {}, bytesReturned);
+  }
+
+  // The chip tells nothing of when a byte came: it came by the time a fetch found it.
+  FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::uint32_t* bytesReturned) override {
     const std::int64_t deadline = tickCount() + readTimeoutMs_;
     std::size_t taken = 0;
     while (true) {
@@ -105,7 +111,8 @@ class UsbFtdiDevice final : public FtdiDevice {
         return FT_IO_ERROR;
       }
       while (taken < buffer.size() && !received_.empty()) {
-        buffer[taken++] = received_.front();
+        if (taken < cameAt.size()) cameAt[taken] = received_.front().seenAt;
+        buffer[taken++] = received_.front().value;
         received_.pop_front();
       }
       if (taken == buffer.size() || tickCount() >= deadline) break;
@@ -208,7 +215,8 @@ class UsbFtdiDevice final : public FtdiDevice {
       const int got = ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
       if (got < 0) return false;
       if (got == 0) return true;
-      received_.insert(received_.end(), chunk.begin(), chunk.begin() + got);
+      const std::int64_t now = tickCount();
+      for (int i = 0; i < got; ++i) received_.push_back({chunk[static_cast<std::size_t>(i)], now});
       if (static_cast<std::size_t>(got) < chunk.size()) return true;
     }
   }
@@ -216,7 +224,11 @@ class UsbFtdiDevice final : public FtdiDevice {
   Context context_;
   std::string busAddress_;
   bool open_ = true;
-  std::deque<std::uint8_t> received_;
+  struct Received {
+    std::uint8_t value;
+    std::int64_t seenAt;
+  };
+  std::deque<Received> received_;
   std::uint32_t readTimeoutMs_ = 0;
 };
 

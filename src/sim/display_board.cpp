@@ -279,4 +279,9 @@ bool SimDisplayBoard::pressKey(int key) {
   return true;
 }
 
+void SimDisplayBoard::answerQuery(const std::string& frame) {
+  advance();
+  handleFrame(frame);
+}
+
 }  // namespace farnolia

@@ -86,6 +86,9 @@ class SimDisplayBoard : public SimBoard {
   // Presses key 1..8 (1-4 left, 5-8 right, top to bottom): the board sends the key's bit and
   // a 0 byte. Other numbers are ignored (false).
   bool pressKey(int key);
+  // Answers a query (its frame's text, "VR" say) as though the frame had just come: a record no
+  // one waits for, as a late answer is.
+  void answerQuery(const std::string& frame);
 
  protected:
   void handleFrame(const std::string& frame) override;

@@ -315,13 +315,14 @@ void SimBoard::receiveOutsideFrame(std::string_view bytes) {
 }
 
 FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
-                             std::uint32_t timeoutMs) {
+                             std::uint32_t timeoutMs, std::span<std::int64_t> cameAt) {
   advance();
   const std::int64_t deadline = tickCount() + timeoutMs;
   std::size_t taken = 0;
   auto takeReadable = [&] {
     const std::int64_t now = tickCount();
     while (taken < buffer.size() && !sent_.empty() && sent_.front().readyAt <= now) {
+      if (taken < cameAt.size()) cameAt[taken] = sent_.front().readyAt;
       buffer[taken++] = sent_.front().value;
       sent_.pop_front();
     }
@@ -391,6 +392,7 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
   }
   std::size_t dropped = 0;
   std::int64_t lastReadable = readyAt;
+  lastSent_ = {};
   for (std::size_t i = 0; i < answer.size(); ++i) {
     if (faults_.dropSentBytes > 0) {
       --faults_.dropSentBytes;
@@ -401,6 +403,8 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
         i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults_.splitDelayMs);
     sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
     lastReadable = due;
+    if (lastSent_.first < 0) lastSent_.first = due;
+    lastSent_.last = due;
   }
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
   if (!whole || dropped > 0) return std::nullopt;

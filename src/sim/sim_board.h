@@ -131,6 +131,13 @@ class SimBoard {
   bool cts();
   // Bytes sent by the board and readable now.
   std::size_t bytesWaiting();
+  // When the bytes of the last answer sent became (or become) readable to the host: its first
+  // and its last byte that crossed the cable, -1 while none has.
+  struct SentTimes {
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+  };
+  const SentTimes& lastSent() const { return lastSent_; }
 
   // Catches the board up with the clock (moves in progress, delayed bytes).
   void advance();
@@ -152,8 +159,9 @@ class SimBoard {
   FT_STATUS linkSetDtr(bool on);
   FT_STATUS linkSetRts(bool on);
   FT_STATUS linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written);
+  // cameAt, when given (as long as buffer), gets when each byte read became readable.
   FT_STATUS linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
-                     std::uint32_t timeoutMs);
+                     std::uint32_t timeoutMs, std::span<std::int64_t> cameAt = {});
   FT_STATUS linkModemStatus(std::uint32_t* status);
   FT_STATUS linkQueueStatus(std::uint32_t* rxBytes);
   // Bytes written by the host that have not yet crossed the wire (FT_GetStatus's tx count).
@@ -238,6 +246,7 @@ class SimBoard {
   std::deque<ArrivingFrame> arriving_;
   std::optional<std::int64_t> actingAt_;  // while a frame that arrived earlier is acted on
   std::uint64_t answersSent_ = 0;         // draws of the latency timer so far
+  SentTimes lastSent_;
   SimBootloader bootloader_;
   SimFirmware firmware_;
   std::uint16_t flowControl_ = FT_FLOW_NONE;

@@ -27,6 +27,11 @@ class SimFtdiDevice final : public FtdiDevice {
     if (!connected()) return FT_IO_ERROR;
     return board_->linkRead(buffer, bytesReturned, readTimeoutMs_);
   }
+  FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::uint32_t* bytesReturned) override {
+    if (!connected()) return FT_IO_ERROR;
+    return board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
+  }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (!connected()) return FT_IO_ERROR;
     return board_->linkWrite(bytes, bytesWritten);

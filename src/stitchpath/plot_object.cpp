@@ -1,7 +1,6 @@
 #include "stitchpath/plot_object.h"
 
 #include <cctype>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,23 +25,6 @@ std::string lowerCase(std::string_view text) {
 bool fitsThousandths(double inches) {
   std::int32_t stored = 0;
   return roundInto(inches * 1000.0, stored);
-}
-
-// A row shorter than half a thousandth is a point of the drawing (a vertex given twice, a
-// hair of a line), whether or not its two ends happen to round to one thousandth: it is held
-// as its start's point, and sews nothing. Were it held as the two thousandths its ends round
-// to, it would sew a stitch of a thousandth at a kept corner.
-bool isAPointOfTheDrawing(const FlatLine& line) {
-  constexpr double kHalfAThousandth = 0.0005;
-  const double dx = line.x2 - line.x1;
-  const double dy = line.y2 - line.y1;
-  // All but the tiniest rows fail the first test, which needs no square root.
-  return std::fabs(dx) < kHalfAThousandth && std::fabs(dy) < kHalfAThousandth &&
-         dx * dx + dy * dy < kHalfAThousandth * kHalfAThousandth;
-}
-
-bool startsWhereItEnds(const FlatLine& before, const FlatLine& line) {
-  return before.x2 == line.x1 && before.y2 == line.y1;
 }
 
 }  // namespace
@@ -102,18 +84,13 @@ StitchResult plotObject::loadArray(const FlatLineTable& table, std::int32_t n, d
     }
   }
   a_.count = 0;
-  bool heldAsAPoint = false;  // the row before: a point of the drawing, held at its start
+  DrawingRowPoints points;
   for (std::int32_t row = 1; row <= n; ++row) {
     const FlatLine& line = table(row);
-    // A row joined to such a point starts at it, so that the path stays joined; it is never
-    // made a point itself, so that a run of hairs cannot walk the path off the drawing.
-    const bool joinedToAPoint = heldAsAPoint && startsWhereItEnds(table(row - 1), line);
-    const double x1 = joinedToAPoint ? a_.entry(row - 1).x2() : line.x1;
-    const double y1 = joinedToAPoint ? a_.entry(row - 1).y2() : line.y1;
-    heldAsAPoint = !joinedToAPoint && isAPointOfTheDrawing(line);
+    double x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
+    points.hold(x1, y1, x2, y2);
     ++a_.count;
-    a_.entry(row).setSegment(x1, y1, heldAsAPoint ? x1 : line.x2, heldAsAPoint ? y1 : line.y2,
-                             line.colour);
+    a_.entry(row).setSegment(x1, y1, x2, y2, line.colour);
   }
   buildStitchSections(a_, a_.count);
   return stitchSuccess();

@@ -4,6 +4,34 @@
 
 namespace farnolia {
 
+namespace {
+
+bool isAPointOfTheDrawing(double dx, double dy) {
+  constexpr double kHalfAThousandth = 0.0005;
+  // All but the tiniest rows fail the first test, which needs no square root.
+  return std::fabs(dx) < kHalfAThousandth && std::fabs(dy) < kHalfAThousandth &&
+         dx * dx + dy * dy < kHalfAThousandth * kHalfAThousandth;
+}
+
+}  // namespace
+
+void DrawingRowPoints::hold(double& x1, double& y1, double& x2, double& y2) {
+  const double ownEndX = x2;
+  const double ownEndY = y2;
+  const bool joinedToAPoint = heldAsAPoint_ && x1 == endX_ && y1 == endY_;
+  if (joinedToAPoint) {
+    x1 = pointX_;
+    y1 = pointY_;
+  }
+  heldAsAPoint_ = !joinedToAPoint && isAPointOfTheDrawing(x2 - x1, y2 - y1);
+  if (heldAsAPoint_) {
+    x2 = pointX_ = x1;
+    y2 = pointY_ = y1;
+  }
+  endX_ = ownEndX;
+  endY_ = ownEndY;
+}
+
 float getLineDirection(double x1, double y1, double x2, double y2) {
   const float dx = static_cast<float>(x2 - x1);
   const float dy = static_cast<float>(y2 - y1);

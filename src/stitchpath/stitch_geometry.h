@@ -29,6 +29,24 @@ inline bool anotherStitchFits(double rest, double stitchLength) {
   return rest > stitchLength * (1 + kStitchRestRounding);
 }
 
+// A row shorter than half a thousandth is a point of the drawing (a vertex given twice, a
+// hair of a line), whether or not its two ends happen to round to one thousandth: it is held
+// as its start's point, and sews nothing. Were it held as the two thousandths its ends round
+// to, it would sew a stitch of a thousandth at a kept corner. The row after it, where it
+// starts at that row's end, starts at that point too, so that the path stays joined; it is
+// never made a point itself, so that a run of hairs cannot walk the path off the drawing.
+// Rows are given one after another in the order they are sewn.
+class DrawingRowPoints {
+ public:
+  // The row from (x1, y1) to (x2, y2) as it is sewn, in place.
+  void hold(double& x1, double& y1, double& x2, double& y2);
+
+ private:
+  bool heldAsAPoint_ = false;  // the row before
+  double endX_ = 0, endY_ = 0;  // the row before's own end
+  double pointX_ = 0, pointY_ = 0;  // where it was held
+};
+
 // Where the cut points are kept: in steps of `unit` inches, `kept` giving a coordinate as the
 // store holds it. Two points the store holds alike are one point to whatever reads the stitches
 // back; points more than a step apart in x or in y never are, and need no rounding to tell.

@@ -328,6 +328,14 @@ TEST_F(LinkOnSim, DisplayInformationRecordsFillTheirTexts) {
   sendDisplayCommand("READ DISPLAY SERIAL NUMBER");
   waitDisplayReply();
   EXPECT_EQ(displaySerialText.substr(0, 8), "KD240203");
+
+  // A key pressed as the answer comes is no part of it: the record is read whole after it.
+  motorVersionText.clear();
+  expectDisplayRecord = -1;
+  machine->display().pressKey(2);
+  sendDisplayCommand("DISPLAY VERSION");
+  waitDisplayReply();
+  EXPECT_EQ(motorVersionText, "2.14   ");
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

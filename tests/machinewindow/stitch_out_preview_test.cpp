@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "common/rounding.h"
@@ -245,6 +246,27 @@ TEST_F(StitchOutPreview, RowsOfLength0FromADrawingSewNothing) {
   loadRows({{8, 3, 8, 3, 0}});
   ASSERT_TRUE(recomputeStitchPreview(8, 140));
   EXPECT_EQ(SewParameters.TotalStitches, 0);
+}
+
+// A row of the drawing under half a thousandth is a point, as the stitch path holds it: where
+// its two ends round to two thousandths the preview shows no stitch of a thousandth for it, at
+// a kept corner, a cut one, a path's start or its end; the rest is drawn as without it.
+TEST_F(StitchOutPreview, ARowUnderHalfAThousandthShowsNothingWhereverItsEndsRound) {
+  const auto rowsOf = [](const std::vector<std::array<double, 4>>& rows) {
+    std::vector<FlatLine> drawn;
+    for (const auto& r : rows) drawn.push_back({r[0], r[1], r[2], r[3], 0});
+    return drawn;
+  };
+  for (const HairRowPath& path : hairRowPaths()) {
+    SCOPED_TRACE(path.name);
+    const auto keepAngle = static_cast<std::int32_t>(path.keepAngle);
+    loadRows(rowsOf(path.without));
+    ASSERT_TRUE(recomputeStitchPreview(8, keepAngle));
+    const std::vector<HeldStitch> without = previewStitches();
+    loadRows(rowsOf(path.with));
+    ASSERT_TRUE(recomputeStitchPreview(8, keepAngle));
+    expectTheSameStitchesWithoutRowsOfLength0(previewStitches(), without);
+  }
 }
 
 TEST_F(StitchOutPreview, NoPatternLeavesTheFileUntouched) {

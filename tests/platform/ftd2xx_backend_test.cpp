@@ -1,5 +1,6 @@
 #include "platform/ftd2xx.h"
 #include "platform/ftdi_backend.h"
+#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,13 @@ TEST_F(FtdiBackendTest, OutputsComeBackFromTheDevice) {
   EXPECT_EQ(modem, FT_MODEM_STATUS_CTS);
   EXPECT_EQ(FT_GetQueueStatus(board, &waiting), FT_OK);
   EXPECT_EQ(waiting, 17u);
+  // A device that keeps no times of its own: the bytes came by the read that took them.
+  std::array<std::int64_t, 4> cameAt{};
+  const std::int64_t before = tickCount();
+  EXPECT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_OK);
+  EXPECT_EQ(got, 1u);
+  EXPECT_GE(cameAt[0], before);
+  EXPECT_LE(cameAt[0], tickCount());
 }
 
 TEST_F(FtdiBackendTest, MissingOutputOrBufferIsRefusedBeforeTheDevice) {
@@ -232,6 +240,9 @@ TEST_F(FtdiBackendTest, MissingOutputOrBufferIsRefusedBeforeTheDevice) {
   EXPECT_EQ(FT_Write(board, nullptr, 4, &n), FT_INVALID_PARAMETER);
   EXPECT_EQ(FT_GetQueueStatus(board, nullptr), FT_INVALID_PARAMETER);
   EXPECT_EQ(FT_GetStatus(board, &n, nullptr, &n), FT_INVALID_PARAMETER);
+  std::array<std::uint8_t, 17> bytes{};
+  std::array<std::int64_t, 4> tooFewTimes{};
+  EXPECT_EQ(ftReadWithArrival(board, bytes, tooFewTimes, &n), FT_INVALID_PARAMETER);
   EXPECT_TRUE(log.empty());
 }
 

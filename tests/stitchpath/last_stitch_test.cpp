@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -154,41 +155,19 @@ TEST_F(LastStitch, CutPointsOnTheAreasEdgeOrWithinHalfAThousandthOfIt) {
 // thousandths: where its two ends round to two of them it sews no stitch of a thousandth, at a
 // kept corner, a cut one, a path's start or its end; the rest is stitched as without it.
 TEST_F(LastStitch, ARowUnderHalfAThousandthSewsNothingWhereverItsEndsRound) {
-  const struct {
-    const char* name;
-    GridPoint corner;  // where the row starts
-    GridPoint hair;    // the row, from the corner
-  } rows[] = {
-      {"along x", {2.0003, 1.5}, {0.0004, 0}},
-      {"along y", {2, 1.5003}, {0, 0.0004}},
-      {"slanted", {2.0003, 1.5003}, {0.0003, 0.0003}},
+  const auto lines = [](const std::vector<std::array<double, 4>>& rows) {
+    std::vector<Line> drawn;
+    for (const auto& r : rows) drawn.push_back({r[0], r[1], r[2], r[3]});
+    return drawn;
   };
-  for (const auto& row : rows) {
-    const GridPoint& c = row.corner;
-    const GridPoint end{c.x + row.hair.x, c.y + row.hair.y};
-    const Line down{c.x, 0, c.x, c.y};
-    const Line hair{c.x, c.y, end.x, end.y};
-    const Line slantFromEnd{end.x, end.y, 0.5, 3};
-    const Line slantFromCorner{c.x, c.y, 0.5, 3};
-    const struct {
-      const char* where;
-      double keepAngle;
-      std::vector<Line> with, without;
-    } paths[] = {
-        {"kept corner", 140, {down, hair, slantFromEnd}, {down, slantFromCorner}},
-        {"cut corner", 60, {down, hair, slantFromEnd}, {down, slantFromCorner}},
-        {"path's start", 140, {hair, slantFromEnd}, {slantFromCorner}},
-        {"path's end", 140, {down, hair}, {down}},
-    };
-    for (const auto& path : paths) {
-      SCOPED_TRACE(std::string(row.name) + " at a " + path.where);
-      thePlotObject.PreserveAngle = path.keepAngle;
-      stitch(path.without);
-      const std::vector<HeldStitch> without = heldStitches();
-      stitch(path.with);
-      expectTheSameStitchesWithoutRowsOfLength0(heldStitches(), without);
-      EXPECT_EQ(stitches().sections.totalSections(), 1);
-    }
+  for (const HairRowPath& path : hairRowPaths()) {
+    SCOPED_TRACE(path.name);
+    thePlotObject.PreserveAngle = path.keepAngle;
+    stitch(lines(path.without));
+    const std::vector<HeldStitch> without = heldStitches();
+    stitch(lines(path.with));
+    expectTheSameStitchesWithoutRowsOfLength0(heldStitches(), without);
+    EXPECT_EQ(stitches().sections.totalSections(), 1);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -148,6 +149,45 @@ inline void expectTheSameStitchesWithoutRowsOfLength0(const std::vector<HeldStit
     EXPECT_EQ(with[k].x2, without[k].x2);
     EXPECT_EQ(with[k].y2, without[k].y2);
   }
+}
+
+// Drawings with a row shorter than half a thousandth (a hair) whose two ends round to two
+// thousandths, along x, along y or slanted: at a kept corner (kept at 140 degrees), a cut one
+// (at 60), a path's start and its end; each with the same drawing without it, where the row
+// after the hair starts at the hair's start. Rows are x1, y1, x2, y2.
+struct HairRowPath {
+  std::string name;
+  double keepAngle = 0;
+  std::vector<std::array<double, 4>> with, without;
+};
+
+inline std::vector<HairRowPath> hairRowPaths() {
+  const struct {
+    const char* name;
+    GridPoint corner;  // where the hair starts
+    GridPoint hair;    // the hair, from the corner
+  } hairs[] = {
+      {"along x", {2.0003, 1.5}, {0.0004, 0}},
+      {"along y", {2, 1.5003}, {0, 0.0004}},
+      {"slanted", {2.0003, 1.5003}, {0.0003, 0.0003}},
+  };
+  std::vector<HairRowPath> paths;
+  for (const auto& hair : hairs) {
+    const GridPoint& c = hair.corner;
+    const GridPoint end{c.x + hair.hair.x, c.y + hair.hair.y};
+    const std::array<double, 4> down{c.x, 0, c.x, c.y};
+    const std::array<double, 4> row{c.x, c.y, end.x, end.y};
+    const std::array<double, 4> slantFromEnd{end.x, end.y, 0.5, 3};
+    const std::array<double, 4> slantFromCorner{c.x, c.y, 0.5, 3};
+    const std::string name(hair.name);
+    const std::vector<std::array<double, 4>> atACorner{down, row, slantFromEnd};
+    const std::vector<std::array<double, 4>> withoutIt{down, slantFromCorner};
+    paths.push_back({name + " at a kept corner", 140, atACorner, withoutIt});
+    paths.push_back({name + " at a cut corner", 60, atACorner, withoutIt});
+    paths.push_back({name + " at a path's start", 140, {row, slantFromEnd}, {slantFromCorner}});
+    paths.push_back({name + " at a path's end", 140, {down, row}, {down}});
+  }
+  return paths;
 }
 
 // A level line from 0 of `thousandths` gets as many stitches as it holds stitch lengths, a rest

@@ -1,0 +1,413 @@
+// The display board's keys read over a faulty cable, on the fake clock with the link's timing:
+// a key is two bytes that came within a message's time of each other (40 ms, counted from when
+// they came), no byte of a record is ever a key, and a clean key after a quiet is read once, by
+// the first read after it came, whatever the cable left before it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontpanel/front_panel_link.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sim/sim_boards.h"
+#include "support/sim_machine_fixture.h"
+
+namespace farnolia {
+namespace {
+
+// Two bytes of a key message come within this of each other; a byte alone longer is stale.
+constexpr std::int64_t kMessageTimeMs = 40;
+constexpr std::uint8_t kBlankKeyByte = 0x20;  // a record's blank, where a key byte stands: key 6
+
+enum class Fault {
+  none,
+  firstLost,
+  secondLost,
+  firstDamaged,
+  secondDamaged,
+  firstDoubled,
+  secondDoubled,
+  split,          // the bytes from `at` on come `delayMs` later
+  cut,            // only the first `at` bytes come
+  letterDamaged,  // a record's type letter
+};
+
+// One thing the display board sends, `gapMs` after the one before: a key (1..8) or the answer
+// to a query ("VR" ...), and the fault the cable lays on it.
+struct Sending {
+  std::int64_t gapMs = 0;
+  int key = 0;
+  const char* query = nullptr;
+  Fault fault = Fault::none;
+  int at = 1;
+  std::int64_t delayMs = 0;
+};
+
+Sending key(std::int64_t gapMs, int key, Fault fault = Fault::none, std::int64_t delayMs = 0) {
+  return {gapMs, key, nullptr, fault, 1, delayMs};
+}
+
+Sending record(std::int64_t gapMs, const char* query, Fault fault = Fault::none, int at = 1,
+               std::int64_t delayMs = 0) {
+  return {gapMs, 0, query, fault, at, delayMs};
+}
+
+// What a faulty cable leaves, then after `quietMs` from its last byte one clean key.
+struct Stream {
+  std::vector<Sending> noise;
+  std::int64_t quietMs = 50;
+  int cleanKey = 3;
+};
+
+void strike(SimFaults& faults, const Sending& sending) {
+  switch (sending.fault) {
+    case Fault::none:
+      break;
+    case Fault::firstLost:
+      faults.dropSentBytes = 1;
+      break;
+    case Fault::secondLost:
+      faults.partialAnswerBytes = 1;
+      break;
+    case Fault::firstDamaged:
+    case Fault::letterDamaged:
+      faults.corruptSentByte = 0;
+      break;
+    case Fault::secondDamaged:
+      faults.corruptSentByte = 1;
+      break;
+    case Fault::firstDoubled:
+      faults.doubleSentByte = 0;
+      break;
+    case Fault::secondDoubled:
+      faults.doubleSentByte = 1;
+      break;
+    case Fault::split:
+      faults.splitAnswerAt = sending.at;
+      faults.splitDelayMs = sending.delayMs;
+      break;
+    case Fault::cut:
+      faults.partialAnswerBytes = sending.at;
+      break;
+  }
+}
+
+std::uint8_t keyByte(int key) { return static_cast<std::uint8_t>(1u << (key - 1)); }
+
+struct Report {
+  std::int64_t at;
+  int keyByte;
+};
+
+struct Outcome {
+  std::vector<Report> reports;              // the keys acted on, in order
+  std::vector<SimBoard::SentTimes> noise;   // when each sending's bytes came
+  SimBoard::SentTimes clean;
+  std::int64_t pollStartedAt = 0;
+};
+
+// Whether a record's rest, come later than a message's time after the rest of it, is at most
+// two bytes and begins with a blank: alone, or with the byte after it, it is a key 6 message
+// in every respect.
+bool lateRestReadsAsKey6(const Sending& sending, const SimBoard::SentTimes& came) {
+  const bool lastTwoBytes =
+      sending.at == 15 || (sending.at == 16 && std::string(sending.query) == "ATI3");
+  return sending.key == 0 && sending.fault == Fault::split && lastTwoBytes &&
+         came.last - came.first > kMessageTimeMs;
+}
+
+// The keys a read may make of the noise, by key byte: a key whose own bytes came whole, or
+// whose key byte had a partner within a message's time; never one whose key byte was lost or
+// damaged. A record gives none, except where no reader can tell (lateRestReadsAsKey6).
+std::map<int, int> keysTheNoiseMayMake(const Stream& stream, const Outcome& outcome) {
+  std::map<int, int> may;
+  const auto nextByteAfter = [&](std::size_t i) {
+    for (std::size_t j = i + 1; j < outcome.noise.size(); ++j) {
+      if (outcome.noise[j].first >= 0) return outcome.noise[j].first;
+    }
+    return outcome.clean.first;
+  };
+  for (std::size_t i = 0; i < stream.noise.size(); ++i) {
+    const Sending& sending = stream.noise[i];
+    const SimBoard::SentTimes& came = outcome.noise[i];
+    if (sending.key == 0) {
+      if (lateRestReadsAsKey6(sending, came)) ++may[kBlankKeyByte];
+      continue;
+    }
+    bool partnered = true;
+    switch (sending.fault) {
+      case Fault::firstLost:
+      case Fault::firstDamaged:
+        partnered = false;
+        break;
+      case Fault::secondLost:
+        partnered = nextByteAfter(i) - came.first <= kMessageTimeMs;
+        break;
+      case Fault::split:
+        partnered = came.last - came.first <= kMessageTimeMs;
+        break;
+      default:
+        break;
+    }
+    if (partnered) ++may[keyByte(sending.key)];
+  }
+  return may;
+}
+
+// What was wrong with the keys read: empty when nothing.
+std::string judge(const Stream& stream, const Outcome& outcome) {
+  const int clean = keyByte(stream.cleanKey);
+  const std::int64_t since = outcome.clean.first - outcome.pollStartedAt;
+  const std::int64_t firstReadAfter =
+      outcome.pollStartedAt + kKeyPollMs * ((since + kKeyPollMs - 1) / kKeyPollMs);
+  std::map<int, int> others;
+  int cleanReads = 0;
+  std::int64_t cleanReadAt = -1;
+  for (const Report& report : outcome.reports) {
+    if (report.keyByte == clean && report.at >= outcome.clean.first) {
+      ++cleanReads;
+      if (cleanReadAt < 0) cleanReadAt = report.at;
+    } else {
+      ++others[report.keyByte];
+    }
+  }
+  const std::map<int, int> may = keysTheNoiseMayMake(stream, outcome);
+  for (const auto& [byte, count] : others) {
+    const auto allowed = may.find(byte);
+    if (allowed == may.end() || count > allowed->second) return "a key nobody pressed";
+  }
+  if (cleanReads == 0) return "the clean key not read";
+  if (cleanReads > 1) return "the clean key read twice";
+  if (cleanReadAt != firstReadAfter) return "the clean key read late";
+  return {};
+}
+
+std::string describe(const Stream& stream, const Outcome& outcome) {
+  static const char* const kFaults[] = {"",      "first lost",    "second lost",
+                                        "first damaged", "second damaged", "first doubled",
+                                        "second doubled", "split",   "cut",
+                                        "letter damaged"};
+  std::string text;
+  for (std::size_t i = 0; i < stream.noise.size(); ++i) {
+    const Sending& s = stream.noise[i];
+    text += "+" + std::to_string(s.gapMs) + " ";
+    text += s.key != 0 ? "key " + std::to_string(s.key) : std::string(s.query);
+    if (s.fault != Fault::none) text += std::string(" ") + kFaults[static_cast<int>(s.fault)];
+    if (s.fault == Fault::split || s.fault == Fault::cut) text += " @" + std::to_string(s.at);
+    if (s.fault == Fault::split) text += " " + std::to_string(s.delayMs) + " ms";
+    if (i < outcome.noise.size()) {
+      text += " (came " + std::to_string(outcome.noise[i].first - outcome.pollStartedAt) + ".." +
+              std::to_string(outcome.noise[i].last - outcome.pollStartedAt) + ")";
+    }
+    text += "; ";
+  }
+  text += "quiet " + std::to_string(stream.quietMs) + ", key " + std::to_string(stream.cleanKey) +
+          " came " + std::to_string(outcome.clean.first - outcome.pollStartedAt) + "; read:";
+  for (const Report& report : outcome.reports) {
+    text += " " + std::to_string(report.keyByte) + "@" +
+            std::to_string(report.at - outcome.pollStartedAt);
+  }
+  return text;
+}
+
+class KeyFraming : public SimMachineFixture {
+ protected:
+  void TearDown() override {
+    setKeyPollEnabled(false);
+    closeDevices();
+    setFtdiBackend(nullptr);
+    setFrontPanelHandlers({});
+    resetWireProtocol();
+    SimMachineFixture::TearDown();
+  }
+
+  // The stream sent on a freshly opened link, read by the key poll.
+  Outcome run(const Stream& stream, const SimLinkTiming& timing) {
+    setKeyPollEnabled(false);
+    closeDevices();
+    resetWireProtocol();
+    connectSimMachine({});
+    SimDisplayBoard& display = machine->display();
+    display.setLogging(false);
+    display.setLinkTiming(timing);
+    Outcome outcome;
+    setFrontPanelHandlers(
+        {[&outcome] { outcome.reports.push_back({tickCount(), std::stoi(keystate)}); }, {}, {}});
+    outcome.pollStartedAt = tickCount();
+    setKeyPollEnabled(true);
+
+    std::int64_t lastByte = -1;
+    bool cleanSent = false;
+    std::size_t next = 0;
+    Timer timer;
+    Timer cleanTimer;
+    timer.setSingleShot(true);
+    const auto sendDue = [&] {
+      while (next < stream.noise.size()) {
+        const Sending& sending = stream.noise[next];
+        strike(display.faults(), sending);
+        if (sending.key != 0) {
+          display.pressKey(sending.key);
+        } else {
+          display.answerQuery(sending.query);
+        }
+        outcome.noise.push_back(display.lastSent());
+        lastByte = std::max(lastByte, display.lastSent().last);
+        ++next;
+        if (next < stream.noise.size() && stream.noise[next].gapMs > 0) {
+          timer.setInterval(stream.noise[next].gapMs);
+          timer.setEnabled(true);
+          return;
+        }
+      }
+      if (!cleanSent && next == stream.noise.size()) {
+        // The clean key, a quiet after the noise's last byte.
+        const std::int64_t due = std::max(lastByte, tickCount()) + stream.quietMs;
+        cleanTimer.setInterval(due - tickCount());
+        cleanTimer.setEnabled(true);
+      }
+    };
+    timer.onTick(sendDue);
+    cleanTimer.setSingleShot(true);
+    cleanTimer.onTick([&] {
+      display.pressKey(stream.cleanKey);
+      outcome.clean = display.lastSent();
+      cleanSent = true;
+    });
+    timer.setInterval(std::max<std::int64_t>(1, stream.noise.front().gapMs));
+    timer.setEnabled(true);
+    const std::int64_t giveUpAt = tickCount() + 60000;
+    while (tickCount() < giveUpAt &&
+           (!cleanSent || tickCount() < outcome.clean.first + 3 * kKeyPollMs)) {
+      advanceFakeClock(10);
+    }
+    setKeyPollEnabled(false);
+    return outcome;
+  }
+};
+
+Stream randomStream(std::mt19937_64& random) {
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  static const Fault kKeyFaults[] = {
+      Fault::none,          Fault::firstLost,    Fault::secondLost,    Fault::firstDamaged,
+      Fault::secondDamaged, Fault::firstDoubled, Fault::secondDoubled, Fault::split};
+  static const Fault kRecordFaults[] = {Fault::none, Fault::split, Fault::cut,
+                                        Fault::letterDamaged};
+  static const char* const kQueries[] = {"VR", "TD", "MDM", "MDD", "EER", "ATI3"};
+  Stream stream;
+  bool pressed[9] = {};
+  const int count = pick(1, 5);
+  for (int i = 0; i < count; ++i) {
+    // Half the time close behind the one before, within a message's time of it or nearly.
+    const std::int64_t gap = pick(0, 1) == 0 ? pick(0, 45) : pick(46, 300);
+    if (pick(0, 1) == 0) {
+      const int k = pick(1, 8);
+      pressed[k] = true;
+      const Fault fault = kKeyFaults[pick(0, 7)];
+      stream.noise.push_back(key(gap, k, fault, fault == Fault::split ? pick(1, 300) : 0));
+    } else {
+      const Fault fault = kRecordFaults[pick(0, 3)];
+      Sending sending = record(gap, kQueries[pick(0, 5)], fault, pick(1, 16));
+      if (fault == Fault::split) sending.delayMs = pick(1, 300);
+      // Its last bytes late may read as key 6 (lateRestReadsAsKey6): the clean key is another.
+      if (fault == Fault::split && sending.at >= 15) pressed[6] = true;
+      stream.noise.push_back(sending);
+    }
+  }
+  stream.quietMs = pick(50, 300);
+  std::vector<int> unpressed;
+  for (int k = 1; k <= 8; ++k) {
+    if (!pressed[k]) unpressed.push_back(k);
+  }
+  const int last = static_cast<int>(unpressed.size()) - 1;
+  stream.cleanKey = unpressed[static_cast<std::size_t>(pick(0, last))];
+  return stream;
+}
+
+// Random streams of what a faulty cable leaves: records whole, split with their rest late, cut
+// short or with their type letter damaged; keys with a byte lost, damaged or doubled, or split;
+// all at random gaps, some within a message's time of each other. After each, a quiet of 50 ms
+// or more and one clean key. No key is read that no one pressed (a struck key may or may not
+// be, as its bytes allow), and the clean key is read once, by the first poll after it came.
+TEST_F(KeyFraming, ACleanKeyAfterAnyNoiseIsReadOnceAtTheFirstPollAndNoRecordByteIsAKey) {
+  constexpr int kStreams = 3000;
+  std::mt19937_64 random(81);
+  std::map<std::string, int> faults;
+  int shown = 0;
+  for (int i = 0; i < kStreams; ++i) {
+    const Stream stream = randomStream(random);
+    const auto latencySeed = static_cast<std::uint64_t>(i) + 1;
+    const Outcome outcome = run(stream, SimLinkTiming::realistic(latencySeed));
+    const std::string fault = judge(stream, outcome);
+    if (fault.empty()) continue;
+    ++faults[fault];
+    if (shown++ < 12) {
+      ADD_FAILURE() << "stream " << i << ": " << fault << ": " << describe(stream, outcome);
+    }
+  }
+  std::string summary;
+  for (const auto& [fault, count] : faults) summary += fault + ": " + std::to_string(count) + "; ";
+  EXPECT_TRUE(faults.empty()) << summary << "of " << kStreams << " streams";
+}
+
+// The faults the random streams are made of, each on its own: what is read, and that the clean
+// key (3, key byte 4) acts once, at the first poll after it came. Gaps are as sent, and so as
+// they come.
+TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    std::vector<int> read;  // key bytes, the clean key's last
+  };
+  const Case cases[] = {
+      {"a record split, its rest 100 ms late", {{record(100, "VR", Fault::split, 9, 100)}}, {4}},
+      {"a record split, its last 3 bytes 100 ms late",
+       {{record(100, "EER", Fault::split, 14, 100)}}, {4}},
+      {"a record split within a message's time", {{record(100, "TD", Fault::split, 9, 20)}},
+       {4}},
+      {"a record cut short, the key 50 ms after", {{record(100, "TD", Fault::cut, 10)}, 50},
+       {4}},
+      {"a record cut short, the key 260 ms after", {{record(100, "TD", Fault::cut, 10)}, 260},
+       {4}},
+      {"sixteen bytes of a record, the key 50 ms after", {{record(200, "VR", Fault::cut, 16)}, 50},
+       {4}},
+      {"a record's type letter damaged", {{record(100, "EER", Fault::letterDamaged)}}, {4}},
+      {"a key, a record 5 ms after it", {{key(100, 1), record(5, "VR")}}, {1, 4}},
+      {"a record, a key 10 ms after it", {{record(100, "VR"), key(10, 1)}}, {1, 4}},
+      {"a record cut short, another 6 ms after it",
+       {{record(100, "MDM", Fault::cut, 4), record(6, "MDM")}}, {4}},
+      {"a key byte alone, a byte 43 ms later",
+       {{key(100, 1, Fault::secondLost), key(43, 2, Fault::firstDamaged)}}, {4}},
+      {"a key byte alone, a byte 290 ms later",
+       {{key(100, 1, Fault::secondLost), key(290, 2, Fault::firstDamaged)}}, {4}},
+      {"a key byte alone, a key 30 ms later",
+       {{key(100, 1, Fault::secondLost), key(30, 2)}}, {2, 4}},
+      {"records and strays left waiting, the key behind them",
+       {{record(20, "VR"), key(3, 1, Fault::firstDamaged), record(3, "TD", Fault::cut, 7),
+         record(60, "MDD"), key(60, 2, Fault::secondLost), record(60, "EER")},
+        60},
+       {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every answer as late as the adapter makes it: the bytes come as far apart as sent.
+    const Outcome outcome = run(c.stream, SimLinkTiming::worstCase());
+    EXPECT_EQ(judge(c.stream, outcome), "") << describe(c.stream, outcome);
+    std::vector<int> read;
+    for (const Report& report : outcome.reports) read.push_back(report.keyByte);
+    EXPECT_EQ(read, c.read) << describe(c.stream, outcome);
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
