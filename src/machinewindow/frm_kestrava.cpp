@@ -208,8 +208,8 @@ SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent) {
   down->setArrowType(Qt::DownArrow);
   placeTwips(up, 0, 0, 255, 180);
   placeTwips(down, 0, 180, 255, 180);
-  connect(up, &QToolButton::clicked, this, [this] { emit stepped(1); });
-  connect(down, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+  connect(up, &QToolButton::clicked, this, [this] { Q_EMIT stepped(1); });
+  connect(down, &QToolButton::clicked, this, [this] { Q_EMIT stepped(-1); });
 }
 
 frmKestrava::frmKestrava(QWidget* owner) : QDialog(owner) {

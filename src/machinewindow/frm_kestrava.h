@@ -43,7 +43,7 @@ class SpinArrows : public QWidget {
   explicit SpinArrows(QWidget* parent);
   QToolButton* up;
   QToolButton* down;
- signals:
+ Q_SIGNALS:
   void stepped(int step);
 };
 

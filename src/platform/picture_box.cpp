@@ -57,20 +57,20 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), picture_.toUserX(at.x()),
-                 picture_.toUserY(at.y()));
+  Q_EMIT mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()),
+                   picture_.toUserX(at.x()), picture_.toUserY(at.y()));
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), picture_.toUserX(at.x()),
-                 picture_.toUserY(at.y()));
+  Q_EMIT mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()),
+                   picture_.toUserX(at.x()), picture_.toUserY(at.y()));
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  emit mouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), picture_.toUserX(at.x()),
-               picture_.toUserY(at.y()));
+  Q_EMIT mouseUp(buttonCode(event->button()), shiftCode(event->modifiers()),
+                 picture_.toUserX(at.x()), picture_.toUserY(at.y()));
 }
 
 }  // namespace farnolia

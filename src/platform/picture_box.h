@@ -32,7 +32,7 @@ class PictureBox : public QWidget {
   bool AutoSize = false;
   bool loadFile(const std::filesystem::path& path);
 
- signals:
+ Q_SIGNALS:
   // button: the button pressed or released (move: the buttons held), as kLeftButton etc.;
   // shift: kShiftMask | kCtrlMask | kAltMask; x, y: the picture's user coordinates.
   void mouseDown(int button, int shift, double x, double y);

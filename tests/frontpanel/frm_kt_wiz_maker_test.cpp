@@ -56,7 +56,7 @@ void clickFile(frmKTWizMaker& window, const QString& name) {
   const QList<QListWidgetItem*> items = window.screenFiles->findItems(name, Qt::MatchExactly);
   ASSERT_EQ(items.size(), 1) << name.toStdString();
   window.screenFiles->setCurrentItem(items.front());
-  emit window.screenFiles->itemClicked(items.front());
+  Q_EMIT window.screenFiles->itemClicked(items.front());
 }
 
 TEST(ScreenMakerWindow, OpensInText1AndShowsEachModesLayout) {

@@ -99,7 +99,7 @@ TEST_F(HelpViewerTest, LinksStayAmongTheTopicsAndWebPagesGoToTheBrowser) {
     openedUrls().clear();
     frmHelpViewer viewer;
     ASSERT_TRUE(viewer.showTopic(topics / "Basics.html"));
-    emit viewer.txtTopic->anchorClicked(QUrl(QString::fromUtf8(row.link)));
+    Q_EMIT viewer.txtTopic->anchorClicked(QUrl(QString::fromUtf8(row.link)));
     EXPECT_EQ(viewer.currentTopic(), topics / row.topicAfter);
     const std::vector<std::string> expected =
         *row.browserGets ? std::vector<std::string>{row.browserGets} : std::vector<std::string>{};
@@ -111,7 +111,7 @@ TEST_F(HelpViewerTest, BackAndForwardRetraceTheTopicsShown) {
   frmHelpViewer viewer;
   ASSERT_TRUE(viewer.showTopic(topics / "Basics.html"));
   EXPECT_FALSE(viewer.btnBack->isEnabled());
-  emit viewer.txtTopic->anchorClicked(QUrl("Borders%20and%20Edges.html"));
+  Q_EMIT viewer.txtTopic->anchorClicked(QUrl("Borders%20and%20Edges.html"));
   ASSERT_TRUE(viewer.btnBack->isEnabled());
   viewer.btnBack->click();
   EXPECT_EQ(viewer.currentTopic(), topics / "Basics.html");
@@ -139,7 +139,7 @@ TEST_F(HelpViewerTest, TheViewerStaysUsableWhileAWindowIsModal) {
     QApplication::processEvents();
     frmHelpViewer* viewer = helpViewerWindow();
     ASSERT_NE(viewer, nullptr);
-    emit viewer->txtTopic->anchorClicked(QUrl("Borders%20and%20Edges.html"));
+    Q_EMIT viewer->txtTopic->anchorClicked(QUrl("Borders%20and%20Edges.html"));
     const QPoint back = viewer->btnBack->mapTo(viewer, viewer->btnBack->rect().center());
     QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, back);
     QApplication::processEvents();
@@ -155,7 +155,7 @@ TEST_F(HelpViewerTest, AWebPageNoBrowserCanOpenIsReported) {
                           "Internet Access Error");
   frmHelpViewer viewer;
   ASSERT_TRUE(viewer.showTopic(topics / "Basics.html"));
-  emit viewer.txtTopic->anchorClicked(QUrl("https://example.org/quilting"));
+  Q_EMIT viewer.txtTopic->anchorClicked(QUrl("https://example.org/quilting"));
   EXPECT_EQ(viewer.currentTopic(), topics / "Basics.html");
   setUrlOpener([](const std::string& url) {
     openedUrls().push_back(url);
