@@ -1,5 +1,6 @@
 #include "sewing/board_watch.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "machinelink/head_commands.h"
@@ -132,7 +133,6 @@ HeadSays askTheHead() {
   return headState.Runstate == 1 ? HeadSays::runs : HeadSays::off;
 }
 
-
 // The 8-series head asked until it says it is off, SEW OFF going again while it says it runs.
 void confirmTheHeadOff() {
   for (int again = 0; again < kSewOffsAgain; ++again) {
@@ -144,9 +144,19 @@ void confirmTheHeadOff() {
   }
 }
 
+// The SEW OFFs so far held against the head: the 8-series head asked when one is unconfirmed;
+// any other head has SEW OFF once more, unless two went since it last ran.
+void holdTheHeadOff() {
+  if (!headTellsWhetherItRuns()) {
+    if (!sewOffSentTwice()) sewOffAgain();
+  } else if (std::exchange(sewOffUnconfirmed, false)) {
+    confirmTheHeadOff();
+  }
+}
+
 }  // namespace
 
-bool stopTheCarriage() {
+bool stopTheCarriage(const std::function<void()>& onceOut) {
   lastReading.reset();
   stopsAgain = 0;
   stopsHeadOffAt = -1;
@@ -155,6 +165,7 @@ bool stopTheCarriage() {
   if (!motorConnected()) {
     const bool accepted = sendStopUntilAccepted();
     if (headRuns) writeTheStopsSewOff();
+    if (onceOut) onceOut();
     return accepted;
   }
   if (motorRepliesLate()) {
@@ -166,6 +177,7 @@ bool stopTheCarriage() {
     writeStop();
     stopSentAt = firstTaken;
     if (headRuns) writeTheStopsSewOff();
+    if (onceOut) onceOut();
     return true;
   }
   readMotorAnswers();
@@ -176,6 +188,7 @@ bool stopTheCarriage() {
   const bool readBefore = lastMotorPosition(before.x, before.y);
   writeStop();
   if (headRuns) writeTheStopsSewOff();
+  if (onceOut) onceOut();
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
   for (int k = 0; k < kStandReadings; ++k) {
@@ -206,6 +219,8 @@ bool stopTheCarriage() {
     // Found moved, the STOP went again: the refusals that count are those read after it.
     if (stoodBefore) refused = false;
   }
+  // The head that went off with the STOP, held against what it answers before the stop goes on.
+  if (headRuns) holdTheHeadOff();
   return true;
 }
 
@@ -226,16 +241,12 @@ void switchTheHeadOff(const std::function<void()>& meanwhile) {
     sewOffUnconfirmed = true;
   }
   if (meanwhile) meanwhile();
-  if (!headTellsWhetherItRuns()) {
-    // Nothing shows whether SEW OFF reached the head: it goes once more, also to a head the
-    // program believes off (a SEW OFF lost before would have left it running), unless two
-    // went since the head last ran.
-    if (!sewOffSentTwice()) sewOffAgain();
-  } else if (std::exchange(sewOffUnconfirmed, false)) {
-    confirmTheHeadOff();
-  }
+  // Nothing shows whether SEW OFF reached a head that answers nothing: it goes once more, also
+  // to a head the program believes off (a SEW OFF lost before would have left it running).
+  holdTheHeadOff();
   // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed.
-  const std::int64_t headStopsIn = headStopPauseMs() - (tickCount() - lastSewOffAt);
+  const std::int64_t headStopsIn =
+      std::min(headStopPauseMs(), headStopPauseMs() - (tickCount() - lastSewOffAt));
   if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
 }
 

@@ -31,9 +31,11 @@ struct TimedReading {
 // (and SEW OFF with it after a refusal: the board does not say which frame it refused). The
 // readings take the place of a wait for either frame's refusal: the board answers in order. A
 // reading that does not come promptly leaves the rest to waitForCarriageToStand; while the
-// board's replies come late, STOP and SEW OFF go twice instead, back to back. False when the
-// board still refused the STOP.
-bool stopTheCarriage();
+// board's replies come late, STOP and SEW OFF go twice instead, back to back. `onceOut` runs as
+// soon as STOP (and SEW OFF) are out, before the readings (the panel says the machine stops).
+// Once the carriage stands, a SEW OFF of the stop is held against the head as switchTheHeadOff
+// does. False when the board still refused the STOP.
+bool stopTheCarriage(const std::function<void()>& onceOut = {});
 // When the STOP that stood the carriage last went out (as the board took it; -1 before any).
 std::int64_t carriageStopSentAt();
 // A reading of a carriage that must stand (a STOP went out, no move since): true when it reads

@@ -100,15 +100,15 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
-// The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
-// the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
-// Until they do, the footer says that the machine stops; a stop for the window's close says
-// that the display goes off, and the keys never come.
+}  // namespace
+
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
+
+namespace {
 
 
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
@@ -192,8 +192,9 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
+  // The STOP's own readings may have shown it already (haltCarriage).
   switchTheHeadOff([screenShown] {
-    if (!screenShown) showStoppedScreenAtOnce();
+    if (!screenShown && currentScreen != kStoppedScreen) showStoppedScreenAtOnce();
   });
 }
 
