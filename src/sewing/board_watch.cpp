@@ -45,9 +45,10 @@ struct SewOffsSent {
 };
 SewOffsSent sewOffsSent;
 
-// A SEW OFF went out.
-void noteSewOff() {
-  lastSewOffAt = tickCount();
+// A SEW OFF went out; `headStopsFromHere`: the head's time to stop counts from it (not for one
+// sent once more to a head that answers nothing, which began to stop at the one before).
+void noteSewOff(bool headStopsFromHere = true) {
+  if (headStopsFromHere) lastSewOffAt = tickCount();
   if (sewOffsSent.sinceStart != headStarts()) sewOffsSent = {headStarts(), 0};
   ++sewOffsSent.count;
 }
@@ -82,19 +83,20 @@ void writeTheStopsSewOff() {
 }
 
 // SEW OFF again, waiting for its refusal.
-void sewOffAgain() {
+void sewOffAgain(bool headStopsFromHere = true) {
   sendUntilAccepted("SEW OFF");
-  noteSewOff();
+  noteSewOff(headStopsFromHere);
 }
 
 // The carriage's motor position, asked in a frame of its own (the moves waiting to be written
-// stay) and waited for without reading the keys: the stop they would ask for is under way.
+// stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
+// answered as one pressed while the stop goes on).
 std::optional<TimedReading> readTheCarriage() {
   const std::uint32_t before = motorReplyCount('M');
   const auto answered = [before] { return motorReplyCount('M') != before; };
   askMotorBoard("REPORT MOTOR POSITION");
   const std::int64_t askedAt = lastMotorFrameWrittenAt();
-  waitMotorReply(kStandReadingWithinMs, answered);
+  waitMachineReply('M', kStandReadingWithinMs, answered);
   TimedReading reading;
   reading.at = askedAt;
   if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
@@ -148,7 +150,7 @@ void confirmTheHeadOff() {
 // any other head has SEW OFF once more, unless two went since it last ran.
 void holdTheHeadOff() {
   if (!headTellsWhetherItRuns()) {
-    if (!sewOffSentTwice()) sewOffAgain();
+    if (!sewOffSentTwice()) sewOffAgain(false);
   } else if (std::exchange(sewOffUnconfirmed, false)) {
     confirmTheHeadOff();
   }

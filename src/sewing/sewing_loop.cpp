@@ -100,12 +100,21 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
+// Whether the last STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut).
+bool stoppedScreenShownByTheStop = false;
+
 }  // namespace
 
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
+}
+
+void showStoppedScreenAsTheStopGoesOut() {
+  stoppedScreenShownByTheStop =
+      currentScreen == kSewingScreen && machineBusy() && machineStopAsked();
+  if (stoppedScreenShownByTheStop) showStoppedScreenAtOnce();
 }
 
 namespace {
@@ -192,9 +201,10 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  // The STOP's own readings may have shown it already (haltCarriage).
-  switchTheHeadOff([screenShown] {
-    if (!screenShown && currentScreen != kStoppedScreen) showStoppedScreenAtOnce();
+  // The STOP may have shown it already, before its readings (haltCarriage).
+  const bool shownByTheStop = std::exchange(stoppedScreenShownByTheStop, false);
+  switchTheHeadOff([screenShown, shownByTheStop] {
+    if (!screenShown && !shownByTheStop) showStoppedScreenAtOnce();
   });
 }
 

@@ -143,23 +143,14 @@ class StandingWatch {
 
 }  // namespace
 
-namespace {
-
-// A stop asked of the run: as soon as its STOP is out, before the readings that hold the
-// carriage to it, the stopped screen comes over the sewing screen (its keys once the stop is
-// done).
-void sayTheRunStopsAtOnce() {
-  if (currentScreen == kSewingScreen && machineStopAsked()) showStoppedScreenAtOnce();
-}
-
-}  // namespace
-
 void haltCarriage() {
   commandBuffer.clear();
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (stopTheCarriage(sayTheRunStopsAtOnce)) haltedAfterFrame = motorFramesWritten();
+  if (stopTheCarriage(showStoppedScreenAsTheStopGoesOut)) {
+    haltedAfterFrame = motorFramesWritten();
+  }
 }
 
 std::int64_t carriageHaltedAt() { return carriageStopSentAt(); }

@@ -129,8 +129,8 @@ void sayTheMachineStops();
 // before any).
 std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the
-// carriage where it was: it has carried out the moves the board had. False when it did not
-// stand still in that time.
+// carriage where it was, after a STOP: a reading that finds it moved has the STOP sent again
+// (carriageReadStanding). False when it did not stand still in that time.
 bool waitForCarriageToStand();
 
 // How near the encoders must read to a jog's target, on each axis, for the carriage to count
