@@ -186,10 +186,18 @@ void noteHeadStartBegins() { headRunCommandSentAt() = -1; }
 
 std::int64_t headRunCommandFirstSentAt() { return headRunCommandSentAt(); }
 
+std::uint64_t& headStartCount() {
+  static std::uint64_t starts = 0;
+  return starts;
+}
+
+std::uint64_t headStarts() { return headStartCount(); }
+
 bool sewOn(const std::function<bool()>& stopAsked) {
   sewOffSentAt() = -1;
   bool accepted = true;
   if (sewState == 0) {
+    ++headStartCount();
     // Every command that starts the head is sent again while the board refuses it: a head left
     // off would have the carriage trace the pattern without a stitch. A refusal that comes late
     // (delayed on the cable) is read while a later command of the start waits for its own, and
@@ -226,19 +234,30 @@ bool sendUntilAccepted(const std::string& name) {
 
 void sewOff() { sewOff({}); }
 
+void writeSewOff(bool awaitRefusal) {
+  // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
+  // the head would go on sewing wherever the carriage is moved next. A refusal that comes
+  // late (delayed on the cable) is answered by another SEW OFF when it is read; while the
+  // board's replies come late, the head would run that long over the standing carriage, and
+  // SEW OFF goes a second time at once.
+  const auto send = [awaitRefusal] {
+    if (awaitRefusal) {
+      sendUntilAccepted("SEW OFF");
+    } else {
+      sendMotorCommand("SEW OFF");
+      sendMotorCommand("SEND");
+    }
+  };
+  send();
+  if (motorRepliesLate()) send();
+  sewOffSentAt() = tickCount();
+  lateSewOffRetries() = 0;
+  sewState = 0;
+}
+
 void sewOff(const std::function<void()>& meanwhile) {
   const bool running = sewState == 1;
-  if (running) {
-    // The head must stop: a frame the board refused (damaged on the cable) is sent again, or
-    // the head would go on sewing wherever the carriage is moved next. A refusal that comes
-    // late (delayed on the cable) is answered by another SEW OFF when it is read; while the
-    // board's replies come late, the head would run that long over the standing carriage, and
-    // SEW OFF goes a second time at once.
-    sendUntilAccepted("SEW OFF");
-    if (motorRepliesLate()) sendUntilAccepted("SEW OFF");
-    sewOffSentAt() = tickCount();
-    lateSewOffRetries() = 0;
-  }
+  if (running) writeSewOff(true);
   sewState = 0;
   const std::int64_t sentAt = tickCount();
   if (meanwhile) meanwhile();

@@ -48,6 +48,8 @@ bool sewOn();
 // start is sent (the head is left for the stop's sewOff to switch off; true unless a refusal
 // came before).
 bool sewOn(const std::function<bool()>& stopAsked);
+// How many times sewOn has started the head (counted as off before it).
+std::uint64_t headStarts();
 // A head's start begins: what follows (sewOn, sent again as often as it is refused) is one
 // start, for headRunCommandFirstSentAt.
 void noteHeadStartBegins();
@@ -56,6 +58,11 @@ void noteHeadStartBegins();
 // the first time: the board does not say which frame it refused, and the head may run from it.
 std::int64_t headRunCommandFirstSentAt();
 void sewOff();
+// sewOff's SEW OFF alone (sent again while refused, and twice while the board's replies come
+// late), with no pause for the head to stop; the head counts as off. awaitRefusal false: each is
+// written without waiting for the board's refusal, which the caller reads with what follows (a
+// stop's readings of the carriage: the board answers in order).
+void writeSewOff(bool awaitRefusal);
 // sewOff with `meanwhile` run as soon as SEW OFF has gone out (at once when the head is off):
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the
 // stopped screen, say) is taken off the pause instead of waiting for it.

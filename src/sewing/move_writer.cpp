@@ -10,6 +10,7 @@
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -147,11 +148,11 @@ WriterFault carryOutTheWrittenMoves(MoveWriter& writer) {
 
 WriterFault standTheCarriage(WriterFault fault, std::int64_t settleMs) {
   if (fault == WriterFault::none) {
-    sewOff();
+    switchTheHeadOff();
     return waitUnlessStopped(settleMs) ? WriterFault::none : WriterFault::stopAsked;
   }
   haltCarriage();
-  sewOff([fault] {
+  switchTheHeadOff([fault] {
     if (fault != WriterFault::noAnswer) waitForCarriageToStand();
   });
   return fault;
@@ -488,16 +489,37 @@ bool MoveWriter::notBehindTheLastReading(std::size_t k, double done) const {
   return (seenLeast_ - done) * counts <= kReadingRoundingCounts;
 }
 
-std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
-  const double done = placeOnPath(x, y, at).done;
-  if (done < 0) return 0;
-  // On a move, or at its end: that move's stitch (a tie-off pass counts as the stitch it
-  // follows).
+std::int32_t MoveWriter::stitchOfPlace(double done) const {
+  // On a move, or at its end: that move's stitch.
   const std::size_t on = std::min(static_cast<std::size_t>(std::ceil(done)), written_);
   for (std::size_t k = on + 1; k-- > 0;) {
     if (path_[k].stitch != 0) return path_[k].stitch;
   }
   return 0;
+}
+
+std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
+  const double done = placeOnPath(x, y, at).done;
+  return done < 0 ? 0 : stitchOfPlace(done);
+}
+
+bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2,
+                         double y2, std::int64_t t2, TimedPlace& place) const {
+  const double done1 = placeOnPath(x1, y1, t1).done, done2 = placeOnPath(x2, y2, t2).done;
+  if (done1 < 0 || done2 < 0 || t2 <= t1) return false;
+  const double units1 = unitsAt(done1), units2 = unitsAt(done2);
+  if (units2 <= units1) return false;
+  const double perMs = (units2 - units1) / static_cast<double>(t2 - t1);
+  const double done =
+      doneAtUnits(std::max(0.0, units1 - perMs * static_cast<double>(t1 - at)));
+  const std::size_t whole = static_cast<std::size_t>(std::floor(done));
+  const double part = done - static_cast<double>(whole);
+  const Move& m = whole + 1 < path_.size() ? path_[whole + 1] : path_.back();
+  const double along = whole + 1 < path_.size() ? part : 1.0;
+  place.x = roundHalfEven(m.fromX + along * (m.toX - m.fromX));
+  place.y = roundHalfEven(m.fromY + along * (m.toY - m.fromY));
+  place.stitch = stitchOfPlace(done);
+  return true;
 }
 
 bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {

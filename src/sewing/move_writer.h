@@ -129,6 +129,17 @@ class MoveWriter {
   // than half the way its pace gives at two readings in a row: the board dropped moves (at a
   // limit switch that cleared again) and carries out a later one, slower, from where it stood.
   bool carriageSeen(double x, double y, std::int64_t at);
+  // Where on the moves written the carriage was at `at`, from two readings that found it going
+  // on along them, at (x1, y1) taken at t1 and at (x2, y2) taken later at t2: the board carries
+  // its moves out at a steady pace in its units, which the two readings measure. `at` may lie
+  // before t1. Rounded to whole counts, with the stitch of the move it lies on (as stitchAt).
+  // False when a reading lies on none of the moves or they show the carriage not going on.
+  struct TimedPlace {
+    double x = 0, y = 0;
+    std::int32_t stitch = 0;
+  };
+  bool placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2, double y2,
+               std::int64_t t2, TimedPlace& place) const;
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -176,6 +187,9 @@ class MoveWriter {
     bool ambiguous = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;
+  // The stitch of the move a place on the path lies on (a tie-off pass counts as the stitch it
+  // follows).
+  std::int32_t stitchOfPlace(double done) const;
   // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
   // further behind it on its move than the counters' rounding).
   bool notBehindTheLastReading(std::size_t k, double done) const;

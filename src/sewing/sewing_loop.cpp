@@ -19,6 +19,7 @@
 #include "machinewindow/sew_parameters.h"
 #include "pattern/helpers.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/end_tie_off_resume.h"
 #include "sewing/motor_control.h"
@@ -99,15 +100,24 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
-// The stopped screen shown at once as a stop begins, over the screen shown: the operator sees
-// the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work is done.
-// Until they do, the footer says that the machine stops; a stop for the window's close says
-// that the display goes off, and the keys never come.
+// Whether the last STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut).
+bool stoppedScreenShownByTheStop = false;
+
+}  // namespace
+
 void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
+
+void showStoppedScreenAsTheStopGoesOut() {
+  stoppedScreenShownByTheStop =
+      currentScreen == kSewingScreen && machineBusy() && machineStopAsked();
+  if (stoppedScreenShownByTheStop) showStoppedScreenAtOnce();
+}
+
+namespace {
 
 
 // SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
@@ -116,7 +126,7 @@ void showStoppedScreenAtOnce() {
 bool sewOffShowingAStopAtOnce() {
   const bool running = sewState == 1;
   bool stopShown = false;
-  sewOff([running, &stopShown] {
+  switchTheHeadOff([running, &stopShown] {
     if (!running || waitUnlessStopped(headStopPauseMs())) return;
     showStoppedScreenAtOnce();
     stopShown = true;
@@ -191,8 +201,10 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  sewOff([screenShown] {
-    if (!screenShown) showStoppedScreenAtOnce();
+  // The STOP may have shown it already, before its readings (haltCarriage).
+  const bool shownByTheStop = std::exchange(stoppedScreenShownByTheStop, false);
+  switchTheHeadOff([screenShown, shownByTheStop] {
+    if (!screenShown && !shownByTheStop) showStoppedScreenAtOnce();
   });
 }
 
@@ -327,7 +339,7 @@ bool finishPattern(bool resumedAtTheEnd) {
     const std::uint32_t refusedBefore = refusalsSoFar();
     const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
     showTheCutComing();
-    if (chained) sewOff();
+    if (chained) switchTheHeadOff();
     const bool tiedOff = chained || tieOff(lastStitch, "END");
     if (tiedOff) markFinishedEnd(lastStitch);
     if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
@@ -338,7 +350,7 @@ bool finishPattern(bool resumedAtTheEnd) {
   // to resume with what is left of the pattern's end.
   cutThreadIfAuto(resumedAtTheEnd);
   if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
-  sewOff();
+  switchTheHeadOff();
   return true;
 }
 
@@ -464,13 +476,17 @@ std::optional<StopRange> unreadStop;
 // only says so, and leaves the choice to the operator.
 bool stopPlaceUnknown = false;
 using StitchOfPlace = std::function<std::int32_t(double x, double y)>;
+// Where the seam ended when the carriage went on after the head went off (its STOP lost on the
+// cable): the writer places it on its moves at the time of the SEW OFF.
+using SeamEnd = std::function<std::optional<PlaceOnStitch>()>;
 
 // seenOffItsMoves: the writer saw the carriage off the moves it wrote (the board dropped some
 // and carried out later ones from where it stood): where it then comes to stand, on whatever
 // stitch, says nothing of those it cut across, so the stop is not placed there.
 std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t fallback,
                                            const StitchOfPlace& byTheWriter = {},
-                                           bool seenOffItsMoves = false) {
+                                           bool seenOffItsMoves = false,
+                                           const SeamEnd& seamEnd = {}) {
   waitForCarriageToStand();
   if (seenOffItsMoves) {
     unreadStop.reset();
@@ -496,6 +512,14 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   const std::int32_t from = onTheWritersMoves ? placed : seenOn;
   const std::int32_t onStitch = stitchUnderCarriage(x, y, oldest, from, newest);
   const bool countersOnTheCarriage = withinArrivalTolerance(encoderX, encoderY, x, y);
+  // The carriage went on with the head off: the resume starts where the head stopped sewing,
+  // not where the carriage came to stand.
+  const std::optional<PlaceOnStitch> ended = seamEnd ? seamEnd() : std::nullopt;
+  if (ended && countersOnTheCarriage && ended->stitch >= oldest && ended->stitch <= newest) {
+    stopLeftTheCarriage = ended;
+    noteASectionsStitchesSewn(ended->stitch, ended->x, ended->y);
+    return ended->stitch;
+  }
   if (onStitch != 0 && countersOnTheCarriage) {
     stopLeftTheCarriage = PlaceOnStitch{onStitch, x, y};
     noteASectionsStitchesSewn(onStitch, x, y);
@@ -609,14 +633,26 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   const std::int32_t fallback = std::max({lastSent, sectionStart, std::int32_t{1}});
   // The writer's moves are still at hand (closed, not restarted): it tells the pass.
   StitchOfPlace byTheWriter;
+  SeamEnd seamEnd;
   if (writing) {
     byTheWriter = [&writer, haltedAt](double x, double y) {
       return writer.stitchAt(x, y, haltedAt);
     };
+    seamEnd = [&writer]() -> std::optional<PlaceOnStitch> {
+      const std::optional<CarriageRanOn> ranOn = carriageRanOnAfterTheHead();
+      MoveWriter::TimedPlace place;
+      if (!ranOn || !writer.placeAt(ranOn->headOffAt, ranOn->first.x, ranOn->first.y,
+                                    ranOn->first.at, ranOn->second.x, ranOn->second.y,
+                                    ranOn->second.at, place) ||
+          place.stitch == 0) {
+        return std::nullopt;
+      }
+      return PlaceOnStitch{place.stitch, place.x, place.y};
+    };
   }
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
-      byTheWriter, seenOffItsMoves);
+      byTheWriter, seenOffItsMoves, seamEnd);
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   if (carriageOffThePath) showOffThePath();
   showHeadFault(message);
@@ -957,7 +993,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
       (passes <= 0 && lastSeenAt(last)) ||
       waitForCarriage(last.first, last.second, writer.refusalsAtStart(),
                       writer.targetPassedThroughFirst()) == CarriageWait::arrived;
-  sewOff();
+  switchTheHeadOff();
   writer.close();
   return carriedOut && !movesRefusedSince(writer.refusalsAtStart());
 }

@@ -146,6 +146,14 @@ void cutThreadFromAKey();
 void showSewingDone(bool afterTheRun = true);
 void stopSewing();
 void stopAndResetPlacement();
+// The stopped screen shown at once as a stop of the run begins, over the screen shown: the
+// operator sees the stop taken, and its keys (Resume, Cut Thread ...) come once the stop's work
+// is done. Until they do, the footer says that the machine stops; a stop for the window's close
+// says that the display goes off, and the keys never come.
+void showStoppedScreenAtOnce();
+// The same as a STOP asked of the run (a key, a fault, a close, while the run works the
+// machine under the sewing screen) goes out, before the readings that confirm it.
+void showStoppedScreenAsTheStopGoesOut();
 
 // The message the 8-series head's status gives after a stop ("" when the operator stopped).
 std::string headStopMessage();

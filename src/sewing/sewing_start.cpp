@@ -22,6 +22,7 @@
 #include "pattern/helpers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
@@ -104,8 +105,7 @@ bool stopJogWhereItStands() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
-// When haltCarriage last stopped the carriage, and the motor frames written by then.
-std::int64_t lastHaltAt = -1;
+// The motor frames written when haltCarriage last stood the carriage.
 std::uint64_t haltedAfterFrame = UINT64_MAX;
 
 // The readings of a wait for the carriage: whether the head has run for kStandingHeadMs since a
@@ -148,30 +148,12 @@ void haltCarriage() {
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (motorRepliesLate()) {
-    // While the board's replies come late, a STOP damaged on the cable is refused after the
-    // head's SEW OFF has gone: the carriage would carry the seam on with the head off until the
-    // refusal is read, and the run would resume past the stitches it left unsewn. STOP goes
-    // twice then, back to back: its refusal would come as late as the replies, so a wait for it
-    // as for a prompt one would only keep the head running longer over the stopped carriage.
-    const auto sendStop = [] {
-      sendMotorCommand("STOP");
-      sendMotorCommand("SEND");
-    };
-    sendStop();
-    // The board stops the carriage as the STOP arrives, before the frame's pause.
-    lastHaltAt = lastMotorFrameWrittenAt();
-    sendStop();
+  if (stopTheCarriage(showStoppedScreenAsTheStopGoesOut)) {
     haltedAfterFrame = motorFramesWritten();
-  } else if (sendUntilAccepted("STOP")) {
-    lastHaltAt = lastMotorFrameWrittenAt();
-    haltedAfterFrame = motorFramesWritten();
-  } else {
-    lastHaltAt = tickCount();
   }
 }
 
-std::int64_t carriageHaltedAt() { return lastHaltAt; }
+std::int64_t carriageHaltedAt() { return carriageStopSentAt(); }
 
 void stopCarriageWhereItIs() {
   haltCarriage();
@@ -243,12 +225,12 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
       // Seen standing, the head goes off first; with its answers late the carriage may still be
       // moving, and it is stopped first, so that it carries no stitch on with the head off.
       if (standing.seenStanding()) {
-        sewOff();
+        switchTheHeadOff();
         haltCarriage();
         return CarriageWait::stood;
       }
       haltCarriage();
-      sewOff();
+      switchTheHeadOff();
       return CarriageWait::unseen;
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
@@ -267,21 +249,10 @@ bool waitForCarriageAt(double x, double y) {
 bool waitForCarriageToStand() {
   const std::int64_t giveUp = tickCount() + kCarriageSettleMs;
   // Right after a STOP the carriage stands: seen moving, the STOP was lost on the cable (a frame
-  // whose bytes never arrived is not refused), and it goes once more.
-  bool stopMayBeLost = haltedAfterFrame == motorFramesWritten();
-  bool known = false;
-  double lastX = 0, lastY = 0;
+  // whose bytes never arrived is not refused), and it goes again.
   while (tickCount() < giveUp) {
     double x = 0, y = 0;
-    if (getMotorPosition(x, y)) {
-      if (known && x == lastX && y == lastY) return true;
-      if (known && std::exchange(stopMayBeLost, false) && sendUntilAccepted("STOP")) {
-        lastHaltAt = lastMotorFrameWrittenAt();
-      }
-      known = true;
-      lastX = x;
-      lastY = y;
-    }
+    if (getMotorPosition(x, y) && carriageReadStanding(x, y)) return true;
     pauseBetweenReadings();
   }
   return false;
@@ -615,7 +586,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   }
   // A refused frame of the jog, the head-off one included, fails it.
   const std::uint32_t refusedBefore = refusalsSoFar();
-  sewOff();
+  switchTheHeadOff();
   sendMotorCommand("SEND");
   if (stoppedInTheSetUp() || !engageAtCarriage(fromX, fromY)) return false;
   if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);

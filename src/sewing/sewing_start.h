@@ -118,8 +118,9 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
 // waitForCarriage without the refusal check; true when the carriage arrived.
 bool waitForCarriageAt(double x, double y);
 // Stops the carriage where it is with the board's STOP, which drops every move the board still
-// has (sent again when refused, and twice back to back while the board's replies come late);
-// the moves not yet written are dropped too.
+// has, and the head with it when it runs (SEW OFF right behind the STOP); the moves not yet
+// written are dropped too. The STOP is held against the carriage's readings (board_watch.h):
+// sent again while they find it moving, or refused.
 void haltCarriage();
 // haltCarriage, then waitForCarriageToStand: the carriage stopped where it is and standing.
 void stopCarriageWhereItIs();
@@ -131,11 +132,12 @@ void stopCarriageSayingSo();
 // over the sewing screen, whose stop draws the stopped screen. Never before a STOP still to go:
 // the line would hold it back.
 void sayTheMachineStops();
-// When haltCarriage last stopped the carriage (as the board took the STOP; -1 before any).
+// When haltCarriage last stopped the carriage (as the board took the STOP that stood it; -1
+// before any).
 std::int64_t carriageHaltedAt();
 // Waits (at most 30 s, polling the motor position) until two readings in a row find the
-// carriage where it was: it has carried out the moves the board had. False when it did not
-// stand still in that time.
+// carriage where it was, after a STOP: a reading that finds it moved has the STOP sent again
+// (carriageReadStanding). False when it did not stand still in that time.
 bool waitForCarriageToStand();
 
 // How near the encoders must read to a jog's target, on each axis, for the carriage to count

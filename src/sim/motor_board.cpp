@@ -182,7 +182,14 @@ void SimMotorBoard::handleFrame(const std::string& frame) {
     refuse("frame '" + visibleBytes(text) + "' damaged on the cable");
     return;
   }
+  const bool headWasRunning = headRunning();
   if (!runCommands(text)) refuse("unknown or malformed command in '" + visibleBytes(text) + "'");
+  // The head stopped while the carriage moves on: the seam ends here, part way along the move
+  // (the rest of it is carried out with the head off).
+  if (headWasRunning && !headRunning() && active_) {
+    const std::array<std::int64_t, 2> here = liveCounters(boardNow());
+    if (here != active_->fromCounters) logSewn(active_->fromCounters, here, "sew");
+  }
   if (timeline_) timeline_->frameActedOn(tickCount(), text, headRunning());
 }
 

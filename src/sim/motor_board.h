@@ -113,8 +113,8 @@ class SimMotorBoard : public SimBoard {
   // ENGAGE leaves them off.
   void setEmergencyStop(bool pressed);
 
-  // The sewn path ("sew x0,y0 -> x1,y1" in motor counts; single stitches; cuts) and the
-  // limit events ("left limit at x,y").
+  // The sewn path ("sew x0,y0 -> x1,y1" in motor counts, a move the head stopped on sewn up to
+  // where it stopped; single stitches; cuts) and the limit events ("left limit at x,y").
   const std::vector<std::string>& sewnLog();
   const std::vector<std::string>& limitLog();
   void clearLogs() override;

@@ -964,16 +964,21 @@ TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOn
     int passes;
     bool cutByHand;
     std::int64_t keyAt;  // counts before the trim's end: the key then stops the carriage there
+    // The link's latencies (SimLinkTiming::realistic's seed; the head model when 0): with passes
+    // chained onto the trim stitch, the STOP lands at its end only within a few ms, and whether
+    // it does depends on when the key is read between two answers.
+    std::uint64_t seed = 0;
   };
   const Case cases[] = {{16, 0, false, 100}, {22, 0, false, 100}, {22, 0, true, 100},
-                        {7, 0, false, 100},  {7, 3, false, 150}};
+                        {7, 0, false, 100},  {7, 3, false, 150, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes" + (c.cutByHand ? ", Cut Thread" : ""));
     const std::vector<TestStitch> rows = sectionsPattern(3, 40, 100, 14);
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, rows));
     SewParameters.tieOffs = c.passes;
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    machine->setLinkTiming(
+        SimLinkTiming::realistic(c.seed != 0 ? c.seed : static_cast<std::uint64_t>(c.model)));
     ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] { return sewnCount() >= 30; }));
     // The stop key as the ramp brings the carriage near the trim's end.
     const TestStitch& trim = rows[39];

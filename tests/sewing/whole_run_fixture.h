@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,11 +130,12 @@ class WholeRun : public SewingOnSim {
 
   // Every stitch of the table sewn exactly once, in order, each whole or in pieces that follow
   // one another along it (a stop leaves the carriage part way along a stitch, and the resume
-  // sews the rest of it from there).
-  void expectEveryStitchOnceInPieces() {
+  // sews the rest of it from there). `slack`: how many counts a piece may begin off where the one
+  // before ended (a seam end the program places from the carriage's pace, not from a reading).
+  void expectEveryStitchOnceInPieces(long long slack = 0) {
     runFor(60000);
     SewnPathEnd end;
-    ASSERT_NO_FATAL_FAILURE(walkTheSewnPath(end));
+    ASSERT_NO_FATAL_FAILURE(walkTheSewnPath(end, slack));
     EXPECT_TRUE(end.stitch == lastStitch && end.atItsEnd)
         << "the sewn path ends in stitch " << end.stitch;
   }
@@ -147,7 +149,7 @@ class WholeRun : public SewingOnSim {
 
   // Walks the sewn path from stitch 1: every stitch once, in order, whole or in pieces that follow
   // one another along it (fails at the first piece that does not).
-  void walkTheSewnPath(SewnPathEnd& end) {
+  void walkTheSewnPath(SewnPathEnd& end, long long slack = 0) {
     std::int32_t i = 1;
     long long atX = sewStitchTable(1, 1), atY = sewStitchTable(1, 2);
     end = {};
@@ -158,7 +160,7 @@ class WholeRun : public SewingOnSim {
       }
       ASSERT_LE(i, lastStitch) << "sewn past the last stitch: " << line;
       const long long endX = sewStitchTable(i, 3), endY = sewStitchTable(i, 4);
-      const bool follows = x1 == atX && y1 == atY;
+      const bool follows = std::llabs(x1 - atX) <= slack && std::llabs(y1 - atY) <= slack;
       const double along = std::hypot(static_cast<double>(x2 - atX), static_cast<double>(y2 - atY)) +
                            std::hypot(static_cast<double>(endX - x2), static_cast<double>(endY - y2));
       const double rest = std::hypot(static_cast<double>(endX - atX), static_cast<double>(endY - atY));

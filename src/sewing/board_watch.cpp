@@ -1,0 +1,255 @@
+#include "sewing/board_watch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+
+namespace farnolia {
+
+namespace {
+
+// A reading of the carriage in a stop that has not begun within this is left to the wait after
+// the stop: an answer lost on the cable must not hold the stop up.
+constexpr std::int64_t kStandReadingWithinMs = 60;
+// The readings a stop takes at most: two find a carriage that stood at the first STOP, and each
+// STOP sent again takes two more.
+constexpr int kStandReadings = 8;
+// The STOPs sent again per stop at most, and the SEW OFFs per switching off.
+constexpr int kStopsAgain = 4;
+constexpr int kSewOffsAgain = 3;
+// The 8-series head's answer to whether it runs is waited for this long once SEW OFF is out:
+// the head's own time to stop runs meanwhile, and a lost answer must not hold the stop up.
+constexpr std::int64_t kHeadStateWithinMs = 150;
+
+std::int64_t stopSentAt = -1;
+// The last reading since the last STOP went out, and the STOPs sent again since the stop began.
+std::optional<TimedReading> lastReading;
+int stopsAgain = 0;
+// When the last stop's SEW OFF went (-1: the head was off), and the carriage found going on
+// after it.
+std::int64_t stopsHeadOffAt = -1;
+std::optional<CarriageRanOn> ranOn;
+// When the last SEW OFF went out, and whether anything has shown it reached the head since.
+std::int64_t lastSewOffAt = -1;
+bool sewOffUnconfirmed = false;
+// The SEW OFFs sent here since the head last started (headStarts() then).
+struct SewOffsSent {
+  std::uint64_t sinceStart = UINT64_MAX;
+  int count = 0;
+};
+SewOffsSent sewOffsSent;
+
+// A SEW OFF went out; `headStopsFromHere`: the head's time to stop counts from it (not for one
+// sent once more to a head that answers nothing, which began to stop at the one before).
+void noteSewOff(bool headStopsFromHere = true) {
+  if (headStopsFromHere) lastSewOffAt = tickCount();
+  if (sewOffsSent.sinceStart != headStarts()) sewOffsSent = {headStarts(), 0};
+  ++sewOffsSent.count;
+}
+// Two went out since the head last started: with one frame lost on the cable, one got there.
+bool sewOffSentTwice() {
+  return sewOffsSent.sinceStart == headStarts() && sewOffsSent.count >= 2;
+}
+
+// STOP in a frame of its own; stopSentAt is when the board took it.
+void writeStop() {
+  sendMotorCommand("STOP");
+  sendMotorCommand("SEND");
+  stopSentAt = lastMotorFrameWrittenAt();
+}
+
+// STOP, sent again while the board refuses it, each try waiting for the refusal.
+bool sendStopUntilAccepted() {
+  if (sendUntilAccepted("STOP")) {
+    stopSentAt = lastMotorFrameWrittenAt();
+    return true;
+  }
+  stopSentAt = tickCount();
+  return false;
+}
+
+// SEW OFF for a stop, right behind its STOP; nothing waited for.
+void writeTheStopsSewOff() {
+  writeSewOff(false);
+  stopsHeadOffAt = lastMotorFrameWrittenAt();
+  noteSewOff();
+  sewOffUnconfirmed = true;
+}
+
+// SEW OFF again, waiting for its refusal.
+void sewOffAgain(bool headStopsFromHere = true) {
+  sendUntilAccepted("SEW OFF");
+  noteSewOff(headStopsFromHere);
+}
+
+// The carriage's motor position, asked in a frame of its own (the moves waiting to be written
+// stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
+// answered as one pressed while the stop goes on).
+std::optional<TimedReading> readTheCarriage() {
+  const std::uint32_t before = motorReplyCount('M');
+  const auto answered = [before] { return motorReplyCount('M') != before; };
+  askMotorBoard("REPORT MOTOR POSITION");
+  const std::int64_t askedAt = lastMotorFrameWrittenAt();
+  waitMachineReply('M', kStandReadingWithinMs, answered);
+  TimedReading reading;
+  reading.at = askedAt;
+  if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
+  return reading;
+}
+
+// A reading held against the STOP: true when the carriage stands (as at the reading before).
+// Found moved, the STOP went again (with SEW OFF when `refused`: the board refused a frame and
+// does not say which); the first two readings that found it moving after the stop's SEW OFF
+// are kept for where the seam ended when `timed` (their times those of their questions).
+bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
+  const std::optional<TimedReading> before = lastReading;
+  lastReading = reading;
+  const bool standing = before && reading.x == before->x && reading.y == before->y;
+  if (!before || standing) return standing;
+  if (stopsAgain >= kStopsAgain) return false;
+  ++stopsAgain;
+  if (timed && stopsHeadOffAt >= 0 && !ranOn && before->at > stopsHeadOffAt) {
+    ranOn = CarriageRanOn{stopsHeadOffAt, *before, reading};
+  }
+  sendStopUntilAccepted();
+  if (refused) sewOffAgain();
+  // Where it stands is told by the readings after this STOP.
+  lastReading.reset();
+  return false;
+}
+
+// What the 8-series head answers about itself.
+enum class HeadSays { off, runs, nothing };
+HeadSays askTheHead() {
+  const std::uint32_t before = motorReplyCount('F');
+  const auto answered = [before] { return motorReplyCount('F') != before; };
+  askMotorBoard("QUERY");
+  waitMachineReply('F', kHeadStateWithinMs, answered);
+  if (!answered()) return HeadSays::nothing;
+  return headState.Runstate == 1 ? HeadSays::runs : HeadSays::off;
+}
+
+// The 8-series head asked until it says it is off, SEW OFF going again while it says it runs.
+void confirmTheHeadOff() {
+  for (int again = 0; again < kSewOffsAgain; ++again) {
+    const HeadSays says = askTheHead();
+    if (says == HeadSays::off) return;
+    sewOffAgain();
+    // Without an answer nothing more can be told: SEW OFF went once more.
+    if (says == HeadSays::nothing) return;
+  }
+}
+
+// The SEW OFFs so far held against the head: the 8-series head asked when one is unconfirmed;
+// any other head has SEW OFF once more, unless two went since it last ran.
+void holdTheHeadOff() {
+  if (!headTellsWhetherItRuns()) {
+    if (!sewOffSentTwice()) sewOffAgain(false);
+  } else if (std::exchange(sewOffUnconfirmed, false)) {
+    confirmTheHeadOff();
+  }
+}
+
+}  // namespace
+
+bool stopTheCarriage(const std::function<void()>& onceOut) {
+  lastReading.reset();
+  stopsAgain = 0;
+  stopsHeadOffAt = -1;
+  ranOn.reset();
+  const bool headRuns = sewState == 1;
+  if (!motorConnected()) {
+    const bool accepted = sendStopUntilAccepted();
+    if (headRuns) writeTheStopsSewOff();
+    if (onceOut) onceOut();
+    return accepted;
+  }
+  if (motorRepliesLate()) {
+    // A refusal would come as late as the replies, after the carriage had carried the seam on
+    // with the head off: STOP goes twice, back to back (SEW OFF twice after it), and the
+    // readings are left to the wait after the stop.
+    writeStop();
+    const std::int64_t firstTaken = stopSentAt;
+    writeStop();
+    stopSentAt = firstTaken;
+    if (headRuns) writeTheStopsSewOff();
+    if (onceOut) onceOut();
+    return true;
+  }
+  readMotorAnswers();
+  std::uint32_t refusals = motorRefusals();
+  // Where the carriage was last read before the STOP: found there again right after it, it
+  // stands (it stood already, at the end of its moves), and one reading tells so.
+  TimedReading before;
+  const bool readBefore = lastMotorPosition(before.x, before.y);
+  writeStop();
+  if (headRuns) writeTheStopsSewOff();
+  if (onceOut) onceOut();
+  // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
+  bool refused = false;
+  for (int k = 0; k < kStandReadings; ++k) {
+    const std::optional<TimedReading> reading = readTheCarriage();
+    refused = refused || motorRefusals() != refusals;
+    refusals = motorRefusals();
+    if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
+        reading->y == before.y) {
+      lastReading = reading;
+      break;
+    }
+    if (!reading) {
+      // The question refused or its answer lost: a STOP or SEW OFF refused is sent again now.
+      if (!refused) break;
+      if (stopsAgain++ >= kStopsAgain) return false;
+      sendStopUntilAccepted();
+      if (stopsHeadOffAt >= 0) sewOffAgain();
+      lastReading.reset();
+      refused = false;
+      continue;
+    }
+    const bool stoodBefore = lastReading.has_value();
+    if (holdAgainstTheStop(*reading, refused && stopsHeadOffAt >= 0, true)) {
+      // Standing: a refusal read on the way was the SEW OFF's or a question's.
+      if (refused && stopsHeadOffAt >= 0) sewOffAgain();
+      break;
+    }
+    // Found moved, the STOP went again: the refusals that count are those read after it.
+    if (stoodBefore) refused = false;
+  }
+  // The head that went off with the STOP, held against what it answers before the stop goes on.
+  if (headRuns) holdTheHeadOff();
+  return true;
+}
+
+std::int64_t carriageStopSentAt() { return stopSentAt; }
+
+bool carriageReadStanding(double x, double y) {
+  return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);
+}
+
+std::optional<CarriageRanOn> carriageRanOnAfterTheHead() { return ranOn; }
+
+bool headTellsWhetherItRuns() { return headModel() == 22; }
+
+void switchTheHeadOff(const std::function<void()>& meanwhile) {
+  if (sewState == 1) {
+    writeSewOff(true);
+    noteSewOff();
+    sewOffUnconfirmed = true;
+  }
+  if (meanwhile) meanwhile();
+  // Nothing shows whether SEW OFF reached a head that answers nothing: it goes once more, also
+  // to a head the program believes off (a SEW OFF lost before would have left it running).
+  holdTheHeadOff();
+  // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed.
+  const std::int64_t headStopsIn =
+      std::min(headStopPauseMs(), headStopPauseMs() - (tickCount() - lastSewOffAt));
+  if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
+}
+
+}  // namespace farnolia

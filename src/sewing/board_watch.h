@@ -1,0 +1,65 @@
+#pragma once
+
+// What the motor board must be doing now, held against what it answers. A frame can be lost on
+// the cable with nothing refused, so a STOP or a SEW OFF counts as carried out only once the
+// board's answers show it, as a motion controller holds its encoders against the moves it asked
+// for (its following-error check):
+// - after a STOP the carriage must stand: two position readings in a row must find it at the
+//   same counters, and one that finds it moved has the STOP sent again;
+// - after a SEW OFF the head must be off: the 8-series head answers whether it runs, and SEW OFF
+//   goes again while it says so; the other heads answer nothing, so SEW OFF goes again at every
+//   stop, before every jog and at every trim, whatever the program believes the head does.
+// The run's stop (haltCarriage), the wait for the carriage to stand and the head's switching off
+// at stops, trims and jogs all go through here.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace farnolia {
+
+// Where the motor board put the carriage, and when it took that position (as lastMotorFrameWrittenAt
+// gives the time of a frame: the question's).
+struct TimedReading {
+  double x = 0, y = 0;
+  std::int64_t at = -1;
+};
+
+// STOP to the motor board, with the head's SEW OFF right behind it while the head runs (so that
+// the head goes off as soon as after a STOP alone), then held against the carriage's readings:
+// they go on until two in a row find it standing, STOP going again each time one finds it moved
+// (and SEW OFF with it after a refusal: the board does not say which frame it refused). The
+// readings take the place of a wait for either frame's refusal: the board answers in order. A
+// reading that does not come promptly leaves the rest to waitForCarriageToStand; while the
+// board's replies come late, STOP and SEW OFF go twice instead, back to back. `onceOut` runs as
+// soon as STOP (and SEW OFF) are out, before the readings (the panel says the machine stops).
+// Once the carriage stands, a SEW OFF of the stop is held against the head as switchTheHeadOff
+// does. False when the board still refused the STOP.
+bool stopTheCarriage(const std::function<void()>& onceOut = {});
+// When the STOP that stood the carriage last went out (as the board took it; -1 before any).
+std::int64_t carriageStopSentAt();
+// A reading of a carriage that must stand (a STOP went out, no move since): true when it reads
+// where the reading before found it. One that finds it moved sends the STOP again (a few times
+// per stop at most): the last one was lost on the cable.
+bool carriageReadStanding(double x, double y);
+
+// The last stop's STOP was lost or refused while its SEW OFF went through: the carriage went on
+// along its moves with the head off, and stood only at a STOP sent again. The seam ends where
+// the head went off, not where the carriage stands: `headOffAt` is when the SEW OFF went, and
+// the two readings that found the carriage moving on after it tell its pace along its moves.
+struct CarriageRanOn {
+  std::int64_t headOffAt = -1;
+  TimedReading first, second;
+};
+std::optional<CarriageRanOn> carriageRanOnAfterTheHead();
+
+// Whether the head answers whether it runs (the 8-series head's state).
+bool headTellsWhetherItRuns();
+// The head switched off, held against what it answers: SEW OFF while it runs; `meanwhile` as
+// soon as that is out (at once when the head is off); then a head that answers is asked, and
+// SEW OFF goes again while it says it runs (a SEW OFF of a stop is asked about too), and one that
+// answers nothing has SEW OFF once more, also when the program believes it off already; last
+// the rest of the head's own time to stop.
+void switchTheHeadOff(const std::function<void()>& meanwhile = {});
+
+}  // namespace farnolia
