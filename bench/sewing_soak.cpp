@@ -109,9 +109,6 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
     return std::nullopt;
   }
   machine->motor().setLogging(true);
-  // The display board's commands only where the soak logs them (SOAK_LOG=2): nothing clears them.
-  const char* logWanted = std::getenv("SOAK_LOG");
-  machine->display().setLogging(logWanted != nullptr && std::string(logWanted) == "2");
   sewingAreaWidth = sewingAreaHeight = 0;
   SewParameters = SewSettings{};
   thePlotObject.Init();

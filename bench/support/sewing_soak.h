@@ -91,6 +91,9 @@ class SewingSoak {
         motion_(soak_, cables_, stops_),
         selfTest_(soak_) {
     soak_.stopNow = [this](const std::string& why) { stopNow(why); };
+    // The display board's commands tell a footer written again as it stood, and a screen
+    // cleared (the judges read them, and clear them with the motor board's at every look).
+    machine.display().setLogging(true);
   }
 
   SoakReport run() {
@@ -410,7 +413,10 @@ class SewingSoak {
     if (keyCutsThread(key)) cuts_.operatorPressedCut();
     stopSent_.pressed(key, keys_.stopsSent());
     stops_.watch(key, stops);
-    if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown()) {
+    // Under a label a damaged display frame left (the screen's clear lost), the key does what
+    // the program's screen binds to it: the program cannot tell, and its answer is not awaited.
+    if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown() &&
+        panel_.labelsAsDrawn()) {
       keys_.await(key, action, stops);
     }
     soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +
@@ -554,6 +560,9 @@ class SewingSoak {
     lastScreen_ = currentScreen;
     motor.clearLogs();
     keys_.logsCleared();
+    machine().display().clearLogs();
+    panel_.displayLogCleared();
+    displayNoted_ = 0;
   }
 
   // ---- The self test -------------------------------------------------------------------------

@@ -34,6 +34,7 @@ class CableFaults {
   void rememberArmed() { armed_ = armedFaults(); }
 
   void injectFault() {
+    faultStruck();  // what struck before, noted before the next fault is armed
     ++soak_.report.faults;
     lastFaultAt_ = tickCount();
     const bool display = soak_.chance(3) == 0;
@@ -72,6 +73,7 @@ class CableFaults {
   }
 
   void endFaults() {
+    faultStruck();
     // Bytes held back until now are still on their way: the cables count as quiet from here.
     if (faultsEndAt_ != 0) lastFaultAt_ = tickCount();
     for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
@@ -160,9 +162,16 @@ class CableFaults {
   // The display board answers no display command: a frame damaged on its cable leaves a
   // screen the program cannot know of, until the next screen is drawn.
   bool displayDamagedSinceTitle() const { return displayDamagedSinceTitle_; }
+  // When a frame to the display board was last damaged on its cable (-1: never).
+  std::int64_t displayFrameDamagedAt() {
+    faultStruck();
+    return displayFrameDamagedAt_;
+  }
   void titleChanged() { displayDamagedSinceTitle_ = false; }
 
  private:
+  // Where armedFaults holds the byte damaged in the next frame to the display board.
+  static constexpr std::size_t kDisplayFrameDamage = 6;
   // On the faulty link the answer to a key is awaited only this long after the last fault.
   static constexpr std::int64_t kLinkSettledMs = 3000;
   // How long an action's answer to a push under it may take to show.
@@ -184,6 +193,10 @@ class CableFaults {
     const ArmedFaults now = armedFaults();
     const bool struck = soak_.settings.cableFaults && now != armed_;
     if (struck) lastFaultAt_ = tickCount();
+    if (armed_[kDisplayFrameDamage] >= 0 && now[kDisplayFrameDamage] < 0) {
+      displayFrameDamagedAt_ = tickCount();
+      soak_.note("a frame to the display board damaged on its cable");
+    }
     armed_ = now;
     return struck;
   }
@@ -197,6 +210,7 @@ class CableFaults {
   std::int64_t lastFaultAt_ = -kLinkSettledMs;  // the last fault armed, or struck
   ArmedFaults armed_{};                         // the armed faults as last looked at
   bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed
+  std::int64_t displayFrameDamagedAt_ = -1;
 };
 
 }  // namespace farnolia::soak

@@ -31,7 +31,7 @@ class KeyAnswerJudge {
     if (awaited_) noteKeyBefore(*awaited_);
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
-                          -1,   stopsSent_, {}, stops, -1};
+                          -1,   stopsSent_, {}, stops, -1, panel_.footerWrites()};
   }
 
   // A second stop while the run's cut goes on: the panel already says the run stops after it.
@@ -76,7 +76,9 @@ class KeyAnswerJudge {
       key.takenAt = tickCount();
       key.readBefore = readBefore;
     }
-    const bool answered = panel_.shownSince() > key.at || motor.moving() != key.moving ||
+    // A refusal may write the footer that stands again (OUTSIDE SEWING AREA): its answer.
+    const bool answered = panel_.shownSince() > key.at || panel_.footerWrites() != key.footers ||
+                          motor.moving() != key.moving ||
                           motor.headRunning() != key.headRunning || cuts_.cutsSeen() != key.cuts ||
                           stopsSent_ != key.stops || onePressMoreOfABurst(key);
     if (answered || !key.lateKind.empty()) noteWait(key);
@@ -120,6 +122,7 @@ class KeyAnswerJudge {
     std::string lateKind;          // once reported late: its kind, for the longest wait
     bool stopKey = false;          // pressed while the machine worked
     std::int64_t readBefore = -1;  // the program's last read of a key before this one's
+    int footers = 0;               // footers the display board had taken before
   };
 
   // A key read within the burst's gap of the one before (awaited, or a press of the burst),

@@ -132,8 +132,11 @@ class PassJudge {
   // The board logged a cut: the operator's Cut Thread on an END tie-off left short leaves it
   // for the resume to sew whole; a cut before anything is sewn from where the operator picked
   // to go on (a section's end) belongs to that pass, where a place cut before may be cut again.
+  // A Resume No Tie Off that has not started the head yet ends at the run's cut: the resume
+  // went on from a finished end, and the next section's thread is knotted at its start.
   void threadCut(bool operatorAsked) {
     if (knotDue_ != 0 && operatorAsked) endTieOffWholeAt_ = knotDue_;
+    if (!operatorAsked) noTieOffAsked_ = false;
     if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
   }
 
@@ -187,6 +190,11 @@ class PassJudge {
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    if (backToThePassesStart(*segment)) {
+      soak_.note("the carriage back to the start of the pass the stop cut short");
+      interrupted_.reset();
+      return;
+    }
     interrupted_.reset();
     if (!restOf && backAlongAShortEndCutShort(*segment)) {
       interrupted_ = *segment;
@@ -358,9 +366,12 @@ class PassJudge {
   }
 
   // A tie-off pass over stitch i (a START tie-off's at a section's last stitch count as well).
+  // Its passes all sewn, the thread's end there is knotted, whichever tie-off they were
+  // counted to (a resume on the END tie-off sews its rest where a START tie-off may come).
   void knotPassSewn(std::int32_t i) {
     if (knotDue_ == 0 || i != knotDue_) return;
     if (++knotPasses_ >= SewParameters.tieOffs) {
+      knottedEnds_.insert(table_.sectionEndOf(i));
       knotDue_ = 0;
       return;
     }
@@ -401,13 +412,25 @@ class PassJudge {
     return joinedMove(*interrupted_, piece);
   }
 
+  // The piece goes back over all of the last one, which a stop cut short within the run's
+  // arrival tolerance of where its move began: the resume takes the carriage back to the
+  // pass's start and sews the pass whole from there. Nothing sewn of the stitch before.
+  bool backToThePassesStart(const Segment& piece) const {
+    if (!interrupted_ || piece != reversed(*interrupted_)) return false;
+    return withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
+                                  static_cast<double>(piece[2]), static_cast<double>(piece[3]));
+  }
+
   // The head's first piece, a tie-off move from the end of a section's last stitch k, begins
   // k's END tie-off when no START tie-off comes first. The operator picked that end (nothing
   // sewn yet from there), or a stop left the carriage on k short of its end by no more than
   // the run takes for having arrived there: the passes sew over what was left of k, which
   // counts as sewn, and every one of them is due from this one on, as after k sewn whole.
   void endTieOffBegunAtTheEnd(const Segment& piece) {
-    const std::int32_t k = table_.tieOffMoveOver(piece);
+    // A first pass a stop cut short begins it as well: the piece lies along the move from k's
+    // end (the resume sews the rest of that pass).
+    std::int32_t k = table_.tieOffMoveOver(piece);
+    if (k == 0) k = table_.tieOffMoveHolding(piece);
     const bool wholeAfterACut = std::exchange(endTieOffWholeAt_, 0) == k && k != 0;
     if (k == 0 || !endsItsSection(k)) return;
     const Segment stitch = stitchSegment(k);
