@@ -12,17 +12,21 @@
 // moves a limit switch into the carriage's way (soak_cables.h). At the end it runs the self
 // test's rectangle. After every step its judges check what a quilter relies on, each property
 // in a judge of its own:
-//   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, and every
-//     seam knotted at its start and its end;
+//   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, no resume
+//     from further along than the head sewed to, and every seam knotted at its start and its
+//     end;
 //   - soak_cuts.h: no place cut twice, no cut of the run's own before the END tie-off is sewn;
-//   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no motors
-//     let go of a moving carriage;
+//   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no seam
+//     along a jog, no motors let go of a moving carriage;
 //   - soak_stops.h: a stop key (and a burst of presses after it) stops the carriage within
 //     0.5 s, and nothing moves, sews or cuts after it until the operator's next key; its STOP
-//     reaches the board within 0.5 s of its reading, whatever answer the program awaits;
+//     reaches the board within 0.5 s of its reading, whatever answer the program awaits; no
+//     stop left asked for a later action;
 //   - soak_keys.h: a key on a standing panel is answered within 0.3 s of its reading;
 //   - soak_panel.h: the panel says what the machine does;
 //   - soak_self_test.h: the self test's rectangle is sewn whole, or stopped as any stop;
+//   - soak_waits.h: a failed wait for the carriage leaves it standing, and CARRIAGE NOT
+//     ARRIVED is never shown over a carriage that arrived;
 //   - soak_cables.h: no limit switch hit but the ones the soak moved;
 //   - and here: the program stays responsive (the event loop runs at least every few seconds
 //     of virtual time, and at the end a stop key ends any run).
@@ -74,6 +78,7 @@
 #include "support/soak_self_test.h"
 #include "support/soak_stops.h"
 #include "support/soak_table.h"
+#include "support/soak_waits.h"
 
 namespace farnolia::soak {
 
@@ -89,6 +94,8 @@ class SewingSoak {
         stopSent_(soak_),
         keys_(soak_, cables_, cuts_, panel_),
         motion_(soak_, cables_, stops_),
+        pendingStop_(soak_),
+        failedWaits_(soak_, panel_),
         selfTest_(soak_) {
     soak_.stopNow = [this](const std::string& why) { stopNow(why); };
     // The display board's commands tell a footer written again as it stood, and a screen
@@ -297,6 +304,9 @@ class SewingSoak {
       if (soak_.settings.limitHits) cables_.moveALimitIntoTheWay();
     } else if (dice < 125) {
       pushByHand();
+    } else if (dice < 135) {
+      // Drawn where the steps drew nothing before: a seed runs as before until a frame is lost.
+      if (soak_.settings.cableFaults && soak_.settings.lostFrames) cables_.loseAFrame();
     }
   }
 
@@ -399,6 +409,7 @@ class SewingSoak {
     if (!machine().display().pressKey(key)) return;
     keys_.afterKeyPut();
     ++soak_.report.keys;
+    failedWaits_.keyPressed();
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
     // back) may never reach the program, or reach it late or as another key: no stop to
     // await. Its cut, should it be read as Cut Thread (late, or damaged into it), is the
@@ -489,7 +500,10 @@ class SewingSoak {
 
   void watchThePanel() {
     motion_.checkHeadInPlace(machine().motor());
+    motion_.checkSeamAlongAJog(machine().motor());
     panel_.follow();
+    failedWaits_.check(machine().motor());
+    pendingStop_.check();
     keys_.check(machine().motor());
     stopSent_.check(keys_.stopsSent());
     stops_.check(machine().motor());
@@ -560,6 +574,8 @@ class SewingSoak {
     lastScreen_ = currentScreen;
     motor.clearLogs();
     keys_.logsCleared();
+    motion_.logsCleared();
+    failedWaits_.logsCleared();
     machine().display().clearLogs();
     panel_.displayLogCleared();
     displayNoted_ = 0;
@@ -665,6 +681,8 @@ class SewingSoak {
   StopSentJudge stopSent_;
   KeyAnswerJudge keys_;
   MotionJudge motion_;
+  PendingStopJudge pendingStop_;
+  FailedWaitJudge failedWaits_;
   SelfTestJudge selfTest_;
   HurriedOperator operator_;
   MachineSettings drawn_;

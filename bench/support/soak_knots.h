@@ -11,6 +11,7 @@
 // shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its first
 // piece within its START tie-off.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -111,6 +112,7 @@ class PassJudge {
   // counted from its first pass.
   void headStarted(bool byTheRun) {
     firstPieceOfTheHead_ = true;
+    resumedAfter_ = byTheRun ? whereTheHeadStoppedSewing() : std::nullopt;
     settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
@@ -180,6 +182,8 @@ class PassJudge {
     ++newThreadEnds_;
     nothingSewnSinceTheStart_ = false;
     seamStart_.pieceSewn(*segment, line);
+    if (resumedAfter_) checkTheResumesStart(*segment, line);
+    lastPieceEnd_ = {(*segment)[2], (*segment)[3]};
     if (resumeChosenByHand_) {
       goOnFromWhereThePickedResumeSews(*segment);
     } else if (startedAtTheStart_) {
@@ -272,6 +276,43 @@ class PassJudge {
   }
   bool endsItsSection(std::int32_t i) const { return table_.endsItsSection(i); }
 
+  // Where the head last stopped sewing in the pass the run goes on with, and the stitch it lies
+  // on (the last sewn, or the next when a stop cut it short): none at a pass's start, after the
+  // operator picked where to go on, or where it lies on neither.
+  struct SewnTo {
+    std::array<std::int64_t, 2> at;
+    std::int32_t stitch;
+  };
+  std::optional<SewnTo> whereTheHeadStoppedSewing() const {
+    if (!lastPieceEnd_ || lastSewn_ <= 0 || resumeChosenByHand_ || startedAtTheStart_) {
+      return std::nullopt;
+    }
+    const auto [x, y] = *lastPieceEnd_;
+    for (const std::int32_t i : {lastSewn_, nextInPass()}) {
+      if (i <= lastStitch && distanceToStitch(x, y, stitchSegment(i)) <= 2) return SewnTo{{x, y}, i};
+    }
+    return std::nullopt;
+  }
+
+  // The head the run started again sews on from where it stopped sewing (or from before it),
+  // never from a stitch further along the same section: the stitches between would be left
+  // unsewn (the carriage carried on with the head off, and the resume went on from where it
+  // came to stand).
+  void checkTheResumesStart(const Segment& piece, const std::string& line) {
+    const SewnTo sewnTo = *std::exchange(resumedAfter_, std::nullopt);
+    const std::int32_t end = table_.sectionEndOf(sewnTo.stitch);
+    for (std::int32_t i = sewnTo.stitch + 2; i <= end; ++i) {
+      if (distanceToStitch(piece[0], piece[1], stitchSegment(i)) > 2) continue;
+      if (distanceToStitch(piece[0], piece[1], stitchSegment(sewnTo.stitch + 1)) <= 2) return;
+      soak_.violation("resume skips stitches",
+                      "the head last sewed to " + std::to_string(sewnTo.at[0]) + "," +
+                          std::to_string(sewnTo.at[1]) + " on stitch " +
+                          std::to_string(sewnTo.stitch) + ", and sews on from stitch " +
+                          std::to_string(i) + ": " + line);
+      return;
+    }
+  }
+
   // A pass from stitch 1, or from where the operator picked: what was finished or cut before
   // may be sewn and cut again.
   void newPass(std::int32_t first) {
@@ -283,6 +324,7 @@ class PassJudge {
     finishedEnds_.clear();
     ++newThreadEnds_;
     endTieOffPasses_ = 0;
+    lastPieceEnd_.reset();
   }
 
   // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
@@ -562,6 +604,10 @@ class PassJudge {
   std::int32_t startedAt_ = 0;         // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;      // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
+  // The end of the last piece sewn in the pass, and where the head stopped sewing as the run
+  // last started it (none: not judged).
+  std::optional<std::array<std::int64_t, 2>> lastPieceEnd_;
+  std::optional<SewnTo> resumedAfter_;
   int endTieOffPasses_ = 0;             // sewn since the last stitch
   // A resume on the END tie-off of this stitch whose pieces count as a START tie-off of this
   // many segments until the seam goes on (0: none).
