@@ -301,9 +301,13 @@ class PassJudge {
   void checkTheResumesStart(const Segment& piece, const std::string& line) {
     const SewnTo sewnTo = *std::exchange(resumedAfter_, std::nullopt);
     const std::int32_t end = table_.sectionEndOf(sewnTo.stitch);
+    const auto holds = [&piece](std::int32_t i) {
+      return i <= lastStitch && distanceToStitch(piece[0], piece[1], stitchSegment(i)) <= 2;
+    };
+    // On the stitch it stopped on or the next (a table may come back over its own stitches).
+    if (holds(sewnTo.stitch) || holds(sewnTo.stitch + 1)) return;
     for (std::int32_t i = sewnTo.stitch + 2; i <= end; ++i) {
-      if (distanceToStitch(piece[0], piece[1], stitchSegment(i)) > 2) continue;
-      if (distanceToStitch(piece[0], piece[1], stitchSegment(sewnTo.stitch + 1)) <= 2) return;
+      if (!holds(i)) continue;
       soak_.violation("resume skips stitches",
                       "the head last sewed to " + std::to_string(sewnTo.at[0]) + "," +
                           std::to_string(sewnTo.at[1]) + " on stitch " +
