@@ -424,10 +424,7 @@ class SewingSoak {
     if (keyCutsThread(key)) cuts_.operatorPressedCut();
     stopSent_.pressed(key, keys_.stopsSent());
     stops_.watch(key, stops);
-    // Under a label a damaged display frame left (the screen's clear lost), the key does what
-    // the program's screen binds to it: the program cannot tell, and its answer is not awaited.
-    if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown() &&
-        panel_.labelsAsDrawn()) {
+    if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown()) {
       keys_.await(key, action, stops);
     }
     soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +

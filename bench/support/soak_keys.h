@@ -25,10 +25,17 @@ class KeyAnswerJudge {
   KeyAnswerJudge(SoakContext& soak, CableFaults& cables, CutJudge& cuts, PanelJudge& panel)
       : soak_(soak), cables_(cables), cuts_(cuts), panel_(panel) {}
 
-  // The key's answer is awaited from now.
+  // The key's answer is awaited from now. Not under a label a damaged display frame left (the
+  // screen's clear lost): the key does what the program's screen binds to it, which the
+  // program cannot tell from what the operator read.
   void await(int key, const std::string& action, bool stops) {
-    SimMotorBoard& motor = soak_.machine.motor();
     if (awaited_) noteKeyBefore(*awaited_);
+    awaited_.reset();
+    if (!panel_.labelsAsDrawn()) {
+      soak_.note("key " + std::to_string(key) + " pressed under labels a damaged display frame left");
+      return;
+    }
+    SimMotorBoard& motor = soak_.machine.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
                           -1,   stopsSent_, {}, stops, -1, panel_.footerWrites()};

@@ -759,5 +759,72 @@ TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
       << (soak.report.violations.empty() ? "" : soak.report.violations.front());
 }
 
+// The soak's judge of a key's answer, on the stopped screen: a key the program reads and answers
+// by writing the footer that stands again (seed 69: Resume Here outside the area writes the same
+// OUTSIDE SEWING AREA) is answered; one it answers with nothing is flagged. A key pressed under
+// a label a damaged display frame left (the next screen's clear struck on the cable, seeds 628
+// and 3386) does what the program's screen binds to it, which the program cannot tell: its
+// answer is not awaited.
+TEST_F(SoakCheckOfARun, AKeysAnswerIsTheFooterWrittenAgainAndNoneIsAwaitedUnderLabelsLeftOver) {
+  struct Case {
+    const char* name;
+    bool footerWrittenAgain;
+    bool clearDamaged;
+    int flagged;
+  };
+  for (const Case& c : {Case{"seed 69: the same footer written again", true, false, 0},
+                        Case{"nothing written", false, false, 1},
+                        Case{"seeds 628, 3386: a label left by a damaged clear", false, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
+    SimDisplayBoard& display = machine->display();
+    display.setLogging(true);
+    soak::SoakContext soak(*machine, soak::SoakSettings{});
+    soak::StitchTable table;
+    soak::CableFaults cables(soak);
+    soak::PassJudge passes(soak, table);
+    soak::CutJudge cuts(soak, passes);
+    soak::PanelJudge panel(soak, cables);
+    soak::KeyAnswerJudge keys(soak, cables, cuts, panel);
+    const auto watch = [&](std::int64_t ms) {
+      const std::int64_t until = tickCount() + ms;
+      while (tickCount() < until) {
+        pumpEvents();
+        display.advance();
+        cables.linkQuiet();  // the cables looked at, as the soak's judges do at every look
+        panel.follow();
+        keys.check(machine->motor());
+      }
+    };
+    // Key 6 has no label on the stopped screen: read, the program does nothing for it. The
+    // ready screen before it labels it.
+    constexpr int kKey = 6;
+    loadktScreen(kReadyScreen);
+    watch(500);
+    if (c.clearDamaged) {
+      display.faults().corruptReceivedByte = 0;
+      cables.rememberArmed();
+    }
+    loadktScreen(kStoppedScreen);
+    // Long after the fault: the cables count as quiet again.
+    watch(3500);
+    ASSERT_TRUE(cables.linkQuiet());
+    ASSERT_EQ(frontPanel.buttonEnable(kKey), "0");
+    ASSERT_EQ(panel.labelShown(kKey), c.clearDamaged);
+    keys.beforeKeyPut();
+    ASSERT_TRUE(display.pressKey(kKey));
+    keys.afterKeyPut();
+    keys.await(kKey, "", false);
+    watch(50);
+    ASSERT_GE(pollDisplay(), 0);
+    watch(150);
+    if (c.footerWrittenAgain) frontPanel.changeFooterText(display.screen().footer);
+    watch(1000);
+    EXPECT_EQ(static_cast<int>(soak.report.violations.size()), c.flagged) << soak.report.summary();
+    display.faults() = SimFaults{};
+    afresh();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
