@@ -132,7 +132,8 @@ class SewingSoak {
   // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
   // key is pressed as the operator presses it once `due` says so (asked every look, inside the
   // run); the carriage and the head are looked at until `run` returns and `afterMs` more (the
-  // head's stands on a standing carriage as well).
+  // head's stands on a standing carriage, a seam along a jog, a failed wait and a stop left
+  // asked as well).
   const SoakReport& watchAStop(int key, const std::function<bool()>& due,
                                const std::function<void()>& run, std::int64_t afterMs) {
     bool pressed = false;
@@ -143,9 +144,13 @@ class SewingSoak {
         pressed = true;
         pressAsOperator(key, "");
       }
+      SimMotorBoard& motor = machine().motor();
       panel_.follow();
-      stops_.check(machine().motor());
-      motion_.checkHeadInPlace(machine().motor());
+      stops_.check(motor);
+      motion_.checkHeadInPlace(motor);
+      motion_.checkSeamAlongAJog(motor);
+      failedWaits_.check(motor);
+      pendingStop_.check();
     });
     look.setEnabled(true);
     run();

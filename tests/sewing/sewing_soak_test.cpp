@@ -2,10 +2,12 @@
 // bench program sewing_soak runs many more, longer).
 
 #include "machinelink/motor_commands.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/self_test.h"
 #include "placement_on_sim.h"
 #include "platform/clock.h"
 #include "sewing/panel_road.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
@@ -685,11 +687,19 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
 
 // The head the run starts stitches in place over a standing carriage: past the head's own
 // start (for head 16, PK GO is the last of it), a stand of more than 150 ms is flagged, as a
-// resume that starts the head where the carriage stands (soak seed 287) sews a nest. The test
-// starts the head itself on the sewing screen and lets it run before switching it off.
+// resume that starts the head where the carriage stands (soak seed 287) sews a nest; and,
+// whatever the program does (a stop under way too, as a SEW OFF lost to the board leaves the
+// head running under the stopped screen), a stand of more than 0.5 s. The test starts the head
+// itself on the sewing screen and lets it run before switching it off.
 TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
-  for (const std::int64_t standMs : {0, 600}) {
-    SCOPED_TRACE(standMs);
+  struct Case {
+    std::int64_t standMs;
+    bool stopping;  // a stop asked of the action meanwhile
+    std::size_t inPlace, overAStand;
+  };
+  for (const Case& c : {Case{0, false, 0, 0}, Case{400, false, 1, 0}, Case{700, false, 1, 1},
+                        Case{400, true, 0, 0}, Case{700, true, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.standMs) + (c.stopping ? " ms, stopping" : " ms"));
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     soak::SoakSettings settings;
     settings.cableFaults = settings.limitHits = false;
@@ -697,16 +707,183 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     const soak::SoakReport report = soak.watchAStop(
         1, [] { return false; },
         [&] {
+          MachineBusyScope busy;
           currentScreen = kSewingScreen;
           enableMotors();
           sewOn();
-          pauseWithEvents(standMs);
+          if (c.stopping) requestMachineStop();
+          pauseWithEvents(c.standMs);
           sewOff();
         },
         500);
-    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
-              standMs > 0 ? 1u : 0u)
+    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"), c.inPlace)
         << report.summary();
+    EXPECT_EQ(report.violationCounts.count("head runs over a standing carriage for over 0.5 s"),
+              c.overAStand)
+        << report.summary();
+    afresh();
+  }
+}
+
+// The soak's watch on the moves the program writes with the head switched off: a SEW OFF lost
+// to the board leaves the head running, and the carriage moved on sews a seam along the way
+// (as a jog to the next section after a trim). The test plays the program: it starts the head,
+// switches it off (the frame lost, or not) and writes a move; with the head on as the program
+// has it, the move is a seam of its own.
+TEST_F(SoakCheckOfARun, ASeamAlongAMoveWithTheHeadSwitchedOffIsFlagged) {
+  struct Case {
+    const char* name;
+    bool sewOffLost;
+    bool headOff;
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"SEW OFF lost to the board", true, true, 1},
+                        Case{"SEW OFF taken", false, true, 0},
+                        Case{"the head on, as the program has it", false, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    const soak::SoakReport report = soak.watchAStop(
+        1, [] { return false; },
+        [&] {
+          enableMotors();
+          sewOn();
+          pauseWithEvents(200);
+          if (c.sewOffLost) machine->motor().faults().loseFrameWith = "SEW0";
+          if (c.headOff) sewOff();
+          pauseWithEvents(200);
+          double x = 0, y = 0;
+          ASSERT_TRUE(getMotorPosition(x, y));
+          ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+          pauseWithEvents(2000);
+          sendMotorCommand("SEW OFF");
+          sendMotorCommand("SEND");
+        },
+        200);
+    EXPECT_EQ(report.violationCounts.count("seam sewn along a jog"), c.flagged) << report.summary();
+    afresh();
+  }
+}
+
+// The soak's watch on a failed wait for the carriage: its footer over a carriage that goes on
+// moving is flagged once 0.5 s passed with no STOP, unless a key of the operator's came first
+// (its stop is watched as any stop key: here the STOP comes 0.4 s after it); CARRIAGE NOT
+// ARRIVED over a carriage that stands at the target of the last frame of moves the board took
+// is flagged, over one that never got that frame (lost to the board) not. The test plays the
+// program: it writes the moves and the footer itself.
+TEST_F(SoakCheckOfARun, AFailedWaitLeavesNoCarriageRunningAndNoArrivedCarriageNotArrived) {
+  struct Case {
+    const char* name;
+    std::int32_t lineCounts;
+    bool framesLost;
+    std::int64_t stopAfterMs;  // -1: none
+    bool keyAfter;
+    const char* flagged;  // or null
+  };
+  for (const Case& c :
+       {Case{"the carriage moving on", 8000, false, -1, false, "carriage left running after a failed wait"},
+        Case{"the carriage stopped at once", 8000, false, 100, false, nullptr},
+        Case{"a key of the operator's after it", 8000, false, 700, true, nullptr},
+        Case{"the carriage at the target", 150, false, -1, false,
+             "CARRIAGE NOT ARRIVED over a carriage that arrived"},
+        Case{"the frame of moves lost to the board", 150, true, -1, false, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    machine->motor().setLogging(true);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    std::int64_t footerAt = -1;
+    const soak::SoakReport report = soak.watchAStop(
+        1, [&] { return c.keyAfter && footerAt >= 0 && tickCount() - footerAt >= 300; },
+        [&] {
+          enableMotors();
+          double x = 0, y = 0;
+          ASSERT_TRUE(getMotorPosition(x, y));
+          if (c.framesLost) machine->motor().faults().loseFrameWith = "MA";
+          ASSERT_TRUE(sewTestLine(x, y, x + c.lineCounts, y));
+          pauseWithEvents(c.lineCounts > 1000 ? 300 : 1000);
+          frontPanel.changeFooterText(kNotArrivedFooter);
+          footerAt = tickCount();
+          if (c.stopAfterMs >= 0) {
+            pauseWithEvents(c.stopAfterMs);
+            sendMotorCommand("STOP");
+            sendMotorCommand("SEND");
+          }
+          pauseWithEvents(1500);
+        },
+        200);
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+    machine->motor().faults() = SimFaults{};
+    afresh();
+  }
+}
+
+// A stop asked belongs to the action it was asked in: asked with nothing running (left by the
+// action before, as a stop asked for a damaged head answer while the run was already stopping),
+// it is flagged as the next action begins, unless a fresh start forgot it or a stop took it up.
+TEST_F(SoakCheckOfARun, AStopLeftAskedForTheNextActionIsFlagged) {
+  struct Case {
+    const char* name;
+    bool askedBefore;   // with nothing running
+    bool freshStart;    // the next action's fresh start forgets it
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"asked before the action, still asked in it", true, false, 1},
+                        Case{"forgotten by the fresh start", true, true, 0},
+                        Case{"asked in the action", false, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    connectCalibrated(16);
+    soak::SoakContext context(*machine, soak::SoakSettings{});
+    soak::PendingStopJudge judge(context);
+    if (c.askedBefore) askStop(StopCause::linkFault);
+    judge.check();
+    {
+      MachineBusyScope busy;
+      if (c.freshStart) clearStopForFreshStart();
+      if (!c.askedBefore) askStop(StopCause::key);
+      judge.check();
+      takeUpStop();
+      judge.check();
+    }
+    judge.check();
+    EXPECT_EQ(context.report.violationCounts.count("stop left pending"), c.flagged)
+        << context.report.summary();
+    afresh();
+  }
+}
+
+// A resume sews on from where the head stopped sewing (or from before it on the stitch it
+// stopped on): replayed on the knot row, a resume whose first piece begins three stitches
+// further along the section (a STOP lost, the carriage carried on with the head off, and the
+// stop placed where it came to stand) is flagged; one from the stop's place, or from the start
+// of the stitch it stopped on, not.
+TEST_F(SoakCheckOfARun, AResumeFromFurtherAlongThanTheHeadSewedIsFlagged) {
+  struct Case {
+    const char* name;
+    std::int32_t resumeAt;  // along the row
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"three stitches further along", 7 * 143 + 60, 1},
+                        Case{"where the stop left it", 4 * 143 + 60, 0},
+                        Case{"at the start of its stitch", 4 * 143, 0}}) {
+    SCOPED_TRACE(c.name);
+    connectCalibrated(16);
+    const Replay replay{c.name, 0, 143, 0, 4,
+                        {{nullptr, 4 * 143, 4 * 143 + 60}, {"resume", c.resumeAt, 0},
+                         {nullptr, c.resumeAt, (c.resumeAt / 143 + 1) * 143}},
+                        nullptr};
+    const soak::SoakReport report = replayed(replay);
+    EXPECT_EQ(report.violationCounts.count("resume skips stitches"), c.flagged) << report.summary();
     afresh();
   }
 }
