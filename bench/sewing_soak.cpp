@@ -21,6 +21,7 @@
 //                                                              after them (as it ran before)
 //   SOAK_LOST_FRAMES=0 build/bench/sewing_soak ...             no frame lost to the boards
 //                                                              (the faulty link as it ran before)
+//   SOAK_LOST_FRAMES=ST,SEW0 build/bench/sewing_soak ...       only frames of those kinds lost
 //   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
@@ -121,9 +122,16 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   settings.seed = seed;
   settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
   settings.cableFaults = settings.limitHits = faultyLink;
-  // SOAK_LOST_FRAMES=0: no frame lost to the boards, as the faulty link ran before it lost any.
+  // SOAK_LOST_FRAMES=0: no frame lost to the boards, as the faulty link ran before it lost any;
+  // SOAK_LOST_FRAMES=ST,SEW0: only frames of those kinds lost (the others drawn, but kept).
   const char* lostFrames = std::getenv("SOAK_LOST_FRAMES");
   settings.lostFrames = lostFrames == nullptr || std::string(lostFrames) != "0";
+  if (lostFrames != nullptr && settings.lostFrames) {
+    std::stringstream kinds(lostFrames);
+    for (std::string kind; std::getline(kinds, kind, ',');) {
+      if (!kind.empty()) settings.lostFrameKinds.insert(kind);
+    }
+  }
   // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
   // but no press after them, as it ran before that.
   const char* bursts = std::getenv("SOAK_BURSTS");

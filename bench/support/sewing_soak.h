@@ -8,10 +8,10 @@
 // road, Nearest Stitch, Cut Thread, Resume Here, Return to Work and the traces among them). It
 // aims stops at the passes of a section's END tie-off, during the cut and just after a
 // section's end, pushes the carriage by hand while the motors are off (on Motors Off now and
-// then near a stitch's end), damages, drops and delays bytes on both cables, and now and then
-// moves a limit switch into the carriage's way (soak_cables.h). At the end it runs the self
-// test's rectangle. After every step its judges check what a quilter relies on, each property
-// in a judge of its own:
+// then near a stitch's end), damages, drops and delays bytes on both cables, loses frames of
+// every kind to the boards, and now and then moves a limit switch into the carriage's way
+// (soak_cables.h). At the end it runs the self test's rectangle. After every step its judges
+// check what a quilter relies on, each property in a judge of its own:
 //   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, no resume
 //     from further along than the head sewed to, and every seam knotted at its start and its
 //     end;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 
 #include "support/soak_context.h"
@@ -132,8 +133,11 @@ class CableFaults {
       return kinds[0];
     };
     const Kind kind = display ? draw(kDisplayFrames) : draw(kMotorFrames);
+    const int after = lostFrameChance(kind.passBefore + 1);
+    const std::set<std::string>& kinds = soak_.settings.lostFrameKinds;
+    if (!kinds.empty() && kinds.count(kind.text) == 0) return;
     faults.loseFrameWith = kind.text;
-    faults.loseFrameAfter = lostFrameChance(kind.passBefore + 1);
+    faults.loseFrameAfter = after;
     if (display) displayDamagedSinceTitle_ = true;
     soak_.note(std::string("a frame to the ") + (display ? "display" : "motor") + " board with " +
                kind.text + " to be lost, after " + std::to_string(faults.loseFrameAfter) +

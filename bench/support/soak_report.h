@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SoakSettings {
   std::int64_t stepMs = 100;        // one step of the soak
   bool cableFaults = true;          // dropped, damaged and delayed bytes
   bool lostFrames = true;           // with cableFaults: frames lost to the boards besides
+  // The kinds of frame lost, by the code they hold ("ST", "SEW0", "MA", ...; empty: every kind).
+  std::set<std::string> lostFrameKinds;
   bool limitHits = true;            // limit switches moved into the carriage's way
   // Now and then a stop key goes on as a burst of presses (2 to 10 a second, any key or the
   // same one) until a while after the next screen's keys stand.

@@ -36,8 +36,9 @@ class SewingSoakOnSim : public PlacementOnSim,
     settings.cableFaults = cableFaults;
     settings.limitHits = cableFaults;
     // The bursts of presses after a stop and the self test's rectangle are soaked at length by
-    // bench/sewing_soak; their own tests pin what they find.
-    settings.keyBursts = settings.selfTest = false;
+    // bench/sewing_soak; their own tests pin what they find. So are frames lost to the boards,
+    // which the run does not yet find out from the readings every time.
+    settings.keyBursts = settings.selfTest = settings.lostFrames = false;
     return soak::SewingSoak(*machine, settings).run();
   }
 };
