@@ -501,6 +501,7 @@ class SewingSoak {
   // ---- The looks -----------------------------------------------------------------------------
 
   void watchThePanel() {
+    cables_.followTheFaults();
     motion_.checkHeadInPlace(machine().motor());
     motion_.checkSeamAlongAJog(machine().motor());
     panel_.follow();

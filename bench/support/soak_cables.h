@@ -159,6 +159,9 @@ class CableFaults {
     return struck;
   }
 
+  // Notes the faults that struck since the last look (the soak looks at every pass).
+  void followTheFaults() { faultStruck(); }
+
   // No fault on either cable for a while (and none waiting to strike): a key's answer then
   // takes no longer than on a sound link.
   bool linkQuiet() { return quietSince(lastFaultAt_); }

@@ -42,6 +42,7 @@ class PanelJudge {
     PanelLook look = panelLook();
     if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
       cables_.titleChanged();
+      titleChangedAt_ = tickCount();
     }
     shownLook_ = std::move(look);
     shownSince_ = tickCount();
@@ -70,12 +71,15 @@ class PanelJudge {
     readTitleAndFooter(panel);
     const std::string& title = title_;
     const auto doing = [] { return "in " + currentProcedure; };
-    const bool stoppedShown = title == kStoppedTitle;
+    // A title left over where a frame to the display was lost or damaged since the title last
+    // changed (its own frame among them) is none the program drew: it cannot tell.
+    const bool titleAsDrawn = cables_.displayFrameDamagedAt() < titleChangedAt_;
+    const bool stoppedShown = titleAsDrawn && title == kStoppedTitle;
     violationOnce(stoppedShown && motor.moving(), stoppedWhileMoving_,
                   "stopped screen while the carriage moves", doing);
     violationOnce(stoppedShown && tickCount() < cuttingUntil, stoppedWhileCutting_,
                   "stopped screen while the thread is cut", doing);
-    violationOnce(title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
+    violationOnce(titleAsDrawn && title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
                   "Motors Off shown with the motors engaged", doing);
     // SEWING stands only while a run is on; a screen for a machine at rest only while the
     // carriage stands (or the footer says where it goes).
@@ -254,7 +258,8 @@ class PanelJudge {
   std::string faultShown_;  // the fault the panel showed at the last look (empty: none)
   std::size_t displayLooked_ = 0;  // the display board's commands read so far
   int footerWrites_ = 0;
-  std::int64_t clearedAt_ = 0;  // the display last cleared
+  std::int64_t clearedAt_ = 0;       // the display last cleared
+  std::int64_t titleChangedAt_ = 0;  // the title row last changed
 };
 
 }  // namespace farnolia::soak
