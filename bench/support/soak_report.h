@@ -84,6 +84,7 @@ struct SoakReport {
            " stop_keys=" + std::to_string(stopKeys) + " longest_stop_ms=" +
            std::to_string(longestStopMs) + " longest_travel_in=" + travel +
            " bursts=" + std::to_string(bursts) + " burst_presses=" + std::to_string(burstPresses) +
+           " frames_lost=" + std::to_string(framesLost) +
            " stop_key_waits=" + list(stopKeyWaits) + " other_key_waits=" + list(otherKeyWaits);
   }
   std::string summary() const {
