@@ -5,7 +5,9 @@
 // runs again until the operator's next key. Now and then the operator goes on pressing (a
 // burst, 2 to 10 presses a second, until the next screen's keys have stood 0.6-1.5 s), and the
 // burst moves, sews and cuts nothing either (a key whose own bytes a cable fault struck is no
-// stop: the program may never have read it).
+// stop: the program may never have read it). Its STOP reaches the board within 0.5 s of its
+// reading (StopSentJudge), and a stop asked in one action is never left asked for a later one
+// (PendingStopJudge).
 
 #include <array>
 #include <cmath>
