@@ -1,7 +1,7 @@
 // The randomised soak of placement and sewing on the simulated boards (support/sewing_soak.h),
 // one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
-// time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes and
-// limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
+// time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes, frames
+// lost to the boards and limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
 // Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder.
 // Every seed runs in a process of its own, so that its result does not depend on the seeds
 // run before it. Items are the stitches sewn; the counters say how many property violations
@@ -19,6 +19,9 @@
 //                                                              stop key (a seed as it ran before)
 //   SOAK_BURSTS=1 build/bench/sewing_soak ...                  bursts, but no press 0.9-1.3 s
 //                                                              after them (as it ran before)
+//   SOAK_LOST_FRAMES=0 build/bench/sewing_soak ...             no frame lost to the boards
+//                                                              (the faulty link as it ran before)
+//   SOAK_LOST_FRAMES=ST,SEW0 build/bench/sewing_soak ...       only frames of those kinds lost
 //   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
@@ -109,9 +112,6 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
     return std::nullopt;
   }
   machine->motor().setLogging(true);
-  // The display board's commands only where the soak logs them (SOAK_LOG=2): nothing clears them.
-  const char* logWanted = std::getenv("SOAK_LOG");
-  machine->display().setLogging(logWanted != nullptr && std::string(logWanted) == "2");
   sewingAreaWidth = sewingAreaHeight = 0;
   SewParameters = SewSettings{};
   thePlotObject.Init();
@@ -122,6 +122,16 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   settings.seed = seed;
   settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
   settings.cableFaults = settings.limitHits = faultyLink;
+  // SOAK_LOST_FRAMES=0: no frame lost to the boards, as the faulty link ran before it lost any;
+  // SOAK_LOST_FRAMES=ST,SEW0: only frames of those kinds lost (the others drawn, but kept).
+  const char* lostFrames = std::getenv("SOAK_LOST_FRAMES");
+  settings.lostFrames = lostFrames == nullptr || std::string(lostFrames) != "0";
+  if (lostFrames != nullptr && settings.lostFrames) {
+    std::stringstream kinds(lostFrames);
+    for (std::string kind; std::getline(kinds, kind, ',');) {
+      if (!kind.empty()) settings.lostFrameKinds.insert(kind);
+    }
+  }
   // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
   // but no press after them, as it ran before that.
   const char* bursts = std::getenv("SOAK_BURSTS");

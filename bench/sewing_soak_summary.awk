@@ -33,7 +33,8 @@ function linkOf(text) { return text ~ /faulty/ ? "faulty" : "sound" }
     split($f, pair, "=")
     name = pair[1]
     value = pair[2]
-    if (name == "keys" || name == "stop_keys" || name == "bursts" || name == "burst_presses") total[link, name] += value
+    if (name == "keys" || name == "stop_keys" || name == "bursts" || name == "burst_presses" ||
+        name == "frames_lost") total[link, name] += value
     if ((name == "longest_stop_ms" || name == "longest_travel_in") && value + 0 > worst[link, name]) {
       worst[link, name] = value + 0
       worstSeed[link, name] = seedNumber
@@ -78,6 +79,7 @@ END {
     }
     close(sorter)
     printf "  bursts of presses begun as a stop %d (%d presses)\n", total[link, "bursts"], total[link, "burst_presses"]
+    if (total[link, "frames_lost"]) printf "  frames lost to the boards %d\n", total[link, "frames_lost"]
     printf "  keys %d, stop keys %d; longest from a stop key until the carriage stood %d ms (seed %s), its longest travel %.2f in (seed %s)\n",
            total[link, "keys"], total[link, "stop_keys"], worst[link, "longest_stop_ms"],
            worstSeed[link, "longest_stop_ms"], worst[link, "longest_travel_in"],

@@ -8,21 +8,25 @@
 // road, Nearest Stitch, Cut Thread, Resume Here, Return to Work and the traces among them). It
 // aims stops at the passes of a section's END tie-off, during the cut and just after a
 // section's end, pushes the carriage by hand while the motors are off (on Motors Off now and
-// then near a stitch's end), damages, drops and delays bytes on both cables, and now and then
-// moves a limit switch into the carriage's way (soak_cables.h). At the end it runs the self
-// test's rectangle. After every step its judges check what a quilter relies on, each property
-// in a judge of its own:
-//   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, and every
-//     seam knotted at its start and its end;
+// then near a stitch's end), damages, drops and delays bytes on both cables, loses frames of
+// every kind to the boards, and now and then moves a limit switch into the carriage's way
+// (soak_cables.h). At the end it runs the self test's rectangle. After every step its judges
+// check what a quilter relies on, each property in a judge of its own:
+//   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, no resume
+//     from further along than the head sewed to, and every seam knotted at its start and its
+//     end;
 //   - soak_cuts.h: no place cut twice, no cut of the run's own before the END tie-off is sewn;
-//   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no motors
-//     let go of a moving carriage;
+//   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no seam
+//     along a jog, no motors let go of a moving carriage;
 //   - soak_stops.h: a stop key (and a burst of presses after it) stops the carriage within
 //     0.5 s, and nothing moves, sews or cuts after it until the operator's next key; its STOP
-//     reaches the board within 0.5 s of its reading, whatever answer the program awaits;
+//     reaches the board within 0.5 s of its reading, whatever answer the program awaits; no
+//     stop left asked for a later action;
 //   - soak_keys.h: a key on a standing panel is answered within 0.3 s of its reading;
 //   - soak_panel.h: the panel says what the machine does;
 //   - soak_self_test.h: the self test's rectangle is sewn whole, or stopped as any stop;
+//   - soak_waits.h: a failed wait for the carriage leaves it standing, and CARRIAGE NOT
+//     ARRIVED is never shown over a carriage that arrived;
 //   - soak_cables.h: no limit switch hit but the ones the soak moved;
 //   - and here: the program stays responsive (the event loop runs at least every few seconds
 //     of virtual time, and at the end a stop key ends any run).
@@ -74,6 +78,7 @@
 #include "support/soak_self_test.h"
 #include "support/soak_stops.h"
 #include "support/soak_table.h"
+#include "support/soak_waits.h"
 
 namespace farnolia::soak {
 
@@ -89,8 +94,13 @@ class SewingSoak {
         stopSent_(soak_),
         keys_(soak_, cables_, cuts_, panel_),
         motion_(soak_, cables_, stops_),
+        pendingStop_(soak_),
+        failedWaits_(soak_, panel_),
         selfTest_(soak_) {
     soak_.stopNow = [this](const std::string& why) { stopNow(why); };
+    // The display board's commands tell a footer written again as it stood, and a screen
+    // cleared (the judges read them, and clear them with the motor board's at every look).
+    machine.display().setLogging(true);
   }
 
   SoakReport run() {
@@ -122,7 +132,8 @@ class SewingSoak {
   // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
   // key is pressed as the operator presses it once `due` says so (asked every look, inside the
   // run); the carriage and the head are looked at until `run` returns and `afterMs` more (the
-  // head's stands on a standing carriage as well).
+  // head's stands on a standing carriage, a seam along a jog, a failed wait and a stop left
+  // asked as well).
   const SoakReport& watchAStop(int key, const std::function<bool()>& due,
                                const std::function<void()>& run, std::int64_t afterMs) {
     bool pressed = false;
@@ -133,9 +144,13 @@ class SewingSoak {
         pressed = true;
         pressAsOperator(key, "");
       }
+      SimMotorBoard& motor = machine().motor();
       panel_.follow();
-      stops_.check(machine().motor());
-      motion_.checkHeadInPlace(machine().motor());
+      stops_.check(motor);
+      motion_.checkHeadInPlace(motor);
+      motion_.checkSeamAlongAJog(motor);
+      failedWaits_.check(motor);
+      pendingStop_.check();
     });
     look.setEnabled(true);
     run();
@@ -294,6 +309,9 @@ class SewingSoak {
       if (soak_.settings.limitHits) cables_.moveALimitIntoTheWay();
     } else if (dice < 125) {
       pushByHand();
+    } else if (dice < 135) {
+      // Drawn where the steps drew nothing before: a seed runs as before until a frame is lost.
+      if (soak_.settings.cableFaults && soak_.settings.lostFrames) cables_.loseAFrame();
     }
   }
 
@@ -396,6 +414,7 @@ class SewingSoak {
     if (!machine().display().pressKey(key)) return;
     keys_.afterKeyPut();
     ++soak_.report.keys;
+    failedWaits_.keyPressed();
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
     // back) may never reach the program, or reach it late or as another key: no stop to
     // await. Its cut, should it be read as Cut Thread (late, or damaged into it), is the
@@ -482,8 +501,12 @@ class SewingSoak {
   // ---- The looks -----------------------------------------------------------------------------
 
   void watchThePanel() {
+    cables_.followTheFaults();
     motion_.checkHeadInPlace(machine().motor());
+    motion_.checkSeamAlongAJog(machine().motor());
     panel_.follow();
+    failedWaits_.check(machine().motor());
+    pendingStop_.check();
     keys_.check(machine().motor());
     stopSent_.check(keys_.stopsSent());
     stops_.check(machine().motor());
@@ -554,6 +577,11 @@ class SewingSoak {
     lastScreen_ = currentScreen;
     motor.clearLogs();
     keys_.logsCleared();
+    motion_.logsCleared();
+    failedWaits_.logsCleared();
+    machine().display().clearLogs();
+    panel_.displayLogCleared();
+    displayNoted_ = 0;
   }
 
   // ---- The self test -------------------------------------------------------------------------
@@ -656,6 +684,8 @@ class SewingSoak {
   StopSentJudge stopSent_;
   KeyAnswerJudge keys_;
   MotionJudge motion_;
+  PendingStopJudge pendingStop_;
+  FailedWaitJudge failedWaits_;
   SelfTestJudge selfTest_;
   HurriedOperator operator_;
   MachineSettings drawn_;

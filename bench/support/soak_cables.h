@@ -1,13 +1,17 @@
 #pragma once
 
 // The faults the soak makes itself: bytes dropped, damaged, split and held back on both cables,
+// frames of every kind lost to the boards (the board never gets them, so nothing is refused),
 // and a limit switch moved into the carriage's way now and then. The judges ask here whether
 // the cables have been quiet long enough for a key's answer to be judged as on a sound link,
 // whether a fault struck a key's own bytes, and whether a fault the panel shows is the soak's
 // doing. The one property judged here: no limit switch is hit but the ones the soak moved.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
+#include <set>
 #include <string>
 
 #include "support/soak_context.h"
@@ -17,25 +21,31 @@ namespace farnolia::soak {
 class CableFaults {
  public:
   explicit CableFaults(SoakContext& soak)
-      : soak_(soak), travel_(soak.machine.motor().config().travelInches) {
+      : soak_(soak),
+        travel_(soak.machine.motor().config().travelInches),
+        lostFrameRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 76) {
     armed_ = armedFaults();
   }
 
   // The faults armed on both cables that wait for the next bytes to strike: what is lost,
-  // damaged or split is counted down or cleared as it strikes.
-  using ArmedFaults = std::array<int, 8>;
+  // damaged or split is counted down or cleared as it strikes. The bytes' faults first
+  // (kByteFaults), then a frame to be lost to each board (1 while armed).
+  static constexpr std::size_t kByteFaults = 8;
+  using ArmedFaults = std::array<int, kByteFaults + 2>;
   ArmedFaults armedFaults() const {
     const SimFaults& m = soak_.machine.motor().faults();
     const SimFaults& d = soak_.machine.display().faults();
     return {m.dropSentBytes, m.corruptSentByte, m.corruptReceivedByte, m.splitAnswerAt,
-            d.dropSentBytes, d.corruptSentByte, d.corruptReceivedByte, d.splitAnswerAt};
+            d.dropSentBytes, d.corruptSentByte, d.corruptReceivedByte, d.splitAnswerAt,
+            m.loseFrameWith.empty() ? 0 : 1, d.loseFrameWith.empty() ? 0 : 1};
   }
 
   void rememberArmed() { armed_ = armedFaults(); }
 
   void injectFault() {
+    faultStruck();  // what struck before, noted before the next fault is armed
     ++soak_.report.faults;
-    lastFaultAt_ = tickCount();
+    lastFaultAt_ = lastByteFaultAt_ = tickCount();
     const bool display = soak_.chance(3) == 0;
     if (display) displayDamagedSinceTitle_ = true;
     SimBoard& board = display ? static_cast<SimBoard&>(soak_.machine.display())
@@ -72,8 +82,9 @@ class CableFaults {
   }
 
   void endFaults() {
+    faultStruck();
     // Bytes held back until now are still on their way: the cables count as quiet from here.
-    if (faultsEndAt_ != 0) lastFaultAt_ = tickCount();
+    if (faultsEndAt_ != 0) lastFaultAt_ = lastByteFaultAt_ = tickCount();
     for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
                             static_cast<SimBoard*>(&soak_.machine.display())}) {
       board->faults() = SimFaults{};
@@ -89,33 +100,76 @@ class CableFaults {
     if (limitRestoreAt_ != 0 && now >= limitRestoreAt_) restoreLimits();
   }
 
+  // A frame of one kind lost to a board, now and then, once the kind's frames have passed
+  // a few times: drawn from a stream of its own, so that the soak's other draws stay as they
+  // were (a seed runs as before until the first frame is lost). The motor board's frames
+  // mostly (a stop, the head, the moves, the motors, a question), the display board's now
+  // and then (a footer, a label, a title, the screen's clear).
+  void loseAFrame() {
+    struct Kind {
+      const char* text;  // what the frame holds (a command's code)
+      int weight;
+      int passBefore;  // at most this many such frames pass before the one lost
+    };
+    static constexpr Kind kMotorFrames[] = {
+        {"ST", 4, 2},   {"SEW0", 4, 3}, {"SEW1", 2, 3}, {"MA", 12, 40}, {"EG", 2, 3},
+        {"MO", 2, 3},   {"HG", 1, 2},   {"HP", 1, 2},   {"BF9", 1, 2},  {"BF0", 1, 2},
+        {"RP", 4, 20},  {"RM", 2, 10},  {"CT", 1, 1},   {"MD", 1, 2}};
+    static constexpr Kind kDisplayFrames[] = {{"FS", 2, 5}, {"HK", 1, 20}, {"HS", 1, 3},
+                                              {"DM00", 1, 2}};
+    const bool display = lostFrameChance(5) == 0;
+    SimBoard& board = display ? static_cast<SimBoard&>(soak_.machine.display())
+                              : static_cast<SimBoard&>(soak_.machine.motor());
+    SimFaults& faults = board.faults();
+    if (!faults.loseFrameWith.empty()) return;
+    faultStruck();
+    const auto draw = [this](const auto& kinds) {
+      int total = 0;
+      for (const Kind& kind : kinds) total += kind.weight;
+      int pick = lostFrameChance(total);
+      for (const Kind& kind : kinds) {
+        if ((pick -= kind.weight) < 0) return kind;
+      }
+      return kinds[0];
+    };
+    const Kind kind = display ? draw(kDisplayFrames) : draw(kMotorFrames);
+    const int after = lostFrameChance(kind.passBefore + 1);
+    const std::set<std::string>& kinds = soak_.settings.lostFrameKinds;
+    if (!kinds.empty() && kinds.count(kind.text) == 0) return;
+    faults.loseFrameWith = kind.text;
+    faults.loseFrameAfter = after;
+    if (display) displayDamagedSinceTitle_ = true;
+    soak_.note(std::string("a frame to the ") + (display ? "display" : "motor") + " board with " +
+               kind.text + " to be lost, after " + std::to_string(faults.loseFrameAfter) +
+               " such frames");
+    armed_ = armedFaults();
+  }
+
   // Whether a fault on the cables struck the key just pressed: one armed before it was used up
   // by its bytes, or what the display board sends is held back. The cables count as faulty
   // from then on.
   bool keyStruck(const ArmedFaults& before) {
-    const bool struck = soak_.settings.cableFaults &&
-                        (armedFaults() != before || soak_.machine.display().faults().sendDelayMs != 0);
+    const ArmedFaults now = armedFaults();
+    const bool struck =
+        soak_.settings.cableFaults &&
+        (!std::equal(now.begin(), now.begin() + kByteFaults, before.begin()) ||
+         soak_.machine.display().faults().sendDelayMs != 0);
     faultStruck();
-    if (struck) lastFaultAt_ = tickCount();
+    if (struck) lastFaultAt_ = lastByteFaultAt_ = tickCount();
     return struck;
   }
 
+  // Notes the faults that struck since the last look (the soak looks at every pass).
+  void followTheFaults() { faultStruck(); }
+
   // No fault on either cable for a while (and none waiting to strike): a key's answer then
   // takes no longer than on a sound link.
-  bool linkQuiet() {
-    if (!soak_.settings.cableFaults) return true;
-    faultStruck();
-    if (faultsEndAt_ != 0 || tickCount() - lastFaultAt_ < kLinkSettledMs) return false;
-    for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
-                            static_cast<SimBoard*>(&soak_.machine.display())}) {
-      const SimFaults& faults = board->faults();
-      if (faults.dropSentBytes != 0 || faults.corruptSentByte >= 0 ||
-          faults.corruptReceivedByte >= 0 || faults.splitAnswerAt >= 0 || faults.sendDelayMs != 0) {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool linkQuiet() { return quietSince(lastFaultAt_); }
+
+  // No byte dropped, damaged, split or held back on either cable for a while (and none
+  // waiting to strike): what the boards answer comes as on a sound link. A frame lost to a
+  // board is the program's to find out from the readings.
+  bool bytesQuiet() { return quietSince(lastByteFaultAt_); }
 
   // A limit switch moved to just past the carriage (right or front), as a frame knocked out
   // of place; back where it belongs a few seconds later.
@@ -159,14 +213,47 @@ class CableFaults {
 
   // The display board answers no display command: a frame damaged on its cable leaves a
   // screen the program cannot know of, until the next screen is drawn.
-  bool displayDamagedSinceTitle() const { return displayDamagedSinceTitle_; }
+  bool displayDamagedSinceTitle() {
+    faultStruck();
+    return displayDamagedSinceTitle_;
+  }
+  // When a frame to the display board was last damaged on its cable (-1: never).
+  std::int64_t displayFrameDamagedAt() {
+    faultStruck();
+    return displayFrameDamagedAt_;
+  }
   void titleChanged() { displayDamagedSinceTitle_ = false; }
 
  private:
+  // Where armedFaults holds the byte damaged in the next frame to the display board, and the
+  // frames to be lost to each board.
+  static constexpr std::size_t kDisplayFrameDamage = 6;
+  static constexpr std::size_t kMotorFrameLost = kByteFaults;
+  static constexpr std::size_t kDisplayFrameLost = kByteFaults + 1;
+
+  int lostFrameChance(int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(lostFrameRandom_);
+  }
+
   // On the faulty link the answer to a key is awaited only this long after the last fault.
   static constexpr std::int64_t kLinkSettledMs = 3000;
   // How long an action's answer to a push under it may take to show.
   static constexpr std::int64_t kPushAnsweredWithinMs = 5000;
+
+  bool quietSince(const std::int64_t& lastFault) {
+    if (!soak_.settings.cableFaults) return true;
+    faultStruck();
+    if (faultsEndAt_ != 0 || tickCount() - lastFault < kLinkSettledMs) return false;
+    for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
+                            static_cast<SimBoard*>(&soak_.machine.display())}) {
+      const SimFaults& faults = board->faults();
+      if (faults.dropSentBytes != 0 || faults.corruptSentByte >= 0 ||
+          faults.corruptReceivedByte >= 0 || faults.splitAnswerAt >= 0 || faults.sendDelayMs != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
 
   bool limitMoved() const { return limitRestoreAt_ != 0 || tickCount() < limitGraceUntil_; }
 
@@ -184,6 +271,23 @@ class CableFaults {
     const ArmedFaults now = armedFaults();
     const bool struck = soak_.settings.cableFaults && now != armed_;
     if (struck) lastFaultAt_ = tickCount();
+    if (struck && !std::equal(now.begin(), now.begin() + kByteFaults, armed_.begin())) {
+      lastByteFaultAt_ = tickCount();
+    }
+    const bool displayFrameDamaged = armed_[kDisplayFrameDamage] >= 0 && now[kDisplayFrameDamage] < 0;
+    const bool displayFrameLost = armed_[kDisplayFrameLost] != 0 && now[kDisplayFrameLost] == 0;
+    if (displayFrameLost || (armed_[kMotorFrameLost] != 0 && now[kMotorFrameLost] == 0)) {
+      ++soak_.report.framesLost;
+    }
+    if (displayFrameDamaged || displayFrameLost) {
+      displayFrameDamagedAt_ = tickCount();
+      displayDamagedSinceTitle_ = true;
+      soak_.note(displayFrameLost ? "a frame to the display board lost on its cable"
+                                  : "a frame to the display board damaged on its cable");
+    }
+    if (armed_[kMotorFrameLost] != 0 && now[kMotorFrameLost] == 0) {
+      soak_.note("a frame to the motor board lost on its cable");
+    }
     armed_ = now;
     return struck;
   }
@@ -195,8 +299,11 @@ class CableFaults {
   std::int64_t limitGraceUntil_ = 0;
   std::int64_t pushedDuringAnActionAt_ = -1;    // -1: never
   std::int64_t lastFaultAt_ = -kLinkSettledMs;  // the last fault armed, or struck
+  std::int64_t lastByteFaultAt_ = -kLinkSettledMs;  // the same of the bytes' faults
+  std::mt19937_64 lostFrameRandom_;
   ArmedFaults armed_{};                         // the armed faults as last looked at
   bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed
+  std::int64_t displayFrameDamagedAt_ = -1;
 };
 
 }  // namespace farnolia::soak

@@ -25,13 +25,20 @@ class KeyAnswerJudge {
   KeyAnswerJudge(SoakContext& soak, CableFaults& cables, CutJudge& cuts, PanelJudge& panel)
       : soak_(soak), cables_(cables), cuts_(cuts), panel_(panel) {}
 
-  // The key's answer is awaited from now.
+  // The key's answer is awaited from now. Not under a label a damaged display frame left (the
+  // screen's clear lost): the key does what the program's screen binds to it, which the
+  // program cannot tell from what the operator read.
   void await(int key, const std::string& action, bool stops) {
-    SimMotorBoard& motor = soak_.machine.motor();
     if (awaited_) noteKeyBefore(*awaited_);
+    awaited_.reset();
+    if (!panel_.labelsAsDrawn()) {
+      soak_.note("key " + std::to_string(key) + " pressed under labels a damaged display frame left");
+      return;
+    }
+    SimMotorBoard& motor = soak_.machine.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
-                          -1,   stopsSent_, {}, stops, -1};
+                          -1,   stopsSent_, {}, stops, -1, panel_.footerWrites()};
   }
 
   // A second stop while the run's cut goes on: the panel already says the run stops after it.
@@ -76,7 +83,9 @@ class KeyAnswerJudge {
       key.takenAt = tickCount();
       key.readBefore = readBefore;
     }
-    const bool answered = panel_.shownSince() > key.at || motor.moving() != key.moving ||
+    // A refusal may write the footer that stands again (OUTSIDE SEWING AREA): its answer.
+    const bool answered = panel_.shownSince() > key.at || panel_.footerWrites() != key.footers ||
+                          motor.moving() != key.moving ||
                           motor.headRunning() != key.headRunning || cuts_.cutsSeen() != key.cuts ||
                           stopsSent_ != key.stops || onePressMoreOfABurst(key);
     if (answered || !key.lateKind.empty()) noteWait(key);
@@ -120,6 +129,7 @@ class KeyAnswerJudge {
     std::string lateKind;          // once reported late: its kind, for the longest wait
     bool stopKey = false;          // pressed while the machine worked
     std::int64_t readBefore = -1;  // the program's last read of a key before this one's
+    int footers = 0;               // footers the display board had taken before
   };
 
   // A key read within the burst's gap of the one before (awaited, or a press of the burst),

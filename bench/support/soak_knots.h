@@ -11,6 +11,7 @@
 // shows, and a head that starts a seam (but for Resume No Tie Off) goes back along its first
 // piece within its START tie-off.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -111,6 +112,7 @@ class PassJudge {
   // counted from its first pass.
   void headStarted(bool byTheRun) {
     firstPieceOfTheHead_ = true;
+    resumedAfter_ = byTheRun ? whereTheHeadStoppedSewing() : std::nullopt;
     settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
@@ -132,8 +134,11 @@ class PassJudge {
   // The board logged a cut: the operator's Cut Thread on an END tie-off left short leaves it
   // for the resume to sew whole; a cut before anything is sewn from where the operator picked
   // to go on (a section's end) belongs to that pass, where a place cut before may be cut again.
+  // A Resume No Tie Off that has not started the head yet ends at the run's cut: the resume
+  // went on from a finished end, and the next section's thread is knotted at its start.
   void threadCut(bool operatorAsked) {
     if (knotDue_ != 0 && operatorAsked) endTieOffWholeAt_ = knotDue_;
+    if (!operatorAsked) noTieOffAsked_ = false;
     if (std::exchange(resumeChosenByHand_, false)) newPass(kAnyStitchNext);
   }
 
@@ -177,6 +182,8 @@ class PassJudge {
     ++newThreadEnds_;
     nothingSewnSinceTheStart_ = false;
     seamStart_.pieceSewn(*segment, line);
+    if (resumedAfter_) checkTheResumesStart(*segment, line);
+    lastPieceEnd_ = {(*segment)[2], (*segment)[3]};
     if (resumeChosenByHand_) {
       goOnFromWhereThePickedResumeSews(*segment);
     } else if (startedAtTheStart_) {
@@ -187,6 +194,11 @@ class PassJudge {
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    if (backToThePassesStart(*segment)) {
+      soak_.note("the carriage back to the start of the pass the stop cut short");
+      interrupted_.reset();
+      return;
+    }
     interrupted_.reset();
     if (!restOf && backAlongAShortEndCutShort(*segment)) {
       interrupted_ = *segment;
@@ -264,6 +276,47 @@ class PassJudge {
   }
   bool endsItsSection(std::int32_t i) const { return table_.endsItsSection(i); }
 
+  // Where the head last stopped sewing in the pass the run goes on with, and the stitch it lies
+  // on (the last sewn, or the next when a stop cut it short): none at a pass's start, after the
+  // operator picked where to go on, or where it lies on neither.
+  struct SewnTo {
+    std::array<std::int64_t, 2> at;
+    std::int32_t stitch;
+  };
+  std::optional<SewnTo> whereTheHeadStoppedSewing() const {
+    if (!lastPieceEnd_ || lastSewn_ <= 0 || resumeChosenByHand_ || startedAtTheStart_) {
+      return std::nullopt;
+    }
+    const auto [x, y] = *lastPieceEnd_;
+    for (const std::int32_t i : {lastSewn_, nextInPass()}) {
+      if (i <= lastStitch && distanceToStitch(x, y, stitchSegment(i)) <= 2) return SewnTo{{x, y}, i};
+    }
+    return std::nullopt;
+  }
+
+  // The head the run started again sews on from where it stopped sewing (or from before it),
+  // never from a stitch further along the same section: the stitches between would be left
+  // unsewn (the carriage carried on with the head off, and the resume went on from where it
+  // came to stand).
+  void checkTheResumesStart(const Segment& piece, const std::string& line) {
+    const SewnTo sewnTo = *std::exchange(resumedAfter_, std::nullopt);
+    const std::int32_t end = table_.sectionEndOf(sewnTo.stitch);
+    const auto holds = [&piece](std::int32_t i) {
+      return i <= lastStitch && distanceToStitch(piece[0], piece[1], stitchSegment(i)) <= 2;
+    };
+    // On the stitch it stopped on or the next (a table may come back over its own stitches).
+    if (holds(sewnTo.stitch) || holds(sewnTo.stitch + 1)) return;
+    for (std::int32_t i = sewnTo.stitch + 2; i <= end; ++i) {
+      if (!holds(i)) continue;
+      soak_.violation("resume skips stitches",
+                      "the head last sewed to " + std::to_string(sewnTo.at[0]) + "," +
+                          std::to_string(sewnTo.at[1]) + " on stitch " +
+                          std::to_string(sewnTo.stitch) + ", and sews on from stitch " +
+                          std::to_string(i) + ": " + line);
+      return;
+    }
+  }
+
   // A pass from stitch 1, or from where the operator picked: what was finished or cut before
   // may be sewn and cut again.
   void newPass(std::int32_t first) {
@@ -275,6 +328,7 @@ class PassJudge {
     finishedEnds_.clear();
     ++newThreadEnds_;
     endTieOffPasses_ = 0;
+    lastPieceEnd_.reset();
   }
 
   // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
@@ -358,9 +412,12 @@ class PassJudge {
   }
 
   // A tie-off pass over stitch i (a START tie-off's at a section's last stitch count as well).
+  // Its passes all sewn, the thread's end there is knotted, whichever tie-off they were
+  // counted to (a resume on the END tie-off sews its rest where a START tie-off may come).
   void knotPassSewn(std::int32_t i) {
     if (knotDue_ == 0 || i != knotDue_) return;
     if (++knotPasses_ >= SewParameters.tieOffs) {
+      knottedEnds_.insert(table_.sectionEndOf(i));
       knotDue_ = 0;
       return;
     }
@@ -401,13 +458,25 @@ class PassJudge {
     return joinedMove(*interrupted_, piece);
   }
 
+  // The piece goes back over all of the last one, which a stop cut short within the run's
+  // arrival tolerance of where its move began: the resume takes the carriage back to the
+  // pass's start and sews the pass whole from there. Nothing sewn of the stitch before.
+  bool backToThePassesStart(const Segment& piece) const {
+    if (!interrupted_ || piece != reversed(*interrupted_)) return false;
+    return withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
+                                  static_cast<double>(piece[2]), static_cast<double>(piece[3]));
+  }
+
   // The head's first piece, a tie-off move from the end of a section's last stitch k, begins
   // k's END tie-off when no START tie-off comes first. The operator picked that end (nothing
   // sewn yet from there), or a stop left the carriage on k short of its end by no more than
   // the run takes for having arrived there: the passes sew over what was left of k, which
   // counts as sewn, and every one of them is due from this one on, as after k sewn whole.
   void endTieOffBegunAtTheEnd(const Segment& piece) {
-    const std::int32_t k = table_.tieOffMoveOver(piece);
+    // A first pass a stop cut short begins it as well: the piece lies along the move from k's
+    // end (the resume sews the rest of that pass).
+    std::int32_t k = table_.tieOffMoveOver(piece);
+    if (k == 0) k = table_.tieOffMoveHolding(piece);
     const bool wholeAfterACut = std::exchange(endTieOffWholeAt_, 0) == k && k != 0;
     if (k == 0 || !endsItsSection(k)) return;
     const Segment stitch = stitchSegment(k);
@@ -539,6 +608,10 @@ class PassJudge {
   std::int32_t startedAt_ = 0;         // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;      // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
+  // The end of the last piece sewn in the pass, and where the head stopped sewing as the run
+  // last started it (none: not judged).
+  std::optional<std::array<std::int64_t, 2>> lastPieceEnd_;
+  std::optional<SewnTo> resumedAfter_;
   int endTieOffPasses_ = 0;             // sewn since the last stitch
   // A resume on the END tie-off of this stitch whose pieces count as a START tie-off of this
   // many segments until the seam goes on (0: none).

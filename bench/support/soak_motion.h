@@ -5,15 +5,22 @@
 // runs only while the carriage moves (else it stitches in place): past the head model's own
 // wait after its start, no stand of more than 0.15 s before the first move, nor of more than
 // 0.3 s later in the seam (the run reads the carriage's arrival at a section's end every 0.1 s
-// before it stops the head); on the faulty link only while the cables are quiet. The motors
-// are let go only over a standing carriage (no move dropped as they go off).
+// before it stops the head); on the faulty link only while the cables are quiet. Whatever the
+// program does (stopping included), the head never runs over a standing carriage for over
+// 0.5 s, and never sews while a move the program wrote with the head off (a jog) goes on; on
+// the faulty link only while no byte is struck (a frame lost to the board is the program's to
+// find out). The motors are let go only over a standing carriage (no move dropped as they go
+// off).
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "machinelink/motor_commands.h"
 #include "machinewindow/machine_busy.h"
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_loop.h"
@@ -75,20 +82,21 @@ class MotionJudge {
     if (headRunsSince_ < 0) {
       headRunsSince_ = now;
       headStartWaitMs_ = headStartWaitMs(motor.config().headModel);
-      headOfTheRun_ = currentScreen == kSewingScreen;
+      headOfTheRun_ = runStartedTheHead_ = currentScreen == kSewingScreen;
       movedWithTheHead_ = false;
     }
     if (movedSinceLastLook) {
       movedWithTheHead_ = true;
       lastMovedAt_ = now;
     }
+    const std::int64_t standsFrom = movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_;
+    checkHeadOverAStandingCarriage(standsFrom, at);
     const bool stopping = machineStopRequested() || stops_.stopBeingMade();
     if (!headOfTheRun_ || stopping) return;
     // A reply held back on a faulty cable holds the run's next move back as long: a stand is
     // counted only from when the cables are quiet.
     if (!cables_.linkQuiet()) noisyWithTheHeadAt_ = now;
-    const std::int64_t standsSince = std::max(
-        movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_, noisyWithTheHeadAt_);
+    const std::int64_t standsSince = std::max(standsFrom, noisyWithTheHeadAt_);
     if (now - standsSince <= (movedWithTheHead_ ? kHeadInPlaceMidSeamMs : kHeadInPlaceMs)) return;
     soak_.violation("head runs while the carriage stands",
                     std::string(movedWithTheHead_ ? "mid-seam" : "after the head's start") +
@@ -98,6 +106,29 @@ class MotionJudge {
                         currentProcedure);
     headOfTheRun_ = false;  // once per head start
   }
+
+  // The head sews nothing while the program has it off: a piece the board logs as sewn while
+  // the program has switched the head off (since before the last look) is a seam along a move
+  // meant to go with the head off, a jog. Looked at every few milliseconds, so that the
+  // pieces sewn before the program switched the head off are told apart.
+  void checkSeamAlongAJog(SimMotorBoard& motor) {
+    const std::vector<std::string>& sewn = motor.sewnLog();
+    const bool believedOff = sewState == 0;
+    if (!believedOff) seamFlagged_ = false;
+    for (sewnLooked_ = std::min(sewnLooked_, sewn.size()); sewnLooked_ < sewn.size(); ++sewnLooked_) {
+      const std::optional<Segment> piece = sewnSegment(sewn[sewnLooked_]);
+      if (!piece || sewn[sewnLooked_].rfind("sew ", 0) != 0 || !believedOff || !believedOffBefore_ ||
+          seamFlagged_ || lengthOf(*piece) <= kLongestPieceInPlace) {
+        continue;
+      }
+      soak_.violation("seam sewn along a jog",
+                      sewn[sewnLooked_] + " with the head switched off, in " + currentProcedure);
+      seamFlagged_ = true;  // once a jog
+    }
+    believedOffBefore_ = believedOff;
+  }
+  // The motor board's logs were cleared.
+  void logsCleared() { sewnLooked_ = 0; }
 
   // The motors are let go only over a standing carriage: released mid-move, they drop the
   // moves the board still holds, and the carriage coasts where nobody steers it. A stop key
@@ -119,6 +150,27 @@ class MotionJudge {
   // 100 ms) before it stops the head at a section's end, some more.
   static constexpr std::int64_t kHeadInPlaceMs = 150;
   static constexpr std::int64_t kHeadInPlaceMidSeamMs = 300;
+
+  // The longest the head may run over a standing carriage, whatever the program does.
+  static constexpr std::int64_t kHeadOverAStandMs = 500;
+  // A piece so short is the carriage standing (a count of rounding).
+  static constexpr double kLongestPieceInPlace = 2;
+
+  // The head the run started runs over a carriage standing since `standsFrom` (past the head
+  // model's own wait after its start): never over 0.5 s, also while the run stops. Judged
+  // while no byte is struck on the cables (a reading held back holds the program back as long).
+  void checkHeadOverAStandingCarriage(std::int64_t standsFrom, const std::array<std::int64_t, 2>& at) {
+    const std::int64_t now = tickCount();
+    if (!cables_.bytesQuiet()) bytesNoisyWithTheHeadAt_ = now;
+    if (!runStartedTheHead_) return;
+    const std::int64_t since = std::max(standsFrom, bytesNoisyWithTheHeadAt_);
+    if (now - since <= kHeadOverAStandMs) return;
+    soak_.violation("head runs over a standing carriage for over 0.5 s",
+                    "for " + std::to_string(now - since) + " ms at counters " +
+                        std::to_string(at[0]) + "," + std::to_string(at[1]) + " on screen " +
+                        std::to_string(currentScreen) + " in " + currentProcedure);
+    runStartedTheHead_ = false;  // once per head start
+  }
 
   // The head model's own wait after its start commands, before the first move: the PK heads
   // none, the 8-series head 3 s once after the program starts, the others 1 s (500 ms in their
@@ -143,6 +195,11 @@ class MotionJudge {
   std::int64_t lastMovedAt_ = 0;         // the carriage last seen moving with the head running
   std::int64_t noisyWithTheHeadAt_ = 0;  // the cables last seen faulty with the head running
   bool headOfTheRun_ = false;
+  bool runStartedTheHead_ = false;             // and not yet flagged over a standing carriage
+  std::int64_t bytesNoisyWithTheHeadAt_ = 0;  // a byte last struck with the head running
+  std::size_t sewnLooked_ = 0;                 // the board's sewn pieces looked at
+  bool believedOffBefore_ = false;             // the program had the head off at the last look
+  bool seamFlagged_ = false;                   // a seam along the jog under way was flagged
   bool movedWithTheHead_ = false;
   std::array<std::int64_t, 2> lastCounters_{};
 };

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "machinewindow/machine_busy.h"
 #include "sewing/sewing_loop.h"
@@ -31,6 +32,7 @@ class PanelJudge {
   // Notes what the panel shows, and since when. Looked at on every pass of the event loop: the
   // screen is compared with what was noted in place, and noted again only when it changed.
   void follow() {
+    readTheDisplaysCommands();
     const SimScreen& screen = soak_.machine.display().screen();
     if (!keysShownAre(screen)) {
       for (std::size_t k = 0; k < shownKeys_.size(); ++k) shownKeys_[k] = keyLook(screen.keys[k]);
@@ -40,12 +42,20 @@ class PanelJudge {
     PanelLook look = panelLook();
     if (look.rows[SimTextLayout::kTitleRow] != shownLook_.rows[SimTextLayout::kTitleRow]) {
       cables_.titleChanged();
+      titleChangedAt_ = tickCount();
     }
     shownLook_ = std::move(look);
     shownSince_ = tickCount();
   }
 
   std::int64_t shownSince() const { return shownSince_; }
+  // The footers the display board took, a footer written again as it stood included.
+  int footerWrites() const { return footerWrites_; }
+  // No frame to the display board damaged on its cable since the screen was last cleared:
+  // every label shown is one the program drew (a damaged clear leaves the labels before it).
+  bool labelsAsDrawn() { return cables_.displayFrameDamagedAt() < clearedAt_; }
+  // The display board's logs were cleared.
+  void displayLogCleared() { displayLooked_ = 0; }
   bool standsFor(std::int64_t ms) const { return tickCount() - shownSince_ >= ms; }
   const KeysLook& shownKeys() const { return shownKeys_; }
   std::int64_t keysShownSince() const { return keysShownSince_; }
@@ -61,12 +71,15 @@ class PanelJudge {
     readTitleAndFooter(panel);
     const std::string& title = title_;
     const auto doing = [] { return "in " + currentProcedure; };
-    const bool stoppedShown = title == kStoppedTitle;
+    // A title left over where a frame to the display was lost or damaged since the title last
+    // changed (its own frame among them) is none the program drew: it cannot tell.
+    const bool titleAsDrawn = cables_.displayFrameDamagedAt() < titleChangedAt_;
+    const bool stoppedShown = titleAsDrawn && title == kStoppedTitle;
     violationOnce(stoppedShown && motor.moving(), stoppedWhileMoving_,
                   "stopped screen while the carriage moves", doing);
     violationOnce(stoppedShown && tickCount() < cuttingUntil, stoppedWhileCutting_,
                   "stopped screen while the thread is cut", doing);
-    violationOnce(title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
+    violationOnce(titleAsDrawn && title == kMotorsOffTitle && motor.engaged(), motorsOffWhileEngaged_,
                   "Motors Off shown with the motors engaged", doing);
     // SEWING stands only while a run is on; a screen for a machine at rest only while the
     // carriage stands (or the footer says where it goes).
@@ -152,6 +165,17 @@ class PanelJudge {
     held = holds;
   }
 
+  // The display board's commands since the last look: its footers and its clears.
+  void readTheDisplaysCommands() {
+    const std::vector<std::string>& commands = soak_.machine.display().commandLog();
+    for (displayLooked_ = std::min(displayLooked_, commands.size());
+         displayLooked_ < commands.size(); ++displayLooked_) {
+      const std::string& command = commands[displayLooked_];
+      if (command.rfind("FOOTER TEXT", 0) == 0) ++footerWrites_;
+      if (command.rfind("CLEAR DISPLAY", 0) == 0) clearedAt_ = tickCount();
+    }
+  }
+
   // The title and the footer as judged (upper case, trimmed), read again when they changed.
   void readTitleAndFooter(const SimScreen& panel) {
     if (panel.title != rawTitle_) {
@@ -232,6 +256,10 @@ class PanelJudge {
   std::string rawTitle_, rawFooter_, title_;
   bool restingTitle_ = false, footerSaysItMoves_ = false, faultFooter_ = false;
   std::string faultShown_;  // the fault the panel showed at the last look (empty: none)
+  std::size_t displayLooked_ = 0;  // the display board's commands read so far
+  int footerWrites_ = 0;
+  std::int64_t clearedAt_ = 0;       // the display last cleared
+  std::int64_t titleChangedAt_ = 0;  // the title row last changed
 };
 
 }  // namespace farnolia::soak

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct SoakSettings {
   std::int64_t virtualMs = 240000;  // of random steps, after calibration
   std::int64_t stepMs = 100;        // one step of the soak
   bool cableFaults = true;          // dropped, damaged and delayed bytes
+  bool lostFrames = true;           // with cableFaults: frames lost to the boards besides
+  // The kinds of frame lost, by the code they hold ("ST", "SEW0", "MA", ...; empty: every kind).
+  std::set<std::string> lostFrameKinds;
   bool limitHits = true;            // limit switches moved into the carriage's way
   // Now and then a stop key goes on as a burst of presses (2 to 10 a second, any key or the
   // same one) until a while after the next screen's keys stand.
@@ -46,6 +50,7 @@ struct SoakReport {
   std::map<std::string, std::int64_t> longestWaitMs;
   std::string machine;  // the head model and the sewing settings the seed drew
   int keys = 0, faults = 0, pushes = 0, limitsMoved = 0, questions = 0;
+  int framesLost = 0;  // frames to the boards lost on the cables
   int stitchesSewn = 0, passes = 0, runsDone = 0, sectionEndStops = 0;
   // Stop keys: keys pressed while the machine works (the carriage moves, or the sewing screen
   // stands). Of those watched to the end, the longest from the key until the
@@ -79,6 +84,7 @@ struct SoakReport {
            " stop_keys=" + std::to_string(stopKeys) + " longest_stop_ms=" +
            std::to_string(longestStopMs) + " longest_travel_in=" + travel +
            " bursts=" + std::to_string(bursts) + " burst_presses=" + std::to_string(burstPresses) +
+           " frames_lost=" + std::to_string(framesLost) +
            " stop_key_waits=" + list(stopKeyWaits) + " other_key_waits=" + list(otherKeyWaits);
   }
   std::string summary() const {
@@ -90,7 +96,8 @@ struct SoakReport {
                        std::to_string(passes) + ", runs done " + std::to_string(runsDone) +
                        ", stops at a section's end " + std::to_string(sectionEndStops) +
                        ", stop keys " + std::to_string(stopKeys) + ", bursts " +
-                       std::to_string(bursts) + " (" + std::to_string(burstPresses) + " presses)";
+                       std::to_string(bursts) + " (" + std::to_string(burstPresses) +
+                       " presses), frames lost " + std::to_string(framesLost);
     for (const auto& [kind, count] : violationCounts) {
       text += "\n  " + kind + ": " + std::to_string(count);
     }

@@ -5,7 +5,9 @@
 // runs again until the operator's next key. Now and then the operator goes on pressing (a
 // burst, 2 to 10 presses a second, until the next screen's keys have stood 0.6-1.5 s), and the
 // burst moves, sews and cuts nothing either (a key whose own bytes a cable fault struck is no
-// stop: the program may never have read it).
+// stop: the program may never have read it). Its STOP reaches the board within 0.5 s of its
+// reading (StopSentJudge), and a stop asked in one action is never left asked for a later one
+// (PendingStopJudge).
 
 #include <array>
 #include <cmath>
@@ -16,6 +18,7 @@
 
 #include "frontpanel/key_dispatch.h"
 #include "machinewindow/machine_busy.h"
+#include "sewing/run_stop.h"
 #include "support/soak_cables.h"
 #include "support/soak_context.h"
 #include "support/soak_cuts.h"
@@ -36,9 +39,11 @@ class StopJudge {
   // A key pressed while the machine worked is a stop: the carriage stands with the head off
   // within kStandsAfterStopMs (a second stop keeps the first one's time), and stays so until
   // the operator's next key. Any other key ends the watch. On the faulty link a stop is
-  // watched only while the cables are quiet: a STOP lost on the cable waits for its retry.
+  // watched only while no byte is struck on the cables (a STOP damaged is refused, and the
+  // refusal may come late); a frame lost to the board is no excuse: the readings show the
+  // carriage moving on, and the STOP goes again.
   void watch(int key, bool stops) {
-    if (!stops || !cables_.linkQuiet()) {
+    if (!stops || !cables_.bytesQuiet()) {
       stopWatched_.reset();
       return;
     }
@@ -75,7 +80,7 @@ class StopJudge {
     const bool movedSinceLastLook = at != lastPosition_;
     lastPosition_ = at;
     if (!stopWatched_) return;
-    if (!cables_.linkQuiet()) {
+    if (!cables_.bytesQuiet()) {
       stopWatched_.reset();
       return;
     }
@@ -354,6 +359,33 @@ class StopSentJudge {
 
   SoakContext& soak_;
   std::optional<KeyToStop> awaited_;
+};
+
+// A stop asked belongs to the action it was asked in: one that action left asked (nothing took
+// it up) is never still asked when a later action begins, which would stop at once for it.
+class PendingStopJudge {
+ public:
+  explicit PendingStopJudge(SoakContext& soak) : soak_(soak) {}
+
+  void check() {
+    if (faultFlag == 0) {
+      askedWhileIdleAt_ = -1;
+      return;
+    }
+    if (!machineBusy()) {
+      if (askedWhileIdleAt_ < 0) askedWhileIdleAt_ = tickCount();
+      return;
+    }
+    if (askedWhileIdleAt_ < 0) return;
+    soak_.violation("stop left pending",
+                    "a stop asked since " + std::to_string(askedWhileIdleAt_) +
+                        " ms with nothing running, still asked as " + currentProcedure + "began");
+    askedWhileIdleAt_ = -1;
+  }
+
+ private:
+  SoakContext& soak_;
+  std::int64_t askedWhileIdleAt_ = -1;  // a stop seen asked with nothing running (-1: none)
 };
 
 }  // namespace farnolia::soak

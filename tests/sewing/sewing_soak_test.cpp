@@ -2,10 +2,12 @@
 // bench program sewing_soak runs many more, longer).
 
 #include "machinelink/motor_commands.h"
+#include "machinewindow/machine_busy.h"
 #include "machinewindow/self_test.h"
 #include "placement_on_sim.h"
 #include "platform/clock.h"
 #include "sewing/panel_road.h"
+#include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
@@ -34,8 +36,9 @@ class SewingSoakOnSim : public PlacementOnSim,
     settings.cableFaults = cableFaults;
     settings.limitHits = cableFaults;
     // The bursts of presses after a stop and the self test's rectangle are soaked at length by
-    // bench/sewing_soak; their own tests pin what they find.
-    settings.keyBursts = settings.selfTest = false;
+    // bench/sewing_soak; their own tests pin what they find. So are frames lost to the boards,
+    // which the run does not yet find out from the readings every time.
+    settings.keyBursts = settings.selfTest = settings.lostFrames = false;
     return soak::SewingSoak(*machine, settings).run();
   }
 };
@@ -123,15 +126,16 @@ class SoakCheckOfARun : public WholeRun {
 
   // The knot tests' row: stitch k (1 to 9) from 143 * (k - 1) to 143 * k along y 1000, and
   // stitch 10 `lastLength` long from kKnotRowLast. It ends the pattern, or with a second
-  // section (three stitches along y 3000) its section. The tie-offs set, no stitch to resume.
+  // section (that many stitches of 143 counts along y 3000 from 0) its section. The tie-offs
+  // set, no stitch to resume.
   static constexpr std::int32_t kKnotRowLast = 9 * 143;
   static std::vector<TestStitch> fillKnotRow(int tieOffs, std::int32_t lastLength,
-                                             bool secondSection) {
+                                             int secondSection) {
     std::vector<TestStitch> rows;
     for (std::int32_t k = 0; k < 9; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
-    const std::int16_t ends = secondSection ? -8 : 8;
+    const std::int16_t ends = secondSection > 0 ? -8 : 8;
     rows.push_back({kKnotRowLast, 1000, kKnotRowLast + lastLength, 1000, ends, ends});
-    for (std::int32_t k = 0; secondSection && k < 3; ++k) {
+    for (std::int32_t k = 0; k < secondSection; ++k) {
       rows.push_back({143 * k, 3000, 143 * (k + 1), 3000, 8, 8});
     }
     fillTable(rows);
@@ -160,6 +164,95 @@ class SoakCheckOfARun : public WholeRun {
     soak::StitchTable table;
     soak::PassJudge passes;
   };
+
+  // A run replayed on the knot row as the board sewed it and the operator and the run acted
+  // in a soak seed. A step with no act is a piece sewn from..to along y. The acts: "resume",
+  // "no tie-off": the run starts the head with the carriage at (from, y) (from 0: the row's
+  // last stitch's end), the second without a START tie-off; "no tie-off key": Resume No Tie
+  // Off is pressed, the head not yet started; "head start": the run starts the head at (from,
+  // y) as Resume No Tie Off left it asked; "next section": the run goes on with the second
+  // section, begun without a tie-off, and sews it whole; "single stitch": the head started in
+  // place off the sewing screen; "operator cut", "run cut", "pick" (the resume point chosen by
+  // hand), "at the start", "done" (PATTERN DONE).
+  struct Step {
+    const char* act;
+    std::int32_t from, to;
+    std::int32_t y = 1000;
+  };
+  struct Replay {
+    const char* name;
+    int tieOffs;
+    std::int32_t lastLength;
+    int secondSection;  // the stitches of a second section (0: the row ends the pattern)
+    int sewnFirst;      // the row's stitches sewn whole, begun without a tie-off, before the steps
+    std::vector<Step> steps;
+    const char* flagged;  // the one kind of violation, or null
+  };
+  // The replay's steps judged by the soak's judge of the passes: its report.
+  soak::SoakReport replayed(const Replay& c) {
+    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, c.secondSection);
+    JudgedPasses judged(*machine);
+    soak::PassJudge& passes = judged.passes;
+    const auto startTheHead = [&](bool byTheRun, bool withoutTieOff) {
+      noTieOffFlag = withoutTieOff ? 1 : 0;
+      passes.followResumeWithoutTieOff();
+      passes.headStarted(byTheRun);
+      noTieOffFlag = 0;
+      passes.followResumeWithoutTieOff();
+    };
+    const auto carriageAt = [this](std::int32_t x, std::int32_t y) {
+      sendMotorCommand("SET MOTOR", std::to_string(x), std::to_string(y));
+      pauseWithEvents(50);
+      EXPECT_EQ(machine->motor().motorCounters()[0], x);
+    };
+    if (c.sewnFirst > 0) startTheHead(true, true);
+    for (int k = 0; k < c.sewnFirst; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    for (const Step& step : c.steps) {
+      const std::string act = step.act == nullptr ? "" : step.act;
+      if (act.empty()) {
+        judged.sew(step.from, step.y, step.to, step.y);
+      } else if (act == "resume" || act == "no tie-off") {
+        resumeStitch = 10;
+        carriageAt(step.from != 0 ? step.from : kKnotRowLast + c.lastLength, step.y);
+        startTheHead(true, act == "no tie-off");
+      } else if (act == "no tie-off key") {
+        noTieOffFlag = 1;
+        passes.followResumeWithoutTieOff();
+      } else if (act == "head start") {
+        resumeStitch = 0;
+        carriageAt(step.from, step.y);
+        passes.headStarted(true);
+      } else if (act == "next section") {
+        startTheHead(true, true);
+        for (std::size_t k = 10; k < rows.size(); ++k) judged.sew(rows[k].x1, 3000, rows[k].x2, 3000);
+      } else if (act == "single stitch") {
+        startTheHead(false, false);
+      } else if (act == "operator cut") {
+        passes.threadCut(true);
+        passes.operatorCut();
+      } else if (act == "run cut") {
+        passes.threadCut(false);
+        passes.checkKnotMade("thread cut");
+      } else if (act == "pick") {
+        passes.resumeChosenByHand();
+      } else if (act == "at the start") {
+        passes.atTheStart();
+      } else {
+        passes.patternDone();
+      }
+    }
+    noTieOffFlag = 0;
+    SewParameters.tieOffs = 0;
+    return judged.context.report;
+  }
+  void expectJudged(const Replay& c, const soak::SoakReport& report) {
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+  }
 };
 
 // A table that goes out along a row, back over it and out again over its first stitches (as a
@@ -235,7 +328,7 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
   connectCalibrated(16);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, true);
+    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, 3);
     JudgedPasses judged(*machine);
     soak::PassJudge& passes = judged.passes;
     const soak::SoakContext& context = judged.context;
@@ -276,22 +369,6 @@ TEST_F(SoakCheckOfARun, AKnotStoppedInAndResumedIsCountedPassByPass) {
 // the start but a single stitch in place) leaves no fault, and PATTERN DONE over it is sound;
 // a knot left short, or thread sewn along the end again and cut unknotted, is flagged.
 TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
-  struct Step {
-    // null: a piece from..to along the row. "resume", "no tie-off": the run starts the head
-    // with the carriage at `from` (0: the last stitch's end); "single stitch": the head started in place
-    // off the sewing screen; "operator cut", "run cut", "pick" (the resume point chosen by
-    // hand), "at the start", "done" (PATTERN DONE).
-    const char* act;
-    std::int32_t from, to;
-  };
-  struct Case {
-    const char* name;
-    int tieOffs;
-    std::int32_t lastLength;
-    bool sectionSewnFirst;  // the row sewn, without a tie-off, before the steps
-    std::vector<Step> steps;
-    const char* flagged;  // the one kind of violation, or null
-  };
   constexpr std::int32_t kA = kKnotRowLast;  // where the pattern's last stitch begins
   const auto knot = [](std::int32_t length) {
     // Four passes over a last stitch of that length, back from its end and out again.
@@ -305,20 +382,20 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
   const std::vector<Step> cutInPassFour = {  // seed 2879
       {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
       {nullptr, kA, kA + 100}, {"operator cut", 0, 0}, {"no tie-off", 0, 0}};
-  const std::vector<Case> cases = {
-      {"cut in its last pass, sewn whole again by the resume", 4, 143, true,
+  const std::vector<Replay> cases = {
+      {"cut in its last pass, sewn whole again by the resume", 4, 143, 0, 10,
        with(with(cutInPassFour, knot(143)), {{"done", 0, 0}, {"pick", 0, 0}, {"done", 0, 0}}),
        nullptr},
-      {"cut in its last pass, half of it sewn again", 4, 143, true,
+      {"cut in its last pass, half of it sewn again", 4, 143, 0, 10,
        with(cutInPassFour, {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"done", 0, 0}}),
        "pattern done over an unknotted end"},
-      {"cut in its last pass, sewn again, stopped in it once more and picked", 4, 143, true,
+      {"cut in its last pass, sewn again, stopped in it once more and picked", 4, 143, 0, 10,
        with(with(cutInPassFour, {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},  // seed 4140
                                  {nullptr, kA + 143, kA}, {nullptr, kA, kA + 56},
                                  {"pick", 0, 0}, {"no tie-off", 0, 0}}),
             {{nullptr, kA + 56, kA + 143}, {"run cut", 0, 0}, {"done", 0, 0}}),
        nullptr},
-      {"picked at its start, a double knot stopped in its last pass and picked", 4, 143, false,
+      {"picked at its start, a double knot stopped in its last pass and picked", 4, 143, 0, 0,
        {{"pick", 0, 0}, {"resume", kA, 0}, {nullptr, kA, kA + 143},  // seed 1634
         {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
         {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
@@ -326,7 +403,7 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
         {"no tie-off", kA + 107, 0}, {nullptr, kA + 107, kA + 143}, {"run cut", 0, 0},
         {"done", 0, 0}},
        nullptr},
-      {"a double knot stopped near a pass's start and picked: back to it", 3, 143, false,
+      {"a double knot stopped near a pass's start and picked: back to it", 3, 143, 0, 0,
        {{"pick", 0, 0}, {"resume", kA, 0}, {nullptr, kA, kA + 143},  // seed 5249
         {nullptr, kA + 143, kA}, {nullptr, kA, kA + 14}, {"no tie-off", kA + 14, 0},
         {nullptr, kA + 14, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
@@ -334,75 +411,97 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
         {nullptr, kA + 132, kA + 143}, {nullptr, kA + 143, kA}, {"run cut", 0, 0},
         {"done", 0, 0}},
        nullptr},
-      {"knotted, cut, then the run's cut at the end picked", 2, 143, true,  // seed 3473
+      {"knotted, cut, then the run's cut at the end picked", 2, 143, 0, 10,  // seed 3473
        {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"run cut", 0, 0}, {"pick", 0, 0},
         {"run cut", 0, 0}, {"pick", 0, 0}, {"done", 0, 0}},
        nullptr},
-      {"knotted, its last stitch sewn again and cut by hand", 2, 143, true,
+      {"knotted, its last stitch sewn again and cut by hand", 2, 143, 0, 10,
        {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {"run cut", 0, 0}, {"pick", 0, 0},
         {"no tie-off", 0, 0}, {nullptr, kA, kA + 143}, {"operator cut", 0, 0}, {"pick", 0, 0},
         {"done", 0, 0}},
        "pattern done over an unknotted end"},
-      {"a single stitch at the start, the end picked: a double knot", 2, 46, false,  // seed 5375
+      {"a single stitch at the start, the end picked: a double knot", 2, 46, 0, 0,  // seed 5375
        {{"at the start", 0, 0}, {"single stitch", 0, 0}, {"pick", 0, 0}, {"resume", 0, 0},
         {nullptr, kA + 46, kA}, {nullptr, kA, kA + 46}, {nullptr, kA + 46, kA - 143},
         {nullptr, kA - 143, kA + 46}, {"done", 0, 0}},
        nullptr},
   };
   connectCalibrated(16);
-  for (const Case& c : cases) {
+  for (const Replay& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, false);
-    JudgedPasses judged(*machine);
-    soak::PassJudge& passes = judged.passes;
-    const auto sew = [&judged](std::int32_t x0, std::int32_t x1) { judged.sew(x0, 1000, x1, 1000); };
-    const auto startTheHead = [&](bool byTheRun, bool withoutTieOff) {
-      noTieOffFlag = withoutTieOff ? 1 : 0;
-      passes.followResumeWithoutTieOff();
-      passes.headStarted(byTheRun);
-      noTieOffFlag = 0;
-      passes.followResumeWithoutTieOff();
-    };
-    if (c.sectionSewnFirst) {
-      startTheHead(true, true);
-      for (const TestStitch& row : rows) sew(row.x1, row.x2);
-    }
-    for (const Step& step : c.steps) {
-      const std::string act = step.act == nullptr ? "" : step.act;
-      if (act.empty()) {
-        sew(step.from, step.to);
-      } else if (act == "resume" || act == "no tie-off") {
-        resumeStitch = lastStitch;
-        const std::int32_t at = step.from != 0 ? step.from : kA + c.lastLength;
-        sendMotorCommand("SET MOTOR", std::to_string(at), "1000");
-        pauseWithEvents(50);
-        ASSERT_EQ(machine->motor().motorCounters()[0], at);
-        startTheHead(true, act == "no tie-off");
-      } else if (act == "single stitch") {
-        startTheHead(false, false);
-      } else if (act == "operator cut") {
-        passes.threadCut(true);
-        passes.operatorCut();
-      } else if (act == "run cut") {
-        passes.threadCut(false);
-        passes.checkKnotMade("thread cut");
-      } else if (act == "pick") {
-        passes.resumeChosenByHand();
-      } else if (act == "at the start") {
-        passes.atTheStart();
-      } else {
-        passes.patternDone();
-      }
-    }
-    const soak::SoakReport& report = judged.context.report;
-    if (c.flagged == nullptr) {
-      EXPECT_TRUE(report.ok()) << report.summary();
-    } else {
-      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
-      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
-    }
+    expectJudged(c, replayed(c));
   }
-  SewParameters.tieOffs = 0;
+}
+
+// The soak's own miscounts, replayed as the board sewed them in soak seeds where the program
+// sewed every knot whole: the soak finds no fault. A knot whose passes a resume finished where
+// a START tie-off may come (its pieces counted to that) knots the end; a first pass from a
+// section's end cut short by a stop begins its knot; Resume No Tie Off ends at the run's cut,
+// and the next section is knotted at its start; the carriage back a count to the start of the
+// pass a stop cut short is no stitch of its own.
+TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
+  constexpr std::int32_t kA = kKnotRowLast;
+  const std::vector<Replay> cases = {
+      {"seed 5868: stopped in the last pass, its rest sewn by a resume, cut and picked", 4, 80, 0,
+       10,
+       {{nullptr, kA + 80, kA}, {nullptr, kA, kA + 80}, {nullptr, kA + 80, kA},
+        {nullptr, kA, kA + 76}, {"resume", kA + 76, 0}, {nullptr, kA + 76, kA + 80},
+        {"run cut", 0, 0}, {"pick", 0, 0}, {"done", 0, 0}},
+       nullptr},
+      {"seed 5970: a short last stitch, its passes back along the stitch before, stopped twice",
+       2, 1, 0, 10,
+       {{nullptr, kA + 1, kA - 93}, {"pick", 0, 0}, {"resume", kA - 93, 0},
+        {nullptr, kA - 93, kA - 143}, {nullptr, kA - 143, kA - 134}, {"resume", kA - 134, 0},
+        {nullptr, kA - 134, kA - 143}, {nullptr, kA - 143, kA + 1}, {"pick", 0, 0},
+        {"done", 0, 0}},
+       nullptr},
+      {"seed 698: stopped a few counts into pass 2, all passes sewn again from the end", 5, 57, 0,
+       10,
+       {{nullptr, kA + 57, kA}, {nullptr, kA, kA + 6}, {"resume", kA + 57, 0},
+        {nullptr, kA + 57, kA}, {nullptr, kA, kA + 57}, {nullptr, kA + 57, kA},
+        {nullptr, kA, kA + 57}, {nullptr, kA + 57, kA}, {"run cut", 0, 0}, {"pick", 0, 0},
+        {"done", 0, 0}},
+       nullptr},
+      {"seed 5955: stopped mid-row, picked at the end, its first pass cut short and resumed", 4,
+       109, 0, 5,
+       {{"pick", 0, 0}, {"resume", 0, 0}, {nullptr, kA + 109, kA + 106},
+        {"resume", kA + 106, 0}, {nullptr, kA + 106, kA}, {nullptr, kA, kA + 109},
+        {nullptr, kA + 109, kA}, {nullptr, kA, kA + 109}, {"done", 0, 0}},
+       nullptr},
+      {"seed 2058: Resume No Tie Off at a finished end, the cut, a section of one stitch", 4, 143,
+       1, 10,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+        {nullptr, kA, kA + 143}, {"no tie-off key", 0, 0}, {"run cut", 0, 0},
+        {"head start", 0, 0, 3000}, {nullptr, 0, 143, 3000}, {nullptr, 143, 0, 3000},
+        {nullptr, 0, 143, 3000}, {nullptr, 143, 0, 3000}, {nullptr, 0, 143, 3000},
+        {nullptr, 143, 0, 3000}, {nullptr, 0, 143, 3000}, {nullptr, 143, 0, 3000},
+        {nullptr, 0, 143, 3000}, {"done", 0, 0}},
+       nullptr},
+      {"seed 3150: stopped in the knot twice, the second a count into a pass", 4, 109, 3, 9,
+       {{nullptr, kA, kA + 75}, {"resume", kA + 75, 0}, {nullptr, kA + 75, kA + 109},
+        {nullptr, kA + 109, kA + 24}, {"resume", kA + 24, 0}, {nullptr, kA + 24, kA + 109},
+        {nullptr, kA + 109, kA}, {nullptr, kA, kA + 109}, {nullptr, kA + 109, kA},
+        {nullptr, kA, kA + 109}, {nullptr, kA + 109, kA}, {nullptr, kA, kA + 2},
+        {"resume", kA + 2, 0}, {nullptr, kA + 2, kA}, {nullptr, kA, kA + 109},
+        {nullptr, kA + 109, kA}, {nullptr, kA, kA + 109}, {"next section", 0, 0}},
+       nullptr},
+      {"seed 2211: the same after a knot stopped in and resumed twice before", 4, 143, 3, 9,
+       {{nullptr, kA, kA + 101}, {"resume", kA + 101, 0}, {nullptr, kA + 101, kA + 143},
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+        {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 77}, {"resume", kA + 77, 0},
+        {nullptr, kA + 77, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+        {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+        {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA}, {nullptr, kA, kA + 1},
+        {"resume", kA + 1, 0}, {nullptr, kA + 1, kA}, {nullptr, kA, kA + 143},
+        {"run cut", 0, 0}},
+       nullptr},
+  };
+  connectCalibrated(16);
+  for (const Replay& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectJudged(c, replayed(c));
+  }
 }
 
 // A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 5
@@ -589,11 +688,19 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
 
 // The head the run starts stitches in place over a standing carriage: past the head's own
 // start (for head 16, PK GO is the last of it), a stand of more than 150 ms is flagged, as a
-// resume that starts the head where the carriage stands (soak seed 287) sews a nest. The test
-// starts the head itself on the sewing screen and lets it run before switching it off.
+// resume that starts the head where the carriage stands (soak seed 287) sews a nest; and,
+// whatever the program does (a stop under way too, as a SEW OFF lost to the board leaves the
+// head running under the stopped screen), a stand of more than 0.5 s. The test starts the head
+// itself on the sewing screen and lets it run before switching it off.
 TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
-  for (const std::int64_t standMs : {0, 600}) {
-    SCOPED_TRACE(standMs);
+  struct Case {
+    std::int64_t standMs;
+    bool stopping;  // a stop asked of the action meanwhile
+    std::size_t inPlace, overAStand;
+  };
+  for (const Case& c : {Case{0, false, 0, 0}, Case{400, false, 1, 0}, Case{700, false, 1, 1},
+                        Case{400, true, 0, 0}, Case{700, true, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.standMs) + (c.stopping ? " ms, stopping" : " ms"));
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     soak::SoakSettings settings;
     settings.cableFaults = settings.limitHits = false;
@@ -601,16 +708,183 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     const soak::SoakReport report = soak.watchAStop(
         1, [] { return false; },
         [&] {
+          MachineBusyScope busy;
           currentScreen = kSewingScreen;
           enableMotors();
           sewOn();
-          pauseWithEvents(standMs);
+          if (c.stopping) requestMachineStop();
+          pauseWithEvents(c.standMs);
           sewOff();
         },
         500);
-    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"),
-              standMs > 0 ? 1u : 0u)
+    EXPECT_EQ(report.violationCounts.count("head runs while the carriage stands"), c.inPlace)
         << report.summary();
+    EXPECT_EQ(report.violationCounts.count("head runs over a standing carriage for over 0.5 s"),
+              c.overAStand)
+        << report.summary();
+    afresh();
+  }
+}
+
+// The soak's watch on the moves the program writes with the head switched off: a SEW OFF lost
+// to the board leaves the head running, and the carriage moved on sews a seam along the way
+// (as a jog to the next section after a trim). The test plays the program: it starts the head,
+// switches it off (the frame lost, or not) and writes a move; with the head on as the program
+// has it, the move is a seam of its own.
+TEST_F(SoakCheckOfARun, ASeamAlongAMoveWithTheHeadSwitchedOffIsFlagged) {
+  struct Case {
+    const char* name;
+    bool sewOffLost;
+    bool headOff;
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"SEW OFF lost to the board", true, true, 1},
+                        Case{"SEW OFF taken", false, true, 0},
+                        Case{"the head on, as the program has it", false, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    const soak::SoakReport report = soak.watchAStop(
+        1, [] { return false; },
+        [&] {
+          enableMotors();
+          sewOn();
+          pauseWithEvents(200);
+          if (c.sewOffLost) machine->motor().faults().loseFrameWith = "SEW0";
+          if (c.headOff) sewOff();
+          pauseWithEvents(200);
+          double x = 0, y = 0;
+          ASSERT_TRUE(getMotorPosition(x, y));
+          ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+          pauseWithEvents(2000);
+          sendMotorCommand("SEW OFF");
+          sendMotorCommand("SEND");
+        },
+        200);
+    EXPECT_EQ(report.violationCounts.count("seam sewn along a jog"), c.flagged) << report.summary();
+    afresh();
+  }
+}
+
+// The soak's watch on a failed wait for the carriage: its footer over a carriage that goes on
+// moving is flagged once 0.5 s passed with no STOP, unless a key of the operator's came first
+// (its stop is watched as any stop key: here the STOP comes 0.4 s after it); CARRIAGE NOT
+// ARRIVED over a carriage that stands at the target of the last frame of moves the board took
+// is flagged, over one that never got that frame (lost to the board) not. The test plays the
+// program: it writes the moves and the footer itself.
+TEST_F(SoakCheckOfARun, AFailedWaitLeavesNoCarriageRunningAndNoArrivedCarriageNotArrived) {
+  struct Case {
+    const char* name;
+    std::int32_t lineCounts;
+    bool framesLost;
+    std::int64_t stopAfterMs;  // -1: none
+    bool keyAfter;
+    const char* flagged;  // or null
+  };
+  for (const Case& c :
+       {Case{"the carriage moving on", 8000, false, -1, false, "carriage left running after a failed wait"},
+        Case{"the carriage stopped at once", 8000, false, 100, false, nullptr},
+        Case{"a key of the operator's after it", 8000, false, 700, true, nullptr},
+        Case{"the carriage at the target", 150, false, -1, false,
+             "CARRIAGE NOT ARRIVED over a carriage that arrived"},
+        Case{"the frame of moves lost to the board", 150, true, -1, false, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
+    setKeyPollEnabled(false);
+    machine->motor().setLogging(true);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    std::int64_t footerAt = -1;
+    const soak::SoakReport report = soak.watchAStop(
+        1, [&] { return c.keyAfter && footerAt >= 0 && tickCount() - footerAt >= 300; },
+        [&] {
+          enableMotors();
+          double x = 0, y = 0;
+          ASSERT_TRUE(getMotorPosition(x, y));
+          if (c.framesLost) machine->motor().faults().loseFrameWith = "MA";
+          ASSERT_TRUE(sewTestLine(x, y, x + c.lineCounts, y));
+          pauseWithEvents(c.lineCounts > 1000 ? 300 : 1000);
+          frontPanel.changeFooterText(kNotArrivedFooter);
+          footerAt = tickCount();
+          if (c.stopAfterMs >= 0) {
+            pauseWithEvents(c.stopAfterMs);
+            sendMotorCommand("STOP");
+            sendMotorCommand("SEND");
+          }
+          pauseWithEvents(1500);
+        },
+        200);
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+    machine->motor().faults() = SimFaults{};
+    afresh();
+  }
+}
+
+// A stop asked belongs to the action it was asked in: asked with nothing running (left by the
+// action before, as a stop asked for a damaged head answer while the run was already stopping),
+// it is flagged as the next action begins, unless a fresh start forgot it or a stop took it up.
+TEST_F(SoakCheckOfARun, AStopLeftAskedForTheNextActionIsFlagged) {
+  struct Case {
+    const char* name;
+    bool askedBefore;   // with nothing running
+    bool freshStart;    // the next action's fresh start forgets it
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"asked before the action, still asked in it", true, false, 1},
+                        Case{"forgotten by the fresh start", true, true, 0},
+                        Case{"asked in the action", false, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    connectCalibrated(16);
+    soak::SoakContext context(*machine, soak::SoakSettings{});
+    soak::PendingStopJudge judge(context);
+    if (c.askedBefore) askStop(StopCause::linkFault);
+    judge.check();
+    {
+      MachineBusyScope busy;
+      if (c.freshStart) clearStopForFreshStart();
+      if (!c.askedBefore) askStop(StopCause::key);
+      judge.check();
+      takeUpStop();
+      judge.check();
+    }
+    judge.check();
+    EXPECT_EQ(context.report.violationCounts.count("stop left pending"), c.flagged)
+        << context.report.summary();
+    afresh();
+  }
+}
+
+// A resume sews on from where the head stopped sewing (or from before it on the stitch it
+// stopped on): replayed on the knot row, a resume whose first piece begins three stitches
+// further along the section (a STOP lost, the carriage carried on with the head off, and the
+// stop placed where it came to stand) is flagged; one from the stop's place, or from the start
+// of the stitch it stopped on, not.
+TEST_F(SoakCheckOfARun, AResumeFromFurtherAlongThanTheHeadSewedIsFlagged) {
+  struct Case {
+    const char* name;
+    std::int32_t resumeAt;  // along the row
+    std::size_t flagged;
+  };
+  for (const Case& c : {Case{"three stitches further along", 7 * 143 + 60, 1},
+                        Case{"where the stop left it", 4 * 143 + 60, 0},
+                        Case{"at the start of its stitch", 4 * 143, 0}}) {
+    SCOPED_TRACE(c.name);
+    connectCalibrated(16);
+    const Replay replay{c.name, 0, 143, 0, 4,
+                        {{nullptr, 4 * 143, 4 * 143 + 60}, {"resume", c.resumeAt, 0},
+                         {nullptr, c.resumeAt, (c.resumeAt / 143 + 1) * 143}},
+                        nullptr};
+    const soak::SoakReport report = replayed(replay);
+    EXPECT_EQ(report.violationCounts.count("resume skips stitches"), c.flagged) << report.summary();
     afresh();
   }
 }
@@ -661,6 +935,73 @@ TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
   watch(1500);
   EXPECT_TRUE(soak.report.violationCounts.empty())
       << (soak.report.violations.empty() ? "" : soak.report.violations.front());
+}
+
+// The soak's judge of a key's answer, on the stopped screen: a key the program reads and answers
+// by writing the footer that stands again (seed 69: Resume Here outside the area writes the same
+// OUTSIDE SEWING AREA) is answered; one it answers with nothing is flagged. A key pressed under
+// a label a damaged display frame left (the next screen's clear struck on the cable, seeds 628
+// and 3386) does what the program's screen binds to it, which the program cannot tell: its
+// answer is not awaited.
+TEST_F(SoakCheckOfARun, AKeysAnswerIsTheFooterWrittenAgainAndNoneIsAwaitedUnderLabelsLeftOver) {
+  struct Case {
+    const char* name;
+    bool footerWrittenAgain;
+    bool clearDamaged;
+    int flagged;
+  };
+  for (const Case& c : {Case{"seed 69: the same footer written again", true, false, 0},
+                        Case{"nothing written", false, false, 1},
+                        Case{"seeds 628, 3386: a label left by a damaged clear", false, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
+    SimDisplayBoard& display = machine->display();
+    display.setLogging(true);
+    soak::SoakContext soak(*machine, soak::SoakSettings{});
+    soak::StitchTable table;
+    soak::CableFaults cables(soak);
+    soak::PassJudge passes(soak, table);
+    soak::CutJudge cuts(soak, passes);
+    soak::PanelJudge panel(soak, cables);
+    soak::KeyAnswerJudge keys(soak, cables, cuts, panel);
+    const auto watch = [&](std::int64_t ms) {
+      const std::int64_t until = tickCount() + ms;
+      while (tickCount() < until) {
+        pumpEvents();
+        display.advance();
+        cables.linkQuiet();  // the cables looked at, as the soak's judges do at every look
+        panel.follow();
+        keys.check(machine->motor());
+      }
+    };
+    // Key 6 has no label on the stopped screen: read, the program does nothing for it. The
+    // ready screen before it labels it.
+    constexpr int kKey = 6;
+    loadktScreen(kReadyScreen);
+    watch(500);
+    if (c.clearDamaged) {
+      display.faults().corruptReceivedByte = 0;
+      cables.rememberArmed();
+    }
+    loadktScreen(kStoppedScreen);
+    // Long after the fault: the cables count as quiet again.
+    watch(3500);
+    ASSERT_TRUE(cables.linkQuiet());
+    ASSERT_EQ(frontPanel.buttonEnable(kKey), "0");
+    ASSERT_EQ(panel.labelShown(kKey), c.clearDamaged);
+    keys.beforeKeyPut();
+    ASSERT_TRUE(display.pressKey(kKey));
+    keys.afterKeyPut();
+    keys.await(kKey, "", false);
+    watch(50);
+    ASSERT_GE(pollDisplay(), 0);
+    watch(150);
+    if (c.footerWrittenAgain) frontPanel.changeFooterText(display.screen().footer);
+    watch(1000);
+    EXPECT_EQ(static_cast<int>(soak.report.violations.size()), c.flagged) << soak.report.summary();
+    display.faults() = SimFaults{};
+    afresh();
+  }
 }
 
 }  // namespace
