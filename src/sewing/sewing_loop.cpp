@@ -100,7 +100,8 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
-// Whether the last STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut).
+// Whether a STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut) for a
+// stop still to be made: the run's stop (haltCarriageAndHead) takes it up and draws it no more.
 bool stoppedScreenShownByTheStop = false;
 
 }  // namespace
@@ -112,9 +113,10 @@ void showStoppedScreenAtOnce() {
 }
 
 void showStoppedScreenAsTheStopGoesOut() {
-  stoppedScreenShownByTheStop =
-      currentScreen == kSewingScreen && machineBusy() && machineStopAsked();
-  if (stoppedScreenShownByTheStop) showStoppedScreenAtOnce();
+  // A STOP sent again before the stop is made (a jog's, then the run's) finds the screen drawn.
+  if (currentScreen != kSewingScreen || !machineBusy() || !machineStopAsked()) return;
+  stoppedScreenShownByTheStop = true;
+  showStoppedScreenAtOnce();
 }
 
 namespace {
@@ -1516,6 +1518,8 @@ namespace {
 bool startTheRunShownAtOnce(const std::function<bool()>& start,
                             const std::function<std::int32_t()>& stopStitch, bool aRunToKeep) {
   const std::int16_t asked = showTheWorkAtOnce(kSewingScreen, kStartingFooter, kStoppingFooter);
+  // A screen drawn by a STOP of what went before is no stop of this run.
+  stoppedScreenShownByTheStop = false;
   bool began = false;
   try {
     began = start();
@@ -1540,10 +1544,12 @@ void resumeSewing() {
   if (lastStitch < 1) return;
   const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
+  // A stop asked in a jog's set-up before the run began drew the stopped screen as its STOP went
+  // out, but is still to be made (the run's stop takes it up and places the carriage).
   startTheRunShownAtOnce(
       [atTheResumePoint] {
         resumeTheRun(atTheResumePoint);
-        return currentScreen != kSewingScreen;
+        return currentScreen != kSewingScreen && !stoppedScreenShownByTheStop;
       },
       [] { return resumeStitch; }, true);
 }
