@@ -1540,10 +1540,12 @@ void resumeSewing() {
   if (lastStitch < 1) return;
   const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
+  // A stop still asked is none the run made (each takes its stop up): the STOP of a jog stopped
+  // in its set-up draws the stopped screen as it goes out, and the run's stop is still to come.
   startTheRunShownAtOnce(
       [atTheResumePoint] {
         resumeTheRun(atTheResumePoint);
-        return currentScreen != kSewingScreen;
+        return currentScreen != kSewingScreen && faultFlag != 1;
       },
       [] { return resumeStitch; }, true);
 }
