@@ -140,6 +140,41 @@ TEST_F(StopInTheFirstSeconds, TheHeadIsNeverStartedAfterTheKey) {
   }
 }
 
+// A stop read while the resume's jog is set up (the carriage read, the motors engaged again after
+// Motors Off, where it starts confirmed), heads 16 and 22: its STOP draws the stopped screen at
+// once, and the run's stop is made all the same, taking the stop up. None is left asked once the
+// machine is at rest, for the next action to find, and Resume then sews the rest of the pattern.
+TEST_F(StopInTheFirstSeconds, AStopReadWhileTheResumesJogIsSetUpLeavesNoStopAsked) {
+  const auto positionQuestions = [this] {
+    return motorCommands("REPORT MOTOR POSITION").size() +
+           motorCommands("REPORT ENCODER POSITION").size();
+  };
+  for (const int model : {16, 22}) {
+    for (const bool motorsOff : {false, true}) {
+      for (const std::size_t question : {1, 2, 3}) {
+        const std::string what = "head " + std::to_string(model) +
+                                 (motorsOff ? ", motors off" : ", motors on") +
+                                 ", stop at position question " + std::to_string(question);
+        SCOPED_TRACE(what);
+        const int startKey = readyToStart(model, true, question + (motorsOff ? 20 : 30));
+        ASSERT_FALSE(HasFatalFailure());
+        if (motorsOff) disableMotors();
+        std::size_t questionsBefore = 0;
+        const AfterTheMoment after = stopAt(
+            startKey, [&] { return positionQuestions() >= questionsBefore + question; },
+            [&] { questionsBefore = positionQuestions(); });
+        report(what, after);
+        ASSERT_TRUE(after.came);
+        EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+        EXPECT_EQ(faultFlag, 0) << "a stop is left asked after the resume";
+        resumeToTheEnd();
+        expectOnlyTableStitches();
+        nextCase();
+      }
+    }
+  }
+}
+
 // The footer as the display shows it, without the blanks that pad it.
 std::string footerShown(SimDisplayBoard& display) {
   display.advance();
