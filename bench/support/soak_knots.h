@@ -116,6 +116,9 @@ class PassJudge {
     settleEndPassesTakenForStart();
     startSegmentsLeft_ = startTieOffSegments(SewParameters.tieOffs);
     endTieOffPassesBefore_ = std::exchange(endTieOffPasses_, 0);
+    // Resumed from a section's finished end, the run goes on with the next section, whose
+    // thread is knotted at its start: the Resume No Tie Off ended with the end it left.
+    if (byTheRun && resumesFromAFinishedEnd()) noTieOffAsked_ = false;
     startTieOffAsked_ = !noTieOffAsked_;
     startedAt_ = resumeStitch;
     // One pass of a START tie-off only sews its stitch: from two on, one goes back.
@@ -194,6 +197,7 @@ class PassJudge {
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    if (!restOf) countAStitchStoppedAtItsEnd(*segment);
     if (backToThePassesStart(*segment)) {
       soak_.note("the carriage back to the start of the pass the stop cut short");
       interrupted_.reset();
@@ -269,6 +273,12 @@ class PassJudge {
   }
 
  private:
+  // The run goes on from the end of a section whose END tie-off is sewn.
+  bool resumesFromAFinishedEnd() const {
+    return endsItsSection(resumeStitch) &&
+           finishedEnds_.count(table_.sectionEndOf(resumeStitch)) != 0;
+  }
+
   // The stitch the pass goes on with.
   std::int32_t nextInPass() const { return StitchTable::nextSewable(std::max(lastSewn_, 0)); }
   std::int32_t sewnAs(const Segment& segment) const {
@@ -385,15 +395,18 @@ class PassJudge {
   // last sewn, or the next), or while an END tie-off may, back along the section's last stitch:
   // a pass of that tie-off, though the table may hold the same segment as a stitch of its own
   // (a pattern that comes back along its first stitch). Resumed without a START tie-off, a
-  // segment back along the stitch just sewn is the pattern's own. 0 for none.
+  // segment back along the stitch just sewn is the pattern's own. The stitch just sewn, sewn
+  // again its own way, is a pass over it, though the next stitch may go back along it (a
+  // pattern that turns on itself). 0 for none.
   std::int32_t tieOffPassBack(const Segment& segment) const {
     const bool startTieOff = startSegmentsLeft_ > 0 && startTieOffAsked_;
     const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
                            endTieOffPasses_ < SewParameters.tieOffs;
     if (!startTieOff && !endTieOff) return 0;
+    const bool overTheLastSewn = lastSewn_ >= 1 && segment == stitchSegment(lastSewn_);
     for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_,
                                   startTieOff ? startedAt_ : lastSewn_}) {
-      if (at < 1 || at > lastStitch) continue;
+      if (at < 1 || at > lastStitch || (overTheLastSewn && at != lastSewn_)) continue;
       if (segment == reversed(stitchSegment(at))) return at;
     }
     return 0;
@@ -465,6 +478,27 @@ class PassJudge {
     if (!interrupted_ || piece != reversed(*interrupted_)) return false;
     return withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
                                   static_cast<double>(piece[2]), static_cast<double>(piece[3]));
+  }
+
+  // A stop that left the carriage on the stitch the pass goes on with, short of its end by no
+  // more than the run takes for having arrived there, sewed that stitch: the run goes on past
+  // it (to the next section, where no tie-off comes between), not along it.
+  void countAStitchStoppedAtItsEnd(const Segment& piece) {
+    if (!interrupted_ || lastSewn_ < 0) return;
+    const std::int32_t k = nextInPass();
+    if (k > lastStitch || table_.stitchHolding(*interrupted_, k) != k ||
+        StitchTable::liesAlongTheTieOffOf(piece, k)) {
+      return;
+    }
+    const Segment stitch = stitchSegment(k);
+    if (!withinArrivalTolerance(static_cast<double>((*interrupted_)[2]),
+                                static_cast<double>((*interrupted_)[3]),
+                                static_cast<double>(stitch[2]), static_cast<double>(stitch[3]))) {
+      return;
+    }
+    soak_.note("stitch " + std::to_string(k) + " sewn to within arrival of its end by a stop");
+    interrupted_.reset();
+    countStitch(k);
   }
 
   // The head's first piece, a tie-off move from the end of a section's last stitch k, begins

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace farnolia {
@@ -436,9 +437,10 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // The soak's own miscounts, replayed as the board sewed them in soak seeds where the program
 // sewed every knot whole: the soak finds no fault. A knot whose passes a resume finished where
 // a START tie-off may come (its pieces counted to that) knots the end; a first pass from a
-// section's end cut short by a stop begins its knot; Resume No Tie Off ends at the run's cut,
-// and the next section is knotted at its start; the carriage back a count to the start of the
-// pass a stop cut short is no stitch of its own.
+// section's end cut short by a stop begins its knot; Resume No Tie Off ends at the run's cut
+// (made before its key or after), and the next section is knotted at its start; the carriage
+// back a count to the start of the pass a stop cut short is no stitch of its own; a stitch a
+// stop left within the run's arrival of its end is sewn.
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
   const std::vector<Replay> cases = {
@@ -496,6 +498,16 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
         {"resume", kA + 1, 0}, {nullptr, kA + 1, kA}, {nullptr, kA, kA + 143},
         {"run cut", 0, 0}},
        nullptr},
+      {"seed 571: the run's cut, then Resume No Tie Off at the finished end: the next section "
+       "knotted at its start",
+       3, 143, 1, 10,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
+        {"run cut", 0, 0}, {"no tie-off", 0, 0, 3000}, {nullptr, 0, 143, 3000},
+        {nullptr, 143, 0, 3000}, {nullptr, 0, 143, 3000}, {nullptr, 143, 0, 3000},
+        {nullptr, 0, 143, 3000}, {nullptr, 143, 0, 3000}, {"done", 0, 0}},
+       nullptr},
+      {"seed 4029: no tie-offs, stopped a count short of the section's end, on to the next", 0,
+       143, 3, 9, {{nullptr, kA, kA + 142}, {"next section", 0, 0}, {"done", 0, 0}}, nullptr},
   };
   connectCalibrated(16);
   for (const Replay& c : cases) {
@@ -504,35 +516,56 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   }
 }
 
-// A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 5
-// and resumed without a tie-off, 3 tie-off passes set (soak seed 3767): no START tie-off is
-// sewn, and the way back is the pattern's own stitches, one pass in order.
-TEST_F(SoakCheckOfARun, AResumeWithoutATieOffSewsTheWayBackAsStitches) {
+// A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 6
+// and resumed, 3 tie-off passes set: without a tie-off (soak seed 3767 of an earlier round) no
+// START tie-off is sewn, and the way back is the pattern's own stitches; with 3 or 4 passes
+// (seeds 3767 and 4913) the START tie-off goes over stitch 6 from where the carriage stands,
+// its passes the way of stitch 6 no stitch 7 sewn ahead. One pass in order either way.
+TEST_F(SoakCheckOfARun, AResumeOnARowThatTurnsSewsTheWayBackAsStitches) {
   std::vector<TestStitch> rows;
   for (std::int32_t k = 0; k < 6; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
   for (std::int32_t k = 6; k > 0; --k) rows.push_back({143 * k, 1000, 143 * (k - 1), 1000, 8, 8});
   connectCalibrated(16);
-  fillTable(rows);
-  SewParameters.tieOffs = 3;
-  JudgedPasses judged(*machine);
-  const auto startWithoutATieOff = [&judged] {
-    noTieOffFlag = 1;
-    judged.passes.followResumeWithoutTieOff();
-    judged.passes.headStarted(true);
-    noTieOffFlag = 0;
-    judged.passes.followResumeWithoutTieOff();
+  constexpr std::int32_t kStop = 5 * 143 + 100, kTurn = 6 * 143, kBack = 5 * 143;
+  struct Case {
+    const char* name;
+    int tieOffs;  // of the resume's START tie-off (0: Resume No Tie Off)
+    std::vector<std::int32_t> tieOffEnds;  // where the START tie-off's pieces end, in turn
   };
-  startWithoutATieOff();
-  for (std::size_t k = 0; k < 4; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
-  judged.sew(rows[4].x1, 1000, rows[4].x1 + 100, 1000);
-  startWithoutATieOff();
-  judged.sew(rows[4].x1 + 100, 1000, rows[4].x2, 1000);
-  for (std::size_t k = 5; k < rows.size(); ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
-  SewParameters.tieOffs = 0;
-  const soak::SoakReport& report = judged.context.report;
-  EXPECT_EQ(report.violationCounts.count("stitches out of order"), 0u) << report.summary();
-  EXPECT_EQ(report.violationCounts.count("stitch sewn twice in a pass"), 0u) << report.summary();
-  EXPECT_EQ(report.stitchesSewn, 12) << report.summary();
+  for (const Case& c : {Case{"without a tie-off", 0, {}},
+                        Case{"3 passes", 3, {kTurn, kBack, kTurn}},
+                        Case{"4 passes", 4, {kTurn, kBack, kTurn, kBack, kTurn}}}) {
+    SCOPED_TRACE(c.name);
+    fillTable(rows);
+    SewParameters.tieOffs = 3;
+    JudgedPasses judged(*machine);
+    const auto startTheHead = [&judged](bool withoutATieOff) {
+      noTieOffFlag = withoutATieOff ? 1 : 0;
+      judged.passes.followResumeWithoutTieOff();
+      judged.passes.headStarted(true);
+      noTieOffFlag = 0;
+      judged.passes.followResumeWithoutTieOff();
+    };
+    resumeStitch = 1;
+    startTheHead(true);
+    for (std::size_t k = 0; k < 5; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    judged.sew(rows[5].x1, 1000, kStop, 1000);
+    resumeStitch = 6;
+    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs != 0 ? c.tieOffs : 3);
+    startTheHead(c.tieOffs == 0);
+    std::int32_t at = kStop;
+    if (c.tieOffs == 0) {
+      judged.sew(kStop, 1000, kTurn, 1000);
+    } else {
+      for (const std::int32_t to : c.tieOffEnds) judged.sew(std::exchange(at, to), 1000, to, 1000);
+    }
+    for (std::size_t k = 6; k < rows.size(); ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    SewParameters.tieOffs = 0;
+    resumeStitch = 0;
+    const soak::SoakReport& report = judged.context.report;
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.stitchesSewn, 12) << report.summary();
+  }
 }
 
 // The soak's watch on a stop key, on a run the test drives over stitches of 600 counts: a key
