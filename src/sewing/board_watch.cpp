@@ -31,6 +31,8 @@ std::int64_t stopSentAt = -1;
 // The last reading since the last STOP went out, and the STOPs sent again since the stop began.
 std::optional<TimedReading> lastReading;
 int stopsAgain = 0;
+// A reading since the last STOP found the carriage moving, and none since found it standing.
+bool movingAfterTheStop = false;
 // When the last stop's SEW OFF went (-1: the head was off), and the carriage found going on
 // after it.
 std::int64_t stopsHeadOffAt = -1;
@@ -111,7 +113,9 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   const std::optional<TimedReading> before = lastReading;
   lastReading = reading;
   const bool standing = before && reading.x == before->x && reading.y == before->y;
+  if (standing) movingAfterTheStop = false;
   if (!before || standing) return standing;
+  movingAfterTheStop = true;
   if (stopsAgain >= kStopsAgain) return false;
   ++stopsAgain;
   if (timed && stopsHeadOffAt >= 0 && !ranOn && before->at > stopsHeadOffAt) {
@@ -161,6 +165,7 @@ void holdTheHeadOff() {
 bool stopTheCarriage(const std::function<void()>& onceOut) {
   lastReading.reset();
   stopsAgain = 0;
+  movingAfterTheStop = false;
   stopsHeadOffAt = -1;
   ranOn.reset();
   const bool headRuns = sewState == 1;
@@ -227,6 +232,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
 }
 
 std::int64_t carriageStopSentAt() { return stopSentAt; }
+
+bool carriageFoundMovingAfterTheStop() { return movingAfterTheStop; }
 
 bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);

@@ -100,21 +100,30 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
-// Whether the last STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut).
-bool stoppedScreenShownByTheStop = false;
+// The run's STOP went out and its footer says the machine stops, over the sewing screen, until
+// the stopped screen comes (sayTheRunStopsAsTheStopGoesOut).
+bool stoppingOverTheSewingScreen = false;
+
+// The footer of a stop of the run until its keys come.
+const char* stoppingFooter() {
+  return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+}
 
 }  // namespace
 
 void showStoppedScreenAtOnce() {
+  stoppingOverTheSewingScreen = false;
   holdKeysUntilTheActionEnds();
-  const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+  // A key pressed again before it came was answered already: that answer stays.
+  const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
+  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
-void showStoppedScreenAsTheStopGoesOut() {
-  stoppedScreenShownByTheStop =
-      currentScreen == kSewingScreen && machineBusy() && machineStopAsked();
-  if (stoppedScreenShownByTheStop) showStoppedScreenAtOnce();
+void sayTheRunStopsAsTheStopGoesOut() {
+  if (currentScreen != kSewingScreen || !machineBusy() || !machineStopAsked()) return;
+  stoppingOverTheSewingScreen = true;
+  if (frontPanel.footerShown() != stoppingFooter()) frontPanel.showWhatGoesOn(stoppingFooter());
 }
 
 namespace {
@@ -201,11 +210,16 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  // The STOP may have shown it already, before its readings (haltCarriage).
-  const bool shownByTheStop = std::exchange(stoppedScreenShownByTheStop, false);
-  switchTheHeadOff([screenShown, shownByTheStop] {
-    if (!screenShown && !shownByTheStop) showStoppedScreenAtOnce();
+  // The stopped screen invites the next action: never over a carriage that the STOP's readings
+  // found moving on (its STOP lost and sent again) until a reading finds it standing. The
+  // footer has said since the STOP went out that the machine stops.
+  const bool standing = !carriageFoundMovingAfterTheStop();
+  switchTheHeadOff([screenShown, standing] {
+    if (!screenShown && standing) showStoppedScreenAtOnce();
   });
+  if (screenShown || standing) return;
+  waitForCarriageToStand();
+  showStoppedScreenAtOnce();
 }
 
 // Whether the 8-series head stopped the run: it said it was not running while it was to sew
@@ -1625,6 +1639,8 @@ void requestSewStop() {
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
   }
+  // Pressed again once the run's STOP went out, before the stopped screen came.
+  answerAKeyWhileTheStopGoesOn();
 }
 
 void showTheStopComing() {
@@ -1640,7 +1656,9 @@ void showTheStopComing() {
 }
 
 void answerAKeyWhileTheStopGoesOn() {
-  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
+  const bool stoppedScreenComing = currentScreen == kSewingScreen && stoppingOverTheSewingScreen;
+  const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
+  if (!stoppedScreenComing && !keysToCome) return;
   const std::string& shown = frontPanel.footerShown();
   if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
   frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);

@@ -148,7 +148,7 @@ void haltCarriage() {
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (stopTheCarriage(showStoppedScreenAsTheStopGoesOut)) {
+  if (stopTheCarriage(sayTheRunStopsAsTheStopGoesOut)) {
     haltedAfterFrame = motorFramesWritten();
   }
 }

@@ -3,8 +3,9 @@
 // ENGAGE or SET MOTOR, at a stop in a seam, at a trim and the jog after it, at Move Away and
 // Return to Work, and at a resume that engages the motors. The carriage stands within 0.5 s of
 // a stop key, the head never runs over a standing carriage for over 0.5 s, nothing is sewn
-// along a jog, and after Resume every stitch is sewn once: the resume starts where the head
-// stopped sewing, not where the carriage came to stand after it.
+// along a jog, after Resume every stitch is sewn once (the resume starts where the head stopped
+// sewing, not where the carriage came to stand after it), and the stopped screen never stands
+// over a moving carriage.
 
 #include "whole_run_fixture.h"
 
@@ -55,6 +56,20 @@ class LostFrame : public WholeRun {
   std::int64_t keyAt = -1;
   std::int64_t standstillMs = -1;
   std::shared_ptr<MotorTimeline> timeline;
+
+  // Whether the stopped screen (which invites the next action) ever stood over a moving
+  // carriage, looked at on every tick.
+  bool stoppedScreenOverAMovingCarriage = false;
+  void watchThePanel(Timer& panelWatch) {
+    stoppedScreenOverAMovingCarriage = false;
+    panelWatch.setInterval(1);
+    panelWatch.onTick([this] {
+      const bool stoppedShown =
+          machine->display().screen().title.find("SEWING STOPPED") != std::string::npos;
+      if (stoppedShown && machine->motor().moving()) stoppedScreenOverAMovingCarriage = true;
+    });
+    panelWatch.setEnabled(true);
+  }
 
   // The carriage stands after a stop key: how long after the key it last moved.
   void noteTheStandstill() {
@@ -249,8 +264,12 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
       machine->setLinkTiming(SimLinkTiming::realistic(seed));
       timeline = recordTimeline(machine->motor());
       keyAt = standstillMs = -1;
+      Timer panelWatch;
+      watchThePanel(panelWatch);
       ASSERT_NO_FATAL_FAILURE(runTheStep(row));
       ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+      panelWatch.setEnabled(false);
+      EXPECT_FALSE(stoppedScreenOverAMovingCarriage);
       const std::int64_t headOverStandingMs = longestHeadOverAStandingCarriage(*timeline);
       std::printf("[ lost     ] %s: standstill %lld ms after the key, head over a standing "
                   "carriage %lld ms at most\n",
