@@ -31,8 +31,9 @@ std::int64_t stopSentAt = -1;
 // The last reading since the last STOP went out, and the STOPs sent again since the stop began.
 std::optional<TimedReading> lastReading;
 int stopsAgain = 0;
-// A reading since the last STOP found the carriage moving, and none since found it standing.
-bool movingAfterTheStop = false;
+// A reading since the last STOP found the carriage standing, and none since found it moving
+// (or nothing answers: no board).
+bool standingSinceTheStop = false;
 // When the last stop's SEW OFF went (-1: the head was off), and the carriage found going on
 // after it.
 std::int64_t stopsHeadOffAt = -1;
@@ -113,9 +114,9 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   const std::optional<TimedReading> before = lastReading;
   lastReading = reading;
   const bool standing = before && reading.x == before->x && reading.y == before->y;
-  if (standing) movingAfterTheStop = false;
+  if (standing) standingSinceTheStop = true;
   if (!before || standing) return standing;
-  movingAfterTheStop = true;
+  standingSinceTheStop = false;
   if (stopsAgain >= kStopsAgain) return false;
   ++stopsAgain;
   if (timed && stopsHeadOffAt >= 0 && !ranOn && before->at > stopsHeadOffAt) {
@@ -165,11 +166,12 @@ void holdTheHeadOff() {
 bool stopTheCarriage(const std::function<void()>& onceOut) {
   lastReading.reset();
   stopsAgain = 0;
-  movingAfterTheStop = false;
+  standingSinceTheStop = false;
   stopsHeadOffAt = -1;
   ranOn.reset();
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
+    standingSinceTheStop = true;
     const bool accepted = sendStopUntilAccepted();
     if (headRuns) writeTheStopsSewOff();
     if (onceOut) onceOut();
@@ -205,6 +207,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;
+      standingSinceTheStop = true;
       break;
     }
     if (!reading) {
@@ -233,7 +236,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
 
 std::int64_t carriageStopSentAt() { return stopSentAt; }
 
-bool carriageFoundMovingAfterTheStop() { return movingAfterTheStop; }
+bool carriageSeenStandingSinceTheStop() { return standingSinceTheStop; }
 
 bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);

@@ -210,16 +210,14 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  // The stopped screen invites the next action: never over a carriage that the STOP's readings
-  // found moving on (its STOP lost and sent again) until a reading finds it standing. The
-  // footer has said since the STOP went out that the machine stops.
-  const bool standing = !carriageFoundMovingAfterTheStop();
-  switchTheHeadOff([screenShown, standing] {
-    if (!screenShown && standing) showStoppedScreenAtOnce();
+  // The stopped screen invites the next action: it comes only once the readings find the
+  // carriage standing (a STOP they find lost sent again), the footer saying meanwhile, since the
+  // STOP went out, that the machine stops.
+  switchTheHeadOff([screenShown] {
+    if (screenShown) return;
+    if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
+    showStoppedScreenAtOnce();
   });
-  if (screenShown || standing) return;
-  waitForCarriageToStand();
-  showStoppedScreenAtOnce();
 }
 
 // Whether the 8-series head stopped the run: it said it was not running while it was to sew
@@ -1554,6 +1552,8 @@ void resumeSewing() {
   if (lastStitch < 1) return;
   const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
+  // A STOP of a jog's set-up before the run began only says STOPPING over it: that stop is still
+  // to be made (the run's stop takes it up and places the carriage).
   startTheRunShownAtOnce(
       [atTheResumePoint] {
         resumeTheRun(atTheResumePoint);

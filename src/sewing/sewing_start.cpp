@@ -143,14 +143,16 @@ class StandingWatch {
 
 }  // namespace
 
-void haltCarriage() {
+void haltCarriage(const std::function<void()>& onceOut) {
   commandBuffer.clear();
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
   if (haltedAfterFrame == motorFramesWritten()) return;
-  if (stopTheCarriage(sayTheRunStopsAsTheStopGoesOut)) {
-    haltedAfterFrame = motorFramesWritten();
-  }
+  const auto theStopIsOut = [&onceOut] {
+    sayTheRunStopsAsTheStopGoesOut();
+    if (onceOut) onceOut();
+  };
+  if (stopTheCarriage(theStopIsOut)) haltedAfterFrame = motorFramesWritten();
 }
 
 std::int64_t carriageHaltedAt() { return carriageStopSentAt(); }
@@ -161,7 +163,10 @@ void stopCarriageWhereItIs() {
 }
 
 void stopCarriageSayingSo() {
-  haltCarriage();
+  // The footer goes right behind the STOP, before the readings that confirm it: they may take a
+  // frame or two, and the operator is told at once. (A carriage halted already sends no STOP:
+  // the footer comes at once.)
+  haltCarriage(sayTheMachineStops);
   sayTheMachineStops();
   waitForCarriageToStand();
 }

@@ -120,12 +120,14 @@ bool waitForCarriageAt(double x, double y);
 // Stops the carriage where it is with the board's STOP, which drops every move the board still
 // has, and the head with it when it runs (SEW OFF right behind the STOP); the moves not yet
 // written are dropped too. The STOP is held against the carriage's readings (board_watch.h):
-// sent again while they find it moving, or refused.
-void haltCarriage();
+// sent again while they find it moving, or refused. `onceOut` runs as soon as the STOP is out,
+// before those readings (not when the carriage was halted already and nothing went since).
+void haltCarriage(const std::function<void()>& onceOut = {});
 // haltCarriage, then waitForCarriageToStand: the carriage stopped where it is and standing.
 void stopCarriageWhereItIs();
-// stopCarriageWhereItIs for a stop asked of what moves the carriage (a jog, a trace): once the
-// STOP has gone to the board the footer says the machine stops (sayTheMachineStops).
+// stopCarriageWhereItIs for a stop asked of what moves the carriage (a jog, a trace): as soon as
+// the STOP has gone to the board, before the readings that confirm it, the footer says the
+// machine stops (sayTheMachineStops).
 void stopCarriageSayingSo();
 // The footer says the machine stops (STOPPING, ONE MOMENT), until the screen that follows is
 // drawn; not while the window leaves the machine, whose panel says the display goes off, nor

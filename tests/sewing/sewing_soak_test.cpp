@@ -850,6 +850,9 @@ TEST_F(SoakCheckOfARun, AStopLeftAskedForTheNextActionIsFlagged) {
     judge.check();
     {
       MachineBusyScope busy;
+      // The outermost scope forgets a stop left asked: a program that would not is played by
+      // the same stop asked again as the action begins, before the judge looks.
+      if (c.askedBefore && !c.freshStart) askStop(StopCause::linkFault);
       if (c.freshStart) clearStopForFreshStart();
       if (!c.askedBefore) askStop(StopCause::key);
       judge.check();
