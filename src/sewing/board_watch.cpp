@@ -200,10 +200,13 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (onceOut) onceOut();
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
+  // The last question's answer did not come.
+  bool answerLost = false;
   for (int k = 0; k < kStandReadings; ++k) {
     const std::optional<TimedReading> reading = readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
+    if (reading) answerLost = false;
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;
@@ -212,7 +215,12 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     }
     if (!reading) {
       // The question refused or its answer lost: a STOP or SEW OFF refused is sent again now.
-      if (!refused) break;
+      // One answer lost on the cable is asked again (the STOP may have been lost with it); a
+      // second in a row leaves the rest to the wait after the stop.
+      if (!refused) {
+        if (std::exchange(answerLost, true)) break;
+        continue;
+      }
       if (stopsAgain++ >= kStopsAgain) return false;
       sendStopUntilAccepted();
       if (stopsHeadOffAt >= 0) sewOffAgain();

@@ -35,6 +35,7 @@ class LostFrame : public WholeRun {
   // Where in the run the frame is lost.
   enum class Step {
     seamStop,          // a stop key in a seam
+    seamStopNoAnswer,  // the same, the answer after the STOP damaged too
     trim,              // once section 1 is sewn: its trim and the jog to section 2
     moveAway,          // a stop key while Move Away moves the carriage
     moveAwayNoAnswer,  // the same, the answer to the question before the key lost too
@@ -80,10 +81,11 @@ class LostFrame : public WholeRun {
   void strike(const Row& row, bool withKey) {
     SimFaults& faults = machine->motor().faults();
     faults.loseFrameWith = row.lost;
+    const bool inTheSeam = row.step == Step::seamStop || row.step == Step::seamStopNoAnswer;
     if (row.step == Step::moveAwayNoAnswer) faults.dropSentBytes = 17;
     if (!withKey) return;
     keyAt = tickCount();
-    ASSERT_TRUE(machine->display().pressKey(row.step == Step::seamStop ? 3 : 8));
+    ASSERT_TRUE(machine->display().pressKey(inTheSeam ? 3 : 8));
   }
 
   void runUntilIdle() {
@@ -96,10 +98,18 @@ class LostFrame : public WholeRun {
   void sewStrikingOnceSewn(const Row& row, std::size_t sewn, bool withKey) {
     Timer look;
     look.setInterval(1);
+    bool struck = false;
     look.onTick([&] {
       if (sewnCount() < sewn) return;
-      look.setEnabled(false);
-      strike(row, withKey);
+      SimFaults& faults = machine->motor().faults();
+      if (!struck) {
+        struck = true;
+        strike(row, withKey);
+      } else if (faults.loseFrameWith.empty()) {
+        // The frame is lost: the answer to the first question after it comes damaged.
+        if (row.step == Step::seamStopNoAnswer) faults.corruptSentByte = 5;
+        look.setEnabled(false);
+      }
     });
     look.setEnabled(true);
     ASSERT_TRUE(machine->display().pressKey(8));
@@ -179,6 +189,7 @@ class LostFrame : public WholeRun {
   void runTheStep(const Row& row) {
     switch (row.step) {
       case Step::seamStop:
+      case Step::seamStopNoAnswer:
         return sewStrikingOnceSewn(row, kSewnAtTheStop, true);
       case Step::trim:
         return sewStrikingOnceSewn(row, kSectionStitches, false);
@@ -244,6 +255,8 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
   constexpr long long kSeamEndSlack = 3;
   const Row rows[] = {
       {"a stop in a seam, its STOP lost", Step::seamStop, "ST"},
+      {"a stop in a seam, its STOP lost, the answer after it damaged", Step::seamStopNoAnswer,
+       "ST"},
       {"a stop in a seam, its SEW OFF lost", Step::seamStop, "SEW0"},
       {"the SEW OFF at section 1's trim lost", Step::trim, "SEW0"},
       {"the first frame of the jog to section 2 lost", Step::trim, "MA"},
