@@ -31,6 +31,9 @@ std::int64_t stopSentAt = -1;
 // The last reading since the last STOP went out, and the STOPs sent again since the stop began.
 std::optional<TimedReading> lastReading;
 int stopsAgain = 0;
+// A reading since the last STOP found the carriage standing, and none since found it moving
+// (or nothing answers: no board).
+bool standingSinceTheStop = false;
 // When the last stop's SEW OFF went (-1: the head was off), and the carriage found going on
 // after it.
 std::int64_t stopsHeadOffAt = -1;
@@ -111,7 +114,9 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   const std::optional<TimedReading> before = lastReading;
   lastReading = reading;
   const bool standing = before && reading.x == before->x && reading.y == before->y;
+  if (standing) standingSinceTheStop = true;
   if (!before || standing) return standing;
+  standingSinceTheStop = false;
   if (stopsAgain >= kStopsAgain) return false;
   ++stopsAgain;
   if (timed && stopsHeadOffAt >= 0 && !ranOn && before->at > stopsHeadOffAt) {
@@ -161,10 +166,12 @@ void holdTheHeadOff() {
 bool stopTheCarriage(const std::function<void()>& onceOut) {
   lastReading.reset();
   stopsAgain = 0;
+  standingSinceTheStop = false;
   stopsHeadOffAt = -1;
   ranOn.reset();
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
+    standingSinceTheStop = true;
     const bool accepted = sendStopUntilAccepted();
     if (headRuns) writeTheStopsSewOff();
     if (onceOut) onceOut();
@@ -193,18 +200,27 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (onceOut) onceOut();
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
+  // The last question's answer did not come.
+  bool answerLost = false;
   for (int k = 0; k < kStandReadings; ++k) {
     const std::optional<TimedReading> reading = readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
+    if (reading) answerLost = false;
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;
+      standingSinceTheStop = true;
       break;
     }
     if (!reading) {
       // The question refused or its answer lost: a STOP or SEW OFF refused is sent again now.
-      if (!refused) break;
+      // One answer lost on the cable is asked again (the STOP may have been lost with it); a
+      // second in a row leaves the rest to the wait after the stop.
+      if (!refused) {
+        if (std::exchange(answerLost, true)) break;
+        continue;
+      }
       if (stopsAgain++ >= kStopsAgain) return false;
       sendStopUntilAccepted();
       if (stopsHeadOffAt >= 0) sewOffAgain();
@@ -227,6 +243,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
 }
 
 std::int64_t carriageStopSentAt() { return stopSentAt; }
+
+bool carriageSeenStandingSinceTheStop() { return standingSinceTheStop; }
 
 bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);

@@ -100,23 +100,30 @@ bool isTheFinishedEnd(std::int32_t n) {
   return finishedEnd.stitch == n && stitchStillEndsAt(n, finishedEnd.x, finishedEnd.y);
 }
 
-// Whether a STOP's own step showed the stopped screen (showStoppedScreenAsTheStopGoesOut) for a
-// stop still to be made: the run's stop (haltCarriageAndHead) takes it up and draws it no more.
-bool stoppedScreenShownByTheStop = false;
+// The run's STOP went out and its footer says the machine stops, over the sewing screen, until
+// the stopped screen comes (sayTheRunStopsAsTheStopGoesOut).
+bool stoppingOverTheSewingScreen = false;
+
+// The footer of a stop of the run until its keys come.
+const char* stoppingFooter() {
+  return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+}
 
 }  // namespace
 
 void showStoppedScreenAtOnce() {
+  stoppingOverTheSewingScreen = false;
   holdKeysUntilTheActionEnds();
-  const char* footer = leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
+  // A key pressed again before it came was answered already: that answer stays.
+  const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
+  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
-void showStoppedScreenAsTheStopGoesOut() {
-  // A STOP sent again before the stop is made (a jog's, then the run's) finds the screen drawn.
+void sayTheRunStopsAsTheStopGoesOut() {
   if (currentScreen != kSewingScreen || !machineBusy() || !machineStopAsked()) return;
-  stoppedScreenShownByTheStop = true;
-  showStoppedScreenAtOnce();
+  stoppingOverTheSewingScreen = true;
+  if (frontPanel.footerShown() != stoppingFooter()) frontPanel.showWhatGoesOn(stoppingFooter());
 }
 
 namespace {
@@ -203,10 +210,13 @@ void showOffThePath() {
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
 void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
-  // The STOP may have shown it already, before its readings (haltCarriage).
-  const bool shownByTheStop = std::exchange(stoppedScreenShownByTheStop, false);
-  switchTheHeadOff([screenShown, shownByTheStop] {
-    if (!screenShown && !shownByTheStop) showStoppedScreenAtOnce();
+  // The stopped screen invites the next action: it comes only once the readings find the
+  // carriage standing (a STOP they find lost sent again), the footer saying meanwhile, since the
+  // STOP went out, that the machine stops.
+  switchTheHeadOff([screenShown] {
+    if (screenShown) return;
+    if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
+    showStoppedScreenAtOnce();
   });
 }
 
@@ -1518,8 +1528,6 @@ namespace {
 bool startTheRunShownAtOnce(const std::function<bool()>& start,
                             const std::function<std::int32_t()>& stopStitch, bool aRunToKeep) {
   const std::int16_t asked = showTheWorkAtOnce(kSewingScreen, kStartingFooter, kStoppingFooter);
-  // A screen drawn by a STOP of what went before is no stop of this run.
-  stoppedScreenShownByTheStop = false;
   bool began = false;
   try {
     began = start();
@@ -1544,12 +1552,12 @@ void resumeSewing() {
   if (lastStitch < 1) return;
   const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
-  // A stop asked in a jog's set-up before the run began drew the stopped screen as its STOP went
-  // out, but is still to be made (the run's stop takes it up and places the carriage).
+  // A STOP of a jog's set-up before the run began only says STOPPING over it: that stop is still
+  // to be made (the run's stop takes it up and places the carriage).
   startTheRunShownAtOnce(
       [atTheResumePoint] {
         resumeTheRun(atTheResumePoint);
-        return currentScreen != kSewingScreen && !stoppedScreenShownByTheStop;
+        return currentScreen != kSewingScreen;
       },
       [] { return resumeStitch; }, true);
 }
@@ -1631,6 +1639,8 @@ void requestSewStop() {
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
   }
+  // Pressed again once the run's STOP went out, before the stopped screen came.
+  answerAKeyWhileTheStopGoesOn();
 }
 
 void showTheStopComing() {
@@ -1646,7 +1656,9 @@ void showTheStopComing() {
 }
 
 void answerAKeyWhileTheStopGoesOn() {
-  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
+  const bool stoppedScreenComing = currentScreen == kSewingScreen && stoppingOverTheSewingScreen;
+  const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
+  if (!stoppedScreenComing && !keysToCome) return;
   const std::string& shown = frontPanel.footerShown();
   if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
   frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);

@@ -128,8 +128,8 @@ void restartProgram();
 void continueAfterTrim();
 void continueSewing();
 void requestSewStop();
-// A key read as a stop while the stop goes on, the stopped screen standing over the sewing
-// screen's Stop keys: the footer answers it, turning between kStoppingFooter and
+// A key read as a stop while the stop goes on (its STOP out, the stopped screen still to come
+// or standing over the sewing screen's Stop keys): the footer answers it, turning between kStoppingFooter and
 // kStopTakenFooter with each key. A footer that tells why the run stopped stays.
 void answerAKeyWhileTheStopGoesOn();
 // A stop key of the sewing screen read while the machine's own time runs out (the head's pause
@@ -151,9 +151,11 @@ void stopAndResetPlacement();
 // is done. Until they do, the footer says that the machine stops; a stop for the window's close
 // says that the display goes off, and the keys never come.
 void showStoppedScreenAtOnce();
-// The same as a STOP asked of the run (a key, a fault, a close, while the run works the
-// machine under the sewing screen) goes out, before the readings that confirm it.
-void showStoppedScreenAsTheStopGoesOut();
+// As a STOP asked of the run (a key, a fault, a close, while the run works the machine under
+// the sewing screen) goes out, before the readings that confirm it: the footer says that the
+// machine stops (one line, quickly drawn). The stopped screen, which invites the next action,
+// follows once the carriage is known to stand.
+void sayTheRunStopsAsTheStopGoesOut();
 
 // The message the 8-series head's status gives after a stop ("" when the operator stopped).
 std::string headStopMessage();

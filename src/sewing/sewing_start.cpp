@@ -149,7 +149,7 @@ void haltCarriage(const std::function<void()>& onceOut) {
   // head running a frame longer over the standing carriage.
   if (haltedAfterFrame == motorFramesWritten()) return;
   const auto theStopIsOut = [&onceOut] {
-    showStoppedScreenAsTheStopGoesOut();
+    sayTheRunStopsAsTheStopGoesOut();
     if (onceOut) onceOut();
   };
   if (stopTheCarriage(theStopIsOut)) haltedAfterFrame = motorFramesWritten();

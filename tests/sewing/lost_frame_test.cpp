@@ -3,8 +3,9 @@
 // ENGAGE or SET MOTOR, at a stop in a seam, at a trim and the jog after it, at Move Away and
 // Return to Work, and at a resume that engages the motors. The carriage stands within 0.5 s of
 // a stop key, the head never runs over a standing carriage for over 0.5 s, nothing is sewn
-// along a jog, and after Resume every stitch is sewn once: the resume starts where the head
-// stopped sewing, not where the carriage came to stand after it.
+// along a jog, after Resume every stitch is sewn once (the resume starts where the head stopped
+// sewing, not where the carriage came to stand after it), and the stopped screen never stands
+// over a moving carriage.
 
 #include "whole_run_fixture.h"
 
@@ -34,6 +35,7 @@ class LostFrame : public WholeRun {
   // Where in the run the frame is lost.
   enum class Step {
     seamStop,          // a stop key in a seam
+    seamStopNoAnswer,  // the same, the answer after the STOP damaged too
     trim,              // once section 1 is sewn: its trim and the jog to section 2
     moveAway,          // a stop key while Move Away moves the carriage
     moveAwayNoAnswer,  // the same, the answer to the question before the key lost too
@@ -56,6 +58,20 @@ class LostFrame : public WholeRun {
   std::int64_t standstillMs = -1;
   std::shared_ptr<MotorTimeline> timeline;
 
+  // Whether the stopped screen (which invites the next action) ever stood over a moving
+  // carriage, looked at on every tick.
+  bool stoppedScreenOverAMovingCarriage = false;
+  void watchThePanel(Timer& panelWatch) {
+    stoppedScreenOverAMovingCarriage = false;
+    panelWatch.setInterval(1);
+    panelWatch.onTick([this] {
+      const bool stoppedShown =
+          machine->display().screen().title.find("SEWING STOPPED") != std::string::npos;
+      if (stoppedShown && machine->motor().moving()) stoppedScreenOverAMovingCarriage = true;
+    });
+    panelWatch.setEnabled(true);
+  }
+
   // The carriage stands after a stop key: how long after the key it last moved.
   void noteTheStandstill() {
     if (keyAt >= 0) standstillMs = lastMoveEnd(*timeline) - keyAt;
@@ -65,10 +81,11 @@ class LostFrame : public WholeRun {
   void strike(const Row& row, bool withKey) {
     SimFaults& faults = machine->motor().faults();
     faults.loseFrameWith = row.lost;
+    const bool inTheSeam = row.step == Step::seamStop || row.step == Step::seamStopNoAnswer;
     if (row.step == Step::moveAwayNoAnswer) faults.dropSentBytes = 17;
     if (!withKey) return;
     keyAt = tickCount();
-    ASSERT_TRUE(machine->display().pressKey(row.step == Step::seamStop ? 3 : 8));
+    ASSERT_TRUE(machine->display().pressKey(inTheSeam ? 3 : 8));
   }
 
   void runUntilIdle() {
@@ -81,10 +98,18 @@ class LostFrame : public WholeRun {
   void sewStrikingOnceSewn(const Row& row, std::size_t sewn, bool withKey) {
     Timer look;
     look.setInterval(1);
+    bool struck = false;
     look.onTick([&] {
       if (sewnCount() < sewn) return;
-      look.setEnabled(false);
-      strike(row, withKey);
+      SimFaults& faults = machine->motor().faults();
+      if (!struck) {
+        struck = true;
+        strike(row, withKey);
+      } else if (faults.loseFrameWith.empty()) {
+        // The frame is lost: the answer to the first question after it comes damaged.
+        if (row.step == Step::seamStopNoAnswer) faults.corruptSentByte = 5;
+        look.setEnabled(false);
+      }
     });
     look.setEnabled(true);
     ASSERT_TRUE(machine->display().pressKey(8));
@@ -164,6 +189,7 @@ class LostFrame : public WholeRun {
   void runTheStep(const Row& row) {
     switch (row.step) {
       case Step::seamStop:
+      case Step::seamStopNoAnswer:
         return sewStrikingOnceSewn(row, kSewnAtTheStop, true);
       case Step::trim:
         return sewStrikingOnceSewn(row, kSectionStitches, false);
@@ -229,6 +255,8 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
   constexpr long long kSeamEndSlack = 3;
   const Row rows[] = {
       {"a stop in a seam, its STOP lost", Step::seamStop, "ST"},
+      {"a stop in a seam, its STOP lost, the answer after it damaged", Step::seamStopNoAnswer,
+       "ST"},
       {"a stop in a seam, its SEW OFF lost", Step::seamStop, "SEW0"},
       {"the SEW OFF at section 1's trim lost", Step::trim, "SEW0"},
       {"the first frame of the jog to section 2 lost", Step::trim, "MA"},
@@ -249,8 +277,12 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
       machine->setLinkTiming(SimLinkTiming::realistic(seed));
       timeline = recordTimeline(machine->motor());
       keyAt = standstillMs = -1;
+      Timer panelWatch;
+      watchThePanel(panelWatch);
       ASSERT_NO_FATAL_FAILURE(runTheStep(row));
       ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+      panelWatch.setEnabled(false);
+      EXPECT_FALSE(stoppedScreenOverAMovingCarriage);
       const std::int64_t headOverStandingMs = longestHeadOverAStandingCarriage(*timeline);
       std::printf("[ lost     ] %s: standstill %lld ms after the key, head over a standing "
                   "carriage %lld ms at most\n",

@@ -228,10 +228,17 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
         return step.command.rfind("HEADER KEY", 0) == 0;
       });
       ASSERT_NE(firstKey, after.steps.end());
-      // Backlight and title right after the footer, before anything else.
-      EXPECT_TRUE(std::next(firstFrame, 2) < firstKey &&
-                  std::next(firstFrame, 2)->ms - firstFrame->ms <= 110)
-          << "the title came " << std::next(firstFrame, 2)->ms - firstFrame->ms << " ms after the footer";
+      // Backlight and title the display's next frames after the footer, before the keys, once
+      // the readings after the STOP find the carriage standing (two readings, and SEW OFF again
+      // to a head that answers nothing).
+      const auto backlight = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
+      ASSERT_NE(backlight, after.steps.end());
+      const auto title = std::find_if(std::next(backlight), after.steps.end(), isDisplay);
+      ASSERT_NE(title, after.steps.end());
+      EXPECT_EQ(backlight->command.rfind("BACKLIGHT", 0), 0u) << backlight->command;
+      EXPECT_EQ(title->command.rfind("HEADER TEXT", 0), 0u) << title->command;
+      EXPECT_TRUE(title < firstKey && title->ms - firstFrame->ms <= 450)
+          << "the title came " << title->ms - firstFrame->ms << " ms after the footer";
       EXPECT_TRUE(std::none_of(firstKey, after.steps.end(), [&after](const auto& step) {
         return step.board == "motor" && step.ms <= after.wholeMs;
       })) << "the board was still at work after the keys were drawn";
