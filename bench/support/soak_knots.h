@@ -204,7 +204,7 @@ class PassJudge {
       return;
     }
     interrupted_.reset();
-    if (!restOf && backAlongAShortEndCutShort(*segment)) {
+    if (!restOf && alongAShortEndCutShort(*segment)) {
       interrupted_ = *segment;
       return;
     }
@@ -551,15 +551,19 @@ class PassJudge {
   }
 
   // An END tie-off pass of a short stitch that ends its section goes back along the stitch
-  // before, in one move from the short stitch's end: a stop that cut it short where the two
-  // stitches meet (they lie on one line) leaves the short stitch sewn backwards, the start of
-  // that move and no pass of its own.
-  bool backAlongAShortEndCutShort(const Segment& piece) const {
+  // before, in one move from the short stitch's end, and the next comes forward in one move
+  // from the stitch before's start: a stop that cut either short where the two stitches meet
+  // (they lie on one line) leaves the short stitch sewn backwards, the start of the move back,
+  // or the stitch before sewn its own way, the start of the move forward; no pass of its own.
+  bool alongAShortEndCutShort(const Segment& piece) const {
     if (SewParameters.tieOffs <= 0 || startSegmentsLeft_ > 0 || lastSewn_ <= 1 ||
-        !endsItsSection(lastSewn_) || piece != reversed(stitchSegment(lastSewn_))) {
+        !endsItsSection(lastSewn_) || !table_.endTieOffGoesBackAlongThePrevious(lastSewn_)) {
       return false;
     }
-    return table_.endTieOffGoesBackAlongThePrevious(lastSewn_);
+    if (piece == reversed(stitchSegment(lastSewn_))) return true;
+    // After an odd number of passes the carriage stands at the stitch before's start.
+    return piece == stitchSegment(lastSewn_ - 1) && endTieOffPasses_ % 2 != 0 &&
+           endTieOffPasses_ < SewParameters.tieOffs;
   }
 
   // The stitch whose tie-off sews stitch i over again: the one just sewn, or a short one that

@@ -508,6 +508,11 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        nullptr},
       {"seed 4029: no tie-offs, stopped a count short of the section's end, on to the next", 0,
        143, 3, 9, {{nullptr, kA, kA + 142}, {"next section", 0, 0}, {"done", 0, 0}}, nullptr},
+      {"seed 3306: a short last stitch, its last pass stopped where it meets the stitch before",
+       4, 29, 0, 10,
+       {{nullptr, kA + 29, kA - 143}, {nullptr, kA - 143, kA + 29}, {nullptr, kA + 29, kA - 143},
+        {nullptr, kA - 143, kA}, {"resume", kA, 0}, {nullptr, kA, kA + 29}, {"done", 0, 0}},
+       nullptr},
   };
   connectCalibrated(16);
   for (const Replay& c : cases) {
