@@ -440,7 +440,8 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // section's end cut short by a stop begins its knot; Resume No Tie Off ends at the run's cut
 // (made before its key or after), and the next section is knotted at its start; the carriage
 // back a count to the start of the pass a stop cut short is no stitch of its own; a stitch a
-// stop left within the run's arrival of its end is sewn.
+// stop left within the run's arrival of its end is sewn; a short last stitch's pass forward
+// along the stitch before, cut where the two meet, is that pass begun, not the stitch sewn.
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
   const std::vector<Replay> cases = {
