@@ -354,6 +354,12 @@ class PassJudge {
     const std::int32_t knot = knotDue_;
     const int knotPasses = knotPasses_;
     const std::int32_t last = lastSewn_;  // the knot's stitch, where one is due
+    // The last stitch sewn from its start where a stop cut the pass forward along the stitch
+    // before: the stitch picked, sewn whole, not the rest of that pass.
+    const bool pickedStitchWhole = interrupted_ && last > 1 && endsItsSection(last) &&
+                                   *interrupted_ == stitchSegment(last - 1) &&
+                                   segment == stitchSegment(last);
+    if (pickedStitchWhole) interrupted_.reset();
     const bool fromTheStop =
         !interrupted_ || ((*interrupted_)[2] == segment[0] && (*interrupted_)[3] == segment[1]);
     const bool onFromAStoppedPass = interrupted_ && fromTheStop && last > 0 &&

@@ -514,6 +514,13 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        {{nullptr, kA + 29, kA - 143}, {nullptr, kA - 143, kA + 29}, {nullptr, kA + 29, kA - 143},
         {nullptr, kA - 143, kA}, {"resume", kA, 0}, {nullptr, kA, kA + 29}, {"done", 0, 0}},
        nullptr},
+      {"seed 90: the same stop, then the short stitch picked and sewn whole, its knot after it", 5,
+       47, 0, 10,
+       {{nullptr, kA + 47, kA - 143}, {nullptr, kA - 143, kA}, {"pick", 0, 0},
+        {"no tie-off", kA, 0}, {nullptr, kA, kA + 47}, {nullptr, kA + 47, kA - 143},
+        {nullptr, kA - 143, kA + 47}, {nullptr, kA + 47, kA - 143}, {nullptr, kA - 143, kA + 47},
+        {nullptr, kA + 47, kA - 143}, {"done", 0, 0}},
+       nullptr},
   };
   connectCalibrated(16);
   for (const Replay& c : cases) {
