@@ -254,6 +254,14 @@ class SoakCheckOfARun : public WholeRun {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
     }
   }
+  // Each case replayed on head 16 and judged.
+  void expectEachReplayJudged(const std::vector<Replay>& cases) {
+    connectCalibrated(16);
+    for (const Replay& c : cases) {
+      SCOPED_TRACE(c.name);
+      expectJudged(c, replayed(c));
+    }
+  }
 };
 
 // A table that goes out along a row, back over it and out again over its first stitches (as a
@@ -427,11 +435,7 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
         {nullptr, kA - 143, kA + 46}, {"done", 0, 0}},
        nullptr},
   };
-  connectCalibrated(16);
-  for (const Replay& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectJudged(c, replayed(c));
-  }
+  expectEachReplayJudged(cases);
 }
 
 // The soak's own miscounts, replayed as the board sewed them in soak seeds where the program
@@ -522,11 +526,7 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
         {nullptr, kA + 47, kA - 143}, {"done", 0, 0}},
        nullptr},
   };
-  connectCalibrated(16);
-  for (const Replay& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectJudged(c, replayed(c));
-  }
+  expectEachReplayJudged(cases);
 }
 
 // A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 6
