@@ -22,6 +22,11 @@
 //   SOAK_LOST_FRAMES=0 build/bench/sewing_soak ...             no frame lost to the boards
 //                                                              (the faulty link as it ran before)
 //   SOAK_LOST_FRAMES=ST,SEW0 build/bench/sewing_soak ...       only frames of those kinds lost
+//                                                              (the names in soak_cables.h's
+//                                                              kMotorFrames, kDisplayFrames)
+//   SOAK_LOST_FRAMES_BY_CODE=1 build/bench/sewing_soak ...     a frame lost as the soak lost
+//                                                              them before: the next holding
+//                                                              the kind's code anywhere
 //   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
@@ -102,6 +107,32 @@ bool prepareProgramFolder() {
 // error when the machine could not be set up.
 std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
                                             std::string* error) {
+  soak::SoakSettings settings;
+  settings.seed = seed;
+  settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
+  settings.cableFaults = settings.limitHits = faultyLink;
+  // SOAK_LOST_FRAMES=0: no frame lost to the boards, as the faulty link ran before it lost any;
+  // SOAK_LOST_FRAMES=ST,SEW0: only frames of those kinds lost (the others drawn, but kept).
+  const char* lostFrames = std::getenv("SOAK_LOST_FRAMES");
+  settings.lostFrames = lostFrames == nullptr || std::string(lostFrames) != "0";
+  if (lostFrames != nullptr && settings.lostFrames) {
+    std::stringstream kinds(lostFrames);
+    for (std::string kind; std::getline(kinds, kind, ',');) {
+      if (kind.empty()) continue;
+      // A kind the soak never loses would quietly lose nothing of it.
+      if (!soak::CableFaults::isLostFrameKind(kind)) {
+        *error = "SOAK_LOST_FRAMES names " + kind + ", no kind of frame the soak loses";
+        return std::nullopt;
+      }
+      settings.lostFrameKinds.insert(kind);
+    }
+  }
+  settings.lostFramesByCode = std::getenv("SOAK_LOST_FRAMES_BY_CODE") != nullptr;
+  // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
+  // but no press after them, as it ran before that.
+  const char* bursts = std::getenv("SOAK_BURSTS");
+  settings.keyBursts = bursts == nullptr || std::string(bursts) != "0";
+  settings.pressAfterBursts = bursts == nullptr || std::string(bursts) == "2";
   if (!prepareProgramFolder()) {
     *error = "the program folder could not be prepared";
     return std::nullopt;
@@ -118,25 +149,6 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   loadScreenFolder(installedProgramTemplate() / "supt" / "Resources");
   Picture picture{400, 300};
   setPlacementSessionSteps({{}, [&picture] { return &picture; }, {}});
-  soak::SoakSettings settings;
-  settings.seed = seed;
-  settings.virtualMs = bench::fullOrShort(settings.virtualMs, std::int64_t{60000});
-  settings.cableFaults = settings.limitHits = faultyLink;
-  // SOAK_LOST_FRAMES=0: no frame lost to the boards, as the faulty link ran before it lost any;
-  // SOAK_LOST_FRAMES=ST,SEW0: only frames of those kinds lost (the others drawn, but kept).
-  const char* lostFrames = std::getenv("SOAK_LOST_FRAMES");
-  settings.lostFrames = lostFrames == nullptr || std::string(lostFrames) != "0";
-  if (lostFrames != nullptr && settings.lostFrames) {
-    std::stringstream kinds(lostFrames);
-    for (std::string kind; std::getline(kinds, kind, ',');) {
-      if (!kind.empty()) settings.lostFrameKinds.insert(kind);
-    }
-  }
-  // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
-  // but no press after them, as it ran before that.
-  const char* bursts = std::getenv("SOAK_BURSTS");
-  settings.keyBursts = bursts == nullptr || std::string(bursts) != "0";
-  settings.pressAfterBursts = bursts == nullptr || std::string(bursts) == "2";
   const soak::SoakReport report = soak::SewingSoak(*machine, settings).run();
   std::error_code ignored;
   std::filesystem::remove_all(programFolder(), ignored);

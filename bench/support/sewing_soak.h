@@ -16,14 +16,16 @@
 //     from further along than the head sewed to, and every seam knotted at its start and its
 //     end;
 //   - soak_cuts.h: no place cut twice, no cut of the run's own before the END tie-off is sewn;
-//   - soak_motion.h: moves inside the calibrated area, no head stitching in place, no seam
-//     along a jog, no motors let go of a moving carriage;
+//   - soak_motion.h: moves inside the calibrated area, no head stitching in place (nor off the
+//     sewing screen for long), no seam along a jog, none traced with the head off, no motors
+//     let go of a moving carriage;
 //   - soak_stops.h: a stop key (and a burst of presses after it) stops the carriage within
 //     0.5 s, and nothing moves, sews or cuts after it until the operator's next key; its STOP
 //     reaches the board within 0.5 s of its reading, whatever answer the program awaits; no
 //     stop left asked for a later action;
 //   - soak_keys.h: a key on a standing panel is answered within 0.3 s of its reading;
-//   - soak_panel.h: the panel says what the machine does;
+//   - soak_panel.h: the panel says what the machine does (no GOING TO START or STOPPING over a
+//     carriage that stands);
 //   - soak_self_test.h: the self test's rectangle is sewn whole, or stopped as any stop;
 //   - soak_waits.h: a failed wait for the carriage leaves it standing, and CARRIAGE NOT
 //     ARRIVED is never shown over a carriage that arrived;
@@ -132,8 +134,9 @@ class SewingSoak {
   // The soak's watch on a stop key, around a run the caller drives: `run` starts it, and the
   // key is pressed as the operator presses it once `due` says so (asked every look, inside the
   // run); the carriage and the head are looked at until `run` returns and `afterMs` more (the
-  // head's stands on a standing carriage, a seam along a jog, a failed wait and a stop left
-  // asked as well).
+  // head's stands on a standing carriage, a seam along a jog or traced with the head off, a
+  // failed wait, a stop left asked and a footer of a moving carriage over a standing one as
+  // well).
   const SoakReport& watchAStop(int key, const std::function<bool()>& due,
                                const std::function<void()>& run, std::int64_t afterMs) {
     bool pressed = false;
@@ -146,6 +149,7 @@ class SewingSoak {
       }
       SimMotorBoard& motor = machine().motor();
       panel_.follow();
+      panel_.checkMovingFooter(motor);
       stops_.check(motor);
       motion_.checkHeadInPlace(motor);
       motion_.checkSeamAlongAJog(motor);
@@ -420,7 +424,7 @@ class SewingSoak {
     // await. Its cut, should it be read as Cut Thread (late, or damaged into it), is the
     // operator's.
     if (cables_.keyStruck(before)) {
-      if (screenOffersCutThread()) cuts_.operatorPressedCut();
+      if (screenOffersCutThread()) cuts_.operatorPressedCut(true);
       stops_.forget();
       soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) +
                  ": its bytes struck by the fault on the display cable");
@@ -429,7 +433,8 @@ class SewingSoak {
     if (keyCutsThread(key)) cuts_.operatorPressedCut();
     stopSent_.pressed(key, keys_.stopsSent());
     stops_.watch(key, stops);
-    if (standing && onTheRun(currentScreen) && cables_.linkQuiet() && !keys_.stopAlreadyShown()) {
+    if (standing && onTheRun(currentScreen) && cables_.quietForThePanel() &&
+        !keys_.stopAlreadyShown()) {
       keys_.await(key, action, stops);
     }
     soak_.note("key " + std::to_string(key) + " on screen " + std::to_string(currentScreen) + " " +

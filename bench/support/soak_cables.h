@@ -9,14 +9,37 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <string>
 
+#include "machinelink/wire_format.h"
 #include "support/soak_context.h"
 
 namespace farnolia::soak {
+
+// A kind of frame the soak loses to a board: the name SOAK_LOST_FRAMES knows it by, the command's
+// code on the wire, and whether the program sends it in a frame of its own (a command without
+// arguments, as every one but the moves and SET MOTOR).
+struct LostFrameKind {
+  const char* name;
+  const char* code;
+  bool alone;
+  int weight;
+  int passBefore;  // at most this many such frames pass before the one lost
+};
+inline constexpr LostFrameKind kMotorFrames[] = {
+    {"ST", "ST", true, 4, 2},      {"SEW0", "SEW0", true, 4, 3},  {"SEW1", "SEW1", true, 2, 3},
+    {"MA", "MA", false, 12, 40},   {"EG", "EG", true, 2, 3},      {"MO", "MO", false, 2, 3},
+    {"HG", "HG", true, 1, 2},      {"HP", "HP", true, 1, 2},      {"BF9", "BF9", true, 1, 2},
+    {"BF0", "BF0", true, 1, 2},    {"RP", "RP", true, 4, 20},     {"RM", "RM", true, 2, 10},
+    {"CT", "CT", true, 1, 1},      {"MD", "MD", true, 1, 2}};
+inline constexpr LostFrameKind kDisplayFrames[] = {{"FS", "FS", false, 2, 5},
+                                                   {"HK", "HK", false, 1, 20},
+                                                   {"HS", "HS", false, 1, 3},
+                                                   {"DM00", "DM00", false, 1, 2}};
 
 class CableFaults {
  public:
@@ -83,8 +106,13 @@ class CableFaults {
 
   void endFaults() {
     faultStruck();
-    // Bytes held back until now are still on their way: the cables count as quiet from here.
-    if (faultsEndAt_ != 0) lastFaultAt_ = lastByteFaultAt_ = tickCount();
+    // Bytes held back until now are still on their way: the cables count as quiet from here,
+    // and for a key's answer once the last of them has come.
+    if (faultsEndAt_ != 0) {
+      lastFaultAt_ = lastByteFaultAt_ = tickCount();
+      heldBackUntil_ = tickCount() + std::max(soak_.machine.motor().faults().sendDelayMs,
+                                              soak_.machine.display().faults().sendDelayMs);
+    }
     for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
                             static_cast<SimBoard*>(&soak_.machine.display())}) {
       board->faults() = SimFaults{};
@@ -106,17 +134,6 @@ class CableFaults {
   // mostly (a stop, the head, the moves, the motors, a question), the display board's now
   // and then (a footer, a label, a title, the screen's clear).
   void loseAFrame() {
-    struct Kind {
-      const char* text;  // what the frame holds (a command's code)
-      int weight;
-      int passBefore;  // at most this many such frames pass before the one lost
-    };
-    static constexpr Kind kMotorFrames[] = {
-        {"ST", 4, 2},   {"SEW0", 4, 3}, {"SEW1", 2, 3}, {"MA", 12, 40}, {"EG", 2, 3},
-        {"MO", 2, 3},   {"HG", 1, 2},   {"HP", 1, 2},   {"BF9", 1, 2},  {"BF0", 1, 2},
-        {"RP", 4, 20},  {"RM", 2, 10},  {"CT", 1, 1},   {"MD", 1, 2}};
-    static constexpr Kind kDisplayFrames[] = {{"FS", 2, 5}, {"HK", 1, 20}, {"HS", 1, 3},
-                                              {"DM00", 1, 2}};
     const bool display = lostFrameChance(5) == 0;
     SimBoard& board = display ? static_cast<SimBoard&>(soak_.machine.display())
                               : static_cast<SimBoard&>(soak_.machine.motor());
@@ -125,24 +142,41 @@ class CableFaults {
     faultStruck();
     const auto draw = [this](const auto& kinds) {
       int total = 0;
-      for (const Kind& kind : kinds) total += kind.weight;
+      for (const LostFrameKind& kind : kinds) total += kind.weight;
       int pick = lostFrameChance(total);
-      for (const Kind& kind : kinds) {
+      for (const LostFrameKind& kind : kinds) {
         if ((pick -= kind.weight) < 0) return kind;
       }
       return kinds[0];
     };
-    const Kind kind = display ? draw(kDisplayFrames) : draw(kMotorFrames);
+    const LostFrameKind kind = display ? draw(kDisplayFrames) : draw(kMotorFrames);
     const int after = lostFrameChance(kind.passBefore + 1);
     const std::set<std::string>& kinds = soak_.settings.lostFrameKinds;
-    if (!kinds.empty() && kinds.count(kind.text) == 0) return;
-    faults.loseFrameWith = kind.text;
+    if (!kinds.empty() && kinds.count(kind.name) == 0) return;
+    faults.loseFrameWith = soak_.settings.lostFramesByCode ? kind.code : lostFrameText(kind);
     faults.loseFrameAfter = after;
     if (display) displayDamagedSinceTitle_ = true;
     soak_.note(std::string("a frame to the ") + (display ? "display" : "motor") + " board with " +
-               kind.text + " to be lost, after " + std::to_string(faults.loseFrameAfter) +
+               kind.name + " to be lost, after " + std::to_string(faults.loseFrameAfter) +
                " such frames");
     armed_ = armedFaults();
+  }
+
+  // Whether SOAK_LOST_FRAMES may name the kind: one the soak loses.
+  static bool isLostFrameKind(const std::string& name) {
+    const auto named = [&name](const auto& kinds) {
+      return std::any_of(std::begin(kinds), std::end(kinds),
+                         [&name](const LostFrameKind& kind) { return name == kind.name; });
+    };
+    return named(kMotorFrames) || named(kDisplayFrames);
+  }
+
+  // What marks a frame of the kind, for the board to lose the next frame holding it. A command
+  // the program sends in a frame of its own is that frame whole, its checksum field included:
+  // its bare code may also stand in a frame of moves, as a move's two speed letters (PK GO's
+  // "HG", STOP's "ST") or those and the frame's checksum after them (ACTIVATE's "BF9").
+  static std::string lostFrameText(const LostFrameKind& kind) {
+    return kind.alone ? motorFrame(kind.code) : std::string(kind.code);
   }
 
   // Whether a fault on the cables struck the key just pressed: one armed before it was used up
@@ -162,14 +196,21 @@ class CableFaults {
   // Notes the faults that struck since the last look (the soak looks at every pass).
   void followTheFaults() { faultStruck(); }
 
-  // No fault on either cable for a while (and none waiting to strike): a key's answer then
-  // takes no longer than on a sound link.
-  bool linkQuiet() { return quietSince(lastFaultAt_); }
+  // No fault on either cable for a while (and none waiting to strike): what the program does
+  // with the head then takes no longer than on a sound link.
+  bool linkQuiet() { return quietSince(lastFaultAt_, kLinkSettledMs); }
 
   // No byte dropped, damaged, split or held back on either cable for a while (and none
   // waiting to strike): what the boards answer comes as on a sound link. A frame lost to a
   // board is the program's to find out from the readings.
-  bool bytesQuiet() { return quietSince(lastByteFaultAt_); }
+  bool bytesQuiet() { return quietSince(lastByteFaultAt_, kLinkSettledMs); }
+
+  // No fault on either cable for as long as the program takes to find an answer missing and
+  // have it by asking again (and none waiting to strike, no byte still held back): a key's
+  // answer, and the panel's, then take no longer than on a sound link.
+  bool quietForThePanel() {
+    return tickCount() >= heldBackUntil_ && quietSince(lastFaultAt_, kAskedAgainMs);
+  }
 
   // A limit switch moved to just past the carriage (right or front), as a frame knocked out
   // of place; back where it belongs a few seconds later.
@@ -235,15 +276,19 @@ class CableFaults {
     return std::uniform_int_distribution<int>(0, below - 1)(lostFrameRandom_);
   }
 
-  // On the faulty link the answer to a key is awaited only this long after the last fault.
+  // On the faulty link the head's stands are judged only this long after the last fault.
   static constexpr std::int64_t kLinkSettledMs = 3000;
+  // A sound cable's answer begins within a frame's time; a program that has none by then asks
+  // again, and has it a frame later: the move writer's longest wait for an answer (500 ms)
+  // covers both. The panel and a key's answer are judged from then on.
+  static constexpr std::int64_t kAskedAgainMs = 500;
   // How long an action's answer to a push under it may take to show.
   static constexpr std::int64_t kPushAnsweredWithinMs = 5000;
 
-  bool quietSince(const std::int64_t& lastFault) {
+  bool quietSince(const std::int64_t& lastFault, std::int64_t settledMs) {
     if (!soak_.settings.cableFaults) return true;
     faultStruck();
-    if (faultsEndAt_ != 0 || tickCount() - lastFault < kLinkSettledMs) return false;
+    if (faultsEndAt_ != 0 || tickCount() - lastFault < settledMs) return false;
     for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
                             static_cast<SimBoard*>(&soak_.machine.display())}) {
       const SimFaults& faults = board->faults();
@@ -300,6 +345,7 @@ class CableFaults {
   std::int64_t pushedDuringAnActionAt_ = -1;    // -1: never
   std::int64_t lastFaultAt_ = -kLinkSettledMs;  // the last fault armed, or struck
   std::int64_t lastByteFaultAt_ = -kLinkSettledMs;  // the same of the bytes' faults
+  std::int64_t heldBackUntil_ = 0;  // the last byte held back on a cable comes by then
   std::mt19937_64 lostFrameRandom_;
   ArmedFaults armed_{};                         // the armed faults as last looked at
   bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed

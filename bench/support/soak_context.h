@@ -202,6 +202,24 @@ inline std::optional<Segment> joinedMove(const Segment& before, const Segment& p
   return Segment{before[0], before[1], piece[2], piece[3]};
 }
 
+// The piece that goes on from a little way back along `before` (a resume placed where the head
+// stopped sewing from the board's pace, within the run's arrival tolerance of where it did),
+// the same way along the same line past before's end: the two make one move whole, the counts
+// between sewn twice. None when the piece goes elsewhere.
+inline std::optional<Segment> joinedMoveFromALittleBack(const Segment& before, const Segment& piece) {
+  const double dx = static_cast<double>(before[2] - before[0]);
+  const double dy = static_cast<double>(before[3] - before[1]);
+  const double onX = static_cast<double>(piece[2] - before[2]);
+  const double onY = static_cast<double>(piece[3] - before[3]);
+  if (distanceToStitch(piece[0], piece[1], before) > 2 ||
+      distanceToLine(piece[2], piece[3], before) > 2 || dx * onX + dy * onY <= 0 ||
+      !withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
+                              static_cast<double>(before[2]), static_cast<double>(before[3]))) {
+    return std::nullopt;
+  }
+  return Segment{before[0], before[1], piece[2], piece[3]};
+}
+
 // A segment the board logged as sewn ("sew x0,y0 -> x1,y1", or pushed by hand).
 inline std::optional<Segment> sewnSegment(const std::string& line) {
   long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -23,10 +23,12 @@ class CutJudge {
 
   // The operator pressed Cut Thread (its key reached the program, or may yet: held back on
   // the display cable, it is read late, and its cut comes later still).
-  // Pressed while the operator's cut runs, it is refused: no cut comes of it.
-  void operatorPressedCut() {
-    if (tickCount() < operatorCutRunsUntil_) return;
-    operatorCutsUntil_.push_back(tickCount() + kOperatorCutMs);
+  // Read while the operator's cut runs, it is refused: no cut comes of it. A key whose bytes a
+  // fault on the display cable struck may be read only once that cut is over, and cut then.
+  void operatorPressedCut(bool mayBeReadLate = false) {
+    const std::int64_t now = tickCount();
+    if (now < operatorCutRunsUntil_ && !mayBeReadLate) return;
+    operatorCutsUntil_.push_back(std::max(now, operatorCutRunsUntil_) + kOperatorCutMs);
   }
 
   // Whether a Cut Thread the operator pressed is still to come (the cut now may be it).

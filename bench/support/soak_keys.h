@@ -2,7 +2,8 @@
 
 // A key of the run pressed on a panel that stands with its label shown is answered within
 // 0.3 s of the program's reading it: the panel changes, or the carriage, the head or the
-// cutter acts (on the faulty link only while the cables have been quiet a while). The time
+// cutter acts (on the faulty link only while the cables have been quiet for as long as the
+// program takes to ask a question again whose answer a fault took). The time
 // from each key's reading to its answer goes into the report's figures.
 
 #include <algorithm>
@@ -93,7 +94,7 @@ class KeyAnswerJudge {
       SoakReport::countWait(key.stopKey ? soak_.report.stopKeyWaits : soak_.report.otherKeyWaits,
                             tickCount() - readAt(key));
     }
-    if (answered || !cables_.linkQuiet()) {
+    if (answered || !cables_.quietForThePanel()) {
       noteKeyBefore(key);
       awaited_.reset();
       return;

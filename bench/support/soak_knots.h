@@ -470,11 +470,13 @@ class PassJudge {
     return StitchTable::liesAlongTheTieOffOf(piece, knotDue_) ? knotDue_ : 0;
   }
 
-  // The piece that goes on from where a stop left the carriage part way along a move, the same
-  // way along the same line: the rest of that move, which the two make whole.
+  // The piece that goes on from where a stop left the carriage part way along a move (or from
+  // a little way back, where the resume placed the head's stop), the same way along the same
+  // line: the rest of that move, which the two make whole.
   std::optional<Segment> restOfTheInterruptedMove(const Segment& piece) const {
     if (!interrupted_) return std::nullopt;
-    return joinedMove(*interrupted_, piece);
+    const std::optional<Segment> joined = joinedMove(*interrupted_, piece);
+    return joined ? joined : joinedMoveFromALittleBack(*interrupted_, piece);
   }
 
   // The piece goes back over all of the last one, which a stop cut short within the run's

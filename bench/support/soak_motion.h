@@ -7,13 +7,16 @@
 // 0.3 s later in the seam (the run reads the carriage's arrival at a section's end every 0.1 s
 // before it stops the head); on the faulty link only while the cables are quiet. Whatever the
 // program does (stopping included), the head never runs over a standing carriage for over
-// 0.5 s, and never sews while a move the program wrote with the head off (a jog) goes on; on
-// the faulty link only while no byte is struck (a frame lost to the board is the program's to
-// find out). The motors are let go only over a standing carriage (no move dropped as they go
+// 0.5 s, and never sews while a move the program wrote with the head off (a jog) goes on; a
+// head started off the sewing screen (a key's stitch) stands over a carriage the motors hold
+// for 2 s at most; the carriage never goes along the seam with the head off while the
+// program has it on (a SEW ON lost); on the faulty link only while no byte is struck (a frame
+// lost to the board is the program's to find out). The motors are let go only over a standing carriage (no move dropped as they go
 // off).
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -73,8 +76,9 @@ class MotionJudge {
   void checkHeadInPlace(SimMotorBoard& motor) {
     const std::array<std::int64_t, 2> at = motor.motorCounters();
     const bool movedSinceLastLook = at != lastCounters_;
-    lastCounters_ = at;
     const std::int64_t now = tickCount();
+    checkSeamTracedWithTheHeadOff(motor, at);
+    lastCounters_ = at;
     if (!motor.headRunning()) {
       headRunsSince_ = -1;
       return;
@@ -83,6 +87,7 @@ class MotionJudge {
       headRunsSince_ = now;
       headStartWaitMs_ = headStartWaitMs(motor.config().headModel);
       headOfTheRun_ = runStartedTheHead_ = currentScreen == kSewingScreen;
+      headOffTheRun_ = !runStartedTheHead_;
       movedWithTheHead_ = false;
     }
     if (movedSinceLastLook) {
@@ -91,6 +96,7 @@ class MotionJudge {
     }
     const std::int64_t standsFrom = movedWithTheHead_ ? lastMovedAt_ : headRunsSince_ + headStartWaitMs_;
     checkHeadOverAStandingCarriage(standsFrom, at);
+    checkHeadOffTheRunOverAStand(motor, at);
     const bool stopping = machineStopRequested() || stops_.stopBeingMade();
     if (!headOfTheRun_ || stopping) return;
     // A reply held back on a faulty cable holds the run's next move back as long: a stand is
@@ -108,17 +114,24 @@ class MotionJudge {
   }
 
   // The head sews nothing while the program has it off: a piece the board logs as sewn while
-  // the program has switched the head off (since before the last look) is a seam along a move
-  // meant to go with the head off, a jog. Looked at every few milliseconds, so that the
-  // pieces sewn before the program switched the head off are told apart.
+  // the program has switched the head off (since before the last look), once the board took a
+  // move since, is a seam along a move meant to go with the head off, a jog. Looked at every
+  // few milliseconds, so that the pieces sewn before the program switched the head off are
+  // told apart. The carriage still on the moves written with the head on (a SEW OFF the board
+  // refused, and sent again) sews the run's own stitches or the knot's pass.
   void checkSeamAlongAJog(SimMotorBoard& motor) {
     const std::vector<std::string>& sewn = motor.sewnLog();
     const bool believedOff = sewState == 0;
-    if (!believedOff) seamFlagged_ = false;
+    if (!believedOff) seamFlagged_ = jogMovesTaken_ = false;
+    const std::vector<std::string>& commands = motor.commandLog();
+    for (commandsLooked_ = std::min(commandsLooked_, commands.size());
+         commandsLooked_ < commands.size(); ++commandsLooked_) {
+      if (believedOff && commands[commandsLooked_].rfind("MOVE ", 0) == 0) jogMovesTaken_ = true;
+    }
     for (sewnLooked_ = std::min(sewnLooked_, sewn.size()); sewnLooked_ < sewn.size(); ++sewnLooked_) {
       const std::optional<Segment> piece = sewnSegment(sewn[sewnLooked_]);
       if (!piece || sewn[sewnLooked_].rfind("sew ", 0) != 0 || !believedOff || !believedOffBefore_ ||
-          seamFlagged_ || lengthOf(*piece) <= kLongestPieceInPlace) {
+          !jogMovesTaken_ || seamFlagged_ || lengthOf(*piece) <= kLongestPieceInPlace) {
         continue;
       }
       soak_.violation("seam sewn along a jog",
@@ -128,7 +141,7 @@ class MotionJudge {
     believedOffBefore_ = believedOff;
   }
   // The motor board's logs were cleared.
-  void logsCleared() { sewnLooked_ = 0; }
+  void logsCleared() { sewnLooked_ = commandsLooked_ = 0; }
 
   // The motors are let go only over a standing carriage: released mid-move, they drop the
   // moves the board still holds, and the carriage coasts where nobody steers it. A stop key
@@ -153,6 +166,12 @@ class MotionJudge {
 
   // The longest the head may run over a standing carriage, whatever the program does.
   static constexpr std::int64_t kHeadOverAStandMs = 500;
+  // A head started off the sewing screen makes its stitch within this (head 7's single stitch
+  // takes 1.1 s from SEW ON to SEW OFF on a sound link).
+  static constexpr std::int64_t kHeadOffTheRunMs = 2000;
+  // The carriage's travel with the head off that counts as a seam traced (counts): a quarter
+  // of an inch at 4000 counts in 7 in.
+  static constexpr double kLongestTraceWithTheHeadOff = 143;
   // A piece so short is the carriage standing (a count of rounding).
   static constexpr double kLongestPieceInPlace = 2;
 
@@ -165,11 +184,51 @@ class MotionJudge {
     if (!runStartedTheHead_) return;
     const std::int64_t since = std::max(standsFrom, bytesNoisyWithTheHeadAt_);
     if (now - since <= kHeadOverAStandMs) return;
-    soak_.violation("head runs over a standing carriage for over 0.5 s",
-                    "for " + std::to_string(now - since) + " ms at counters " +
-                        std::to_string(at[0]) + "," + std::to_string(at[1]) + " on screen " +
-                        std::to_string(currentScreen) + " in " + currentProcedure);
+    flagAStand("head runs over a standing carriage for over 0.5 s", now - since, at);
     runStartedTheHead_ = false;  // once per head start
+  }
+
+  void flagAStand(const char* kind, std::int64_t ms, const std::array<std::int64_t, 2>& at) {
+    soak_.violation(kind, "for " + std::to_string(ms) + " ms at counters " + std::to_string(at[0]) +
+                              "," + std::to_string(at[1]) + " on screen " +
+                              std::to_string(currentScreen) + " in " + currentProcedure);
+  }
+
+  // A head started off the sewing screen (a key's single stitch, the bobbin pulled up) makes
+  // its stitch in place and stops: it runs over a carriage the motors hold still for no longer
+  // than the head's start and its stitch take, two seconds at most. Judged while no byte is
+  // struck on the cables.
+  void checkHeadOffTheRunOverAStand(SimMotorBoard& motor, const std::array<std::int64_t, 2>& at) {
+    const std::int64_t now = tickCount();
+    if (!motor.engaged()) headOffTheRunFreeAt_ = now;
+    if (!headOffTheRun_) return;
+    const std::int64_t since = std::max({headRunsSince_, movedWithTheHead_ ? lastMovedAt_ : 0,
+                                         bytesNoisyWithTheHeadAt_, headOffTheRunFreeAt_});
+    if (now - since <= kHeadOffTheRunMs) return;
+    flagAStand("head runs off the sewing screen over a standing carriage for over 2 s", now - since,
+               at);
+    headOffTheRun_ = false;  // once per head start
+  }
+
+  // The head the program started for the run (and has not switched off) sews while the
+  // carriage goes along the seam: a carriage that moves on the sewing screen with the head off
+  // meanwhile traces the seam without a stitch (a SEW ON lost to the board). Judged while no
+  // byte is struck on the cables.
+  void checkSeamTracedWithTheHeadOff(SimMotorBoard& motor, const std::array<std::int64_t, 2>& at) {
+    const bool headBelievedOn = sewState == 1 && currentScreen == kSewingScreen;
+    if (!headBelievedOn) tracedFlagged_ = false;
+    if (!headBelievedOn || motor.headRunning() || !motor.engaged() || !cables_.bytesQuiet()) {
+      tracedWithTheHeadOff_ = 0;
+      return;
+    }
+    tracedWithTheHeadOff_ += std::hypot(static_cast<double>(at[0] - lastCounters_[0]),
+                                        static_cast<double>(at[1] - lastCounters_[1]));
+    if (tracedFlagged_ || tracedWithTheHeadOff_ <= kLongestTraceWithTheHeadOff) return;
+    soak_.violation("seam traced with the head off",
+                    "to counters " + std::to_string(at[0]) + "," + std::to_string(at[1]) +
+                        ", the run at stitch " + std::to_string(currentStitch) + " in " +
+                        currentProcedure);
+    tracedFlagged_ = true;  // once per head start
   }
 
   // The head model's own wait after its start commands, before the first move: the PK heads
@@ -196,8 +255,14 @@ class MotionJudge {
   std::int64_t noisyWithTheHeadAt_ = 0;  // the cables last seen faulty with the head running
   bool headOfTheRun_ = false;
   bool runStartedTheHead_ = false;             // and not yet flagged over a standing carriage
+  bool headOffTheRun_ = false;  // started off the sewing screen, not yet flagged over a stand
+  std::int64_t headOffTheRunFreeAt_ = 0;  // the motors last seen off with the head running
+  double tracedWithTheHeadOff_ = 0;       // counts travelled with the head off, believed on
+  bool tracedFlagged_ = false;            // since the program last had the head on
   std::int64_t bytesNoisyWithTheHeadAt_ = 0;  // a byte last struck with the head running
   std::size_t sewnLooked_ = 0;                 // the board's sewn pieces looked at
+  std::size_t commandsLooked_ = 0;             // the board's commands looked at
+  bool jogMovesTaken_ = false;  // the board took a move since the program had the head off
   bool believedOffBefore_ = false;             // the program had the head off at the last look
   bool seamFlagged_ = false;                   // a seam along the jog under way was flagged
   bool movedWithTheHead_ = false;

@@ -2,9 +2,10 @@
 
 // The panel says what the machine does: no stopped screen while the carriage moves or the run
 // cuts the thread, no SEWING over an idle machine, no screen of a machine at rest (READY,
-// PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, Motors Off and messages that say the
-// motors are off only with the board's motors off, and on a sound link no red fault footer but
-// the ones the soak caused itself. Also what the panel shows and since when, which the
+// PATTERN DONE, TRIM PAUSE, ...) over a moving carriage, no footer that says the carriage
+// moves (GOING TO START, STOPPING) over a carriage that stood for 2 s, Motors Off and
+// messages that say the motors are off only with the board's motors off, and on a sound link no
+// red fault footer but the ones the soak caused itself. Also what the panel shows and since when, which the
 // operator and the other judges read.
 
 #include <array>
@@ -94,6 +95,7 @@ class PanelJudge {
       soak_.violation(title + " over a moving carriage", doing());
     }
     restingOverMoving_ = restingOverMovingHeld;
+    checkMovingFooterOverAStand(motor, shownAsDrawn);
     const bool red = panel.backlight == 1 || panel.backlight == 3;
     // (Only a fault shown is spelt out: most looks find none.)
     if (!(red && faultFooter_)) {
@@ -107,6 +109,35 @@ class PanelJudge {
     faultShown_ = std::move(fault);
   }
 
+  // A footer that says the carriage goes somewhere or stops (GOING TO START, STOPPING, ONE
+  // MOMENT, ...) stands over a standing carriage only as long as the program takes to find it
+  // arrived or stood and say what comes next: two seconds at most. On the faulty link the stand
+  // counts from when the program could have had a missing answer by asking again.
+  void checkMovingFooter(SimMotorBoard& motor) {
+    readTitleAndFooter(soak_.machine.display().screen());
+    checkMovingFooterOverAStand(motor, !cables_.displayDamagedSinceTitle());
+  }
+
+ private:
+  void checkMovingFooterOverAStand(SimMotorBoard& motor, bool shownAsDrawn) {
+    const std::int64_t now = tickCount();
+    const bool holds = shownAsDrawn && footerSaysItMoves_ && !motor.moving();
+    if (!holds || rawFooter_ != standingFooter_) {
+      standingFooter_ = holds ? rawFooter_ : std::string();
+      footerOverAStandSince_ = now;
+      footerOverAStandFlagged_ = false;
+    }
+    if (!cables_.quietForThePanel()) footerOverAStandSince_ = now;
+    if (!holds || footerOverAStandFlagged_ || now - footerOverAStandSince_ <= kFooterOverAStandMs) {
+      return;
+    }
+    soak_.violation(upperCase(trimmedText(standingFooter_)) + " over a standing carriage for over 2 s",
+                    "since " + std::to_string(footerOverAStandSince_) + " ms on screen " +
+                        std::to_string(currentScreen) + " in " + currentProcedure);
+    footerOverAStandFlagged_ = true;
+  }
+
+ public:
   // A message that tells the motors are off comes only once the board has them off.
   void checkMessage(const std::string& text) {
     std::string lower = text;
@@ -123,6 +154,9 @@ class PanelJudge {
   static constexpr const char* kStoppedTitle = "SEWING STOPPED";
   static constexpr const char* kMotorsOffTitle = "MOTORS OFF";
   static constexpr const char* kSewingTitle = "SEWING";
+  // The longest such a footer stands over a standing carriage on a sound link is some 1.2 s:
+  // the head's stop and the foot's, the readings and the next screen's labels.
+  static constexpr std::int64_t kFooterOverAStandMs = 2000;
 
   // What the panel shows, as the operator sees it.
   struct PanelLook {
@@ -256,6 +290,11 @@ class PanelJudge {
   std::string rawTitle_, rawFooter_, title_;
   bool restingTitle_ = false, footerSaysItMoves_ = false, faultFooter_ = false;
   std::string faultShown_;  // the fault the panel showed at the last look (empty: none)
+  // The footer that says the carriage moves, shown over a standing carriage since then (empty:
+  // none), and whether that stand was flagged.
+  std::string standingFooter_;
+  std::int64_t footerOverAStandSince_ = 0;
+  bool footerOverAStandFlagged_ = false;
   std::size_t displayLooked_ = 0;  // the display board's commands read so far
   int footerWrites_ = 0;
   std::int64_t clearedAt_ = 0;       // the display last cleared

@@ -27,6 +27,9 @@ struct SoakSettings {
   bool lostFrames = true;           // with cableFaults: frames lost to the boards besides
   // The kinds of frame lost, by the code they hold ("ST", "SEW0", "MA", ...; empty: every kind).
   std::set<std::string> lostFrameKinds;
+  // A frame lost is the next holding the kind's bare code, a frame of moves whose speed letters
+  // spell it included, as the soak lost frames before (to follow a seed of an older report).
+  bool lostFramesByCode = false;
   bool limitHits = true;            // limit switches moved into the carriage's way
   // Now and then a stop key goes on as a burst of presses (2 to 10 a second, any key or the
   // same one) until a while after the next screen's keys stand.

@@ -2,6 +2,7 @@
 // bench program sewing_soak runs many more, longer).
 
 #include "machinelink/motor_commands.h"
+#include "machinelink/wire_format.h"
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/self_test.h"
 #include "placement_on_sim.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +122,14 @@ class SoakCheckOfARun : public WholeRun {
     closeDevices();
     TearDown();
     SetUp();
+  }
+  // The soak's watch on a sound link over what `run` does (and `afterMs` more), no key pressed.
+  soak::SoakReport watchedOnASoundLink(const std::function<void()>& run, std::int64_t afterMs) {
+    setKeyPollEnabled(false);
+    soak::SoakSettings settings;
+    settings.cableFaults = settings.limitHits = false;
+    soak::SewingSoak soak(*machine, settings);
+    return soak.watchAStop(1, [] { return false; }, run, afterMs);
   }
   soak::SoakReport checkedBySoak() {
     soak::SewingSoak soak(*machine, soak::SoakSettings{});
@@ -445,7 +456,8 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // (made before its key or after), and the next section is knotted at its start; the carriage
 // back a count to the start of the pass a stop cut short is no stitch of its own; a stitch a
 // stop left within the run's arrival of its end is sewn; a short last stitch's pass forward
-// along the stitch before, cut where the two meet, is that pass begun, not the stitch sewn.
+// along the stitch before, cut where the two meet, is that pass begun, not the stitch sewn; a
+// pass a stop cut short goes on from a few counts back where the resume placed the head's stop.
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
   const std::vector<Replay> cases = {
@@ -517,6 +529,10 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        4, 29, 0, 10,
        {{nullptr, kA + 29, kA - 143}, {nullptr, kA - 143, kA + 29}, {nullptr, kA + 29, kA - 143},
         {nullptr, kA - 143, kA}, {"resume", kA, 0}, {nullptr, kA, kA + 29}, {"done", 0, 0}},
+       nullptr},
+      {"seed 2328: stopped in pass 1, the resume placed 5 counts back along it", 3, 182, 0, 10,
+       {{nullptr, kA + 182, kA + 57}, {"resume", kA + 62, 0}, {nullptr, kA + 62, kA},
+        {nullptr, kA, kA + 182}, {nullptr, kA + 182, kA}, {"done", 0, 0}},
        nullptr},
       {"seed 90: the same stop, then the short stitch picked and sewn whole, its knot after it", 5,
        47, 0, 10,
@@ -698,8 +714,15 @@ TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
 // the same place twice, as the operator asked, and the soak finds no place cut twice. The
 // sewn path is checked as the soak checks it, every step.
 TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
-  for (const std::int64_t secondKeyLateMs : {0, 400}) {
-    SCOPED_TRACE(secondKeyLateMs);
+  struct Case {
+    std::int64_t secondKeyAfterMs;  // from the first key's watch's end
+    std::int64_t secondKeyLateMs;
+  };
+  // The last: pressed as the first cut is about to end, held back on the cable and read after
+  // it (soak seeds 1221, 3998, 5307), so cut again.
+  for (const Case& c : {Case{8000, 0}, Case{8000, 400}, Case{6300, 700}}) {
+    SCOPED_TRACE(std::to_string(c.secondKeyAfterMs) + " ms, " + std::to_string(c.secondKeyLateMs) +
+                 " ms late");
     ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(1, 20, 600)));
     stopOnceSewn(5);
     restartFromFirstStitch();
@@ -719,9 +742,10 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
       machine->motor().clearLogs();
     });
     step.setEnabled(true);
-    for (const std::int64_t lateMs : {std::int64_t{0}, secondKeyLateMs}) {
+    for (const std::int64_t lateMs : {std::int64_t{0}, c.secondKeyLateMs}) {
       machine->display().faults().sendDelayMs = lateMs;
-      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); }, 8000);
+      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); },
+                      lateMs == 0 ? c.secondKeyAfterMs : 8000);
       machine->display().faults() = SimFaults{};
     }
     step.setEnabled(false);
@@ -743,10 +767,19 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     std::int64_t standMs;
     bool stopping;  // a stop asked of the action meanwhile
     std::size_t inPlace, overAStand;
+    std::int16_t screen = kSewingScreen;  // where the head is started
+    std::size_t offTheRun = 0;
   };
-  for (const Case& c : {Case{0, false, 0, 0}, Case{400, false, 1, 0}, Case{700, false, 1, 1},
-                        Case{400, true, 0, 0}, Case{700, true, 0, 1}}) {
-    SCOPED_TRACE(std::to_string(c.standMs) + (c.stopping ? " ms, stopping" : " ms"));
+  // Started off the sewing screen (the bobbin's, as a key's single stitch), the head stands
+  // over the carriage the motors hold for as long as its stitch takes; 2.5 s is a SEW OFF lost
+  // (soak seed 5081: 13 s).
+  constexpr std::int16_t kBobbinScreen = 32;
+  for (const Case& c :
+       {Case{0, false, 0, 0}, Case{400, false, 1, 0}, Case{700, false, 1, 1}, Case{400, true, 0, 0},
+        Case{700, true, 0, 1}, Case{1200, false, 0, 0, kBobbinScreen, 0},
+        Case{2500, false, 0, 0, kBobbinScreen, 1}}) {
+    SCOPED_TRACE(std::to_string(c.standMs) + (c.stopping ? " ms, stopping" : " ms") +
+                 " on screen " + std::to_string(c.screen));
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     soak::SoakSettings settings;
     settings.cableFaults = settings.limitHits = false;
@@ -755,7 +788,7 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
         1, [] { return false; },
         [&] {
           MachineBusyScope busy;
-          currentScreen = kSewingScreen;
+          currentScreen = c.screen;
           enableMotors();
           sewOn();
           if (c.stopping) requestMachineStop();
@@ -768,6 +801,10 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
     EXPECT_EQ(report.violationCounts.count("head runs over a standing carriage for over 0.5 s"),
               c.overAStand)
         << report.summary();
+    EXPECT_EQ(report.violationCounts.count(
+                  "head runs off the sewing screen over a standing carriage for over 2 s"),
+              c.offTheRun)
+        << report.summary();
     afresh();
   }
 }
@@ -776,35 +813,42 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
 // to the board leaves the head running, and the carriage moved on sews a seam along the way
 // (as a jog to the next section after a trim). The test plays the program: it starts the head,
 // switches it off (the frame lost, or not) and writes a move; with the head on as the program
-// has it, the move is a seam of its own.
+// has it, the move is a seam of its own. A SEW OFF lost while the carriage still goes along
+// the moves written with the head on, and sent again at once, leaves those moves sewn: they
+// are the run's (the knot's pass in soak seeds 1870 and 2316), no jog.
 TEST_F(SoakCheckOfARun, ASeamAlongAMoveWithTheHeadSwitchedOffIsFlagged) {
   struct Case {
     const char* name;
     bool sewOffLost;
     bool headOff;
     std::size_t flagged;
+    bool movesBeforeSewOff = false;
   };
   for (const Case& c : {Case{"SEW OFF lost to the board", true, true, 1},
                         Case{"SEW OFF taken", false, true, 0},
-                        Case{"the head on, as the program has it", false, false, 0}}) {
+                        Case{"the head on, as the program has it", false, false, 0},
+                        Case{"SEW OFF lost on the run's moves, sent again", true, true, 0, true}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
-    setKeyPollEnabled(false);
-    soak::SoakSettings settings;
-    settings.cableFaults = settings.limitHits = false;
-    soak::SewingSoak soak(*machine, settings);
-    const soak::SoakReport report = soak.watchAStop(
-        1, [] { return false; },
+    const soak::SoakReport report = watchedOnASoundLink(
         [&] {
           enableMotors();
           sewOn();
           pauseWithEvents(200);
-          if (c.sewOffLost) machine->motor().faults().loseFrameWith = "SEW0";
-          if (c.headOff) sewOff();
-          pauseWithEvents(200);
           double x = 0, y = 0;
           ASSERT_TRUE(getMotorPosition(x, y));
-          ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+          if (c.movesBeforeSewOff) {
+            ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+            pauseWithEvents(100);
+          }
+          if (c.sewOffLost) machine->motor().faults().loseFrameWith = "SEW0";
+          if (c.headOff) sewOff();
+          pauseWithEvents(c.movesBeforeSewOff ? 150 : 200);
+          if (c.movesBeforeSewOff) {
+            writeSewOff(true);  // sent again
+          } else {
+            ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+          }
           pauseWithEvents(2000);
           sendMotorCommand("SEW OFF");
           sendMotorCommand("SEND");
@@ -813,6 +857,96 @@ TEST_F(SoakCheckOfARun, ASeamAlongAMoveWithTheHeadSwitchedOffIsFlagged) {
     EXPECT_EQ(report.violationCounts.count("seam sewn along a jog"), c.flagged) << report.summary();
     afresh();
   }
+}
+
+// The soak's watch on a seam the program sews with the head it started: a SEW ON lost to the
+// board leaves the head off, and the carriage traces the seam without a stitch. The test
+// plays the program on the sewing screen: it starts the head (the frame lost, or not) and
+// writes the seam's moves.
+TEST_F(SoakCheckOfARun, ASeamTracedWithTheHeadOffIsFlagged) {
+  for (const bool sewOnLost : {true, false}) {
+    SCOPED_TRACE(sewOnLost ? "SEW ON lost to the board" : "SEW ON taken");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, sectionsPattern(1, 20, 600)));
+    const soak::SoakReport report = watchedOnASoundLink(
+        [&] {
+          MachineBusyScope busy;
+          currentScreen = kSewingScreen;
+          enableMotors();
+          if (sewOnLost) machine->motor().faults().loseFrameWith = "SEW1";
+          sewOn();
+          pauseWithEvents(300);
+          double x = 0, y = 0;
+          ASSERT_TRUE(getMotorPosition(x, y));
+          ASSERT_TRUE(sewTestLine(x, y, x + 1500, y));
+          pauseWithEvents(2000);
+          sewOff();
+        },
+        200);
+    EXPECT_EQ(report.violationCounts.count("seam traced with the head off"), sewOnLost ? 1u : 0u)
+        << report.summary();
+    afresh();
+  }
+}
+
+// The soak's watch on the footers that say the carriage goes somewhere or stops: one that
+// stands over a standing carriage for over 2 s is flagged (a position answer lost, and the
+// program waits 3 s for it: soak seed 282's STOPPING, ONE MOMENT), one the next screen follows
+// within the time a stop takes on a sound link not. The test writes the footers itself.
+TEST_F(SoakCheckOfARun, AFooterOfAMovingCarriageOverAStandingOneIsFlagged) {
+  struct Case {
+    const char* footer;
+    std::int64_t standsMs;
+    const char* flagged;  // or null
+  };
+  for (const Case& c :
+       {Case{kStoppingFooter, 2500, "STOPPING, ONE MOMENT over a standing carriage for over 2 s"},
+        Case{kGoingToStartFooter, 3000, "GOING TO START over a standing carriage for over 2 s"},
+        Case{kStoppingFooter, 1500, nullptr}, Case{kGoingToStartFooter, 1500, nullptr}}) {
+    SCOPED_TRACE(std::string(c.footer) + ", " + std::to_string(c.standsMs) + " ms");
+    connectCalibrated(16);
+    const soak::SoakReport report = watchedOnASoundLink(
+        [&] {
+          frontPanel.changeFooterText(c.footer);
+          pauseWithEvents(c.standsMs);
+          frontPanel.changeFooterText("CHOOSE HOW TO GO ON");
+        },
+        500);
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+    afresh();
+  }
+}
+
+// A frame the soak loses is one of the kind's command, not a frame of moves whose speed letters
+// (or those and the frame's checksum after them) spell the kind's code: for each kind the
+// program sends in a frame of its own, its frame holds what the board is told to lose, and a
+// frame of moves with its letters does not.
+TEST(SoakLostFrames, AKindIsLostWithItsCommandNotWithAFrameOfMovesSpellingIt) {
+  for (const soak::LostFrameKind& kind : soak::kMotorFrames) {
+    if (!kind.alone) continue;
+    SCOPED_TRACE(kind.name);
+    const std::string lost = soak::CableFaults::lostFrameText(kind);
+    EXPECT_NE(motorFrame(kind.code).find(lost), std::string::npos);
+    EXPECT_TRUE(soak::CableFaults::isLostFrameKind(kind.name));
+    const std::string code = kind.code;
+    if (code.size() < 2 || !std::isupper(static_cast<unsigned char>(code[0])) ||
+        !std::isupper(static_cast<unsigned char>(code[1]))) {
+      continue;
+    }
+    // Moves ending in the code's two letters, the frame's checksum after them spelling the
+    // rest (ACTIVATE's "BF9") wherever it can.
+    for (int x = 1000; x < 1256; ++x) {
+      const std::string moves = "MA1000   2000   AA" + std::string("MA") +
+                                std::to_string(x) + "   3000   " + code.substr(0, 2);
+      const std::string frame = motorFrame(moves);
+      ASSERT_EQ(frame.find(lost), std::string::npos) << frame;
+    }
+  }
+  EXPECT_FALSE(soak::CableFaults::isLostFrameKind("PK GO"));
 }
 
 // The soak's watch on a failed wait for the carriage: its footer over a carriage that goes on
