@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>

@@ -715,14 +715,14 @@ TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
 // sewn path is checked as the soak checks it, every step.
 TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
   struct Case {
-    std::int64_t secondKeyAfterMs;  // from the first key's watch's end
     std::int64_t secondKeyLateMs;
+    // Pressed as the first key's cut is about to end, and read after it (soak seeds 1221,
+    // 3998, 5307): cut again. Else pressed 8 s after it.
+    bool pressedAsTheCutEnds;
   };
-  // The last: pressed as the first cut is about to end, held back on the cable and read after
-  // it (soak seeds 1221, 3998, 5307), so cut again.
-  for (const Case& c : {Case{8000, 0}, Case{8000, 400}, Case{6300, 700}}) {
-    SCOPED_TRACE(std::to_string(c.secondKeyAfterMs) + " ms, " + std::to_string(c.secondKeyLateMs) +
-                 " ms late");
+  for (const Case& c : {Case{0, false}, Case{400, false}, Case{700, true}}) {
+    SCOPED_TRACE(std::to_string(c.secondKeyLateMs) + " ms late" +
+                 (c.pressedAsTheCutEnds ? ", pressed as the cut ends" : ""));
     ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(1, 20, 600)));
     stopOnceSewn(5);
     restartFromFirstStitch();
@@ -734,19 +734,33 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
     settings.limitHits = false;
     soak::SewingSoak soak(*machine, settings);
     int cuts = 0;
+    std::int64_t firstCutAt = -1;
     Timer step;
     step.setInterval(100);
     step.onTick([&] {
-      for (const std::string& line : machine->motor().sewnLog()) cuts += line.rfind("cut at ", 0) == 0;
+      for (const std::string& line : machine->motor().sewnLog()) {
+        if (line.rfind("cut at ", 0) == 0 && ++cuts == 1) firstCutAt = tickCount();
+      }
       soak.checkSewnPath(machine->motor().sewnLog());
       machine->motor().clearLogs();
     });
     step.setEnabled(true);
-    for (const std::int64_t lateMs : {std::int64_t{0}, c.secondKeyLateMs}) {
-      machine->display().faults().sendDelayMs = lateMs;
-      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); },
-                      lateMs == 0 ? c.secondKeyAfterMs : 8000);
+    // The second key's watch; begun with the first key's, it presses while that key's cut goes
+    // on (the cut waits reading keys).
+    const auto secondKey = [&] {
+      const auto due = [&] {
+        if (c.pressedAsTheCutEnds && (firstCutAt < 0 || tickCount() < firstCutAt + 6600)) return false;
+        machine->display().faults().sendDelayMs = c.secondKeyLateMs;
+        return true;
+      };
+      soak.watchAStop(2, due, [this] { runFor(500); }, 8000);
       machine->display().faults() = SimFaults{};
+    };
+    if (c.pressedAsTheCutEnds) {
+      soak.watchAStop(2, [] { return true; }, secondKey, 8000);
+    } else {
+      soak.watchAStop(2, [] { return true; }, [this] { runFor(500); }, 8000);
+      secondKey();
     }
     step.setEnabled(false);
     const soak::SoakReport& report = soak.checkSewnPath(machine->motor().sewnLog());
