@@ -14,8 +14,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "machinelink/wire_format.h"
+#include "sim/motor_board.h"
 #include "support/soak_context.h"
 
 namespace farnolia::soak {
@@ -40,6 +43,40 @@ inline constexpr LostFrameKind kDisplayFrames[] = {{"FS", "FS", false, 2, 5},
                                                    {"HK", "HK", false, 1, 20},
                                                    {"HS", "HS", false, 1, 3},
                                                    {"DM00", "DM00", false, 1, 2}};
+
+// The codes of the commands a motor frame holds (the frame as on the wire, its checksum field
+// last), split as the board splits it: the longest code of the board's table at each place, a
+// command with arguments taking the rest of the frame, and a run of moves one command ("MA" or
+// "MR"). Empty for a frame the board refuses as naming no command. The board's own split
+// (SimMotorBoard::runCommands) runs each command as it goes and is private to it; this loop
+// shares its table and its matcher (simMotorCommandCodes, longestCodeAt), not its actions.
+inline std::vector<std::string> motorFrameCommands(std::string_view frame) {
+  if (frame.size() < 4) return {};
+  const std::string_view text = frame.substr(0, frame.size() - 3);
+  std::vector<std::string> codes;
+  for (std::size_t at = 0; at < text.size();) {
+    const SimCommandCode* code = longestCodeAt(simMotorCommandCodes(), text.substr(at));
+    if (code == nullptr) return {};
+    codes.emplace_back(code->code);
+    at = code->argument == SimArgument::none ? at + codes.back().size() : text.size();
+  }
+  return codes;
+}
+
+// Whether a frame of moves can hold the code's text: its only letters are "MA"/"MR" and each
+// move's two speed letters, followed by the next move's "MA"/"MR" or by the checksum's digits,
+// so three letters in a row there are two speed letters and an M, or a speed letter and
+// "MA"/"MR". A code with any other three letters in a row (SEW OFF's "SEW0") never stands in one.
+inline bool aFrameOfMovesCanSpell(std::string_view code) {
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  for (std::size_t i = 0; i + 2 < code.size(); ++i) {
+    if (!letter(code[i]) || !letter(code[i + 1]) || !letter(code[i + 2])) continue;
+    const bool lettersThenMove = code[i + 2] == 'M';
+    const bool letterAndMove = code[i + 1] == 'M' && (code[i + 2] == 'A' || code[i + 2] == 'R');
+    if (!lettersThenMove && !letterAndMove) return false;
+  }
+  return true;
+}
 
 class CableFaults {
  public:
@@ -171,12 +208,17 @@ class CableFaults {
     return named(kMotorFrames) || named(kDisplayFrames);
   }
 
-  // What marks a frame of the kind, for the board to lose the next frame holding it. A command
-  // the program sends in a frame of its own is that frame whole, its checksum field included:
-  // its bare code may also stand in a frame of moves, as a move's two speed letters (PK GO's
-  // "HG", STOP's "ST") or those and the frame's checksum after them (ACTIVATE's "BF9").
+  // What marks a frame of the kind, for the board to lose the next frame holding it (the board
+  // loses by text: the next frame holding this text). A command the program sends without
+  // arguments is lost with whatever frame holds it, alone or with other commands packed behind
+  // it (SEW OFF and a position question), by its bare code, where no frame of moves can spell
+  // that code. Where one can, as a move's two speed letters (PK GO's "HG", STOP's "ST") or
+  // those and the frame's checksum after them (ACTIVATE's "BF9"), only the command's own frame
+  // whole, its checksum field included, marks it: no text marks such a command packed with
+  // others without also marking frames of moves, so a frame packing it is not lost by it.
   static std::string lostFrameText(const LostFrameKind& kind) {
-    return kind.alone ? motorFrame(kind.code) : std::string(kind.code);
+    return kind.alone && aFrameOfMovesCanSpell(kind.code) ? motorFrame(kind.code)
+                                                           : std::string(kind.code);
   }
 
   // Whether a fault on the cables struck the key just pressed: one armed before it was used up

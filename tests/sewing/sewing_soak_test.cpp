@@ -938,7 +938,8 @@ TEST_F(SoakCheckOfARun, AFooterOfAMovingCarriageOverAStandingOneIsFlagged) {
 // A frame the soak loses is one of the kind's command, not a frame of moves whose speed letters
 // (or those and the frame's checksum after them) spell the kind's code: for each kind the
 // program sends in a frame of its own, its frame holds what the board is told to lose, and a
-// frame of moves with its letters does not.
+// frame of moves with its letters does not; a table of frames the program sends, some packing
+// commands together, against the board's split of them.
 TEST(SoakLostFrames, AKindIsLostWithItsCommandNotWithAFrameOfMovesSpellingIt) {
   for (const soak::LostFrameKind& kind : soak::kMotorFrames) {
     if (!kind.alone) continue;
@@ -961,6 +962,54 @@ TEST(SoakLostFrames, AKindIsLostWithItsCommandNotWithAFrameOfMovesSpellingIt) {
     }
   }
   EXPECT_FALSE(soak::CableFaults::isLostFrameKind("PK GO"));
+
+  // Frames as the program sends them, checksum field added: which commands the board finds in
+  // each, and whether the soak's lost kind takes the frame. A kind whose code no frame of moves
+  // can spell is lost with the frame holding it, packed or alone; one a frame of moves can
+  // spell is lost only alone (the board loses by text, and no text marks it packed that does
+  // not also mark frames of moves).
+  struct Row {
+    const char* text;
+    const char* kind;
+    std::vector<std::string> commands;
+    bool lost;
+  };
+  const auto kindNamed = [](const std::string& name) {
+    for (const soak::LostFrameKind& kind : soak::kMotorFrames) {
+      if (name == kind.name) return kind;
+    }
+    ADD_FAILURE() << "no kind " << name;
+    return soak::kMotorFrames[0];
+  };
+  const Row rows[] = {
+      {"SEW0", "SEW0", {"SEW0"}, true},
+      {"SEW0RM", "SEW0", {"SEW0", "RM"}, true},  // a stop's SEW OFF with its position question
+      {"SEW0RP", "SEW0", {"SEW0", "RP"}, true},
+      {"SEW1RM", "SEW1", {"SEW1", "RM"}, true},
+      {"RMSEW0", "SEW0", {"RM", "SEW0"}, true},
+      {"ST", "ST", {"ST"}, true},
+      {"STRM", "ST", {"ST", "RM"}, false},  // STOP with its question: the text match's limit
+      {"STRM", "RM", {"ST", "RM"}, false},
+      {"RM", "RM", {"RM"}, true},
+      {"HG", "HG", {"HG"}, true},
+      {"MA1000   2000   ST", "ST", {"MA"}, false},
+      {"MA1000   2000   SEMA1200   2000   SE", "SEW0", {"MA"}, false},
+      {"MA1000   2000   SE", "SEW1", {"MA"}, false},
+      {"MA1000   2000   HGMA1200   2000   HG", "HG", {"MA"}, false},
+      {"MA1000   2000   DRMA1200   2000   DD", "RM", {"MA"}, false},
+      {"MA1000   2000   BF", "BF9", {"MA"}, false},
+  };
+  for (const Row& row : rows) {
+    const std::string frame = motorFrame(row.text);
+    SCOPED_TRACE(std::string(row.kind) + " in " + frame);
+    EXPECT_EQ(soak::motorFrameCommands(frame), row.commands);
+    const std::string lost = soak::CableFaults::lostFrameText(kindNamed(row.kind));
+    EXPECT_EQ(frame.find(lost) != std::string::npos, row.lost) << lost;
+  }
+  EXPECT_TRUE(soak::motorFrameCommands(motorFrame("ZZ")).empty());
+  EXPECT_FALSE(soak::aFrameOfMovesCanSpell("SEW0"));
+  EXPECT_TRUE(soak::aFrameOfMovesCanSpell("BF9"));
+  EXPECT_TRUE(soak::aFrameOfMovesCanSpell("ESMA"));
 }
 
 // The soak's watch on a failed wait for the carriage: its footer over a carriage that goes on
