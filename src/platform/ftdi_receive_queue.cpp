@@ -11,11 +11,13 @@ constexpr std::size_t kFetchChunk = 4096;
 }  // namespace
 
 FtdiReceiveQueue::FtdiReceiveQueue(FetchFromChip fetchFromChip, std::int64_t fetchPeriodMs)
-    : fetchFromChip_(std::move(fetchFromChip)) {
-  if (fetchPeriodMs <= 0) return;
+    : fetchFromChip_(std::move(fetchFromChip)), fetchPeriodMs_(fetchPeriodMs) {}
+
+void FtdiReceiveQueue::fetchOnItsOwn() {
+  if (fetchPeriodMs_ <= 0 || gone_ || heldPauseFetch_) return;
   // A failed fetch only marks the device gone: nothing leaves the timer's handler.
   fetchTimer_.onTick([this] { fetch(); });
-  fetchTimer_.setInterval(fetchPeriodMs);
+  fetchTimer_.setInterval(fetchPeriodMs_);
   fetchTimer_.setEnabled(true);
   heldPauseFetch_ = std::make_unique<HeldPauseWatch>([this] { fetch(); });
 }

@@ -2,11 +2,11 @@
 
 // What a USB-serial device received, for a device whose chip tells nothing of when a byte
 // came: the host learns of a byte only when it fetches it from the chip, so a byte's time is
-// when a fetch found it. The queue fetches on its own on the program's clock, every
-// kReceiveFetchPeriodMs (and in the held pauses, which run no timers), not only when the
-// program reads: then a byte's time is within a fetch period (and the chip's latency timer,
-// set to match) of when it came, whenever the program looks. With the fake clock, the fetches
-// run as the clock is moved.
+// when a fetch found it. Once its bytes' times are wanted (fetchOnItsOwn) the queue fetches on
+// the program's clock every kReceiveFetchPeriodMs (and in the held pauses, which run no
+// timers), not only when the program reads: then a byte's time is within a fetch period (and
+// the chip's latency timer, set below it) of when it came, whenever the program looks. With the
+// fake clock, the fetches run as the clock is moved.
 
 #include <cstdint>
 #include <deque>
@@ -32,6 +32,9 @@ class FtdiReceiveQueue {
   // fetchPeriodMs 0: fetched only when the program reads or asks what waits.
   explicit FtdiReceiveQueue(FetchFromChip fetchFromChip,
                             std::int64_t fetchPeriodMs = kReceiveFetchPeriodMs);
+
+  // From now on fetches every fetch period on its own (with a period).
+  void fetchOnItsOwn();
   ~FtdiReceiveQueue();
   FtdiReceiveQueue(const FtdiReceiveQueue&) = delete;
   FtdiReceiveQueue& operator=(const FtdiReceiveQueue&) = delete;
@@ -57,6 +60,7 @@ class FtdiReceiveQueue {
                    std::size_t taken);
 
   FetchFromChip fetchFromChip_;
+  std::int64_t fetchPeriodMs_;
   std::deque<Received> received_;
   bool gone_ = false;
   Timer fetchTimer_;

@@ -18,9 +18,10 @@ namespace {
 constexpr int kFtdiVendor = 0x0403;
 // FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X series.
 constexpr std::array<int, 5> kFtdiProducts = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
-// The chip hands over what it received after at most this many ms (its default is 16): by the
-// receive queue's next fetch, so that a byte's time is true to a fetch period or two.
-constexpr unsigned char kLatencyMs = static_cast<unsigned char>(kReceiveFetchPeriodMs);
+// The chip hands over what it received after at most this many ms (its default is 16), its
+// least: within the receive queue's fetch period, so what came is found by the next fetch.
+constexpr unsigned char kLatencyMs = 1;
+static_assert(kLatencyMs < kReceiveFetchPeriodMs);
 
 struct ContextDeleter {
   void operator()(ftdi_context* context) const { ftdi_free(context); }
@@ -105,6 +106,13 @@ class UsbFtdiDevice final : public FtdiDevice {
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
     return received_.read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+  }
+
+  // Each fetch with nothing come waits for the chip's next status packet (its latency timer):
+  // only a device whose times are wanted (the display board) fetches on its own.
+  FT_STATUS keepArrivalTimes() override {
+    received_.fetchOnItsOwn();
+    return received_.gone() ? FT_IO_ERROR : FT_OK;
   }
 
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {

@@ -34,6 +34,12 @@ class SimFtdiDevice final : public FtdiDevice {
     }
     return board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
   }
+  FT_STATUS keepArrivalTimes() override {
+    if (!connected()) return FT_IO_ERROR;
+    arrivalTimesKept_ = true;
+    if (FtdiReceiveQueue* fetched = fetchedQueue()) fetched->fetchOnItsOwn();
+    return FT_OK;
+  }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (!connected()) return FT_IO_ERROR;
     return board_->linkWrite(bytes, bytesWritten);
@@ -85,7 +91,8 @@ class SimFtdiDevice final : public FtdiDevice {
   }
 
   // The receive queue of a board whose bytes are timed as the USB backend times them (made as
-  // the program first reaches the device after the board's timing asked for it), or none.
+  // the program first reaches the device after the board's timing asked for it; fetching on its
+  // own once the program keeps the device's arrival times), or none.
   FtdiReceiveQueue* fetchedQueue() {
     const SimLinkTiming& timing = board_->linkTiming();
     if (!timing.timedByFetch) {
@@ -97,6 +104,7 @@ class SimFtdiDevice final : public FtdiDevice {
       fetched_ = std::make_unique<FtdiReceiveQueue>(
           [this](std::span<std::uint8_t> chunk) { return fetchFromBoard(chunk); },
           fetchPeriodMs_);
+      if (arrivalTimesKept_) fetched_->fetchOnItsOwn();
     }
     return fetched_.get();
   }
@@ -114,6 +122,7 @@ class SimFtdiDevice final : public FtdiDevice {
   bool closed_ = false;
   std::unique_ptr<FtdiReceiveQueue> fetched_;
   std::int64_t fetchPeriodMs_ = 0;
+  bool arrivalTimesKept_ = false;
 };
 
 }  // namespace

@@ -59,6 +59,10 @@ class FakeDevice : public FtdiDevice {
           board.fetchPeriodMs);
     }
   }
+  FT_STATUS keepArrivalTimes() override {
+    if (received_) received_->fetchOnItsOwn();
+    return note("keepArrivalTimes()");
+  }
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
     if (received_) return received_->read(buffer, cameAt, 0, bytesReturned);
@@ -245,6 +249,7 @@ TEST_F(FtdiBackendTest, EachCallReachesTheDeviceOfItsHandle) {
       {[&] { return FT_GetModemStatus(boardA, &n); }, "3:getModemStatus()"},
       {[&] { return FT_GetQueueStatus(boardB, &n); }, "4:getQueueStatus()"},
       {[&] { return FT_GetStatus(boardA, &n, &tx, &events); }, "3:getStatus()"},
+      {[&] { return ftKeepArrivalTimes(boardB); }, "4:keepArrivalTimes()"},
   };
   for (const Row& row : rows) {
     log.clear();
@@ -348,6 +353,7 @@ TEST_F(FtdiBackendTest, AChipsBytesAreTimedByTheFetchThatFoundThemAndTheFetchesR
         std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip, row.fetchPeriodMs}}, &log,
         &closeStatus));
     const FT_HANDLE board = open("FT0003");
+    ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
     const std::int64_t openedAt = tickCount();
     for (std::int64_t at : row.readyAt) chip.bytes.push_back({'K', openedAt + at});
     advanceFakeClock(row.readAt);
@@ -372,6 +378,7 @@ TEST_F(FtdiBackendTest, AChipGoneWhileFetchingOnItsOwnFailsTheNextCallsAndTheHan
   setFtdiBackend(std::make_unique<FakeBackend>(
       std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip}}, &log, &closeStatus));
   const FT_HANDLE board = open("FT0003");
+  ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
   chip.bytes.push_back({'K', tickCount() + 5});
   advanceFakeClock(10);
   chip.unplugged = true;

@@ -161,8 +161,8 @@ TEST_F(LinkTimingTest, AFrameIsActedOnWhenItsLastByteHasCrossed) {
 
 // When the display's bytes came, as the host's device tells it: exactly (when each became
 // readable), or, asked to, as the USB backend tells it: by the fetch of its receive queue that
-// found the bytes, the queue fetching every 2 ms on the clock on its own (or, with no period,
-// only when read). Keys pressed 13 and 115 ms after the queue began, read at 250 ms.
+// found the bytes, the queue fetching every 2 ms on the clock on its own once the program keeps
+// the device's times (or, with no period, only when read). Keys pressed 13 and 115 ms after the queue began, read at 250 ms.
 TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrByTheFetchThatFoundThem) {
   struct Case {
     const char* name;
@@ -182,7 +182,7 @@ TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrByTheFetchThatFoundThem)
     timing.fetchPeriodMs = c.fetchPeriodMs;
     installTiming(timing);
     const FT_HANDLE display = openDisplay();
-    EXPECT_EQ(waiting(display), 0u);  // the device's first call: the queue begins
+    ASSERT_EQ(ftKeepArrivalTimes(display), FT_OK);  // the queue begins to fetch on its own
     const std::int64_t began = tickCount();
     std::vector<std::int64_t> readable;
     for (std::int64_t at : {13, 115}) {
