@@ -93,6 +93,9 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   const bool laterBurstHeld = next < held_.size() && burst.size() < kBurstLookahead;
   const bool nothingMoreComesInTime =
       next == held_.size() && allRead && now - held_.back().cameAt > kDisplayBytesTogetherMs;
+  // As much of a burst as is looked at tells its first piece: more bytes of it cannot change
+  // it, however long the burst goes on.
+  const bool enoughOfItHeld = burst.size() == kBurstLookahead;
   const bool continuesRecordsBurst =
       recordsBurstLastAt_ && held_.front().cameAt - *recordsBurstLastAt_ <= kDisplayBytesTogetherMs;
   if (!continuesRecordsBurst) {
@@ -104,7 +107,7 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   const bool recordsBurst = continuesRecordsBurst || holdsARecordsBytes(burst);
   const bool restMayCome = restMissing_ > 0;
   const std::optional<Decision> decision =
-      decide(burst, laterBurstHeld || nothingMoreComesInTime, recordsBurst);
+      decide(burst, laterBurstHeld || nothingMoreComesInTime || enoughOfItHeld, recordsBurst);
   if (!decision) return std::nullopt;
   DisplayPiece piece{decision->kind, burst.substr(0, decision->bytes)};
   const auto end = held_.begin() + static_cast<std::ptrdiff_t>(decision->bytes);

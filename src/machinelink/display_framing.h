@@ -81,7 +81,8 @@ class DisplayFraming {
     std::size_t bytes;
   };
   // The first piece of the burst that begins the bytes held: its bytes (up to two records'
-  // worth); whole: no more bytes can join it; recordsBurst: it holds a record's bytes.
+  // worth); whole: no more bytes can join them, or they are as many as are looked at, so more
+  // cannot change what the first piece is; recordsBurst: it holds a record's bytes.
   std::optional<Decision> decide(const std::string& burst, bool whole, bool recordsBurst);
   std::optional<Decision> decideRestOfRecord(const std::string& burst, bool whole);
 

@@ -159,6 +159,8 @@ void identifyDevice(std::size_t index) {
     displayComPort = portNumber;
     displayIndex = static_cast<std::int16_t>(index);
     connectionMask = static_cast<std::int16_t>(connectionMask + 2);
+    // Keys are framed by when their bytes came (a failure shows at the next call on it).
+    ftKeepArrivalTimes(handle);
   } else {
     FT_Close(handle);
     deviceHandles[index] = FT_HANDLE{};

@@ -907,6 +907,9 @@ DisplayRead readDisplayPieces(bool recordAsked) {
   DisplayRead read;
   DisplayFraming& framing = displayFraming();
   const std::int64_t deadline = tickCount() + kDisplayReadMs;
+  // Bytes still to come are followed no longer than a message takes: a burst that goes on is
+  // left held for the next look, so that no look waits on line noise for as long as it lasts.
+  std::optional<std::int64_t> followUntil;
   while (displayConnected()) {
     const bool allRead = !displayBytesUnread();
     if (std::optional<DisplayPiece> piece = framing.take(tickCount(), allRead)) {
@@ -931,8 +934,10 @@ DisplayRead readDisplayPieces(bool recordAsked) {
       continue;
     }
     const bool waitForTheFirst = framing.empty() && (recordAsked || read.taken == 0);
-    const std::int64_t until = framing.empty() ? (waitForTheFirst ? deadline : 0)
-                                               : framing.openUntil() + 1;
+    if (!framing.empty() && !followUntil) followUntil = tickCount() + kDisplayBytesTogetherMs + 1;
+    const std::int64_t until = framing.empty()
+                                   ? (waitForTheFirst ? deadline : 0)
+                                   : std::min(framing.openUntil() + 1, *followUntil);
     if (until <= tickCount()) break;
     waitOnTimer(4, until - tickCount(), [] { return !displayConnected() || displayBytesUnread(); });
     if (framing.empty() && !displayBytesUnread()) break;

@@ -125,6 +125,10 @@ FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
       bytesReturned);
 }
 
+FT_STATUS ftKeepArrivalTimes(FT_HANDLE handle) {
+  return onDevice(handle, [](FtdiDevice& device) { return device.keepArrivalTimes(); });
+}
+
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                    std::uint32_t* bytesWritten) {
   return onDevice(

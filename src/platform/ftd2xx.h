@@ -78,6 +78,10 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
 // cameAt must be as long as buffer.
 FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
                             std::span<std::int64_t> cameAt, std::uint32_t* bytesReturned);
+// Not a driver call: the program will ask when this device's bytes came (ftReadWithArrival). A
+// device that learns it only by fetching the bytes from its chip fetches them on its own from
+// now on, every few ms, so that their times are true however seldom the program reads.
+FT_STATUS ftKeepArrivalTimes(FT_HANDLE handle);
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                    std::uint32_t* bytesWritten);
 

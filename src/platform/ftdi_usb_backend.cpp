@@ -1,13 +1,13 @@
 #include "platform/ftdi_usb_backend.h"
 
 #include "platform/clock.h"
+#include "platform/ftdi_receive_queue.h"
 
 #include <ftdi.h>
 #include <libusb.h>
 
 #include <array>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -18,9 +18,10 @@ namespace {
 constexpr int kFtdiVendor = 0x0403;
 // FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X series.
 constexpr std::array<int, 5> kFtdiProducts = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
-// Received data is handed over after at most this many ms instead of the chip's default 16.
-constexpr unsigned char kLatencyMs = 2;
-constexpr std::size_t kReadChunk = 4096;
+// The chip hands over what it received after at most this many ms (its default is 16), its
+// least: within the receive queue's fetch period, so what came is found by the next fetch.
+constexpr unsigned char kLatencyMs = 1;
+static_assert(kLatencyMs < kReceiveFetchPeriodMs);
 
 struct ContextDeleter {
   void operator()(ftdi_context* context) const { ftdi_free(context); }
@@ -97,29 +98,21 @@ class UsbFtdiDevice final : public FtdiDevice {
   }
 
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
-    return readWithArrival(buffer, {}, bytesReturned);
+    return received_.read(buffer, {}, readTimeoutMs_, bytesReturned);
   }
 
-  // The chip tells nothing of when a byte came: it came by the time a fetch found it.
+  // The chip tells nothing of when a byte came: it came by the time a fetch found it, and the
+  // queue fetches every few ms on its own.
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
-    const std::int64_t deadline = tickCount() + readTimeoutMs_;
-    std::size_t taken = 0;
-    while (true) {
-      if (!fetch()) {
-        *bytesReturned = static_cast<std::uint32_t>(taken);
-        return FT_IO_ERROR;
-      }
-      while (taken < buffer.size() && !received_.empty()) {
-        if (taken < cameAt.size()) cameAt[taken] = received_.front().seenAt;
-        buffer[taken++] = received_.front().value;
-        received_.pop_front();
-      }
-      if (taken == buffer.size() || tickCount() >= deadline) break;
-      sleepMs(1);
-    }
-    *bytesReturned = static_cast<std::uint32_t>(taken);
-    return FT_OK;
+    return received_.read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+  }
+
+  // Each fetch with nothing come waits for the chip's next status packet (its latency timer):
+  // only a device whose times are wanted (the display board) fetches on its own.
+  FT_STATUS keepArrivalTimes() override {
+    received_.fetchOnItsOwn();
+    return received_.gone() ? FT_IO_ERROR : FT_OK;
   }
 
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
@@ -186,15 +179,13 @@ class UsbFtdiDevice final : public FtdiDevice {
   }
 
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
-    if (!fetch()) return FT_IO_ERROR;
-    *rxBytes = static_cast<std::uint32_t>(received_.size());
-    return FT_OK;
+    return received_.waiting(rxBytes);
   }
 
   FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
                       std::uint32_t* eventStatus) override {
-    if (!fetch()) return FT_IO_ERROR;
-    *rxBytes = static_cast<std::uint32_t>(received_.size());
+    const FT_STATUS status = received_.waiting(rxBytes);
+    if (status != FT_OK) return status;
     *txBytes = 0;  // writes return once the chip has taken the bytes
     *eventStatus = 0;
     return FT_OK;
@@ -208,27 +199,17 @@ class UsbFtdiDevice final : public FtdiDevice {
   std::string busAddress() const override { return busAddress_; }
 
  private:
-  // Moves whatever the chip holds into the receive queue. False when the device is gone.
-  bool fetch() {
-    std::array<std::uint8_t, kReadChunk> chunk;
-    while (true) {
-      const int got = ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
-      if (got < 0) return false;
-      if (got == 0) return true;
-      const std::int64_t now = tickCount();
-      for (int i = 0; i < got; ++i) received_.push_back({chunk[static_cast<std::size_t>(i)], now});
-      if (static_cast<std::size_t>(got) < chunk.size()) return true;
-    }
+  // What the chip holds, moved into chunk: how many bytes, negative when the device is gone.
+  int fetchFromChip(std::span<std::uint8_t> chunk) {
+    if (!open_) return -1;
+    return ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
   }
 
   Context context_;
   std::string busAddress_;
   bool open_ = true;
-  struct Received {
-    std::uint8_t value;
-    std::int64_t seenAt;
-  };
-  std::deque<Received> received_;
+  FtdiReceiveQueue received_{
+      [this](std::span<std::uint8_t> chunk) { return fetchFromChip(chunk); }};
   std::uint32_t readTimeoutMs_ = 0;
 };
 
@@ -260,7 +241,13 @@ FT_STATUS UsbFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
       status = FT_DEVICE_NOT_OPENED;
       return true;
     }
-    ftdi_set_latency_timer(context.get(), kLatencyMs);
+    // A chip that keeps its 16 ms would hand bytes over late and in lumps: their times would
+    // join bytes that came apart.
+    if (ftdi_set_latency_timer(context.get(), kLatencyMs) < 0) {
+      ftdi_usb_close(context.get());
+      status = FT_DEVICE_NOT_OPENED;
+      return true;
+    }
     ftdi_tcioflush(context.get());
     *device = std::make_unique<UsbFtdiDevice>(std::move(context), listed.busAddress);
     status = FT_OK;

@@ -284,4 +284,11 @@ void SimDisplayBoard::answerQuery(const std::string& frame) {
   handleFrame(frame);
 }
 
+void SimDisplayBoard::sendLineNoise(std::string_view bytes) {
+  advance();
+  if (!isOpen()) return;
+  logEvent("line noise " + visibleBytes(bytes));
+  send(bytes);
+}
+
 }  // namespace farnolia

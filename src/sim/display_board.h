@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace farnolia {
@@ -89,6 +90,9 @@ class SimDisplayBoard : public SimBoard {
   // Answers a query (its frame's text, "VR" say) as though the frame had just come: a record no
   // one waits for, as a late answer is.
   void answerQuery(const std::string& frame);
+  // Bytes a fault on the cable makes out of nothing (line noise): they reach the host as though
+  // the board had sent them.
+  void sendLineNoise(std::string_view bytes);
 
  protected:
   void handleFrame(const std::string& frame) override;

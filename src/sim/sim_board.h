@@ -8,6 +8,7 @@
 // so with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
+#include "platform/ftdi_receive_queue.h"
 #include "sim/sim_bootloader.h"
 
 #include <cstdint>
@@ -60,6 +61,12 @@ struct SimLinkTiming {
   // answer from 1-16 ms by a generator seeded with latencySeed (the same seed, the same waits).
   int fixedLatencyMs = 0;
   std::uint64_t latencySeed = 1;
+  // How the host's device tells when a byte came: exactly, when it became readable (the
+  // default); or, timedByFetch, as the USB backend does, by when a fetch of its receive queue
+  // found it (FtdiReceiveQueue), fetching every fetchPeriodMs (0: only when the program reads
+  // or asks what waits). Set it before the board sends what is to be timed so.
+  bool timedByFetch = false;
+  std::int64_t fetchPeriodMs = kReceiveFetchPeriodMs;
 
   static constexpr int kMaxLatencyMs = 16;
   // On, with the latency drawn per answer from the seed.

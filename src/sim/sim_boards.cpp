@@ -24,13 +24,21 @@ class SimFtdiDevice final : public FtdiDevice {
     return FT_OK;
   }
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
-    if (!connected()) return FT_IO_ERROR;
-    return board_->linkRead(buffer, bytesReturned, readTimeoutMs_);
+    return readWithArrival(buffer, {}, bytesReturned);
   }
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
     if (!connected()) return FT_IO_ERROR;
+    if (FtdiReceiveQueue* fetched = fetchedQueue()) {
+      return fetched->read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+    }
     return board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
+  }
+  FT_STATUS keepArrivalTimes() override {
+    if (!connected()) return FT_IO_ERROR;
+    arrivalTimesKept_ = true;
+    if (FtdiReceiveQueue* fetched = fetchedQueue()) fetched->fetchOnItsOwn();
+    return FT_OK;
   }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (!connected()) return FT_IO_ERROR;
@@ -59,14 +67,16 @@ class SimFtdiDevice final : public FtdiDevice {
     return connected() ? board_->linkModemStatus(modemStatus) : FT_IO_ERROR;
   }
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
-    return connected() ? board_->linkQueueStatus(rxBytes) : FT_IO_ERROR;
+    if (!connected()) return FT_IO_ERROR;
+    if (FtdiReceiveQueue* fetched = fetchedQueue()) return fetched->waiting(rxBytes);
+    return board_->linkQueueStatus(rxBytes);
   }
   FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
                       std::uint32_t* eventStatus) override {
     if (!connected()) return FT_IO_ERROR;
     *txBytes = board_->linkTransmitQueue();
     *eventStatus = 0;
-    return board_->linkQueueStatus(rxBytes);
+    return getQueueStatus(rxBytes);
   }
   FT_STATUS getComPortNumber(std::int32_t* comPortNumber) override {
     if (!connected()) return FT_IO_ERROR;
@@ -80,11 +90,39 @@ class SimFtdiDevice final : public FtdiDevice {
     return !closed_ && board_->pluggedIn() && board_->plugGeneration() == generation_;
   }
 
+  // The receive queue of a board whose bytes are timed as the USB backend times them (made as
+  // the program first reaches the device after the board's timing asked for it; fetching on its
+  // own once the program keeps the device's arrival times), or none.
+  FtdiReceiveQueue* fetchedQueue() {
+    const SimLinkTiming& timing = board_->linkTiming();
+    if (!timing.timedByFetch) {
+      fetched_.reset();
+      return nullptr;
+    }
+    if (!fetched_ || fetchPeriodMs_ != timing.fetchPeriodMs) {
+      fetchPeriodMs_ = timing.fetchPeriodMs;
+      fetched_ = std::make_unique<FtdiReceiveQueue>(
+          [this](std::span<std::uint8_t> chunk) { return fetchFromBoard(chunk); },
+          fetchPeriodMs_);
+      if (arrivalTimesKept_) fetched_->fetchOnItsOwn();
+    }
+    return fetched_.get();
+  }
+  // What the board has sent and the host may read now, as a chip hands it over.
+  int fetchFromBoard(std::span<std::uint8_t> chunk) {
+    std::uint32_t got = 0;
+    if (!connected() || board_->linkRead(chunk, &got, 0) != FT_OK) return -1;
+    return static_cast<int>(got);
+  }
+
   std::shared_ptr<SimBoard> board_;
   std::uint64_t generation_;
   std::string busAddress_;
   std::uint32_t readTimeoutMs_ = 0;
   bool closed_ = false;
+  std::unique_ptr<FtdiReceiveQueue> fetched_;
+  std::int64_t fetchPeriodMs_ = 0;
+  bool arrivalTimesKept_ = false;
 };
 
 }  // namespace

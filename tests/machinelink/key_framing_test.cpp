@@ -1,19 +1,25 @@
 // The display board's keys read over a faulty cable, on the fake clock with the link's timing:
 // a key is two bytes that came within a message's time of each other (40 ms, counted from when
 // they came), no byte of a record is ever a key, and a clean key after a quiet is read once, by
-// the first read after it came, whatever the cable left before it.
+// the first read after it came, whatever the cable left before it. The bytes' times are either
+// exact (when each became readable) or as the USB backend tells them, by the fetch of its
+// receive queue that found them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontpanel/front_panel_link.h"
+#include "machinelink/display_framing.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
@@ -40,8 +46,9 @@ enum class Fault {
   letterDamaged,  // a record's type letter
 };
 
-// One thing the display board sends, `gapMs` after the one before: a key (1..8) or the answer
-// to a query ("VR" ...), and the fault the cable lays on it.
+// One thing the display board sends, `gapMs` after the one before: a key (1..8), the answer
+// to a query ("VR" ...) or, with neither, line noise (`noise`); and the fault the cable lays on
+// it.
 struct Sending {
   std::int64_t gapMs = 0;
   int key = 0;
@@ -49,6 +56,7 @@ struct Sending {
   Fault fault = Fault::none;
   int at = 1;
   std::int64_t delayMs = 0;
+  std::string noise = {};
 };
 
 Sending key(std::int64_t gapMs, int key, Fault fault = Fault::none, std::int64_t delayMs = 0) {
@@ -58,6 +66,10 @@ Sending key(std::int64_t gapMs, int key, Fault fault = Fault::none, std::int64_t
 Sending record(std::int64_t gapMs, const char* query, Fault fault = Fault::none, int at = 1,
                std::int64_t delayMs = 0) {
   return {gapMs, 0, query, fault, at, delayMs};
+}
+
+Sending lineNoise(std::int64_t gapMs, std::string bytes) {
+  return {gapMs, 0, nullptr, Fault::none, 1, 0, std::move(bytes)};
 }
 
 // What a faulty cable leaves, then after `quietMs` from its last byte one clean key.
@@ -108,6 +120,9 @@ struct Report {
 };
 
 struct Outcome {
+  // How much later than it became readable a byte may be timed (a fetch period, with the
+  // bytes timed as the USB backend times them).
+  std::int64_t timedLateByMs = 0;
   std::vector<Report> reports;              // the keys acted on, in order
   std::vector<SimBoard::SentTimes> noise;   // when each sending's bytes came
   SimBoard::SentTimes clean;
@@ -117,16 +132,19 @@ struct Outcome {
 // Whether a record's rest, come later than a message's time after the rest of it, is at most
 // two bytes and begins with a blank: alone, or with the byte after it, it is a key 6 message
 // in every respect.
-bool lateRestReadsAsKey6(const Sending& sending, const SimBoard::SentTimes& came) {
+bool lateRestReadsAsKey6(const Sending& sending, const SimBoard::SentTimes& came,
+                         std::int64_t timedLateByMs) {
+  if (sending.query == nullptr || sending.fault != Fault::split) return false;
   const bool lastTwoBytes =
       sending.at == 15 || (sending.at == 16 && std::string(sending.query) == "ATI3");
-  return sending.key == 0 && sending.fault == Fault::split && lastTwoBytes &&
-         came.last - came.first > kMessageTimeMs;
+  return lastTwoBytes && came.last - came.first > kMessageTimeMs - timedLateByMs;
 }
 
 // The keys a read may make of the noise, by key byte: a key whose own bytes came whole, or
 // whose key byte had a partner within a message's time; never one whose key byte was lost or
-// damaged. A record gives none, except where no reader can tell (lateRestReadsAsKey6).
+// damaged. A record gives none, except where no reader can tell (lateRestReadsAsKey6), and
+// line noise none. A byte's time may be late by outcome.timedLateByMs: two bytes further apart
+// than a message's time and that are never one key.
 std::map<int, int> keysTheNoiseMayMake(const Stream& stream, const Outcome& outcome) {
   std::map<int, int> may;
   const auto nextByteAfter = [&](std::size_t i) {
@@ -135,11 +153,12 @@ std::map<int, int> keysTheNoiseMayMake(const Stream& stream, const Outcome& outc
     }
     return outcome.clean.first;
   };
+  const std::int64_t together = kMessageTimeMs + outcome.timedLateByMs;
   for (std::size_t i = 0; i < stream.noise.size(); ++i) {
     const Sending& sending = stream.noise[i];
     const SimBoard::SentTimes& came = outcome.noise[i];
     if (sending.key == 0) {
-      if (lateRestReadsAsKey6(sending, came)) ++may[kBlankKeyByte];
+      if (lateRestReadsAsKey6(sending, came, outcome.timedLateByMs)) ++may[kBlankKeyByte];
       continue;
     }
     bool partnered = true;
@@ -149,10 +168,10 @@ std::map<int, int> keysTheNoiseMayMake(const Stream& stream, const Outcome& outc
         partnered = false;
         break;
       case Fault::secondLost:
-        partnered = nextByteAfter(i) - came.first <= kMessageTimeMs;
+        partnered = nextByteAfter(i) - came.first <= together;
         break;
       case Fault::split:
-        partnered = came.last - came.first <= kMessageTimeMs;
+        partnered = came.last - came.first <= together;
         break;
       default:
         break;
@@ -199,7 +218,11 @@ std::string describe(const Stream& stream, const Outcome& outcome) {
   for (std::size_t i = 0; i < stream.noise.size(); ++i) {
     const Sending& s = stream.noise[i];
     text += "+" + std::to_string(s.gapMs) + " ";
-    text += s.key != 0 ? "key " + std::to_string(s.key) : std::string(s.query);
+    if (s.key != 0) {
+      text += "key " + std::to_string(s.key);
+    } else {
+      text += s.query != nullptr ? std::string(s.query) : "noise " + visibleBytes(s.noise);
+    }
     if (s.fault != Fault::none) text += std::string(" ") + kFaults[static_cast<int>(s.fault)];
     if (s.fault == Fault::split || s.fault == Fault::cut) text += " @" + std::to_string(s.at);
     if (s.fault == Fault::split) text += " " + std::to_string(s.delayMs) + " ms";
@@ -229,6 +252,29 @@ class KeyFraming : public SimMachineFixture {
     SimMachineFixture::TearDown();
   }
 
+  // Runs `streams` streams, the i-th with its link's timing as make(i) gives them, and judges
+  // each: the first few faults shown, then how many of each kind.
+  void expectEveryStreamJudgedClean(
+      int streams, const std::function<std::pair<Stream, SimLinkTiming>(int)>& make) {
+    std::map<std::string, int> faults;
+    int shown = 0;
+    for (int i = 0; i < streams; ++i) {
+      const auto [stream, timing] = make(i);
+      const Outcome outcome = run(stream, timing);
+      const std::string fault = judge(stream, outcome);
+      if (fault.empty()) continue;
+      ++faults[fault];
+      if (shown++ < 12) {
+        ADD_FAILURE() << "stream " << i << ": " << fault << ": " << describe(stream, outcome);
+      }
+    }
+    std::string summary;
+    for (const auto& [fault, count] : faults) {
+      summary += fault + ": " + std::to_string(count) + "; ";
+    }
+    EXPECT_TRUE(faults.empty()) << summary << "of " << streams << " streams";
+  }
+
   // The stream sent on a freshly opened link, read by the key poll.
   Outcome run(const Stream& stream, const SimLinkTiming& timing) {
     setKeyPollEnabled(false);
@@ -239,6 +285,8 @@ class KeyFraming : public SimMachineFixture {
     display.setLogging(false);
     display.setLinkTiming(timing);
     Outcome outcome;
+    // Judged by what the backend's fetches on their own allow, however it fetches.
+    if (timing.timedByFetch) outcome.timedLateByMs = kReceiveFetchPeriodMs;
     setFrontPanelHandlers(
         {[&outcome] { outcome.reports.push_back({tickCount(), std::stoi(keystate)}); }, {}, {}});
     outcome.pollStartedAt = tickCount();
@@ -256,8 +304,10 @@ class KeyFraming : public SimMachineFixture {
         strike(display.faults(), sending);
         if (sending.key != 0) {
           display.pressKey(sending.key);
-        } else {
+        } else if (sending.query != nullptr) {
           display.answerQuery(sending.query);
+        } else {
+          display.sendLineNoise(sending.noise);
         }
         outcome.noise.push_back(display.lastSent());
         lastByte = std::max(lastByte, display.lastSent().last);
@@ -334,30 +384,65 @@ Stream randomStream(std::mt19937_64& random) {
   return stream;
 }
 
+// A burst of line noise and keys: a stray byte that is no key byte and no letter, then `items`
+// more, each 1-40 ms after the one before (so all of it comes as one burst), each a key pressed
+// (never `cleanKey`) or a stray byte.
+void addBurst(std::mt19937_64& random, Stream& stream, std::size_t at, int items) {
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  static const char kStrays[] = {'\x03', '\x05', '\x0C', '\x55', '\x7F', '\x81', '\xC3', '\xFF'};
+  const auto stray = [&] { return std::string(1, kStrays[pick(0, 7)]); };
+  std::vector<Sending> burst{lineNoise(pick(0, 300), stray())};
+  for (int i = 0; i < items; ++i) {
+    const std::int64_t gap = pick(1, 40);
+    if (pick(0, 3) == 0) {
+      burst.push_back(lineNoise(gap, stray()));
+      continue;
+    }
+    int k = pick(1, 7);
+    if (k >= stream.cleanKey) ++k;
+    burst.push_back(key(gap, k));
+  }
+  stream.noise.insert(stream.noise.begin() + static_cast<std::ptrdiff_t>(at), burst.begin(),
+                      burst.end());
+}
+
 // Random streams of what a faulty cable leaves: records whole, split with their rest late, cut
 // short or with their type letter damaged; keys with a byte lost, damaged or doubled, or split;
 // all at random gaps, some within a message's time of each other. After each, a quiet of 50 ms
 // or more and one clean key. No key is read that no one pressed (a struck key may or may not
 // be, as its bytes allow), and the clean key is read once, by the first poll after it came.
 TEST_F(KeyFraming, ACleanKeyAfterAnyNoiseIsReadOnceAtTheFirstPollAndNoRecordByteIsAKey) {
-  constexpr int kStreams = 3000;
   std::mt19937_64 random(81);
-  std::map<std::string, int> faults;
-  int shown = 0;
-  for (int i = 0; i < kStreams; ++i) {
-    const Stream stream = randomStream(random);
+  expectEveryStreamJudgedClean(3000, [&random](int i) {
     const auto latencySeed = static_cast<std::uint64_t>(i) + 1;
-    const Outcome outcome = run(stream, SimLinkTiming::realistic(latencySeed));
-    const std::string fault = judge(stream, outcome);
-    if (fault.empty()) continue;
-    ++faults[fault];
-    if (shown++ < 12) {
-      ADD_FAILURE() << "stream " << i << ": " << fault << ": " << describe(stream, outcome);
+    return std::pair{randomStream(random), SimLinkTiming::realistic(latencySeed)};
+  });
+}
+
+// The streams above, half of them with a burst of line noise and keys put in among their
+// sendings (addBurst: of any length up to 150, a third of them of 41 or more), timed as the USB
+// backend times them: by the fetch of its receive queue that found each byte. No key is made of
+// bytes that came more than a message's time and a fetch period apart, no burst holds the keys
+// back, and the clean key is read once, by the first poll after it came.
+TEST_F(KeyFraming, KeysTimedAsTheUsbBackendTimesThemAreReadOnceAtTheFirstPollAfterAnyBurst) {
+  std::mt19937_64 random(84);
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  expectEveryStreamJudgedClean(2000, [&](int i) {
+    Stream stream = randomStream(random);
+    if (pick(0, 1) == 0) {
+      const int length = pick(0, 2);
+      const int items = length == 0 ? pick(1, 20) : length == 1 ? pick(21, 40) : pick(41, 150);
+      const auto at = static_cast<std::size_t>(pick(0, static_cast<int>(stream.noise.size())));
+      addBurst(random, stream, at, items);
     }
-  }
-  std::string summary;
-  for (const auto& [fault, count] : faults) summary += fault + ": " + std::to_string(count) + "; ";
-  EXPECT_TRUE(faults.empty()) << summary << "of " << kStreams << " streams";
+    SimLinkTiming timing = SimLinkTiming::realistic(static_cast<std::uint64_t>(i) + 1);
+    timing.timedByFetch = true;
+    return std::pair{stream, timing};
+  });
 }
 
 // The faults the random streams are made of, each on its own: what is read, and that the clean
@@ -368,7 +453,15 @@ TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll)
     const char* name;
     Stream stream;
     std::vector<int> read;  // key bytes, the clean key's last
+    bool timedByFetch = false;  // the bytes timed as the USB backend times them
   };
+  std::vector<Sending> fortyKeysBehindAStray{lineNoise(100, "\x03")};
+  std::vector<int> fortyKeysRead;
+  for (int i = 0; i < 40; ++i) {
+    fortyKeysBehindAStray.push_back(key(30, 1 + i % 2));
+    fortyKeysRead.push_back(1 << (i % 2));
+  }
+  fortyKeysRead.push_back(4);
   const Case cases[] = {
       {"a record split, its rest 100 ms late", {{record(100, "VR", Fault::split, 9, 100)}}, {4}},
       {"a record split, its last 3 bytes 100 ms late",
@@ -397,16 +490,55 @@ TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll)
          record(60, "MDD"), key(60, 2, Fault::secondLost), record(60, "EER")},
         60},
        {4}},
+      {"three stray bytes, key 1 102 ms later, timed by fetch",
+       {{lineNoise(13, "\x55\x03\xFF"), key(102, 1)}}, {1, 4}, true},
+      {"a key byte alone, a byte 43 ms later, timed by fetch",
+       {{key(100, 1, Fault::secondLost), key(43, 2, Fault::firstDamaged)}}, {4}, true},
+      {"a stray, then forty keys each 30 ms after the one before",
+       {fortyKeysBehindAStray}, fortyKeysRead},
+      {"a stray, then forty keys each 30 ms after the one before, timed by fetch",
+       {fortyKeysBehindAStray}, fortyKeysRead, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every answer as late as the adapter makes it: the bytes come as far apart as sent.
-    const Outcome outcome = run(c.stream, SimLinkTiming::worstCase());
+    SimLinkTiming timing = SimLinkTiming::worstCase();
+    timing.timedByFetch = c.timedByFetch;
+    const Outcome outcome = run(c.stream, timing);
     EXPECT_EQ(judge(c.stream, outcome), "") << describe(c.stream, outcome);
     std::vector<int> read;
     for (const Report& report : outcome.reports) read.push_back(report.keyByte);
     EXPECT_EQ(read, c.read) << describe(c.stream, outcome);
   }
+}
+
+// Bytes that keep coming, each within a message's time of the one before (a stray, then key 1
+// pressed every 30 ms), are followed by a look no longer than a message takes: the look leaves
+// them held for the next one, so that no frame of the machine waits on them behind it; and the
+// keys in them are still read.
+TEST_F(KeyFraming, ALookFollowsABurstThatGoesOnNoLongerThanAMessageTakes) {
+  connectSimMachine({});
+  SimDisplayBoard& display = machine->display();
+  display.setLogging(false);
+  display.setLinkTiming(SimLinkTiming::realistic());
+  int keysRead = 0;
+  setFrontPanelHandlers({[&keysRead] { ++keysRead; }, {}, {}});
+  display.sendLineNoise("\x03");
+  Timer presses;
+  presses.setInterval(30);
+  presses.onTick([&display] { display.pressKey(1); });
+  presses.setEnabled(true);
+  advanceFakeClock(100);
+  std::int64_t longestLook = 0;
+  for (int look = 0; look < 20; ++look) {
+    const std::int64_t from = tickCount();
+    pollDisplay();
+    longestLook = std::max(longestLook, tickCount() - from);
+    advanceFakeClock(10);
+  }
+  presses.setEnabled(false);
+  EXPECT_LE(longestLook, kDisplayBytesTogetherMs + 2);
+  EXPECT_GT(keysRead, 0);
 }
 
 }  // namespace

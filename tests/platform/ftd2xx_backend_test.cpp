@@ -1,10 +1,12 @@
 #include "platform/ftd2xx.h"
 #include "platform/ftdi_backend.h"
 #include "platform/clock.h"
+#include "platform/ftdi_receive_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,17 +15,59 @@
 namespace farnolia {
 namespace {
 
+// The receive side of a USB chip that keeps no times: bytes reach it at given times (the fake
+// clock) and a fetch takes those that have; unplugged, a fetch fails.
+struct FakeChip {
+  struct Byte {
+    std::uint8_t value;
+    std::int64_t readyAt;
+  };
+  std::deque<Byte> bytes;
+  bool unplugged = false;
+  int fetches = 0;
+
+  int fetch(std::span<std::uint8_t> chunk) {
+    ++fetches;
+    if (unplugged) return -1;
+    std::size_t got = 0;
+    while (got < chunk.size() && !bytes.empty() && bytes.front().readyAt <= tickCount()) {
+      chunk[got++] = bytes.front().value;
+      bytes.pop_front();
+    }
+    return static_cast<int>(got);
+  }
+};
+
 struct FakeBoard {
   std::string serial;
   std::string description;
   std::int32_t comPort;
+  // A board behind a chip: its bytes are read through a receive queue that fetches every
+  // fetchPeriodMs, as the USB backend reads them.
+  FakeChip* chip = nullptr;
+  std::int64_t fetchPeriodMs = kReceiveFetchPeriodMs;
 };
 
 // Every call on an open device is written to the shared log as "<port>:<call>(<arguments>)".
 class FakeDevice : public FtdiDevice {
  public:
   FakeDevice(const FakeBoard& board, std::vector<std::string>* log, FT_STATUS* closeStatus)
-      : board_(board), log_(log), closeStatus_(closeStatus) {}
+      : board_(board), log_(log), closeStatus_(closeStatus) {
+    if (FakeChip* chip = board.chip) {
+      received_ = std::make_unique<FtdiReceiveQueue>(
+          [chip](std::span<std::uint8_t> chunk) { return chip->fetch(chunk); },
+          board.fetchPeriodMs);
+    }
+  }
+  FT_STATUS keepArrivalTimes() override {
+    if (received_) received_->fetchOnItsOwn();
+    return note("keepArrivalTimes()");
+  }
+  FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::uint32_t* bytesReturned) override {
+    if (received_) return received_->read(buffer, cameAt, 0, bytesReturned);
+    return FtdiDevice::readWithArrival(buffer, cameAt, bytesReturned);
+  }
 
   FT_STATUS close() override { return note("close()", *closeStatus_); }
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
@@ -54,6 +98,7 @@ class FakeDevice : public FtdiDevice {
     return note("getModemStatus()");
   }
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
+    if (received_) return received_->waiting(rxBytes);
     *rxBytes = 17;
     return note("getQueueStatus()");
   }
@@ -82,6 +127,7 @@ class FakeDevice : public FtdiDevice {
   FakeBoard board_;
   std::vector<std::string>* log_;
   FT_STATUS* closeStatus_;
+  std::unique_ptr<FtdiReceiveQueue> received_;
 };
 
 class FakeBackend : public FtdiBackend {
@@ -203,6 +249,7 @@ TEST_F(FtdiBackendTest, EachCallReachesTheDeviceOfItsHandle) {
       {[&] { return FT_GetModemStatus(boardA, &n); }, "3:getModemStatus()"},
       {[&] { return FT_GetQueueStatus(boardB, &n); }, "4:getQueueStatus()"},
       {[&] { return FT_GetStatus(boardA, &n, &tx, &events); }, "3:getStatus()"},
+      {[&] { return ftKeepArrivalTimes(boardB); }, "4:keepArrivalTimes()"},
   };
   for (const Row& row : rows) {
     log.clear();
@@ -277,6 +324,79 @@ TEST_F(FtdiBackendTest, ReplacingTheBackendClosesOpenDevices) {
   EXPECT_EQ(log, (std::vector<std::string>{"3:close()", "4:close()"}));
   EXPECT_EQ(FT_SetDtr(boardA), FT_INVALID_HANDLE);
   EXPECT_EQ(FT_Close(boardB), FT_INVALID_HANDLE);
+}
+
+// A device whose chip keeps no times, read as the USB backend reads it: each byte is timed by
+// the fetch that found it, and the fetches run on the clock on their own, so a byte's time is
+// within a fetch period of when it reached the chip however late the program reads. Fetched
+// only when read, as before, every byte of a read had the read's time.
+TEST_F(FtdiBackendTest, AChipsBytesAreTimedByTheFetchThatFoundThemAndTheFetchesRunOnTheirOwn) {
+  struct Row {
+    const char* name;
+    std::int64_t fetchPeriodMs;
+    std::int64_t readAt;  // ms after the device opened, as the times below
+    std::vector<std::int64_t> readyAt;
+    std::vector<std::int64_t> timed;
+  };
+  const Row rows[] = {
+      {"fetched every 2 ms, read at 250 ms", kReceiveFetchPeriodMs, 250,
+       {13, 13, 14, 115, 115}, {14, 14, 14, 116, 116}},
+      {"fetched every 2 ms, read at once", kReceiveFetchPeriodMs, 115, {113, 115}, {114, 115}},
+      {"fetched only when read, read at 250 ms", 0, 250, {13, 13, 14, 115, 115},
+       {250, 250, 250, 250, 250}},
+  };
+  useFakeClock(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeChip chip;
+    setFtdiBackend(std::make_unique<FakeBackend>(
+        std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip, row.fetchPeriodMs}}, &log,
+        &closeStatus));
+    const FT_HANDLE board = open("FT0003");
+    ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
+    const std::int64_t openedAt = tickCount();
+    for (std::int64_t at : row.readyAt) chip.bytes.push_back({'K', openedAt + at});
+    advanceFakeClock(row.readAt);
+    std::array<std::uint8_t, 8> buffer{};
+    std::array<std::int64_t, 8> cameAt{};
+    std::uint32_t got = 0;
+    ASSERT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_OK);
+    std::vector<std::int64_t> timed;
+    for (std::uint32_t i = 0; i < got; ++i) timed.push_back(cameAt[i] - openedAt);
+    EXPECT_EQ(timed, row.timed);
+    setFtdiBackend(nullptr);  // before the chip goes
+  }
+  useFakeClock(false);
+}
+
+// A chip gone (unplugged) while the queue fetches on its own: the fetch on the clock stops and
+// nothing leaves the timer; the program's next calls fail with FT_IO_ERROR (its way to find a
+// board lost) and the handle still closes.
+TEST_F(FtdiBackendTest, AChipGoneWhileFetchingOnItsOwnFailsTheNextCallsAndTheHandleCloses) {
+  useFakeClock(true);
+  FakeChip chip;
+  setFtdiBackend(std::make_unique<FakeBackend>(
+      std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip}}, &log, &closeStatus));
+  const FT_HANDLE board = open("FT0003");
+  ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
+  chip.bytes.push_back({'K', tickCount() + 5});
+  advanceFakeClock(10);
+  chip.unplugged = true;
+  advanceFakeClock(10);
+  const int fetchesWhenGone = chip.fetches;
+  advanceFakeClock(100);
+  EXPECT_EQ(chip.fetches, fetchesWhenGone);
+  std::uint32_t waiting = 9;
+  EXPECT_EQ(FT_GetQueueStatus(board, &waiting), FT_IO_ERROR);
+  EXPECT_EQ(waiting, 0u);
+  std::array<std::uint8_t, 4> buffer{};
+  std::array<std::int64_t, 4> cameAt{};
+  std::uint32_t got = 9;
+  EXPECT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_IO_ERROR);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(FT_Close(board), FT_OK);
+  setFtdiBackend(nullptr);
+  useFakeClock(false);
 }
 
 }  // namespace

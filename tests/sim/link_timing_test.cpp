@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,62 @@ TEST_F(LinkTimingTest, AFrameIsActedOnWhenItsLastByteHasCrossed) {
   ASSERT_EQ(FT_ClrRts(motor), FT_OK);
   sleepMs(100);
   EXPECT_EQ(machine->motor().motorCounters()[0], 198);
+}
+
+// When the display's bytes came, as the host's device tells it: exactly (when each became
+// readable), or, asked to, as the USB backend tells it: by the fetch of its receive queue that
+// found the bytes, the queue fetching every 2 ms on the clock on its own once the program keeps
+// the device's times (or, with no period, only when read). Keys pressed 13 and 115 ms after the queue began, read at 250 ms.
+TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrByTheFetchThatFoundThem) {
+  struct Case {
+    const char* name;
+    bool timedByFetch;
+    std::int64_t fetchPeriodMs;
+  };
+  const Case cases[] = {
+      {"exactly", false, 0},
+      {"by the fetch, every 2 ms", true, kReceiveFetchPeriodMs},
+      {"by the fetch, only when read", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimLinkTiming timing = SimLinkTiming::realistic();
+    timing.fixedLatencyMs = 4;
+    timing.timedByFetch = c.timedByFetch;
+    timing.fetchPeriodMs = c.fetchPeriodMs;
+    installTiming(timing);
+    const FT_HANDLE display = openDisplay();
+    ASSERT_EQ(ftKeepArrivalTimes(display), FT_OK);  // the queue begins to fetch on its own
+    const std::int64_t began = tickCount();
+    std::vector<std::int64_t> readable;
+    for (std::int64_t at : {13, 115}) {
+      advanceFakeClock(began + at - tickCount());
+      machine->display().pressKey(1);
+      readable.push_back(machine->display().lastSent().first - began);
+      readable.push_back(machine->display().lastSent().last - began);
+    }
+    advanceFakeClock(began + 250 - tickCount());
+    std::array<std::uint8_t, 4> bytes{};
+    std::array<std::int64_t, 4> cameAt{};
+    std::uint32_t got = 0;
+    ASSERT_EQ(ftReadWithArrival(display, bytes, cameAt, &got), FT_OK);
+    ASSERT_EQ(got, 4u);
+    std::vector<std::int64_t> timed;
+    for (std::int64_t at : cameAt) timed.push_back(at - began);
+    if (!c.timedByFetch) {
+      EXPECT_EQ(timed, readable);
+    } else if (c.fetchPeriodMs == 0) {
+      EXPECT_EQ(timed, std::vector<std::int64_t>(4, 250));
+    } else {
+      // The first fetch at or after each byte became readable: within the period, and the
+      // fetches on the clock's 2 ms steps.
+      for (std::size_t i = 0; i < timed.size(); ++i) {
+        EXPECT_GE(timed[i], readable[i]);
+        EXPECT_LT(timed[i], readable[i] + kReceiveFetchPeriodMs);
+        EXPECT_EQ(timed[i] % kReceiveFetchPeriodMs, 0);
+      }
+    }
+  }
 }
 
 }  // namespace
