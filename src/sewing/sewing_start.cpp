@@ -191,6 +191,12 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     haltCarriage();
     return verdict;
   };
+  // Stopped as asked (a key, the window's Stop): the panel says so right behind the STOP, as a
+  // jog's or a test's stop does (the run's says its own).
+  const auto stoppedAsAsked = [] {
+    haltCarriage(sayTheMachineStops);
+    return CarriageWait::stopAsked;
+  };
   // Counted from the last reading that found the carriage moving: the moves the board holds
   // may take longer than this (one move to a section far away), and a carriage under way is
   // never taken for one that will not get there.
@@ -210,7 +216,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     if (refused()) return stoppedShort(CarriageWait::refused);
     // A stop asked while the board was asked ends the wait for its answer: the carriage is
     // stopped at once, whatever that answer (lost or late on the cable) would have said.
-    if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
+    if (!answered && machineStopAsked()) return stoppedAsAsked();
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
@@ -240,9 +246,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
     // looked at less often.
-    if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) {
-      return stoppedShort(CarriageWait::stopAsked);
-    }
+    if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) return stoppedAsAsked();
   }
   return stoppedShort(CarriageWait::gaveUp);
 }
