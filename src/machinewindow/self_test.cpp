@@ -141,13 +141,17 @@ class KeysStopTheTest {
 
  private:
   KeysOnlyStopScope keys_;
+  StopSaidAsItGoesOut said_;
 };
 
 // The moves of a test ended as `fault` says: stopped short, the carriage is halted where it is
-// and the panel says the machine stops right behind the STOP, before the readings that
-// confirm it; then the head goes off and the carriage is given its settle time.
+// and the panel says the machine stops right behind the STOP (or at once, when the wait for the
+// moves stood it already); then the head goes off and the carriage is given its settle time.
 WriterFault standTheTestCarriage(WriterFault fault) {
-  if (fault != WriterFault::none) haltCarriage(sayTheMachineStops);
+  if (fault != WriterFault::none) {
+    haltCarriage(sayTheMachineStops);
+    sayTheMachineStops();
+  }
   return standTheCarriage(fault, kSettleMs);
 }
 

@@ -179,6 +179,13 @@ void sayTheMachineStops() {
   frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
+namespace {
+int stopSaidScopes = 0;
+}  // namespace
+
+StopSaidAsItGoesOut::StopSaidAsItGoesOut() { ++stopSaidScopes; }
+StopSaidAsItGoesOut::~StopSaidAsItGoesOut() { --stopSaidScopes; }
+
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst, const CarriageReading& eachReading) {
   const auto refused = [refusedBefore] {
@@ -191,10 +198,9 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     haltCarriage();
     return verdict;
   };
-  // Stopped as asked (a key, the window's Stop): the panel says so right behind the STOP, as a
-  // jog's or a test's stop does (the run's says its own).
+  // Stopped as asked: under a StopSaidAsItGoesOut the panel says so right behind the STOP.
   const auto stoppedAsAsked = [] {
-    haltCarriage(sayTheMachineStops);
+    haltCarriage(stopSaidScopes > 0 ? sayTheMachineStops : std::function<void()>{});
     return CarriageWait::stopAsked;
   };
   // Counted from the last reading that found the carriage moving: the moves the board holds
