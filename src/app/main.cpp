@@ -34,6 +34,7 @@
 #include "shell/usb_driver_check.h"
 #include "sim/frm_virtual_panel.h"
 #include "sim/sim_boards.h"
+#include "sim/simulated_machine_settings.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -171,6 +172,15 @@ std::string prepareProgramFolder(const CommandLineOptions& options, ProgramFolde
   return told;
 }
 
+// The simulated machine as the program folder's settings for it say, before the program
+// connects to it; what is wrong with them is said on the terminal and in the main window.
+void takeSimulatedMachineSettings(SimMachine& machine) {
+  const std::string error = applySimulatedMachineSettings(machine);
+  if (error.empty()) return;
+  std::cerr << "farnolia: " << error << "\n";
+  programFolderNote += (programFolderNote.empty() ? "" : "\n\n") + error;
+}
+
 // Start-up runs first; the main window is made when start-up sets it up.
 int runProgram(QApplication& app) {
   installNumberEntryWindow();
@@ -236,6 +246,7 @@ int main(int argc, char** argv) {
     showMessageBox(folderError, msgbox::kCritical, "Farnolia");
     return exitNoProgramFolder;
   }
+  if (simulatedMachine) takeSimulatedMachineSettings(*simulatedMachine);
   if (options.screenMaker) {
     installFrontPanel();
     showScreenMaker();

@@ -171,7 +171,7 @@ void clsFrontPanel::loadOverTheWork(int enumVal, const ScreenTable& screens,
   lineDrawn();
   showFooterOver(footerOver());
   lineDrawn();
-  keysShownAsStops_.fill(false);
+  keysDrawnOver_.fill(false);
   for (int n = 1; n <= 8; ++n) {
     sendKeyAsSet(n);
     lineDrawn();
@@ -197,7 +197,7 @@ void clsFrontPanel::loadOver(int enumVal, const ScreenTable& screens,
   showFooterOver(footerOver);
   setBackLight(backLight);
   sendTitle();
-  keysShownAsStops_.fill(false);
+  keysDrawnOver_.fill(false);
   for (int n = 1; n <= 8; ++n) sendKeyAsSet(n);
 }
 
@@ -215,7 +215,7 @@ void clsFrontPanel::sendTitle() {
 void clsFrontPanel::loadFPScreen(int enumVal) {
   // The whole display is drawn afresh: no key held back before needs drawing over.
   keyHeldBack_.fill(false);
-  keysShownAsStops_.fill(false);
+  keysDrawnOver_.fill(false);
   textScreenShown_ = enumVal != 0 && mode == "TEXT3";
   footerShown_.clear();
   whatGoesOnShown_ = false;
@@ -297,14 +297,22 @@ void clsFrontPanel::quickDisableButton(int buttonNum) {
 
 void clsFrontPanel::showKeysAsStops() {
   for (int n = 1; n <= 8; ++n) {
-    keysShownAsStops_[keyIndex(n)] = buttonEnable(n) == "1";
-    if (keysShownAsStops_[keyIndex(n)]) sendKey(n, kStopLabel, "0");
+    keysDrawnOver_[keyIndex(n)] = buttonEnable(n) == "1";
+    if (keysDrawnOver_[keyIndex(n)]) sendKey(n, kStopLabel, "0");
+  }
+}
+
+void clsFrontPanel::hideKeysMeanwhile(const std::function<bool(int)>& hidden) {
+  for (int n = 1; n <= 8; ++n) {
+    if (buttonEnable(n) != "1" || !hidden(n)) continue;
+    keysDrawnOver_[keyIndex(n)] = true;
+    sendDisplayCommand("HEADER KEY", std::to_string(n), std::string(18, ' '), "0");
   }
 }
 
 void clsFrontPanel::showKeysAsSet() {
   for (int n = 1; n <= 8; ++n) {
-    if (std::exchange(keysShownAsStops_[keyIndex(n)], false)) sendKeyAsSet(n);
+    if (std::exchange(keysDrawnOver_[keyIndex(n)], false)) sendKeyAsSet(n);
   }
 }
 

@@ -73,6 +73,9 @@ class clsFrontPanel {
   // that show a label (the enabled ones) read kStopLabel, their properties kept. showKeysAsSet
   // draws those keys as their properties set them again (a key disabled meanwhile blanked).
   void showKeysAsStops();
+  // While the machine works behind the screen shown, the keys that show a label and that
+  // `hidden` names show none: they will not act meanwhile. showKeysAsSet draws them again.
+  void hideKeysMeanwhile(const std::function<bool(int)>& hidden);
   void showKeysAsSet();
   void setBackLight(const std::string& bColor);
   // Sends a footer line; footerText keeps the screen's own footer.
@@ -147,8 +150,8 @@ class clsFrontPanel {
   std::optional<FooterUnderFault> footerUnderFault_;
   // The keys whose drawing was held back.
   std::array<bool, 8> keyHeldBack_{};
-  // The keys drawn as kStopLabel over their own labels (showKeysAsStops).
-  std::array<bool, 8> keysShownAsStops_{};
+  // The keys drawn over their own labels (showKeysAsStops, hideKeysMeanwhile).
+  std::array<bool, 8> keysDrawnOver_{};
 };
 
 extern clsFrontPanel frontPanel;

@@ -637,10 +637,34 @@ void actOnTheKeptKey() {
   dispatchKey();
 }
 
-// A key the work under way refuses (showWhileTheMachineWorks' refusal) is answered, and goes no
-// further.
-void refuseKeyWhileTheMachineWorks() {
-  if (stopAskedSinceTheKey() || keyTheScreenActsOn() == 0) return;
+// The actions of keys that only lead to another screen, at most switching the motors off: the
+// machine neither moves, sews nor cuts for them.
+bool onlyLeadsElsewhere(const KeyBinding& binding) {
+  static constexpr std::string_view kLeadingActions[] = {"disableMotors", "markReturnToDone",
+                                                         "showHelpScreen"};
+  return binding.action == nullptr ||
+         std::find(std::begin(kLeadingActions), std::end(kLeadingActions),
+                   std::string_view(binding.action)) != std::end(kLeadingActions);
+}
+
+// Whether key n of the screen shown waits for a long work (the cut) and acts once it is done.
+bool keyWaitsForTheWork(int n) {
+  const KeyBinding* binding = findKeyBinding(currentScreen, n);
+  return binding != nullptr && onlyLeadsElsewhere(*binding);
+}
+
+// A key pressed while a long work goes on (showWhileTheMachineWorks with a refusal): one that
+// only leads to another screen is kept to act once the work is done, as the operator expects;
+// any other was not labelled meanwhile (it would start the machine seconds after the press, past
+// taking back): it is answered, and goes no further.
+void keepOrRefuseKeyWhileTheMachineWorks() {
+  if (stopAskedSinceTheKey()) return;
+  const std::int16_t key = keyTheScreenActsOn();
+  if (key == 0) return;
+  if (keyWaitsForTheWork(key)) {
+    keepKeyForAfterTheAction();
+    return;
+  }
   answerWithTheReason(workRefusal);
 }
 
@@ -667,8 +691,10 @@ void showWhileTheMachineWorks(const std::string& footer, const std::function<voi
   frontPanel.changeFooterText(footer);
   const WorkFooterScope working(footer, refusal);
   const bool keysWait = refusal.empty();
+  // No label says what its key will not do: the keys refused meanwhile show none.
+  if (!keysWait) frontPanel.hideKeysMeanwhile([](int n) { return !keyWaitsForTheWork(n); });
   const KeysOnlyStopScope keysMeanwhile(
-      keysWait ? keepKeyForAfterTheAction : refuseKeyWhileTheMachineWorks,
+      keysWait ? keepKeyForAfterTheAction : keepOrRefuseKeyWhileTheMachineWorks,
       keysWait ? KeysTaken::forAfter : KeysTaken::asNothing);
   {
     // The key's own read is the one under way: the keys pressed meanwhile are read here.
@@ -693,6 +719,8 @@ void showWhileTheMachineWorks(const std::string& footer, const std::function<voi
   };
   readTheKeysWaiting();
   footerBack();
+  // The labels hidden meanwhile come back once the footer says the work is done.
+  if (!keysWait) frontPanel.showKeysAsSet();
   readTheKeysWaiting();
   footerBack();
 }

@@ -127,9 +127,11 @@ class KeysWaitForTheActionScope {
 // goes on as the key is read, the keys are read meanwhile and wait for the work
 // (KeysWaitForTheActionScope), and the screen's own footer comes back once it is done, unless
 // the work drew another screen or footer. A work that lasts seconds (the cut) gives a
-// `refusal`: no key pressed meanwhile is kept to act seconds later, where the operator can no
-// longer take it back; each is answered, the footer turning between `footer` and `refusal`, and
-// goes no further.
+// `refusal`: no key that would have the machine move, sew or cut is kept to act seconds later,
+// where the operator can no longer take it back; those keys show no label meanwhile, and each
+// press is answered, the footer turning between `footer` and `refusal`, and goes no further. A
+// key that only leads to another screen (Main Menu, More, Help) keeps its label, is kept, and
+// acts once the work is done.
 void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work,
                               const std::string& refusal = {});
 // The footer over a key pressed while a key kept before it waits for the work under way.

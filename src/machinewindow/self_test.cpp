@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -115,14 +117,43 @@ void tellWhyItStopped(WriterFault fault, bool inTheWindow) {
 namespace {
 
 // While the carriage moves for a test, a key of the display board only stops it, whoever reads
-// the key (the key poll runs while the window is open).
+// the key (the key poll runs while the window is open): every labelled key reads Stop, as on a
+// jog, and the test's own labels come back as it ends, with the footer that says presses still
+// count as the stop while they do.
 class KeysStopTheTest {
  public:
-  KeysStopTheTest() : keys_([] { requestMachineStop(); }) {}
+  KeysStopTheTest() : keys_([] { requestMachineStop(); }) {
+    if (displayConnected()) frontPanel.showKeysAsStops();
+  }
+  ~KeysStopTheTest() {
+    if (!displayConnected()) return;
+    // Nothing may leave a destructor: a line lost is said, the test's result stands.
+    try {
+      frontPanel.showKeysAsSet();
+      // A footer that tells why the test stopped stays.
+      if (frontPanel.whatGoesOnShown()) showFooterAfterAStop(frontPanel.footerText);
+    } catch (const std::exception& e) {
+      std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";
+    }
+  }
+  KeysStopTheTest(const KeysStopTheTest&) = delete;
+  KeysStopTheTest& operator=(const KeysStopTheTest&) = delete;
 
  private:
   KeysOnlyStopScope keys_;
+  StopSaidAsItGoesOut said_;
 };
+
+// The moves of a test ended as `fault` says: stopped short, the carriage is halted where it is
+// and the panel says the machine stops right behind the STOP (or at once, when the wait for the
+// moves stood it already); then the head goes off and the carriage is given its settle time.
+WriterFault standTheTestCarriage(WriterFault fault) {
+  if (fault != WriterFault::none) {
+    haltCarriage(sayTheMachineStops);
+    sayTheMachineStops();
+  }
+  return standTheCarriage(fault, kSettleMs);
+}
 
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }
 
@@ -226,7 +257,7 @@ MotorTestResult runMotorTest(bool askOperator) {
   double x0 = 0, y0 = 0;
   getMotorPosition(x0, y0);
   const TestLine diagonal{x0, y0, x0 + kSelfTestLongCounts, y0 + kSelfTestLongCounts};
-  const WriterFault fault = standTheCarriage(moveAlong({&diagonal, 1}), kSettleMs);
+  const WriterFault fault = standTheTestCarriage(moveAlong({&diagonal, 1}));
   if (fault == WriterFault::none) {
     result.ran = true;
     result.commandedX = diagonal.x2;
@@ -266,7 +297,7 @@ bool sewTestRectangle() {
   const bool headStarted = sewOn([] { return carriageStopAsked(); });
   // The head runs until the board's answers show every move carried out.
   const WriterFault fault =
-      standTheCarriage(headStarted ? moveAlong(sides) : WriterFault::refused, kSettleMs);
+      standTheTestCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);
   switchMotorsOff();
   tellWhyItStopped(fault, true);
   // The cutter works on its own: a key pressed meanwhile is read, as a stop of nothing more.

@@ -173,8 +173,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (!motorConnected()) {
     standingSinceTheStop = true;
     const bool accepted = sendStopUntilAccepted();
-    if (headRuns) writeTheStopsSewOff();
     if (onceOut) onceOut();
+    if (headRuns) writeTheStopsSewOff();
     return accepted;
   }
   if (motorRepliesLate()) {
@@ -185,8 +185,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     const std::int64_t firstTaken = stopSentAt;
     writeStop();
     stopSentAt = firstTaken;
-    if (headRuns) writeTheStopsSewOff();
     if (onceOut) onceOut();
+    if (headRuns) writeTheStopsSewOff();
     return true;
   }
   readMotorAnswers();
@@ -196,8 +196,10 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   TimedReading before;
   const bool readBefore = lastMotorPosition(before.x, before.y);
   writeStop();
-  if (headRuns) writeTheStopsSewOff();
+  // What the STOP is told with goes right behind it: a frame to the board takes its pause with
+  // the window's events pumped, which a busy computer draws out, and the operator is told first.
   if (onceOut) onceOut();
+  if (headRuns) writeTheStopsSewOff();
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
   // The last question's answer did not come.

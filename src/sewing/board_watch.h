@@ -25,14 +25,15 @@ struct TimedReading {
   std::int64_t at = -1;
 };
 
-// STOP to the motor board, with the head's SEW OFF right behind it while the head runs (so that
-// the head goes off as soon as after a STOP alone), then held against the carriage's readings:
+// STOP to the motor board, with the head's SEW OFF right behind it while the head runs (behind
+// onceOut's line to the display), then held against the carriage's readings:
 // they go on until two in a row find it standing, STOP going again each time one finds it moved
 // (and SEW OFF with it after a refusal: the board does not say which frame it refused). The
 // readings take the place of a wait for either frame's refusal: the board answers in order. A
 // reading that does not come promptly leaves the rest to waitForCarriageToStand; while the
 // board's replies come late, STOP and SEW OFF go twice instead, back to back. `onceOut` runs as
-// soon as STOP (and SEW OFF) are out, before the readings (the panel says the machine stops).
+// soon as STOP is out, before SEW OFF and the readings (the panel says the machine stops: one
+// display frame, told before the work whose frames a loaded computer draws out).
 // Once the carriage stands, a SEW OFF of the stop is held against the head as switchTheHeadOff
 // does. False when the board still refused the STOP.
 bool stopTheCarriage(const std::function<void()>& onceOut = {});

@@ -28,8 +28,10 @@ inline constexpr const char* kOffThePathFooter = "CARRIAGE OFF PATH";
 // The footer over the sewing screen of a stop asked while the run's cut goes on.
 inline constexpr const char* kStoppingAfterTheCutFooter = "STOPPING AFTER CUT";
 // The footer while the cut from a key goes on (some 7 s), and the one that answers a key
-// pressed meanwhile: none acts then or once the cut is done (a Resume would start the run
-// seconds after it was pressed, past taking back); the operator presses it again after the cut.
+// pressed meanwhile that would have the machine move, sew or cut: it acts neither then nor once
+// the cut is done (a Resume would start the run seconds after it was pressed, past taking back),
+// and shows no label meanwhile; the operator presses it again after the cut. A key that only
+// leads to another screen (Main Menu) acts once the cut is done.
 inline constexpr const char* kCuttingFooter = "CUTTING, ONE MOMENT";
 inline constexpr const char* kPressAfterTheCutFooter = "PRESS AFTER THE CUT";
 // The footer while the motors are switched off from a key, before the screen that says so.

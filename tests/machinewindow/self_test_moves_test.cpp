@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "frontpanel/key_dispatch.h"
 #include "frontpanel/panel_fixture.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
@@ -29,6 +30,7 @@
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
 #include "sim/motor_timeline.h"
 #include "support/motors_let_go.h"
 #include "support/test_support.h"
@@ -231,10 +233,34 @@ TEST_F(SelfTestMoves, AStopLeftAskedBeforeTheTestIsNotTheTests) {
   }
 }
 
+// The display as it shows now: the footer and the eight labels, the blanks that pad them gone.
+struct PanelNow {
+  std::string footer;
+  std::array<std::string, 8> labels;
+};
+std::string withoutPadding(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+PanelNow panelNow(SimDisplayBoard& display) {
+  display.advance();
+  PanelNow now;
+  now.footer = withoutPadding(display.screen().footer);
+  for (std::size_t k = 0; k < 8; ++k) {
+    const SimKeyLabel& key = display.screen().keys[k];
+    now.labels[k] = withoutPadding(withoutPadding(key.lines[0]) + " " + withoutPadding(key.lines[1]));
+  }
+  return now;
+}
+
 // A key of the display board (or the window's Stop, which the button that started the test
 // becomes) at moments of the rectangle and of the Run Test: within half a second the head is
 // off and the carriage stands; nothing more is written, the motors go off with the carriage
-// standing, and no message tells of a fault.
+// standing, and no message tells of a fault. While the carriage moves every key of the panel
+// reads Stop; the panel says the machine stops within 0.3 s of the key (or the click), and once
+// the test is over and no press counts as its stop any more, the test's own labels and footer
+// are back.
 TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
   struct Moment {
     const char* what;
@@ -250,19 +276,44 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
       {"long side, Stop clicked", false, 8, 0},
       {"Run Test under way", true, 0, 6},
   };
+  constexpr std::int64_t kStoppingShownWithinMs = 300;
   AfterTheAsk worst;
+  std::int64_t worstStoppingMs = 0;
   for (int model : kHeads) {
     for (const Moment& moment : moments) {
       SCOPED_TRACE(std::string("head ") + std::to_string(model) + ", " + moment.what);
       open(model);
       const std::array<std::int64_t, 2> start = machine->motor().motorCounters();
       QPushButton* button = moment.runTest ? window->btnRunMotors : window->btnStartSewing;
+      SimDisplayBoard& display = machine->display();
+      const PanelNow atRest = panelNow(display);
+      ASSERT_EQ(atRest.labels[0], "Key 1");
+      // Before the key: whether every reading while the carriage moved found every key
+      // labelled Stop. After it: when the panel first said the machine stops.
+      bool movedUnderStops = false, movedUnderOtherLabels = false;
+      std::int64_t stoppingAt = -1;
+      std::int64_t keyAt = -1;
+      Timer panelWatch;
+      panelWatch.setInterval(1);
+      panelWatch.onTick([&] {
+        const PanelNow now = panelNow(display);
+        if (keyAt < 0) {
+          if (!machine->motor().moving()) return;
+          const bool allStops = std::all_of(now.labels.begin(), now.labels.end(),
+                                            [](const std::string& l) { return l == "Stop"; });
+          (allStops ? movedUnderStops : movedUnderOtherLabels) = true;
+        } else if (stoppingAt < 0 && now.footer == kStoppingFooter) {
+          stoppingAt = tickCount();
+        }
+      });
+      panelWatch.setEnabled(true);
       const std::int64_t askedAt = askWhen(
           [&] {
             return machine->motor().moving() &&
                    (moment.runTest || sewn().size() >= moment.sewnBefore);
           },
           [&] {
+            keyAt = tickCount();
             if (moment.key != 0) {
               machine->display().pressKey(moment.key);
             } else {
@@ -271,7 +322,19 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
             }
           },
           [&] { clickTest(button); });
+      panelWatch.setEnabled(false);
       ASSERT_GE(askedAt, 0) << "the moment never came";
+      EXPECT_TRUE(movedUnderStops);
+      EXPECT_FALSE(movedUnderOtherLabels) << "a key read other than Stop while the carriage moved";
+      EXPECT_GE(stoppingAt, 0) << "the panel never said the machine stops";
+      if (stoppingAt >= 0) {
+        EXPECT_LE(stoppingAt - keyAt, kStoppingShownWithinMs);
+      }
+      worstStoppingMs = std::max(worstStoppingMs, stoppingAt - keyAt);
+      runFor(kStopBurstGapMs + 500);
+      const PanelNow overAfterIt = panelNow(display);
+      EXPECT_EQ(overAfterIt.labels, atRest.labels);
+      EXPECT_EQ(overAfterIt.footer, atRest.footer);
       const AfterTheAsk after = afterTheAsk(askedAt);
       EXPECT_LE(after.headOffMs, kStopWithinMs);
       EXPECT_LE(after.standingMs, kStopWithinMs);
@@ -291,7 +354,8 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
     }
   }
   std::cout << "[ stop     ] worst: head off " << worst.headOffMs << " ms, carriage standing "
-            << worst.standingMs << " ms after the key\n";
+            << worst.standingMs << " ms, STOPPING shown " << worstStoppingMs
+            << " ms after the key\n";
 }
 
 // A frame of moves damaged on the cable (the board refuses it) and a board that falls silent

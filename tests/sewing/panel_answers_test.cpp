@@ -11,6 +11,7 @@
 #include "sewing/sewing_trace.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -203,24 +204,50 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
 
 // Cut Thread on the done screen (heads 16 and 22), on the stopped screen (head 22) and at the
 // start, then keys pressed while the cut runs (some 7 s): within 300 ms the footer says it
-// cuts, and each key pressed meanwhile is answered within 300 ms, the footer turning between
-// PRESS AFTER THE CUT and the cut's own. None acts, then or once the cut is done: the screen
-// stays with its labels as they were, nothing moves, sews or is cut again, the motors stay on,
-// and the screen's own footer comes back. Resume pressed after the cut sews on.
-TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItIsAnsweredButNeverActs) {
+// cuts, and each key pressed meanwhile is answered within 300 ms. A key that would have the
+// machine move, sew or cut shows no label while the cut runs; pressed, the footer turns between
+// PRESS AFTER THE CUT and the cut's own, and it acts neither then nor once the cut is done:
+// the screen stays with its labels as they were, nothing moves, sews or is cut again, the motors
+// stay on, and the screen's own footer comes back. A key that only leads to another screen (Main
+// Menu, More) keeps its label; pressed, its label turns over to say it was taken (a second
+// press is told that a key waits already), and it acts once the cut is done. Resume pressed
+// after the cut sews on.
+TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
   enum class From { done, stopped, atStart };
   struct Case {
     const char* what;
     From from;
     std::vector<std::pair<int, std::int64_t>> keys;  // pressed this many ms after Cut Thread
+    std::int16_t screenAfter;  // where the first key leads once the cut is done; kNoScreen: none
   };
+  // The screens this test knows (Main Menu, Done Options).
+  constexpr std::int16_t kMainMenuScreen = 12, kDoneOptionsScreen = 49;
   const Case cases[] = {
-      {"done, then Main Menu", From::done, {{4, 1500}}},
-      {"done, then More twice", From::done, {{5, 1500}, {5, 2500}}},
-      {"done, then Cut Thread again", From::done, {{1, 1500}}},
-      {"stopped, then Resume", From::stopped, {{7, 1500}}},
-      {"stopped, then Resume twice", From::stopped, {{7, 1500}, {7, 4000}}},
-      {"at the start, then Pull Bobbin and Stitch Foot Up", From::atStart, {{3, 1500}, {1, 2500}}},
+      {"done, then Main Menu", From::done, {{4, 1500}}, kMainMenuScreen},
+      {"done, then More twice", From::done, {{5, 1500}, {5, 2500}}, kDoneOptionsScreen},
+      {"done, then Main Menu and Sew Again", From::done, {{4, 1500}, {8, 2500}}, kMainMenuScreen},
+      {"done, then Cut Thread again", From::done, {{1, 1500}}, kNoScreen},
+      {"done, then Sew Again", From::done, {{8, 1500}}, kNoScreen},
+      {"stopped, then Resume", From::stopped, {{7, 1500}}, kNoScreen},
+      {"stopped, then Resume twice", From::stopped, {{7, 1500}, {7, 4000}}, kNoScreen},
+      {"at the start, then Pull Bobbin and Stitch Foot Up", From::atStart, {{3, 1500}, {1, 2500}},
+       kNoScreen},
+  };
+  // The keys that only lead to another screen, per screen: they keep their labels.
+  const auto leadsElsewhere = [](From from, int key) {
+    switch (from) {
+      case From::done:
+        return key == 3 || key == 4 || key == 5;
+      case From::stopped:
+        return key == 1 || key == 5 || key == 6;
+      case From::atStart:
+        return key == 4;
+    }
+    return false;
+  };
+  const auto labelled = [](const SimKeyLabel& key) {
+    return key.lines[0].find_first_not_of(' ') != std::string::npos ||
+           key.lines[1].find_first_not_of(' ') != std::string::npos;
   };
   constexpr std::int64_t kAnsweredWithinMs = 300;
   for (int model : {16, 22}) {
@@ -241,25 +268,51 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItIsAnsweredButNeverActs
                                      : c.from == From::stopped ? kStoppedScreen
                                                                : kAtStartScreen;
       ASSERT_EQ(currentScreen, keyScreen);
+      machine->display().advance();
+      const std::array<SimKeyLabel, 8> keysAtRest = machine->display().screen().keys;
+      std::array<bool, 8> labelledDuringTheCut{};
+      for (std::size_t k = 0; k < 8; ++k) {
+        labelledDuringTheCut[k] = labelled(machine->display().screen().keys[k]) &&
+                                  leadsElsewhere(c.from, static_cast<int>(k) + 1);
+      }
+      const bool acts = c.screenAfter != kNoScreen;
       const std::size_t cutsBefore = cutsTaken();
       const std::size_t sewnBefore = sewnCount();
       const std::size_t motorBefore = machine->motor().commandLog().size();
       std::size_t pressed = 0;
       std::vector<std::int64_t> answeredMs(c.keys.size(), -1);
       std::string footerAtThePress;
+      bool invertedAtThePress = false;
       bool inverted = false;
+      // Whether a label showed where its key will not act, or none where it will, as the cut ran.
+      std::vector<int> labelsAmiss;
       const AfterTheKey after = follow(
           c.from == From::done ? 1 : c.from == From::stopped ? 2 : 5,
           [this] { runFor(1000); runUntilIdle(); },
           [&](std::int64_t ms) {
             const SimScreen& screen = machine->display().screen();
             for (const SimKeyLabel& key : screen.keys) inverted = inverted || key.inverted;
-            if (pressed > 0 && answeredMs[pressed - 1] < 0 && screen.footer != footerAtThePress) {
-              answeredMs[pressed - 1] = ms - c.keys[pressed - 1].second;
+            const bool cutRuns = shows(screen.footer, kCuttingFooter) ||
+                                 shows(screen.footer, kPressAfterTheCutFooter) ||
+                                 shows(screen.footer, kKeyKeptAlreadyFooter);
+            if (ms >= kAnsweredWithinMs && cutRuns && cutsTaken() > cutsBefore) {
+              for (std::size_t k = 0; k < 8; ++k) {
+                if (labelled(screen.keys[k]) != labelledDuringTheCut[k]) {
+                  labelsAmiss.push_back(static_cast<int>(k) + 1);
+                }
+              }
+            }
+            if (pressed > 0 && answeredMs[pressed - 1] < 0) {
+              const SimKeyLabel& key = screen.keys[static_cast<std::size_t>(c.keys[pressed - 1].first - 1)];
+              if (screen.footer != footerAtThePress || key.inverted != invertedAtThePress) {
+                answeredMs[pressed - 1] = ms - c.keys[pressed - 1].second;
+              }
             }
             if (pressed < c.keys.size() && ms >= c.keys[pressed].second &&
                 machine->display().pressKey(c.keys[pressed].first)) {
               footerAtThePress = screen.footer;
+              invertedAtThePress =
+                  screen.keys[static_cast<std::size_t>(c.keys[pressed].first - 1)].inverted;
               ++pressed;
             }
           });
@@ -270,16 +323,26 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndAKeyPressedDuringItIsAnsweredButNeverActs
         EXPECT_GE(answeredMs[k], 0) << "press " << k + 1 << " never answered";
         EXPECT_LE(answeredMs[k], kAnsweredWithinMs) << "press " << k + 1;
       }
-      EXPECT_TRUE(std::any_of(after.footers.begin(), after.footers.end(), [this](const auto& f) {
-        return shows(f, kPressAfterTheCutFooter);
-      }));
-      EXPECT_FALSE(inverted) << "a label showed a key kept to act later";
-      EXPECT_EQ(currentScreen, keyScreen) << machine->display().screen().footer;
-      EXPECT_EQ(machine->display().screen().footer, after.footers.front());
+      EXPECT_TRUE(labelsAmiss.empty()) << "key " << labelsAmiss.front()
+                                       << " labelled where it does not act, or the other way";
       EXPECT_EQ(cutsTaken() - cutsBefore, 1u);
       EXPECT_EQ(sewnCount(), sewnBefore);
-      EXPECT_EQ(commandsAfter(motorBefore, {"MOVE", "SEW ON", "SINGLE", "MOTOR DISABLE"}),
-                std::vector<std::string>{});
+      EXPECT_EQ(commandsAfter(motorBefore, {"MOVE", "SEW ON", "SINGLE"}), std::vector<std::string>{});
+      if (acts) {
+        EXPECT_TRUE(inverted) << "no label showed the key taken";
+        EXPECT_EQ(currentScreen, c.screenAfter) << machine->display().screen().footer;
+      } else {
+        EXPECT_TRUE(std::any_of(after.footers.begin(), after.footers.end(), [this](const auto& f) {
+          return shows(f, kPressAfterTheCutFooter);
+        }));
+        EXPECT_FALSE(inverted) << "a label showed a key kept to act later";
+        EXPECT_EQ(currentScreen, keyScreen) << machine->display().screen().footer;
+        EXPECT_EQ(machine->display().screen().footer, after.footers.front());
+        EXPECT_EQ(commandsAfter(motorBefore, {"MOTOR DISABLE"}), std::vector<std::string>{});
+        for (std::size_t k = 0; k < 8; ++k) {
+          EXPECT_EQ(machine->display().screen().keys[k].lines, keysAtRest[k].lines) << "key " << k + 1;
+        }
+      }
       if (c.from == From::stopped) {
         ASSERT_TRUE(machine->display().pressKey(7));
         runFor(1000);

@@ -254,24 +254,27 @@ TEST_F(StopInTheFirstSeconds, AStopIsShownWithin300MsAtEveryStepOfTheChecks) {
 // A stop pressed at every 50 ms of Resume's first half-second (the sewing screen drawn over the
 // stopped screen, a stop pressed before the Resume was read among them; the board read, the
 // motors engaged, the head checked), or every 60 ms of a knot's passes (the resume's START
-// tie-off, the section's END tie-off of three), heads 16 and 22 on the link's timing: the panel
-// says the machine stops within 0.3 s of the press. (In a knot, the key is read once the frame
-// under way is over, and STOP and SEW OFF go before the footer: some 260 ms at most.)
+// tie-off, the section's END tie-off of three) or of the seam after the knot, heads 16 and 22 on
+// the link's timing: the panel says the machine stops within 0.3 s of the press. Its line goes
+// to the display right behind the STOP, before the head's SEW OFF: each frame's pause pumps the
+// window's events, which a loaded computer draws out, and nothing but the STOP goes first.
 TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWithin300Ms) {
   constexpr std::int64_t kAnsweredWithinMs = 300;
   // Section 1's last stitch ends there (sectionsPattern(2, 40, 100, 14)).
   constexpr long long kSectionEndX = 1000 + 40 * 100;
-  enum class Knot { none, start, end };
+  enum class Knot { none, start, end, seam };
   struct Case {
     Knot knot;
     std::int64_t afterMs;  // after the Resume key, or after the knot's first pass began
   };
   std::vector<Case> cases;
   for (std::int64_t ms = 50; ms <= 500; ms += 50) cases.push_back({Knot::none, ms});
-  for (const Knot knot : {Knot::start, Knot::end}) {
+  for (const Knot knot : {Knot::start, Knot::end, Knot::seam}) {
     for (std::int64_t ms = 0; ms <= 240; ms += 60) cases.push_back({knot, ms});
   }
-  const char* knotNames[] = {"", "in the START tie-off", "in the END tie-off"};
+  const char* knotNames[] = {"", "in the START tie-off", "in the END tie-off", "in the seam"};
+  // The resume's START tie-off of two passes is over once this many moves were sewn.
+  constexpr std::size_t kSewnInTheSeam = 8;
   for (const int model : {16, 22}) {
     for (const Case& c : cases) {
       const std::string what = "head " + std::to_string(model) + ", " +
@@ -289,6 +292,7 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
       const auto atTheKnot = [&] {
         if (c.knot == Knot::start) return true;
         const std::vector<std::string>& log = machine->motor().sewnLog();
+        if (c.knot == Knot::seam) return log.size() >= sewnBefore + kSewnInTheSeam;
         for (std::size_t n = sewnBefore; n < log.size(); ++n) {
           long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
           if (std::sscanf(log[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4 &&
@@ -302,10 +306,20 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
       // it starts came after the stop key.
       std::int64_t resumeReadAt = -1;
       bool startingAfterTheKey = false;
+      // The head ran as the key was pressed; when the motor board took the first SEW OFF after it.
+      bool headRanAtTheKey = false;
+      std::int64_t sewOffAt = -1;
+      std::size_t commandsSeen = 0;
       Timer watch;
       watch.setInterval(1);
       watch.onTick([&] {
         if (resumedAt >= 0 && resumeReadAt < 0 && machineBusy()) resumeReadAt = tickCount();
+        const std::vector<std::string>& commands = machine->motor().commandLog();
+        for (; commandsSeen < commands.size(); ++commandsSeen) {
+          if (pressedAt >= 0 && sewOffAt < 0 && commands[commandsSeen] == "SEW OFF") {
+            sewOffAt = tickCount();
+          }
+        }
         if (pressedAt < 0 || answeredAt >= 0) return;
         const std::string footer = footerShown(display);
         startingAfterTheKey = startingAfterTheKey || footer == kStartingFooter;
@@ -322,6 +336,7 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
             const std::int64_t from = c.knot == Knot::none ? resumedAt : knotAt;
             if (from < 0 || tickCount() - from < c.afterMs) return false;
             pressedAt = tickCount();
+            headRanAtTheKey = machine->motor().headRunning();
             return true;
           },
           [&] {
@@ -334,6 +349,10 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
       std::printf("[ answer   ] %s: STOPPING %lld ms after the key\n", what.c_str(),
                   static_cast<long long>(answeredAt - pressedAt));
       EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+      if (headRanAtTheKey) {
+        ASSERT_GE(sewOffAt, 0) << "the head was never switched off";
+        EXPECT_LT(answeredAt, sewOffAt) << "the head's SEW OFF went before the panel's line";
+      }
       // A stop pressed before the Resume was read (its bytes there by then: the adapter hands
       // them on within 16 ms) is read with it: the first footer says the machine stops.
       if (c.knot == Knot::none && pressedAt + 20 < resumeReadAt) {
