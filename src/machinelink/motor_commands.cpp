@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "common/number_text.h"
 #include "machinelink/head_commands.h"
@@ -27,8 +29,16 @@ void warnOfDroppedMoves(const std::string& text) {
             << commandBuffer.text() << "\n";
 }
 
+// A question to ride behind the next command written as a frame of its own (askBehind).
+std::optional<std::string> questionBehind;
+
 void writeFrame(const std::optional<std::string>& frame) {
-  if (frame) ProcessUSB(motorHandle, *frame);
+  if (!frame) return;
+  if (questionBehind && sendNowFlag != 0) {
+    ProcessUSB(motorHandle, *frame + *std::exchange(questionBehind, std::nullopt));
+    return;
+  }
+  ProcessUSB(motorHandle, *frame);
 }
 
 // When the command that sets the head running first went out in the start under way (-1: not
@@ -81,6 +91,14 @@ void askMotorBoard(const std::string& name) {
   const std::optional<MotorWireText> wire = motorWireText(upperText(name), {});
   if (!wire || wire->queued || wire->send) return;
   writeFrame(wire->text);
+}
+
+bool askBehind(const std::string& question, const std::function<void()>& write) {
+  const std::optional<MotorWireText> wire = motorWireText(upperText(question), {});
+  if (!wire || wire->queued || wire->send) return false;
+  questionBehind = wire->text;
+  write();
+  return !std::exchange(questionBehind, std::nullopt).has_value();
 }
 
 std::int16_t queueMotorText(const std::string& text) {

@@ -32,6 +32,12 @@ void sendMotorCommand(std::string name, const std::string& a1 = "", const std::s
 // Writes a command without arguments (a query) as a frame of its own and leaves the moves
 // waiting in the command buffer where they are.
 void askMotorBoard(const std::string& name);
+// Runs `write` with the question (a command without arguments, as for askMotorBoard) carried
+// right behind the first command `write` writes as a frame of its own (not moves): the board
+// acts on a frame's commands in order, so the answer tells what held as that command took
+// effect (where the carriage was as a SEW OFF or a STOP came). False when `write` wrote no
+// such frame (nothing is asked then).
+bool askBehind(const std::string& question, const std::function<void()>& write);
 // The two buffering rules; both answer the length of the buffer afterwards.
 std::int16_t queueMotorText(const std::string& text);
 std::int16_t queueMotorTextBN(const std::string& text);

@@ -37,6 +37,9 @@ bool standingSinceTheStop = false;
 // When the last stop's SEW OFF went (-1: the head was off), and the carriage found going on
 // after it.
 std::int64_t stopsHeadOffAt = -1;
+// Where the board answered the carriage was as that SEW OFF came (the question rides in its
+// frame), and the carriage found going on after it.
+std::optional<TimedReading> headWentOff;
 std::optional<CarriageRanOn> ranOn;
 // When the last SEW OFF went out, and whether anything has shown it reached the head since.
 std::int64_t lastSewOffAt = -1;
@@ -91,20 +94,48 @@ void sewOffAgain(bool headStopsFromHere = true) {
   noteSewOff(headStopsFromHere);
 }
 
-// The carriage's motor position, asked in a frame of its own (the moves waiting to be written
-// stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
-// answered as one pressed while the stop goes on).
-std::optional<TimedReading> readTheCarriage() {
-  const std::uint32_t before = motorReplyCount('M');
-  const auto answered = [before] { return motorReplyCount('M') != before; };
-  askMotorBoard("REPORT MOTOR POSITION");
-  const std::int64_t askedAt = lastMotorFrameWrittenAt();
-  waitMachineReply('M', kStandReadingWithinMs, answered);
+constexpr const char* kWhereIsTheCarriage = "REPORT MOTOR POSITION";
+
+// A question of the carriage's motor position gone out: the answers counted before it, and
+// when the board took it (the time of the position it answers).
+struct CarriageAsked {
+  std::uint32_t answersBefore = 0;
+  std::int64_t at = -1;
+};
+// The question written by `ask` (else in a frame of its own: the moves waiting to be written
+// stay).
+CarriageAsked askWhereTheCarriageIs(const std::function<void()>& ask = {}) {
+  CarriageAsked asked{motorReplyCount('M'), -1};
+  if (ask) {
+    ask();
+  } else {
+    askMotorBoard(kWhereIsTheCarriage);
+  }
+  asked.at = lastMotorFrameWrittenAt();
+  return asked;
+}
+// Its answer, waited for through the machine's answer wait: a key pressed meanwhile is read
+// (and answered as one pressed while the stop goes on). `withinTheWait`: for no longer than
+// kStandReadingWithinMs, read as it comes (the machine's answer wait gives an answer that has
+// not begun a read's round more, and the question that rides in the SEW OFF's frame is lost
+// with it: the head would run on meanwhile).
+std::optional<TimedReading> answerOf(const CarriageAsked& asked, bool withinTheWait = false) {
+  const auto answered = [&asked] { return motorReplyCount('M') != asked.answersBefore; };
+  if (withinTheWait) {
+    const std::int64_t until = tickCount() + kStandReadingWithinMs;
+    while (!answered() && tickCount() < until) {
+      awaitMotorAnswer(until - tickCount());
+      readMotorAnswers();
+    }
+  } else {
+    waitMachineReply('M', kStandReadingWithinMs, answered);
+  }
   TimedReading reading;
-  reading.at = askedAt;
+  reading.at = asked.at;
   if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
   return reading;
 }
+std::optional<TimedReading> readTheCarriage() { return answerOf(askWhereTheCarriageIs()); }
 
 // A reading held against the STOP: true when the carriage stands (as at the reading before).
 // Found moved, the STOP went again (with SEW OFF when `refused`: the board refused a frame and
@@ -119,8 +150,12 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   standingSinceTheStop = false;
   if (stopsAgain >= kStopsAgain) return false;
   ++stopsAgain;
-  if (timed && stopsHeadOffAt >= 0 && !ranOn && before->at > stopsHeadOffAt) {
-    ranOn = CarriageRanOn{stopsHeadOffAt, *before, reading};
+  if (timed && stopsHeadOffAt >= 0 && !ranOn) {
+    if (headWentOff) {
+      ranOn = CarriageRanOn{stopsHeadOffAt, *headWentOff, reading};
+    } else if (before->at > stopsHeadOffAt) {
+      ranOn = CarriageRanOn{stopsHeadOffAt, *before, reading};
+    }
   }
   sendStopUntilAccepted();
   if (refused) sewOffAgain();
@@ -168,6 +203,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   stopsAgain = 0;
   standingSinceTheStop = false;
   stopsHeadOffAt = -1;
+  headWentOff.reset();
   ranOn.reset();
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
@@ -199,16 +235,27 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   // What the STOP is told with goes right behind it: a frame to the board takes its pause with
   // the window's events pumped, which a busy computer draws out, and the operator is told first.
   if (onceOut) onceOut();
-  if (headRuns) writeTheStopsSewOff();
+  // The first question rides in the SEW OFF's frame: its answer is where the carriage was as the
+  // head went off, where the seam ends whether the STOP got there or not.
+  std::optional<CarriageAsked> withTheSewOff;
+  if (headRuns) {
+    withTheSewOff = askWhereTheCarriageIs(
+        [] { askBehind(kWhereIsTheCarriage, writeTheStopsSewOff); });
+  }
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
   // The last question's answer did not come.
   bool answerLost = false;
   for (int k = 0; k < kStandReadings; ++k) {
-    const std::optional<TimedReading> reading = readTheCarriage();
+    const bool sewOffsAnswer = k == 0 && withTheSewOff;
+    const std::optional<TimedReading> reading =
+        sewOffsAnswer ? answerOf(*withTheSewOff, true) : readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
     if (reading) answerLost = false;
+    if (sewOffsAnswer && reading && !refused) headWentOff = reading;
+    // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
+    if (sewOffsAnswer && !reading && !refused) sewOffAgain();
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;

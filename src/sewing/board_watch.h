@@ -29,8 +29,10 @@ struct TimedReading {
 // onceOut's line to the display), then held against the carriage's readings:
 // they go on until two in a row find it standing, STOP going again each time one finds it moved
 // (and SEW OFF with it after a refusal: the board does not say which frame it refused). The
-// readings take the place of a wait for either frame's refusal: the board answers in order. A
-// reading that does not come promptly leaves the rest to waitForCarriageToStand; while the
+// readings take the place of a wait for either frame's refusal: the board answers in order. The
+// first is asked in the SEW OFF's own frame, so that it tells where the head went off
+// (carriageRanOnAfterTheHead); without its answer SEW OFF goes once more at once. A reading
+// that does not come promptly leaves the rest to waitForCarriageToStand; while the
 // board's replies come late, STOP and SEW OFF go twice instead, back to back. `onceOut` runs as
 // soon as STOP is out, before SEW OFF and the readings (the panel says the machine stops: one
 // display frame, told before the work whose frames a loaded computer draws out).
@@ -49,9 +51,12 @@ bool carriageSeenStandingSinceTheStop();
 bool carriageReadStanding(double x, double y);
 
 // The last stop's STOP was lost or refused while its SEW OFF went through: the carriage went on
-// along its moves with the head off, and stood only at a STOP sent again. The seam ends where
-// the head went off, not where the carriage stands: `headOffAt` is when the SEW OFF went, and
-// the two readings that found the carriage moving on after it tell its pace along its moves.
+// along its moves with the head off, and stood only at a STOP sent again (or at the end of its
+// moves). The seam ends where the head went off, not where the carriage stands: `headOffAt` is
+// when the SEW OFF went. The stop's first question rides in the SEW OFF's frame, so `first` is
+// where the board answered the carriage was as the head went off (first.at == headOffAt), and
+// `second` a reading that found it elsewhere after it. When that answer did not come, the two
+// readings that found the carriage moving on after the SEW OFF tell its pace along its moves.
 struct CarriageRanOn {
   std::int64_t headOffAt = -1;
   TimedReading first, second;

@@ -8,6 +8,7 @@
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
+#include "sewing/seam_end.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_loop_steps.h"
 #include "sewing/sewing_run.h"
@@ -77,15 +78,44 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
 
 }  // namespace
 
+bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int64_t haltedAt) {
+  // Whatever ended the wait (a stop key as the last pass ended, answers lost or cut short on
+  // the cable as it ended, a refusal read then), the stop has read where the head stopped
+  // sewing, and that says whether the knot is made, not the wait: there where only every move
+  // carried out leaves the carriage (the writer's moves are still at hand), the head stopped at
+  // the section's finished end, wherever else that place lies on the stitches (an odd number of
+  // passes ends where the stitch began). A refused frame would have left it short of there: a
+  // refusal counted meanwhile (a record cut short on the cable counts as one) was not of those
+  // moves. A limit switch read as the last pass ended (a status byte damaged on the cable reads
+  // as every switch set) the same, where the last reading placed the carriage on that pass and
+  // the stop finds it at the pass's end: no move was left for the board to drop. A carriage
+  // that went on with the head off (its STOP lost) stands at the end of the passes, but the
+  // head went off where the board answered it was as the SEW OFF came.
+  if (carriageOffThePath || stopPlaceUnread()) return false;
+  const std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(writer, haltedAt);
+  if (!ended) return false;
+  if (wait == CarriageWait::onLimitSwitch) {
+    return writer.seenOnItsLastMove() && ended->x == writer.targetX() &&
+           ended->y == writer.targetY();
+  }
+  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at);
+}
+
+bool stopFoundOnThePasses(CarriageWait wait) {
+  return wait == CarriageWait::stopAsked || wait == CarriageWait::unseen ||
+         wait == CarriageWait::gaveUp;
+}
+
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
                              std::int64_t haltedAt) {
-  double x = 0, y = 0;
-  if (carriageOffThePath || stopPlaceUnread() || !lastMotorPosition(x, y)) return;
-  const int onMove = runWriter().moveAfter(passesFrom, x, y, haltedAt);
+  if (carriageOffThePath || stopPlaceUnread()) return;
+  const std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
+  if (!ended) return;
+  const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;
   stopOnTheEndTieOff = StopOnTheEndTieOff{
-      i, pass, x, y, sewStitchTable(i, kX2), sewStitchTable(i, kY2)};
+      i, pass, ended->x, ended->y, sewStitchTable(i, kX2), sewStitchTable(i, kY2)};
   resumeStitch = i;
 }
 

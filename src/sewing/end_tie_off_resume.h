@@ -10,11 +10,22 @@
 
 namespace farnolia {
 
-// After a stop the operator asked while the END tie-off passes firstPass.. of stitch i were
-// written (from the writer's move passesFrom on), the carriage halted at haltedAt: where it
-// stands on one of them, the run resumes there with the rest of the passes, not with the
-// stitches before (an END tie-off after a short stitch goes back along the one before it,
-// where the carriage stands too).
+class MoveWriter;
+enum class CarriageWait;
+
+// After a stop that ended the wait for the moves of a section's last stitch and its END
+// tie-off's passes chained onto them (or the stitch alone, with no passes), the carriage halted
+// at haltedAt: whether the knot (the section's end) was made before the head went off.
+bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int64_t haltedAt);
+// Whether a stop that ended that wait short of the knot places the resume on the passes: a stop
+// asked, or one for answers lost meanwhile (not a refusal or a carriage seen standing short,
+// which say the board dropped moves).
+bool stopFoundOnThePasses(CarriageWait wait);
+// After a stop the operator asked (or answers lost) while the END tie-off passes firstPass.. of
+// stitch i were written (from the writer's move passesFrom on), the carriage halted at
+// haltedAt: where the head stopped sewing on one of them, the run resumes there with the rest
+// of the passes, not with the stitches before (an END tie-off after a short stitch goes back
+// along the one before it, where the carriage stands too).
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
                              std::int64_t haltedAt);
 void forgetTheStopOnTheEndTieOff();

@@ -25,6 +25,7 @@
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
+#include "sewing/seam_end.h"
 #include "sewing/sewing_loop_steps.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
@@ -528,9 +529,12 @@ std::int32_t stitchWhereTheCarriageStopped(const StopRange& range, std::int32_t 
   // not where the carriage came to stand.
   const std::optional<PlaceOnStitch> ended = seamEnd ? seamEnd() : std::nullopt;
   if (ended && countersOnTheCarriage && ended->stitch >= oldest && ended->stitch <= newest) {
-    stopLeftTheCarriage = ended;
-    noteASectionsStitchesSewn(ended->stitch, ended->x, ended->y);
-    return ended->stitch;
+    // On the stitch it lies on from the one the writer placed it on (the writer allows the
+    // arrival tolerance past a move's end).
+    const std::int32_t under = stitchUnderCarriage(ended->x, ended->y, oldest, ended->stitch, newest);
+    stopLeftTheCarriage = PlaceOnStitch{under != 0 ? under : ended->stitch, ended->x, ended->y};
+    noteASectionsStitchesSewn(stopLeftTheCarriage->stitch, ended->x, ended->y);
+    return stopLeftTheCarriage->stitch;
   }
   if (onStitch != 0 && countersOnTheCarriage) {
     stopLeftTheCarriage = PlaceOnStitch{onStitch, x, y};
@@ -650,16 +654,10 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
     byTheWriter = [&writer, haltedAt](double x, double y) {
       return writer.stitchAt(x, y, haltedAt);
     };
-    seamEnd = [&writer]() -> std::optional<PlaceOnStitch> {
-      const std::optional<CarriageRanOn> ranOn = carriageRanOnAfterTheHead();
-      MoveWriter::TimedPlace place;
-      if (!ranOn || !writer.placeAt(ranOn->headOffAt, ranOn->first.x, ranOn->first.y,
-                                    ranOn->first.at, ranOn->second.x, ranOn->second.y,
-                                    ranOn->second.at, place) ||
-          place.stitch == 0) {
-        return std::nullopt;
-      }
-      return PlaceOnStitch{place.stitch, place.x, place.y};
+    seamEnd = [&writer, haltedAt]() -> std::optional<PlaceOnStitch> {
+      const std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(writer, haltedAt);
+      if (!ended || !ended->ranOn || ended->stitch == 0) return std::nullopt;
+      return PlaceOnStitch{ended->stitch, ended->x, ended->y};
     };
   }
   resumeStitch = stitchWhereTheCarriageStopped(
@@ -1098,29 +1096,12 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   if (wait != CarriageWait::arrived) {
     const std::int32_t stopped = stopForTheWait(i, first, wait);
     const std::int64_t haltedAt = carriageHaltedAt();
-    // Whatever ended the wait (a stop key as the last pass ended, answers lost or cut short on
-    // the cable as it ended, a refusal read then), the stop has read where the carriage stands,
-    // and that says whether the knot is made, not the wait: standing where only every move
-    // carried out leaves it (the writer's moves are still at hand), it stands at the section's
-    // finished end, wherever else that place lies on the stitches (an odd number of passes ends
-    // where the stitch began). A refused frame would have left it short of there: a refusal
-    // counted meanwhile (a record cut short on the cable counts as one) was not of those moves.
-    // A limit switch read as the last pass ended (a status byte damaged on the cable reads as
-    // every switch set) the same, where the last reading placed the carriage on that pass and
-    // the stop finds it at the pass's end: no move was left for the board to drop. Elsewhere on
-    // the passes, where it was halted tells which pass it was on.
-    double x = 0, y = 0;
-    const bool placed = (chain || passes <= 0) && !carriageOffThePath && !stopPlaceUnread() &&
-                        lastMotorPosition(x, y);
     const bool knotMade =
-        placed && (wait == CarriageWait::onLimitSwitch
-                       ? writer.seenOnItsLastMove() && x == writer.targetX() &&
-                             y == writer.targetY()
-                       : writer.carriedOutEveryMove(x, y, haltedAt));
+        (chain || passes <= 0) && knotMadeBeforeTheStop(writer, wait, haltedAt);
     if (knotMade) {
       resumeStitch = i;
       markFinishedEnd(i);
-    } else if (wait == CarriageWait::stopAsked && chain) {
+    } else if (chain && stopFoundOnThePasses(wait)) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt);
     }
     return stopped;

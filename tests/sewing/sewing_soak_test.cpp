@@ -12,6 +12,7 @@
 #include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
 #include "support/sewing_soak.h"
+#include "judged_passes.h"
 #include "whole_run_fixture.h"
 
 #include <algorithm>
@@ -156,26 +157,6 @@ class SoakCheckOfARun : public WholeRun {
     noTieOffFlag = 0;
     return rows;
   }
-
-  // The soak's judge of the passes over the table filled, given the board's pieces one by one.
-  struct JudgedPasses {
-    explicit JudgedPasses(SimMachine& machine)
-        : context(machine, soundLink()), passes(context, table) {
-      passes.followTheTable();
-    }
-    static soak::SoakSettings soundLink() {
-      soak::SoakSettings settings;
-      settings.cableFaults = settings.limitHits = false;
-      return settings;
-    }
-    void sew(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-      passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
-                  std::to_string(x1) + "," + std::to_string(y1));
-    }
-    soak::SoakContext context;
-    soak::StitchTable table;
-    soak::PassJudge passes;
-  };
 
   // A run replayed on the knot row as the board sewed it and the operator and the run acted
   // in a soak seed. A step with no act is a piece sewn from..to along y. The acts: "resume",

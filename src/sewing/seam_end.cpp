@@ -1,0 +1,29 @@
+#include "sewing/seam_end.h"
+
+#include "sewing/board_watch.h"
+#include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
+
+namespace farnolia {
+
+std::optional<SeamEndPlace> whereTheHeadStoppedSewing(const MoveWriter& writer, std::int64_t haltedAt) {
+  const std::optional<CarriageRanOn> ranOn = carriageRanOnAfterTheHead();
+  if (ranOn && ranOn->first.at == ranOn->headOffAt) {
+    // The board's own answer of where the carriage was as the SEW OFF came.
+    const TimedReading& off = ranOn->first;
+    return SeamEndPlace{off.x, off.y, off.at, writer.stitchAt(off.x, off.y, off.at), true};
+  }
+  if (ranOn) {
+    MoveWriter::TimedPlace place;
+    if (!writer.placeAt(ranOn->headOffAt, ranOn->first.x, ranOn->first.y, ranOn->first.at,
+                        ranOn->second.x, ranOn->second.y, ranOn->second.at, place)) {
+      return std::nullopt;
+    }
+    return SeamEndPlace{place.x, place.y, ranOn->headOffAt, place.stitch, true};
+  }
+  double x = 0, y = 0;
+  if (!lastMotorPosition(x, y)) return std::nullopt;
+  return SeamEndPlace{x, y, haltedAt, writer.stitchAt(x, y, haltedAt), false};
+}
+
+}  // namespace farnolia
