@@ -75,6 +75,11 @@ constexpr std::int64_t kRestOfRecordMs = 40;
 // The board answers a frame as it ends; the wire and the adapter's latency timer (16 ms at
 // most) hand the answer on within this. A reply later than that is late on the cable.
 constexpr std::int64_t kPromptReplyMs = 25;
+// A question whose answer has not begun this long after its frame went out is asked again: on
+// a sound cable it is there before the frame's own pause has ended.
+constexpr std::int64_t kAskAgainAfterMs = 60;
+// An answer late on the cable comes within this of its question, if at all.
+constexpr std::int64_t kLatestLateAnswerMs = 1000;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -1018,8 +1023,10 @@ bool replyWaitEnds(ReplyWait& wait) {
 }
 
 // Waits until a reply of the motor board begins to arrive (or answered()), then reads it.
+// readRound: a machine answer wait with the head off gives a reply that has not begun the time
+// of a read's round more (not when the question is asked again as soon as its answer is late).
 bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answered,
-                     char answerType) {
+                     char answerType, bool readRound = true) {
   if (!motorConnected() || machineIoBusy()) return true;
   // However the wait ends, how late its reply came (or how long it was waited for) is noted.
   struct NoteHowLate {
@@ -1038,7 +1045,8 @@ bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answere
   // wait gives it that time itself, the keys read throughout. With the head running it gets
   // none: the carriage may stand under the head meanwhile.
   const std::int64_t until =
-      wait.from + withinMs + (wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
+      wait.from + withinMs +
+      (readRound && wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
   while (true) {
     ++link().motorReplyWaits;
     waitOnClock(until - tickCount(), [&wait] { return replyWaitEnds(wait); });
@@ -1072,6 +1080,41 @@ void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered
 bool waitMachineReply(char answerType, std::int64_t withinMs,
                       const std::function<bool()>& answered) {
   return waitForTheReply(withinMs, answered, answerType);
+}
+
+bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
+                                const std::function<void()>& ask) {
+  const std::uint32_t before = motorReplyCount(answerType);
+  const auto answered = [answerType, before] { return motorReplyCount(answerType) != before; };
+  ask();
+  // Nothing to wait for, or nothing that could come meanwhile: one question, as any wait.
+  if (!motorConnected() || machineIoBusy()) return waitMachineReply(answerType, withinMs, answered);
+  const std::int64_t giveUp = tickCount() + withinMs;
+  // When each question went out.
+  std::vector<std::int64_t> asked{lastMotorFrameWrittenAt()};
+  while (true) {
+    const std::int64_t from = tickCount();
+    const bool notStopped =
+        waitForTheReply(std::clamp<std::int64_t>(giveUp - from, 1, kAskAgainAfterMs), answered,
+                        answerType, false);
+    if (!answered() && notStopped && tickCount() < giveUp && motorConnected()) {
+      ask();
+      asked.push_back(lastMotorFrameWrittenAt());
+      continue;
+    }
+    // The questions whose answers may still come, late on the cable: none once the last one's
+    // came as promptly as a sound cable brings it (the board answers in order: those before it
+    // were lost); else those after the answers come (the first may have been late). Without
+    // an answer, the last question's is owed by its wait, as any wait's given up on a stop.
+    const auto answers = static_cast<std::size_t>(motorReplyCount(answerType) - before);
+    std::size_t owedFrom = std::min(answers, asked.size());
+    std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
+    if (answers > 0 && tickCount() - from <= kPromptReplyMs) owedFrom = owedTo;
+    for (std::size_t k = owedFrom; k < owedTo; ++k) {
+      link().owedAnswers.owe(answerType, asked[k], asked[k] + kLatestLateAnswerMs);
+    }
+    return answered();
+  }
 }
 
 bool waitHeadReply(char answerType) { return waitMachineReply(answerType, kHeadReplyWaitMs, {}); }

@@ -95,14 +95,14 @@ void sewOffAgain(bool headStopsFromHere = true) {
 // stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
 // answered as one pressed while the stop goes on).
 std::optional<TimedReading> readTheCarriage() {
-  const std::uint32_t before = motorReplyCount('M');
-  const auto answered = [before] { return motorReplyCount('M') != before; };
-  askMotorBoard("REPORT MOTOR POSITION");
-  const std::int64_t askedAt = lastMotorFrameWrittenAt();
-  waitMachineReply('M', kStandReadingWithinMs, answered);
+  std::int64_t askedAt = -1;
+  const bool answered = askTheMachineUntilAnswered('M', kStandReadingWithinMs, [&askedAt] {
+    askMotorBoard("REPORT MOTOR POSITION");
+    askedAt = lastMotorFrameWrittenAt();
+  });
   TimedReading reading;
   reading.at = askedAt;
-  if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
+  if (!answered || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
   return reading;
 }
 
@@ -268,6 +268,13 @@ void switchTheHeadOff(const std::function<void()>& meanwhile) {
   const std::int64_t headStopsIn =
       std::min(headStopPauseMs(), headStopPauseMs() - (tickCount() - lastSewOffAt));
   if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
+}
+
+bool switchMotorsOff() {
+  const bool disabled = sendUntilAccepted("MOTOR DISABLE");
+  const bool disengaged = sendUntilAccepted("DISENGAGE");
+  motorsEnabled = false;
+  return disabled || disengaged;
 }
 
 }  // namespace farnolia
