@@ -78,8 +78,6 @@ constexpr std::int64_t kPromptReplyMs = 25;
 // A question whose answer has not begun this long after its frame went out is asked again: on
 // a sound cable it is there before the frame's own pause has ended.
 constexpr std::int64_t kAskAgainAfterMs = 60;
-// An answer late on the cable comes within this of its question, if at all.
-constexpr std::int64_t kLatestLateAnswerMs = 1000;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -1089,29 +1087,30 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
   ask();
   // Nothing to wait for, or nothing that could come meanwhile: one question, as any wait.
   if (!motorConnected() || machineIoBusy()) return waitMachineReply(answerType, withinMs, answered);
+  // While the board's replies come late on the cable, a question asked again would only have
+  // its answer come as late, behind the first's: the one question is waited for, as any.
+  if (motorRepliesLate()) return waitMachineReply(answerType, withinMs, answered);
   const std::int64_t giveUp = tickCount() + withinMs;
   // When each question went out.
   std::vector<std::int64_t> asked{lastMotorFrameWrittenAt()};
   while (true) {
-    const std::int64_t from = tickCount();
     const bool notStopped =
-        waitForTheReply(std::clamp<std::int64_t>(giveUp - from, 1, kAskAgainAfterMs), answered,
-                        answerType, false);
+        waitForTheReply(std::clamp<std::int64_t>(giveUp - tickCount(), 1, kAskAgainAfterMs),
+                        answered, answerType, false);
     if (!answered() && notStopped && tickCount() < giveUp && motorConnected()) {
       ask();
       asked.push_back(lastMotorFrameWrittenAt());
       continue;
     }
-    // The questions whose answers may still come, late on the cable: none once the last one's
-    // came as promptly as a sound cable brings it (the board answers in order: those before it
-    // were lost); else those after the answers come (the first may have been late). Without
-    // an answer, the last question's is owed by its wait, as any wait's given up on a stop.
+    // The answers taken may be the first questions', late (the board answers in order): those
+    // of the questions after them may still come, as late, and are not a later question's.
+    // Without an answer, the last question's is owed by its wait, as any wait's given up on a
+    // stop.
     const auto answers = static_cast<std::size_t>(motorReplyCount(answerType) - before);
-    std::size_t owedFrom = std::min(answers, asked.size());
-    std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
-    if (answers > 0 && tickCount() - from <= kPromptReplyMs) owedFrom = owedTo;
-    for (std::size_t k = owedFrom; k < owedTo; ++k) {
-      link().owedAnswers.owe(answerType, asked[k], asked[k] + kLatestLateAnswerMs);
+    const std::int64_t lateMs = tickCount() - asked.front();
+    const std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
+    for (std::size_t k = std::min(answers, asked.size()); k < owedTo; ++k) {
+      link().owedAnswers.owe(answerType, asked[k], asked[k] + lateMs + kPromptReplyMs);
     }
     return answered();
   }
