@@ -1090,7 +1090,11 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
   // While the board's replies come late on the cable, a question asked again would only have
   // its answer come as late, behind the first's: the one question is waited for, as any.
   if (motorRepliesLate()) return waitMachineReply(answerType, withinMs, answered);
-  const std::int64_t giveUp = tickCount() + withinMs;
+  // Given up when one wait would have been: with the head off, a read's round more (not for a
+  // wait no longer than one question's, which must not hold up what follows it).
+  const std::int64_t giveUp =
+      tickCount() + withinMs +
+      (sewState != 1 && withinMs > kAskAgainAfterMs ? kMotorReadRoundMs : 0);
   // When each question went out.
   std::vector<std::int64_t> asked{lastMotorFrameWrittenAt()};
   while (true) {
@@ -1110,7 +1114,7 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     const std::int64_t lateMs = tickCount() - asked.front();
     const std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
     for (std::size_t k = std::min(answers, asked.size()); k < owedTo; ++k) {
-      link().owedAnswers.owe(answerType, asked[k], asked[k] + lateMs + kPromptReplyMs);
+      link().owedAnswers.owe(answerType, asked[k], asked[k] + lateMs + kMotorReadRoundMs);
     }
     return answered();
   }
