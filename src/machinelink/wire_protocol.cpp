@@ -1085,11 +1085,13 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
   const std::uint32_t before = motorReplyCount(answerType);
   const auto answered = [answerType, before] { return motorReplyCount(answerType) != before; };
   ask();
-  // Nothing to wait for, or nothing that could come meanwhile: one question, as any wait.
-  if (!motorConnected() || machineIoBusy()) return waitMachineReply(answerType, withinMs, answered);
-  // While the board's replies come late on the cable, a question asked again would only have
-  // its answer come as late, behind the first's: the one question is waited for, as any.
-  if (motorRepliesLate()) return waitMachineReply(answerType, withinMs, answered);
+  // Nothing to wait for, or nothing that could come meanwhile, or the board's replies late on
+  // the cable (a question asked again would only have its answer come as late, behind the
+  // first's): the one question is waited for, as any.
+  if (!motorConnected() || machineIoBusy() || motorRepliesLate()) {
+    waitMachineReply(answerType, withinMs, answered);
+    return answered();
+  }
   // Given up when one wait would have been: with the head off, a read's round more (not for a
   // wait no longer than one question's, which must not hold up what follows it).
   const std::int64_t giveUp =
