@@ -16,6 +16,7 @@
 #include "machinewindow/sew_parameters.h"
 #include "pattern/helpers.h"
 #include "platform/picture.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/placement_session.h"

@@ -75,6 +75,9 @@ constexpr std::int64_t kRestOfRecordMs = 40;
 // The board answers a frame as it ends; the wire and the adapter's latency timer (16 ms at
 // most) hand the answer on within this. A reply later than that is late on the cable.
 constexpr std::int64_t kPromptReplyMs = 25;
+// A question whose answer has not begun this long after its frame went out is asked again: on
+// a sound cable it is there before the frame's own pause has ended.
+constexpr std::int64_t kAskAgainAfterMs = 60;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -1023,8 +1026,10 @@ bool replyWaitEnds(ReplyWait& wait) {
 }
 
 // Waits until a reply of the motor board begins to arrive (or answered()), then reads it.
+// readRound: a machine answer wait with the head off gives a reply that has not begun the time
+// of a read's round more (not when the question is asked again as soon as its answer is late).
 bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answered,
-                     char answerType) {
+                     char answerType, bool readRound = true) {
   if (!motorConnected() || machineIoBusy()) return true;
   // However the wait ends, how late its reply came (or how long it was waited for) is noted.
   struct NoteHowLate {
@@ -1043,7 +1048,8 @@ bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answere
   // wait gives it that time itself, the keys read throughout. With the head running it gets
   // none: the carriage may stand under the head meanwhile.
   const std::int64_t until =
-      wait.from + withinMs + (wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
+      wait.from + withinMs +
+      (readRound && wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
   while (true) {
     ++link().motorReplyWaits;
     waitOnClock(until - tickCount(), [&wait] { return replyWaitEnds(wait); });
@@ -1077,6 +1083,48 @@ void waitMotorReply(std::int64_t withinMs, const std::function<bool()>& answered
 bool waitMachineReply(char answerType, std::int64_t withinMs,
                       const std::function<bool()>& answered) {
   return waitForTheReply(withinMs, answered, answerType);
+}
+
+bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
+                                const std::function<void()>& ask) {
+  const std::uint32_t before = motorReplyCount(answerType);
+  const auto answered = [answerType, before] { return motorReplyCount(answerType) != before; };
+  ask();
+  // Nothing to wait for, or nothing that could come meanwhile, or the board's replies late on
+  // the cable (a question asked again would only have its answer come as late, behind the
+  // first's): the one question is waited for, as any.
+  if (!motorConnected() || machineIoBusy() || motorRepliesLate()) {
+    waitMachineReply(answerType, withinMs, answered);
+    return answered();
+  }
+  // Given up when one wait would have been: with the head off, a read's round more (not for a
+  // wait no longer than one question's, which must not hold up what follows it).
+  const std::int64_t giveUp =
+      tickCount() + withinMs +
+      (sewState != 1 && withinMs > kAskAgainAfterMs ? kMotorReadRoundMs : 0);
+  // When each question went out.
+  std::vector<std::int64_t> asked{lastMotorFrameWrittenAt()};
+  while (true) {
+    const bool notStopped =
+        waitForTheReply(std::clamp<std::int64_t>(giveUp - tickCount(), 1, kAskAgainAfterMs),
+                        answered, answerType, false);
+    if (!answered() && notStopped && tickCount() < giveUp && motorConnected()) {
+      ask();
+      asked.push_back(lastMotorFrameWrittenAt());
+      continue;
+    }
+    // The answers taken may be the first questions', late (the board answers in order): those
+    // of the questions after them may still come, as late, and are not a later question's.
+    // Without an answer, the last question's is owed by its wait, as any wait's given up on a
+    // stop.
+    const auto answers = static_cast<std::size_t>(motorReplyCount(answerType) - before);
+    const std::int64_t lateMs = tickCount() - asked.front();
+    const std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
+    for (std::size_t k = std::min(answers, asked.size()); k < owedTo; ++k) {
+      link().owedAnswers.owe(answerType, asked[k], asked[k] + lateMs + kMotorReadRoundMs);
+    }
+    return answered();
+  }
 }
 
 bool waitHeadReply(char answerType) { return waitMachineReply(answerType, kHeadReplyWaitMs, {}); }

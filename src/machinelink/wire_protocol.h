@@ -119,6 +119,15 @@ void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& a
 // the later one's own answer should have come by then.
 bool waitMachineReply(char answerType, std::int64_t withinMs,
                       const std::function<bool()>& answered);
+// The machine's answer wait for a question asked again while its answer does not come: `ask`
+// writes the question; an answer of answerType that has not begun within a sound cable's time
+// of it (60 ms; the frame's own pause is over by then) is taken as lost and `ask` writes it
+// again, until withinMs has passed since the first. The first answer that comes is taken
+// (counted from before the first question: it may be an earlier question's, late), and the
+// answers still owed to the other questions are not taken for a later question's. Ended by a
+// stop asked meanwhile as waitMachineReply is. True when an answer came.
+bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
+                                const std::function<void()>& ask);
 // The wait for a head's answer of answerType relayed by the motor board (its state, tension,
 // bobbin, pings): the machine's answer wait.
 bool waitHeadReply(char answerType);

@@ -44,6 +44,7 @@
 #include "machinewindow/remote_display_layout.h"
 #include "machinewindow/sew_parameters.h"
 #include "machinewindow/sew_preferences.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/placement.h"
 #include "sewing/placement_session.h"

@@ -22,6 +22,7 @@
 #include "machinewindow/self_test.h"
 #include "pattern/helpers.h"
 #include "platform/modal.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "sewing/run_stop.h"
 

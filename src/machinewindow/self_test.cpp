@@ -20,6 +20,7 @@
 #include "pattern/helpers.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"

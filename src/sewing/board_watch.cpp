@@ -319,4 +319,11 @@ void switchTheHeadOff(const std::function<void()>& meanwhile) {
   if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
 }
 
+bool switchMotorsOff() {
+  const bool disabled = sendUntilAccepted("MOTOR DISABLE");
+  const bool disengaged = sendUntilAccepted("DISENGAGE");
+  motorsEnabled = false;
+  return disabled || disengaged;
+}
+
 }  // namespace farnolia

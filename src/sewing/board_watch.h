@@ -9,8 +9,9 @@
 // - after a SEW OFF the head must be off: the 8-series head answers whether it runs, and SEW OFF
 //   goes again while it says so; the other heads answer nothing, so SEW OFF goes again at every
 //   stop, before every jog and at every trim, whatever the program believes the head does.
-// The run's stop (haltCarriage), the wait for the carriage to stand and the head's switching off
-// at stops, trims and jogs all go through here.
+// - after MOTOR DISABLE the motors must let the carriage go: a refusal read has it sent again.
+// The run's stop (haltCarriage), the wait for the carriage to stand, the head's switching off
+// at stops, trims and jogs, and Motors Off all go through here.
 
 #include <cstdint>
 #include <functional>
@@ -71,5 +72,12 @@ bool headTellsWhetherItRuns();
 // answers nothing has SEW OFF once more, also when the program believes it off already; last
 // the rest of the head's own time to stop.
 void switchTheHeadOff(const std::function<void()>& meanwhile = {});
+
+// The motors switched off, held against what the board answers: MOTOR DISABLE, then DISENGAGE,
+// each sent again while the board refuses it (either one taken lets the carriage go, so one
+// lost on the cable with nothing refused is made up by the other). The motors count as off
+// either way (the next jog syncs the counters and engages again). False when the board refused
+// both to the last try: the motors may still hold the carriage, and nothing may say they are off.
+bool switchMotorsOff();
 
 }  // namespace farnolia

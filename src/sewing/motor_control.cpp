@@ -10,6 +10,7 @@
 #include "platform/beep.h"
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 
 namespace farnolia {
 
@@ -40,19 +41,18 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
                          bool besideQueuedMoves, std::int64_t replyWaitMs = 3000) {
   currentProcedure = procedure;
   if (motorConnected() && getQueueStatus(motorIndex) > 0) ReadPos();
-  const std::uint32_t before = motorReplyCount(replyType);
-  if (besideQueuedMoves) {
-    askMotorBoard(command);
-  } else {
-    sendMotorCommand(command);
-    sendMotorCommand("SEND");
-  }
   // The keys are read while the board answers: a resume or a jog reads the carriage several
   // times in a row before anything moves, and a stop pressed meanwhile is seen at once and
-  // ends the wait (no fresh reply then).
-  waitMachineReply(replyType, replyWaitMs,
-                   [replyType, before] { return motorReplyCount(replyType) != before; });
-  const bool fresh = motorReplyCount(replyType) != before;
+  // ends the wait (no fresh reply then). An answer lost on the cable costs a question asked
+  // again, not the whole wait.
+  const bool fresh = askTheMachineUntilAnswered(replyType, replyWaitMs, [&] {
+    if (besideQueuedMoves) {
+      askMotorBoard(command);
+    } else {
+      sendMotorCommand(command);
+      sendMotorCommand("SEND");
+    }
+  });
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;
 }
@@ -82,13 +82,6 @@ void enableMotors() {
 
 void disableMotors() {
   if (motorsEnabled) switchMotorsOff();
-}
-
-void switchMotorsOff() {
-  sendMotorCommand("MOTOR DISABLE");
-  sendMotorCommand("DISENGAGE");
-  sendMotorCommand("SEND");
-  motorsEnabled = false;
 }
 
 bool lastMotorPosition(double& x, double& y) {

@@ -17,12 +17,10 @@ extern std::uint8_t limitSwitchStatus;
 
 // ENGAGE and SEND when the motors are marked off.
 void enableMotors();
-// MOTOR DISABLE, DISENGAGE and SEND when the motors are marked on.
+// switchMotorsOff (board_watch.h) when the motors are marked on.
 void disableMotors();
-// MOTOR DISABLE, DISENGAGE and SEND whatever the motors are marked (a fault may have left them
-// engaged while marked off).
-void switchMotorsOff();
-// Ask the motor board for its encoder (motor) position and wait for the reply (up to 3 s).
+// Ask the motor board for its encoder (motor) position and wait for the reply (up to 3 s; a
+// question whose answer has not begun within a sound cable's time is asked again).
 // x and y receive the position last reported. The answer tells whether a fresh, whole reply
 // came: false on a time-out or a field that is not a whole number.
 bool getEncoderPosition(double& x, double& y);

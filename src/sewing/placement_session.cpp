@@ -14,6 +14,7 @@
 #include "machinewindow/sew_parameters.h"
 #include "pattern/flat_lines.h"
 #include "platform/picture.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/placement.h"

@@ -1672,11 +1672,6 @@ void installSewingLoop() {
     if (finishedEnd.stitch != 0) finishedEnd.cut = true;
     endTieOffWholeAfterACut();
   });
-  // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
-  // switch them off whatever the program believes: a fault may have left them engaged.
-  // The screen that says the motors are off comes once the board has taken the commands.
-  setSewingKeyAction("disableMotors",
-                     [] { showWhileTheMachineWorks(kMotorsGoingOffFooter, switchMotorsOff); });
   setSewingKeyAction("markReturnToDone", [] { returnScreen = kDoneScreen; });
   setSewingKeyAction("markReturnToTrimPause", [] {
     returnScreen = kTrimPauseScreen;

@@ -193,9 +193,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   };
   // Not there: the carriage is stopped where it is, whatever the board still holds (a refused
   // frame's neighbours, moves it carries out off the path, a limit switch a damaged status byte
-  // made up), and the caller reads where it stands.
+  // made up), and the caller reads where it stands. A stop asked is said as its STOP goes out,
+  // not after the readings that confirm it.
   const auto stoppedShort = [](CarriageWait verdict) {
-    haltCarriage();
+    haltCarriage(verdict == CarriageWait::stopAsked ? sayTheMachineStops : std::function<void()>{});
     return verdict;
   };
   // Stopped as asked: under a StopSaidAsItGoesOut the panel says so right behind the STOP.
@@ -885,6 +886,15 @@ void installSewingStart() {
   setSewingKeyAction("goToStartShowBobbin", [] { goToStartShowBobbin(); });
   setSewingKeyAction("findClosestPoint", [] { findClosestPoint(); });
   setSewingKeyAction("saveMotorPosition", [] { saveMotorPosition(); });
+  // The keys that tell the operator the motors are off (Motors Off, Main Menu after the pattern)
+  // switch them off whatever the program believes: a fault may have left them engaged. The
+  // screen that says the motors are off comes once the board has taken the commands; refused to
+  // the last try, the screen stays and its footer says so.
+  setSewingKeyAction("disableMotors", [] {
+    showWhileTheMachineWorks(kMotorsGoingOffFooter, [] {
+      if (!switchMotorsOff()) refuse(kMotorsStillOnFooter);
+    });
+  });
   setSewingKeyAction("getNeedleStopPos", [] { getNeedleStopPos(); });
 }
 

@@ -262,6 +262,8 @@ bool jogUnderTheScreen(int key, const char* title, const char* footer,
                        const std::function<bool()>& jog);
 void goToStartShowBobbin();
 void findClosestPoint();
+// The footer of a Motors Off key whose commands the board refused to the last try.
+inline constexpr const char* kMotorsStillOnFooter = "MOTORS REFUSED OFF";
 void saveMotorPosition();
 // Shifts every stitch by the carriage's displacement since saveMotorPosition (or since the last
 // shift: the saved position then becomes the needle's, so that taking the needle stop again

@@ -721,14 +721,14 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
        },
        {},
        [&] {
-         // The answer was lost, and said so until the second reading answered.
+         // The answer was lost and its question asked again at once: the lost answer cost a
+         // frame, and no fault was shown.
          EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty());
          const Look* fault =
              firstFrom(0, [&](const Look& l) { return shows(l.footer, kNoPositionFooter); });
-         ASSERT_NE(fault, nullptr);
+         EXPECT_EQ(fault, nullptr) << fault->ms << " ms";
          const Look* moving = firstFrom(0, [](const Look& l) { return l.moving; });
          ASSERT_NE(moving, nullptr);
-         EXPECT_LT(fault->ms, moving->ms);
          for (const Look& look : looks) {
            if (look.moving) {
              EXPECT_TRUE(shows(look.footer, kGoingToStitchFooter))

@@ -661,10 +661,9 @@ TEST_F(TraceOnSim, NoTraceWithoutTheCarriageAtTheStart) {
 
 // The program trace on the link's timing, heads 16 and 22: the answer to the first question in
 // the wait for the carriage at the trim comes split on the cable, its rest 85 ms later, and is
-// read as a record cut short, which may be the board's refusal of a frame. The carriage, some
-// twenty stitches short of the trim, is stopped there and then, and stands within half a second
-// of the fault (before the trace goes back to stitch 1); so it does with the trace's Stop pressed
-// 160 ms after the fault.
+// read as a record cut short. The question is asked again and answered: the rest that comes
+// late is no refusal, and the carriage goes on to the trim, where it first stands. With the
+// trace's Stop pressed 160 ms after the fault, it stands within half a second of the fault.
 TEST_F(TraceOnSim, AWaitOverATrimThatFailsStandsTheCarriage) {
   struct Case {
     int head;
@@ -727,10 +726,16 @@ TEST_F(TraceOnSim, AWaitOverATrimThatFailsStandsTheCarriage) {
     look_.setEnabled(false);
     ASSERT_GE(splitAt, 0) << "no answer was split";
     ASSERT_GE(stoodAt, 0) << "the carriage never stood";
-    EXPECT_LE(stoodAt - splitAt, kStandWithinMs)
-        << "the carriage went " << std::hypot(static_cast<double>(at[0] - from[0]),
-                                              static_cast<double>(at[1] - from[1]))
-        << " counts after the fault";
+    if (c.stopKey) {
+      EXPECT_LE(stoodAt - splitAt, kStandWithinMs)
+          << "the carriage went " << std::hypot(static_cast<double>(at[0] - from[0]),
+                                                static_cast<double>(at[1] - from[1]))
+          << " counts after the fault";
+    } else {
+      // Asked again, the board answers whole: nothing was refused, and the carriage first
+      // stands where the trace stands it, at the trim.
+      EXPECT_EQ(at, (std::array<std::int64_t, 2>{sewStitchTable(40, 3), sewStitchTable(40, 4)}));
+    }
     closeDevices();
     TearDown();
     SetUp();

@@ -8,6 +8,8 @@
 
 #include "whole_run_fixture.h"
 
+#include "frontpanel/key_dispatch.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -249,8 +251,10 @@ TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
       look.setEnabled(true);
       double x = 0, y = 0;
       if (c.work == Work::motorsOn) {
-        // As going to the start begins, in a key's work.
+        // As going to the start begins, in a key's work: every key read meanwhile stops it,
+        // also one the 250 ms key poll reads between two frames.
         const MachineBusyScope busy;
+        const KeysOnlyStopScope keysStop([] { askStop(StopCause::key); });
         EXPECT_FALSE(motorsOnAtEncoderPosition(x, y));
       } else {
         press(8);
@@ -259,6 +263,8 @@ TEST_F(StopInAnAnswerWait, AStopKeyReadInAJogsSetUpSendsNothingMoreOfIt) {
       runFor(2000);
       look.setEnabled(false);
       ASSERT_GE(keyAt, 0) << "the set-up read no encoders";
+      // The key's work is over: its stop is not the next one's (as a key's busy scope begins).
+      if (c.work == Work::motorsOn) clearStopForFreshStart();
       bool stopped = false;
       for (const auto& [ms, command] : after) {
         stopped = stopped || command == "STOP";
