@@ -18,6 +18,7 @@
 #include "pattern/helpers.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
@@ -263,7 +264,7 @@ bool sewTestRectangle() {
   enableMotors();
   // A stop asked while the head starts leaves the rest of its start unsent. A start the board
   // still refused after it was sent again would have the carriage go round without a stitch.
-  const bool headStarted = sewOn([] { return carriageStopAsked(); });
+  const bool headStarted = switchTheHeadOn(carriageStopAsked) == HeadStart::on;
   // The head runs until the board's answers show every move carried out.
   const WriterFault fault =
       standTheCarriage(headStarted ? moveAlong(sides) : WriterFault::refused, kSettleMs);
