@@ -154,8 +154,8 @@ bool pauseUnlessStopped(std::int64_t ms, const std::function<bool()>& stopAsked)
 // The commands that start the head of the model, with the head's own pauses between them. A
 // stop asked meanwhile ends the start where it is (false): the head's later commands (PK GO,
 // ACTIVATE), which would start it running, are never sent after the key. The commands without
-// which the head stays off (SEW ON, PK ENTER, PK GO) go as `frames` says: the copies are written
-// back to back, with no key read between them.
+// which the head stays off (SEW ON, PK ENTER) go as `frames` says: the copies are written back
+// to back, with no key read between them.
 bool sendHeadStart(const std::function<bool()>& stopAsked, HeadStartFrames frames) {
   const int model = headModel();
   const int copies = copiesOf(frames);
@@ -171,7 +171,9 @@ bool sendHeadStart(const std::function<bool()>& stopAsked, HeadStartFrames frame
     if (!pauseUnlessStopped(200, stopAsked)) return false;
     sendAndAwaitRefusal("PK FORCE UP");
     if (!pauseUnlessStopped(200, stopAsked)) return false;
-    sendHeadRunCommand("PK GO", frames);
+    // Its copy is the run's own PK GO once the head has started (settleTheHead): another
+    // frame here would hold the carriage back under the running head.
+    sendHeadRunCommand("PK GO", HeadStartFrames::once);
   } else if (model == 22) {
     if (!pauseUnlessStopped(100, stopAsked)) return false;
     sendAndAwaitRefusal("FOOT DOWN");

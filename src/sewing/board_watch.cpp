@@ -326,10 +326,12 @@ void switchTheHeadOff(const std::function<void()>& meanwhile) {
   // would otherwise leave the needle running in one hole for that time.
   holdTheHeadOff();
   if (meanwhile) meanwhile();
-  // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed.
-  const std::int64_t headStopsIn =
-      std::min(headStopPauseMs(), headStopPauseMs() - (tickCount() - lastSewOffAt));
-  if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
+  // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed (none
+  // for a SEW OFF the clock has not reached: one of another clock's).
+  const std::int64_t sinceTheSewOff = tickCount() - lastSewOffAt;
+  if (lastSewOffAt >= 0 && sinceTheSewOff >= 0 && sinceTheSewOff < headStopPauseMs()) {
+    machinePause(headStopPauseMs() - sinceTheSewOff);
+  }
 }
 
 }  // namespace farnolia
