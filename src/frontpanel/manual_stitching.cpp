@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/picture.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "stitchpath/plot_object.h"
 
@@ -212,7 +213,7 @@ void manualStart() {
   const int model = headModel();
   if (isPkHead(model)) pkReset();
   if (manualRegulateOn) {
-    if (model == 22) sewOn();
+    if (model == 22) switchTheHeadOn();
     if (sureStitchFlag == 0) sureStitchOn(speedText());
     if (recordModeOn == 0) return;
     beginRecording();

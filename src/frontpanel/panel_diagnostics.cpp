@@ -15,6 +15,7 @@
 #include "machinewindow/self_test.h"
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/move_writer.h"
 #include "sewing/motor_control.h"
@@ -147,7 +148,7 @@ void motionTestMove() {
     saveMotorPosition();
     // A stop asked while the head starts leaves the rest of its start unsent; a start the board
     // refused would have the carriage make the move without a stitch.
-    fault = sewOn([] { return carriageStopAsked(); })
+    fault = switchTheHeadOn(carriageStopAsked) == HeadStart::on
                 ? moveFrom(x, y, x + kSewnMoveX, y + kSewnMoveY, "E")
                 : WriterFault::refused;
   }

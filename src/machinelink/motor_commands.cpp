@@ -136,21 +136,25 @@ void motorRefusalRead() {
 
 namespace {
 
-// Sends the command in a frame of its own and reads the refusal, if the board sends one, that
-// comes within the adapter's latency.
-void sendAndAwaitRefusal(const std::string& name) {
-  sendMotorCommand(name);
-  sendMotorCommand("SEND");
+// Sends the command in a frame of its own (`copies` such frames back to back) and reads the
+// refusal, if the board sends one, that comes within the adapter's latency.
+void sendAndAwaitRefusal(const std::string& name, int copies = 1) {
+  for (int copy = 0; copy < copies; ++copy) {
+    sendMotorCommand(name);
+    sendMotorCommand("SEND");
+  }
   // The board answers a frame it refuses as it takes it; the adapter hands the answer on
   // within its latency timer.
   awaitMotorAnswer(kRefusalWithinMs);
   readMotorAnswers();
 }
 
+int copiesOf(HeadStartFrames frames) { return frames == HeadStartFrames::twice ? 2 : 1; }
+
 // The command that sets the head running; the time it first went out in this start is kept.
-void sendHeadRunCommand(const std::string& name) {
+void sendHeadRunCommand(const std::string& name, HeadStartFrames frames) {
   if (headRunCommandSentAt() < 0) headRunCommandSentAt() = tickCount();
-  sendAndAwaitRefusal(name);
+  sendAndAwaitRefusal(name, copiesOf(frames));
 }
 
 // Waits ms through the machine's wait, looking at stopAsked() all along; false as soon as it
@@ -167,27 +171,32 @@ bool pauseUnlessStopped(std::int64_t ms, const std::function<bool()>& stopAsked)
 
 // The commands that start the head of the model, with the head's own pauses between them. A
 // stop asked meanwhile ends the start where it is (false): the head's later commands (PK GO,
-// ACTIVATE), which would start it running, are never sent after the key.
-bool sendHeadStart(const std::function<bool()>& stopAsked) {
+// ACTIVATE), which would start it running, are never sent after the key. The commands without
+// which the head stays off (SEW ON, PK ENTER) go as `frames` says: the copies are written back
+// to back, with no key read between them.
+bool sendHeadStart(const std::function<bool()>& stopAsked, HeadStartFrames frames) {
   const int model = headModel();
+  const int copies = copiesOf(frames);
   if (model == 17) {
-    sendAndAwaitRefusal("PK ENTER");
+    sendAndAwaitRefusal("PK ENTER", copies);
     sendMotorCommand("POT TEST", "240");
   }
   if (stopAsked()) return false;
-  sendAndAwaitRefusal("SEW ON");
+  sendAndAwaitRefusal("SEW ON", copies);
   if (model == 16 || model == 18) {
     if (stopAsked()) return false;
-    sendAndAwaitRefusal("PK ENTER");
+    sendAndAwaitRefusal("PK ENTER", copies);
     if (!pauseUnlessStopped(200, stopAsked)) return false;
     sendAndAwaitRefusal("PK FORCE UP");
     if (!pauseUnlessStopped(200, stopAsked)) return false;
-    sendHeadRunCommand("PK GO");
+    // Its copy is the run's own PK GO once the head has started (settleTheHead): another
+    // frame here would hold the carriage back under the running head.
+    sendHeadRunCommand("PK GO", HeadStartFrames::once);
   } else if (model == 22) {
     if (!pauseUnlessStopped(100, stopAsked)) return false;
     sendAndAwaitRefusal("FOOT DOWN");
     if (stopAsked()) return false;
-    sendHeadRunCommand("ACTIVATE");
+    sendHeadRunCommand("ACTIVATE", frames);
   } else {
     return pauseUnlessStopped(500, stopAsked);
   }
@@ -198,6 +207,10 @@ bool sendHeadStart(const std::function<bool()>& stopAsked) {
 
 bool sewOn() {
   return sewOn([] { return false; });
+}
+
+bool sewOn(const std::function<bool()>& stopAsked) {
+  return sewOn(stopAsked, HeadStartFrames::once);
 }
 
 void noteHeadStartBegins() { headRunCommandSentAt() = -1; }
@@ -211,7 +224,7 @@ std::uint64_t& headStartCount() {
 
 std::uint64_t headStarts() { return headStartCount(); }
 
-bool sewOn(const std::function<bool()>& stopAsked) {
+bool sewOn(const std::function<bool()>& stopAsked, HeadStartFrames frames) {
   sewOffSentAt() = -1;
   bool accepted = true;
   if (sewState == 0) {
@@ -227,7 +240,7 @@ bool sewOn(const std::function<bool()>& stopAsked) {
     for (int attempt = 0; attempt < kAttempts && !accepted; ++attempt) {
       readMotorAnswers();
       const std::uint32_t refused = motorRefusals();
-      if (!sendHeadStart(stopAsked)) {
+      if (!sendHeadStart(stopAsked, frames)) {
         accepted = true;
         break;
       }

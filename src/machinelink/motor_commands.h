@@ -54,6 +54,12 @@ bool sewOn();
 // start is sent (the head is left for the stop's sewOff to switch off; true unless a refusal
 // came before).
 bool sewOn(const std::function<bool()>& stopAsked);
+// How often a start writes each command without which the head stays off (SEW ON; PK ENTER for
+// the PK heads): once, or twice back to back, so that one frame lost on the cable leaves the
+// other for a head that cannot tell it was not started. PK GO goes once: the run sends it again
+// as the head settles, and a copy here would hold the carriage back under the running head.
+enum class HeadStartFrames { once, twice };
+bool sewOn(const std::function<bool()>& stopAsked, HeadStartFrames frames);
 // How many times sewOn has started the head (counted as off before it).
 std::uint64_t headStarts();
 // A head's start begins: what follows (sewOn, sent again as often as it is refused) is one

@@ -295,7 +295,7 @@ bool sewTestRectangle() {
   enableMotors();
   // A stop asked while the head starts leaves the rest of its start unsent. A start the board
   // still refused after it was sent again would have the carriage go round without a stitch.
-  const bool headStarted = sewOn([] { return carriageStopAsked(); });
+  const bool headStarted = switchTheHeadOn(carriageStopAsked) == HeadStart::on;
   // The head runs until the board's answers show every move carried out.
   const WriterFault fault =
       standTheTestCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);

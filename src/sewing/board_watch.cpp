@@ -9,6 +9,8 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
 
 namespace farnolia {
 
@@ -26,6 +28,10 @@ constexpr int kSewOffsAgain = 3;
 // The 8-series head's answer to whether it runs is waited for this long once SEW OFF is out:
 // the head's own time to stop runs meanwhile, and a lost answer must not hold the stop up.
 constexpr std::int64_t kHeadStateWithinMs = 150;
+// The 8-series head's start: how many questions in a row may go unanswered, and how many times
+// the start goes again while the head says it is off.
+constexpr int kHeadQuestions = 2;
+constexpr int kStartsAgain = 2;
 
 std::int64_t stopSentAt = -1;
 // The last reading since the last STOP went out, and the STOPs sent again since the stop began.
@@ -186,6 +192,44 @@ void confirmTheHeadOff() {
   }
 }
 
+// Whether a stop other than the head's word that it does not run is asked.
+bool anotherStopAsked(const std::function<bool()>& stopAsked) {
+  const bool headSaidOff = stopAskedFor(StopCause::headNotRunning);
+  forgetHeadNotRunning();
+  const bool other = stopAsked();
+  if (headSaidOff) askStop(StopCause::headNotRunning);
+  return other;
+}
+
+// The 8-series head asked at once after its start whether it runs. A start frame lost on the
+// cable (SEW ON, FOOT DOWN, ACTIVATE) leaves it off while thread and bobbin are in order: the
+// start goes again (a couple of times) and the head is asked again. An answer that does not
+// come is asked for again; with none twice in a row the head is switched off, or it would stand
+// stitching in one hole for as long as an answer is waited for.
+HeadStart confirmTheHeadOn(const std::function<bool()>& stopAsked) {
+  int unanswered = 0;
+  int startsAgain = 0;
+  while (true) {
+    const HeadSays says = askTheHead();
+    if (says == HeadSays::runs) return HeadStart::on;
+    // A stop (a key, the head's fault) switches the head off itself.
+    if (anotherStopAsked(stopAsked)) return HeadStart::on;
+    if (says == HeadSays::nothing) {
+      if (++unanswered < kHeadQuestions) continue;
+      switchTheHeadOff();
+      return HeadStart::unanswered;
+    }
+    unanswered = 0;
+    // Off with nothing at fault: still off after the start sent again, the head's word stands
+    // and stops the run.
+    if (startsAgain++ >= kStartsAgain) return HeadStart::on;
+    forgetHeadNotRunning();
+    sewState = 0;
+    if (!sewOn(stopAsked)) return HeadStart::refused;
+    if (stopAsked()) return HeadStart::on;
+  }
+}
+
 // The SEW OFFs so far held against the head: the 8-series head asked when one is unconfirmed;
 // any other head has SEW OFF once more, unless two went since it last ran.
 void holdTheHeadOff() {
@@ -303,20 +347,40 @@ std::optional<CarriageRanOn> carriageRanOnAfterTheHead() { return ranOn; }
 
 bool headTellsWhetherItRuns() { return headModel() == 22; }
 
+HeadStart switchTheHeadOn(const std::function<bool()>& stopAsked) {
+  const std::function<bool()> asked = stopAsked ? stopAsked : [] { return false; };
+  const bool wasOff = sewState == 0;
+  const bool tells = headTellsWhetherItRuns();
+  if (!sewOn(asked, tells ? HeadStartFrames::once : HeadStartFrames::twice)) {
+    return HeadStart::refused;
+  }
+  if (!wasOff || !tells || asked()) return HeadStart::on;
+  sewOffUnconfirmed = false;
+  return confirmTheHeadOn(asked);
+}
+
+const char* whyTheHeadDidNotStart(HeadStart start) {
+  return start == HeadStart::unanswered ? kNoPositionFooter : kFrameRefusedFooter;
+}
+
 void switchTheHeadOff(const std::function<void()>& meanwhile) {
   if (sewState == 1) {
     writeSewOff(true);
     noteSewOff();
     sewOffUnconfirmed = true;
   }
-  if (meanwhile) meanwhile();
-  // Nothing shows whether SEW OFF reached a head that answers nothing: it goes once more, also
-  // to a head the program believes off (a SEW OFF lost before would have left it running).
+  // At once, not after the head's time to stop: nothing shows whether SEW OFF reached a head
+  // that answers nothing, so it goes once more, also to a head the program believes off (a SEW
+  // OFF lost before would have left it running); the 8-series head is asked. A lost SEW OFF
+  // would otherwise leave the needle running in one hole for that time.
   holdTheHeadOff();
-  // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed.
-  const std::int64_t headStopsIn =
-      std::min(headStopPauseMs(), headStopPauseMs() - (tickCount() - lastSewOffAt));
-  if (lastSewOffAt >= 0 && headStopsIn > 0) machinePause(headStopsIn);
+  if (meanwhile) meanwhile();
+  // The head's time to stop runs out, counted from the last SEW OFF, whatever is pressed (none
+  // for a SEW OFF the clock has not reached: one of another clock's).
+  const std::int64_t sinceTheSewOff = tickCount() - lastSewOffAt;
+  if (lastSewOffAt >= 0 && sinceTheSewOff >= 0 && sinceTheSewOff < headStopPauseMs()) {
+    machinePause(headStopPauseMs() - sinceTheSewOff);
+  }
 }
 
 bool switchMotorsOff() {

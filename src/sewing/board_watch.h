@@ -66,11 +66,27 @@ std::optional<CarriageRanOn> carriageRanOnAfterTheHead();
 
 // Whether the head answers whether it runs (the 8-series head's state).
 bool headTellsWhetherItRuns();
-// The head switched off, held against what it answers: SEW OFF while it runs; `meanwhile` as
-// soon as that is out (at once when the head is off); then a head that answers is asked, and
-// SEW OFF goes again while it says it runs (a SEW OFF of a stop is asked about too), and one that
-// answers nothing has SEW OFF once more, also when the program believes it off already; last
-// the rest of the head's own time to stop.
+
+// How a start of the head ended.
+enum class HeadStart {
+  on,          // started, or its start ended by a stop asked meanwhile (the stop switches it off)
+  refused,     // the board still refused a start command after it was sent again
+  unanswered,  // the 8-series head did not say whether it runs and was switched off again
+};
+// The head started, held against what it answers; every path that sets the head running (the
+// run, the self test, diagnostics, the keys' own stitches) goes through here. A head that
+// answers nothing has each command without which it stays off written twice, back to back; the
+// 8-series head is asked at once whether it runs, its start sent again while it says it does
+// not (thread and bobbin in order), and it is switched off when two questions in a row go
+// unanswered (some 0.3 s). `stopAsked` as for sewOn: once it says so nothing more is sent.
+HeadStart switchTheHeadOn(const std::function<bool()>& stopAsked = {});
+// The footer of a start that failed: FRAME REFUSED, or NO CARRIAGE REPLY for a head that did
+// not answer.
+const char* whyTheHeadDidNotStart(HeadStart start);
+// The head switched off, held against what it answers: SEW OFF while it runs; at once then a
+// head that answers is asked, and SEW OFF goes again while it says it runs (a SEW OFF of a stop
+// is asked about too), and one that answers nothing has SEW OFF once more, also when the program
+// believes it off already; then `meanwhile`; last the rest of the head's own time to stop.
 void switchTheHeadOff(const std::function<void()>& meanwhile = {});
 
 // The motors switched off, held against what the board answers: MOTOR DISABLE, then DISENGAGE,

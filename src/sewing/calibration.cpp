@@ -14,6 +14,7 @@
 #include "machinewindow/machine_busy.h"
 #include "machinewindow/sew_parameters.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "shell/startup.h"
 #include "stitchpath/plot_object.h"
@@ -82,7 +83,7 @@ void applyCalibratedArea() {
 
 void calibrateStart() {
   const std::int16_t stitchesPerInch = SewParameters.stitchesPerInch();
-  sewOff();
+  switchTheHeadOff();
   sendMotorCommand("Stitch Length", std::to_string(stitchesPerInch));
   sendMotorCommand("Set Origin");
   sendMotorCommand("SEND");

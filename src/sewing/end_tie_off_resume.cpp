@@ -5,6 +5,7 @@
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinewindow/sew_parameters.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
@@ -70,7 +71,7 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
       resumeStitch = n;
     }
     currentStitch = resumeStitch;
-    sewOff();
+    switchTheHeadOff();
     return;
   }
   sewOnAfterTheSectionsEnd(n);

@@ -14,6 +14,7 @@
 #include "machinewindow/machine_busy.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/sewing_loop.h"
@@ -53,10 +54,10 @@ void needleUpAndRead() {
 }
 
 void potTestPulse(const char* value) {
-  sewOn();
+  switchTheHeadOn();
   sendMotorCommand("POT TEST", value);
   waitReadingKeys(500);
-  sewOff();
+  switchTheHeadOff();
 }
 
 // The pulse of a head without its own sequence; the keys are read meanwhile.
@@ -80,11 +81,11 @@ bool sharedHeadCycle(int model) {
       potTestPulse("124");
       return true;
     case 21:
-      sewOn();
+      switchTheHeadOn();
       sendMotorCommand("POT TEST", "100");
       waitReadingKeys(2);
       sendMotorCommand("POT TEST", "0");
-      sewOff();
+      switchTheHeadOff();
       return true;
     case 2:
     case 3:
@@ -128,9 +129,11 @@ void makeSingleStitch() {
   } else if (model == 22) {
     singleStitch();
   } else {
-    sewOn();
+    // Through the board's keeper: a SEW OFF lost here would leave the head running over the
+    // standing carriage through whatever screen comes next.
+    switchTheHeadOn();
     defaultPulse();
-    sewOff();
+    switchTheHeadOff();
   }
 }
 
@@ -330,7 +333,7 @@ void jogCarriage(std::int16_t key) {
   // Pushed by hand while the motors were off: the edge of the area and the needle position
   // taken after the jog count from the counters, which must follow the carriage first.
   if (!engagedForTheJog()) return;
-  sewOff();
+  switchTheHeadOff();
   double dx = 0, dy = 0;
   switch (key) {
     case 1: dx = kJogStepCounts; break;

@@ -750,7 +750,7 @@ bool jogToNextSection() {
   }
   if (carriageStopAsked()) return stopBeforeTheNextSection();
   if (SewParameters.TrimPause == 1) {
-    sewOff();
+    switchTheHeadOff();
     loadktScreen(kSectionStartScreen);
     return false;
   }
@@ -786,7 +786,7 @@ void sewSections(bool withStartTieOff) {
     commandBuffer.setLimit(kCommandLimit);
     if (result == kLoopStopped) {
       currentStitch = resumeStitch;
-      sewOff();
+      switchTheHeadOff();
       return;
     }
     if (result == kLoopFinished) {
@@ -901,7 +901,7 @@ void settleTheHead(std::uint32_t refusedBefore) {
   if (isPkHead()) {
     pkGo();
   } else if (isEightSeries()) {
-    queryHead();
+    // Whether it runs was asked as it started (switchTheHeadOn).
     if (headStartDelayPending != 0 && waitOutTheEightSeriesStart(refusedBefore)) {
       headStartDelayPending = 0;
     }
@@ -929,7 +929,8 @@ bool startTheHead(std::int32_t n) {
   constexpr std::uint32_t kMostRefusals = 3;
   const std::uint32_t refusedAtFirst = refusalsSoFar();
   noteHeadStartBegins();
-  while (sewOn(carriageStopAsked)) {
+  HeadStart start = HeadStart::on;
+  while ((start = switchTheHeadOn(carriageStopAsked)) == HeadStart::on) {
     // A key pressed while the start commands went out: the stop switches the head off at once.
     if (carriageStopAsked()) return false;
     const std::uint32_t refusedBefore = refusalsSoFar();
@@ -939,7 +940,7 @@ bool startTheHead(std::int32_t n) {
     if (refusalsSoFar() == refusedBefore) return true;
     sewState = 0;
   }
-  stopReasonFooter = kFrameRefusedFooter;
+  stopReasonFooter = whyTheHeadDidNotStart(start);
   askStop(StopCause::runFault);
   return false;
 }
@@ -990,7 +991,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     if (start) {
       noteStopReason(writer.fault());
     } else {
-      sewOff();
+      switchTheHeadOff();
     }
     writer.close();
     return false;
@@ -1482,8 +1483,9 @@ void resumeTheRun(bool atTheResumePoint) {
   // stands on the stitch, where the ramp's moves go on from.
   if (!writer.open()) {
     nothingSewnSinceTheStart = false;
-    if (!sewOn(carriageStopAsked)) {
-      stopBetweenSteps(resumeStitch, kFrameRefusedFooter);
+    const HeadStart start = switchTheHeadOn(carriageStopAsked);
+    if (start != HeadStart::on) {
+      stopBetweenSteps(resumeStitch, whyTheHeadDidNotStart(start));
       return;
     }
     if (carriageStopAsked()) {
@@ -1651,7 +1653,7 @@ void cutThreadFromAKey() {
 
 void stopSewing() {
   disableMotors();
-  sewOff();
+  switchTheHeadOff();
   askStop(StopCause::key);
   commandBuffer.setLimit(kCommandLimit);
 }

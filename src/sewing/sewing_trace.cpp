@@ -11,6 +11,7 @@
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
@@ -137,7 +138,7 @@ bool prepareStepTrace() {
   traceStopFlag = 0;
   commandBuffer.setLimit(kStepTraceLimit);
   if (!engageWhereTheCarriageStands()) return false;
-  sewOff();
+  switchTheHeadOff();
   return true;
 }
 
@@ -360,7 +361,7 @@ void traceTheTableAndJogBack() {
   if (lastStitch < 1) return;
   clearStopForFreshStart();
   if (!engageWhereTheCarriageStands()) return;
-  sewOff();
+  switchTheHeadOff();
   const CountArea area = calibratedCountArea();
   MoveWriter& writer = runWriter();
   writer.restart(sewStitchTable(1, 1), sewStitchTable(1, 2));

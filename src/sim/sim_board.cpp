@@ -256,15 +256,27 @@ FT_STATUS SimBoard::linkSetRts(bool on) {
   return FT_OK;
 }
 
+namespace {
+
+// Whether the frame holds the text of a fault (a leading ^: begins with it).
+bool frameHolds(std::string_view frame, std::string_view text) {
+  if (text.starts_with('^')) return frame.starts_with(text.substr(1));
+  return frame.find(text) != std::string_view::npos;
+}
+
+}  // namespace
+
 void SimBoard::takeFrame(const std::string& frame) {
   if (logging_) appendLog(frameLog_, visibleBytes(frame));
-  if (!faults_.loseFrameWith.empty() && frame.find(faults_.loseFrameWith) != std::string::npos &&
+  if (!faults_.loseFrameWith.empty() && frameHolds(frame, faults_.loseFrameWith) &&
       faults_.loseFrameAfter-- <= 0) {
     faults_.loseFrameWith.clear();
     faults_.loseFrameAfter = 0;
     logEvent("frame lost on the cable");
     return;
   }
+  answerLost_ = !faults_.loseAnswerTo.empty() && frameHolds(frame, faults_.loseAnswerTo);
+  if (answerLost_) faults_.loseAnswerTo.clear();
   std::string answer;
   std::vector<std::string> events;
   if (bootloader_.takeFrame(frame, answer, events)) {
@@ -273,6 +285,7 @@ void SimBoard::takeFrame(const std::string& frame) {
   } else {
     handleFrame(frame);
   }
+  answerLost_ = false;
 }
 
 FT_STATUS SimBoard::linkWrite(std::span<const std::uint8_t> bytes, std::uint32_t* written) {
@@ -358,6 +371,10 @@ FT_STATUS SimBoard::linkQueueStatus(std::uint32_t* rxBytes) {
 
 std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
   if (faults_.silent || bytes.empty()) return std::nullopt;
+  if (answerLost_) {
+    logEvent("answer lost on the cable");
+    return std::nullopt;
+  }
   std::string answer(bytes);
   bool whole = true;
   if (faults_.partialAnswerBytes >= 0) {

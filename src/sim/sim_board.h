@@ -43,7 +43,10 @@ struct SimFaults {
   std::string refuseFrame;        // the motor board refuses the next frame of exactly this text
                                   // (a command's code, "ST" for STOP), as one damaged on the cable
   std::string loseFrameWith;      // the next frame holding this text is lost on the cable: the
-  int loseFrameAfter = 0;         // board never acts on it (after this many such frames passed)
+  int loseFrameAfter = 0;         // board never acts on it (after this many such frames passed);
+                                  // a leading ^ has the text begin the frame
+  std::string loseAnswerTo;       // the board acts on the next frame holding this text, and its
+                                  // answer to it is lost on the cable
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the
@@ -243,6 +246,7 @@ class SimBoard {
   bool dtr_ = false;
   bool rts_ = false;
   bool receiving_ = false;
+  bool answerLost_ = false;  // while a frame whose answer is lost is acted on
   std::string frame_;
   std::deque<SentByte> sent_;
   SimFaults faults_;

@@ -59,7 +59,7 @@ TEST_F(ManualStitching, HeadCommandsPerModel) {
   };
   const Case cases[] = {
       {22, {"FOOT DOWN"},
-       {"SEW ON", "FOOT DOWN", "ACTIVATE", "SURE STITCH ON", "SURE STITCH SPEED 4"},
+       {"SEW ON", "FOOT DOWN", "ACTIVATE", "QUERY", "SURE STITCH ON", "SURE STITCH SPEED 4"},
        {"SURE STITCH SPEED 5", "SURE STITCH ON", "SURE STITCH SPEED 5"},
        {"SURE STITCH OFF", "SINGLE STITCH"}},
       {16, {"PK ENTER", "PK STOP", "PK EXIT", "PK RESET"},

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ namespace {
 constexpr std::int16_t kResumePointScreen = 1;
 constexpr std::int16_t kBobbinScreen = 32;
 constexpr std::int16_t kMovedAwayScreen = 3;
+constexpr int kSingleStitchKey = 5;
 
 class LostFrame : public WholeRun {
  protected:
@@ -58,11 +60,17 @@ class LostFrame : public WholeRun {
     returnToWork,      // a stop key while Return to Work moves the carriage
     resumeMotorsOff,   // Resume after Motors Off
     resumeAfterAPush,  // Resume after the carriage was pushed with the motors off
+    firstStart,        // the run's start from the first stitch
+    afterTheCut,       // once section 1's thread is cut: the jog and section 2's start
+    resumeStart,       // Resume after a stop key in a seam
+    singleStitch,      // a single stitch on the bobbin screen, then Move Away and back
   };
   struct Row {
     const char* what;
     Step step;
-    const char* lost;  // text of the frame lost (its command's code on the wire)
+    const char* lost;  // text of the frame lost (its command's code on the wire; ^: it begins
+                       // the frame)
+    bool answerLost = false;  // the frame arrives, the board's answer to it is lost
   };
 
   static constexpr std::size_t kSewnAtTheStop = 20;
@@ -95,7 +103,7 @@ class LostFrame : public WholeRun {
   // Strikes the frame and, for a step with a key, presses the stop key at once.
   void strike(const Row& row, bool withKey) {
     SimFaults& faults = machine->motor().faults();
-    faults.loseFrameWith = row.lost;
+    (row.answerLost ? faults.loseAnswerTo : faults.loseFrameWith) = row.lost;
     const bool inTheSeam = row.step == Step::seamStop || row.step == Step::seamStopNoAnswer;
     if (row.step == Step::moveAwayNoAnswer) faults.dropSentBytes = 17;
     if (!withKey) return;
@@ -111,11 +119,26 @@ class LostFrame : public WholeRun {
   // The run started at the first stitch, the frame struck once `sewn` stitches are sewn (the
   // stop key pressed then for a step with a key); on until the run stops or is done.
   void sewStrikingOnceSewn(const Row& row, std::size_t sewn, bool withKey) {
+    sewStrikingOnce(row, [this, sewn] { return sewnCount() >= sewn; }, withKey);
+  }
+
+  bool threadCut() {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    return std::any_of(sewn.begin(), sewn.end(),
+                       [](const std::string& line) { return line.rfind("cut at", 0) == 0; });
+  }
+
+  // The same, the frame struck once `moment` holds (at once when it holds before the start).
+  void sewStrikingOnce(const Row& row, const std::function<bool()>& moment, bool withKey) {
     Timer look;
     look.setInterval(1);
     bool struck = false;
+    if (moment()) {
+      struck = true;
+      ASSERT_NO_FATAL_FAILURE(strike(row, withKey));
+    }
     look.onTick([&] {
-      if (sewnCount() < sewn) return;
+      if (!moment()) return;
       SimFaults& faults = machine->motor().faults();
       if (!struck) {
         struck = true;
@@ -230,6 +253,24 @@ class LostFrame : public WholeRun {
         ASSERT_EQ(currentScreen, kMovedAwayScreen) << machine->display().screen().footer;
         ASSERT_NO_FATAL_FAILURE(jogStrikingOnTheWay(row));
         return pressWhenIdle(8);
+      case Step::firstStart:
+        return sewStrikingOnce(row, [] { return true; }, false);
+      case Step::afterTheCut:
+        return sewStrikingOnce(row, [this] { return threadCut(); }, false);
+      case Step::resumeStart:
+        ASSERT_NO_FATAL_FAILURE(stoppedInTheSeam());
+        return strike(row, false);
+      case Step::singleStitch: {
+        ASSERT_NO_FATAL_FAILURE(onTheBobbinScreen());
+        ASSERT_NO_FATAL_FAILURE(strike(row, false));
+        const std::size_t headRunsBefore = timeline->headRuns().size();
+        ASSERT_NO_FATAL_FAILURE(pressWhenIdle(kSingleStitchKey));
+        EXPECT_GT(timeline->headRuns().size(), headRunsBefore) << "no stitch made";
+        // Away from the work and back, as to pull the bobbin thread up.
+        ASSERT_NO_FATAL_FAILURE(pressWhenIdle(8));
+        ASSERT_EQ(currentScreen, kMovedAwayScreen) << machine->display().screen().footer;
+        return pressWhenIdle(8);
+      }
       case Step::resumeMotorsOff:
       case Step::resumeAfterAPush: {
         ASSERT_NO_FATAL_FAILURE(stoppedInTheSeam());
@@ -272,6 +313,29 @@ class LostFrame : public WholeRun {
     closeDevices();
     TearDown();
     SetUp();
+  }
+
+  // The same from the head's start on: before the first move (or, with none, until the head
+  // went off) less the head model's own wait after its start commands (the 8-series head's
+  // first start waits 3 s; the others of no PK head 1 s), and a frame's time for the first
+  // move to reach the board.
+  static std::int64_t longestHeadOverAStandingCarriageFromItsStart(const MotorTimeline& timeline,
+                                                                   int model,
+                                                                   bool firstStartWaits) {
+    constexpr std::int64_t kFirstMoveMs = 100;
+    std::int64_t longest = longestHeadOverAStandingCarriage(timeline);
+    bool first = true;
+    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+      std::int64_t ownWait = kFirstMoveMs;
+      if (model == 22 && first && firstStartWaits && run.moveCount() > 0) ownWait += 3000;
+      if (model != 22 && model != 16 && model != 17 && model != 18) ownWait += 1000;
+      if (run.moveCount() > 0) first = false;
+      const std::int64_t until = run.moveCount() > 0 ? timeline.moves()[run.firstMove].start
+                                 : run.off < 0   ? tickCount()
+                                                 : run.off;
+      longest = std::max(longest, until - run.on - ownWait);
+    }
+    return longest;
   }
 
   static std::int64_t lastMoveEnd(const MotorTimeline& timeline) {
@@ -674,6 +738,82 @@ TEST_F(LostFrame, MotorsOffIsShownOnlyOnceTheBoardLetTheCarriageGo) {
       EXPECT_EQ(currentScreen, kMotorsOffScreen);
     }
     startAfresh();
+  }
+}
+
+// Every path that switches the head goes through the board's keeper: with any one frame of the
+// head's (SEW OFF, SEW ON, PK ENTER, PK GO, QUERY or its answer, ACTIVATE, FOOT DOWN) lost on
+// the cable at a section's end, after its cut (the jog and the next section's start), at the
+// run's first start, at a resume's start or at a single stitch on the bobbin screen, heads 7,
+// 16 and 22 on the link's timing: the head never runs over a standing carriage for over 0.5 s
+// (its start counted past the model's own wait), nothing is sewn along a jog, and after Resume
+// every stitch is sewn once.
+TEST_F(LostFrame, AHeadFrameLostAnywhereLeavesNoHeadRunningInPlaceAndNoStitchUnsewn) {
+  constexpr std::int64_t kWithinMs = 500;
+  constexpr long long kSeamEndSlack = 3;
+  struct Kind {
+    const char* name;
+    const char* lost;
+    bool answerLost;
+    std::vector<int> heads;
+  };
+  const Kind kinds[] = {
+      {"SEW OFF", "SEW0", false, {7, 16, 22}},
+      {"SEW ON", "SEW1", false, {7, 16, 22}},
+      {"PK ENTER", "^HS~{*42}", false, {16}},
+      {"PK GO", "^HG", false, {16}},
+      {"QUERY", "^QY", false, {22}},
+      {"the QUERY's answer", "^QY", true, {22}},
+      {"ACTIVATE", "^BF9", false, {22}},
+      {"FOOT DOWN", "^BF0", false, {22}},
+  };
+  struct Where {
+    const char* name;
+    Step step;
+    std::vector<int> heads;
+  };
+  const Where steps[] = {
+      {"at section 1's end", Step::trim, {7, 16, 22}},
+      {"after section 1's cut", Step::afterTheCut, {7, 16, 22}},
+      {"at the first start", Step::firstStart, {7, 16, 22}},
+      {"at a resume's start", Step::resumeStart, {7, 16, 22}},
+      {"at a single stitch on the bobbin screen", Step::singleStitch, {7}},
+  };
+  for (const Where& where : steps) {
+    for (const Kind& kind : kinds) {
+      for (const int model : kind.heads) {
+        if (std::find(where.heads.begin(), where.heads.end(), model) == where.heads.end()) {
+          continue;
+        }
+        const std::string what =
+            std::string(kind.name) + " lost " + where.name + ", head " + std::to_string(model);
+        SCOPED_TRACE(what);
+        std::uint64_t seed = 1;
+        for (const char c : what) seed = seed * 31 + static_cast<unsigned char>(c);
+        ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, kSectionStitches)));
+        machine->setLinkTiming(SimLinkTiming::realistic(seed));
+        timeline = recordTimeline(machine->motor());
+        keyAt = standstillMs = -1;
+        const bool firstStartWaits = headStartDelayPending != 0;
+        const Row row{what.c_str(), where.step, kind.lost, kind.answerLost};
+        ASSERT_NO_FATAL_FAILURE(runTheStep(row));
+        ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+        const std::int64_t headOverStandingMs =
+            longestHeadOverAStandingCarriageFromItsStart(*timeline, model, firstStartWaits);
+        std::printf("[ lost     ] %s: head over a standing carriage %lld ms at most\n",
+                    what.c_str(), static_cast<long long>(headOverStandingMs));
+        const SimFaults& faults = machine->motor().faults();
+        EXPECT_TRUE(faults.loseFrameWith.empty() && faults.loseAnswerTo.empty())
+            << "no such frame was sent";
+        EXPECT_LE(headOverStandingMs, kWithinMs);
+        expectEveryStitchOnceInPieces(kSeamEndSlack);
+        EXPECT_FALSE(machine->motor().headRunning());
+        machine->motor().setTimeline(nullptr);
+        closeDevices();
+        TearDown();
+        SetUp();
+      }
+    }
   }
 }
 

@@ -36,6 +36,8 @@ class HeadOnSim : public SewingOnSim {
   }
 };
 
+// A head that cannot tell whether it runs has each frame that starts or stops it twice: one
+// lost on the cable leaves the other.
 TEST_F(HeadOnSim, PulseAndSingleStitchByHeadModel) {
   struct Case {
     int model;
@@ -45,16 +47,18 @@ TEST_F(HeadOnSim, PulseAndSingleStitchByHeadModel) {
       {5, {"NEEDLE UP", "NEEDLE UP"}, {"NEEDLE UP", "NEEDLE UP"}},
       {16, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"}, {"NEEDLE UP"}},
       {17, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"},
-       {"PK ENTER", "POT TEST 240", "SEW ON", "POT TEST 240", "SEW OFF"}},
+       {"PK ENTER", "PK ENTER", "POT TEST 240", "SEW ON", "SEW ON", "POT TEST 240", "SEW OFF",
+        "SEW OFF"}},
       {18, {"PK ENTER", "PK FORCE UP", "NEEDLE UP"}, {"NEEDLE UP"}},
-      {20, {"SEW ON", "POT TEST 124", "SEW OFF"}, {"SEW ON", "POT TEST 124", "SEW OFF"}},
-      {21, {"SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF"},
-       {"SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF"}},
+      {20, {"SEW ON", "SEW ON", "POT TEST 124", "SEW OFF", "SEW OFF"},
+       {"SEW ON", "SEW ON", "POT TEST 124", "SEW OFF", "SEW OFF"}},
+      {21, {"SEW ON", "SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF", "SEW OFF"},
+       {"SEW ON", "SEW ON", "POT TEST 100", "POT TEST 0", "SEW OFF", "SEW OFF"}},
       {22, {"SINGLE STITCH"}, {"SINGLE STITCH", "FOOT UP"}},
       {2, {"ARTISTIC JOG"}, {"ARTISTIC JOG"}},
       {3, {"ARTISTIC JOG"}, {"ARTISTIC JOG"}},
       {7, {"PULSE MODE 5", "SURE STITCH OFF"},
-       {"SEW ON", "PULSE MODE 5", "SURE STITCH OFF", "SEW OFF"}},
+       {"SEW ON", "SEW ON", "PULSE MODE 5", "SURE STITCH OFF", "SEW OFF", "SEW OFF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
