@@ -142,7 +142,6 @@ class KeysStopTheTest {
 
  private:
   KeysOnlyStopScope keys_;
-  StopSaidAsItGoesOut said_;
 };
 
 // The moves of a test ended as `fault` says: stopped short, the carriage is halted where it is

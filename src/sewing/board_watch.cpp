@@ -108,40 +108,43 @@ struct CarriageAsked {
   std::uint32_t answersBefore = 0;
   std::int64_t at = -1;
 };
-// The question written by `ask` (else in a frame of its own: the moves waiting to be written
-// stay).
-CarriageAsked askWhereTheCarriageIs(const std::function<void()>& ask = {}) {
+// The question, written by `ask` within another frame.
+CarriageAsked askWhereTheCarriageIs(const std::function<void()>& ask) {
   CarriageAsked asked{motorReplyCount('M'), -1};
-  if (ask) {
-    ask();
-  } else {
-    askMotorBoard(kWhereIsTheCarriage);
-  }
+  ask();
   asked.at = lastMotorFrameWrittenAt();
   return asked;
 }
-// Its answer, waited for through the machine's answer wait: a key pressed meanwhile is read
-// (and answered as one pressed while the stop goes on). `withinTheWait`: for no longer than
-// kStandReadingWithinMs, read as it comes (the machine's answer wait gives an answer that has
-// not begun a read's round more, and the question that rides in the SEW OFF's frame is lost
-// with it: the head would run on meanwhile).
-std::optional<TimedReading> answerOf(const CarriageAsked& asked, bool withinTheWait = false) {
+// Its answer, for no longer than kStandReadingWithinMs, read as it comes (the machine's answer
+// wait gives an answer that has begun a read's round more, and the question that rides in the
+// SEW OFF's frame is lost with it: the head would run on meanwhile).
+std::optional<TimedReading> answerOf(const CarriageAsked& asked) {
   const auto answered = [&asked] { return motorReplyCount('M') != asked.answersBefore; };
-  if (withinTheWait) {
-    const std::int64_t until = tickCount() + kStandReadingWithinMs;
-    while (!answered() && tickCount() < until) {
-      awaitMotorAnswer(until - tickCount());
-      readMotorAnswers();
-    }
-  } else {
-    waitMachineReply('M', kStandReadingWithinMs, answered);
+  const std::int64_t until = tickCount() + kStandReadingWithinMs;
+  while (!answered() && tickCount() < until) {
+    awaitMotorAnswer(until - tickCount());
+    readMotorAnswers();
   }
   TimedReading reading;
   reading.at = asked.at;
   if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
   return reading;
 }
-std::optional<TimedReading> readTheCarriage() { return answerOf(askWhereTheCarriageIs()); }
+
+// The carriage's motor position, asked in a frame of its own (the moves waiting to be written
+// stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
+// answered as one pressed while the stop goes on).
+std::optional<TimedReading> readTheCarriage() {
+  std::int64_t askedAt = -1;
+  const bool answered = askTheMachineUntilAnswered('M', kStandReadingWithinMs, [&askedAt] {
+    askMotorBoard(kWhereIsTheCarriage);
+    askedAt = lastMotorFrameWrittenAt();
+  });
+  TimedReading reading;
+  reading.at = askedAt;
+  if (!answered || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
+  return reading;
+}
 
 // A reading held against the STOP: true when the carriage stands (as at the reading before).
 // Found moved, the STOP went again (with SEW OFF when `refused`: the board refused a frame and
@@ -176,7 +179,11 @@ HeadSays askTheHead() {
   const std::uint32_t before = motorReplyCount('F');
   const auto answered = [before] { return motorReplyCount('F') != before; };
   askMotorBoard("QUERY");
-  waitMachineReply('F', kHeadStateWithinMs, answered);
+  // While the board's replies come late on the cable, the answer comes that late too: a question
+  // asked again would only be answered as late, behind the first's.
+  const std::int64_t withinMs =
+      kHeadStateWithinMs + (motorRepliesLate() ? motorReplyLateMs() : std::int64_t{0});
+  waitMachineReply('F', withinMs, answered);
   if (!answered()) return HeadSays::nothing;
   return headState.Runstate == 1 ? HeadSays::runs : HeadSays::off;
 }
@@ -293,7 +300,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   for (int k = 0; k < kStandReadings; ++k) {
     const bool sewOffsAnswer = k == 0 && withTheSewOff;
     const std::optional<TimedReading> reading =
-        sewOffsAnswer ? answerOf(*withTheSewOff, true) : readTheCarriage();
+        sewOffsAnswer ? answerOf(*withTheSewOff) : readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
     if (reading) answerLost = false;

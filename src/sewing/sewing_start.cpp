@@ -179,12 +179,6 @@ void sayTheMachineStops() {
   frontPanel.showWhatGoesOn(kStoppingFooter);
 }
 
-namespace {
-int stopSaidScopes = 0;
-}  // namespace
-
-StopSaidAsItGoesOut::StopSaidAsItGoesOut() { ++stopSaidScopes; }
-StopSaidAsItGoesOut::~StopSaidAsItGoesOut() { --stopSaidScopes; }
 
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst, const CarriageReading& eachReading) {
@@ -198,11 +192,6 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   const auto stoppedShort = [](CarriageWait verdict) {
     haltCarriage(verdict == CarriageWait::stopAsked ? sayTheMachineStops : std::function<void()>{});
     return verdict;
-  };
-  // Stopped as asked: under a StopSaidAsItGoesOut the panel says so right behind the STOP.
-  const auto stoppedAsAsked = [] {
-    haltCarriage(stopSaidScopes > 0 ? sayTheMachineStops : std::function<void()>{});
-    return CarriageWait::stopAsked;
   };
   // Counted from the last reading that found the carriage moving: the moves the board holds
   // may take longer than this (one move to a section far away), and a carriage under way is
@@ -223,7 +212,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     if (refused()) return stoppedShort(CarriageWait::refused);
     // A stop asked while the board was asked ends the wait for its answer: the carriage is
     // stopped at once, whatever that answer (lost or late on the cable) would have said.
-    if (!answered && machineStopAsked()) return stoppedAsAsked();
+    if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
@@ -253,7 +242,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     }
     // With the head running the next reading follows at once; a carriage that is not sewing is
     // looked at less often.
-    if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) return stoppedAsAsked();
+    if (!waitUnlessStopped(sewState == 1 ? 1 : kSettlePollMs)) return stoppedShort(CarriageWait::stopAsked);
   }
   return stoppedShort(CarriageWait::gaveUp);
 }

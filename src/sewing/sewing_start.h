@@ -134,17 +134,6 @@ void stopCarriageSayingSo();
 // over the sewing screen, whose stop draws the stopped screen. Never before a STOP still to go:
 // the line would hold it back.
 void sayTheMachineStops();
-// While one exists, a wait for the carriage that a stop asked ends says so (sayTheMachineStops)
-// right behind its STOP, before the readings that confirm it: for moves with no STOPPING of
-// their own (the self test's). A jog says it after those readings, which send a lost STOP again
-// a display frame sooner.
-class StopSaidAsItGoesOut {
- public:
-  StopSaidAsItGoesOut();
-  ~StopSaidAsItGoesOut();
-  StopSaidAsItGoesOut(const StopSaidAsItGoesOut&) = delete;
-  StopSaidAsItGoesOut& operator=(const StopSaidAsItGoesOut&) = delete;
-};
 // When haltCarriage last stopped the carriage (as the board took the STOP that stood it; -1
 // before any).
 std::int64_t carriageHaltedAt();

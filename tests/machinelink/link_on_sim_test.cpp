@@ -253,11 +253,13 @@ TEST_F(LinkOnSim, PartialOrSilentRepliesEndInBoundedTime) {
     int droppedBytes;
     bool silent;
     std::int16_t state;
+    // The question asked again once its answer did not come whole: the board's next answer is.
+    bool answeredWhenAskedAgain;
   };
   const Case cases[] = {
-      {"partial record", 10, 0, false, 3},
-      {"bytes lost on the cable", -1, 5, false, 3},
-      {"silent board", -1, 0, true, 1},
+      {"partial record", 10, 0, false, 1, true},
+      {"bytes lost on the cable", -1, 5, false, 1, true},
+      {"silent board", -1, 0, true, 1, false},
   };
   for (const Case& c : cases) {
     connect();
@@ -269,10 +271,10 @@ TEST_F(LinkOnSim, PartialOrSilentRepliesEndInBoundedTime) {
     const std::uint32_t before = motorReplyCount('E');
     const std::int64_t started = tickCount();
     double x = 0, y = 0;
-    EXPECT_FALSE(getEncoderPosition(x, y)) << c.what;
+    EXPECT_EQ(getEncoderPosition(x, y), c.answeredWhenAskedAgain) << c.what;
     EXPECT_LE(tickCount() - started, 3000 + 3 * 800 + 1000) << c.what;
     EXPECT_EQ(replyState, c.state) << c.what;
-    EXPECT_EQ(motorReplyCount('E'), before) << c.what;
+    EXPECT_EQ(motorReplyCount('E'), before + (c.answeredWhenAskedAgain ? 1u : 0u)) << c.what;
     // The stray bytes are gone: the next reply is read whole.
     faults = SimFaults{};
     EXPECT_TRUE(getEncoderPosition(x, y)) << c.what;
