@@ -44,24 +44,21 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
   // The keys are read while the board answers: a resume or a jog reads the carriage several
   // times in a row before anything moves, and a stop pressed meanwhile is seen at once and
   // ends the wait (no fresh reply then). An answer lost on the cable costs a question asked
-  // again, not the whole wait. A question beside the moves while the head sews is asked once:
-  // its wait is as short as the moves ahead allow, and the writer reads a position that came
-  // late by its question's time.
+  // again, not the whole wait. A question beside the moves (the writer's, while the carriage
+  // carries them out) is asked once: its wait is as short as the moves ahead allow, the writer
+  // reads a position that came late by its question's time, and the board's replies are seen
+  // to come late by it.
   bool fresh = false;
-  if (besideQueuedMoves && sewState == 1) {
+  if (besideQueuedMoves) {
     const std::uint32_t before = motorReplyCount(replyType);
     askMotorBoard(command);
     const auto answered = [replyType, before] { return motorReplyCount(replyType) != before; };
     waitMachineReply(replyType, replyWaitMs, answered);
     fresh = answered();
   } else {
-    fresh = askTheMachineUntilAnswered(replyType, replyWaitMs, [command, besideQueuedMoves] {
-      if (besideQueuedMoves) {
-        askMotorBoard(command);
-      } else {
-        sendMotorCommand(command);
-        sendMotorCommand("SEND");
-      }
+    fresh = askTheMachineUntilAnswered(replyType, replyWaitMs, [command] {
+      sendMotorCommand(command);
+      sendMotorCommand("SEND");
     });
   }
   if (fresh) limitSwitchStatus = replyStatusByte;
