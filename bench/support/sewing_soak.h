@@ -414,9 +414,8 @@ class SewingSoak {
     const bool standing = panel_.labelShown(key) && panel_.standsFor(kStandsBeforeKeyMs);
     const bool stops = soak_.machineWorks();
     const CableFaults::ArmedFaults before = cables_.armedFaults();
-    keys_.beforeKeyPut();
-    if (!machine().display().pressKey(key)) return;
-    keys_.afterKeyPut();
+    if (!keys_.putKey(key)) return;
+    panel_.operatorKeyPressed();
     ++soak_.report.keys;
     failedWaits_.keyPressed();
     // A key whose own bytes a fault on the display cable struck (lost, damaged, split or held
@@ -515,7 +514,7 @@ class SewingSoak {
     keys_.check(machine().motor());
     stopSent_.check(keys_.stopsSent());
     stops_.check(machine().motor());
-    stops_.followTheBurst();
+    stops_.followTheBurst([this](int key) { return keys_.putKey(key); });
     if (stops_.pressDueAfterTheBurst()) pressAfterTheBurst();
   }
 

@@ -202,19 +202,23 @@ inline std::optional<Segment> joinedMove(const Segment& before, const Segment& p
   return Segment{before[0], before[1], piece[2], piece[3]};
 }
 
-// The piece that goes on from a little way back along `before` (a resume placed where the head
-// stopped sewing from the board's pace, within the run's arrival tolerance of where it did),
-// the same way along the same line past before's end: the two make one move whole, the counts
-// between sewn twice. None when the piece goes elsewhere.
+// The piece that goes on from a way back along `before` (a resume placed where the head stopped
+// sewing from the board's pace: within the run's arrival tolerance of where it did, or further
+// back where a late STOP left the reckoning short, though not back at before's start, where the
+// move is sewn whole again), the same way along the same line past before's end: the two make
+// one move whole, the counts between sewn twice. None when the piece goes elsewhere.
 inline std::optional<Segment> joinedMoveFromALittleBack(const Segment& before, const Segment& piece) {
   const double dx = static_cast<double>(before[2] - before[0]);
   const double dy = static_cast<double>(before[3] - before[1]);
   const double onX = static_cast<double>(piece[2] - before[2]);
   const double onY = static_cast<double>(piece[3] - before[3]);
+  const auto near = [&piece](std::int64_t x, std::int64_t y) {
+    return withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
+                                  static_cast<double>(x), static_cast<double>(y));
+  };
   if (distanceToStitch(piece[0], piece[1], before) > 2 ||
       distanceToLine(piece[2], piece[3], before) > 2 || dx * onX + dy * onY <= 0 ||
-      !withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
-                              static_cast<double>(before[2]), static_cast<double>(before[3]))) {
+      (!near(before[2], before[3]) && near(before[0], before[1]))) {
     return std::nullopt;
   }
   return Segment{before[0], before[1], piece[2], piece[3]};

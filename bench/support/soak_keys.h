@@ -7,6 +7,7 @@
 // from each key's reading to its answer goes into the report's figures.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ class KeyAnswerJudge {
     SimMotorBoard& motor = soak_.machine.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
-                          -1,   stopsSent_, {}, stops, -1, panel_.footerWrites()};
+                          -1,   stopsSent_, {}, stops, -1, panel_.footerWrites(),
+                          motor.motorCounters()};
   }
 
   // A second stop while the run's cut goes on: the panel already says the run stops after it.
@@ -65,11 +67,19 @@ class KeyAnswerJudge {
   // next look (in the same pass of the event loop as the press).
   void beforeKeyPut() { noteReads(); }
   void afterKeyPut() { bytesLastLook_ = soak_.machine.display().bytesWaiting(); }
+  // A key the operator presses, a burst's presses as much as the others, put on the display
+  // cable so (false: the cable took none).
+  bool putKey(int key) {
+    beforeKeyPut();
+    if (!soak_.machine.display().pressKey(key)) return false;
+    afterKeyPut();
+    return true;
+  }
 
   // A key pressed on a standing panel acts at once: within kKeyAnsweredWithinMs of the
   // program's reading it (which it does every kKeyPollMs), the panel changes, or the carriage
-  // starts or stops (a STOP to the board included), the head starts or stops, or the thread is
-  // cut.
+  // starts or stops (a STOP to the board included) or moved (a jog's step, begun and done
+  // between two looks), the head starts or stops, or the thread is cut.
   void check(SimMotorBoard& motor) {
     countStops(motor);
     if (keyBeforeBytes_ > 0 && soak_.machine.display().bytesWaiting() < keyBeforeBytes_) {
@@ -86,7 +96,7 @@ class KeyAnswerJudge {
     }
     // A refusal may write the footer that stands again (OUTSIDE SEWING AREA): its answer.
     const bool answered = panel_.shownSince() > key.at || panel_.footerWrites() != key.footers ||
-                          motor.moving() != key.moving ||
+                          motor.moving() != key.moving || motor.motorCounters() != key.counters ||
                           motor.headRunning() != key.headRunning || cuts_.cutsSeen() != key.cuts ||
                           stopsSent_ != key.stops || onePressMoreOfABurst(key);
     if (answered || !key.lateKind.empty()) noteWait(key);
@@ -131,6 +141,8 @@ class KeyAnswerJudge {
     bool stopKey = false;          // pressed while the machine worked
     std::int64_t readBefore = -1;  // the program's last read of a key before this one's
     int footers = 0;               // footers the display board had taken before
+    // The board's motor counters: they follow its moves, not the operator's pushes.
+    std::array<std::int64_t, 2> counters{};
   };
 
   // A key read within the burst's gap of the one before (awaited, or a press of the burst),

@@ -194,6 +194,9 @@ class PassJudge {
     }
     startedAtTheStart_ = false;
     if (std::exchange(firstPieceOfTheHead_, false)) endTieOffBegunAtTheEnd(*segment);
+    if (const std::optional<Segment> next = nextPassAfterOneStoppedAtItsEnd(*segment)) {
+      segment = next;
+    }
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
@@ -362,6 +365,10 @@ class PassJudge {
     if (pickedStitchWhole) interrupted_.reset();
     const bool fromTheStop =
         !interrupted_ || ((*interrupted_)[2] == segment[0] && (*interrupted_)[3] == segment[1]);
+    // A place picked anywhere but where the stop left the carriage (a few counts from it
+    // included) starts afresh: what the head sews there is no rest of the move the stop cut
+    // short, and a knot there is sewn whole.
+    if (!fromTheStop) interrupted_.reset();
     const bool onFromAStoppedPass = interrupted_ && fromTheStop && last > 0 &&
                                     endsItsSection(last) &&
                                     StitchTable::liesAlongTheTieOffOf(*interrupted_, last) &&
@@ -486,6 +493,38 @@ class PassJudge {
     if (!interrupted_ || piece != reversed(*interrupted_)) return false;
     return withinArrivalTolerance(static_cast<double>(piece[0]), static_cast<double>(piece[1]),
                                   static_cast<double>(piece[2]), static_cast<double>(piece[3]));
+  }
+
+  // An END tie-off pass the stop left short of its end by no more than the run takes for having
+  // arrived there is sewn (counted here): resumed with no START tie-off to sew first, the run
+  // goes on with the next pass from there, and the piece back along the knot's stitch is that
+  // pass, as from where the stopped one ended. None for any other piece.
+  std::optional<Segment> nextPassAfterOneStoppedAtItsEnd(const Segment& piece) {
+    if (!interrupted_ || knotDue_ == 0 || knotDue_ != lastSewn_ ||
+        (startTieOffAsked_ && startSegmentsLeft_ > 0) ||
+        (*interrupted_)[2] != piece[0] || (*interrupted_)[3] != piece[1]) {
+      return std::nullopt;
+    }
+    const Segment stitch = stitchSegment(knotDue_);
+    const Segment& cut = *interrupted_;
+    const bool back = cut[0] == stitch[2] && cut[1] == stitch[3];
+    const bool forward = cut[0] == stitch[0] && cut[1] == stitch[1];
+    const std::array<std::int64_t, 2> end = {back ? stitch[0] : stitch[2],
+                                             back ? stitch[1] : stitch[3]};
+    const bool goesBack =
+        (cut[2] - cut[0]) * (piece[2] - piece[0]) + (cut[3] - cut[1]) * (piece[3] - piece[1]) < 0;
+    if ((!back && !forward) || !goesBack || !liesOn(cut, stitch) || !liesOn(piece, stitch) ||
+        (cut[2] == end[0] && cut[3] == end[1]) ||
+        !withinArrivalTolerance(static_cast<double>(cut[2]), static_cast<double>(cut[3]),
+                                static_cast<double>(end[0]), static_cast<double>(end[1]))) {
+      return std::nullopt;
+    }
+    soak_.note("a pass over stitch " + std::to_string(knotDue_) +
+               " sewn to within arrival of its end by a stop");
+    interrupted_.reset();
+    countTieOffPass(knotDue_);
+    knotPassSewn(knotDue_);
+    return Segment{end[0], end[1], piece[2], piece[3]};
   }
 
   // A stop that left the carriage on the stitch the pass goes on with, short of its end by no

@@ -95,7 +95,7 @@ class PanelJudge {
       soak_.violation(title + " over a moving carriage", doing());
     }
     restingOverMoving_ = restingOverMovingHeld;
-    checkMovingFooterOverAStand(motor, shownAsDrawn);
+    checkMovingFooterOverAStand(motor);
     const bool red = panel.backlight == 1 || panel.backlight == 3;
     // (Only a fault shown is spelt out: most looks find none.)
     if (!(red && faultFooter_)) {
@@ -115,14 +115,24 @@ class PanelJudge {
   // counts from when the program could have had a missing answer by asking again.
   void checkMovingFooter(SimMotorBoard& motor) {
     readTitleAndFooter(soak_.machine.display().screen());
-    checkMovingFooterOverAStand(motor, !cables_.displayDamagedSinceTitle());
+    checkMovingFooterOverAStand(motor);
   }
 
+  // The operator pressed a key that may start an action of its own.
+  void operatorKeyPressed() { operatorKeyAt_ = tickCount(); }
+
  private:
-  void checkMovingFooterOverAStand(SimMotorBoard& motor, bool shownAsDrawn) {
+  // Judged only as the program wrote it: no frame to the display board damaged or lost since
+  // the board took the footer (a footer whose frame was lost leaves the one before it, also
+  // under a title drawn since). A new action that writes the same footer again (a key pressed
+  // since the stand began) begins a stand of its own.
+  void checkMovingFooterOverAStand(SimMotorBoard& motor) {
     const std::int64_t now = tickCount();
-    const bool holds = shownAsDrawn && footerSaysItMoves_ && !motor.moving();
-    if (!holds || rawFooter_ != standingFooter_) {
+    const bool footerAsDrawn = cables_.displayFrameDamagedAt() < footerWrittenAt_;
+    const bool holds = footerAsDrawn && footerSaysItMoves_ && !motor.moving();
+    const bool writtenByANewAction =
+        operatorKeyAt_ >= footerOverAStandSince_ && footerWrittenAt_ >= operatorKeyAt_;
+    if (!holds || rawFooter_ != standingFooter_ || writtenByANewAction) {
       standingFooter_ = holds ? rawFooter_ : std::string();
       footerOverAStandSince_ = now;
       footerOverAStandFlagged_ = false;
@@ -205,7 +215,10 @@ class PanelJudge {
     for (displayLooked_ = std::min(displayLooked_, commands.size());
          displayLooked_ < commands.size(); ++displayLooked_) {
       const std::string& command = commands[displayLooked_];
-      if (command.rfind("FOOTER TEXT", 0) == 0) ++footerWrites_;
+      if (command.rfind("FOOTER TEXT", 0) == 0) {
+        ++footerWrites_;
+        footerWrittenAt_ = tickCount();
+      }
       if (command.rfind("CLEAR DISPLAY", 0) == 0) clearedAt_ = tickCount();
     }
   }
@@ -299,6 +312,8 @@ class PanelJudge {
   int footerWrites_ = 0;
   std::int64_t clearedAt_ = 0;       // the display last cleared
   std::int64_t titleChangedAt_ = 0;  // the title row last changed
+  std::int64_t footerWrittenAt_ = 0;  // the display board last took a footer
+  std::int64_t operatorKeyAt_ = -1;   // the operator last pressed a key (-1: never)
 };
 
 }  // namespace farnolia::soak

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -184,8 +185,9 @@ class StopJudge {
   // Presses the burst's next key when due; ends the presses once the screen's keys have stood
   // long enough over a machine at rest, and the watch a while after the last press (a key read
   // late acts by then). A key whose bytes a cable fault struck, or a stop no longer watched
-  // (the cables not quiet), ends the burst unjudged.
-  void followTheBurst() {
+  // (the cables not quiet), ends the burst unjudged. Each press goes on the cable by `putKey`,
+  // as the operator's other presses do (false: the cable took none).
+  void followTheBurst(const std::function<bool(int)>& putKey) {
     if (!burst_) return;
     KeyBurst& burst = *burst_;
     const std::int64_t now = tickCount();
@@ -202,7 +204,7 @@ class StopJudge {
         burst.pressing = false;
         soak_.note("the burst ends after " + std::to_string(burst.presses) + " presses");
         planAPressAfterTheBurst(burst);
-      } else if (!pressInTheBurst(burst, now)) {
+      } else if (!pressInTheBurst(burst, now, putKey)) {
         return;
       }
     }
@@ -252,11 +254,12 @@ class StopJudge {
   };
 
   // The burst's next press; false when a cable fault struck its bytes (the burst ends unjudged).
-  bool pressInTheBurst(KeyBurst& burst, std::int64_t now) {
+  bool pressInTheBurst(KeyBurst& burst, std::int64_t now,
+                       const std::function<bool(int)>& putKey) {
     const int key = burst.key != 0 ? burst.key : 1 + burstChance(8);
     const bool cuts = keyCutsThread(key);
     const CableFaults::ArmedFaults before = cables_.armedFaults();
-    if (soak_.machine.display().pressKey(key)) {
+    if (putKey(key)) {
       // Should it act, its cut is the operator's (as much a fault of the burst).
       if (cuts) cuts_.operatorPressedCut();
       ++soak_.report.keys;

@@ -11,6 +11,7 @@
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "support/sewing_soak.h"
 #include "judged_passes.h"
 #include "whole_run_fixture.h"
@@ -124,13 +125,16 @@ class SoakCheckOfARun : public WholeRun {
     TearDown();
     SetUp();
   }
-  // The soak's watch on a sound link over what `run` does (and `afterMs` more), no key pressed.
-  soak::SoakReport watchedOnASoundLink(const std::function<void()>& run, std::int64_t afterMs) {
+  // The soak's watch on a sound link over what `run` does (and `afterMs` more); the operator
+  // presses key 1 once `keyDue` says so (none by default; the program reads no key).
+  soak::SoakReport watchedOnASoundLink(
+      const std::function<void()>& run, std::int64_t afterMs,
+      const std::function<bool()>& keyDue = [] { return false; }) {
     setKeyPollEnabled(false);
     soak::SoakSettings settings;
     settings.cableFaults = settings.limitHits = false;
     soak::SewingSoak soak(*machine, settings);
-    return soak.watchAStop(1, [] { return false; }, run, afterMs);
+    return soak.watchAStop(1, keyDue, run, afterMs);
   }
   soak::SoakReport checkedBySoak() {
     soak::SewingSoak soak(*machine, soak::SoakSettings{});
@@ -161,7 +165,8 @@ class SoakCheckOfARun : public WholeRun {
   // A run replayed on the knot row as the board sewed it and the operator and the run acted
   // in a soak seed. A step with no act is a piece sewn from..to along y. The acts: "resume",
   // "no tie-off": the run starts the head with the carriage at (from, y) (from 0: the row's
-  // last stitch's end), the second without a START tie-off; "no tie-off key": Resume No Tie
+  // last stitch's end) to go on from stitch `to` (0: the row's last), the second without a
+  // START tie-off; "no tie-off key": Resume No Tie
   // Off is pressed, the head not yet started; "head start": the run starts the head at (from,
   // y) as Resume No Tie Off left it asked; "next section": the run goes on with the second
   // section, begun without a tie-off, and sews it whole; "single stitch": the head started in
@@ -205,7 +210,7 @@ class SoakCheckOfARun : public WholeRun {
       if (act.empty()) {
         judged.sew(step.from, step.y, step.to, step.y);
       } else if (act == "resume" || act == "no tie-off") {
-        resumeStitch = 10;
+        resumeStitch = step.to != 0 ? step.to : 10;
         carriageAt(step.from != 0 ? step.from : kKnotRowLast + c.lastLength, step.y);
         startTheHead(true, act == "no tie-off");
       } else if (act == "no tie-off key") {
@@ -238,12 +243,13 @@ class SoakCheckOfARun : public WholeRun {
     SewParameters.tieOffs = 0;
     return judged.context.report;
   }
-  void expectJudged(const Replay& c, const soak::SoakReport& report) {
-    if (c.flagged == nullptr) {
+  // The report holds that one kind of violation, or none for null.
+  static void expectJudged(const char* flagged, const soak::SoakReport& report) {
+    if (flagged == nullptr) {
       EXPECT_TRUE(report.ok()) << report.summary();
     } else {
       EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
-      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+      EXPECT_EQ(report.violationCounts.count(flagged), 1u) << report.summary();
     }
   }
   // Each case replayed on head 16 and judged.
@@ -251,7 +257,7 @@ class SoakCheckOfARun : public WholeRun {
     connectCalibrated(16);
     for (const Replay& c : cases) {
       SCOPED_TRACE(c.name);
-      expectJudged(c, replayed(c));
+      expectJudged(c.flagged, replayed(c));
     }
   }
 };
@@ -522,6 +528,79 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
         {nullptr, kA - 143, kA + 47}, {nullptr, kA + 47, kA - 143}, {nullptr, kA - 143, kA + 47},
         {nullptr, kA + 47, kA - 143}, {"done", 0, 0}},
        nullptr},
+  };
+  expectEachReplayJudged(cases);
+}
+
+// The soak's count of tie-offs a stop cut short, replayed as the board sewed them in soak seeds
+// (1675 as its report told it: the seed no longer comes to it) on a row of stitches of 143
+// counts ending the pattern. A place the operator picked (Nearest
+// Stitch) a few counts from where the stop left the carriage starts afresh: the knot there is
+// sewn whole, no rest of the pass the stop cut short. A pass a late STOP cut short goes on from
+// where the resume placed the head's stop, 45 counts back along it: the pass is whole. A pass
+// the stop left within the run's arrival tolerance of its end (4 encoder counts) is sewn, and
+// Resume No Tie Off goes on with the next from there. Each with its counterpart that leaves the
+// knot short, still flagged.
+TEST_F(SoakCheckOfARun, APickedPlaceStartsAfreshAndAPassCutShortIsCountedWhereTheRunTakesItWhole) {
+  constexpr std::int32_t kA = kKnotRowLast;
+  const auto passesFromTheEnd = [](int passes) {
+    std::vector<Step> steps;
+    for (int k = 0; k < passes; ++k) {
+      steps.push_back(k % 2 == 0 ? Step{nullptr, kA + 143, kA} : Step{nullptr, kA, kA + 143});
+    }
+    steps.push_back({"done", 0, 0});
+    return steps;
+  };
+  const auto with = [](std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  // Seed 4620: 5 passes, the third stopped 4 counts in, Nearest Stitch at the stitch's end.
+  const std::vector<Step> pickedAtTheKnot = {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
+                                             {nullptr, kA + 143, kA + 139}, {"pick", 0, 0},
+                                             {"resume", 0, 0}};
+  // Seed 1728: the START tie-off of a pass's first stitch, 5 passes, stopped a count into the
+  // fourth, Nearest Stitch at stitch 1's end; then the row and its knot.
+  std::vector<Step> pickedInTheStart = {{"head start", 0, 0},   {nullptr, 0, 143},
+                                        {nullptr, 143, 0},      {nullptr, 0, 143},
+                                        {nullptr, 143, 142},    {"pick", 0, 0},
+                                        {"resume", 143, 1}};
+  for (int k = 0; k < 6; ++k) {
+    pickedInTheStart.push_back(k % 2 == 0 ? Step{nullptr, 143, 0} : Step{nullptr, 0, 143});
+  }
+  for (std::int32_t k = 1; k < 10; ++k) {
+    pickedInTheStart.push_back({nullptr, 143 * k, 143 * (k + 1)});
+  }
+  const std::vector<Replay> cases = {
+      {"seed 4620: picked at the knot the stop cut short, sewn whole there", 5, 143, 0, 10,
+       with(pickedAtTheKnot, passesFromTheEnd(5)), nullptr},
+      {"picked at the knot the stop cut short, a pass short there", 5, 143, 0, 10,
+       with(pickedAtTheKnot, passesFromTheEnd(4)), "pattern done over an unknotted end"},
+      {"seed 1728: picked in a START tie-off the stop cut short, sewn whole there", 5, 143, 0, 0,
+       with(pickedInTheStart, passesFromTheEnd(5)), nullptr},
+      {"seed 2564: a late STOP's pass resumed 45 counts back along it", 1, 143, 0, 10,
+       {{nullptr, kA + 143, kA + 24}, {"resume", kA + 69, 0}, {nullptr, kA + 69, kA},
+        {"done", 0, 0}},
+       nullptr},
+      {"seed 211: a pass cut short and its thread cut, the knot whole again from its start", 5,
+       143, 0, 10,
+       with({{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA + 38},
+             {"operator cut", 0, 0}, {"no tie-off", 0, 0}},
+            passesFromTheEnd(5)),
+       nullptr},
+      {"a stop's pass resumed 4 counts beyond where it was cut", 1, 143, 0, 10,
+       {{nullptr, kA + 143, kA + 24}, {"resume", kA + 20, 0}, {nullptr, kA + 20, kA},
+        {"done", 0, 0}},
+       "pattern done over an unknotted end"},
+      {"seed 1675: pass 2 of 3 stopped 3 counts short of its end, Resume No Tie Off", 3, 143, 0,
+       10,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 140}, {"no tie-off", kA + 140, 0},
+        {nullptr, kA + 140, kA}, {"done", 0, 0}},
+       nullptr},
+      {"pass 2 of 3 stopped 30 counts short of its end, Resume No Tie Off", 3, 143, 0, 10,
+       {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 113}, {"no tie-off", kA + 113, 0},
+        {nullptr, kA + 113, kA}, {"done", 0, 0}},
+       "pattern done over an unknotted end"},
   };
   expectEachReplayJudged(cases);
 }
@@ -906,12 +985,50 @@ TEST_F(SoakCheckOfARun, AFooterOfAMovingCarriageOverAStandingOneIsFlagged) {
           frontPanel.changeFooterText("CHOOSE HOW TO GO ON");
         },
         500);
-    if (c.flagged == nullptr) {
-      EXPECT_TRUE(report.ok()) << report.summary();
-    } else {
-      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
-      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
-    }
+    expectJudged(c.flagged, report);
+    afresh();
+  }
+}
+
+// The same watch where the footer is written again under a title drawn since (seeds 119 and 888
+// with every kind of frame lost): written again by the action that wrote it, its stand goes on
+// and is flagged; written again by a new action (a key the operator pressed since), it stands
+// anew. A footer left over where the frame of the next one was lost is none the program wrote:
+// not judged, whatever title is drawn after it.
+TEST_F(SoakCheckOfARun, AFooterIsJudgedAsItsLastWriterWroteIt) {
+  struct Case {
+    const char* name;
+    bool keyBefore;    // the operator pressed a key before it was written again
+    bool nextLost;     // instead, the frame of the footer after it was lost
+    std::int64_t standsMs;  // after the title is drawn
+    const char* flagged;    // or null
+  };
+  for (const Case& c :
+       {Case{"written again by its action", false, false, 1500,
+             "GOING TO START over a standing carriage for over 2 s"},
+        Case{"written again by a new action", true, false, 1500, nullptr},
+        Case{"the next footer's frame lost", false, true, 2500, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    connectCalibrated(16);
+    bool keyDue = false;
+    const soak::SoakReport report = watchedOnASoundLink(
+        [&] {
+          frontPanel.changeFooterText(kGoingToStartFooter);
+          pauseWithEvents(1500);
+          keyDue = c.keyBefore;
+          if (c.nextLost) machine->display().faults().loseFrameWith = "CHOOSE HOW";
+          pauseWithEvents(50);
+          frontPanel.changeFooterText(c.nextLost ? "CHOOSE HOW TO GO ON" : kGoingToStartFooter);
+          pauseWithEvents(50);
+          EXPECT_EQ(soak::upperCase(soak::trimmedText(machine->display().screen().footer)),
+                    soak::upperCase(kGoingToStartFooter));
+          frontPanel.changeTitleText("SEWING STOPPED");
+          pauseWithEvents(c.standsMs);
+          frontPanel.changeFooterText("CHOOSE HOW TO GO ON");
+        },
+        500, [&] { return std::exchange(keyDue, false); });
+    expectJudged(c.flagged, report);
+    machine->display().faults() = SimFaults{};
     afresh();
   }
 }
@@ -1042,12 +1159,7 @@ TEST_F(SoakCheckOfARun, AFailedWaitLeavesNoCarriageRunningAndNoArrivedCarriageNo
           pauseWithEvents(1500);
         },
         200);
-    if (c.flagged == nullptr) {
-      EXPECT_TRUE(report.ok()) << report.summary();
-    } else {
-      EXPECT_EQ(report.violationCounts.size(), 1u) << report.summary();
-      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
-    }
+    expectJudged(c.flagged, report);
     machine->motor().faults() = SimFaults{};
     afresh();
   }
@@ -1119,54 +1231,85 @@ TEST_F(SoakCheckOfARun, AResumeFromFurtherAlongThanTheHeadSewedIsFlagged) {
 }  // namespace
 namespace {
 
-// The soak's judge of a key's answer, on a panel whose footer says that presses count as a stop
-// (STOP TAKEN, PAUSE): a key read within the burst's gap of the one before it is one more press
-// of the burst, answered by the footer that stands. The key before it may be read in the same
-// pass of the event loop as it was pressed, before the judge looks again: its read still counts.
-TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
-  ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
-  soak::SoakContext soak(*machine, soak::SoakSettings{});
-  soak::StitchTable table;
-  soak::CableFaults cables(soak);
-  soak::PassJudge passes(soak, table);
-  soak::CutJudge cuts(soak, passes);
-  soak::PanelJudge panel(soak, cables);
-  soak::KeyAnswerJudge keys(soak, cables, cuts, panel);
-  SimDisplayBoard& display = machine->display();
-  const auto watch = [&](std::int64_t ms) {
+// The soak's judges a key's answer takes, on the faulty link's settings (no fault made unless a
+// test arms one), looked at as the soak looks at every pass of the event loop.
+struct JudgedKeys {
+  explicit JudgedKeys(SimMachine& machine)
+      : context(machine, soak::SoakSettings{}),
+        cables(context),
+        passes(context, table),
+        cuts(context, passes),
+        panel(context, cables),
+        keys(context, cables, cuts, panel) {}
+  void watch(std::int64_t ms) {
     const std::int64_t until = tickCount() + ms;
     while (tickCount() < until) {
       pumpEvents();
-      display.advance();
+      context.machine.display().advance();
+      cables.linkQuiet();  // the cables looked at, as the soak's judges do at every look
       panel.follow();
-      keys.check(machine->motor());
+      keys.check(context.machine.motor());
     }
+  }
+  soak::SoakContext context;
+  soak::StitchTable table;
+  soak::CableFaults cables;
+  soak::PassJudge passes;
+  soak::CutJudge cuts;
+  soak::PanelJudge panel;
+  soak::KeyAnswerJudge keys;
+};
+
+// The soak's judge of a key's answer, on a panel whose footer says that presses count as a stop
+// (STOP TAKEN, PAUSE): a key read within the burst's gap of the one before it is one more press
+// of the burst, answered by the footer that stands. The keys before it may be read in the same
+// pass of the event loop as they were put on the cable, before the judge looks again: their
+// reads still count, a burst's presses as much as a key the operator pressed alone (seed 3095:
+// a burst of presses, and a key 850 ms after its last). Read past the gap, the key is flagged.
+TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
+  struct Case {
+    const char* name;
+    int pressesBefore;
+    std::int64_t gapMs;  // from the last press before to the key awaited
+    std::size_t flagged;
   };
-  const auto put = [&](int key) {
-    keys.beforeKeyPut();
-    ASSERT_TRUE(display.pressKey(key));
-    keys.afterKeyPut();
-  };
-  // Key 6 has no label on the stopped screen: read, it changes nothing.
-  constexpr int kUnlabelledKey = 6;
-  loadktScreen(kStoppedScreen);
-  frontPanel.changeFooterText(kStopBurstFooter);
-  watch(1500);
-  ASSERT_EQ(frontPanel.buttonEnable(kUnlabelledKey), "0");
-  put(kUnlabelledKey);
-  ASSERT_GE(pollDisplay(), 0);  // read before the judge looks
-  ASSERT_EQ(display.bytesWaiting(), 0u);
-  watch(400);
-  put(kUnlabelledKey);
-  keys.await(kUnlabelledKey, "", false);
-  watch(1500);
-  EXPECT_TRUE(soak.report.violationCounts.empty())
-      << (soak.report.violations.empty() ? "" : soak.report.violations.front());
+  for (const Case& c : {Case{"one press, the key 400 ms after it", 1, 400, 0},
+                        Case{"seed 3095: a burst, the key 850 ms after its last", 5, 850, 0},
+                        Case{"a burst, the key 1100 ms after its last", 5, 1100, 1}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
+    JudgedKeys judged(*machine);
+    soak::KeyAnswerJudge& keys = judged.keys;
+    const soak::SoakContext& soak = judged.context;
+    SimDisplayBoard& display = machine->display();
+    const auto watch = [&judged](std::int64_t ms) { judged.watch(ms); };
+    // Key 6 has no label on the stopped screen: read, it changes nothing.
+    constexpr int kUnlabelledKey = 6;
+    loadktScreen(kStoppedScreen);
+    frontPanel.changeFooterText(kStopBurstFooter);
+    watch(1500);
+    ASSERT_EQ(frontPanel.buttonEnable(kUnlabelledKey), "0");
+    for (int press = 0; press < c.pressesBefore; ++press) {
+      if (press > 0) watch(300);
+      ASSERT_TRUE(keys.putKey(kUnlabelledKey));
+      ASSERT_GE(pollDisplay(), 0);  // read before the judge looks
+      ASSERT_EQ(display.bytesWaiting(), 0u);
+    }
+    watch(c.gapMs);
+    ASSERT_TRUE(keys.putKey(kUnlabelledKey));
+    keys.await(kUnlabelledKey, "", false);
+    ASSERT_GE(pollDisplay(), 0);
+    watch(1500);
+    EXPECT_EQ(soak.report.violationCounts.size(), c.flagged)
+        << (soak.report.violations.empty() ? "" : soak.report.violations.front());
+    afresh();
+  }
 }
 
 // The soak's judge of a key's answer, on the stopped screen: a key the program reads and answers
 // by writing the footer that stands again (seed 69: Resume Here outside the area writes the same
-// OUTSIDE SEWING AREA) is answered; one it answers with nothing is flagged. A key pressed under
+// OUTSIDE SEWING AREA), or by a jog's step the carriage begins and ends between two looks (seed
+// 2102: 25 counts), is answered; one it answers with nothing is flagged. A key pressed under
 // a label a damaged display frame left (the next screen's clear struck on the cable, seeds 628
 // and 3386) does what the program's screen binds to it, which the program cannot tell: its
 // answer is not awaited.
@@ -1175,32 +1318,24 @@ TEST_F(SoakCheckOfARun, AKeysAnswerIsTheFooterWrittenAgainAndNoneIsAwaitedUnderL
     const char* name;
     bool footerWrittenAgain;
     bool clearDamaged;
+    bool jogStep;
     int flagged;
   };
-  for (const Case& c : {Case{"seed 69: the same footer written again", true, false, 0},
-                        Case{"nothing written", false, false, 1},
-                        Case{"seeds 628, 3386: a label left by a damaged clear", false, true, 0}}) {
+  for (const Case& c :
+       {Case{"seed 69: the same footer written again", true, false, false, 0},
+        Case{"nothing written", false, false, false, 1},
+        Case{"seeds 628, 3386: a label left by a damaged clear", false, true, false, 0},
+        Case{"seed 2102: a step of 25 counts between two looks", false, false, true, 0}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
     SimDisplayBoard& display = machine->display();
     display.setLogging(true);
-    soak::SoakContext soak(*machine, soak::SoakSettings{});
-    soak::StitchTable table;
-    soak::CableFaults cables(soak);
-    soak::PassJudge passes(soak, table);
-    soak::CutJudge cuts(soak, passes);
-    soak::PanelJudge panel(soak, cables);
-    soak::KeyAnswerJudge keys(soak, cables, cuts, panel);
-    const auto watch = [&](std::int64_t ms) {
-      const std::int64_t until = tickCount() + ms;
-      while (tickCount() < until) {
-        pumpEvents();
-        display.advance();
-        cables.linkQuiet();  // the cables looked at, as the soak's judges do at every look
-        panel.follow();
-        keys.check(machine->motor());
-      }
-    };
+    JudgedKeys judged(*machine);
+    soak::KeyAnswerJudge& keys = judged.keys;
+    soak::CableFaults& cables = judged.cables;
+    const soak::PanelJudge& panel = judged.panel;
+    const soak::SoakContext& soak = judged.context;
+    const auto watch = [&judged](std::int64_t ms) { judged.watch(ms); };
     // Key 6 has no label on the stopped screen: read, the program does nothing for it. The
     // ready screen before it labels it.
     constexpr int kKey = 6;
@@ -1224,6 +1359,18 @@ TEST_F(SoakCheckOfARun, AKeysAnswerIsTheFooterWrittenAgainAndNoneIsAwaitedUnderL
     ASSERT_GE(pollDisplay(), 0);
     watch(150);
     if (c.footerWrittenAgain) frontPanel.changeFooterText(display.screen().footer);
+    if (c.jogStep) {
+      const std::array<std::int64_t, 2> at = machine->motor().motorCounters();
+      MoveWriter& writer = runWriter();
+      writer.restart(static_cast<double>(at[0]), static_cast<double>(at[1]));
+      ASSERT_TRUE(
+          writer.move(static_cast<double>(at[0] + 25), static_cast<double>(at[1]), "E", "E"));
+      ASSERT_TRUE(writer.flush());
+      writer.close();
+      pauseWithEvents(100);
+      ASSERT_FALSE(machine->motor().moving());
+      ASSERT_NE(machine->motor().motorCounters(), at);
+    }
     watch(1000);
     EXPECT_EQ(static_cast<int>(soak.report.violations.size()), c.flagged) << soak.report.summary();
     display.faults() = SimFaults{};
