@@ -143,8 +143,7 @@ struct Hold {
   bool pause = false;
 };
 
-// Holds the window's thread: busy at one go, or in a held pause, which looks at the boards
-// every kHeldPauseLookMs.
+// Holds the window's thread for hold.lengthMs: at one go, or in steps of a held pause's looks.
 void holdTheWindow(const Hold& hold) {
   if (!hold.pause) {
     sleepMs(hold.lengthMs);
