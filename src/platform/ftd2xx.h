@@ -74,13 +74,12 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
                   std::uint32_t* bytesReturned);
 // Not a driver call: reads as FT_Read does (up to buffer.size() bytes) and tells for each byte
 // read when it came (tickCount), as closely as the device knows: when the adapter handed it to
-// the host, or where only that is known, when a call on the device first found it waiting.
+// the host (a device's reader thread stamps it then, whatever the program's thread is doing).
 // cameAt must be as long as buffer.
 FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
                             std::span<std::int64_t> cameAt, std::uint32_t* bytesReturned);
-// Not a driver call: the program will ask when this device's bytes came (ftReadWithArrival). A
-// device that learns it only by fetching the bytes from its chip fetches them on its own from
-// now on, every few ms, so that their times are true however seldom the program reads.
+// Not a driver call: the program will ask when this device's bytes came (ftReadWithArrival).
+// Every device keeps them from its open on: this only tells whether the device is still there.
 FT_STATUS ftKeepArrivalTimes(FT_HANDLE handle);
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t bytesToWrite,
                    std::uint32_t* bytesWritten);

@@ -29,7 +29,7 @@ class FtdiDevice {
   virtual FT_STATUS readWithArrival(std::span<std::uint8_t> buffer,
                                     std::span<std::int64_t> cameAt,
                                     std::uint32_t* bytesReturned);
-  // ftKeepArrivalTimes: a device that times bytes by when it fetches them fetches on its own.
+  // ftKeepArrivalTimes: FT_IO_ERROR once the device is gone.
   virtual FT_STATUS keepArrivalTimes() { return FT_OK; }
   virtual FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) = 0;
   virtual FT_STATUS setBaudRate(std::uint32_t baudRate) = 0;

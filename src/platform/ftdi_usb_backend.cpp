@@ -1,6 +1,7 @@
 #include "platform/ftdi_usb_backend.h"
 
 #include "platform/clock.h"
+#include "platform/ftdi_reader.h"
 #include "platform/ftdi_receive_queue.h"
 
 #include <ftdi.h>
@@ -19,9 +20,8 @@ constexpr int kFtdiVendor = 0x0403;
 // FT232R/FT245R, FT2232, FT4232H, FT232H, FT-X series.
 constexpr std::array<int, 5> kFtdiProducts = {0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
 // The chip hands over what it received after at most this many ms (its default is 16), its
-// least: within the receive queue's fetch period, so what came is found by the next fetch.
+// least: the reader stamps each byte within this of its arrival.
 constexpr unsigned char kLatencyMs = 1;
-static_assert(kLatencyMs < kReceiveFetchPeriodMs);
 
 struct ContextDeleter {
   void operator()(ftdi_context* context) const { ftdi_free(context); }
@@ -82,16 +82,19 @@ std::vector<ListedDevice> listDevices() {
   return devices;
 }
 
+// Every call on the chip runs on the device's reader thread (FtdiReader::call): the library's
+// context is not to be used from two threads at once. The program's thread only reads the
+// receive queue the reader fills.
 class UsbFtdiDevice final : public FtdiDevice {
  public:
   UsbFtdiDevice(Context context, std::string busAddress)
       : context_(std::move(context)), busAddress_(std::move(busAddress)) {}
-  ~UsbFtdiDevice() override {
-    if (open_) ftdi_usb_close(context_.get());
-  }
+  ~UsbFtdiDevice() override { close(); }
 
-  // The device is released whatever the bus says: a removed device closes too.
+  // The device is released whatever the bus says: a removed device closes too. The reader has
+  // ended before: no byte is read after the close.
   FT_STATUS close() override {
+    reader_.stop();
     if (open_) ftdi_usb_close(context_.get());
     open_ = false;
     return FT_OK;
@@ -101,33 +104,32 @@ class UsbFtdiDevice final : public FtdiDevice {
     return received_.read(buffer, {}, readTimeoutMs_, bytesReturned);
   }
 
-  // The chip tells nothing of when a byte came: it came by the time a fetch found it, and the
-  // queue fetches every few ms on its own.
+  // The reader stamped each byte as the chip handed it over.
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
     return received_.read(buffer, cameAt, readTimeoutMs_, bytesReturned);
   }
 
-  // Each fetch with nothing come waits for the chip's next status packet (its latency timer):
-  // only a device whose times are wanted (the display board) fetches on its own.
-  FT_STATUS keepArrivalTimes() override {
-    received_.fetchOnItsOwn();
-    return received_.gone() ? FT_IO_ERROR : FT_OK;
-  }
+  // Every device's bytes are stamped by its reader from the open on.
+  FT_STATUS keepArrivalTimes() override { return received_.gone() ? FT_IO_ERROR : FT_OK; }
 
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (bytes.empty()) return FT_OK;
-    const int written =
-        ftdi_write_data(context_.get(), bytes.data(), static_cast<int>(bytes.size()));
-    if (written < 0) return FT_IO_ERROR;
-    *bytesWritten = static_cast<std::uint32_t>(written);
-    return FT_OK;
+    return onChip([&] {
+      const int written =
+          ftdi_write_data(context_.get(), bytes.data(), static_cast<int>(bytes.size()));
+      if (written < 0) return FT_IO_ERROR;
+      *bytesWritten = static_cast<std::uint32_t>(written);
+      return FT_OK;
+    });
   }
 
   FT_STATUS setBaudRate(std::uint32_t baudRate) override {
-    const int result = ftdi_set_baudrate(context_.get(), static_cast<int>(baudRate));
-    if (result == -1) return FT_INVALID_BAUD_RATE;
-    return result < 0 ? FT_IO_ERROR : FT_OK;
+    return onChip([&] {
+      const int result = ftdi_set_baudrate(context_.get(), static_cast<int>(baudRate));
+      if (result == -1) return FT_INVALID_BAUD_RATE;
+      return result < 0 ? FT_IO_ERROR : FT_OK;
+    });
   }
 
   FT_STATUS setDataCharacteristics(std::uint8_t wordLength, std::uint8_t stopBits,
@@ -135,47 +137,51 @@ class UsbFtdiDevice final : public FtdiDevice {
     if ((wordLength != 7 && wordLength != 8) || (stopBits != 1 && stopBits != 2) || parity > 4) {
       return FT_INVALID_PARAMETER;
     }
-    const int result = ftdi_set_line_property(context_.get(), wordLength == 7 ? BITS_7 : BITS_8,
-                                              stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1,
-                                              static_cast<ftdi_parity_type>(parity));
-    return result < 0 ? FT_IO_ERROR : FT_OK;
+    return onChip([&] {
+      const int result = ftdi_set_line_property(
+          context_.get(), wordLength == 7 ? BITS_7 : BITS_8,
+          stopBits == 2 ? STOP_BIT_2 : STOP_BIT_1, static_cast<ftdi_parity_type>(parity));
+      return result < 0 ? FT_IO_ERROR : FT_OK;
+    });
   }
 
   FT_STATUS setFlowControl(std::uint16_t flowControl, std::uint8_t xonChar,
                            std::uint8_t xoffChar) override {
-    int result = 0;
-    switch (flowControl) {
-      case FT_FLOW_NONE:
-        result = ftdi_setflowctrl(context_.get(), SIO_DISABLE_FLOW_CTRL);
-        break;
-      case FT_FLOW_XON_XOFF:
-        result = ftdi_setflowctrl_xonxoff(context_.get(), xonChar, xoffChar);
-        break;
-      default:
-        return FT_INVALID_PARAMETER;
+    if (flowControl != FT_FLOW_NONE && flowControl != FT_FLOW_XON_XOFF) {
+      return FT_INVALID_PARAMETER;
     }
-    return result < 0 ? FT_IO_ERROR : FT_OK;
+    return onChip([&] {
+      const int result = flowControl == FT_FLOW_NONE
+                             ? ftdi_setflowctrl(context_.get(), SIO_DISABLE_FLOW_CTRL)
+                             : ftdi_setflowctrl_xonxoff(context_.get(), xonChar, xoffChar);
+      return result < 0 ? FT_IO_ERROR : FT_OK;
+    });
   }
 
   FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override {
     readTimeoutMs_ = readTimeoutMs;
-    if (writeTimeoutMs > 0) context_->usb_write_timeout = static_cast<int>(writeTimeoutMs);
-    return FT_OK;
+    if (writeTimeoutMs == 0) return FT_OK;
+    return onChip([&] {
+      context_->usb_write_timeout = static_cast<int>(writeTimeoutMs);
+      return FT_OK;
+    });
   }
 
   FT_STATUS setDtr(bool on) override {
-    return ftdi_setdtr(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK;
+    return onChip([&] { return ftdi_setdtr(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK; });
   }
   FT_STATUS setRts(bool on) override {
-    return ftdi_setrts(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK;
+    return onChip([&] { return ftdi_setrts(context_.get(), on ? 1 : 0) < 0 ? FT_IO_ERROR : FT_OK; });
   }
 
   // The chip's modem byte uses the same bits as FT_MODEM_STATUS_CTS and _DSR.
   FT_STATUS getModemStatus(std::uint32_t* modemStatus) override {
-    unsigned short status = 0;
-    if (ftdi_poll_modem_status(context_.get(), &status) < 0) return FT_IO_ERROR;
-    *modemStatus = status & 0xF0;
-    return FT_OK;
+    return onChip([&] {
+      unsigned short status = 0;
+      if (ftdi_poll_modem_status(context_.get(), &status) < 0) return FT_IO_ERROR;
+      *modemStatus = status & 0xF0;
+      return FT_OK;
+    });
   }
 
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
@@ -199,18 +205,24 @@ class UsbFtdiDevice final : public FtdiDevice {
   std::string busAddress() const override { return busAddress_; }
 
  private:
-  // What the chip holds, moved into chunk: how many bytes, negative when the device is gone.
-  int fetchFromChip(std::span<std::uint8_t> chunk) {
-    if (!open_) return -1;
+  template <typename Work>
+  FT_STATUS onChip(Work work) {
+    return reader_.call(std::function<FT_STATUS()>(std::move(work)));
+  }
+
+  // On the reader's thread: what the chip holds, moved into chunk. With nothing come the chip
+  // answers after its latency timer; negative when the device is gone.
+  int readChip(std::span<std::uint8_t> chunk) {
     return ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
   }
 
   Context context_;
   std::string busAddress_;
   bool open_ = true;
-  FtdiReceiveQueue received_{
-      [this](std::span<std::uint8_t> chunk) { return fetchFromChip(chunk); }};
   std::uint32_t readTimeoutMs_ = 0;
+  FtdiReceiveQueue received_;
+  FtdiReader reader_{received_, [this](std::span<std::uint8_t> chunk) { return readChip(chunk); },
+                     tickCount};
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 // Real boards: FTDI USB-serial devices (vendor 0x0403 with the chip families' standard product
 // ids) reached through libftdi1. Devices are listed and opened by their serial number or
-// description; the received bytes are kept in a queue per device so that the waiting-byte
-// counts are exact. There are no COM ports: FT_GetComPortNumber answers -1 and the device's
+// description. Each open device has a reader thread of its own (FtdiReader) that reads the chip
+// from the open to the close and stamps each byte as it comes, so that the bytes' times are
+// true whatever the program's thread does and the waiting-byte counts are exact; every other
+// call on the chip runs on that thread too. There are no COM ports: FT_GetComPortNumber answers -1 and the device's
 // USB bus:address stands in for it (ftdiBusAddress).
 
 #include "platform/ftdi_backend.h"

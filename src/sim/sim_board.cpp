@@ -91,6 +91,12 @@ SimLinkTiming SimLinkTiming::realistic(std::uint64_t seed) {
   return timing;
 }
 
+std::int64_t SimLinkTiming::readerLagAt(std::int64_t readyAt) const {
+  if (readerLagMs <= 0) return 0;
+  const std::uint64_t draw = mixed(latencySeed ^ mixed(static_cast<std::uint64_t>(readyAt)));
+  return static_cast<std::int64_t>(draw % static_cast<std::uint64_t>(readerLagMs + 1));
+}
+
 SimLinkTiming SimLinkTiming::worstCase() {
   SimLinkTiming timing;
   timing.on = true;

@@ -8,7 +8,6 @@
 // so with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
-#include "platform/ftdi_receive_queue.h"
 #include "sim/sim_bootloader.h"
 
 #include <cstdint>
@@ -65,12 +64,19 @@ struct SimLinkTiming {
   int fixedLatencyMs = 0;
   std::uint64_t latencySeed = 1;
   // How the host's device tells when a byte came: exactly, when it became readable (the
-  // default); or, timedByFetch, as the USB backend does, by when a fetch of its receive queue
-  // found it (FtdiReceiveQueue), fetching every fetchPeriodMs (0: only when the program reads
-  // or asks what waits). Set it before the board sends what is to be timed so.
-  bool timedByFetch = false;
-  std::int64_t fetchPeriodMs = kReceiveFetchPeriodMs;
+  // default); or, timedByReader, as the USB backend's reader thread does: it reads each byte as
+  // the chip hands it over and stamps it then, 0-readerLagMs later (drawn per time from
+  // latencySeed, never earlier than a byte before), whatever the program's thread is doing, and
+  // the program reads it from the device's receive queue (FtdiReceiveQueue). The reader's read
+  // fails as the chip's queue does (queueFailures): the device is then gone, every call on it
+  // failing with FT_IO_ERROR until it is opened again, as with one unplugged. Set it before
+  // the board sends what is to be timed so.
+  bool timedByReader = false;
+  std::int64_t readerLagMs = kReaderLagMs;
+  // The reader's stamp of a byte readable at readyAt, less readyAt.
+  std::int64_t readerLagAt(std::int64_t readyAt) const;
 
+  static constexpr std::int64_t kReaderLagMs = 2;
   static constexpr int kMaxLatencyMs = 16;
   // On, with the latency drawn per answer from the seed.
   static SimLinkTiming realistic(std::uint64_t seed = 1);

@@ -1,6 +1,11 @@
 #include "sim/sim_boards.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/ftdi_receive_queue.h"
 
 namespace farnolia {
 
@@ -29,16 +34,15 @@ class SimFtdiDevice final : public FtdiDevice {
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
     if (!connected()) return FT_IO_ERROR;
-    if (FtdiReceiveQueue* fetched = fetchedQueue()) {
-      return fetched->read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+    if (FtdiReceiveQueue* received = readerQueue()) {
+      return received->read(buffer, cameAt, readTimeoutMs_, bytesReturned);
     }
     return board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
   }
   FT_STATUS keepArrivalTimes() override {
     if (!connected()) return FT_IO_ERROR;
-    arrivalTimesKept_ = true;
-    if (FtdiReceiveQueue* fetched = fetchedQueue()) fetched->fetchOnItsOwn();
-    return FT_OK;
+    const FtdiReceiveQueue* received = readerQueue();
+    return received && received->gone() ? FT_IO_ERROR : FT_OK;
   }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
     if (!connected()) return FT_IO_ERROR;
@@ -68,7 +72,7 @@ class SimFtdiDevice final : public FtdiDevice {
   }
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
     if (!connected()) return FT_IO_ERROR;
-    if (FtdiReceiveQueue* fetched = fetchedQueue()) return fetched->waiting(rxBytes);
+    if (FtdiReceiveQueue* received = readerQueue()) return received->waiting(rxBytes);
     return board_->linkQueueStatus(rxBytes);
   }
   FT_STATUS getStatus(std::uint32_t* rxBytes, std::uint32_t* txBytes,
@@ -90,29 +94,41 @@ class SimFtdiDevice final : public FtdiDevice {
     return !closed_ && board_->pluggedIn() && board_->plugGeneration() == generation_;
   }
 
-  // The receive queue of a board whose bytes are timed as the USB backend times them (made as
-  // the program first reaches the device after the board's timing asked for it; fetching on its
-  // own once the program keeps the device's arrival times), or none.
-  FtdiReceiveQueue* fetchedQueue() {
-    const SimLinkTiming& timing = board_->linkTiming();
-    if (!timing.timedByFetch) {
-      fetched_.reset();
+  // The receive queue of a board whose bytes are timed as the USB backend's reader times them
+  // (made as the program first reaches the device after the board's timing asked for it), or
+  // none.
+  FtdiReceiveQueue* readerQueue() {
+    if (!board_->linkTiming().timedByReader) {
+      received_.reset();
+      reading_.clear();
       return nullptr;
     }
-    if (!fetched_ || fetchPeriodMs_ != timing.fetchPeriodMs) {
-      fetchPeriodMs_ = timing.fetchPeriodMs;
-      fetched_ = std::make_unique<FtdiReceiveQueue>(
-          [this](std::span<std::uint8_t> chunk) { return fetchFromBoard(chunk); },
-          fetchPeriodMs_);
-      if (arrivalTimesKept_) fetched_->fetchOnItsOwn();
-    }
-    return fetched_.get();
+    if (!received_) received_ = std::make_unique<FtdiReceiveQueue>([this] { return readUp(); });
+    return received_.get();
   }
-  // What the board has sent and the host may read now, as a chip hands it over.
-  int fetchFromBoard(std::span<std::uint8_t> chunk) {
-    std::uint32_t got = 0;
-    if (!connected() || board_->linkRead(chunk, &got, 0) != FT_OK) return -1;
-    return static_cast<int>(got);
+  // What the reader's thread has read by now, with the times it stamped: from when each byte
+  // became readable, not from when the program looks; a byte is the program's once its stamp
+  // has come. False when the reader's read failed.
+  bool readUp() {
+    std::uint32_t readable = 0;
+    if (!connected() || board_->linkQueueStatus(&readable) != FT_OK) return false;
+    const SimLinkTiming& timing = board_->linkTiming();
+    std::array<std::uint8_t, 256> chunk{};
+    std::array<std::int64_t, 256> readyAt{};
+    std::uint32_t got = chunk.size();
+    while (got == chunk.size()) {
+      if (board_->linkRead(chunk, &got, 0, readyAt) != FT_OK) return false;
+      for (std::uint32_t i = 0; i < got; ++i) {
+        const std::int64_t after = reading_.empty() ? 0 : reading_.back().stampedAt;
+        const std::int64_t stamp = readyAt[i] + timing.readerLagAt(readyAt[i]);
+        reading_.push_back({chunk[i], std::max(after, stamp)});
+      }
+    }
+    while (!reading_.empty() && reading_.front().stampedAt <= tickCount()) {
+      received_->add({&reading_.front().value, 1}, reading_.front().stampedAt);
+      reading_.pop_front();
+    }
+    return true;
   }
 
   std::shared_ptr<SimBoard> board_;
@@ -120,9 +136,12 @@ class SimFtdiDevice final : public FtdiDevice {
   std::string busAddress_;
   std::uint32_t readTimeoutMs_ = 0;
   bool closed_ = false;
-  std::unique_ptr<FtdiReceiveQueue> fetched_;
-  std::int64_t fetchPeriodMs_ = 0;
-  bool arrivalTimesKept_ = false;
+  std::unique_ptr<FtdiReceiveQueue> received_;
+  struct Stamped {
+    std::uint8_t value;
+    std::int64_t stampedAt;
+  };
+  std::deque<Stamped> reading_;  // read by the reader, stamped later than the clock shows yet
 };
 
 }  // namespace

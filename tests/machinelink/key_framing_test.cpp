@@ -2,8 +2,8 @@
 // a key is two bytes that came within a message's time of each other (40 ms, counted from when
 // they came), no byte of a record is ever a key, and a clean key after a quiet is read once, by
 // the first read after it came, whatever the cable left before it. The bytes' times are either
-// exact (when each became readable) or as the USB backend tells them, by the fetch of its
-// receive queue that found them.
+// exact (when each became readable) or as the USB backend tells them: stamped by its reader
+// thread as the chip handed them over, a few ms late at most, whatever the window does.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sim/sim_boards.h"
+#include "support/scripted_dialogs.h"
 #include "support/sim_machine_fixture.h"
 
 namespace farnolia {
@@ -120,14 +121,38 @@ struct Report {
 };
 
 struct Outcome {
-  // How much later than it became readable a byte may be timed (a fetch period, with the
+  // How much later than it became readable a byte may be timed (the reader's lag, with the
   // bytes timed as the USB backend times them).
   std::int64_t timedLateByMs = 0;
   std::vector<Report> reports;              // the keys acted on, in order
   std::vector<SimBoard::SentTimes> noise;   // when each sending's bytes came
   SimBoard::SentTimes clean;
   std::int64_t pollStartedAt = 0;
+  // When the window's thread was held (busy or in a held pause), from..to; none when to is 0.
+  std::int64_t heldFrom = 0;
+  std::int64_t heldTo = 0;
+  bool leftWaiting = false;  // bytes still unread once the stream was over
 };
+
+// The window's thread held once in a stream, atMs after the key poll began: busy (a redraw, a
+// screen drawn: nothing of the window runs until it ends) or in a held pause, which looks at the
+// boards every kHeldPauseLookMs.
+struct Hold {
+  std::int64_t atMs = 0;
+  std::int64_t lengthMs = 0;
+  bool pause = false;
+};
+
+// Holds the window's thread for hold.lengthMs: at one go, or in steps of a held pause's looks.
+void holdTheWindow(const Hold& hold) {
+  if (!hold.pause) {
+    sleepMs(hold.lengthMs);
+    return;
+  }
+  for (std::int64_t left = hold.lengthMs; left > 0; left -= kHeldPauseLookMs) {
+    sleepMs(std::min(left, kHeldPauseLookMs));
+  }
+}
 
 // Whether a record's rest, come later than a message's time after the rest of it, is at most
 // two bytes and begins with a blank: alone, or with the byte after it, it is a key 6 message
@@ -184,9 +209,14 @@ std::map<int, int> keysTheNoiseMayMake(const Stream& stream, const Outcome& outc
 // What was wrong with the keys read: empty when nothing.
 std::string judge(const Stream& stream, const Outcome& outcome) {
   const int clean = keyByte(stream.cleanKey);
-  const std::int64_t since = outcome.clean.first - outcome.pollStartedAt;
-  const std::int64_t firstReadAfter =
+  // The key is there to read once the backend has it, at most timedLateByMs after it came.
+  const std::int64_t since = outcome.clean.first + outcome.timedLateByMs - outcome.pollStartedAt;
+  std::int64_t firstReadAfter =
       outcome.pollStartedAt + kKeyPollMs * ((since + kKeyPollMs - 1) / kKeyPollMs);
+  // A look due while the window was held comes as the hold ends.
+  if (outcome.heldFrom <= firstReadAfter && firstReadAfter < outcome.heldTo) {
+    firstReadAfter = outcome.heldTo;
+  }
   std::map<int, int> others;
   int cleanReads = 0;
   std::int64_t cleanReadAt = -1;
@@ -205,7 +235,8 @@ std::string judge(const Stream& stream, const Outcome& outcome) {
   }
   if (cleanReads == 0) return "the clean key not read";
   if (cleanReads > 1) return "the clean key read twice";
-  if (cleanReadAt != firstReadAfter) return "the clean key read late";
+  if (cleanReadAt > firstReadAfter) return "the clean key read late";
+  if (outcome.leftWaiting) return "bytes left waiting";
   return {};
 }
 
@@ -233,7 +264,12 @@ std::string describe(const Stream& stream, const Outcome& outcome) {
     text += "; ";
   }
   text += "quiet " + std::to_string(stream.quietMs) + ", key " + std::to_string(stream.cleanKey) +
-          " came " + std::to_string(outcome.clean.first - outcome.pollStartedAt) + "; read:";
+          " came " + std::to_string(outcome.clean.first - outcome.pollStartedAt);
+  if (outcome.heldTo > 0) {
+    text += "; held " + std::to_string(outcome.heldFrom - outcome.pollStartedAt) + ".." +
+            std::to_string(outcome.heldTo - outcome.pollStartedAt);
+  }
+  text += "; read:";
   for (const Report& report : outcome.reports) {
     text += " " + std::to_string(report.keyByte) + "@" +
             std::to_string(report.at - outcome.pollStartedAt);
@@ -255,12 +291,13 @@ class KeyFraming : public SimMachineFixture {
   // Runs `streams` streams, the i-th with its link's timing as make(i) gives them, and judges
   // each: the first few faults shown, then how many of each kind.
   void expectEveryStreamJudgedClean(
-      int streams, const std::function<std::pair<Stream, SimLinkTiming>(int)>& make) {
+      int streams, const std::function<std::pair<Stream, SimLinkTiming>(int)>& make,
+      const std::function<Hold(const Stream&)>& hold = {}) {
     std::map<std::string, int> faults;
     int shown = 0;
     for (int i = 0; i < streams; ++i) {
       const auto [stream, timing] = make(i);
-      const Outcome outcome = run(stream, timing);
+      const Outcome outcome = run(stream, timing, hold ? hold(stream) : Hold{});
       const std::string fault = judge(stream, outcome);
       if (fault.empty()) continue;
       ++faults[fault];
@@ -276,7 +313,7 @@ class KeyFraming : public SimMachineFixture {
   }
 
   // The stream sent on a freshly opened link, read by the key poll.
-  Outcome run(const Stream& stream, const SimLinkTiming& timing) {
+  Outcome run(const Stream& stream, const SimLinkTiming& timing, const Hold& hold = {}) {
     setKeyPollEnabled(false);
     closeDevices();
     resetWireProtocol();
@@ -285,21 +322,23 @@ class KeyFraming : public SimMachineFixture {
     display.setLogging(false);
     display.setLinkTiming(timing);
     Outcome outcome;
-    // Judged by what the backend's fetches on their own allow, however it fetches.
-    if (timing.timedByFetch) outcome.timedLateByMs = kReceiveFetchPeriodMs;
+    // Judged by what the backend's reader allows.
+    if (timing.timedByReader) outcome.timedLateByMs = timing.readerLagMs;
     setFrontPanelHandlers(
         {[&outcome] { outcome.reports.push_back({tickCount(), std::stoi(keystate)}); }, {}, {}});
     outcome.pollStartedAt = tickCount();
     setKeyPollEnabled(true);
 
+    // The board sends on its own, whatever holds the window: what falls due while the window
+    // is held is sent as the hold begins, readable as late as it would have been.
     std::int64_t lastByte = -1;
     bool cleanSent = false;
     std::size_t next = 0;
-    Timer timer;
-    Timer cleanTimer;
-    timer.setSingleShot(true);
-    const auto sendDue = [&] {
-      while (next < stream.noise.size()) {
+    std::int64_t dueAt = tickCount() + std::max<std::int64_t>(1, stream.noise.front().gapMs);
+    const auto sendOne = [&] {
+      const std::int64_t at = std::max(dueAt, tickCount());
+      display.faults().sendDelayMs = at - tickCount();
+      if (next < stream.noise.size()) {
         const Sending& sending = stream.noise[next];
         strike(display.faults(), sending);
         if (sending.key != 0) {
@@ -312,33 +351,45 @@ class KeyFraming : public SimMachineFixture {
         outcome.noise.push_back(display.lastSent());
         lastByte = std::max(lastByte, display.lastSent().last);
         ++next;
-        if (next < stream.noise.size() && stream.noise[next].gapMs > 0) {
-          timer.setInterval(stream.noise[next].gapMs);
-          timer.setEnabled(true);
-          return;
-        }
+        // The clean key comes a quiet after the noise's last byte.
+        dueAt = next < stream.noise.size() ? at + stream.noise[next].gapMs
+                                           : std::max(lastByte, at) + stream.quietMs;
+      } else {
+        display.pressKey(stream.cleanKey);
+        outcome.clean = display.lastSent();
+        cleanSent = true;
       }
-      if (!cleanSent && next == stream.noise.size()) {
-        // The clean key, a quiet after the noise's last byte.
-        const std::int64_t due = std::max(lastByte, tickCount()) + stream.quietMs;
-        cleanTimer.setInterval(due - tickCount());
-        cleanTimer.setEnabled(true);
-      }
+      display.faults().sendDelayMs = 0;
     };
-    timer.onTick(sendDue);
-    cleanTimer.setSingleShot(true);
-    cleanTimer.onTick([&] {
-      display.pressKey(stream.cleanKey);
-      outcome.clean = display.lastSent();
-      cleanSent = true;
+    Timer board;
+    board.setSingleShot(true);
+    const auto sendDueBy = [&](std::int64_t until) {
+      while (!cleanSent && dueAt <= until) sendOne();
+      if (cleanSent) return;
+      board.setInterval(std::max<std::int64_t>(1, dueAt - tickCount()));
+      board.setEnabled(true);
+    };
+    board.onTick([&] { sendDueBy(tickCount()); });
+    sendDueBy(tickCount());
+    Timer holdTimer;
+    holdTimer.setSingleShot(true);
+    holdTimer.onTick([&] {
+      outcome.heldFrom = tickCount();
+      sendDueBy(tickCount() + hold.lengthMs);
+      holdTheWindow(hold);
+      outcome.heldTo = tickCount();
     });
-    timer.setInterval(std::max<std::int64_t>(1, stream.noise.front().gapMs));
-    timer.setEnabled(true);
+    if (hold.lengthMs > 0) {
+      holdTimer.setInterval(std::max<std::int64_t>(1, hold.atMs));
+      holdTimer.setEnabled(true);
+    }
     const std::int64_t giveUpAt = tickCount() + 60000;
     while (tickCount() < giveUpAt &&
-           (!cleanSent || tickCount() < outcome.clean.first + 3 * kKeyPollMs)) {
+           (!cleanSent || tickCount() < std::max(outcome.clean.first, outcome.heldTo) +
+                                            3 * kKeyPollMs)) {
       advanceFakeClock(10);
     }
+    outcome.leftWaiting = getQueueStatus(displayIndex) > 0;
     setKeyPollEnabled(false);
     return outcome;
   }
@@ -423,8 +474,8 @@ TEST_F(KeyFraming, ACleanKeyAfterAnyNoiseIsReadOnceAtTheFirstPollAndNoRecordByte
 
 // The streams above, half of them with a burst of line noise and keys put in among their
 // sendings (addBurst: of any length up to 150, a third of them of 41 or more), timed as the USB
-// backend times them: by the fetch of its receive queue that found each byte. No key is made of
-// bytes that came more than a message's time and a fetch period apart, no burst holds the keys
+// backend times them: stamped by its reader as the chip handed each byte over. No key is made of
+// bytes that came more than a message's time and the reader's lag apart, no burst holds the keys
 // back, and the clean key is read once, by the first poll after it came.
 TEST_F(KeyFraming, KeysTimedAsTheUsbBackendTimesThemAreReadOnceAtTheFirstPollAfterAnyBurst) {
   std::mt19937_64 random(84);
@@ -440,9 +491,60 @@ TEST_F(KeyFraming, KeysTimedAsTheUsbBackendTimesThemAreReadOnceAtTheFirstPollAft
       addBurst(random, stream, at, items);
     }
     SimLinkTiming timing = SimLinkTiming::realistic(static_cast<std::uint64_t>(i) + 1);
-    timing.timedByFetch = true;
+    timing.timedByReader = true;
     return std::pair{stream, timing};
   });
+}
+
+// The streams above, with the window's thread held once in each at a random moment: busy for
+// 0-300 ms (a redraw, a screen drawn) or in a held pause of 0-1000 ms (readying the head), the
+// bytes timed as the USB backend times them. Whatever holds the window, a byte's time is when it
+// came: no key is made of bytes that came more than a message's time apart, the clean key is
+// read once, by the first look after it came (a look due in the hold comes as it ends), and
+// nothing is left waiting.
+TEST_F(KeyFraming, KeysAreReadOnceAtTheFirstLookWhateverHoldsTheWindow) {
+  for (const bool pause : {false, true}) {
+    SCOPED_TRACE(pause ? "held pauses" : "the window busy");
+    std::mt19937_64 random(pause ? 87 : 86);
+    const auto pick = [&random](std::int64_t low, std::int64_t high) {
+      return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    expectEveryStreamJudgedClean(
+        1000,
+        [&](int i) {
+          SimLinkTiming timing = SimLinkTiming::realistic(static_cast<std::uint64_t>(i) + 1);
+          timing.timedByReader = true;
+          return std::pair{randomStream(random), timing};
+        },
+        [&](const Stream& stream) {
+          std::int64_t span = stream.quietMs + 20;
+          for (const Sending& sending : stream.noise) span += sending.gapMs;
+          return Hold{pick(0, span), pick(0, pause ? 1000 : 300), pause};
+        });
+  }
+}
+
+// The display board's reader failing as an unplugged chip's does, while the key poll runs:
+// the link finds the board gone by its next call (FT_IO_ERROR), reconnects after telling the
+// user, and a key pressed after is read once.
+TEST_F(KeyFraming, ADisplayWhoseReaderFindsItGoneIsReconnectedAndItsKeysReadAgain) {
+  connectSimMachine({});
+  SimLinkTiming timing = SimLinkTiming::realistic();
+  timing.timedByReader = true;
+  machine->display().setLinkTiming(timing);
+  int keysRead = 0;
+  setFrontPanelHandlers({[&keysRead] { ++keysRead; }, {}, {}});
+  setKeyPollEnabled(true);
+  advanceFakeClock(kKeyPollMs);
+  machine->display().faults().queueFailures = 1;
+  dialogs().expectMessage("Farnolia", 1, "USB Disconnected - Check the Connection and then click OK");
+  advanceFakeClock(2 * kKeyPollMs);
+  dialogs().verifyAndReset();
+  EXPECT_EQ(connectionMask, 3);
+  EXPECT_TRUE(keyPollEnabled());
+  machine->display().pressKey(3);
+  advanceFakeClock(2 * kKeyPollMs);
+  EXPECT_EQ(keysRead, 1);
 }
 
 // The faults the random streams are made of, each on its own: what is read, and that the clean
@@ -453,7 +555,7 @@ TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll)
     const char* name;
     Stream stream;
     std::vector<int> read;  // key bytes, the clean key's last
-    bool timedByFetch = false;  // the bytes timed as the USB backend times them
+    bool timedByReader = false;  // the bytes timed as the USB backend times them
   };
   std::vector<Sending> fortyKeysBehindAStray{lineNoise(100, "\x03")};
   std::vector<int> fortyKeysRead;
@@ -490,20 +592,20 @@ TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll)
          record(60, "MDD"), key(60, 2, Fault::secondLost), record(60, "EER")},
         60},
        {4}},
-      {"three stray bytes, key 1 102 ms later, timed by fetch",
+      {"three stray bytes, key 1 102 ms later, timed by the reader",
        {{lineNoise(13, "\x55\x03\xFF"), key(102, 1)}}, {1, 4}, true},
-      {"a key byte alone, a byte 43 ms later, timed by fetch",
+      {"a key byte alone, a byte 43 ms later, timed by the reader",
        {{key(100, 1, Fault::secondLost), key(43, 2, Fault::firstDamaged)}}, {4}, true},
       {"a stray, then forty keys each 30 ms after the one before",
        {fortyKeysBehindAStray}, fortyKeysRead},
-      {"a stray, then forty keys each 30 ms after the one before, timed by fetch",
+      {"a stray, then forty keys each 30 ms after the one before, timed by the reader",
        {fortyKeysBehindAStray}, fortyKeysRead, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every answer as late as the adapter makes it: the bytes come as far apart as sent.
     SimLinkTiming timing = SimLinkTiming::worstCase();
-    timing.timedByFetch = c.timedByFetch;
+    timing.timedByReader = c.timedByReader;
     const Outcome outcome = run(c.stream, timing);
     EXPECT_EQ(judge(c.stream, outcome), "") << describe(c.stream, outcome);
     std::vector<int> read;

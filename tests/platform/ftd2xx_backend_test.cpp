@@ -1,51 +1,113 @@
 #include "platform/ftd2xx.h"
 #include "platform/ftdi_backend.h"
 #include "platform/clock.h"
+#include "platform/ftdi_reader.h"
 #include "platform/ftdi_receive_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace farnolia {
 namespace {
 
-// The receive side of a USB chip that keeps no times: bytes reach it at given times (the fake
-// clock) and a fetch takes those that have; unplugged, a fetch fails.
-struct FakeChip {
-  struct Byte {
-    std::uint8_t value;
-    std::int64_t readyAt;
-  };
-  std::deque<Byte> bytes;
-  bool unplugged = false;
-  int fetches = 0;
+// The receive side of a USB chip, read by a device's reader thread: the test gives it bytes and
+// the time its reader is to stamp them with; a read waits for bytes at most a latency timer's
+// 1 ms, as the chip's does, and fails once the chip is pulled out. It notes a read that came
+// while another call ran on the device, or after the device was closed.
+class FakeChip {
+ public:
+  void give(std::string_view bytes, std::int64_t stampAt) {
+    const std::lock_guard lock(mutex_);
+    stamp_ = stampAt;
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    cameIn_.notify_all();
+  }
+  void pullOut() {
+    const std::lock_guard lock(mutex_);
+    pulledOut_ = true;
+    cameIn_.notify_all();
+  }
+  std::int64_t stamp() const {
+    const std::lock_guard lock(mutex_);
+    return stamp_;
+  }
 
-  int fetch(std::span<std::uint8_t> chunk) {
-    ++fetches;
-    if (unplugged) return -1;
+  int read(std::span<std::uint8_t> chunk) {
+    std::unique_lock lock(mutex_);
+    ++reads_;
+    if (closed_ || inCall_) misuse_ = true;
+    cameIn_.wait_for(lock, std::chrono::milliseconds(1),
+                     [this] { return pulledOut_ || !pending_.empty(); });
+    if (pulledOut_) return -1;
     std::size_t got = 0;
-    while (got < chunk.size() && !bytes.empty() && bytes.front().readyAt <= tickCount()) {
-      chunk[got++] = bytes.front().value;
-      bytes.pop_front();
+    while (got < chunk.size() && !pending_.empty()) {
+      chunk[got++] = pending_.front();
+      pending_.pop_front();
     }
     return static_cast<int>(got);
   }
+  // Around a call on the device, which runs on the reader's thread.
+  void callBegins() {
+    const std::lock_guard lock(mutex_);
+    inCall_ = true;
+  }
+  void callEnds() {
+    const std::lock_guard lock(mutex_);
+    inCall_ = false;
+  }
+  void closed() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  int reads() const {
+    const std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  bool misused() const {
+    const std::lock_guard lock(mutex_);
+    return misuse_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cameIn_;
+  std::deque<std::uint8_t> pending_;
+  std::int64_t stamp_ = 0;
+  bool pulledOut_ = false;
+  bool inCall_ = false;
+  bool closed_ = false;
+  bool misuse_ = false;
+  int reads_ = 0;
 };
+
+// Waits (on the real clock) until done() holds, as the reader's thread works meanwhile; false
+// when it never does.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 10000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
 
 struct FakeBoard {
   std::string serial;
   std::string description;
   std::int32_t comPort;
-  // A board behind a chip: its bytes are read through a receive queue that fetches every
-  // fetchPeriodMs, as the USB backend reads them.
+  // A board behind a chip, read as the USB backend reads it: by a reader thread of its own
+  // from the open to the close, every write made on that thread.
   FakeChip* chip = nullptr;
-  std::int64_t fetchPeriodMs = kReceiveFetchPeriodMs;
 };
 
 // Every call on an open device is written to the shared log as "<port>:<call>(<arguments>)".
@@ -54,30 +116,43 @@ class FakeDevice : public FtdiDevice {
   FakeDevice(const FakeBoard& board, std::vector<std::string>* log, FT_STATUS* closeStatus)
       : board_(board), log_(log), closeStatus_(closeStatus) {
     if (FakeChip* chip = board.chip) {
-      received_ = std::make_unique<FtdiReceiveQueue>(
-          [chip](std::span<std::uint8_t> chunk) { return chip->fetch(chunk); },
-          board.fetchPeriodMs);
+      reader_ = std::make_unique<FtdiReader>(
+          received_, [chip](std::span<std::uint8_t> chunk) { return chip->read(chunk); },
+          [chip] { return chip->stamp(); });
     }
   }
-  FT_STATUS keepArrivalTimes() override {
-    if (received_) received_->fetchOnItsOwn();
-    return note("keepArrivalTimes()");
-  }
+  FT_STATUS keepArrivalTimes() override { return note("keepArrivalTimes()"); }
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
                             std::uint32_t* bytesReturned) override {
-    if (received_) return received_->read(buffer, cameAt, 0, bytesReturned);
+    if (reader_) return received_.read(buffer, cameAt, 0, bytesReturned);
     return FtdiDevice::readWithArrival(buffer, cameAt, bytesReturned);
   }
 
-  FT_STATUS close() override { return note("close()", *closeStatus_); }
+  FT_STATUS close() override {
+    if (reader_) {
+      reader_->stop();
+      board_.chip->closed();
+    }
+    return note("close()", *closeStatus_);
+  }
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
     buffer[0] = 'K';
     *bytesReturned = 1;
     return note("read(" + std::to_string(buffer.size()) + ")");
   }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
-    *bytesWritten = static_cast<std::uint32_t>(bytes.size());
-    return note("write(" + std::string(bytes.begin(), bytes.end()) + ")");
+    const auto write = [&] {
+      *bytesWritten = static_cast<std::uint32_t>(bytes.size());
+      return note("write(" + std::string(bytes.begin(), bytes.end()) + ")");
+    };
+    if (!reader_) return write();
+    return reader_->call([&] {
+      board_.chip->callBegins();
+      writerThread_ = std::this_thread::get_id();
+      const FT_STATUS status = write();
+      board_.chip->callEnds();
+      return status;
+    });
   }
   FT_STATUS setBaudRate(std::uint32_t baudRate) override {
     return note("setBaudRate(" + std::to_string(baudRate) + ")");
@@ -98,7 +173,7 @@ class FakeDevice : public FtdiDevice {
     return note("getModemStatus()");
   }
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
-    if (received_) return received_->waiting(rxBytes);
+    if (reader_) return received_.waiting(rxBytes);
     *rxBytes = 17;
     return note("getQueueStatus()");
   }
@@ -112,6 +187,9 @@ class FakeDevice : public FtdiDevice {
     *port = board_.comPort;
     return note("getComPortNumber()");
   }
+
+  // The thread the last write ran on (with a chip).
+  static inline std::thread::id writerThread_;
 
  private:
   static std::string numbers(std::initializer_list<std::uint32_t> values) {
@@ -127,7 +205,8 @@ class FakeDevice : public FtdiDevice {
   FakeBoard board_;
   std::vector<std::string>* log_;
   FT_STATUS* closeStatus_;
-  std::unique_ptr<FtdiReceiveQueue> received_;
+  FtdiReceiveQueue received_;
+  std::unique_ptr<FtdiReader> reader_;  // after the queue it fills
 };
 
 class FakeBackend : public FtdiBackend {
@@ -178,6 +257,9 @@ class FtdiBackendTest : public testing::Test {
 
   std::vector<std::string> log;
   FT_STATUS closeStatus = FT_OK;
+  // Read by devices' reader threads until TearDown drops the devices.
+  FakeChip chip;
+  FakeChip another;
 };
 
 TEST_F(FtdiBackendTest, ListsAndOpensDevicesBySerialNumberOrDescription) {
@@ -326,77 +408,82 @@ TEST_F(FtdiBackendTest, ReplacingTheBackendClosesOpenDevices) {
   EXPECT_EQ(FT_Close(boardB), FT_INVALID_HANDLE);
 }
 
-// A device whose chip keeps no times, read as the USB backend reads it: each byte is timed by
-// the fetch that found it, and the fetches run on the clock on their own, so a byte's time is
-// within a fetch period of when it reached the chip however late the program reads. Fetched
-// only when read, as before, every byte of a read had the read's time.
-TEST_F(FtdiBackendTest, AChipsBytesAreTimedByTheFetchThatFoundThemAndTheFetchesRunOnTheirOwn) {
-  struct Row {
-    const char* name;
-    std::int64_t fetchPeriodMs;
-    std::int64_t readAt;  // ms after the device opened, as the times below
-    std::vector<std::int64_t> readyAt;
-    std::vector<std::int64_t> timed;
-  };
-  const Row rows[] = {
-      {"fetched every 2 ms, read at 250 ms", kReceiveFetchPeriodMs, 250,
-       {13, 13, 14, 115, 115}, {14, 14, 14, 116, 116}},
-      {"fetched every 2 ms, read at once", kReceiveFetchPeriodMs, 115, {113, 115}, {114, 115}},
-      {"fetched only when read, read at 250 ms", 0, 250, {13, 13, 14, 115, 115},
-       {250, 250, 250, 250, 250}},
-  };
-  useFakeClock(true);
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    FakeChip chip;
-    setFtdiBackend(std::make_unique<FakeBackend>(
-        std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip, row.fetchPeriodMs}}, &log,
-        &closeStatus));
-    const FT_HANDLE board = open("FT0003");
-    ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
-    const std::int64_t openedAt = tickCount();
-    for (std::int64_t at : row.readyAt) chip.bytes.push_back({'K', openedAt + at});
-    advanceFakeClock(row.readAt);
-    std::array<std::uint8_t, 8> buffer{};
-    std::array<std::int64_t, 8> cameAt{};
-    std::uint32_t got = 0;
-    ASSERT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_OK);
-    std::vector<std::int64_t> timed;
-    for (std::uint32_t i = 0; i < got; ++i) timed.push_back(cameAt[i] - openedAt);
-    EXPECT_EQ(timed, row.timed);
-    setFtdiBackend(nullptr);  // before the chip goes
-  }
-  useFakeClock(false);
-}
-
-// A chip gone (unplugged) while the queue fetches on its own: the fetch on the clock stops and
-// nothing leaves the timer; the program's next calls fail with FT_IO_ERROR (its way to find a
-// board lost) and the handle still closes.
-TEST_F(FtdiBackendTest, AChipGoneWhileFetchingOnItsOwnFailsTheNextCallsAndTheHandleCloses) {
-  useFakeClock(true);
-  FakeChip chip;
+// A device read as the USB backend reads it, by a reader thread of its own from the open on:
+// each byte keeps the time the reader stamped as the chip handed it over, however late the
+// program reads; the device's writes run on that thread, never during a read of the chip; and
+// once the handle is closed the thread has ended: no read comes after.
+TEST_F(FtdiBackendTest, AReaderThreadStampsTheChipsBytesFromTheOpenToTheClose) {
   setFtdiBackend(std::make_unique<FakeBackend>(
       std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip}}, &log, &closeStatus));
   const FT_HANDLE board = open("FT0003");
-  ASSERT_EQ(ftKeepArrivalTimes(board), FT_OK);
-  chip.bytes.push_back({'K', tickCount() + 5});
-  advanceFakeClock(10);
-  chip.unplugged = true;
-  advanceFakeClock(10);
-  const int fetchesWhenGone = chip.fetches;
-  advanceFakeClock(100);
-  EXPECT_EQ(chip.fetches, fetchesWhenGone);
-  std::uint32_t waiting = 9;
-  EXPECT_EQ(FT_GetQueueStatus(board, &waiting), FT_IO_ERROR);
-  EXPECT_EQ(waiting, 0u);
+  const auto waitingReaches = [board](std::uint32_t count) {
+    return eventually([board, count] {
+      std::uint32_t waiting = 0;
+      return FT_GetQueueStatus(board, &waiting) == FT_OK && waiting == count;
+    });
+  };
+  chip.give("\x01\x01", 13);
+  ASSERT_TRUE(waitingReaches(2));
+  chip.give("\x02", 115);
+  ASSERT_TRUE(waitingReaches(3));
+  std::uint32_t written = 0;
+  EXPECT_EQ(FT_Write(board, "AB", 2, &written), FT_OK);
+  EXPECT_EQ(written, 2u);
+  EXPECT_NE(FakeDevice::writerThread_, std::this_thread::get_id());
+  chip.give("\x04", 250);  // the time the program reads at: not the time of what came before
+  ASSERT_TRUE(waitingReaches(4));
+  std::array<std::uint8_t, 8> buffer{};
+  std::array<std::int64_t, 8> cameAt{};
+  std::uint32_t got = 0;
+  ASSERT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_OK);
+  ASSERT_EQ(got, 4u);
+  EXPECT_EQ(std::vector<std::int64_t>(cameAt.begin(), cameAt.begin() + 4),
+            (std::vector<std::int64_t>{13, 13, 115, 250}));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4),
+            (std::vector<std::uint8_t>{1, 1, 2, 4}));
+  EXPECT_EQ(FT_Close(board), FT_OK);
+  const int readsAtClose = chip.reads();
+  chip.give("\x08", 300);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(chip.reads(), readsAtClose);
+  EXPECT_FALSE(chip.misused());
+  setFtdiBackend(nullptr);
+}
+
+// A chip pulled out while its reader waits on it: the reader ends, the program's next calls
+// fail with FT_IO_ERROR (its way to find a board lost), a write included, and the handle still
+// closes. The same with the backend replaced while the reader waits.
+TEST_F(FtdiBackendTest, AChipPulledOutWhileItsReaderWaitsFailsTheNextCallsAndTheHandleCloses) {
+  setFtdiBackend(std::make_unique<FakeBackend>(
+      std::vector<FakeBoard>{{"FT0003", "Board C", 5, &chip}}, &log, &closeStatus));
+  const FT_HANDLE board = open("FT0003");
+  chip.give("K", 5);
+  ASSERT_TRUE(eventually([this] { return chip.reads() > 2; }));
+  chip.pullOut();
+  ASSERT_TRUE(eventually([board] {
+    std::uint32_t waiting = 9;
+    return FT_GetQueueStatus(board, &waiting) == FT_IO_ERROR && waiting == 0;
+  }));
   std::array<std::uint8_t, 4> buffer{};
   std::array<std::int64_t, 4> cameAt{};
   std::uint32_t got = 9;
   EXPECT_EQ(ftReadWithArrival(board, buffer, cameAt, &got), FT_IO_ERROR);
   EXPECT_EQ(got, 0u);
+  std::uint32_t written = 9;
+  EXPECT_EQ(FT_Write(board, "AB", 2, &written), FT_IO_ERROR);
+  EXPECT_EQ(written, 0u);
   EXPECT_EQ(FT_Close(board), FT_OK);
+  EXPECT_FALSE(chip.misused());
+
+  setFtdiBackend(std::make_unique<FakeBackend>(
+      std::vector<FakeBoard>{{"FT0004", "Board D", 6, &another}}, &log, &closeStatus));
+  open("FT0004");
+  ASSERT_TRUE(eventually([this] { return another.reads() > 2; }));
   setFtdiBackend(nullptr);
-  useFakeClock(false);
+  const int readsAtClose = another.reads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(another.reads(), readsAtClose);
+  EXPECT_FALSE(another.misused());
 }
 
 }  // namespace

@@ -160,29 +160,23 @@ TEST_F(LinkTimingTest, AFrameIsActedOnWhenItsLastByteHasCrossed) {
 }
 
 // When the display's bytes came, as the host's device tells it: exactly (when each became
-// readable), or, asked to, as the USB backend tells it: by the fetch of its receive queue that
-// found the bytes, the queue fetching every 2 ms on the clock on its own once the program keeps
-// the device's times (or, with no period, only when read). Keys pressed 13 and 115 ms after the queue began, read at 250 ms.
-TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrByTheFetchThatFoundThem) {
+// readable), or, asked to, as the USB backend's reader thread stamps them: as the chip handed
+// them over, at most the reader's lag later, however late the program reads. Keys pressed 13
+// and 115 ms after the device opened, read at 250 ms.
+TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrAsTheReaderStampedThem) {
   struct Case {
     const char* name;
-    bool timedByFetch;
-    std::int64_t fetchPeriodMs;
+    bool timedByReader;
   };
-  const Case cases[] = {
-      {"exactly", false, 0},
-      {"by the fetch, every 2 ms", true, kReceiveFetchPeriodMs},
-      {"by the fetch, only when read", true, 0},
-  };
+  const Case cases[] = {{"exactly", false}, {"by the reader", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimLinkTiming timing = SimLinkTiming::realistic();
     timing.fixedLatencyMs = 4;
-    timing.timedByFetch = c.timedByFetch;
-    timing.fetchPeriodMs = c.fetchPeriodMs;
+    timing.timedByReader = c.timedByReader;
     installTiming(timing);
     const FT_HANDLE display = openDisplay();
-    ASSERT_EQ(ftKeepArrivalTimes(display), FT_OK);  // the queue begins to fetch on its own
+    ASSERT_EQ(ftKeepArrivalTimes(display), FT_OK);
     const std::int64_t began = tickCount();
     std::vector<std::int64_t> readable;
     for (std::int64_t at : {13, 115}) {
@@ -199,17 +193,15 @@ TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrByTheFetchThatFoundThem)
     ASSERT_EQ(got, 4u);
     std::vector<std::int64_t> timed;
     for (std::int64_t at : cameAt) timed.push_back(at - began);
-    if (!c.timedByFetch) {
+    if (!c.timedByReader) {
       EXPECT_EQ(timed, readable);
-    } else if (c.fetchPeriodMs == 0) {
-      EXPECT_EQ(timed, std::vector<std::int64_t>(4, 250));
-    } else {
-      // The first fetch at or after each byte became readable: within the period, and the
-      // fetches on the clock's 2 ms steps.
-      for (std::size_t i = 0; i < timed.size(); ++i) {
-        EXPECT_GE(timed[i], readable[i]);
-        EXPECT_LT(timed[i], readable[i] + kReceiveFetchPeriodMs);
-        EXPECT_EQ(timed[i] % kReceiveFetchPeriodMs, 0);
+      continue;
+    }
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+      EXPECT_GE(timed[i], readable[i]);
+      EXPECT_LE(timed[i], readable[i] + timing.readerLagMs);
+      if (i > 0) {
+        EXPECT_GE(timed[i], timed[i - 1]);
       }
     }
   }
