@@ -14,11 +14,12 @@ QuestionId QuestionLedger::asked(char answerType, std::int64_t at) {
 
 QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // An answer answers a question written before it began to come, the oldest open one: unless
-  // that one was overdue by then and a later one was not. Then the earlier one's answer was
-  // lost, and this is the later one's (a record late after a question asked again comes with
-  // the earlier one still due, or with every one asked since overdue too).
+  // that one was overdue by then and the answer came as promptly after a later one as the link
+  // was measured to answer. Then the earlier one's answer was lost, and this is the later one's
+  // (a record late after a question asked again comes with the earlier one still due, or later
+  // after every one asked since than the link answers).
   std::optional<std::size_t> chosen;
-  std::optional<std::size_t> notOverdue;
+  std::optional<std::size_t> prompt;
   for (std::size_t k = 0; k < questions_.size(); ++k) {
     Question& question = questions_[k];
     if (question.type != type || question.state != State::open || question.at > cameAt) continue;
@@ -27,20 +28,20 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
       continue;
     }
     if (!chosen) chosen = k;
-    if (!notOverdue && !overdue(question.id, cameAt)) notOverdue = k;
+    if (!prompt && cameAt - question.at <= latencyMs_ + kOverdueMarginMs) prompt = k;
   }
   if (!chosen) {
     answerUnmatched(type, cameAt);
     return 0;
   }
-  if (notOverdue && *notOverdue != *chosen) {
-    for (std::size_t k = *chosen; k < *notOverdue; ++k) {
+  if (prompt && *prompt != *chosen && overdue(questions_[*chosen].id, cameAt)) {
+    for (std::size_t k = *chosen; k < *prompt; ++k) {
       Question& question = questions_[k];
       if (question.type == type && question.state == State::open) {
         question.state = State::lostWhenOverdue;
       }
     }
-    chosen = notOverdue;
+    chosen = prompt;
   }
   Question& answered = questions_[*chosen];
   answered.state = State::answered;

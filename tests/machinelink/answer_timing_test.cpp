@@ -150,5 +150,35 @@ TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsI
   }
 }
 
+// The latency is the board's: measured from the answer's first byte as it came, less when its
+// question went out. A wait that got nothing tells none (the board silent, then answering
+// promptly again), nor does a program that reads its answers late (a slow event loop).
+TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
+  connect();
+  double x = 0, y = 0;
+  EXPECT_TRUE(getMotorPosition(x, y));
+  const std::int64_t prompt = motorReplyLateMs();
+  EXPECT_LE(prompt, 75);
+  // A wait given up: nothing measured from it.
+  machine->motor().faults().silent = true;
+  EXPECT_FALSE(getMotorPosition(x, y));
+  machine->motor().faults().silent = false;
+  EXPECT_EQ(motorReplyLateMs(), prompt);
+  // Read 600 ms after it came.
+  askMotorBoard("REPORT MOTOR POSITION");
+  sleepMs(600);
+  readMotorAnswers();
+  EXPECT_LE(motorReplyLateMs(), 75);
+  // An answer late on the cable is: the next question waits for it rather than ask again.
+  machine->motor().faults().sendDelayMs = 300;
+  askMotorBoard("REPORT MOTOR POSITION");
+  sleepMs(600);
+  readMotorAnswers();
+  EXPECT_GE(motorReplyLateMs(), 300);
+  machine->motor().clearLogs();
+  EXPECT_TRUE(getMotorPosition(x, y));
+  EXPECT_EQ(logged("REPORT MOTOR POSITION"), 1u);
+}
+
 }  // namespace
 }  // namespace farnolia

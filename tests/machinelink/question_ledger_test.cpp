@@ -64,7 +64,7 @@ TEST(QuestionLedger, AnAnswerComeWithNoQuestionOpenAfterOneLetGoTellsTheLinkIsLa
   QuestionLedger ledger;
   ledger.asked('M', 0);
   const QuestionId again = ledger.asked('M', 111);
-  EXPECT_EQ(ledger.answerRead('M', 150), again);
+  EXPECT_EQ(ledger.answerRead('M', 130), again);
   EXPECT_EQ(ledger.answerRead('M', 260), 0u);
   EXPECT_EQ(ledger.latencyMs(), 149);
   // Records sent unasked tell nothing of it.
