@@ -1,11 +1,13 @@
 #pragma once
 
 // The questions written to the motor board and the records that answer them. The board answers
-// its frames in order, so a record answers the oldest open question of its kind; a record of a
-// kind nobody asked for (the positions it sends while the carriage path is recorded) answers
-// none. A question asked again leaves the first open: an answer that comes late after it is
-// matched to it, and the one after to the question asked again, so no reading takes an earlier
-// question's answer for its own and none is owed. The link's latency is measured from the pairs
+// its frames in order, so a record answers the oldest open question of its kind (unless that
+// one is overdue and the record came as promptly after a later one as the link answers: the
+// earlier answer was lost whole, see answerRead); a record of a kind nobody asked for (the
+// positions it sends while the carriage path is recorded) answers none. A question asked again
+// leaves the first open: an answer that comes late after it is matched to it, and the one
+// after to the question asked again, so no reading takes an earlier question's answer for its
+// own and none is owed. The link's latency is measured from the pairs
 // matched beyond doubt (when the answer's first byte came, as stamped, less when its question
 // went out), never from a wait that got nothing. No board is needed: times are passed in.
 
