@@ -68,23 +68,19 @@ void singleStitch() {
 
 void queryHead() {
   if (headModel() != 22) return;
-  sendMotorCommand("QUERY");
-  waitHeadReply('F');
+  askTheHeadUntilAnswered("QUERY", 'F');
 }
 
 void getTension() {
-  sendMotorCommand("GET TENSION");
-  waitHeadReply('T');
+  askTheHeadUntilAnswered("GET TENSION", 'T');
 }
 
 void bobbinLevel() {
-  sendMotorCommand("BOBBIN LEVEL");
-  waitHeadReply('G');
+  askTheHeadUntilAnswered("BOBBIN LEVEL", 'G');
 }
 
 void pingCount() {
-  sendMotorCommand("PING COUNT");
-  waitHeadReply('P');
+  askTheHeadUntilAnswered("PING COUNT", 'P');
 }
 
 void cutThread(const std::function<void()>& whilePausing) {

@@ -14,6 +14,7 @@
 #include "machinelink/display_framing.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
+#include "machinelink/question_ledger.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_format.h"
 #include "platform/clock.h"
@@ -75,9 +76,12 @@ constexpr std::int64_t kRestOfRecordMs = 40;
 // The board answers a frame as it ends; the wire and the adapter's latency timer (16 ms at
 // most) hand the answer on within this. A reply later than that is late on the cable.
 constexpr std::int64_t kPromptReplyMs = 25;
-// A question whose answer has not begun this long after its frame went out is asked again: on
-// a sound cable it is there before the frame's own pause has ended.
-constexpr std::int64_t kAskAgainAfterMs = 60;
+// One reading asks its question this many times at most: a lost answer costs one more, and a
+// board that answers none of them is not asked on.
+constexpr std::size_t kAsksPerReading = 3;
+// No machine wait with the head running lasts longer (450 ms with its question's frame and
+// pause): the head would stitch in one hole over a carriage that may stand meanwhile.
+constexpr std::int64_t kLongestWaitWithTheHeadOnMs = 400;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
 constexpr std::size_t kReadAllLimit = 256;
@@ -98,97 +102,43 @@ struct LinkTimers {
 // Which of the refusals counted may be of a frame of moves. The board takes frames in order and
 // answers (or refuses) each as it ends, and its records reach the program in order: a refusal,
 // or a record cut short, read after the answer to a position question written after the last
-// frame of moves belongs to a later frame. The answers are matched to the position questions in
-// the order they were written; a question whose answer never came (refused, or lost on the
-// cable) is let go once no answer could still come for it, so that an answer read while an
-// earlier question's may still come is never taken for a later question's.
+// frame of moves belongs to a later frame. Which question an answer answers is the ledger's.
 class MoveRefusalWatch {
  public:
-  void frameWritten(std::string_view text, std::uint64_t frame, std::int64_t at) {
-    if (text == kPositionQuestion) {
-      unanswered_.push_back({frame, at});
-    } else if (text.starts_with("MA") || text.starts_with("MR")) {
-      lastMovesFrame_ = frame;
-      ofMoves_.reset();
-    }
+  void movesWritten() {
+    questionAfterMoves_ = 0;
+    movesSeen_ = true;
+    ofMoves_.reset();
   }
-  // A whole answer to a position question read at `at`, with `refusals` counted up to it.
-  void positionAnswerRead(std::uint32_t refusals, std::int64_t at) {
-    while (!unanswered_.empty() && at - unanswered_.front().writtenAt > kLatestAnswerMs) {
-      unanswered_.pop_front();
+  void positionQuestionWritten(QuestionId id) {
+    if (movesSeen_ && questionAfterMoves_ == 0) questionAfterMoves_ = id;
+  }
+  // The answer to position question `answered` read, with `refusals` counted up to it.
+  void positionAnswerRead(QuestionId answered, std::uint32_t refusals) {
+    if (!ofMoves_ && questionAfterMoves_ != 0 && answered >= questionAfterMoves_) {
+      ofMoves_ = refusals;
     }
-    if (unanswered_.empty()) return;
-    const std::uint64_t askedIn = unanswered_.front().frame;
-    unanswered_.pop_front();
-    if (!ofMoves_ && lastMovesFrame_ > 0 && askedIn > lastMovesFrame_) ofMoves_ = refusals;
   }
   std::uint32_t ofMoves(std::uint32_t refusals) const { return ofMoves_.value_or(refusals); }
 
  private:
-  // REPORT MOTOR POSITION on the wire: the board answers it with one M record.
-  static constexpr std::string_view kPositionQuestion = "RM";
-  // No answer comes later than the longest wait for one to begin (waitMotorReply's 3 s).
-  static constexpr std::int64_t kLatestAnswerMs = 3000;
-  struct Question {
-    std::uint64_t frame = 0;
-    std::int64_t writtenAt = 0;
-  };
-  std::deque<Question> unanswered_;
-  std::uint64_t lastMovesFrame_ = 0;
+  bool movesSeen_ = false;
+  QuestionId questionAfterMoves_ = 0;
   std::optional<std::uint32_t> ofMoves_;
 };
 
-// The answers owed to questions whose machine answer wait ended on a stop before anything of
-// the answer came: it may yet come, late on the cable, or never (lost). Until the wait given up
-// would have ended, a record of its type is taken for that question's answer, not for a later
-// question's. Unless the later one's own answer should have come by then: a record that came
-// as late after the later question as after the one given up, with nothing after it, was the
-// later one's, and the earlier answer was lost.
-class OwedAnswers {
- public:
-  void owe(char type, std::int64_t askedAt, std::int64_t until) {
-    owed_.push_back({type, askedAt, until});
+// The record each question of the motor board is answered with, by its code at the end of the
+// frame (a question rides alone, or behind a command: the stop's SEW OFF); 0 for none. Frames
+// of moves carry none.
+char answerTypeOfFrame(std::string_view text) {
+  if (text.starts_with("MA") || text.starts_with("MR")) return 0;
+  static constexpr std::pair<std::string_view, char> kQuestions[] = {
+      {"RM", 'M'}, {"RP", 'E'}, {"QY", 'F'}, {"PC", 'P'}, {"BF7", 'T'}, {"BF8", 'G'}};
+  for (const auto& [code, answer] : kQuestions) {
+    if (text.ends_with(code)) return answer;
   }
-  // A record of `type` read at `at`: whether it is taken for an owed answer.
-  bool takenAsOwed(char type, std::int64_t at) {
-    std::erase_if(owed_, [at](const Owed& owed) { return owed.until < at; });
-    const auto owed = std::find_if(owed_.begin(), owed_.end(),
-                                   [type](const Owed& entry) { return entry.type == type; });
-    if (owed == owed_.end()) return false;
-    taken_ = Taken{type, at, at - owed->askedAt, owed->until};
-    owed_.erase(owed);
-    ++takenCount_;
-    return true;
-  }
-  // Records taken for owed answers so far.
-  std::uint32_t taken() const { return takenCount_; }
-  // In the wait for the answer to a question of `type` written at askedAt, no answer counted
-  // yet: whether the record last taken for an owed answer, read after that question was
-  // written, was its answer after all (once).
-  bool ownAnswerTakenAsOwed(char type, std::int64_t askedAt, std::int64_t now) {
-    if (!taken_ || taken_->type != type || taken_->at < askedAt) return false;
-    const std::int64_t ownDueBy = askedAt + taken_->lateMs + kPromptReplyMs;
-    if (now <= std::min(ownDueBy, taken_->owedUntil)) return false;
-    taken_.reset();
-    return true;
-  }
-
- private:
-  struct Owed {
-    char type = 0;
-    std::int64_t askedAt = 0;
-    std::int64_t until = 0;
-  };
-  struct Taken {
-    char type = 0;
-    std::int64_t at = 0;
-    std::int64_t lateMs = 0;
-    std::int64_t owedUntil = 0;
-  };
-  std::deque<Owed> owed_;
-  std::optional<Taken> taken_;
-  std::uint32_t takenCount_ = 0;
-};
+  return 0;
+}
 
 struct LinkState {
   std::unique_ptr<LinkTimers> timers;
@@ -205,11 +155,16 @@ struct LinkState {
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
-  std::int64_t motorReplyLateMs = 0;
-  // While the answer to a question is read, a record cut short is that answer, lost.
+  // While the answer to a question is read, a record cut short is that answer, lost (of this
+  // type; 0 while a reply of no kind in particular is read).
   bool readingAnswer = false;
+  char answerTypeRead = 0;
   MoveRefusalWatch moveRefusals;
-  OwedAnswers owedAnswers;
+  QuestionLedger questions;
+  // Records that answered a question, so far.
+  std::uint64_t answersMatched = 0;
+  // Damaged records read before the record at hand, not yet counted as lost.
+  std::uint32_t lostUncounted = 0;
 };
 
 LinkState& link() {
@@ -459,13 +414,20 @@ std::uint32_t motorReplyCount(char type) {
 
 std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
 
+const QuestionLedger& motorQuestions() { return link().questions; }
+
+QuestionId lastMotorQuestion(char answerType) { return link().questions.newest(answerType); }
+
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
 std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
 
-std::int64_t motorReplyLateMs() { return link().motorReplyLateMs; }
+std::int64_t motorReplyLateMs() { return link().questions.latencyMs(); }
 
-bool motorRepliesLate() { return motorReplyLateMs() > kPromptReplyMs; }
+bool motorRepliesLate() {
+  return motorReplyLateMs() > kFramePauseMs + kPromptReplyMs ||
+         link().questions.answerOverdue(tickCount());
+}
 
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
@@ -491,6 +453,7 @@ void resetWireProtocol() {
   link().keyPollPending = false;
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
+  link().questions.clear();
   displayFraming().clear();
 }
 
@@ -507,6 +470,16 @@ namespace {
 // on the cable counts as much as a whole one.
 void readLateSewOffRefusal() {
   if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) readMotorAnswers();
+}
+
+// A motor frame just written: the question it carries, if any, goes into the ledger; a frame of
+// moves is noted for the refusals that may be its.
+void noteQuestionsIn(std::string_view text) {
+  if (text.starts_with("MA") || text.starts_with("MR")) link().moveRefusals.movesWritten();
+  const char answer = answerTypeOfFrame(text);
+  if (answer == 0) return;
+  const QuestionId id = link().questions.asked(answer, link().motorFrameWrittenAt);
+  if (answer == 'M') link().moveRefusals.positionQuestionWritten(id);
 }
 
 }  // namespace
@@ -582,7 +555,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
       FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
   ++link().motorFramesWritten;
   link().motorFrameWrittenAt = tickCount();
-  link().moveRefusals.frameWritten(text, link().motorFramesWritten, tickCount());
+  noteQuestionsIn(text);
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
@@ -746,7 +719,9 @@ std::int16_t txQueueEmpty(FT_HANDLE handle) {
   return tx == 0 ? -1 : 0;
 }
 
-void handleMotorRecord(const std::string& bytes) {
+void handleMotorRecord(const std::string& bytes) { handleMotorRecord(bytes, tickCount()); }
+
+void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   const std::optional<ReplyRecord> decoded = decodeReply(bytes);
   if (!decoded) return;
   const ReplyRecord& record = *decoded;
@@ -774,8 +749,11 @@ void handleMotorRecord(const std::string& bytes) {
         break;
     }
   }
-  if (!link().owedAnswers.takenAsOwed(static_cast<char>(record.type), tickCount())) {
-    countReply(link().motorReplies, record.type);
+  countReply(link().motorReplies, record.type);
+  const QuestionId answered = link().questions.answerRead(static_cast<char>(record.type), cameAt);
+  if (answered != 0) ++link().answersMatched;
+  if (answered != 0 && record.type == 'M') {
+    link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);
@@ -818,9 +796,24 @@ bool motorRecordTypeKnown(char type) {
 // A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
 // it is counted as one, unless it is taken for the answer being read (no record came whole in
 // the same read), and a SEW OFF it may have refused is sent again.
-void motorRecordLost(bool wholeRecordRead) {
+void motorRecordLost(bool wholeRecordRead, char type) {
   if (!link().readingAnswer || wholeRecordRead) ++link().motorRecordsCutShort;
+  // The question it answered is closed, its answer lost: the next record is not taken for it.
+  // A record whose type is lost is the answer being read, unless another came whole.
+  if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
+  if (type != 0) link().questions.answerLost(type);
   motorRefusalRead();
+}
+
+// One whole record's bytes, and when its first byte came.
+std::string readMotorRecord(std::int64_t& cameAt) {
+  std::array<std::uint8_t, kReplyRecordLength> buffer{};
+  std::array<std::int64_t, kReplyRecordLength> times{};
+  std::uint32_t got = 0;
+  cameAt = tickCount();
+  if (ftReadWithArrival(motorHandle, buffer, times, &got) != FT_OK) return "";
+  if (got > 0) cameAt = std::min(times[0], cameAt);
+  return bytesText(buffer.data(), got);
 }
 
 }  // namespace
@@ -856,26 +849,26 @@ std::int16_t ReadPos() {
       // starts on its type letter, and the loss is counted.
       replyState = 3;
       FT_ClrRts(motorHandle);
-      readAllBytes(motorHandle);
-      motorRecordLost(wholeRecordRead);
+      const std::string rest = readAllBytes(motorHandle);
+      motorRecordLost(wholeRecordRead, rest.empty() ? char{0} : rest.front());
       break;
     }
-    const std::string record = readRecord(motorHandle);
+    std::int64_t cameAt = 0;
+    const std::string record = readMotorRecord(cameAt);
     FT_ClrRts(motorHandle);
     if (!record.empty() && motorRecordTypeKnown(record.front())) {
-      handleMotorRecord(record);
-      wholeRecordRead = true;
       // The damaged records before it in this read are counted once the read ends.
-      if (record.front() == 'M') {
-        link().moveRefusals.positionAnswerRead(motorRefusals() + damaged, tickCount());
-      }
+      link().lostUncounted = damaged;
+      handleMotorRecord(record, cameAt);
+      link().lostUncounted = 0;
+      wholeRecordRead = true;
     } else {
       ++damaged;
     }
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }
-  for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead);
+  for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead, 0);
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
 
@@ -986,7 +979,6 @@ namespace {
 struct ReplyWait {
   const std::function<bool()>& answered;
   char answerType = 0;
-  std::int64_t askedAt = 0;  // when the question's frame was written
   std::int64_t from = 0;
   // A stop asked before the wait is under way already (the wait is the stop's own, or its
   // caller makes it next): only one asked meanwhile ends the wait.
@@ -1014,65 +1006,75 @@ bool replyWaitEnds(ReplyWait& wait) {
   wait.stopped = wait.machineWait() && !wait.stopAskedBefore &&
                  tickCount() - wait.from >= kPromptReplyMs && stopAskedOfTheMachine();
   if (!motorConnected() || getQueueStatus(motorIndex) > 1 || wait.stopped) return true;
-  if (!wait.answered) return false;
-  if (wait.answered()) return true;
-  if (!wait.machineWait() ||
-      !link().owedAnswers.ownAnswerTakenAsOwed(wait.answerType, wait.askedAt, tickCount())) {
-    return false;
-  }
-  // The record taken for the answer of a question given up on a stop was this one's.
-  countReply(link().motorReplies, static_cast<std::uint8_t>(wait.answerType));
-  return true;
+  return wait.answered && wait.answered();
 }
 
-// Waits until a reply of the motor board begins to arrive (or answered()), then reads it.
-// readRound: a machine answer wait with the head off gives a reply that has not begun the time
-// of a read's round more (not when the question is asked again as soon as its answer is late).
+// Waits until a reply of the motor board begins to arrive (or answered()), then reads it; a
+// record read that answers an earlier question of the kind (late) leaves the wait on for this
+// one's. readRound: a machine answer wait with the head off gives a reply that has not begun the
+// time of a read's round more (not when the question is asked again once its answer is
+// overdue). With the head running no machine wait lasts past the head's bound.
 bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answered,
                      char answerType, bool readRound = true) {
   if (!motorConnected() || machineIoBusy()) return true;
-  // However the wait ends, how late its reply came (or how long it was waited for) is noted.
-  struct NoteHowLate {
-    const std::function<bool()>& answered;
-    const std::int64_t from = tickCount();
-    ~NoteHowLate() {
-      if (answered) link().motorReplyLateMs = tickCount() - from;
-    }
-  } noteHowLate{answered};
   // A read deferred behind the question's own frame (the key poll's) may have taken the answer
   // already: then there is nothing left to wait for.
   if (answered && answered()) return true;
-  ReplyWait wait{answered, answerType, lastMotorFrameWrittenAt(), tickCount()};
+  ReplyWait wait{answered, answerType, tickCount()};
   wait.stopAskedBefore = wait.machineWait() && stopAskedOfTheMachine();
   // The read after the wait gives a reply that has not begun its own round more; the machine's
   // wait gives it that time itself, the keys read throughout. With the head running it gets
   // none: the carriage may stand under the head meanwhile.
-  const std::int64_t until =
+  std::int64_t until =
       wait.from + withinMs +
       (readRound && wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
+  if (wait.machineWait() && sewState == 1) {
+    until = std::min(until, wait.from + kLongestWaitWithTheHeadOnMs);
+  }
   while (true) {
     ++link().motorReplyWaits;
     waitOnClock(until - tickCount(), [&wait] { return replyWaitEnds(wait); });
     --link().motorReplyWaits;
     if (answered && answered() && getQueueStatus(motorIndex) == 0) return true;
-    if (motorConnected() && getQueueStatus(motorIndex) == 0) {
-      // Nothing of the answer came: it is owed to the question, should it come late.
-      if (wait.stopped) link().owedAnswers.owe(answerType, wait.askedAt, until);
-      // With the head running, or in the machine's wait (which gave it the read's time
-      // already), a reply that has not begun is not waited for any longer.
-      if (wait.stopped || wait.machineWait() || sewState == 1) return !wait.stopped;
+    // With the head running, or in the machine's wait (which gave it the read's time already),
+    // a reply that has not begun is not waited for any longer. Nothing is owed: the question
+    // stays open in the ledger, and its answer, should it come late, is matched to it.
+    if (motorConnected() && getQueueStatus(motorIndex) == 0 &&
+        (wait.stopped || wait.machineWait() || sewState == 1)) {
+      return !wait.stopped;
     }
-    const std::uint32_t owedTaken = link().owedAnswers.taken();
+    const std::uint64_t matchedBefore = link().answersMatched;
     link().readingAnswer = true;
+    link().answerTypeRead = answerType;
     ReadPos();
     link().readingAnswer = false;
-    // A record taken for the answer owed to a question given up on a stop is not this one's:
-    // its own is waited for on.
+    link().answerTypeRead = 0;
+    const bool earlierAnswered = link().answersMatched != matchedBefore;
     const bool ownToCome = wait.machineWait() && answered && !answered() && !wait.stopped &&
-                           link().owedAnswers.taken() != owedTaken && tickCount() < until;
+                           earlierAnswered && tickCount() < until;
     if (!ownToCome) return !wait.stopped;
   }
 }
+
+// The questions one reading asked, any of whose answers answers it.
+struct ReadingAsked {
+  char answerType = 0;
+  std::vector<QuestionId> asked;
+  // The answer looked for before a question went into the ledger (no board).
+  std::uint32_t repliesBefore = 0;
+  bool answered() const {
+    if (asked.empty()) return motorReplyCount(answerType) != repliesBefore;
+    return std::any_of(asked.begin(), asked.end(),
+                       [](QuestionId id) { return link().questions.answered(id); });
+  }
+  // `ask` writes the question; it is noted when it went out.
+  void ask(const std::function<void()>& write) {
+    const QuestionId before = lastMotorQuestion(answerType);
+    write();
+    const QuestionId id = lastMotorQuestion(answerType);
+    if (id != before) asked.push_back(id);
+  }
+};
 
 }  // namespace
 
@@ -1086,48 +1088,48 @@ bool waitMachineReply(char answerType, std::int64_t withinMs,
 }
 
 bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
-                                const std::function<void()>& ask) {
-  const std::uint32_t before = motorReplyCount(answerType);
-  const auto answered = [answerType, before] { return motorReplyCount(answerType) != before; };
-  ask();
-  // Nothing to wait for, or nothing that could come meanwhile, or the board's replies late on
-  // the cable (a question asked again would only have its answer come as late, behind the
-  // first's): the one question is waited for, as any.
-  if (!motorConnected() || machineIoBusy() || motorRepliesLate()) {
+                                const std::function<void()>& ask, AskAgain askAgain) {
+  ReadingAsked reading{answerType, {}, motorReplyCount(answerType)};
+  const std::function<bool()> answered = [&reading] { return reading.answered(); };
+  reading.ask(ask);
+  // Nothing to wait for, or nothing that could come meanwhile: the one question is waited for.
+  if (!motorConnected() || machineIoBusy() || reading.asked.empty()) {
     waitMachineReply(answerType, withinMs, answered);
     return answered();
   }
   // Given up when one wait would have been: with the head off, a read's round more (not for a
   // wait no longer than one question's, which must not hold up what follows it).
+  // With the head running, no longer than the head's bound in all.
   const std::int64_t giveUp =
-      tickCount() + withinMs +
-      (sewState != 1 && withinMs > kAskAgainAfterMs ? kMotorReadRoundMs : 0);
-  // When each question went out.
-  std::vector<std::int64_t> asked{lastMotorFrameWrittenAt()};
+      sewState == 1
+          ? tickCount() + std::min(withinMs, kLongestWaitWithTheHeadOnMs)
+          : tickCount() + withinMs +
+                (withinMs > QuestionLedger::kShortestOverdueMs ? kMotorReadRoundMs : 0);
   while (true) {
-    const bool notStopped =
-        waitForTheReply(std::clamp<std::int64_t>(giveUp - tickCount(), 1, kAskAgainAfterMs),
-                        answered, answerType, false);
-    if (!answered() && notStopped && tickCount() < giveUp && motorConnected()) {
-      ask();
-      asked.push_back(lastMotorFrameWrittenAt());
-      continue;
+    // The last question is waited for until it is overdue on the link as measured: before,
+    // its answer can still come, and asked again it would only come as late, behind it.
+    const std::int64_t overdueAt = askAgain == AskAgain::whenOverdue
+                                       ? link().questions.dueBy(reading.asked.back())
+                                       : giveUp;
+    const bool lastAsk = reading.asked.size() >= kAsksPerReading;
+    const std::int64_t waitUntil = lastAsk ? giveUp : std::min(giveUp, overdueAt);
+    const bool notStopped = waitForTheReply(std::max<std::int64_t>(waitUntil - tickCount(), 1),
+                                            answered, answerType, false);
+    if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() || lastAsk) {
+      return answered();
     }
-    // The answers taken may be the first questions', late (the board answers in order): those
-    // of the questions after them may still come, as late, and are not a later question's.
-    // Without an answer, the last question's is owed by its wait, as any wait's given up on a
-    // stop.
-    const auto answers = static_cast<std::size_t>(motorReplyCount(answerType) - before);
-    const std::int64_t lateMs = tickCount() - asked.front();
-    const std::size_t owedTo = answers == 0 ? asked.size() - 1 : asked.size();
-    for (std::size_t k = std::min(answers, asked.size()); k < owedTo; ++k) {
-      link().owedAnswers.owe(answerType, asked[k], asked[k] + lateMs + kMotorReadRoundMs);
+    // Overdue, refused or cut short: asked again (a board that answers none of a few is not
+    // asked on; its answers are waited for).
+    if (tickCount() >= overdueAt || !link().questions.open(reading.asked.back())) {
+      reading.ask(ask);
     }
-    return answered();
   }
 }
 
-bool waitHeadReply(char answerType) { return waitMachineReply(answerType, kHeadReplyWaitMs, {}); }
+bool askTheHeadUntilAnswered(const std::string& command, char answerType) {
+  return askTheMachineUntilAnswered(answerType, kHeadReplyWaitMs,
+                                    [&command] { sendMotorCommand(command); });
+}
 
 void waitDisplayReply() {
   displayReplyDone = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machinelink/question_ledger.h"
 #include "platform/ftd2xx.h"
 
 namespace farnolia {
@@ -75,11 +76,18 @@ std::uint64_t motorFramesWritten();
 // When the last motor frame was written (tickCount; -1 before the first): the board acts on a
 // question as its frame arrives, so this is when the position it answers was taken.
 std::int64_t lastMotorFrameWrittenAt();
-// How late the last reply waited for with a check (a position asked for) came: how long after
-// its question's frame ended it came whole, or how long it was waited for in vain. The board
-// answers a frame, and refuses one, as it ends: a refusal comes as late.
+// The questions written to the motor board and the records that answered them: which question
+// a record answers, whether one has been answered, and the link's latency as measured.
+const QuestionLedger& motorQuestions();
+// The newest question written whose answer is a record of answerType (0: none yet); a caller
+// that wrote a question takes its id from here.
+QuestionId lastMotorQuestion(char answerType);
+// How late the board's answers come: the latency measured from the last question and answer
+// matched beyond doubt (the answer's first byte less its question's writing). The board answers
+// a frame, and refuses one, as it ends: a refusal comes as late.
 std::int64_t motorReplyLateMs();
-// Whether that was later than the wire and the adapter's latency timer ever make a reply.
+// Whether that was later than the wire and the adapter's latency timer ever make a reply, or an
+// answer that can still come is overdue (it will come later than measured, if at all).
 bool motorRepliesLate();
 std::uint32_t displayReplyCount(char type);
 
@@ -113,24 +121,27 @@ void waitMotorReply(std::int64_t withinMs = 3000, const std::function<bool()>& a
 // keys read meanwhile through the machine's wait (MachineWaits), and ended by a stop asked
 // meanwhile (a key, a fault, a close) so that a reply lost or late on the cable never holds the
 // STOP back: false then, the answer not read. (A stop asked before the wait began leaves it
-// whole: the wait is then the stop's own, or its caller makes the stop next.) The answer may
-// still come: a record of answerType read while the wait given up would still have waited is
-// taken for that question's answer, not counted for a later question's (motorReplyCount), unless
-// the later one's own answer should have come by then.
+// whole: the wait is then the stop's own, or its caller makes the stop next.) A record that
+// answers an earlier question of the kind (late) is matched to that one by the ledger and the
+// wait goes on for this one's. With the head running it lasts 450 ms at most.
 bool waitMachineReply(char answerType, std::int64_t withinMs,
                       const std::function<bool()>& answered);
 // The machine's answer wait for a question asked again while its answer does not come: `ask`
-// writes the question; an answer of answerType that has not begun within a sound cable's time
-// of it (60 ms; the frame's own pause is over by then) is taken as lost and `ask` writes it
-// again, until withinMs has passed since the first. The first answer that comes is taken
-// (counted from before the first question: it may be an earlier question's, late), and the
-// answers still owed to the other questions are not taken for a later question's. Ended by a
-// stop asked meanwhile as waitMachineReply is. True when an answer came.
+// writes the question; once it is overdue on the link as measured (110 ms after it went out at
+// least), or its answer was refused or cut short, `ask` writes it again (three questions at
+// most), until withinMs has passed since the first. An answer to any of them answers the
+// reading (the newest read is its value). Ended by a stop asked meanwhile as waitMachineReply
+// is. True when an answer came. whenLost: asked again only once its answer is known lost (cut
+// short or refused), for a question whose answer's time must be beyond doubt (one late after
+// a question asked again could be taken for the later one's).
+enum class AskAgain { whenOverdue, whenLost };
 bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
-                                const std::function<void()>& ask);
-// The wait for a head's answer of answerType relayed by the motor board (its state, tension,
-// bobbin, pings): the machine's answer wait.
-bool waitHeadReply(char answerType);
+                                const std::function<void()>& ask,
+                                AskAgain askAgain = AskAgain::whenOverdue);
+// A head's question (its state, tension, bobbin, pings) relayed by the motor board, and the wait
+// for its answer of answerType: the machine's answer wait, the question asked again once its
+// answer is overdue (askTheMachineUntilAnswered). True when an answer came.
+bool askTheHeadUntilAnswered(const std::string& command, char answerType);
 void waitDisplayReply();
 void pollMotor();
 // Pumps events until the motor board has sent something or withinMs has passed (nothing is
@@ -143,8 +154,10 @@ void readMotorAnswers();
 inline constexpr std::int64_t kKeyPollMs = 250;
 std::int16_t pollDisplay();
 
-// Acts on one motor reply record as ReadPos does (fields, positions, head state).
+// Acts on one motor reply record as ReadPos does (fields, positions, head state, the question
+// it answers), its first byte come at cameAt (now when not told).
 void handleMotorRecord(const std::string& record);
+void handleMotorRecord(const std::string& record, std::int64_t cameAt);
 // Acts on one display information record as ReadKey does.
 void handleDisplayRecord(const std::string& record);
 

@@ -1,7 +1,9 @@
 #include "sewing/board_watch.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
@@ -28,6 +30,9 @@ constexpr int kSewOffsAgain = 3;
 // The 8-series head's answer to whether it runs is waited for this long once SEW OFF is out:
 // the head's own time to stop runs meanwhile, and a lost answer must not hold the stop up.
 constexpr std::int64_t kHeadStateWithinMs = 150;
+// The 8-series head running, its questions go unanswered no longer than this in all: it may
+// stand stitching in one hole meanwhile.
+constexpr std::int64_t kHeadUnansweredForMs = 400;
 // The 8-series head's start: how many questions in a row may go unanswered, and how many times
 // the start goes again while the head says it is off.
 constexpr int kHeadQuestions = 2;
@@ -102,46 +107,44 @@ void sewOffAgain(bool headStopsFromHere = true) {
 
 constexpr const char* kWhereIsTheCarriage = "REPORT MOTOR POSITION";
 
-// A question of the carriage's motor position gone out: the answers counted before it, and
-// when the board took it (the time of the position it answers).
-struct CarriageAsked {
-  std::uint32_t answersBefore = 0;
-  std::int64_t at = -1;
-};
-// The question, written by `ask` within another frame.
-CarriageAsked askWhereTheCarriageIs(const std::function<void()>& ask) {
-  CarriageAsked asked{motorReplyCount('M'), -1};
+// The time of the position the carriage was last read at: when the question the newest answer
+// answered went out (the board takes the position as the question arrives).
+std::int64_t lastAnswerTakenAt() {
+  return motorQuestions().askedAt(motorQuestions().lastAnswered('M'));
+}
+
+// The question of the carriage's motor position, written by `ask` within another frame.
+QuestionId askWhereTheCarriageIs(const std::function<void()>& ask) {
+  const QuestionId before = lastMotorQuestion('M');
   ask();
-  asked.at = lastMotorFrameWrittenAt();
-  return asked;
+  const QuestionId asked = lastMotorQuestion('M');
+  return asked == before ? QuestionId{0} : asked;
 }
 // Its answer, for no longer than kStandReadingWithinMs, read as it comes (the machine's answer
 // wait gives an answer that has begun a read's round more, and the question that rides in the
 // SEW OFF's frame is lost with it: the head would run on meanwhile).
-std::optional<TimedReading> answerOf(const CarriageAsked& asked) {
-  const auto answered = [&asked] { return motorReplyCount('M') != asked.answersBefore; };
+std::optional<TimedReading> answerOf(QuestionId asked) {
+  const auto answered = [asked] { return motorQuestions().answered(asked); };
   const std::int64_t until = tickCount() + kStandReadingWithinMs;
   while (!answered() && tickCount() < until) {
     awaitMotorAnswer(until - tickCount());
     readMotorAnswers();
   }
   TimedReading reading;
-  reading.at = asked.at;
+  reading.at = motorQuestions().askedAt(asked);
   if (!answered() || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
   return reading;
 }
 
 // The carriage's motor position, asked in a frame of its own (the moves waiting to be written
 // stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
-// answered as one pressed while the stop goes on).
+// answered as one pressed while the stop goes on). Its time is that of the question the answer
+// read last answered (asked again, an earlier question's answer may be the one read).
 std::optional<TimedReading> readTheCarriage() {
-  std::int64_t askedAt = -1;
-  const bool answered = askTheMachineUntilAnswered('M', kStandReadingWithinMs, [&askedAt] {
-    askMotorBoard(kWhereIsTheCarriage);
-    askedAt = lastMotorFrameWrittenAt();
-  });
+  const bool answered = askTheMachineUntilAnswered(
+      'M', kStandReadingWithinMs, [] { askMotorBoard(kWhereIsTheCarriage); });
   TimedReading reading;
-  reading.at = askedAt;
+  reading.at = lastAnswerTakenAt();
   if (!answered || !lastMotorPosition(reading.x, reading.y)) return std::nullopt;
   return reading;
 }
@@ -175,23 +178,42 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
 
 // What the 8-series head answers about itself.
 enum class HeadSays { off, runs, nothing };
-HeadSays askTheHead() {
-  const std::uint32_t before = motorReplyCount('F');
-  const auto answered = [before] { return motorReplyCount('F') != before; };
+// The head asked (QUERY) and its answer waited for: an answer to any of the questions in `asked`
+// (those asked since the head last answered) is its word, the newest read. While the board's
+// replies come late the answer comes that late too, and is waited for so much longer, within
+// `until` (the head's bound, with the head running).
+HeadSays askTheHead(std::vector<QuestionId>& asked, std::int64_t until) {
+  const QuestionId before = lastMotorQuestion('F');
   askMotorBoard("QUERY");
-  // While the board's replies come late on the cable, the answer comes that late too: a question
-  // asked again would only be answered as late, behind the first's.
-  const std::int64_t withinMs =
-      kHeadStateWithinMs + (motorRepliesLate() ? motorReplyLateMs() : std::int64_t{0});
-  waitMachineReply('F', withinMs, answered);
+  if (lastMotorQuestion('F') != before) asked.push_back(lastMotorQuestion('F'));
+  const auto answered = [&asked] {
+    return std::any_of(asked.begin(), asked.end(),
+                       [](QuestionId id) { return motorQuestions().answered(id); });
+  };
+  const std::int64_t withinMs = std::min<std::int64_t>(
+      kHeadStateWithinMs + (motorRepliesLate() ? motorReplyLateMs() : 0), until - tickCount());
+  if (withinMs > 0) waitMachineReply('F', withinMs, answered);
   if (!answered()) return HeadSays::nothing;
+  asked.clear();
   return headState.Runstate == 1 ? HeadSays::runs : HeadSays::off;
+}
+
+// How long the 8-series head's questions after its start may go unanswered in all: the head's
+// bound, the head possibly stitching in one hole meanwhile; during the head's own start (the
+// carriage standing by design, the head not yet sewing) up to that start's end, less a
+// question's wait, so that the first moves still come as it ends.
+std::int64_t headUnansweredUntil() {
+  const std::int64_t bound = tickCount() + kHeadUnansweredForMs;
+  const std::int64_t startedAt = headRunCommandFirstSentAt();
+  if (headStartDelayPending == 0 || startedAt < 0) return bound;
+  return std::max(bound, startedAt + kEightSeriesStartMs - kHeadStateWithinMs);
 }
 
 // The 8-series head asked until it says it is off, SEW OFF going again while it says it runs.
 void confirmTheHeadOff() {
+  std::vector<QuestionId> asked;
   for (int again = 0; again < kSewOffsAgain; ++again) {
-    const HeadSays says = askTheHead();
+    const HeadSays says = askTheHead(asked, std::numeric_limits<std::int64_t>::max());
     if (says == HeadSays::off) return;
     sewOffAgain();
     // Without an answer nothing more can be told: SEW OFF went once more.
@@ -216,17 +238,20 @@ bool anotherStopAsked(const std::function<bool()>& stopAsked) {
 HeadStart confirmTheHeadOn(const std::function<bool()>& stopAsked) {
   int unanswered = 0;
   int startsAgain = 0;
+  std::vector<QuestionId> asked;
+  std::int64_t until = headUnansweredUntil();
   while (true) {
-    const HeadSays says = askTheHead();
+    const HeadSays says = askTheHead(asked, until);
     if (says == HeadSays::runs) return HeadStart::on;
     // A stop (a key, the head's fault) switches the head off itself.
     if (anotherStopAsked(stopAsked)) return HeadStart::on;
     if (says == HeadSays::nothing) {
-      if (++unanswered < kHeadQuestions) continue;
+      if (++unanswered < kHeadQuestions && tickCount() < until) continue;
       switchTheHeadOff();
       return HeadStart::unanswered;
     }
     unanswered = 0;
+    until = headUnansweredUntil();
     // Off with nothing at fault: still off after the start sent again, the head's word stands
     // and stops the run.
     if (startsAgain++ >= kStartsAgain) return HeadStart::on;
@@ -288,7 +313,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (onceOut) onceOut();
   // The first question rides in the SEW OFF's frame: its answer is where the carriage was as the
   // head went off, where the seam ends whether the STOP got there or not.
-  std::optional<CarriageAsked> withTheSewOff;
+  QuestionId withTheSewOff = 0;
   if (headRuns) {
     withTheSewOff = askWhereTheCarriageIs(
         [] { askBehind(kWhereIsTheCarriage, writeTheStopsSewOff); });
@@ -298,9 +323,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   // The last question's answer did not come.
   bool answerLost = false;
   for (int k = 0; k < kStandReadings; ++k) {
-    const bool sewOffsAnswer = k == 0 && withTheSewOff;
+    const bool sewOffsAnswer = k == 0 && withTheSewOff != 0;
     const std::optional<TimedReading> reading =
-        sewOffsAnswer ? answerOf(*withTheSewOff) : readTheCarriage();
+        sewOffsAnswer ? answerOf(withTheSewOff) : readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
     if (reading) answerLost = false;

@@ -44,23 +44,22 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
   // The keys are read while the board answers: a resume or a jog reads the carriage several
   // times in a row before anything moves, and a stop pressed meanwhile is seen at once and
   // ends the wait (no fresh reply then). An answer lost on the cable costs a question asked
-  // again, not the whole wait. A question beside the moves (the writer's, while the carriage
-  // carries them out) is asked once: its wait is as short as the moves ahead allow, the writer
-  // reads a position that came late by its question's time, and the board's replies are seen
-  // to come late by it.
-  bool fresh = false;
-  if (besideQueuedMoves) {
-    const std::uint32_t before = motorReplyCount(replyType);
-    askMotorBoard(command);
-    const auto answered = [replyType, before] { return motorReplyCount(replyType) != before; };
-    waitMachineReply(replyType, replyWaitMs, answered);
-    fresh = answered();
-  } else {
-    fresh = askTheMachineUntilAnswered(replyType, replyWaitMs, [command] {
-      sendMotorCommand(command);
-      sendMotorCommand("SEND");
-    });
-  }
+  // again, not the whole wait; an answer late on the cable is matched to its own question by
+  // the link, so a question asked again never has an earlier one's answer taken for its own.
+  // A question beside the moves (the writer's, while the carriage carries them out) travels in
+  // a frame of its own, and is asked again only once its answer is known lost: the writer
+  // places the answer by its question's time, which must be beyond doubt.
+  const auto ask = [command, besideQueuedMoves] {
+    if (besideQueuedMoves) {
+      askMotorBoard(command);
+      return;
+    }
+    sendMotorCommand(command);
+    sendMotorCommand("SEND");
+  };
+  const bool fresh = askTheMachineUntilAnswered(
+      replyType, replyWaitMs, ask,
+      besideQueuedMoves ? AskAgain::whenLost : AskAgain::whenOverdue);
   if (fresh) limitSwitchStatus = replyStatusByte;
   return fresh;
 }
@@ -128,8 +127,9 @@ bool askLimitSwitches(std::int64_t withinMs) {
   return askForPositionReply("askLimitSwitches ", "REPORT MOTOR POSITION", 'M', true, withinMs);
 }
 
-std::int64_t positionTakenAt(std::uint64_t framesBefore, std::int64_t askedAt) {
-  return motorFramesWritten() == framesBefore + 1 ? lastMotorFrameWrittenAt() : askedAt;
+std::int64_t positionTakenAt(std::int64_t askedAt) {
+  const std::int64_t taken = motorQuestions().askedAt(motorQuestions().lastAnswered('M'));
+  return taken >= 0 ? taken : askedAt;
 }
 
 void showLimitMessage() {

@@ -42,11 +42,10 @@ bool lastMotorPosition(double& x, double& y);
 // withinMs for it to begin). True when a fresh answer came; it renews limitSwitchStatus and
 // motorPosition.
 bool askLimitSwitches(std::int64_t withinMs = 500);
-// When the board took the position of the reply to a question asked at askedAt, framesBefore
-// motor frames having been written before it: as the question's frame arrived when it was the
-// one frame written since (a reply that came late tells where the carriage was then), else
-// when it was asked.
-std::int64_t positionTakenAt(std::uint64_t framesBefore, std::int64_t askedAt);
+// When the board took the position of the last motor position answer read: as the question it
+// answered arrived (a reply that came late tells where the carriage was then, and one read
+// after a question was asked again may be the first question's), else askedAt.
+std::int64_t positionTakenAt(std::int64_t askedAt);
 // Red backlight and a footer telling the operator which way to move off the limit switch.
 void showLimitMessage();
 // The footer shown when the motor board gave no fresh position.

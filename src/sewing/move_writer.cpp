@@ -434,10 +434,9 @@ std::int64_t MoveWriter::answerWaitMs() const {
 
 bool MoveWriter::ask() {
   ++questions_;
-  const std::uint64_t framesBefore = motorFramesWritten();
   const std::int64_t askedAt = tickCount();
   const bool fresh = askLimitSwitches(answerWaitMs());
-  const std::int64_t at = positionTakenAt(framesBefore, askedAt);
+  const std::int64_t at = positionTakenAt(askedAt);
   readWhatTheBoardSent();
   // The answer came after every refusal of the frames before the question.
   if (fresh) unconfirmedFrameAt_ = -1;

@@ -880,7 +880,6 @@ bool lastSeenAt(const CountPoint& point) {
 // refusedBefore ends the wait at once (false): the start is sent again within the head's own
 // time instead of after it, and the next wait runs out what is left of it. A stop ends it too.
 bool waitOutTheEightSeriesStart(std::uint32_t refusedBefore) {
-  constexpr std::int64_t kEightSeriesStartMs = 3000;
   constexpr std::int64_t kRefusalLookMs = 50;
   const std::int64_t sentAt = headRunCommandFirstSentAt();
   const std::int64_t until = (sentAt < 0 ? tickCount() : sentAt) + kEightSeriesStartMs;

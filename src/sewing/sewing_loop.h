@@ -16,6 +16,9 @@ extern std::int32_t autoTrimCut;
 extern std::int16_t noTieOffFlag;
 // -1 until the first START tie-off of the 8-series head has waited for the head.
 extern std::int16_t headStartDelayPending;
+// The 8-series head's own start, once after the program starts (headStartDelayPending): the
+// carriage stands this long after the head may have started running, before the first moves.
+inline constexpr std::int64_t kEightSeriesStartMs = 3000;
 
 // What sewStitchLoop answers besides a trim stitch's index.
 inline constexpr std::int32_t kLoopStopped = -1;

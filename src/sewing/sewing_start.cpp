@@ -201,7 +201,6 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
   bool answerLeftOut = false;
   while (tickCount() < giveUp) {
     double atX = 0, atY = 0;
-    const std::uint64_t framesBefore = motorFramesWritten();
     const std::int64_t askedAt = tickCount();
     // No answer: keep waiting, so that a silent board has finished its moves before the
     // caller goes on (each read gives up after 3 s, or at once without a link). With the head
@@ -215,7 +214,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
     const bool onTheMoves =
         !answered || !eachReading ||
-        eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(framesBefore, askedAt));
+        eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(askedAt));
     answerLeftOut = answerLeftOut || !answered;
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);

@@ -748,9 +748,9 @@ TEST_F(LinkOnSim, AStopEndsTheAnswerWaitAndALateAnswerIsNotTakenForTheNext) {
     bool stop = false;
     setMachineWaits({{}, {}, [&stop] { return stop; }});
     const auto askWhereTheCarriageIs = [] {
-      const std::uint32_t before = motorReplyCount('M');
       askMotorBoard("REPORT MOTOR POSITION");
-      return waitMachineReply('M', 3000, [before] { return motorReplyCount('M') != before; });
+      const QuestionId asked = lastMotorQuestion('M');
+      return waitMachineReply('M', 3000, [asked] { return motorQuestions().answered(asked); });
     };
     // A stop asked before the wait: the answer is read.
     stop = true;

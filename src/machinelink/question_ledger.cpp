@@ -1,0 +1,144 @@
+#include "machinelink/question_ledger.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace farnolia {
+
+QuestionId QuestionLedger::asked(char answerType, std::int64_t at) {
+  const QuestionId id = next_++;
+  questions_.push_back({id, answerType, at, State::open});
+  if (questions_.size() > kKept) questions_.pop_front();
+  return id;
+}
+
+QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
+  // An answer answers a question written before it began to come, the oldest open one: unless
+  // that one was overdue by then and the answer came as promptly after a later one as the link
+  // was measured to answer. Then the earlier one's answer was lost, and this is the later one's
+  // (a record late after a question asked again comes with the earlier one still due, or later
+  // after every one asked since than the link answers).
+  std::optional<std::size_t> chosen;
+  std::optional<std::size_t> prompt;
+  for (std::size_t k = 0; k < questions_.size(); ++k) {
+    Question& question = questions_[k];
+    if (question.type != type || question.state != State::open || question.at > cameAt) continue;
+    if (cameAt - question.at > kLatestAnswerMs) {
+      question.state = State::lost;
+      continue;
+    }
+    if (!chosen) chosen = k;
+    if (!prompt && cameAt - question.at <= latencyMs_ + kOverdueMarginMs) prompt = k;
+  }
+  if (!chosen) {
+    answerUnmatched(type, cameAt);
+    return 0;
+  }
+  if (prompt && *prompt != *chosen && overdue(questions_[*chosen].id, cameAt)) {
+    for (std::size_t k = *chosen; k < *prompt; ++k) {
+      Question& question = questions_[k];
+      if (question.type == type && question.state == State::open) {
+        question.state = State::lostWhenOverdue;
+      }
+    }
+    chosen = prompt;
+  }
+  Question& answered = questions_[*chosen];
+  answered.state = State::answered;
+  if (!askedAgainBefore(answered, cameAt)) {
+    latencyMs_ = std::max<std::int64_t>(0, cameAt - answered.at);
+  }
+  std::erase_if(lastAnswered_, [type](const auto& entry) { return entry.first == type; });
+  lastAnswered_.emplace_back(type, answered.id);
+  return answered.id;
+}
+
+void QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
+  // A question let go as lost because it was overdue was answered after all, only later than
+  // the link was measured: the answers come at least this late. (Records sent unasked leave
+  // the latency as it is.)
+  const auto wronged = [&](const Question& q) {
+    return q.type == type && q.state == State::lostWhenOverdue && q.at <= cameAt &&
+           cameAt - q.at <= kLatestAnswerMs;
+  };
+  const auto wrongedAt = std::find_if(questions_.rbegin(), questions_.rend(), wronged);
+  if (wrongedAt == questions_.rend()) return;
+  wrongedAt->state = State::lost;
+  const auto newest = std::find_if(questions_.rbegin(), questions_.rend(), [&](const Question& q) {
+    return q.type == type && q.at <= cameAt;
+  });
+  latencyMs_ = std::max(latencyMs_, cameAt - newest->at);
+}
+
+QuestionId QuestionLedger::answerLost(char type) {
+  Question* question = oldestOpen(type);
+  if (!question) return 0;
+  question->state = State::lost;
+  return question->id;
+}
+
+bool QuestionLedger::answered(QuestionId id) const {
+  const Question* question = find(id);
+  return question && question->state == State::answered;
+}
+
+bool QuestionLedger::open(QuestionId id) const {
+  const Question* question = find(id);
+  return question && question->state == State::open;
+}
+
+std::int64_t QuestionLedger::askedAt(QuestionId id) const {
+  const Question* question = find(id);
+  return question ? question->at : -1;
+}
+
+QuestionId QuestionLedger::lastAnswered(char type) const {
+  for (const auto& [kind, id] : lastAnswered_) {
+    if (kind == type) return id;
+  }
+  return 0;
+}
+
+QuestionId QuestionLedger::newest(char type) const {
+  const auto found = std::find_if(questions_.rbegin(), questions_.rend(),
+                                  [type](const Question& q) { return q.type == type; });
+  return found == questions_.rend() ? 0 : found->id;
+}
+
+std::int64_t QuestionLedger::dueBy(QuestionId id) const {
+  return askedAt(id) + std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
+}
+
+bool QuestionLedger::answerOverdue(std::int64_t now) const {
+  return std::any_of(questions_.begin(), questions_.end(), [this, now](const Question& q) {
+    return q.state == State::open && overdue(q.id, now) && now - q.at <= kLatestAnswerMs;
+  });
+}
+
+void QuestionLedger::clear() {
+  questions_.clear();
+  lastAnswered_.clear();
+  latencyMs_ = 0;
+}
+
+const QuestionLedger::Question* QuestionLedger::find(QuestionId id) const {
+  if (questions_.empty() || id < questions_.front().id || id > questions_.back().id) {
+    return nullptr;
+  }
+  return &questions_[static_cast<std::size_t>(id - questions_.front().id)];
+}
+
+QuestionLedger::Question* QuestionLedger::oldestOpen(char type) {
+  const auto found = std::find_if(questions_.begin(), questions_.end(), [type](const Question& q) {
+    return q.type == type && q.state == State::open;
+  });
+  return found == questions_.end() ? nullptr : &*found;
+}
+
+bool QuestionLedger::askedAgainBefore(const Question& question, std::int64_t at) const {
+  return std::any_of(questions_.begin(), questions_.end(), [&question, at](const Question& q) {
+    return q.type == question.type && q.id > question.id && q.at <= at;
+  });
+}
+
+}  // namespace farnolia

@@ -1,0 +1,88 @@
+#pragma once
+
+// The questions written to the motor board and the records that answer them. The board answers
+// its frames in order, so a record answers the oldest open question of its kind (unless that
+// one is overdue and the record came as promptly after a later one as the link answers: the
+// earlier answer was lost whole, see answerRead); a record of a kind nobody asked for (the
+// positions it sends while the carriage path is recorded) answers none. A question asked again
+// leaves the first open: an answer that comes late after it is matched to it, and the one
+// after to the question asked again, so no reading takes an earlier question's answer for its
+// own and none is owed. The link's latency is measured from the pairs
+// matched beyond doubt (when the answer's first byte came, as stamped, less when its question
+// went out), never from a wait that got nothing. No board is needed: times are passed in.
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+
+namespace farnolia {
+
+// 0: no question.
+using QuestionId = std::uint64_t;
+
+class QuestionLedger {
+ public:
+  // No answer comes later than a sound cable's worst (800 ms) and the adapter's hand-on: an open
+  // question older than this when a record of its kind comes was not answered (its frame or
+  // its answer lost whole).
+  static constexpr std::int64_t kLatestAnswerMs = 1000;
+  // A question is overdue this long after its answer would have begun on the link as measured,
+  // and never sooner than this after it went out: the board answers a frame as it ends (its
+  // pause, 50 ms), and a sound cable's answer has begun well within 60 ms more.
+  static constexpr std::int64_t kOverdueMarginMs = 25;
+  static constexpr std::int64_t kShortestOverdueMs = 110;
+
+  // A question written at `at`, answered by a record of `answerType`.
+  QuestionId asked(char answerType, std::int64_t at);
+  // A record of `type` whose first byte came at `cameAt`: the question it answers (0: none).
+  QuestionId answerRead(char type, std::int64_t cameAt);
+  // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
+  // question of that kind is closed unanswered, so the next record is not taken for its answer.
+  QuestionId answerLost(char type);
+
+  bool answered(QuestionId id) const;
+  bool open(QuestionId id) const;
+  // When the question went out (-1: not known).
+  std::int64_t askedAt(QuestionId id) const;
+  // The question the last record of `type` answered (0: none yet), and the newest asked.
+  QuestionId lastAnswered(char type) const;
+  QuestionId newest(char type) const;
+  // When an answer to the question would have begun on the link as measured; past it the
+  // question is overdue and may be asked again.
+  std::int64_t dueBy(QuestionId id) const;
+  bool overdue(QuestionId id, std::int64_t now) const { return now > dueBy(id); }
+  // How long after its question the last answer matched beyond doubt came.
+  std::int64_t latencyMs() const { return latencyMs_; }
+  // Whether a question is overdue whose answer can still come: the answers may come later than
+  // measured (nothing is measured from it until it comes).
+  bool answerOverdue(std::int64_t now) const;
+  // Forgets every question (the clock is replaced, or the board opened again).
+  void clear();
+
+ private:
+  // lostWhenOverdue: let go as lost because a later question was answered while it was overdue.
+  enum class State { open, answered, lost, lostWhenOverdue };
+  struct Question {
+    QuestionId id = 0;
+    char type = 0;
+    std::int64_t at = 0;
+    State state = State::open;
+  };
+  // Questions kept for what callers ask of them: the few a reading waits on are always among
+  // the newest.
+  static constexpr std::size_t kKept = 256;
+
+  const Question* find(QuestionId id) const;
+  // A record of `type` no open question was asked for.
+  void answerUnmatched(char type, std::int64_t cameAt);
+  Question* oldestOpen(char type);
+  // Whether a later question of the kind went out before `at`: an answer then could be either's.
+  bool askedAgainBefore(const Question& question, std::int64_t at) const;
+
+  std::deque<Question> questions_;
+  QuestionId next_ = 1;
+  std::int64_t latencyMs_ = 0;
+  std::deque<std::pair<char, QuestionId>> lastAnswered_;
+};
+
+}  // namespace farnolia

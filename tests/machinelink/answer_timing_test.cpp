@@ -1,0 +1,184 @@
+// The link's timing over one faulty answer: whatever became of one answer (late, split, cut,
+// lost, doubled), the reading that asked gets it or asks once more, and the next reading, taken
+// at once, costs one question, answers within the panel's 0.3 s and reads its own answer, not
+// one left over from the fault. With the head running no wait outlasts the head's bound.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "machinelink/head_commands.h"
+#include "machinelink/motor_commands.h"
+#include "machinelink/usb_boards.h"
+#include "machinelink/wire_protocol.h"
+#include "platform/clock.h"
+#include "sewing/motor_control.h"
+#include "sewing/run_stop.h"
+#include "shell/startup.h"
+#include "sim/sim_boards.h"
+#include "support/fake_clock.h"
+#include "support/sim_machine_fixture.h"
+
+namespace farnolia {
+namespace {
+
+class AnswerTiming : public SimMachineFixture {
+ protected:
+  void connect() {
+    SimMachineOptions options;
+    options.linkTiming = SimLinkTiming::worstCase();
+    options.motor.headModel = 22;
+    startSimMachine(options, "<MACHINES><ID_22><NAME> Test head 22 </NAME></ID_22></MACHINES>");
+    ASSERT_EQ(FT_OpenDevice(1), 0);
+    sewModelCode = "22";
+    clearStopForFreshStart();
+  }
+  void TearDown() override {
+    closeDevices();
+    setFtdiBackend(nullptr);
+    resetWireProtocol();
+    sewState = 0;
+    SimMachineFixture::TearDown();
+  }
+  std::size_t logged(const std::string& name) const {
+    std::size_t count = 0;
+    for (const std::string& line : machine->motor().commandLog()) count += line == name;
+    return count;
+  }
+};
+
+// One reading of the link as its callers take it.
+enum class Reading { position, encoder, besideMoves, headQuery };
+struct ReadingKind {
+  Reading reading;
+  const char* what;
+  const char* question;  // as the board logs it
+  bool headRuns;
+};
+constexpr ReadingKind kReadings[] = {
+    {Reading::position, "position (the start, a jog, a trace, the stop)", "REPORT MOTOR POSITION",
+     false},
+    {Reading::encoder, "the panel's encoder reading", "REPORT ENCODER POSITION", false},
+    {Reading::besideMoves, "the writer's question beside its moves", "REPORT MOTOR POSITION",
+     true},
+    {Reading::headQuery, "head 22's QUERY", "QUERY", true},
+};
+
+bool take(Reading reading, double& x, double& y) {
+  switch (reading) {
+    case Reading::position:
+      return getMotorPosition(x, y);
+    case Reading::encoder:
+      return getEncoderPosition(x, y);
+    case Reading::besideMoves:
+      return askLimitSwitches(250) && lastMotorPosition(x, y);
+    case Reading::headQuery:
+      queryHead();
+      return true;
+  }
+  return false;
+}
+
+struct AnswerFault {
+  const char* what;
+  std::function<void(SimFaults&)> apply;
+  // How late the answer comes at most: with the head running, the next reading may wait for it.
+  std::int64_t lateMs;
+};
+
+TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsItsOwn) {
+  const auto late = [](std::int64_t ms) { return [ms](SimFaults& f) { f.sendDelayMs = ms; }; };
+  const auto split = [](std::int64_t ms) {
+    return [ms](SimFaults& f) {
+      f.splitAnswerAt = 1;
+      f.splitDelayMs = ms;
+    };
+  };
+  const AnswerFault answerFaults[] = {
+      {"late 50 ms", late(50), 50},
+      {"late 200 ms", late(200), 200},
+      {"late 400 ms", late(400), 400},
+      {"late 800 ms", late(800), 800},
+      {"split 1 ms", split(1), 1},
+      {"split 120 ms", split(120), 120},
+      {"split 300 ms", split(300), 300},
+      {"cut", [](SimFaults& f) { f.partialAnswerBytes = 8; }, 0},
+      {"lost", [](SimFaults& f) { f.dropSentBytes = 17; }, 0},
+      {"doubled byte", [](SimFaults& f) { f.doubleSentByte = 5; }, 0},
+  };
+  for (const ReadingKind& kind : kReadings) {
+    for (const AnswerFault& fault : answerFaults) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + fault.what);
+      connect();
+      sewState = kind.headRuns ? 1 : 0;
+      fault.apply(machine->motor().faults());
+      // Only the first answer is late: the board's later ones are prompt again.
+      Timer prompt;
+      prompt.setSingleShot(true);
+      prompt.setInterval(30);
+      prompt.onTick([this] { machine->motor().faults().sendDelayMs = 0; });
+      prompt.setEnabled(true);
+      double x = 0, y = 0;
+      std::int64_t started = tickCount();
+      machine->motor().clearLogs();
+      take(kind.reading, x, y);
+      EXPECT_LE(logged(kind.question), 3u) << "questions of the faulty reading";
+      if (kind.headRuns) {
+        EXPECT_LE(tickCount() - started, 500) << "a wait with the head on";
+      }
+      machine->motor().faults() = {};
+      // The carriage's counters set anew: only the next reading's own answer tells them.
+      sendMotorCommand("Set Motor", "1234", "5678");
+      sendMotorCommand("Send");
+      // With the head running the first reading may have given up before a late answer came:
+      // the next one waits for it (the board answers in order), within the head's bound.
+      if (kind.headRuns && fault.lateMs > 400) continue;
+      machine->motor().clearLogs();
+      started = tickCount();
+      x = y = 0;
+      EXPECT_TRUE(take(kind.reading, x, y));
+      const std::int64_t tookMs = tickCount() - started;
+      EXPECT_EQ(logged(kind.question), 1u) << "questions of the next reading";
+      EXPECT_LE(tookMs, 300) << "the next reading";
+      if (kind.reading == Reading::position || kind.reading == Reading::besideMoves) {
+        EXPECT_EQ(x, 1234);
+        EXPECT_EQ(y, 5678);
+      }
+      closeDevices();
+    }
+  }
+}
+
+// The latency is the board's: measured from the answer's first byte as it came, less when its
+// question went out. A wait that got nothing tells none (the board silent, then answering
+// promptly again), nor does a program that reads its answers late (a slow event loop).
+TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
+  connect();
+  double x = 0, y = 0;
+  EXPECT_TRUE(getMotorPosition(x, y));
+  const std::int64_t prompt = motorReplyLateMs();
+  EXPECT_LE(prompt, 75);
+  // A wait given up: nothing measured from it.
+  machine->motor().faults().silent = true;
+  EXPECT_FALSE(getMotorPosition(x, y));
+  machine->motor().faults().silent = false;
+  EXPECT_EQ(motorReplyLateMs(), prompt);
+  // Read 600 ms after it came.
+  askMotorBoard("REPORT MOTOR POSITION");
+  sleepMs(600);
+  readMotorAnswers();
+  EXPECT_LE(motorReplyLateMs(), 75);
+  // An answer late on the cable is: the next question waits for it rather than ask again.
+  machine->motor().faults().sendDelayMs = 300;
+  askMotorBoard("REPORT MOTOR POSITION");
+  sleepMs(600);
+  readMotorAnswers();
+  EXPECT_GE(motorReplyLateMs(), 300);
+  machine->motor().clearLogs();
+  EXPECT_TRUE(getMotorPosition(x, y));
+  EXPECT_EQ(logged("REPORT MOTOR POSITION"), 1u);
+}
+
+}  // namespace
+}  // namespace farnolia

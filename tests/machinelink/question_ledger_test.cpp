@@ -1,0 +1,127 @@
+// The ledger of the motor board's questions alone: which question each record answers, when a
+// question is overdue, and the latency as measured from the answers matched beyond doubt.
+
+#include <gtest/gtest.h>
+
+#include "machinelink/question_ledger.h"
+
+namespace farnolia {
+namespace {
+
+TEST(QuestionLedger, EachRecordAnswersTheOldestOpenQuestionOfItsKindAndUnaskedOnesAnswerNone) {
+  QuestionLedger ledger;
+  const QuestionId first = ledger.asked('M', 0);
+  const QuestionId head = ledger.asked('F', 5);
+  const QuestionId second = ledger.asked('M', 10);
+  // The head's answer answers the head's question only.
+  EXPECT_EQ(ledger.answerRead('F', 20), head);
+  EXPECT_TRUE(ledger.open(first));
+  EXPECT_EQ(ledger.answerRead('M', 30), first);
+  EXPECT_FALSE(ledger.answered(second));
+  EXPECT_EQ(ledger.answerRead('M', 40), second);
+  // Sent unasked (the path recorded): no question is its.
+  EXPECT_EQ(ledger.answerRead('M', 50), 0u);
+  EXPECT_EQ(ledger.answerRead('E', 50), 0u);
+  EXPECT_EQ(ledger.lastAnswered('M'), second);
+  EXPECT_EQ(ledger.askedAt(ledger.lastAnswered('M')), 10);
+}
+
+// A split answer (its first byte prompt, the rest 259 ms later) while the question was asked
+// again twice: it is the first question's, as is one whole but later than every question asked
+// since; the next reading's answer is its own, nothing owed or taken for another's.
+TEST(QuestionLedger, AnAnswerLateAfterAQuestionAskedAgainIsMatchedAndTheNextReadingTakesItsOwn) {
+  for (const std::int64_t firstByteAt : {16, 400}) {
+    SCOPED_TRACE(firstByteAt);
+    QuestionLedger ledger;
+    const QuestionId q1 = ledger.asked('M', 0);
+    const QuestionId q2 = ledger.asked('M', 110);
+    const QuestionId q3 = ledger.asked('M', 220);
+    EXPECT_EQ(ledger.answerRead('M', firstByteAt), q1);
+    EXPECT_EQ(ledger.answerRead('M', 401), q2);
+    EXPECT_EQ(ledger.answerRead('M', 402), q3);
+    const QuestionId next = ledger.asked('M', 500);
+    EXPECT_EQ(ledger.answerRead('M', 516), next);
+    EXPECT_EQ(ledger.latencyMs(), 16);
+  }
+}
+
+// The first question's answer lost whole on the cable: the answer to the question asked again,
+// come while that one is due and the first overdue, is the second's, so the next question's
+// answer is not taken for the second's.
+TEST(QuestionLedger, AnAnswerLostWholeLeavesNoQuestionOpenToTakeTheNextReadingsAnswer) {
+  QuestionLedger ledger;
+  const QuestionId lost = ledger.asked('M', 0);
+  const QuestionId again = ledger.asked('M', 111);
+  EXPECT_EQ(ledger.answerRead('M', 127), again);
+  EXPECT_FALSE(ledger.open(lost));
+  const QuestionId next = ledger.asked('M', 200);
+  EXPECT_EQ(ledger.answerRead('M', 216), next);
+}
+
+// Taken for lost, an overdue question was answered late after all (the answer after it comes
+// with no question open): the link's latency is at least that.
+TEST(QuestionLedger, AnAnswerComeWithNoQuestionOpenAfterOneLetGoTellsTheLinkIsLater) {
+  QuestionLedger ledger;
+  ledger.asked('M', 0);
+  const QuestionId again = ledger.asked('M', 111);
+  EXPECT_EQ(ledger.answerRead('M', 130), again);
+  EXPECT_EQ(ledger.answerRead('M', 260), 0u);
+  EXPECT_EQ(ledger.latencyMs(), 149);
+  // Records sent unasked tell nothing of it.
+  EXPECT_EQ(ledger.answerRead('M', 900), 0u);
+  EXPECT_EQ(ledger.latencyMs(), 149);
+}
+
+TEST(QuestionLedger, LatencyIsMeasuredOnlyFromPairsMatchedBeyondDoubt) {
+  QuestionLedger ledger;
+  EXPECT_EQ(ledger.latencyMs(), 0);
+  ledger.asked('M', 0);
+  EXPECT_EQ(ledger.answerRead('M', 200) != 0, true);
+  EXPECT_EQ(ledger.latencyMs(), 200);
+  // An answer come after the question was asked again could be either's: not measured.
+  ledger.asked('M', 1000);
+  ledger.asked('M', 1060);
+  ledger.answerRead('M', 1500);
+  EXPECT_EQ(ledger.latencyMs(), 200);
+  // The second question's answer is beyond doubt again.
+  ledger.answerRead('M', 1075);
+  EXPECT_EQ(ledger.latencyMs(), 15);
+}
+
+TEST(QuestionLedger, AQuestionIsOverdueOnlyOnceItsAnswerWouldHaveBegunOnTheLinkAsMeasured) {
+  QuestionLedger ledger;
+  const QuestionId prompt = ledger.asked('M', 0);
+  // Nothing measured yet: a sound cable's answer with a frame's pause to spare.
+  EXPECT_FALSE(ledger.overdue(prompt, 110));
+  EXPECT_TRUE(ledger.overdue(prompt, 111));
+  ledger.answerRead('M', 300);
+  const QuestionId late = ledger.asked('M', 1000);
+  EXPECT_FALSE(ledger.overdue(late, 1000 + 300 + QuestionLedger::kOverdueMarginMs));
+  EXPECT_TRUE(ledger.overdue(late, 1000 + 301 + QuestionLedger::kOverdueMarginMs));
+}
+
+TEST(QuestionLedger, AnAnswerLostOnTheCableClosesItsQuestionSoTheNextIsNotTakenForIt) {
+  QuestionLedger ledger;
+  const QuestionId cut = ledger.asked('M', 0);
+  const QuestionId again = ledger.asked('M', 60);
+  EXPECT_EQ(ledger.answerLost('M'), cut);
+  EXPECT_FALSE(ledger.open(cut));
+  EXPECT_FALSE(ledger.answered(cut));
+  EXPECT_EQ(ledger.answerRead('M', 70), again);
+  EXPECT_EQ(ledger.answerLost('M'), 0u);
+}
+
+// A question whose frame or answer was lost whole stays open no longer than any answer can be
+// late: a record much later is the next question's.
+TEST(QuestionLedger, AQuestionOpenLongerThanAnyAnswerTakesIsLetGo) {
+  QuestionLedger ledger;
+  const QuestionId lost = ledger.asked('P', 0);
+  const QuestionId next = ledger.asked('P', 2000);
+  EXPECT_EQ(ledger.answerRead('P', 2020), next);
+  EXPECT_FALSE(ledger.open(lost));
+  EXPECT_FALSE(ledger.answered(lost));
+  EXPECT_EQ(ledger.latencyMs(), 20);
+}
+
+}  // namespace
+}  // namespace farnolia
