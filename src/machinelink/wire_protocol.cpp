@@ -801,7 +801,7 @@ void motorRecordLost(bool wholeRecordRead, char type) {
   // The question it answered is closed, its answer lost: the next record is not taken for it.
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
-  if (type != 0) link().questions.answerLost(type);
+  link().questions.answerLost(type);
   motorRefusalRead();
 }
 
