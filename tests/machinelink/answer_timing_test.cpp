@@ -180,5 +180,26 @@ TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
   EXPECT_EQ(logged("REPORT MOTOR POSITION"), 1u);
 }
 
+// An answer split on the cable for longer than the rest of a record is waited for: its first
+// part is dropped as a record cut short (its question closed, asked again), and its rest, come
+// later, is that record's, not another lost: the question asked since keeps its own answer.
+TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
+  connect();
+  machine->motor().faults().splitAnswerAt = 5;
+  machine->motor().faults().splitDelayMs = 150;
+  askMotorBoard("REPORT MOTOR POSITION");
+  const QuestionId cut = lastMotorQuestion('M');
+  sleepMs(100);
+  readMotorAnswers();
+  EXPECT_FALSE(motorQuestions().open(cut));
+  const std::uint32_t cutBefore = motorRecordsCutShort();
+  askMotorBoard("REPORT MOTOR POSITION");
+  const QuestionId again = lastMotorQuestion('M');
+  sleepMs(200);
+  readMotorAnswers();
+  EXPECT_EQ(motorRecordsCutShort(), cutBefore);
+  EXPECT_TRUE(motorQuestions().answered(again));
+}
+
 }  // namespace
 }  // namespace farnolia
