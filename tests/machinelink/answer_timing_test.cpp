@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
@@ -17,6 +18,7 @@
 #include "sewing/run_stop.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/answer_faults.h"
 #include "support/fake_clock.h"
 #include "support/sim_machine_fixture.h"
 
@@ -80,35 +82,12 @@ bool take(Reading reading, double& x, double& y) {
   return false;
 }
 
-struct AnswerFault {
-  const char* what;
-  std::function<void(SimFaults&)> apply;
-  // How late the answer comes at most: with the head running, the next reading may wait for it.
-  std::int64_t lateMs;
-};
-
 TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsItsOwn) {
-  const auto late = [](std::int64_t ms) { return [ms](SimFaults& f) { f.sendDelayMs = ms; }; };
-  const auto split = [](std::int64_t ms) {
-    return [ms](SimFaults& f) {
-      f.splitAnswerAt = 1;
-      f.splitDelayMs = ms;
-    };
-  };
-  const AnswerFault answerFaults[] = {
-      {"late 50 ms", late(50), 50},
-      {"late 200 ms", late(200), 200},
-      {"late 400 ms", late(400), 400},
-      {"late 800 ms", late(800), 800},
-      {"split 1 ms", split(1), 1},
-      {"split 120 ms", split(120), 120},
-      {"split 300 ms", split(300), 300},
-      {"cut", [](SimFaults& f) { f.partialAnswerBytes = 8; }, 0},
-      {"lost", [](SimFaults& f) { f.dropSentBytes = 17; }, 0},
-      {"doubled byte", [](SimFaults& f) { f.doubleSentByte = 5; }, 0},
-  };
+  // With the head running the next reading may wait for a late answer (lateMs).
+  const std::vector<AnswerFault> faults =
+      answerFaults([](SimFaults& f) { f.dropSentBytes = 17; });
   for (const ReadingKind& kind : kReadings) {
-    for (const AnswerFault& fault : answerFaults) {
+    for (const AnswerFault& fault : faults) {
       SCOPED_TRACE(std::string(kind.what) + ", " + fault.what);
       connect();
       sewState = kind.headRuns ? 1 : 0;
@@ -199,6 +178,27 @@ TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
   readMotorAnswers();
   EXPECT_EQ(motorRecordsCutShort(), cutBefore);
   EXPECT_TRUE(motorQuestions().answered(again));
+}
+
+// A reading that finds the board's record already waiting (its question asked just before,
+// the answer not yet read) and the board silent after it: the waiting record is where the
+// carriage is, read at once; the reading asks no more than its own one question.
+TEST_F(AnswerTiming, AReadingWhoseAnswerIsAlreadyWaitingAsksOnce) {
+  connect();
+  encoderPosition = {};
+  askMotorBoard("REPORT ENCODER POSITION");
+  sleepMs(50);
+  machine->motor().faults().silent = true;
+  machine->motor().clearLogs();
+  const std::int64_t started = tickCount();
+  refreshPositions();
+  EXPECT_LE(logged("REPORT ENCODER POSITION"), 1u);
+  EXPECT_LE(tickCount() - started, 300);
+  // The record waiting was read: the shown position is its (cleared before it came).
+  const auto counts = machine->motor().encoderCounts();
+  ASSERT_FALSE(encoderPosition.X.empty() || encoderPosition.Y.empty());
+  EXPECT_EQ(std::stoll(encoderPosition.X), counts[0]);
+  EXPECT_EQ(std::stoll(encoderPosition.Y), counts[1]);
 }
 
 }  // namespace
