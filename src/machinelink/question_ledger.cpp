@@ -29,7 +29,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
       continue;
     }
     if (!chosen) chosen = k;
-    if (!prompt && cameAt - question.at <= latencyMs_ + kOverdueMarginMs) prompt = k;
+    if (!prompt && cameAt - question.at <= answerDueWithinMs()) prompt = k;
   }
   if (!chosen) {
     answerUnmatched(type, cameAt);
@@ -110,7 +110,11 @@ QuestionId QuestionLedger::newest(char type) const {
 }
 
 std::int64_t QuestionLedger::dueBy(QuestionId id) const {
-  return askedAt(id) + std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
+  return askedAt(id) + answerDueWithinMs();
+}
+
+std::int64_t QuestionLedger::answerDueWithinMs() const {
+  return std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
 }
 
 bool QuestionLedger::answerOverdue(std::int64_t now) const {
@@ -147,8 +151,9 @@ bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t late
       questions_.begin() + static_cast<std::ptrdiff_t>(later),
       [&first](const Question& q) { return q.type == first.type && q.state == State::open; });
   if (openOfTheKind != 1) return false;
+  // An answer late before this question went out tells nothing of it.
   const Question* last = find(lastAnswered(first.type));
-  return last == nullptr || last->answeredAt <= dueBy(last->id);
+  return last == nullptr || last->answeredAt < first.at || last->answeredAt <= dueBy(last->id);
 }
 
 bool QuestionLedger::askedAgainBefore(const Question& question, std::int64_t at) const {

@@ -76,6 +76,8 @@ class QuestionLedger {
   // the newest.
   static constexpr std::size_t kKept = 256;
 
+  // How long after its question an answer would have begun on the link as measured.
+  std::int64_t answerDueWithinMs() const;
   const Question* find(QuestionId id) const;
   // A record of `type` no open question was asked for.
   void answerUnmatched(char type, std::int64_t cameAt);
@@ -85,7 +87,7 @@ class QuestionLedger {
 
   // Whether the answers of the open questions of its kind before `later` can have been lost
   // without their time saying so: a record was seen lost on the cable since the oldest went
-  // out, or only that one is open and the last answer of its kind came in time. (Two answers
+  // out, or only that one is open and no answer of its kind came late since. (Two answers
   // lost whole with nothing seen of either, or one lost just as the answers come late, are far
   // less likely than answers held back on the cable: the later question's answer is then
   // still to come, behind theirs.)

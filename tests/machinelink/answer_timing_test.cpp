@@ -43,6 +43,12 @@ class AnswerTiming : public SimMachineFixture {
     sewState = 0;
     SimMachineFixture::TearDown();
   }
+  // A row's boards closed and the link's questions forgotten: the next row's answers are its
+  // own, not matched to questions this one left open.
+  void nextRow() {
+    closeDevices();
+    resetWireProtocol();
+  }
   std::size_t logged(const std::string& name) const {
     std::size_t count = 0;
     for (const std::string& line : machine->motor().commandLog()) count += line == name;
@@ -112,7 +118,10 @@ TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsI
       sendMotorCommand("Send");
       // With the head running the first reading may have given up before a late answer came:
       // the next one waits for it (the board answers in order), within the head's bound.
-      if (kind.headRuns && fault.lateMs > 400) continue;
+      if (kind.headRuns && fault.lateMs > 400) {
+        nextRow();
+        continue;
+      }
       machine->motor().clearLogs();
       started = tickCount();
       x = y = 0;
@@ -124,7 +133,7 @@ TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsI
         EXPECT_EQ(x, 1234);
         EXPECT_EQ(y, 5678);
       }
-      closeDevices();
+      nextRow();
     }
   }
 }

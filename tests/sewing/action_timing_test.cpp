@@ -424,8 +424,9 @@ class ActionTiming : public WholeRun {
     const char* why;
   };
   static constexpr KnownFault kKnownFaults[] = {
+      {"a jog, head 7, lost",
+       "after the split answer's row on the same machine, the jog's reading asks once more"},
       {"a jog, head 7, late 400 ms", "the jog's reading asks 3 times: 2 questions more"},
-      {"a jog, head 7, split 120 ms", "the jog's reading asks 3 times, the next jog once more"},
       {"a jog, head 16, late 50 ms", "the jog's reading asks again before the 50 ms answer"},
       {"a jog, head 16, late 800 ms", "the jog's reading asks 3 times: 2 questions more"},
       {"a jog, head 16, split 300 ms", "the jog's move comes 1.25 s after its answer was whole"},
@@ -438,12 +439,6 @@ class ActionTiming : public WholeRun {
        "2 questions more, STOPPING stands 59 ms longer than on a sound link"},
       {"a stop key going to the start, head 22, late 400 ms",
        "the stop's readings ask 3 questions more than on a sound link"},
-      {"a stop key going to the start, head 22, split 120 ms",
-       "2 questions more, STOPPING stands 167 ms longer than on a sound link"},
-      {"a trace, head 22, split 300 ms",
-       "2 questions more, on the machine that traced the rows before it"},
-      {"a trace, head 22, doubled byte",
-       "the ready screen comes 92 ms later than on a sound link, after the rows before it"},
       {"head 22's QUERY at the run's start, head 22, split 300 ms",
        "the run stops on NO CARRIAGE REPLY"},
   };
