@@ -29,8 +29,12 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
       continue;
     }
     if (!chosen) chosen = k;
-    if (!prompt && cameAt - question.at <= answerDueWithinMs()) prompt = k;
+    if (!prompt && cameAt - question.at <= answerDueWithinMs() && !tooSoonFor(question, cameAt)) {
+      prompt = k;
+    }
   }
+  // A refusal answers the frame it refuses: a question that frame carried is never answered.
+  if (type == kRefusal) ++lossesSeen_;
   if (!chosen) {
     answerUnmatched(type, cameAt);
     return 0;
@@ -50,6 +54,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   answered.answeredAt = cameAt;
   if (!askedAgainBefore(answered, cameAt)) {
     latencyMs_ = std::max<std::int64_t>(0, cameAt - answered.at);
+    promptestMs_ = promptestMs_ < 0 ? latencyMs_ : std::min(promptestMs_, latencyMs_);
   }
   std::erase_if(lastAnswered_, [type](const auto& entry) { return entry.first == type; });
   lastAnswered_.emplace_back(type, answered.id);
@@ -113,6 +118,21 @@ std::int64_t QuestionLedger::dueBy(QuestionId id) const {
   return askedAt(id) + answerDueWithinMs();
 }
 
+std::int64_t QuestionLedger::earlierAnswerCanComeUntil(QuestionId id) const {
+  const Question* later = find(id);
+  if (!later) return -1;
+  std::int64_t until = -1;
+  for (const Question& question : questions_) {
+    if (question.id >= id) break;
+    // Since a record was lost or a frame refused, its answer may never come.
+    if (question.type == later->type && question.state == State::open &&
+        question.lossesBefore == lossesSeen_) {
+      until = std::max(until, question.at + kLatestAnswerMs);
+    }
+  }
+  return until;
+}
+
 std::int64_t QuestionLedger::answerDueWithinMs() const {
   return std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
 }
@@ -127,6 +147,7 @@ void QuestionLedger::clear() {
   questions_.clear();
   lastAnswered_.clear();
   latencyMs_ = 0;
+  promptestMs_ = -1;
 }
 
 const QuestionLedger::Question* QuestionLedger::find(QuestionId id) const {
@@ -157,9 +178,13 @@ bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t late
 }
 
 bool QuestionLedger::askedAgainBefore(const Question& question, std::int64_t at) const {
-  return std::any_of(questions_.begin(), questions_.end(), [&question, at](const Question& q) {
-    return q.type == question.type && q.id > question.id && q.at <= at;
+  return std::any_of(questions_.begin(), questions_.end(), [this, &question, at](const Question& q) {
+    return q.type == question.type && q.id > question.id && q.at <= at && !tooSoonFor(q, at);
   });
+}
+
+bool QuestionLedger::tooSoonFor(const Question& question, std::int64_t cameAt) const {
+  return promptestMs_ >= 0 && cameAt - question.at < promptestMs_ - kHandOnSpreadMs;
 }
 
 }  // namespace farnolia

@@ -31,6 +31,9 @@ class QuestionLedger {
   // pause, 50 ms), and a sound cable's answer has begun well within 60 ms more.
   static constexpr std::int64_t kOverdueMarginMs = 25;
   static constexpr std::int64_t kShortestOverdueMs = 110;
+  // The adapter hands on what has come within its latency timer (16 ms at most): answers as
+  // prompt as the board gives them come up to this much sooner than the promptest measured.
+  static constexpr std::int64_t kHandOnSpreadMs = 16;
 
   // A question written at `at`, answered by a record of `answerType`.
   QuestionId asked(char answerType, std::int64_t at);
@@ -52,6 +55,13 @@ class QuestionLedger {
   // question is overdue and may be asked again.
   std::int64_t dueBy(QuestionId id) const;
   bool overdue(QuestionId id, std::int64_t now) const { return now > dueBy(id); }
+  // The record the board refuses a frame with.
+  static constexpr char kRefusal = 'X';
+
+  // Until when the answer to an open question of the kind asked before `id` can still come
+  // (-1: none open, or a record lost or a frame refused since it went out). The board answers
+  // in order: `id`'s answer comes behind it.
+  std::int64_t earlierAnswerCanComeUntil(QuestionId id) const;
   // How long after its question the last answer matched beyond doubt came.
   std::int64_t latencyMs() const { return latencyMs_; }
   // Whether a question is overdue whose answer can still come: the answers may come later than
@@ -68,7 +78,7 @@ class QuestionLedger {
     char type = 0;
     std::int64_t at = 0;
     State state = State::open;
-    // Records seen lost on the cable before it went out (lossesSeen_ then).
+    // Records seen lost on the cable, and refusals, before it went out (lossesSeen_ then).
     std::uint64_t lossesBefore = 0;
     std::int64_t answeredAt = -1;
   };
@@ -78,6 +88,9 @@ class QuestionLedger {
 
   // How long after its question an answer would have begun on the link as measured.
   std::int64_t answerDueWithinMs() const;
+  // A record that came sooner after a question than this is not its answer: the board answers
+  // a frame only as it ends, and never sooner than it ever did, bar the adapter's spread.
+  bool tooSoonFor(const Question& question, std::int64_t cameAt) const;
   const Question* find(QuestionId id) const;
   // A record of `type` no open question was asked for.
   void answerUnmatched(char type, std::int64_t cameAt);
@@ -97,6 +110,8 @@ class QuestionLedger {
   QuestionId next_ = 1;
   std::uint64_t lossesSeen_ = 0;
   std::int64_t latencyMs_ = 0;
+  // The promptest answer matched beyond doubt (-1: none yet).
+  std::int64_t promptestMs_ = -1;
   std::deque<std::pair<char, QuestionId>> lastAnswered_;
 };
 

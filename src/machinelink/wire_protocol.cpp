@@ -796,6 +796,18 @@ bool motorRecordTypeKnown(char type) {
   return kTypes.find(type) != std::string_view::npos;
 }
 
+// A position record's status byte holds the limit switches' bits only: any other bit set says
+// its bytes were shifted on the cable (one doubled, or one made up), and its counts are not the
+// carriage's. It is taken for lost, not acted on.
+bool positionRecordDamaged(const std::string& record) {
+  constexpr std::uint8_t kLimitSwitchBits = 1 | 4 | 16 | 64;
+  const bool position = record.size() == kReplyRecordLength &&
+                        (record.front() == 'M' || record.front() == 'E');
+  if (!position) return false;
+  const auto status = static_cast<std::uint8_t>(record[kReplyRecordLength - 1]);
+  return (status & ~kLimitSwitchBits) != 0;
+}
+
 // A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
 // it is counted as one, unless it is taken for the answer being read (no record came whole in
 // the same read), and a SEW OFF it may have refused is sent again.
@@ -902,7 +914,7 @@ std::int16_t ReadPos() {
       continue;
     }
     const std::string& record = *read;
-    if (!record.empty() && motorRecordTypeKnown(record.front())) {
+    if (!record.empty() && motorRecordTypeKnown(record.front()) && !positionRecordDamaged(record)) {
       // The damaged records before it in this read are counted once the read ends.
       link().lostUncounted = damaged;
       handleMotorRecord(record, cameAt);
@@ -1113,6 +1125,19 @@ struct ReadingAsked {
     return std::any_of(asked.begin(), asked.end(),
                        [](QuestionId id) { return link().questions.answered(id); });
   }
+  // Until when the answer to one of its own questions before its last can still come (-1:
+  // none). Questions of earlier readings hold none of its own up: they may never be answered
+  // without anything saying so (a frame lost whole), and the reading would stand meanwhile.
+  std::int64_t earlierAnswerCanComeUntil() const {
+    if (asked.size() < 2) return -1;
+    const std::int64_t until = link().questions.earlierAnswerCanComeUntil(asked.back());
+    const std::int64_t firstAsked = link().questions.askedAt(asked.front());
+    return until - QuestionLedger::kLatestAnswerMs >= firstAsked ? until : -1;
+  }
+  // Whether a question asked again now could be answered before the reading gives up.
+  bool answerCouldComeBefore(std::int64_t giveUp) const {
+    return giveUp - tickCount() > link().questions.latencyMs();
+  }
   // `ask` writes the question; it is noted when it went out.
   void ask(const std::function<void()>& write) {
     const QuestionId before = lastMotorQuestion(answerType);
@@ -1158,7 +1183,14 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
                                        ? link().questions.dueBy(reading.asked.back())
                                        : giveUp;
     const bool lastAsk = reading.asked.size() >= kAsksPerReading;
-    const std::int64_t waitUntil = lastAsk ? giveUp : std::min(giveUp, overdueAt);
+    // While the answer to an earlier question of the reading can still come, it is waited for: the
+    // board answers in order, so the answers to the questions asked behind it come behind it,
+    // and one more asked would only cost a question (a reading held back on the cable would ask
+    // on and on). Nor is a question asked that the reading gives up before it can be answered.
+    const std::int64_t earlierUntil = reading.earlierAnswerCanComeUntil();
+    const std::int64_t waitUntil =
+        lastAsk ? giveUp
+                : std::min(giveUp, tickCount() <= earlierUntil ? earlierUntil + 1 : overdueAt);
     const bool notStopped = waitForTheReply(std::max<std::int64_t>(waitUntil - tickCount(), 1),
                                             answered, answerType, false);
     if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() || lastAsk) {
@@ -1166,7 +1198,8 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     }
     // Overdue, refused or cut short: asked again (a board that answers none of a few is not
     // asked on; its answers are waited for).
-    if (tickCount() >= overdueAt || !link().questions.open(reading.asked.back())) {
+    if (tickCount() > reading.earlierAnswerCanComeUntil() && reading.answerCouldComeBefore(giveUp) &&
+        (tickCount() >= overdueAt || !link().questions.open(reading.asked.back()))) {
       reading.ask(ask);
     }
   }

@@ -152,5 +152,37 @@ TEST(QuestionLedger, AQuestionOpenLongerThanAnyAnswerTakesIsLetGo) {
   EXPECT_EQ(ledger.latencyMs(), 20);
 }
 
+// The board answers a frame only as it ends: a record that came sooner after a question asked
+// again than the board ever answered is the earlier question's, late, and the link's latency is
+// measured from it; the answer to the one asked again is its own.
+TEST(QuestionLedger, ARecordSoonerAfterAQuestionAskedAgainThanTheBoardEverAnswersIsTheEarliers) {
+  QuestionLedger ledger;
+  ledger.asked('M', 0);
+  ledger.answerRead('M', 58);
+  const QuestionId late = ledger.asked('M', 1000);
+  const QuestionId again = ledger.asked('M', 1110);
+  EXPECT_EQ(ledger.answerRead('M', 1113), late);
+  EXPECT_EQ(ledger.latencyMs(), 113);
+  EXPECT_EQ(ledger.answerRead('M', 1168), again);
+}
+
+// A question asked behind one whose answer can still come is answered behind it; once a
+// record was seen lost or a frame refused since the earlier went out, its answer may never come.
+TEST(QuestionLedger, AnEarlierAnswerCanComeUntilItsLatestUnlessALossOrRefusalCameSince) {
+  for (const char seen : {char{0}, 'L', QuestionLedger::kRefusal}) {
+    SCOPED_TRACE(seen == 0 ? "nothing seen" : std::string(1, seen));
+    QuestionLedger ledger;
+    const QuestionId first = ledger.asked('M', 0);
+    const QuestionId again = ledger.asked('M', 110);
+    EXPECT_EQ(ledger.earlierAnswerCanComeUntil(first), -1);
+    if (seen == QuestionLedger::kRefusal) ledger.answerRead(seen, 150);
+    if (seen == 'L') ledger.answerLost(0);
+    const QuestionId next = ledger.asked('M', 220);
+    const std::int64_t latest = QuestionLedger::kLatestAnswerMs;
+    EXPECT_EQ(ledger.earlierAnswerCanComeUntil(again), seen == 0 ? latest : -1);
+    EXPECT_EQ(ledger.earlierAnswerCanComeUntil(next), seen == 0 ? 110 + latest : -1);
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

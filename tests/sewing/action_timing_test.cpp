@@ -204,6 +204,9 @@ class ActionTiming : public WholeRun {
         // The next jog's reading is a sound one: the same as on a sound link.
         ASSERT_TRUE(machine->display().pressKey(kJogKey));
         runFor(1500);
+        // The jogs' questions: the long move's readings of its arrival fall as its end does
+        // between them, one more or less on any link.
+        seen.questionsWhenDone = positionQuestions();
         // And a long move after them arrives.
         double x = 0, y = 0;
         ASSERT_TRUE(lastMotorPosition(x, y));
@@ -241,10 +244,12 @@ class ActionTiming : public WholeRun {
     }
   }
 
-  // The action's questions: going to the start, until the head went on there.
+  // The action's questions: going to the start, until the head went on there; a jog, those of
+  // its two steps.
   std::size_t questionsOf(Action action) {
     if (action == Action::headStart) return motorCommands("QUERY").size();
-    return action == Action::toTheStart ? seen.questionsWhenDone : positionQuestions();
+    const bool untilDone = action == Action::toTheStart || action == Action::jog;
+    return untilDone ? seen.questionsWhenDone : positionQuestions();
   }
 
   // The carriage's last standstill before the panel said the action was over.
@@ -424,21 +429,9 @@ class ActionTiming : public WholeRun {
     const char* why;
   };
   static constexpr KnownFault kKnownFaults[] = {
-      {"a jog, head 7, lost",
-       "after the split answer's row on the same machine, the jog's reading asks once more"},
-      {"a jog, head 7, late 400 ms", "the jog's reading asks 3 times: 2 questions more"},
-      {"a jog, head 16, late 50 ms", "the jog's reading asks again before the 50 ms answer"},
-      {"a jog, head 16, late 800 ms", "the jog's reading asks 3 times: 2 questions more"},
-      {"a jog, head 16, split 300 ms", "the jog's move comes 1.25 s after its answer was whole"},
-      {"a jog, head 16, doubled byte",
-       "the long move after the jogs ends on CARRIAGE NOT ARRIVED"},
-      {"a jog, head 22, late 200 ms", "the jog's reading asks 3 times: 2 questions more"},
+      {"a jog, head 16, split 300 ms", "the jog's reading asks 4 times: 2 questions more"},
       {"a stop key going to the start, head 7, late 800 ms",
-       "the stop's readings ask 5 questions more than on a sound link"},
-      {"a stop key going to the start, head 7, split 300 ms",
-       "2 questions more, STOPPING stands 59 ms longer than on a sound link"},
-      {"a stop key going to the start, head 22, late 400 ms",
-       "the stop's readings ask 3 questions more than on a sound link"},
+       "the stop's readings ask 2 questions more than on a sound link"},
       {"head 22's QUERY at the run's start, head 22, split 300 ms",
        "the run stops on NO CARRIAGE REPLY"},
   };
