@@ -42,13 +42,8 @@ constexpr std::int16_t kBobbinScreen = 32;
 constexpr std::int16_t kMovedAwayScreen = 3;
 constexpr int kSingleStitchKey = 5;
 
-class LostFrame : public WholeRun {
+class LostFrame : public WholeRunWithTrace {
  protected:
-  void SetUp() override {
-    WholeRun::SetUp();
-    installSewingTrace();
-  }
-
   // Where in the run the frame is lost.
   enum class Step {
     seamStop,          // a stop key in a seam
