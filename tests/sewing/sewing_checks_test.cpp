@@ -790,6 +790,48 @@ TEST_F(RunChecks, AFrameRefusedAsTheRunStopsConfirmingEachFrameSewsNoSeamAcrossI
   }
 }
 
+// The START tie-off's frame refused by the board (damaged on the cable) and its refusal record
+// lost on the way back: nothing tells of the refusal but the carriage, which stands where it
+// was before the frame. The run does not write the next frame, which would set the carriage
+// sewing on from there without the knot: it stops with the head never run over a move, and a
+// resume sews the pattern. At the start and at a resume.
+TEST_F(RunChecks, AStartTieOffRefusedWithItsRefusalLostSewsNothingAfterIt) {
+  for (bool atResume : {false, true}) {
+    SCOPED_TRACE(atResume ? "resume" : "start");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, zigZag(60)));
+    if (atResume) {
+      stopOnceSewn(20);
+      restartFromFirstStitch();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    SimFaults& faults = machine->motor().faults();
+    const std::size_t headStarts = motorCommands("SEW SPEED").size();
+    std::size_t sewnBefore = SIZE_MAX;
+    Timer arm;
+    arm.setInterval(1);
+    arm.onTick([&] {
+      if (motorCommands("SEW SPEED").size() == headStarts) return;
+      faults.refuseMovesFrame = 1;
+      faults.dropSentBytes = 17;
+      sewnBefore = sewnCount();
+      arm.setEnabled(false);
+    });
+    arm.setEnabled(true);
+    if (atResume) {
+      press(7);
+    } else {
+      restartFromFirstStitch();
+    }
+    runUntilScreenLeaves(kSewingScreen);
+    arm.setEnabled(false);
+    ASSERT_NE(sewnBefore, SIZE_MAX);
+    EXPECT_EQ(faults.refuseMovesFrame, 0);
+    EXPECT_EQ(sewnCount(), sewnBefore);
+    faults = {};
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
 // A limit switch that trips and clears again just after the board answered the question before
 // the section's last frame: the board drops the moves it had, and the last frame (the section's
 // slow last stitches) goes on from where the carriage stood, one long stitch along the row at
