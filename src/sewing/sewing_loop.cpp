@@ -105,6 +105,37 @@ bool isTheFinishedEnd(std::int32_t n) {
 // the stopped screen comes (sayTheRunStopsAsTheStopGoesOut).
 bool stoppingOverTheSewingScreen = false;
 
+// A sound cable brings an answer at most this late.
+constexpr std::int64_t kSoundCableLatestMs = 800;
+
+// The position answer the head's bound gave up on, while the run's stop for it is made: when
+// its question went out, and the board's position records read by the stop.
+struct LateAnswer {
+  bool awaited = false;
+  std::int64_t askedAt = 0;
+  std::uint32_t recordsBefore = 0;
+  bool came = false;
+};
+LateAnswer lateAnswer;
+// That stop found the answer come and the carriage where it placed it, with no key pressed: the
+// run goes on from there (carryOnAfterALateAnswer).
+bool carryOnAfterTheStop = false;
+
+// With the carriage stopped and the head off, the late answer is waited for as long as a sound
+// cable takes (with the link's measured latency on top). A position record read by then, this
+// answer or a later one (the board answers in order), says the board answers: its lateness is
+// the cable's. Which question the ledger gives it to does not matter here.
+void awaitTheLateAnswer() {
+  if (!lateAnswer.awaited) return;
+  const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
+  const auto came = [] { return motorReplyCount('M') != lateAnswer.recordsBefore; };
+  while (!came() && tickCount() < until && !carriageStopAsked()) {
+    awaitMotorAnswer(until - tickCount());
+    readMotorAnswers();
+  }
+  lateAnswer.came = came();
+}
+
 // The footer of a stop of the run until its keys come.
 const char* stoppingFooter() {
   return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
@@ -216,7 +247,12 @@ void haltCarriageAndHead(bool screenShown = false) {
   // STOP went out, that the machine stops.
   switchTheHeadOff([screenShown] {
     if (screenShown) return;
+    awaitTheLateAnswer();
     if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
+    // Come, with no key pressed meanwhile (the stop takes such a key up as its own next), the
+    // answer may let the run go on: the stopped screen waits.
+    lateAnswer.came = lateAnswer.came && !machineStopAsked();
+    if (lateAnswer.came) return;
     showStoppedScreenAtOnce();
   });
 }
@@ -627,6 +663,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the ones not sent.
   MoveWriter& writer = runWriter();
   const bool writing = writer.open();
+  carryOnAfterTheStop = false;
   forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
   const std::int32_t lastSent =
@@ -776,6 +813,20 @@ bool startSection(bool fresh) {
   return true;
 }
 
+void resumeTheRun(bool atTheResumePoint);
+
+// After the run's stop for a late answer that came meanwhile (stopForALateAnswer): the run goes
+// on from where the stop placed the carriage, as Resume without a tie-off takes it on (the seam
+// from where the head stopped sewing, a knot's passes from where the stop left them, a finished
+// end with the cut and the way on). Refused before anything moved, the run stands stopped.
+void carryOnAfterALateAnswer() {
+  if (!std::exchange(carryOnAfterTheStop, false)) return;
+  noTieOffFlag = 1;
+  resumeTheRun(false);
+  noTieOffFlag = 0;
+  if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
+}
+
 // Sews section after section from currentStitch, in a loop so that any number of sections
 // runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
 void sewSections(bool withStartTieOff) {
@@ -787,6 +838,7 @@ void sewSections(bool withStartTieOff) {
     if (result == kLoopStopped) {
       currentStitch = resumeStitch;
       switchTheHeadOff();
+      carryOnAfterALateAnswer();
       return;
     }
     if (result == kLoopFinished) {
@@ -1015,10 +1067,30 @@ namespace {
 // the counters against the encoders and sends ENGAGE again.
 void distrustTheMotors() { motorsEnabled = false; }
 
+// Stops the run at stitch i (of the loop begun at stitch first) for a position answer the head's
+// bound gave up on (the writer's question beside its moves, or a reading in the wait for a
+// section's last moves). The carriage stops and the head goes off as at any stop, and the stop's
+// readings, the head off, wait as long as a sound cable takes. Where the late answer came
+// meanwhile and the stop placed the carriage, with no key pressed, nothing is shown: the run
+// goes on from there (carryOnAfterALateAnswer). Otherwise the run stands stopped with NO
+// CARRIAGE REPLY, as for an answer that never comes.
+std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
+  const std::int64_t askedAt = motorQuestions().askedAt(lastMotorQuestion('M'));
+  lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(), motorReplyCount('M'), false};
+  stopSewingLoopAt(i, first);
+  const bool came = std::exchange(lateAnswer, {}).came;
+  carryOnAfterTheStop = came && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
+  if (carryOnAfterTheStop) return kLoopStopped;
+  if (came) showStoppedScreenAtOnce();
+  showStopReason(kNoPositionFooter);
+  return kLoopStopped;
+}
+
 // Stops the run at stitch i (of the loop begun at stitch first) for what stopped the writer,
 // with the footer that says why.
 std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
   const WriterFault fault = runWriter().fault();
+  if (fault == WriterFault::noAnswer) return stopForALateAnswer(i, first);
   stopSewingLoopAt(i, first);
   if (fault == WriterFault::refused || fault == WriterFault::offThePath ||
       fault == WriterFault::dropped) {
@@ -1038,6 +1110,7 @@ std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
 std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wait) {
   // The writer saw the carriage off its moves: its fault says how.
   if (wait == CarriageWait::offTheMoves) return stopForTheWriter(i, first);
+  if (wait == CarriageWait::unseen) return stopForALateAnswer(i, first);
   stopSewingLoopAt(i, first);
   switch (wait) {
     case CarriageWait::refused:
@@ -1048,7 +1121,6 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
       showLimitMessage();
       break;
     case CarriageWait::gaveUp:
-    case CarriageWait::unseen:
       showStopReason(kNoPositionFooter);
       break;
     case CarriageWait::stood:
@@ -1058,6 +1130,7 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
     case CarriageWait::arrived:
     case CarriageWait::stopAsked:
     case CarriageWait::offTheMoves:
+    case CarriageWait::unseen:
       break;
   }
   return kLoopStopped;
@@ -1178,6 +1251,7 @@ void forgetUnreadStop() {
   resumedPartWay.reset();
   forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
+  carryOnAfterTheStop = false;
 }
 
 void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
@@ -1267,6 +1341,7 @@ void rampUpFrom(std::int32_t rampFirst) {
     if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
       stopOutsideArea(i - 1, rampFirst);
       currentStitch = resumeStitch;
+      carryOnAfterALateAnswer();
       return;
     }
     const std::string letter = speedLetter(speed);
@@ -1275,6 +1350,7 @@ void rampUpFrom(std::int32_t rampFirst) {
       // it would sew one long stitch across them; the run stops where the carriage stops.
       stopForTheWriter(i, rampFirst);
       currentStitch = resumeStitch;
+      carryOnAfterALateAnswer();
       return;
     }
     ++speed;
@@ -1290,6 +1366,7 @@ void rampUpFrom(std::int32_t rampFirst) {
   // The ramp reached the last stitch: what it wrote is sewn, then the pattern's end.
   if (finishTheSectionsMoves(lastStitch, rampFirst, kLoopFinished) == kLoopStopped) {
     currentStitch = resumeStitch;
+    carryOnAfterALateAnswer();
     return;
   }
   finishRun();
