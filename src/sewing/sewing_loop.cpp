@@ -813,17 +813,23 @@ bool startSection(bool fresh) {
   return true;
 }
 
-void resumeTheRun(bool atTheResumePoint);
-
 // After the run's stop for a late answer that came meanwhile (stopForALateAnswer): the run goes
-// on from where the stop placed the carriage, as Resume without a tie-off takes it on (the seam
-// from where the head stopped sewing, a knot's passes from where the stop left them, a finished
-// end with the cut and the way on). Refused before anything moved, the run stands stopped.
+// on from where the stop placed the carriage, as Resume takes it on (the seam from where the
+// head stopped sewing, a knot's passes from where the stop left them, a finished end with the
+// cut and the way on), its keys stopping it. Refused before anything moved, the run stands
+// stopped.
 void carryOnAfterALateAnswer() {
   if (!std::exchange(carryOnAfterTheStop, false)) return;
-  noTieOffFlag = 1;
-  resumeTheRun(false);
-  noTieOffFlag = 0;
+  // A key read in the head's pause since: the run stays stopped.
+  if (machineStopAsked()) {
+    stopBetweenSteps(resumeStitch);
+    return;
+  }
+  // The head starts anew there: the seam begins with its tie-off, whichever way the run before
+  // the stop was begun.
+  const std::int16_t withoutTieOff = std::exchange(noTieOffFlag, std::int16_t{0});
+  resumeSewing();
+  noTieOffFlag = withoutTieOff;
   if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
 }
 
@@ -1076,13 +1082,19 @@ void distrustTheMotors() { motorsEnabled = false; }
 // CARRIAGE REPLY, as for an answer that never comes.
 std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
   const std::int64_t askedAt = motorQuestions().askedAt(lastMotorQuestion('M'));
+  const std::uint32_t refusalsBefore = runWriter().refusalsAtStart();
   lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(), motorReplyCount('M'), false};
   stopSewingLoopAt(i, first);
   const bool came = std::exchange(lateAnswer, {}).came;
-  carryOnAfterTheStop = came && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
+  // A refusal read meanwhile (the board answers a frame it refused before the question after
+  // it): the moves were not carried out as written, and the run stops for it.
+  const bool refused = motorRefusals() != refusalsBefore;
+  carryOnAfterTheStop =
+      came && !refused && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
   if (carryOnAfterTheStop) return kLoopStopped;
   if (came) showStoppedScreenAtOnce();
-  showStopReason(kNoPositionFooter);
+  if (refused) distrustTheMotors();
+  showStopReason(refused ? kFrameRefusedFooter : kNoPositionFooter);
   return kLoopStopped;
 }
 
@@ -1697,6 +1709,13 @@ void requestSewStop() {
   // stopped screen says so right after; during the automatic cut, the cut's footer tells.)
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
+  }
+  // Pressed while the run stops for a late answer, which keeps the stopped screen back: the key
+  // makes it a stop that stays, and the footer says so at once.
+  if (currentScreen == kSewingScreen && lateAnswer.awaited && !stoppingOverTheSewingScreen) {
+    stoppingOverTheSewingScreen = true;
+    frontPanel.showWhatGoesOn(stoppingFooter());
+    return;
   }
   // Pressed again once the run's STOP went out, before the stopped screen came.
   answerAKeyWhileTheStopGoesOn();

@@ -9,6 +9,8 @@
 
 #include "whole_run_fixture.h"
 
+#include <limits>
+
 #include "sim/motor_timeline.h"
 #include "judged_passes.h"
 
@@ -270,6 +272,8 @@ class RunChecks : public WholeRun {
 // over a carriage that stands.
 constexpr std::int64_t kUnansweredBoundMs = 1000;
 constexpr std::int64_t kHeadInPlaceMs = 300;
+// The head never runs over a standing carriage for longer, whatever the link's latency.
+constexpr std::int64_t kHeadOnBoundMs = 500;
 // The pause after every frame written to the board.
 constexpr std::int64_t kFramePauseMs = 50;
 
@@ -901,7 +905,18 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
     std::printf("[ no length] %s: head over a standing carriage up to %lld ms\n", c.what,
                 static_cast<long long>(overStanding));
-    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    // Up to the run's first STOP: an answer the head's bound gave up on stops the run there, and
+    // the run goes on once it came, its replies still late; the head's bound holds from then on.
+    std::int64_t firstStopAt = std::numeric_limits<std::int64_t>::max();
+    for (const MotorTimeline::Frame& frame : timeline->frames()) {
+      if (frame.text == "ST") firstStopAt = std::min(firstStopAt, frame.at);
+    }
+    for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
+      if (run.moveCount() == 0 || run.off < 0) continue;
+      const std::int64_t onAfter = run.off - timeline->moves()[run.endMove - 1].end;
+      EXPECT_LE(onAfter, run.on < firstStopAt ? kHeadInPlaceMs : kHeadOnBoundMs);
+    }
+    EXPECT_LE(midSection, kHeadInPlaceMs);
     if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
     closeDevices();
@@ -1013,7 +1028,13 @@ TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
                 model, static_cast<long long>(headOffAt - firstStopAt),
                 static_cast<long long>(longestHeadOverStandingCarriage(*timeline, &midSection)));
     EXPECT_LE(headOffAt - firstStopAt, 2 * kFramePauseMs);
-    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+    // Its answers come within a sound cable's worst: the run goes on from where the carriage
+    // stood, or, stopped, the resume sews the rest.
+    if (currentScreen == kStoppedScreen) resumeToTheEnd();
+    expectEveryStitchOnceInPieces();
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
@@ -1058,7 +1079,7 @@ TEST_F(RunChecks, AnAnswerLateAsASoundCableBringsItNeverEndsTheRun) {
     ASSERT_GE(lateUntil, 0) << "the board never took the move the answers turn late at";
     std::int64_t midSection = 0;
     const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
-    EXPECT_LE(overStanding, 500);
+    EXPECT_LE(overStanding, kHeadOnBoundMs);
     EXPECT_EQ(footer().find(kNoPositionFooter), std::string::npos) << footer();
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
     EXPECT_TRUE(judged.context.report.ok()) << judged.context.report.summary();
