@@ -1092,7 +1092,12 @@ std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
   carryOnAfterTheStop =
       came && !refused && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
   if (carryOnAfterTheStop) return kLoopStopped;
-  if (came) showStoppedScreenAtOnce();
+  if (came) {
+    // The stopped screen was held back for the answer: a key pressed meanwhile on the sewing
+    // screen that still stood asked for this stop, which is made now.
+    takeUpStop();
+    showStoppedScreenAtOnce();
+  }
   if (refused) distrustTheMotors();
   showStopReason(refused ? kFrameRefusedFooter : kNoPositionFooter);
   return kLoopStopped;
