@@ -85,9 +85,12 @@ class StitchTable {
 
   // The stitch a piece of seam lies on (both ends within 2 counts of it), 0 for none. Where
   // stitches overlap (a pattern that runs over itself), one the piece ends with: the one that
-  // comes next in the pass, else the first.
+  // comes next in the pass, else the first; a piece that ends with none (a stop cut its stitch
+  // short) is the next in the pass where that holds it, else the first: a later section laid
+  // over a finished one is sewn along its own stitches.
   std::int32_t stitchHolding(const Segment& piece, std::int32_t nextInPass) const {
     std::int32_t holding = 0, endingWith = 0;
+    bool nextHolds = false;
     for (std::int32_t i = 1; i <= lastStitch; ++i) {
       const Segment s = stitchSegment(i);
       if (!liesOn(piece, s)) continue;
@@ -96,8 +99,10 @@ class StitchTable {
         if (endingWith == 0) endingWith = i;
       }
       if (holding == 0) holding = i;
+      nextHolds = nextHolds || i == nextInPass;
     }
-    return endingWith != 0 ? endingWith : holding;
+    if (endingWith != 0) return endingWith;
+    return nextHolds ? nextInPass : holding;
   }
 
   // The stitch after `after` that the board logs when sewn: one of no length moves nothing.

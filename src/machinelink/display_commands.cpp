@@ -61,6 +61,12 @@ void sureStitchOff() {
 }
 
 void refreshPositions() {
+  // An encoder record already waiting is where the carriage is: read, not asked for again (a
+  // question then waits for its own answer, and with the board silent after the record, it
+  // would wait out every question's time).
+  const std::uint32_t before = motorReplyCount('E');
+  readMotorAnswers();
+  if (motorReplyCount('E') != before) return;
   double x = 0;
   double y = 0;
   getEncoderPosition(x, y);

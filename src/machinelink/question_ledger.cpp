@@ -7,17 +7,18 @@ namespace farnolia {
 
 QuestionId QuestionLedger::asked(char answerType, std::int64_t at) {
   const QuestionId id = next_++;
-  questions_.push_back({id, answerType, at, State::open});
+  questions_.push_back({id, answerType, at, State::open, lossesSeen_});
   if (questions_.size() > kKept) questions_.pop_front();
   return id;
 }
 
 QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // An answer answers a question written before it began to come, the oldest open one: unless
-  // that one was overdue by then and the answer came as promptly after a later one as the link
-  // was measured to answer. Then the earlier one's answer was lost, and this is the later one's
-  // (a record late after a question asked again comes with the earlier one still due, or later
-  // after every one asked since than the link answers).
+  // that one was overdue by then, the answer came as promptly after a later one as the link
+  // was measured to answer, and the answers between may have been lost. Then the earlier one's
+  // answer was lost, and this is the later one's (a record late after a question asked again
+  // comes with the earlier one still due, or later after every one asked since than the link
+  // answers, or behind several answers held back with it).
   std::optional<std::size_t> chosen;
   std::optional<std::size_t> prompt;
   for (std::size_t k = 0; k < questions_.size(); ++k) {
@@ -28,13 +29,14 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
       continue;
     }
     if (!chosen) chosen = k;
-    if (!prompt && cameAt - question.at <= latencyMs_ + kOverdueMarginMs) prompt = k;
+    if (!prompt && cameAt - question.at <= answerDueWithinMs()) prompt = k;
   }
   if (!chosen) {
     answerUnmatched(type, cameAt);
     return 0;
   }
-  if (prompt && *prompt != *chosen && overdue(questions_[*chosen].id, cameAt)) {
+  if (prompt && *prompt != *chosen && overdue(questions_[*chosen].id, cameAt) &&
+      answersMayBeLostBefore(*chosen, *prompt)) {
     for (std::size_t k = *chosen; k < *prompt; ++k) {
       Question& question = questions_[k];
       if (question.type == type && question.state == State::open) {
@@ -45,6 +47,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   }
   Question& answered = questions_[*chosen];
   answered.state = State::answered;
+  answered.answeredAt = cameAt;
   if (!askedAgainBefore(answered, cameAt)) {
     latencyMs_ = std::max<std::int64_t>(0, cameAt - answered.at);
   }
@@ -71,6 +74,7 @@ void QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
 }
 
 QuestionId QuestionLedger::answerLost(char type) {
+  ++lossesSeen_;
   Question* question = oldestOpen(type);
   if (!question) return 0;
   question->state = State::lost;
@@ -106,7 +110,11 @@ QuestionId QuestionLedger::newest(char type) const {
 }
 
 std::int64_t QuestionLedger::dueBy(QuestionId id) const {
-  return askedAt(id) + std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
+  return askedAt(id) + answerDueWithinMs();
+}
+
+std::int64_t QuestionLedger::answerDueWithinMs() const {
+  return std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
 }
 
 bool QuestionLedger::answerOverdue(std::int64_t now) const {
@@ -133,6 +141,19 @@ QuestionLedger::Question* QuestionLedger::oldestOpen(char type) {
     return q.type == type && q.state == State::open;
   });
   return found == questions_.end() ? nullptr : &*found;
+}
+
+bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t later) const {
+  const Question& first = questions_[oldest];
+  if (lossesSeen_ > first.lossesBefore) return true;
+  const auto openOfTheKind = std::count_if(
+      questions_.begin() + static_cast<std::ptrdiff_t>(oldest),
+      questions_.begin() + static_cast<std::ptrdiff_t>(later),
+      [&first](const Question& q) { return q.type == first.type && q.state == State::open; });
+  if (openOfTheKind != 1) return false;
+  // An answer late before this question went out tells nothing of it.
+  const Question* last = find(lastAnswered(first.type));
+  return last == nullptr || last->answeredAt < first.at || last->answeredAt <= dueBy(last->id);
 }
 
 bool QuestionLedger::askedAgainBefore(const Question& question, std::int64_t at) const {

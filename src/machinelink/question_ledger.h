@@ -38,6 +38,7 @@ class QuestionLedger {
   QuestionId answerRead(char type, std::int64_t cameAt);
   // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
   // question of that kind is closed unanswered, so the next record is not taken for its answer.
+  // A record whose type was lost with it (0) closes none, but is a loss seen all the same.
   QuestionId answerLost(char type);
 
   bool answered(QuestionId id) const;
@@ -67,11 +68,16 @@ class QuestionLedger {
     char type = 0;
     std::int64_t at = 0;
     State state = State::open;
+    // Records seen lost on the cable before it went out (lossesSeen_ then).
+    std::uint64_t lossesBefore = 0;
+    std::int64_t answeredAt = -1;
   };
   // Questions kept for what callers ask of them: the few a reading waits on are always among
   // the newest.
   static constexpr std::size_t kKept = 256;
 
+  // How long after its question an answer would have begun on the link as measured.
+  std::int64_t answerDueWithinMs() const;
   const Question* find(QuestionId id) const;
   // A record of `type` no open question was asked for.
   void answerUnmatched(char type, std::int64_t cameAt);
@@ -79,8 +85,17 @@ class QuestionLedger {
   // Whether a later question of the kind went out before `at`: an answer then could be either's.
   bool askedAgainBefore(const Question& question, std::int64_t at) const;
 
+  // Whether the answers of the open questions of its kind before `later` can have been lost
+  // without their time saying so: a record was seen lost on the cable since the oldest went
+  // out, or only that one is open and no answer of its kind came late since. (Two answers
+  // lost whole with nothing seen of either, or one lost just as the answers come late, are far
+  // less likely than answers held back on the cable: the later question's answer is then
+  // still to come, behind theirs.)
+  bool answersMayBeLostBefore(std::size_t oldest, std::size_t later) const;
+
   std::deque<Question> questions_;
   QuestionId next_ = 1;
+  std::uint64_t lossesSeen_ = 0;
   std::int64_t latencyMs_ = 0;
   std::deque<std::pair<char, QuestionId>> lastAnswered_;
 };

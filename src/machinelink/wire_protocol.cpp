@@ -165,6 +165,9 @@ struct LinkState {
   std::uint64_t answersMatched = 0;
   // Damaged records read before the record at hand, not yet counted as lost.
   std::uint32_t lostUncounted = 0;
+  // The bytes still to come of the record last dropped as cut short: its rest may only be held
+  // back on the cable, and when it comes it is that record's, not another one lost.
+  std::uint32_t motorRestToCome = 0;
 };
 
 LinkState& link() {
@@ -801,19 +804,58 @@ void motorRecordLost(bool wholeRecordRead, char type) {
   // The question it answered is closed, its answer lost: the next record is not taken for it.
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
-  if (type != 0) link().questions.answerLost(type);
+  link().questions.answerLost(type);
   motorRefusalRead();
 }
 
-// One whole record's bytes, and when its first byte came.
-std::string readMotorRecord(std::int64_t& cameAt) {
+// `count` bytes (at most a record's), and when the first of them came.
+std::string readMotorBytes(std::uint32_t count, std::int64_t& cameAt) {
   std::array<std::uint8_t, kReplyRecordLength> buffer{};
   std::array<std::int64_t, kReplyRecordLength> times{};
   std::uint32_t got = 0;
+  count = std::min<std::uint32_t>(count, kReplyRecordLength);
   cameAt = tickCount();
-  if (ftReadWithArrival(motorHandle, buffer, times, &got) != FT_OK) return "";
+  if (ftReadWithArrival(motorHandle, std::span(buffer).first(count), std::span(times).first(count),
+                        &got) != FT_OK) {
+    return "";
+  }
   if (got > 0) cameAt = std::min(times[0], cameAt);
   return bytesText(buffer.data(), got);
+}
+
+// Bytes that begin with no record's type letter and are no more than the rest of the record
+// last dropped as cut short: that rest, come late (the loss was counted with its first part).
+bool restOfTheCutRecord(std::string_view bytes) {
+  std::uint32_t& toCome = link().motorRestToCome;
+  const bool rest = toCome > 0 && !bytes.empty() && !motorRecordTypeKnown(bytes.front()) &&
+                    bytes.size() <= toCome;
+  toCome = rest ? toCome - static_cast<std::uint32_t>(bytes.size()) : 0;
+  return rest;
+}
+
+// Bytes dropped as a record cut short: counted as a record lost, unless they are the rest of
+// the one dropped before them.
+void motorBytesDropped(bool wholeRecordRead, std::string_view bytes) {
+  if (restOfTheCutRecord(bytes)) return;
+  motorRecordLost(wholeRecordRead, bytes.empty() ? char{0} : bytes.front());
+  if (!bytes.empty() && motorRecordTypeKnown(bytes.front())) {
+    link().motorRestToCome = kReplyRecordLength - static_cast<std::uint32_t>(bytes.size());
+  }
+}
+
+// One whole record's bytes, and when its first byte came; nullopt when the bytes were the rest
+// of the record cut short before (read and dropped: what follows is looked at anew).
+std::optional<std::string> readMotorRecord(std::int64_t& cameAt) {
+  if (link().motorRestToCome == 0) return readMotorBytes(kReplyRecordLength, cameAt);
+  const std::string first = readMotorBytes(1, cameAt);
+  std::int64_t restCameAt = 0;
+  if (first.empty() || motorRecordTypeKnown(first.front())) {
+    link().motorRestToCome = 0;
+    return first + readMotorBytes(kReplyRecordLength - 1, restCameAt);
+  }
+  readMotorBytes(link().motorRestToCome - 1, restCameAt);
+  link().motorRestToCome = 0;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -849,13 +891,17 @@ std::int16_t ReadPos() {
       // starts on its type letter, and the loss is counted.
       replyState = 3;
       FT_ClrRts(motorHandle);
-      const std::string rest = readAllBytes(motorHandle);
-      motorRecordLost(wholeRecordRead, rest.empty() ? char{0} : rest.front());
+      motorBytesDropped(wholeRecordRead, readAllBytes(motorHandle));
       break;
     }
     std::int64_t cameAt = 0;
-    const std::string record = readMotorRecord(cameAt);
+    const std::optional<std::string> read = readMotorRecord(cameAt);
     FT_ClrRts(motorHandle);
+    if (!read) {
+      if (getQueueStatus(motorIndex) == 0) break;
+      continue;
+    }
+    const std::string& record = *read;
     if (!record.empty() && motorRecordTypeKnown(record.front())) {
       // The damaged records before it in this read are counted once the read ends.
       link().lostUncounted = damaged;

@@ -747,6 +747,20 @@ std::int32_t stitchEndingNearest(double x, double y) {
 // and says so truly (the carriage may be pushed), its footer saying that a key stopped the
 // trip (or the fault). A second press is a stop, as on every jog: the footer says the machine
 // stops as it is read (once the STOP has gone, on the way), then that the key stopped it.
+namespace {
+
+// A jog's key that got nowhere leaves its screen as it was; stopped, the footer that said the
+// machine stops says by what (a fault has said why already).
+void stayOnTheScreenSayingWhy() {
+  if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
+    const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
+    frontPanel.changeFooterText(byAKey ? kStoppedByAKeyFooter : frontPanel.footerText);
+  }
+  keepCurrentScreen();
+}
+
+}  // namespace
+
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
   // The Motors Off screen's title would not be so over the motors engaged for the jog: its own
@@ -794,11 +808,7 @@ void findClosestPoint() {
   }
   if (!there) {
     motorsOffAgain();
-    if (jogFailure == JogFailure::stopped && !leavingTheMachine()) {
-      const bool byAKey = machineStopRequested() || stopAskedFor(StopCause::key);
-      frontPanel.changeFooterText(byAKey ? kStoppedByAKeyFooter : frontPanel.footerText);
-    }
-    keepCurrentScreen();
+    stayOnTheScreenSayingWhy();
     return;
   }
   resumeFromTheCarriage(nearest, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
@@ -809,7 +819,10 @@ void saveMotorPosition() {
   double x = 0, y = 0;
   // Taken where the carriage stands (the counters synced after a hand push), as the jogs that
   // follow count, so that the needle stop's displacement holds no push.
-  if (!syncedCarriagePosition(x, y)) return;
+  if (!syncedCarriagePosition(x, y)) {
+    stayOnTheScreenSayingWhy();
+    return;
+  }
   savedMotorPosition = {x, y};
   motorPositionSaved = true;
 }

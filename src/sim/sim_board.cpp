@@ -283,6 +283,9 @@ void SimBoard::takeFrame(const std::string& frame) {
   }
   answerLost_ = !faults_.loseAnswerTo.empty() && frameHolds(frame, faults_.loseAnswerTo);
   if (answerLost_) faults_.loseAnswerTo.clear();
+  if (!faults_.faultAnswerTo.empty() && frameHolds(frame, faults_.faultAnswerTo)) {
+    faults_.faultAnswerTo.clear();
+  }
   std::string answer;
   std::vector<std::string> events;
   if (bootloader_.takeFrame(frame, answer, events)) {
@@ -383,47 +386,51 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
   }
   std::string answer(bytes);
   bool whole = true;
-  if (faults_.partialAnswerBytes >= 0) {
-    whole = static_cast<std::size_t>(faults_.partialAnswerBytes) >= answer.size();
-    answer.resize(std::min(answer.size(), static_cast<std::size_t>(faults_.partialAnswerBytes)));
-    faults_.partialAnswerBytes = -1;
+  // While the faults wait for another frame's answer, this one comes whole and on time.
+  SimFaults none;
+  SimFaults& faults = faults_.faultAnswerTo.empty() ? faults_ : none;
+  if (faults.partialAnswerBytes >= 0) {
+    whole = static_cast<std::size_t>(faults.partialAnswerBytes) >= answer.size();
+    answer.resize(std::min(answer.size(), static_cast<std::size_t>(faults.partialAnswerBytes)));
+    faults.partialAnswerBytes = -1;
     logEvent("answer cut after " + std::to_string(answer.size()) + " bytes");
   }
-  if (faults_.corruptSentByte >= 0 &&
-      static_cast<std::size_t>(faults_.corruptSentByte) < answer.size()) {
-    answer[faults_.corruptSentByte] = static_cast<char>(answer[faults_.corruptSentByte] ^ 0x55);
+  if (faults.corruptSentByte >= 0 &&
+      static_cast<std::size_t>(faults.corruptSentByte) < answer.size()) {
+    answer[faults.corruptSentByte] = static_cast<char>(answer[faults.corruptSentByte] ^ 0x55);
     whole = false;
-    logEvent("sent byte " + std::to_string(faults_.corruptSentByte) + " damaged");
-    faults_.corruptSentByte = -1;
+    logEvent("sent byte " + std::to_string(faults.corruptSentByte) + " damaged");
+    faults.corruptSentByte = -1;
   }
-  if (faults_.doubleSentByte >= 0 &&
-      static_cast<std::size_t>(faults_.doubleSentByte) < answer.size()) {
-    const auto at = static_cast<std::size_t>(faults_.doubleSentByte);
+  if (faults.doubleSentByte >= 0 &&
+      static_cast<std::size_t>(faults.doubleSentByte) < answer.size()) {
+    const auto at = static_cast<std::size_t>(faults.doubleSentByte);
     answer.insert(at, 1, answer[at]);
     whole = false;
-    logEvent("sent byte " + std::to_string(faults_.doubleSentByte) + " doubled");
-    faults_.doubleSentByte = -1;
+    logEvent("sent byte " + std::to_string(faults.doubleSentByte) + " doubled");
+    faults.doubleSentByte = -1;
   }
-  std::int64_t readyAt =
-      answerReadyAt(answer.size()) + std::max<std::int64_t>(0, faults_.sendDelayMs);
+  std::int64_t readyAt = answerReadyAt(answer.size()) +
+                        std::max<std::int64_t>(0, faults.sendDelayMs + faults.lateAnswerMs);
+  faults.lateAnswerMs = 0;
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
   const std::size_t splitAt =
-      faults_.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults_.splitAnswerAt) : answer.size();
+      faults.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults.splitAnswerAt) : answer.size();
   if (splitAt < answer.size()) {
     logEvent("answer split after " + std::to_string(splitAt) + " bytes");
-    faults_.splitAnswerAt = -1;
+    faults.splitAnswerAt = -1;
   }
   std::size_t dropped = 0;
   std::int64_t lastReadable = readyAt;
   lastSent_ = {};
   for (std::size_t i = 0; i < answer.size(); ++i) {
-    if (faults_.dropSentBytes > 0) {
-      --faults_.dropSentBytes;
+    if (faults.dropSentBytes > 0) {
+      --faults.dropSentBytes;
       ++dropped;
       continue;
     }
     const std::int64_t due =
-        i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults_.splitDelayMs);
+        i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults.splitDelayMs);
     sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
     lastReadable = due;
     if (lastSent_.first < 0) lastSent_.first = due;

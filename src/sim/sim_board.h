@@ -37,6 +37,10 @@ struct SimFaults {
   int splitAnswerAt = -1;         // the next answer's bytes from this index on come later, ...
   std::int64_t splitDelayMs = 0;  // ... this many ms after the first part
   std::int64_t sendDelayMs = 0;   // what the board sends becomes readable this much later
+  std::int64_t lateAnswerMs = 0;  // the next answer becomes readable this much later (once)
+  std::string faultAnswerTo;      // the answer faults (damaged, doubled, cut, split, late, lost
+                                  // bytes) wait for the answer to the next frame holding this
+                                  // text (^: beginning it); other answers come whole meanwhile
   int refuseMovesFrame = 0;       // the motor board refuses the n-th frame of moves from now (1:
                                   // the next), as one damaged on the cable
   std::string refuseFrame;        // the motor board refuses the next frame of exactly this text

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
@@ -17,6 +18,7 @@
 #include "sewing/run_stop.h"
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
+#include "support/answer_faults.h"
 #include "support/fake_clock.h"
 #include "support/sim_machine_fixture.h"
 
@@ -40,6 +42,12 @@ class AnswerTiming : public SimMachineFixture {
     resetWireProtocol();
     sewState = 0;
     SimMachineFixture::TearDown();
+  }
+  // A row's boards closed and the link's questions forgotten: the next row's answers are its
+  // own, not matched to questions this one left open.
+  void nextRow() {
+    closeDevices();
+    resetWireProtocol();
   }
   std::size_t logged(const std::string& name) const {
     std::size_t count = 0;
@@ -80,35 +88,12 @@ bool take(Reading reading, double& x, double& y) {
   return false;
 }
 
-struct AnswerFault {
-  const char* what;
-  std::function<void(SimFaults&)> apply;
-  // How late the answer comes at most: with the head running, the next reading may wait for it.
-  std::int64_t lateMs;
-};
-
 TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsItsOwn) {
-  const auto late = [](std::int64_t ms) { return [ms](SimFaults& f) { f.sendDelayMs = ms; }; };
-  const auto split = [](std::int64_t ms) {
-    return [ms](SimFaults& f) {
-      f.splitAnswerAt = 1;
-      f.splitDelayMs = ms;
-    };
-  };
-  const AnswerFault answerFaults[] = {
-      {"late 50 ms", late(50), 50},
-      {"late 200 ms", late(200), 200},
-      {"late 400 ms", late(400), 400},
-      {"late 800 ms", late(800), 800},
-      {"split 1 ms", split(1), 1},
-      {"split 120 ms", split(120), 120},
-      {"split 300 ms", split(300), 300},
-      {"cut", [](SimFaults& f) { f.partialAnswerBytes = 8; }, 0},
-      {"lost", [](SimFaults& f) { f.dropSentBytes = 17; }, 0},
-      {"doubled byte", [](SimFaults& f) { f.doubleSentByte = 5; }, 0},
-  };
+  // With the head running the next reading may wait for a late answer (lateMs).
+  const std::vector<AnswerFault> faults =
+      answerFaults([](SimFaults& f) { f.dropSentBytes = 17; });
   for (const ReadingKind& kind : kReadings) {
-    for (const AnswerFault& fault : answerFaults) {
+    for (const AnswerFault& fault : faults) {
       SCOPED_TRACE(std::string(kind.what) + ", " + fault.what);
       connect();
       sewState = kind.headRuns ? 1 : 0;
@@ -133,7 +118,10 @@ TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsI
       sendMotorCommand("Send");
       // With the head running the first reading may have given up before a late answer came:
       // the next one waits for it (the board answers in order), within the head's bound.
-      if (kind.headRuns && fault.lateMs > 400) continue;
+      if (kind.headRuns && fault.lateMs > 400) {
+        nextRow();
+        continue;
+      }
       machine->motor().clearLogs();
       started = tickCount();
       x = y = 0;
@@ -145,7 +133,7 @@ TEST_F(AnswerTiming, AfterOneFaultyAnswerTheNextReadingCostsOneQuestionAndReadsI
         EXPECT_EQ(x, 1234);
         EXPECT_EQ(y, 5678);
       }
-      closeDevices();
+      nextRow();
     }
   }
 }
@@ -178,6 +166,48 @@ TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
   machine->motor().clearLogs();
   EXPECT_TRUE(getMotorPosition(x, y));
   EXPECT_EQ(logged("REPORT MOTOR POSITION"), 1u);
+}
+
+// An answer split on the cable for longer than the rest of a record is waited for: its first
+// part is dropped as a record cut short (its question closed, asked again), and its rest, come
+// later, is that record's, not another lost: the question asked since keeps its own answer.
+TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
+  connect();
+  machine->motor().faults().splitAnswerAt = 5;
+  machine->motor().faults().splitDelayMs = 150;
+  askMotorBoard("REPORT MOTOR POSITION");
+  const QuestionId cut = lastMotorQuestion('M');
+  sleepMs(100);
+  readMotorAnswers();
+  EXPECT_FALSE(motorQuestions().open(cut));
+  const std::uint32_t cutBefore = motorRecordsCutShort();
+  askMotorBoard("REPORT MOTOR POSITION");
+  const QuestionId again = lastMotorQuestion('M');
+  sleepMs(200);
+  readMotorAnswers();
+  EXPECT_EQ(motorRecordsCutShort(), cutBefore);
+  EXPECT_TRUE(motorQuestions().answered(again));
+}
+
+// A reading that finds the board's record already waiting (its question asked just before,
+// the answer not yet read) and the board silent after it: the waiting record is where the
+// carriage is, read at once; the reading asks no more than its own one question.
+TEST_F(AnswerTiming, AReadingWhoseAnswerIsAlreadyWaitingAsksOnce) {
+  connect();
+  encoderPosition = {};
+  askMotorBoard("REPORT ENCODER POSITION");
+  sleepMs(50);
+  machine->motor().faults().silent = true;
+  machine->motor().clearLogs();
+  const std::int64_t started = tickCount();
+  refreshPositions();
+  EXPECT_LE(logged("REPORT ENCODER POSITION"), 1u);
+  EXPECT_LE(tickCount() - started, 300);
+  // The record waiting was read: the shown position is its (cleared before it came).
+  const auto counts = machine->motor().encoderCounts();
+  ASSERT_FALSE(encoderPosition.X.empty() || encoderPosition.Y.empty());
+  EXPECT_EQ(std::stoll(encoderPosition.X), counts[0]);
+  EXPECT_EQ(std::stoll(encoderPosition.Y), counts[1]);
 }
 
 }  // namespace

@@ -58,6 +58,35 @@ TEST(QuestionLedger, AnAnswerLostWholeLeavesNoQuestionOpenToTakeTheNextReadingsA
   EXPECT_EQ(ledger.answerRead('M', 216), next);
 }
 
+// A reading asked three times and got nothing; the next reading's question went out just
+// before the first of the answers held back on the cable came, as promptly after it as the
+// link answers: held back behind each other, they are the old questions' answers in order,
+// and the new reading's comes behind them. With a record seen lost on the cable since, the
+// old ones may have been lost whole, and the prompt one is the new question's.
+TEST(QuestionLedger, AnswersHeldBackBehindSeveralQuestionsAreTheirsNotTheNextReadings) {
+  for (const bool lossSeen : {false, true}) {
+    SCOPED_TRACE(lossSeen ? "a record lost meanwhile" : "nothing lost");
+    QuestionLedger ledger;
+    ledger.asked('M', 0);
+    EXPECT_NE(ledger.answerRead('M', 15), 0u);
+    const QuestionId q1 = ledger.asked('M', 1000);
+    const QuestionId q2 = ledger.asked('M', 1110);
+    const QuestionId q3 = ledger.asked('M', 1220);
+    if (lossSeen) ledger.answerLost(0);
+    const QuestionId next = ledger.asked('M', 1700);
+    if (!lossSeen) {
+      EXPECT_EQ(ledger.answerRead('M', 1711), q1);
+      EXPECT_EQ(ledger.answerRead('M', 1712), q2);
+      EXPECT_EQ(ledger.answerRead('M', 1713), q3);
+      EXPECT_FALSE(ledger.answered(next));
+      EXPECT_EQ(ledger.answerRead('M', 2411), next);
+    } else {
+      EXPECT_EQ(ledger.answerRead('M', 1711), next);
+      EXPECT_FALSE(ledger.open(q1));
+    }
+  }
+}
+
 // Taken for lost, an overdue question was answered late after all (the answer after it comes
 // with no question open): the link's latency is at least that.
 TEST(QuestionLedger, AnAnswerComeWithNoQuestionOpenAfterOneLetGoTellsTheLinkIsLater) {

@@ -283,21 +283,6 @@ class LostFrame : public WholeRun {
     }
   }
 
-  // The longest the head ran over the carriage standing after it had begun to move (the head's
-  // own start, before the first move, is not counted): between two moves, or after the last.
-  static std::int64_t longestHeadOverAStandingCarriage(const MotorTimeline& timeline) {
-    std::int64_t longest = 0;
-    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
-      if (run.moveCount() == 0) continue;
-      for (const MotorTimeline::Stand& stand : timeline.standsWithin(run)) {
-        longest = std::max(longest, stand.ms());
-      }
-      const std::int64_t off = run.off < 0 ? tickCount() : run.off;
-      longest = std::max(longest, off - timeline.moves()[run.endMove - 1].end);
-    }
-    return longest;
-  }
-
   // Ready at the first stitch with head `model`, on the link's timing seeded from `what` (the
   // same row, the same latencies), the board's timeline recorded.
   void readyOnTheLinksTiming(int model, const std::string& what, std::uint64_t seed) {
@@ -315,34 +300,6 @@ class LostFrame : public WholeRun {
     SetUp();
   }
 
-  // The same from the head's start on: before the first move (or, with none, until the head
-  // went off) less the head model's own wait after its start commands (the 8-series head's
-  // first start waits 3 s; the others of no PK head 1 s), and a frame's time for the first
-  // move to reach the board.
-  static std::int64_t longestHeadOverAStandingCarriageFromItsStart(const MotorTimeline& timeline,
-                                                                   int model,
-                                                                   bool firstStartWaits) {
-    constexpr std::int64_t kFirstMoveMs = 100;
-    std::int64_t longest = longestHeadOverAStandingCarriage(timeline);
-    bool first = true;
-    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
-      std::int64_t ownWait = kFirstMoveMs;
-      if (model == 22 && first && firstStartWaits && run.moveCount() > 0) ownWait += 3000;
-      if (model != 22 && model != 16 && model != 17 && model != 18) ownWait += 1000;
-      if (run.moveCount() > 0) first = false;
-      const std::int64_t until = run.moveCount() > 0 ? timeline.moves()[run.firstMove].start
-                                 : run.off < 0   ? tickCount()
-                                                 : run.off;
-      longest = std::max(longest, until - run.on - ownWait);
-    }
-    return longest;
-  }
-
-  static std::int64_t lastMoveEnd(const MotorTimeline& timeline) {
-    std::int64_t end = -1;
-    for (const MotorTimeline::Move& move : timeline.moves()) end = std::max(end, move.end);
-    return end;
-  }
 };
 
 TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {

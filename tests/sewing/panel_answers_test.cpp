@@ -788,6 +788,7 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
     int key;
     std::function<void(std::int64_t)> during;
     std::function<void()> check;
+    std::int64_t motorAnswersLateMs = 0;  // from before the key
   };
   const auto pressAt = [&](int key, const std::function<bool(std::int64_t)>& when) {
     return [&, key, when](std::int64_t ms) {
@@ -845,6 +846,18 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
          EXPECT_EQ(currentScreen, kResumePointScreen);
          EXPECT_FALSE(machine->motor().moving());
        }},
+      {"Jog, a key while the carriage is read with the answers 500 ms late",
+       From::resumePoint, 7,
+       pressAt(1, [](std::int64_t ms) { return ms >= 150; }),
+       [&] {
+         // The key stopped the reading: the screen stays, and once the carriage stands the
+         // footer no longer says it is stopping.
+         ASSERT_GE(secondAt, 0);
+         EXPECT_EQ(currentScreen, kResumePointScreen);
+         EXPECT_TRUE(shows(machine->display().screen().footer, kStoppedByAKeyFooter))
+             << machine->display().screen().footer;
+       },
+       500},
       {"the automatic cut, a key a second into the cut", From::atStart, 8,
        pressAt(3, [this](std::int64_t) { return firstCutAt >= 0 && tickCount() - firstCutAt >= 1000; }),
        [&] {
@@ -868,6 +881,7 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
       firstCutAt = -1;
       secondReadAt = -1;
       secondArrived = false;
+      machine->motor().faults().sendDelayMs = c.motorAnswersLateMs;
       watch(c.key, [&](std::int64_t ms) {
         if (firstCutAt < 0 && cutsTaken() > cutsBeforeTheKey) firstCutAt = tickCount();
         // The key's bytes came over the cable, then were read.

@@ -296,6 +296,41 @@ TEST_F(SoakCheckOfARun, AStitchTheTableHoldsOnTwoPassesIsTheOneNextInThePass) {
   }
 }
 
+// A section laid over the finished one before it (a placement that puts two copies of a pattern
+// on one row): a stop cuts a stitch of the later section short. The piece sewn up to the stop
+// and its rest after the resume lie on that section's stitch, the one next in the pass, not on
+// the finished section's (seed 2594 took the piece for the first section's stitch, "finished
+// end sewn again").
+TEST_F(SoakCheckOfARun, APieceCutShortOnASectionLaidOverAFinishedOneIsTheLaterSections) {
+  connectCalibrated(16);
+  std::vector<TestStitch> rows;
+  for (int section = 0; section < 2; ++section) {
+    for (std::int32_t k = 0; k < 5; ++k) {
+      const std::int16_t speed = section == 0 && k == 4 ? -8 : 8;
+      rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, speed, speed});
+    }
+  }
+  fillTable(rows);
+  SewParameters.tieOffs = 0;
+  JudgedPasses judged(*machine);
+  const auto headStartsAt = [&](std::int32_t stitch) {
+    resumeStitch = stitch;
+    judged.passes.headStarted(true);
+  };
+  headStartsAt(1);
+  for (std::int32_t k = 0; k < 5; ++k) judged.sew(143 * k, 1000, 143 * (k + 1), 1000);
+  headStartsAt(6);
+  judged.sew(0, 1000, 143, 1000);
+  judged.sew(143, 1000, 286, 1000);
+  judged.sew(286, 1000, 330, 1000);
+  headStartsAt(8);
+  judged.sew(330, 1000, 429, 1000);
+  judged.sew(429, 1000, 572, 1000);
+  judged.sew(572, 1000, 715, 1000);
+  EXPECT_TRUE(judged.context.report.ok()) << judged.context.report.summary();
+  EXPECT_EQ(judged.context.report.stitchesSewn, 10) << judged.context.report.summary();
+}
+
 // The soak's count of a section's END tie-off stopped in and resumed, replayed from what the
 // board sewed in three soak seeds: a row of stitches of 143 counts whose last ends the first
 // section (a second section after it), 3 to 5 tie-off passes. Each piece is sewn as the board
