@@ -124,13 +124,14 @@ bool carryOnAfterTheStop = false;
 // With the carriage stopped and the head off, the late answer is waited for as long as a sound
 // cable takes (with the link's measured latency on top). A position record read by then, this
 // answer or a later one (the board answers in order), says the board answers: its lateness is
-// the cable's. Which question the ledger gives it to does not matter here.
+// the cable's. Which question the ledger gives it to does not matter here. The keys are looked
+// at all along, not only as answers come: a stop key pressed meanwhile is answered at once.
 void awaitTheLateAnswer() {
   if (!lateAnswer.awaited) return;
   const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
   const auto came = [] { return motorReplyCount('M') != lateAnswer.recordsBefore; };
   while (!came() && tickCount() < until && !carriageStopAsked()) {
-    awaitMotorAnswer(until - tickCount());
+    awaitMotorAnswer(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
     readMotorAnswers();
   }
   lateAnswer.came = came();
