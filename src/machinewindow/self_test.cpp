@@ -155,6 +155,23 @@ WriterFault standTheTestCarriage(WriterFault fault) {
   return standTheCarriage(fault, kSettleMs);
 }
 
+// The 8-series head's cut at the end of the rectangle. Its steps are the head's own time and run
+// their course whatever is pressed (the cutter works on its own), so the test, its Stop labels
+// and the window's Stop stand some 7 s after the carriage stood. The footer says from the start
+// of the cut that a key stops after it, and a stop asked meanwhile (a key, the window's Stop)
+// is answered at once, the footer saying the stop comes once the cut is done (the test ends
+// there).
+void cutTheTestThread() {
+  if (displayConnected()) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
+  cutThread([] {
+    pollStopKeys();
+    if (!displayConnected() || !machineStopAsked()) return;
+    if (frontPanel.footerShown() == kStopsAfterTheCutFooter) {
+      frontPanel.showWhatGoesOn(kStoppingAfterTheCutFooter);
+    }
+  });
+}
+
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }
 
 bool inRange(double value, double edge) {
@@ -300,8 +317,7 @@ bool sewTestRectangle() {
       standTheTestCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);
   switchMotorsOff();
   tellWhyItStopped(fault, true);
-  // The cutter works on its own: a key pressed meanwhile is read, as a stop of nothing more.
-  if (fault == WriterFault::none && headIs(22)) cutThread([] { pollStopKeys(); });
+  if (fault == WriterFault::none && headIs(22)) cutTheTestThread();
   return true;
 }
 

@@ -54,7 +54,9 @@ struct MotorTestResult {
 MotorTestResult runMotorTest(bool askOperator = true);
 // The 2300 x 230 rectangle sewn from where the carriage stands, the head running until the
 // carriage has carried out every move; then the head off, 500 ms, the motors off and, for the
-// 8-series head, the cut (none after a stop). False when refused before anything moved.
+// 8-series head, the cut (none after a stop), whose steps run their course: a stop asked in it is
+// answered on the display board at once and made as it ends. False when refused before anything
+// moved.
 bool sewTestRectangle();
 
 // Once a test's motors are off (its moves ended as `fault` says, the writer's word for it):

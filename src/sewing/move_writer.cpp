@@ -110,12 +110,16 @@ MoveWriter& runWriter() {
   return writer;
 }
 
+std::function<bool(double x, double y, std::int64_t takenAt)> readingsOnTheMoves(
+    MoveWriter& writer) {
+  return [&writer](double x, double y, std::int64_t takenAt) {
+    return writer.carriageSeen(x, y, takenAt);
+  };
+}
+
 CarriageWait waitForTheWrittenMoves(MoveWriter& writer) {
   return waitForCarriage(writer.targetX(), writer.targetY(), writer.refusalsAtStart(),
-                         writer.targetPassedThroughFirst(),
-                         [&writer](double x, double y, std::int64_t takenAt) {
-                           return writer.carriageSeen(x, y, takenAt);
-                         });
+                         writer.targetPassedThroughFirst(), readingsOnTheMoves(writer));
 }
 
 WriterFault faultOfTheWait(CarriageWait wait, const MoveWriter& writer) {
@@ -184,6 +188,7 @@ void MoveWriter::begin() {
   confirmUntilPaced_ = false;
   unconfirmedFrameAt_ = -1;
   standingSeenOnce_ = false;
+  standingKnown_ = lastMotorPosition(standingX_, standingY_);
   recheck_ = false;
   pace_ = 0;
 }
@@ -582,6 +587,14 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   recheck_ = sameCounters || (movesLeft && !ambiguous && lagging(doneNow, doneBefore, at));
   if (!ambiguous) measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
   if (done > seeds) confirmUntilMoving_ = false;
+  // The run's first answer finds the carriage where it was read before the first frame: the
+  // board may have refused that frame with its refusal record lost on the cable, and will carry
+  // out none of it. It is asked again before the next frame goes: at the same counters then, the
+  // carriage is not carrying out the moves (the next frame would set it sewing on from there,
+  // none of the first one's stitches made).
+  if (!seenKnown_ && movesLeft && standingKnown_ && x == standingX_ && y == standingY_) {
+    recheck_ = true;
+  }
   noteSeen(place, x, y, at);
   return true;
 }

@@ -30,6 +30,7 @@
 //     board dropped moves and carries out a later one from where it stood), is not waited for.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,6 +235,9 @@ class MoveWriter {
   // The last two answers found the carriage at the same counters where its path runs over
   // itself.
   bool standingSeenOnce_ = false;
+  // The last reading of the carriage before the run's first frame, where there was one.
+  bool standingKnown_ = false;
+  double standingX_ = 0, standingY_ = 0;
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;
@@ -246,6 +250,12 @@ class MoveWriter {
 
 // The sewing run's writer.
 MoveWriter& runWriter();
+
+// A check of each reading of a wait for the carriage (waitForCarriage's eachReading) against the
+// moves the writer wrote, as the writer checks its answers: false for a carriage off them or
+// going far slower along them than they go (MoveWriter::carriageSeen).
+std::function<bool(double x, double y, std::int64_t takenAt)> readingsOnTheMoves(
+    MoveWriter& writer);
 
 // Waits for the carriage to carry out every move the writer wrote: at the last move's end, seen
 // standing there when the moves pass through that point before. Every reading is checked

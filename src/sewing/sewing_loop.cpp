@@ -105,6 +105,38 @@ bool isTheFinishedEnd(std::int32_t n) {
 // the stopped screen comes (sayTheRunStopsAsTheStopGoesOut).
 bool stoppingOverTheSewingScreen = false;
 
+// A sound cable brings an answer at most this late.
+constexpr std::int64_t kSoundCableLatestMs = 800;
+
+// The position answer the head's bound gave up on, while the run's stop for it is made: when
+// its question went out, and the board's position records read by the stop.
+struct LateAnswer {
+  bool awaited = false;
+  std::int64_t askedAt = 0;
+  std::uint32_t recordsBefore = 0;
+  bool came = false;
+};
+LateAnswer lateAnswer;
+// That stop found the answer come and the carriage where it placed it, with no key pressed: the
+// run goes on from there (carryOnAfterALateAnswer).
+bool carryOnAfterTheStop = false;
+
+// With the carriage stopped and the head off, the late answer is waited for as long as a sound
+// cable takes (with the link's measured latency on top). A position record read by then, this
+// answer or a later one (the board answers in order), says the board answers: its lateness is
+// the cable's. Which question the ledger gives it to does not matter here. The keys are looked
+// at all along, not only as answers come: a stop key pressed meanwhile is answered at once.
+void awaitTheLateAnswer() {
+  if (!lateAnswer.awaited) return;
+  const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
+  const auto came = [] { return motorReplyCount('M') != lateAnswer.recordsBefore; };
+  while (!came() && tickCount() < until && !carriageStopAsked()) {
+    awaitMotorAnswer(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
+    readMotorAnswers();
+  }
+  lateAnswer.came = came();
+}
+
 // The footer of a stop of the run until its keys come.
 const char* stoppingFooter() {
   return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
@@ -216,7 +248,12 @@ void haltCarriageAndHead(bool screenShown = false) {
   // STOP went out, that the machine stops.
   switchTheHeadOff([screenShown] {
     if (screenShown) return;
+    awaitTheLateAnswer();
     if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
+    // Come, with no key pressed meanwhile (the stop takes such a key up as its own next), the
+    // answer may let the run go on: the stopped screen waits.
+    lateAnswer.came = lateAnswer.came && !machineStopAsked();
+    if (lateAnswer.came) return;
     showStoppedScreenAtOnce();
   });
 }
@@ -627,6 +664,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // the ones not sent.
   MoveWriter& writer = runWriter();
   const bool writing = writer.open();
+  carryOnAfterTheStop = false;
   forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
   const std::int32_t lastSent =
@@ -776,6 +814,26 @@ bool startSection(bool fresh) {
   return true;
 }
 
+// After the run's stop for a late answer that came meanwhile (stopForALateAnswer): the run goes
+// on from where the stop placed the carriage, as Resume takes it on (the seam from where the
+// head stopped sewing, a knot's passes from where the stop left them, a finished end with the
+// cut and the way on), its keys stopping it. Refused before anything moved, the run stands
+// stopped.
+void carryOnAfterALateAnswer() {
+  if (!std::exchange(carryOnAfterTheStop, false)) return;
+  // A key read in the head's pause since: the run stays stopped.
+  if (machineStopAsked()) {
+    stopBetweenSteps(resumeStitch);
+    return;
+  }
+  // The head starts anew there: the seam begins with its tie-off, whichever way the run before
+  // the stop was begun.
+  const std::int16_t withoutTieOff = std::exchange(noTieOffFlag, std::int16_t{0});
+  resumeSewing();
+  noTieOffFlag = withoutTieOff;
+  if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
+}
+
 // Sews section after section from currentStitch, in a loop so that any number of sections
 // runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
 void sewSections(bool withStartTieOff) {
@@ -787,6 +845,7 @@ void sewSections(bool withStartTieOff) {
     if (result == kLoopStopped) {
       currentStitch = resumeStitch;
       switchTheHeadOff();
+      carryOnAfterALateAnswer();
       return;
     }
     if (result == kLoopFinished) {
@@ -1015,10 +1074,41 @@ namespace {
 // the counters against the encoders and sends ENGAGE again.
 void distrustTheMotors() { motorsEnabled = false; }
 
+// Stops the run at stitch i (of the loop begun at stitch first) for a position answer the head's
+// bound gave up on (the writer's question beside its moves, or a reading in the wait for a
+// section's last moves). The carriage stops and the head goes off as at any stop, and the stop's
+// readings, the head off, wait as long as a sound cable takes. Where the late answer came
+// meanwhile and the stop placed the carriage, with no key pressed, nothing is shown: the run
+// goes on from there (carryOnAfterALateAnswer). Otherwise the run stands stopped with NO
+// CARRIAGE REPLY, as for an answer that never comes.
+std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
+  const std::int64_t askedAt = motorQuestions().askedAt(lastMotorQuestion('M'));
+  const std::uint32_t refusalsBefore = runWriter().refusalsAtStart();
+  lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(), motorReplyCount('M'), false};
+  stopSewingLoopAt(i, first);
+  const bool came = std::exchange(lateAnswer, {}).came;
+  // A refusal read meanwhile (the board answers a frame it refused before the question after
+  // it): the moves were not carried out as written, and the run stops for it.
+  const bool refused = motorRefusals() != refusalsBefore;
+  carryOnAfterTheStop =
+      came && !refused && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
+  if (carryOnAfterTheStop) return kLoopStopped;
+  if (came) {
+    // The stopped screen was held back for the answer: a key pressed meanwhile on the sewing
+    // screen that still stood asked for this stop, which is made now.
+    takeUpStop();
+    showStoppedScreenAtOnce();
+  }
+  if (refused) distrustTheMotors();
+  showStopReason(refused ? kFrameRefusedFooter : kNoPositionFooter);
+  return kLoopStopped;
+}
+
 // Stops the run at stitch i (of the loop begun at stitch first) for what stopped the writer,
 // with the footer that says why.
 std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
   const WriterFault fault = runWriter().fault();
+  if (fault == WriterFault::noAnswer) return stopForALateAnswer(i, first);
   stopSewingLoopAt(i, first);
   if (fault == WriterFault::refused || fault == WriterFault::offThePath ||
       fault == WriterFault::dropped) {
@@ -1038,6 +1128,7 @@ std::int32_t stopForTheWriter(std::int32_t i, std::int32_t first) {
 std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wait) {
   // The writer saw the carriage off its moves: its fault says how.
   if (wait == CarriageWait::offTheMoves) return stopForTheWriter(i, first);
+  if (wait == CarriageWait::unseen) return stopForALateAnswer(i, first);
   stopSewingLoopAt(i, first);
   switch (wait) {
     case CarriageWait::refused:
@@ -1048,7 +1139,6 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
       showLimitMessage();
       break;
     case CarriageWait::gaveUp:
-    case CarriageWait::unseen:
       showStopReason(kNoPositionFooter);
       break;
     case CarriageWait::stood:
@@ -1058,6 +1148,7 @@ std::int32_t stopForTheWait(std::int32_t i, std::int32_t first, CarriageWait wai
     case CarriageWait::arrived:
     case CarriageWait::stopAsked:
     case CarriageWait::offTheMoves:
+    case CarriageWait::unseen:
       break;
   }
   return kLoopStopped;
@@ -1178,6 +1269,7 @@ void forgetUnreadStop() {
   resumedPartWay.reset();
   forgetTheStopOnTheEndTieOff();
   stopLeftTheCarriage.reset();
+  carryOnAfterTheStop = false;
 }
 
 void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
@@ -1267,6 +1359,7 @@ void rampUpFrom(std::int32_t rampFirst) {
     if (!area.contains(sewStitchTable(i, kX2), sewStitchTable(i, kY2))) {
       stopOutsideArea(i - 1, rampFirst);
       currentStitch = resumeStitch;
+      carryOnAfterALateAnswer();
       return;
     }
     const std::string letter = speedLetter(speed);
@@ -1275,6 +1368,7 @@ void rampUpFrom(std::int32_t rampFirst) {
       // it would sew one long stitch across them; the run stops where the carriage stops.
       stopForTheWriter(i, rampFirst);
       currentStitch = resumeStitch;
+      carryOnAfterALateAnswer();
       return;
     }
     ++speed;
@@ -1290,6 +1384,7 @@ void rampUpFrom(std::int32_t rampFirst) {
   // The ramp reached the last stitch: what it wrote is sewn, then the pattern's end.
   if (finishTheSectionsMoves(lastStitch, rampFirst, kLoopFinished) == kLoopStopped) {
     currentStitch = resumeStitch;
+    carryOnAfterALateAnswer();
     return;
   }
   finishRun();
@@ -1620,6 +1715,13 @@ void requestSewStop() {
   // stopped screen says so right after; during the automatic cut, the cut's footer tells.)
   if (currentScreen == kSewingScreen && frontPanel.footerShown() == kStartingFooter) {
     frontPanel.showWhatGoesOn(kStoppingFooter);
+  }
+  // Pressed while the run stops for a late answer, which keeps the stopped screen back: the key
+  // makes it a stop that stays, and the footer says so at once.
+  if (currentScreen == kSewingScreen && lateAnswer.awaited && !stoppingOverTheSewingScreen) {
+    stoppingOverTheSewingScreen = true;
+    frontPanel.showWhatGoesOn(stoppingFooter());
+    return;
   }
   // Pressed again once the run's STOP went out, before the stopped screen came.
   answerAKeyWhileTheStopGoesOn();

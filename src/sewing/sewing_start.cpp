@@ -410,11 +410,13 @@ bool confirmJogStart(double& x, double& y) {
 }
 
 // Whether the jog's moves brought the carriage to (toX, toY), by the motor counters and then
-// by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything.
-JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
+// by the encoders. refusedBefore: refusalsSoFar before the jog wrote anything. eachReading (when
+// given) checks every reading of the wait against the moves written.
+JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore,
+                      const CarriageReading& eachReading) {
   // The board answers a refused frame at once: no need to wait for a carriage that stays put.
   if (movesRefusedSince(refusedBefore)) return JogFailure::movesRefused;
-  switch (waitForCarriage(toX, toY, refusedBefore)) {
+  switch (waitForCarriage(toX, toY, refusedBefore, false, eachReading)) {
     case CarriageWait::refused:
       return JogFailure::movesRefused;
     case CarriageWait::onLimitSwitch:
@@ -435,8 +437,9 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore) {
   return withinArrivalTolerance(x, y, toX, toY) ? JogFailure::none : JogFailure::notArrived;
 }
 
-bool jogArrived(double toX, double toY, std::uint32_t refusedBefore) {
-  const JogFailure failure = jogArrival(toX, toY, refusedBefore);
+bool jogArrived(double toX, double toY, std::uint32_t refusedBefore,
+                const CarriageReading& eachReading = {}) {
+  const JogFailure failure = jogArrival(toX, toY, refusedBefore, eachReading);
   // Stopped on the way: the caller handles the stop as one asked before the jog's moves went.
   if (failure == JogFailure::stopped) {
     jogFailure = failure;
@@ -596,10 +599,19 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
   if (beforeMoving) beforeMoving();
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
-  const WriterFault fault = runWriter().fault();
-  runWriter().close();
+  MoveWriter& writer = runWriter();
+  const WriterFault fault = writer.fault();
+  writer.close();
   if (!written) return stopMovesOnTheWay(fault);
-  if (!jogArrived(toX, toY, refusedBefore)) return false;
+  // The wait checks each reading against the moves written: a carriage standing short of them
+  // (the board dropped them at a limit switch that cleared again) is not waited for until the
+  // wait gives up, with the panel saying it goes on. A reading off them alone (a record damaged
+  // on the cable) leaves the verdict to where the carriage ends, as before.
+  const auto onTheMoves = readingsOnTheMoves(writer);
+  const auto notShort = [&writer, &onTheMoves](double x, double y, std::int64_t takenAt) {
+    return onTheMoves(x, y, takenAt) || writer.fault() != WriterFault::dropped;
+  };
+  if (!jogArrived(toX, toY, refusedBefore, notShort)) return false;
   if (headModel() == 22) {
     footDown();
     // A stop asked meanwhile ends the wait; the caller then stops.

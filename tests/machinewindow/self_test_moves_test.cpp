@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -17,10 +18,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontpanel/key_dispatch.h"
 #include "frontpanel/panel_fixture.h"
+#include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/frm_kt_self_test.h"
@@ -356,6 +359,102 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
   std::cout << "[ stop     ] worst: head off " << worst.headOffMs << " ms, carriage standing "
             << worst.standingMs << " ms, STOPPING shown " << worstStoppingMs
             << " ms after the key\n";
+}
+
+// The 8-series head cuts the thread once the rectangle is sewn whole. The cut's steps are the
+// head's own time and run their whole course whatever is pressed, but the panel is never left
+// mute meanwhile: within 0.3 s of the motors going off its footer says a key stops after the
+// cut, a key of the panel (or the window's Stop) pressed in the cut is answered within 0.3 s by
+// the footer that says the stop comes once it is done, and within 0.3 s of the cut's last step
+// the test's own labels come back (then its footer, and the window's button reads as before).
+TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
+  struct Press {
+    const char* what;
+    int key;  // the display board's key; 0: the window's Stop; -1: none
+  };
+  const Press presses[] = {{"no key", -1}, {"panel key 3", 3}, {"window's Stop", 0}};
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  // The display board takes some 50 ms a line on the link's timing: eight labels and the footer.
+  constexpr std::int64_t kRedrawnWithinMs = 600;
+  constexpr std::int64_t kKeyAfterMotorsOffMs = 1400;
+  // CUT THREAD, its 6000 ms, the tension at 0.40 for 500 ms, then the operator's own tension.
+  constexpr std::int64_t kCutToLastTensionMs = 6500;
+  constexpr std::int64_t kLastTensionHeldMs = 500;
+  // The operator's tension, as the machine window loads it for this head.
+  const std::string tensionBefore = std::exchange(currentTension, "0.28");
+  const auto tensionBack = qScopeGuard([&] { currentTension = tensionBefore; });
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.what);
+    open(22);
+    SimDisplayBoard& display = machine->display();
+    const PanelNow atRest = panelNow(display);
+    const QString caption = window->btnStartSewing->text();
+    bool engagedSeen = false;
+    std::int64_t motorsOffAt = -1, keyAt = -1, cutSaidAt = -1, stoppingAt = -1;
+    std::int64_t cutAt = -1, lastTensionAt = -1, backAt = -1, firstBackAt = -1;
+    std::size_t commandsSeen = 0;
+    Timer watch;
+    watch.setInterval(1);
+    watch.onTick([&] {
+      const std::int64_t now = tickCount();
+      const std::vector<std::string>& commands = machine->motor().commandLog();
+      for (; commandsSeen < commands.size(); ++commandsSeen) {
+        if (commands[commandsSeen] == "CUT THREAD") cutAt = now;
+        if (commands[commandsSeen].rfind("SET TENSION", 0) == 0) lastTensionAt = now;
+      }
+      engagedSeen = engagedSeen || machine->motor().engaged();
+      if (!engagedSeen) return;
+      if (motorsOffAt < 0 && !machine->motor().engaged()) motorsOffAt = now;
+      if (motorsOffAt < 0) return;
+      const PanelNow panel = panelNow(display);
+      if (cutSaidAt < 0 && panel.footer == kStopsAfterTheCutFooter) cutSaidAt = now;
+      if (keyAt >= 0 && stoppingAt < 0 && panel.footer == kStoppingAfterTheCutFooter) {
+        stoppingAt = now;
+      }
+      if (firstBackAt < 0 && panel.labels[0] == atRest.labels[0]) firstBackAt = now;
+      if (backAt < 0 && panel.labels == atRest.labels && panel.footer == atRest.footer &&
+          window->btnStartSewing->text() == caption) {
+        backAt = now;
+      }
+      if (press.key < 0 || keyAt >= 0 || now < motorsOffAt + kKeyAfterMotorsOffMs) return;
+      keyAt = now;
+      if (press.key > 0) {
+        display.pressKey(press.key);
+      } else {
+        EXPECT_EQ(window->btnStartSewing->text(), "Stop");
+        window->btnStartSewing->click();
+      }
+    });
+    watch.setEnabled(true);
+    clickTest(window->btnStartSewing);
+    runFor(1000);
+    watch.setEnabled(false);
+
+    ASSERT_GE(motorsOffAt, 0);
+    ASSERT_GE(cutAt, motorsOffAt);
+    EXPECT_GE(lastTensionAt - cutAt, kCutToLastTensionMs) << "the cut was cut short";
+    EXPECT_EQ(machine->motor().head().tension, "0.28");
+    EXPECT_GE(cutSaidAt, 0) << "the panel never said a key stops after the cut";
+    if (cutSaidAt >= 0) {
+      EXPECT_LE(cutSaidAt - motorsOffAt, kAnsweredWithinMs);
+    }
+    if (press.key >= 0) {
+      ASSERT_GE(keyAt, 0);
+      EXPECT_LT(keyAt, cutAt + kCutToLastTensionMs) << "the key came after the cut";
+      EXPECT_GE(stoppingAt, 0) << "the key in the cut was never answered";
+      if (stoppingAt >= 0) {
+        EXPECT_LE(stoppingAt - keyAt, kAnsweredWithinMs);
+      }
+    }
+    const std::int64_t cutEndsAt = lastTensionAt + kLastTensionHeldMs;
+    ASSERT_GE(firstBackAt, 0) << "the test's labels never came back";
+    EXPECT_GE(firstBackAt, cutEndsAt);
+    EXPECT_LE(firstBackAt - cutEndsAt, kAnsweredWithinMs);
+    ASSERT_GE(backAt, 0) << "the test's panel and button never came back whole";
+    EXPECT_LE(backAt - cutEndsAt, kRedrawnWithinMs);
+    EXPECT_EQ(dialogs().asked().size(), 1u);  // the question only
+    dialogs().verifyAndReset();
+  }
 }
 
 // A frame of moves damaged on the cable (the board refuses it) and a board that falls silent

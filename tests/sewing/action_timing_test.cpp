@@ -31,7 +31,7 @@ namespace {
 constexpr std::int16_t kJogScreen = 65;
 constexpr int kJogKey = 1;  // a step of 25 counts along X
 
-class ActionTiming : public WholeRun {
+class ActionTiming : public WholeRunWithTrace {
  protected:
   enum class Action { toTheStart, jog, trace, stop, headStart };
   static constexpr std::int64_t kNever = 1000000;
@@ -62,14 +62,6 @@ class ActionTiming : public WholeRun {
     std::int64_t readable = -1;
   };
 
-  void SetUp() override {
-    WholeRun::SetUp();
-    installSewingTrace();
-  }
-  void TearDown() override {
-    traceStopFlag = 0;
-    WholeRun::TearDown();
-  }
 
   std::size_t positionQuestions() {
     return motorCommands("REPORT MOTOR POSITION").size() +

@@ -42,13 +42,8 @@ constexpr std::int16_t kBobbinScreen = 32;
 constexpr std::int16_t kMovedAwayScreen = 3;
 constexpr int kSingleStitchKey = 5;
 
-class LostFrame : public WholeRun {
+class LostFrame : public WholeRunWithTrace {
  protected:
-  void SetUp() override {
-    WholeRun::SetUp();
-    installSewingTrace();
-  }
-
   // Where in the run the frame is lost.
   enum class Step {
     seamStop,          // a stop key in a seam
@@ -414,27 +409,12 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
         JudgedPasses judged(*machine);
         soak::PassJudge& passes = judged.passes;
         passes.atTheStart();
-        std::size_t linesJudged = 0;
-        bool headWasRunning = false;
         std::int16_t lastScreen = currentScreen;
         bool struck = false;
         Timer look;
         look.setInterval(1);
         look.onTick([&] {
-          passes.followResumeWithoutTieOff();
-          const bool headRunning = machine->motor().headRunning();
-          if (headRunning && !headWasRunning) passes.headStarted(currentScreen == kSewingScreen);
-          headWasRunning = headRunning;
-          const std::vector<std::string>& sewn = machine->motor().sewnLog();
-          for (; linesJudged < sewn.size(); ++linesJudged) {
-            const std::string& line = sewn[linesJudged];
-            if (line.rfind("cut at ", 0) == 0) {
-              passes.threadCut(false);
-              passes.checkKnotMade("thread cut");
-            } else {
-              passes.sewn(line);
-            }
-          }
+          judged.look(*machine);
           if (currentScreen == kDoneScreen && lastScreen != kDoneScreen) passes.patternDone();
           lastScreen = currentScreen;
           if (struck || !due()) return;

@@ -19,13 +19,8 @@ namespace {
 constexpr std::int16_t kResumePoint = 1;
 constexpr std::int16_t kMotorsOff = 13;
 
-class ResumePlaceKeys : public WholeRun {
+class ResumePlaceKeys : public WholeRunWithTrace {
  protected:
-  void SetUp() override {
-    WholeRun::SetUp();
-    installSewingTrace();
-  }
-
   void runUntilIdle() {
     for (int i = 0; i < 900 && machineBusy(); ++i) runFor(100);
     runFor(1000);

@@ -9,7 +9,10 @@
 
 #include "whole_run_fixture.h"
 
+#include <limits>
+
 #include "sim/motor_timeline.h"
+#include "judged_passes.h"
 
 namespace farnolia {
 namespace {
@@ -171,6 +174,27 @@ class RunChecks : public WholeRun {
     return -1;
   }
 
+  // The board's answers `lateMs` late for `forMs` from the first millisecond of the run that
+  // `from` holds, by `fault`'s ticks: the reference answers when that began (-1: not yet) until
+  // the next call.
+  const std::int64_t& answersLate(Timer& fault, std::int64_t lateMs, std::int64_t forMs,
+                                  std::function<bool()> from) {
+    lateUntil_ = -1;
+    fault.setInterval(1);
+    fault.onTick([this, &fault, lateMs, forMs, from = std::move(from)] {
+      SimFaults& faults = machine->motor().faults();
+      if (lateUntil_ < 0 && from()) {
+        faults.sendDelayMs = lateMs;
+        lateUntil_ = tickCount() + forMs;
+      } else if (lateUntil_ >= 0 && tickCount() >= lateUntil_) {
+        faults.sendDelayMs = 0;
+        fault.setEnabled(false);
+      }
+    });
+    fault.setEnabled(true);
+    return lateUntil_;
+  }
+
   // When the head stopped, from `from` on; -1 when it did not.
   static std::int64_t headOffAfter(const MotorTimeline& timeline, std::int64_t from) {
     for (const MotorTimeline::HeadChange& change : timeline.headChanges()) {
@@ -241,12 +265,15 @@ class RunChecks : public WholeRun {
   Timer damage_;
   int damaged_ = 0;
   bool armed_ = false;
+  std::int64_t lateUntil_ = -1;
 };
 
 // The longest time the head may run between two answers that tell where the carriage is, and
 // over a carriage that stands.
 constexpr std::int64_t kUnansweredBoundMs = 1000;
 constexpr std::int64_t kHeadInPlaceMs = 300;
+// The head never runs over a standing carriage for longer, whatever the link's latency.
+constexpr std::int64_t kHeadOnBoundMs = 500;
 // The pause after every frame written to the board.
 constexpr std::int64_t kFramePauseMs = 50;
 
@@ -657,8 +684,9 @@ TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) 
 
 // Replies 300 and 450 ms late for 3 s mid-section (the soak's delays run 50-750 ms), heads 7
 // and 16: a question waits no longer than the moves on the board last, so the head runs over a
-// standing carriage for at most 0.3 s; and when the moves ran out under the running head, the
-// run stops rather than finishing as done.
+// standing carriage for at most 0.3 s; and since every answer comes within a sound cable's
+// worst, the run goes on to the end (after a stop of its own where an answer was later than the
+// head may wait) with every stitch of the seam sewn.
 TEST_F(RunChecks, RepliesLateMidSectionDoNotLeaveTheHeadOverAStandingCarriage) {
   struct Case {
     int model;
@@ -668,21 +696,9 @@ TEST_F(RunChecks, RepliesLateMidSectionDoNotLeaveTheHeadOverAStandingCarriage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + ", replies " + std::to_string(c.lateMs) + " ms late");
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, fiveRows(kPerRow)));
-    constexpr std::int64_t kLateForMs = 3000;
-    std::int64_t lateUntil = -1;
     Timer fault;
-    fault.setInterval(1);
-    fault.onTick([&] {
-      SimFaults& faults = machine->motor().faults();
-      if (lateUntil < 0 && onRow(1, 10)) {
-        faults.sendDelayMs = c.lateMs;
-        lateUntil = tickCount() + kLateForMs;
-      } else if (lateUntil >= 0 && tickCount() >= lateUntil) {
-        faults.sendDelayMs = 0;
-        fault.setEnabled(false);
-      }
-    });
-    fault.setEnabled(true);
+    const std::int64_t& lateUntil =
+        answersLate(fault, c.lateMs, 3000, [this] { return onRow(1, 10); });
     const auto timeline = sewRecorded();
     machine->motor().faults() = {};
     ASSERT_GE(lateUntil, 0) << "the carriage never reached the second row";
@@ -693,10 +709,8 @@ TEST_F(RunChecks, RepliesLateMidSectionDoNotLeaveTheHeadOverAStandingCarriage) {
                 c.model, static_cast<long long>(c.lateMs), static_cast<long long>(overStanding),
                 static_cast<long long>(midSection), currentScreen);
     EXPECT_LE(overStanding, kHeadInPlaceMs);
-    if (midSection > 0) {
-      EXPECT_NE(currentScreen, kDoneScreen) << "the moves ran out under the head, and the run "
-                                               "finished as if nothing had happened";
-    }
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    if (currentScreen == kDoneScreen) expectOnlyTableStitches();
     closeDevices();
     TearDown();
     SetUp();
@@ -785,6 +799,48 @@ TEST_F(RunChecks, AFrameRefusedAsTheRunStopsConfirmingEachFrameSewsNoSeamAcrossI
     EXPECT_TRUE(faults.refuseMovesFrame == 0 ||
                 footer().find(kNoPositionFooter) != std::string::npos)
         << "neither refused nor stopped before it: " << footer();
+    faults = {};
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
+// The START tie-off's frame refused by the board (damaged on the cable) and its refusal record
+// lost on the way back: nothing tells of the refusal but the carriage, which stands where it
+// was before the frame. The run does not write the next frame, which would set the carriage
+// sewing on from there without the knot: it stops with the head never run over a move, and a
+// resume sews the pattern. At the start and at a resume.
+TEST_F(RunChecks, AStartTieOffRefusedWithItsRefusalLostSewsNothingAfterIt) {
+  for (bool atResume : {false, true}) {
+    SCOPED_TRACE(atResume ? "resume" : "start");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(7, zigZag(60)));
+    if (atResume) {
+      stopOnceSewn(20);
+      restartFromFirstStitch();
+      ASSERT_EQ(currentScreen, kStoppedScreen);
+    }
+    SimFaults& faults = machine->motor().faults();
+    const std::size_t headStarts = motorCommands("SEW SPEED").size();
+    std::size_t sewnBefore = SIZE_MAX;
+    Timer arm;
+    arm.setInterval(1);
+    arm.onTick([&] {
+      if (motorCommands("SEW SPEED").size() == headStarts) return;
+      faults.refuseMovesFrame = 1;
+      faults.dropSentBytes = 17;
+      sewnBefore = sewnCount();
+      arm.setEnabled(false);
+    });
+    arm.setEnabled(true);
+    if (atResume) {
+      press(7);
+    } else {
+      restartFromFirstStitch();
+    }
+    runUntilScreenLeaves(kSewingScreen);
+    arm.setEnabled(false);
+    ASSERT_NE(sewnBefore, SIZE_MAX);
+    EXPECT_EQ(faults.refuseMovesFrame, 0);
+    EXPECT_EQ(sewnCount(), sewnBefore);
     faults = {};
     expectStoppedThenResumeToTheEnd();
   }
@@ -891,7 +947,18 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
     std::printf("[ no length] %s: head over a standing carriage up to %lld ms\n", c.what,
                 static_cast<long long>(overStanding));
-    EXPECT_LE(overStanding, kHeadInPlaceMs);
+    // Up to the run's first STOP: an answer the head's bound gave up on stops the run there, and
+    // the run goes on once it came, its replies still late; the head's bound holds from then on.
+    std::int64_t firstStopAt = std::numeric_limits<std::int64_t>::max();
+    for (const MotorTimeline::Frame& frame : timeline->frames()) {
+      if (frame.text == "ST") firstStopAt = std::min(firstStopAt, frame.at);
+    }
+    for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
+      if (run.moveCount() == 0 || run.off < 0) continue;
+      const std::int64_t onAfter = run.off - timeline->moves()[run.endMove - 1].end;
+      EXPECT_LE(onAfter, run.on < firstStopAt ? kHeadInPlaceMs : kHeadOnBoundMs);
+    }
+    EXPECT_LE(midSection, kHeadInPlaceMs);
     if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
     closeDevices();
@@ -1003,7 +1070,65 @@ TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
                 model, static_cast<long long>(headOffAt - firstStopAt),
                 static_cast<long long>(longestHeadOverStandingCarriage(*timeline, &midSection)));
     EXPECT_LE(headOffAt - firstStopAt, 2 * kFramePauseMs);
-    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+    // Its answers come within a sound cable's worst: the run goes on from where the carriage
+    // stood, or, stopped, the resume sews the rest.
+    if (currentScreen == kStoppedScreen) resumeToTheEnd();
+    expectEveryStitchOnceInPieces();
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// The board's answers turn late while the head sews, for a second, heads 7, 16 and 22: from the
+// middle of a seam, and from just before the section's END tie-off (two passes). An answer as
+// late as a sound cable brings one (up to 800 ms) never ends the run: the head goes off over
+// the carriage within the bound, the run goes on from where the carriage stands once the answer
+// came, no fault is shown, and the pattern is sewn through, every stitch once and each knot
+// whole, as the soak judges it.
+TEST_F(RunChecks, AnAnswerLateAsASoundCableBringsItNeverEndsTheRun) {
+  struct Case {
+    int model;
+    bool beforeTheKnot;  // else mid-seam
+    std::int64_t lateMs;
+  };
+  const Case cases[] = {{16, false, 400}, {16, true, 800}, {22, false, 800},
+                        {22, true, 600},  {7, false, 600},  {7, true, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + (c.beforeTheKnot ? ", before the knot" : ", mid-seam") +
+                 ", answers " + std::to_string(c.lateMs) + " ms late");
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 80)));
+    SewParameters.tieOffs = 2;
+    const std::string moment = moveLine(1000 + 100 * (c.beforeTheKnot ? 78 : 30), 1000, "HH");
+    // The soak's judge of the passes, told of the head's starts, the pieces sewn, the cuts and
+    // the pattern's end as they come.
+    JudgedPasses judged(*machine);
+    judged.passes.atTheStart();
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] { judged.look(*machine); });
+    look.setEnabled(true);
+    Timer fault;
+    const std::int64_t& lateUntil =
+        answersLate(fault, c.lateMs, 1000, [&] { return boardTookMove(moment); });
+    const auto timeline = sewRecorded();
+    fault.setEnabled(false);
+    machine->motor().faults() = {};
+    runFor(3000);
+    look.setEnabled(false);
+    judged.look(*machine);
+    if (currentScreen == kDoneScreen) judged.passes.patternDone();
+    ASSERT_GE(lateUntil, 0) << "the board never took the move the answers turn late at";
+    std::int64_t midSection = 0;
+    const std::int64_t overStanding = longestHeadOverStandingCarriage(*timeline, &midSection);
+    EXPECT_LE(overStanding, kHeadOnBoundMs);
+    EXPECT_EQ(footer().find(kNoPositionFooter), std::string::npos) << footer();
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    EXPECT_TRUE(judged.context.report.ok()) << judged.context.report.summary();
+    if (currentScreen == kDoneScreen) expectOnlyTableStitches();
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 

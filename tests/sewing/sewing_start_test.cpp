@@ -93,19 +93,26 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 // A limit switch inside the area (a frame knocked out of place) stops a jog on the way: the
 // jog answers false at once with the way off the switch, instead of waiting for the target.
 // A status byte damaged on the cable reads as every switch set while the carriage runs on: the
-// jog stops it, and says it did not arrive once it stands. Either way the panel says why only
-// once the carriage stands.
+// jog stops it, and says it did not arrive once it stands. A switch that clears again once the
+// board dropped the jog's moves at it leaves the carriage standing short of them, with nothing
+// set: the jog says it did not arrive within a second, instead of waiting with the panel saying
+// it goes on. Either way the panel says why only once the carriage stands.
 TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
   struct Case {
     const char* what;
     bool switchInTheWay;  // else one answer's status byte arrives damaged
     bool linkTiming;
+    // The switch goes back where it belongs as the carriage meets it, so far on that every
+    // move of the jog is on the board by then.
+    bool clearsOnceHit;
     const char* footer;
   };
   const Case cases[] = {
-      {"switch in the way", true, false, "MOVE TOWARDS LEFT"},
-      {"status byte damaged", false, false, kNotArrivedFooter},
-      {"status byte damaged, link timing", false, true, kNotArrivedFooter},
+      {"switch in the way", true, false, false, "MOVE TOWARDS LEFT"},
+      {"switch in the way, cleared once hit", true, false, true, kNotArrivedFooter},
+      {"switch in the way, cleared once hit, link timing", true, true, true, kNotArrivedFooter},
+      {"status byte damaged", false, false, false, kNotArrivedFooter},
+      {"status byte damaged, link timing", false, true, false, kNotArrivedFooter},
   };
   connectCalibrated(16);
   for (const Case& c : cases) {
@@ -114,12 +121,18 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1000, 1000));
     SimMotorBoard& motor = machine->motor();
     const std::array<double, 2> at = motor.positionInches();
-    if (c.switchInTheWay) motor.setTravelInches({at[0] + 1.0, at[1] + 5.0});
+    if (c.switchInTheWay) motor.setTravelInches({at[0] + (c.clearsOnceHit ? 5.0 : 1.0), at[1] + 5.0});
     bool damaged = c.switchInTheWay;
     bool toldWhileMoving = false;
+    std::int64_t hitAt = -1;
+    bool jogging = false;
     Timer look;
     look.setInterval(1);
     look.onTick([&] {
+      if (c.clearsOnceHit && jogging && hitAt < 0 && !motor.limitLog().empty()) {
+        motor.setTravelInches(SimMotorConfig{}.travelInches);
+        hitAt = tickCount();
+      }
       if (!damaged && motor.motorCounters()[0] > 6000) {
         // Half way, every move on the board: the status byte of the next record.
         motor.faults().corruptSentByte = 16;
@@ -136,8 +149,13 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     runFor(300);
     motor.clearLogs();
     const std::int64_t before = tickCount();
+    jogging = true;
     EXPECT_FALSE(jogToPoint(1000, 1000, 12000, 9000));
     EXPECT_LT(tickCount() - before, 10000);
+    if (c.clearsOnceHit) {
+      EXPECT_GE(hitAt, 0);
+      EXPECT_LT(tickCount() - hitAt, 1000);
+    }
     EXPECT_FALSE(motor.moving());
     runFor(300);
     look.setEnabled(false);

@@ -36,17 +36,8 @@ enum class Scene {
 constexpr std::int16_t kBobbinScreen = 32;
 constexpr std::int16_t kMovedAwayScreen = 3;
 
-class StopBurstOnTheLink : public WholeRun {
+class StopBurstOnTheLink : public WholeRunWithTrace {
  protected:
-  void SetUp() override {
-    WholeRun::SetUp();
-    installSewingTrace();
-  }
-  void TearDown() override {
-    traceStopFlag = 0;
-    WholeRun::TearDown();
-  }
-
   void runUntilIdle() {
     for (int i = 0; i < 900 && machineBusy(); ++i) runFor(100);
     runFor(1000);

@@ -7,6 +7,7 @@
 
 #include "machinelink/wire_protocol.h"
 #include "machinewindow/machine_busy.h"
+#include "sewing/sewing_trace.h"
 #include "sim/motor_timeline.h"
 
 #include <algorithm>
@@ -374,6 +375,19 @@ class WholeRun : public SewingOnSim {
 
   Timer stopTimer;
   bool faultStruck = false;
+};
+
+// Whole runs whose keys may trace the stitch path (the resume point screen's trace keys).
+class WholeRunWithTrace : public WholeRun {
+ protected:
+  void SetUp() override {
+    WholeRun::SetUp();
+    installSewingTrace();
+  }
+  void TearDown() override {
+    traceStopFlag = 0;
+    WholeRun::TearDown();
+  }
 };
 
 }  // namespace farnolia
