@@ -62,7 +62,6 @@ class ActionTiming : public WholeRunWithTrace {
     std::int64_t readable = -1;
   };
 
-
   std::size_t positionQuestions() {
     return motorCommands("REPORT MOTOR POSITION").size() +
            motorCommands("REPORT ENCODER POSITION").size();

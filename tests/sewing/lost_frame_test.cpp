@@ -20,7 +20,6 @@
 #include "judged_passes.h"
 #include "whole_run_fixture.h"
 
-#include "sewing/sewing_trace.h"
 #include "sim/motor_timeline.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 
 #include "whole_run_fixture.h"
 
-#include "sewing/sewing_trace.h"
 #include "sim/motor_timeline.h"
 
 #include <cstdint>

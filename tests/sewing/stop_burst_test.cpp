@@ -11,7 +11,6 @@
 
 #include "frontpanel/key_dispatch.h"
 #include "sewing/sewing_head.h"
-#include "sewing/sewing_trace.h"
 
 #include <algorithm>
 #include <cctype>
