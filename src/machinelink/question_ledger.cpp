@@ -34,7 +34,10 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
     }
   }
   // A refusal answers the frame it refuses: a question that frame carried is never answered.
-  if (type == kRefusal) ++lossesSeen_;
+  if (type == kRefusal) {
+    ++lossesSeen_;
+    lossSeenAt_ = std::max(lossSeenAt_, cameAt);
+  }
   if (!chosen) {
     answerUnmatched(type, cameAt);
     return 0;
@@ -78,17 +81,28 @@ void QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
   latencyMs_ = std::max(latencyMs_, cameAt - newest->at);
 }
 
-QuestionId QuestionLedger::answerLost(char type) {
+QuestionId QuestionLedger::answerLost(char type, std::int64_t seenAt) {
   ++lossesSeen_;
+  lossSeenAt_ = std::max(lossSeenAt_, seenAt);
   Question* question = oldestOpen(type);
   if (!question) return 0;
   question->state = State::lost;
   return question->id;
 }
 
+void QuestionLedger::restOfALostAnswerCame(char type, std::int64_t cameAt) {
+  std::erase_if(restCameAt_, [type](const auto& entry) { return entry.first == type; });
+  restCameAt_.emplace_back(type, cameAt);
+}
+
 bool QuestionLedger::answered(QuestionId id) const {
   const Question* question = find(id);
   return question && question->state == State::answered;
+}
+
+bool QuestionLedger::lost(QuestionId id) const {
+  const Question* question = find(id);
+  return question && question->state == State::lost;
 }
 
 bool QuestionLedger::open(QuestionId id) const {
@@ -133,6 +147,19 @@ std::int64_t QuestionLedger::earlierAnswerCanComeUntil(QuestionId id) const {
   return until;
 }
 
+std::vector<QuestionId> QuestionLedger::openThatCanCome(char type, std::int64_t now) const {
+  std::vector<QuestionId> open;
+  if (lossSeenAt_ >= 0 && now - lossSeenAt_ <= kLatestAnswerMs) return open;
+  const QuestionId latestAnswered = lastAnswered(type);
+  for (const Question& question : questions_) {
+    if (question.type == type && question.state == State::open && question.id > latestAnswered &&
+        question.lossesBefore == lossesSeen_ && now - question.at <= kLatestAnswerMs) {
+      open.push_back(question.id);
+    }
+  }
+  return open;
+}
+
 std::int64_t QuestionLedger::answerDueWithinMs() const {
   return std::max(kShortestOverdueMs, latencyMs_ + kOverdueMarginMs);
 }
@@ -146,6 +173,8 @@ bool QuestionLedger::answerOverdue(std::int64_t now) const {
 void QuestionLedger::clear() {
   questions_.clear();
   lastAnswered_.clear();
+  restCameAt_.clear();
+  lossSeenAt_ = -1;
   latencyMs_ = 0;
   promptestMs_ = -1;
 }
@@ -166,6 +195,13 @@ QuestionLedger::Question* QuestionLedger::oldestOpen(char type) {
 
 bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t later) const {
   const Question& first = questions_[oldest];
+  // The rest of a record cut short came after it went out, and nothing was lost since: its
+  // answer was held back behind that rest.
+  const auto rest = std::find_if(restCameAt_.begin(), restCameAt_.end(),
+                                 [&first](const auto& entry) { return entry.first == first.type; });
+  if (rest != restCameAt_.end() && rest->second >= first.at && lossSeenAt_ < rest->second) {
+    return false;
+  }
   if (lossesSeen_ > first.lossesBefore) return true;
   const auto openOfTheKind = std::count_if(
       questions_.begin() + static_cast<std::ptrdiff_t>(oldest),

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace farnolia {
 
@@ -42,10 +43,17 @@ class QuestionLedger {
   // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
   // question of that kind is closed unanswered, so the next record is not taken for its answer.
   // A record whose type was lost with it (0) closes none, but is a loss seen all the same.
-  QuestionId answerLost(char type);
+  // `seenAt`: when (-1: not known).
+  QuestionId answerLost(char type, std::int64_t seenAt = -1);
+  // The rest of a record of `type` cut short came at `cameAt`: the board's answers were held
+  // back on the cable behind it, not lost. The open questions asked before then are answered
+  // behind it, in order.
+  void restOfALostAnswerCame(char type, std::int64_t cameAt);
 
   bool answered(QuestionId id) const;
   bool open(QuestionId id) const;
+  // Closed unanswered: its answer seen lost on the cable, or a record came too late to be it.
+  bool lost(QuestionId id) const;
   // When the question went out (-1: not known).
   std::int64_t askedAt(QuestionId id) const;
   // The question the last record of `type` answered (0: none yet), and the newest asked.
@@ -62,6 +70,11 @@ class QuestionLedger {
   // (-1: none open, or a record lost or a frame refused since it went out). The board answers
   // in order: `id`'s answer comes behind it.
   std::int64_t earlierAnswerCanComeUntil(QuestionId id) const;
+  // The open questions of `type` whose answers can still come at `now`, oldest first: none
+  // older than the latest answer, none since a record was lost or a frame refused, and none at
+  // all within a sound cable's worst of a loss (the answers read around it may be a question
+  // off: one it left open may never be answered).
+  std::vector<QuestionId> openThatCanCome(char type, std::int64_t now) const;
   // How long after its question the last answer matched beyond doubt came.
   std::int64_t latencyMs() const { return latencyMs_; }
   // Whether a question is overdue whose answer can still come: the answers may come later than
@@ -112,7 +125,11 @@ class QuestionLedger {
   std::int64_t latencyMs_ = 0;
   // The promptest answer matched beyond doubt (-1: none yet).
   std::int64_t promptestMs_ = -1;
+  // When a record was last seen lost or a frame refused (-1: not known).
+  std::int64_t lossSeenAt_ = -1;
   std::deque<std::pair<char, QuestionId>> lastAnswered_;
+  // When the rest of a record cut short last came, by type.
+  std::deque<std::pair<char, std::int64_t>> restCameAt_;
 };
 
 }  // namespace farnolia

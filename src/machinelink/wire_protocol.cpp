@@ -77,8 +77,10 @@ constexpr std::int64_t kRestOfRecordMs = 40;
 // most) hand the answer on within this. A reply later than that is late on the cable.
 constexpr std::int64_t kPromptReplyMs = 25;
 // One reading asks its question this many times at most: a lost answer costs one more, and a
-// board that answers none of them is not asked on.
+// board that answers none of them is not asked on. An answer seen lost on the cable (cut short,
+// damaged) was the board's, and is asked again beyond these, up to the most.
 constexpr std::size_t kAsksPerReading = 3;
+constexpr std::size_t kMostAsksPerReading = 6;
 // No machine wait with the head running lasts longer (450 ms with its question's frame and
 // pause): the head would stitch in one hole over a carriage that may stand meanwhile.
 constexpr std::int64_t kLongestWaitWithTheHeadOnMs = 400;
@@ -140,6 +142,13 @@ char answerTypeOfFrame(std::string_view text) {
   return 0;
 }
 
+// Whether a frame only asks the board something (a question's code alone).
+bool frameOnlyAsks(std::string_view text) {
+  static constexpr std::string_view kQuestionsAlone[] = {"RM", "RP", "QY", "PC", "BF7", "BF8"};
+  return std::find(std::begin(kQuestionsAlone), std::end(kQuestionsAlone), text) !=
+         std::end(kQuestionsAlone);
+}
+
 struct LinkState {
   std::unique_ptr<LinkTimers> timers;
   int ioDepth = 0;
@@ -155,6 +164,8 @@ struct LinkState {
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
+  // When the last frame that told the board to do something went out (more than a question).
+  std::int64_t motorCommandWrittenAt = -1;
   // While the answer to a question is read, a record cut short is that answer, lost (of this
   // type; 0 while a reply of no kind in particular is read).
   bool readingAnswer = false;
@@ -168,6 +179,9 @@ struct LinkState {
   // The bytes still to come of the record last dropped as cut short: its rest may only be held
   // back on the cable, and when it comes it is that record's, not another one lost.
   std::uint32_t motorRestToCome = 0;
+  char motorRestType = 0;
+  // The question whose answer that record was (0: none known).
+  QuestionId motorRestQuestion = 0;
 };
 
 LinkState& link() {
@@ -480,6 +494,7 @@ void readLateSewOffRefusal() {
 void noteQuestionsIn(std::string_view text) {
   if (text.starts_with("MA") || text.starts_with("MR")) link().moveRefusals.movesWritten();
   const char answer = answerTypeOfFrame(text);
+  if (!frameOnlyAsks(text)) link().motorCommandWrittenAt = link().motorFrameWrittenAt;
   if (answer == 0) return;
   const QuestionId id = link().questions.asked(answer, link().motorFrameWrittenAt);
   if (answer == 'M') link().moveRefusals.positionQuestionWritten(id);
@@ -811,13 +826,14 @@ bool positionRecordDamaged(const std::string& record) {
 // A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
 // it is counted as one, unless it is taken for the answer being read (no record came whole in
 // the same read), and a SEW OFF it may have refused is sent again.
-void motorRecordLost(bool wholeRecordRead, char type) {
+QuestionId motorRecordLost(bool wholeRecordRead, char type) {
   if (!link().readingAnswer || wholeRecordRead) ++link().motorRecordsCutShort;
   // The question it answered is closed, its answer lost: the next record is not taken for it.
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
-  link().questions.answerLost(type);
+  const QuestionId closed = link().questions.answerLost(type, tickCount());
   motorRefusalRead();
+  return closed;
 }
 
 // `count` bytes (at most a record's), and when the first of them came.
@@ -835,13 +851,16 @@ std::string readMotorBytes(std::uint32_t count, std::int64_t& cameAt) {
   return bytesText(buffer.data(), got);
 }
 
-// Bytes that begin with no record's type letter and are no more than the rest of the record
-// last dropped as cut short: that rest, come late (the loss was counted with its first part).
+// Bytes just as many as the rest of the record last dropped as cut short, or fewer that begin
+// with no record's type letter: that rest, come late (the loss was counted with its first part).
+// (Its first byte may look like a type letter: a field's text.)
 bool restOfTheCutRecord(std::string_view bytes) {
   std::uint32_t& toCome = link().motorRestToCome;
-  const bool rest = toCome > 0 && !bytes.empty() && !motorRecordTypeKnown(bytes.front()) &&
-                    bytes.size() <= toCome;
+  const bool rest = toCome > 0 && !bytes.empty() &&
+                    (bytes.size() == toCome ||
+                     (!motorRecordTypeKnown(bytes.front()) && bytes.size() <= toCome));
   toCome = rest ? toCome - static_cast<std::uint32_t>(bytes.size()) : 0;
+  if (rest) link().questions.restOfALostAnswerCame(link().motorRestType, tickCount());
   return rest;
 }
 
@@ -849,24 +868,43 @@ bool restOfTheCutRecord(std::string_view bytes) {
 // the one dropped before them.
 void motorBytesDropped(bool wholeRecordRead, std::string_view bytes) {
   if (restOfTheCutRecord(bytes)) return;
-  motorRecordLost(wholeRecordRead, bytes.empty() ? char{0} : bytes.front());
+  const QuestionId closed =
+      motorRecordLost(wholeRecordRead, bytes.empty() ? char{0} : bytes.front());
   if (!bytes.empty() && motorRecordTypeKnown(bytes.front())) {
     link().motorRestToCome = kReplyRecordLength - static_cast<std::uint32_t>(bytes.size());
+    link().motorRestType = bytes.front();
+    link().motorRestQuestion = closed;
   }
+}
+
+// Whether the bytes waiting begin with the rest of the record cut short before (`toCome` bytes
+// of it): the board's records end where the bytes waiting end, so the count tells when it
+// can end only one way; else the first byte does (a type letter begins a record), read into
+// `first`.
+bool waitingBeginsWithTheRest(std::uint32_t toCome, std::string& first, std::int64_t& cameAt) {
+  const std::uint32_t waiting = getQueueStatus(motorIndex);
+  if (waiting >= toCome && (waiting - toCome) % kReplyRecordLength == 0) return true;
+  if (waiting % kReplyRecordLength == 0) return false;
+  first = readMotorBytes(1, cameAt);
+  return !first.empty() && !motorRecordTypeKnown(first.front());
 }
 
 // One whole record's bytes, and when its first byte came; nullopt when the bytes were the rest
 // of the record cut short before (read and dropped: what follows is looked at anew).
 std::optional<std::string> readMotorRecord(std::int64_t& cameAt) {
-  if (link().motorRestToCome == 0) return readMotorBytes(kReplyRecordLength, cameAt);
-  const std::string first = readMotorBytes(1, cameAt);
-  std::int64_t restCameAt = 0;
-  if (first.empty() || motorRecordTypeKnown(first.front())) {
-    link().motorRestToCome = 0;
-    return first + readMotorBytes(kReplyRecordLength - 1, restCameAt);
-  }
-  readMotorBytes(link().motorRestToCome - 1, restCameAt);
+  const std::uint32_t toCome = link().motorRestToCome;
+  if (toCome == 0) return readMotorBytes(kReplyRecordLength, cameAt);
   link().motorRestToCome = 0;
+  std::string first;
+  const bool rest = waitingBeginsWithTheRest(toCome, first, cameAt);
+  std::int64_t laterCameAt = 0;
+  const auto more = static_cast<std::uint32_t>(first.size());
+  if (!rest) {
+    if (first.empty()) return readMotorBytes(kReplyRecordLength, cameAt);
+    return first + readMotorBytes(kReplyRecordLength - more, laterCameAt);
+  }
+  readMotorBytes(toCome - more, first.empty() ? cameAt : laterCameAt);
+  link().questions.restOfALostAnswerCame(link().motorRestType, cameAt);
   return std::nullopt;
 }
 
@@ -1130,9 +1168,26 @@ struct ReadingAsked {
   // without anything saying so (a frame lost whole), and the reading would stand meanwhile.
   std::int64_t earlierAnswerCanComeUntil() const {
     if (asked.size() < 2) return -1;
-    const std::int64_t until = link().questions.earlierAnswerCanComeUntil(asked.back());
+    const std::int64_t until = std::max(link().questions.earlierAnswerCanComeUntil(asked.back()),
+                                        restOfItsAnswerCanComeUntil());
     const std::int64_t firstAsked = link().questions.askedAt(asked.front());
     return until - QuestionLedger::kLatestAnswerMs >= firstAsked ? until : -1;
+  }
+  // An answer of its own cut short whose rest is still to come may only be held back on the
+  // cable: the answers behind it come behind its rest (-1: none).
+  std::int64_t restOfItsAnswerCanComeUntil() const {
+    const QuestionId cut = link().motorRestQuestion;
+    const bool own = std::find(asked.begin(), asked.end() - 1, cut) != asked.end() - 1;
+    if (link().motorRestToCome == 0 || cut == 0 || !own) return -1;
+    return link().questions.askedAt(cut) + QuestionLedger::kLatestAnswerMs;
+  }
+  // Whether it has asked as often as it may: a board that answers none of a few questions is
+  // not asked on, but an answer seen lost on the cable was the board's, and is asked again.
+  bool askedAllItMay() const {
+    const auto seenLost = std::count_if(asked.begin(), asked.end(),
+                                        [](QuestionId id) { return link().questions.lost(id); });
+    return asked.size() >= std::min(kAsksPerReading + static_cast<std::size_t>(seenLost),
+                                    kMostAsksPerReading);
   }
   // Whether a question asked again now could be answered before the reading gives up.
   bool answerCouldComeBefore(std::int64_t giveUp) const {
@@ -1162,7 +1217,18 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
                                 const std::function<void()>& ask, AskAgain askAgain) {
   ReadingAsked reading{answerType, {}, motorReplyCount(answerType)};
   const std::function<bool()> answered = [&reading] { return reading.answered(); };
-  reading.ask(ask);
+  // An earlier reading asked again while its first answer can still come: the answers are held
+  // back on the cable, and come in order before any asked now. Those asked since the board was
+  // last told to do anything are this reading's too.
+  std::vector<QuestionId> heldBack = link().questions.openThatCanCome(answerType, tickCount());
+  std::erase_if(heldBack, [](QuestionId id) {
+    return link().questions.askedAt(id) <= link().motorCommandWrittenAt;
+  });
+  if (heldBack.size() >= 2) {
+    reading.asked = std::move(heldBack);
+  } else {
+    reading.ask(ask);
+  }
   // Nothing to wait for, or nothing that could come meanwhile: the one question is waited for.
   if (!motorConnected() || machineIoBusy() || reading.asked.empty()) {
     waitMachineReply(answerType, withinMs, answered);
@@ -1182,7 +1248,7 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     const std::int64_t overdueAt = askAgain == AskAgain::whenOverdue
                                        ? link().questions.dueBy(reading.asked.back())
                                        : giveUp;
-    const bool lastAsk = reading.asked.size() >= kAsksPerReading;
+    const bool lastAsk = reading.askedAllItMay();
     // While the answer to an earlier question of the reading can still come, it is waited for: the
     // board answers in order, so the answers to the questions asked behind it come behind it,
     // and one more asked would only cost a question (a reading held back on the cable would ask

@@ -133,7 +133,10 @@ bool waitMachineReply(char answerType, std::int64_t withinMs,
 // reading (the newest read is its value). Ended by a stop asked meanwhile as waitMachineReply
 // is. True when an answer came. whenLost: asked again only once its answer is known lost (cut
 // short or refused), for a question whose answer's time must be beyond doubt (one late after
-// a question asked again could be taken for the later one's).
+// a question asked again could be taken for the later one's). When earlier readings asked
+// again while their first answer can still come (answers held back on the cable), their
+// questions asked since the board was last told to do anything are this reading's, and none
+// is asked: their answers come before any asked now, and tell of the board as it is since.
 enum class AskAgain { whenOverdue, whenLost };
 bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
                                 const std::function<void()>& ask,

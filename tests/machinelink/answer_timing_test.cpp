@@ -172,21 +172,66 @@ TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
 // part is dropped as a record cut short (its question closed, asked again), and its rest, come
 // later, is that record's, not another lost: the question asked since keeps its own answer.
 TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
+  // Split after its type letter, the rest of a head's answer begins with a letter too.
+  const struct {
+    const char* question;
+    char answerType;
+    int splitAt;
+    std::int64_t restLaterMs;
+  } rows[] = {{"REPORT MOTOR POSITION", 'M', 5, 150},
+              {"REPORT MOTOR POSITION", 'M', 1, 300},
+              {"QUERY", 'F', 1, 300}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.question) + ", split at " + std::to_string(row.splitAt));
+    connect();
+    machine->motor().faults().splitAnswerAt = row.splitAt;
+    machine->motor().faults().splitDelayMs = row.restLaterMs;
+    askMotorBoard(row.question);
+    const QuestionId cut = lastMotorQuestion(row.answerType);
+    sleepMs(100);
+    readMotorAnswers();
+    EXPECT_FALSE(motorQuestions().open(cut));
+    const std::uint32_t cutBefore = motorRecordsCutShort();
+    // Asked again, and again once that is overdue: both answers come behind the rest, in order.
+    askMotorBoard(row.question);
+    const QuestionId again = lastMotorQuestion(row.answerType);
+    sleepMs(120);
+    readMotorAnswers();
+    askMotorBoard(row.question);
+    const QuestionId third = lastMotorQuestion(row.answerType);
+    sleepMs(row.restLaterMs + 100);
+    readMotorAnswers();
+    EXPECT_EQ(motorRecordsCutShort(), cutBefore);
+    EXPECT_TRUE(motorQuestions().answered(again));
+    EXPECT_TRUE(motorQuestions().answered(third));
+    nextRow();
+  }
+}
+
+// Answers cut short on the cable were the board's, one after another: the reading asks on past
+// the few a silent board is asked, and reads the first that comes whole.
+TEST_F(AnswerTiming, AReadingWhoseAnswersAreSeenLostAsksOnUntilOneComesWhole) {
   connect();
-  machine->motor().faults().splitAnswerAt = 5;
-  machine->motor().faults().splitDelayMs = 150;
-  askMotorBoard("REPORT MOTOR POSITION");
-  const QuestionId cut = lastMotorQuestion('M');
-  sleepMs(100);
-  readMotorAnswers();
-  EXPECT_FALSE(motorQuestions().open(cut));
-  const std::uint32_t cutBefore = motorRecordsCutShort();
-  askMotorBoard("REPORT MOTOR POSITION");
-  const QuestionId again = lastMotorQuestion('M');
-  sleepMs(200);
-  readMotorAnswers();
-  EXPECT_EQ(motorRecordsCutShort(), cutBefore);
-  EXPECT_TRUE(motorQuestions().answered(again));
+  constexpr int kCut = 3;
+  int cut = 1;
+  machine->motor().faults().partialAnswerBytes = 8;
+  Timer cutAgain;
+  cutAgain.setInterval(5);
+  cutAgain.onTick([this, &cut] {
+    SimFaults& faults = machine->motor().faults();
+    if (cut < kCut && faults.partialAnswerBytes < 0) {
+      faults.partialAnswerBytes = 8;
+      ++cut;
+    }
+  });
+  cutAgain.setEnabled(true);
+  machine->motor().clearLogs();
+  const std::int64_t started = tickCount();
+  double x = 0, y = 0;
+  EXPECT_TRUE(getMotorPosition(x, y));
+  EXPECT_EQ(cut, kCut);
+  EXPECT_EQ(logged("REPORT MOTOR POSITION"), static_cast<std::size_t>(kCut) + 1);
+  EXPECT_LE(tickCount() - started, 600);
 }
 
 // A reading that finds the board's record already waiting (its question asked just before,

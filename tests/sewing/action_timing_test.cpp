@@ -373,9 +373,9 @@ class ActionTiming : public WholeRunWithTrace {
     EXPECT_FALSE(machine->motor().headRunning());
   }
 
-  // The rows of one action on one head share a machine (each has one of its own: `apart`, and
-  // a head start, whose first start on a machine differs from the next ones).
-  void runRows(const std::vector<Row>& table, bool apart) {
+  // The rows of one action on one head share a machine (but a head start, whose first start on
+  // a machine differs from the next ones).
+  void runRows(const std::vector<Row>& table) {
     std::map<std::string, Measures> sound;
     for (std::size_t first = 0; first < table.size(); ++first) {
       const Row& row = table[first];
@@ -393,7 +393,7 @@ class ActionTiming : public WholeRunWithTrace {
           ASSERT_NO_FATAL_FAILURE(readyToSew(row.model, sectionsPattern(2, 12)));
         }
         runRow(same, sound);
-        ready = !apart && same.action != Action::headStart;
+        ready = same.action != Action::headStart;
         if (!ready) startAfresh();
       }
       if (ready) startAfresh();
@@ -414,30 +414,7 @@ class ActionTiming : public WholeRunWithTrace {
   }
 
   // Each fault at each action once, the heads taken in turn (head 22's QUERY on head 22).
-  // Rows that fail on this code, each with what goes wrong: run apart, by the test below.
-  struct KnownFault {
-    const char* row;  // "<action>, head <n>, <fault>"
-    const char* why;
-  };
-  static constexpr KnownFault kKnownFaults[] = {
-      {"a jog, head 16, split 300 ms", "the jog's reading asks 4 times: 2 questions more"},
-      {"a stop key going to the start, head 7, late 800 ms",
-       "the stop's readings ask 2 questions more than on a sound link"},
-      {"head 22's QUERY at the run's start, head 22, split 300 ms",
-       "the run stops on NO CARRIAGE REPLY"},
-  };
-  static const char* knownFault(const Row& row) {
-    const std::string name = std::string(row.what) + ", head " + std::to_string(row.model) +
-                             ", " + row.fault->what;
-    for (const KnownFault& known : kKnownFaults) {
-      if (name == known.row) return known.why;
-    }
-    return nullptr;
-  }
-
-  // Each fault at each action once, the heads taken in turn (head 22's QUERY on head 22); the
-  // rows of known faults or the others.
-  static std::vector<Row> rows(bool known) {
+  static std::vector<Row> rows() {
     struct Named {
       Action action;
       const char* what;
@@ -453,8 +430,7 @@ class ActionTiming : public WholeRunWithTrace {
     for (const Named& action : actions) {
       for (const AnswerFault& fault : faults()) {
         const int model = action.action == Action::headStart ? 22 : models[turn++ % 3];
-        const Row row{action.action, action.what, &fault, model};
-        if ((knownFault(row) != nullptr) == known) table.push_back(row);
+        table.push_back({action.action, action.what, &fault, model});
       }
     }
     return table;
@@ -468,13 +444,7 @@ class ActionTiming : public WholeRunWithTrace {
 
 // The rows of one head share a machine, each row starting at the first stitch.
 TEST_F(ActionTiming, AfterOneFaultyAnswerAnActionCostsAQuestionMoreAtMostAndThePanelAnswers) {
-  runRows(rows(false), false);
-}
-
-// Each on a machine of its own, so that one row's fault is not the next one's.
-TEST_F(ActionTiming, RowsOfKnownFaults) {
-  GTEST_SKIP() << "rows that fail on this code, listed with what goes wrong in kKnownFaults";
-  runRows(rows(true), true);
+  runRows(rows());
 }
 
 }  // namespace
