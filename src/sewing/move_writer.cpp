@@ -72,6 +72,16 @@ constexpr double kSamePlaceMoves = 0.5;
 constexpr double kReadingRoundingCounts = 2;
 // A carriage that got less than this share of the way its pace gives is looked at again.
 constexpr double kLaggingShare = 0.5;
+// So is one further behind the place its measured pace gives than this (ms of its moves). A
+// carriage that carries its moves out is found within a few milliseconds of that place; one that
+// stood meanwhile (the board dropped its moves at a limit switch that cleared again) is found
+// where it stands, short of it by the time it stood, while the frame that would set it going
+// again from there is not yet written.
+constexpr double kBehindItsPaceMs = 25;
+// Until the pace of a run's moves is measured, the board's pace measured before places the
+// carriage less closely (it sets off from standing, its first frames confirmed one by one):
+// within some 65 ms.
+constexpr double kBehindTheBoardsPaceMs = 90;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -580,11 +590,13 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   const double seeds = static_cast<double>(seeds_);
   const double doneNow = std::max(done, seeds);
   const double doneBefore = std::max(seenDone_, seeds);
-  // Less far than its pace says since the last answer: the carriage may stand short of moves the
-  // board dropped (a limit switch that cleared again). It is asked again before anything more
-  // is written, and the next answer tells.
+  // Less far than its pace says since the last answer, or further behind the place its pace
+  // gives than a carriage carrying out its moves is found: the carriage may stand short of moves
+  // the board dropped (a limit switch that cleared again). It is asked again before anything
+  // more is written, and the next answer tells: the frame would set it going from there.
   const bool ambiguous = place.ambiguous || seenAmbiguous_;
-  recheck_ = sameCounters || (movesLeft && !ambiguous && lagging(doneNow, doneBefore, at));
+  recheck_ = sameCounters || (movesLeft && !ambiguous &&
+                              (lagging(doneNow, doneBefore, at) || behindItsPace(doneNow, at)));
   if (!ambiguous) measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
   if (done > seeds) confirmUntilMoving_ = false;
   // The run's first answer finds the carriage where it was read before the first frame: the
@@ -605,6 +617,19 @@ bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t at) con
   const double paced = std::min(pace_ * static_cast<double>(at - seenAt_),
                                 unitsAt(static_cast<double>(written_)) - unitsAt(doneBefore));
   return unitsAt(doneNow) - unitsAt(doneBefore) < kLaggingShare * paced;
+}
+
+bool MoveWriter::behindItsPace(double doneNow, std::int64_t at) const {
+  const bool measured = pace_ > 0;
+  const double pace = measured ? pace_ : boardPace_;
+  if (!seenKnown_ || pace <= 0) return false;
+  // Only where the moves on the board outlast the question: a carriage near their end may only
+  // have waited for a frame that reached the board later than it was written, and a question
+  // then would have it stand.
+  const double units = unitsAt(doneNow);
+  if (unitsAt(static_cast<double>(written_)) - units < kQuestionCoverMs * pace) return false;
+  return unitsExpectedAt(at, pace) - units >
+         (measured ? kBehindItsPaceMs : kBehindTheBoardsPaceMs) * pace;
 }
 
 bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {

@@ -9,7 +9,9 @@
 //     answer: a switch set, a carriage off the moves written (beyond the arrival tolerance),
 //     or one standing at the same counters at two answers while moves beyond it were written
 //     (the board dropped them, as it does at a limit switch that has cleared again) stops it,
-//     and so does a question left unanswered;
+//     and so does a question left unanswered; an answer that finds the carriage further behind
+//     the place its pace gives than a carriage carrying out its moves is found is followed by
+//     another before the next frame, which would set it going again from where it stands;
 //   - it asks only while the moves already on the board keep the carriage busy for longer than
 //     the question and the next frame take, so that the carriage never waits for a question
 //     while the head sews. How long the moves ahead last is measured from the answers (the
@@ -169,6 +171,11 @@ class MoveWriter {
   // Whether the carriage, seen at doneNow at `at`, went less than kLaggingShare of the way its
   // pace gives since it was seen at doneBefore (no further than the moves written reach).
   bool lagging(double doneNow, double doneBefore, std::int64_t at) const;
+  // Whether the carriage, seen at doneNow at `at`, is further behind the place the pace of these
+  // moves gives (from the last answer, with the frames written since) than a carriage carrying
+  // them out is found: kBehindItsPaceMs, or before their pace is measured, kBehindTheBoardsPaceMs
+  // behind the board's pace measured before. Only with moves ahead of it that outlast a question.
+  bool behindItsPace(double doneNow, std::int64_t at) const;
   void measurePace(double doneNow, double doneBefore, double unitsGone, std::int64_t at);
   double movesDoneBy(std::int64_t at) const;
   // Where the carriage should be at `at`, in units along the moves: on from where it was last

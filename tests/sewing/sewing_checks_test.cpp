@@ -53,6 +53,45 @@ class RunChecks : public WholeRun {
 
   std::string footer() { return machine->display().screen().footer; }
 
+  // Starts the run with a limit switch that `trip` moves into the carriage's way (looked at every
+  // millisecond until it says it did) and that goes back where it belongs as the carriage hits
+  // it, and runs until the sewing screen leaves: the board dropped the moves it had, and its
+  // status reads clear at the next answer.
+  void sewPastASwitchThatClearsAsItIsHit(const std::function<bool(SimMotorBoard&)>& trip) {
+    const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
+    bool tripped = false, cleared = false;
+    Timer limit;
+    limit.setInterval(1);
+    limit.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (!tripped) {
+        tripped = trip(motor);
+      } else if (!motor.limitLog().empty()) {
+        motor.setTravelInches(travel);
+        cleared = true;
+        limit.setEnabled(false);
+      }
+    });
+    limit.setEnabled(true);
+    restartFromFirstStitch();
+    runUntilScreenLeaves(kSewingScreen);
+    limit.setEnabled(false);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+  }
+
+  // The longest stitch sewn along X, in counts.
+  long long longestStitchAlongX() {
+    long long longest = 0;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
+        longest = std::max(longest, std::abs(x2 - x1));
+      }
+    }
+    return longest;
+  }
+
   // A zig-zag of `count` stitches 100 counts long each way from (1000, 1000), speed 8: a seam
   // straight across any of them lies off the table.
   static std::vector<TestStitch> zigZag(int count) {
@@ -427,6 +466,38 @@ TEST_F(RunChecks, AMomentaryLimitSwitchStopsTheRunWhereTheCarriageStands) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_FALSE(limit.isEnabled());
     EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+  }
+}
+
+// A limit switch met just after a frame of moves reached the board, on a straight row, clearing
+// again as it is hit: the board drops its moves, and the next answer finds the carriage standing
+// on its path with the status clear, short of where its pace puts it by less than half the way
+// since the answer before. The frame after that answer would set the carriage going again from
+// the switch, along the row at that frame's speed: one long seam over the dropped stitches, every
+// later answer on the path. The run asks again first, finds the carriage standing, and stops it
+// at the switch. Heads 16 and 22.
+TEST_F(RunChecks, ACarriageStandingShortOfItsPaceIsAskedAgainBeforeTheNextFrame) {
+  constexpr std::int32_t kStitch = 100;
+  constexpr double kCountsPerInch = 8000.0 / 7.0;
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < 60; ++k) {
+    rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, 14, 14});
+  }
+  for (int model : {16, 22}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    std::size_t moves = 0;
+    ASSERT_NO_FATAL_FAILURE(sewPastASwitchThatClearsAsItIsHit([&](SimMotorBoard& motor) {
+      const std::size_t before = std::exchange(moves, motorCommands("MOVE").size());
+      // Well into the row, as a frame comes: the switch 10 ms of the carriage's way ahead.
+      if (moves == before || sewnCount() < 20) return false;
+      motor.setTravelInches({motor.positionInches()[0] + 28 / kCountsPerInch,
+                             SimMotorConfig{}.travelInches[1]});
+      return true;
+    }));
+    EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
+    EXPECT_LE(longestStitchAlongX(), kStitch) << "a seam sewn on from the switch";
     expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
   }
 }
@@ -863,49 +934,30 @@ TEST_F(RunChecks, MovesDroppedAtASwitchThatClearsNearTheSectionsEndAreNotSewnAsD
     rows.push_back({x, 1000, x + kStitch, 1000, 6 - k, 6 - k});
   }
   ASSERT_NO_FATAL_FAILURE(readyToSew(7, rows));
-  const std::array<double, 2> travel = SimMotorConfig{}.travelInches;
   const std::string beforeTheLastFrame = moveLine(7000, 1000, "NN");
   std::size_t questionsBefore = SIZE_MAX;
-  bool tripped = false, cleared = false;
-  Timer limit;
-  limit.setInterval(1);
-  limit.onTick([&] {
-    SimMotorBoard& motor = machine->motor();
+  ASSERT_NO_FATAL_FAILURE(sewPastASwitchThatClearsAsItIsHit([&](SimMotorBoard& motor) {
     if (questionsBefore == SIZE_MAX) {
       if (boardTookMove(beforeTheLastFrame)) {
         questionsBefore = motorCommands("REPORT MOTOR POSITION").size();
       }
-    } else if (!tripped && motorCommands("REPORT MOTOR POSITION").size() > questionsBefore) {
-      // Just past the end of the move under way (which keeps the end it began with): the next
-      // move runs into the switch at once.
-      constexpr double kCountsPerInch = 8000.0 / 7.0;
-      const std::int64_t x = motor.motorCounters()[0];
-      const std::int64_t pastTheMove = (x - 1000) / kStitch * kStitch + kStitch + 1000 + 10;
-      motor.setTravelInches(
-          {motor.positionInches()[0] + static_cast<double>(pastTheMove - x) / kCountsPerInch,
-           travel[1]});
-      tripped = true;
-    } else if (tripped && !motor.limitLog().empty()) {
-      motor.setTravelInches(travel);
-      cleared = true;
-      limit.setEnabled(false);
+      return false;
     }
-  });
-  limit.setEnabled(true);
-  restartFromFirstStitch();
-  runUntilScreenLeaves(kSewingScreen);
-  ASSERT_TRUE(cleared);
-  EXPECT_EQ(machine->motor().limitLog().size(), 1u);
+    if (motorCommands("REPORT MOTOR POSITION").size() <= questionsBefore) return false;
+    // Just past the end of the move under way (which keeps the end it began with): the next
+    // move runs into the switch at once.
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    const std::int64_t x = motor.motorCounters()[0];
+    const std::int64_t pastTheMove = (x - 1000) / kStitch * kStitch + kStitch + 1000 + 10;
+    motor.setTravelInches(
+        {motor.positionInches()[0] + static_cast<double>(pastTheMove - x) / kCountsPerInch,
+         SimMotorConfig{}.travelInches[1]});
+    return true;
+  }));
   EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
   EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
   // The long stitch from the switch was sewn, and cut short within two readings of the wait.
-  long long longest = 0;
-  for (const std::string& line : machine->motor().sewnLog()) {
-    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
-      longest = std::max(longest, std::abs(x2 - x1));
-    }
-  }
+  const long long longest = longestStitchAlongX();
   std::printf("[ switch   ] longest stitch sewn: %lld counts\n", longest);
   EXPECT_GT(longest, kStitch);
   EXPECT_LT(longest, 3 * kStitch);
