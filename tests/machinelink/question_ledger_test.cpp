@@ -140,6 +140,49 @@ TEST(QuestionLedger, AnAnswerLostOnTheCableClosesItsQuestionSoTheNextIsNotTakenF
   EXPECT_EQ(ledger.answerLost('M'), 0u);
 }
 
+// A record cut short whose rest comes later was held back on the cable: the answers behind its
+// rest are the questions' asked since, in order, not the later ones' with the earlier lost.
+// A record lost after the rest came leaves that to the answers' times again.
+TEST(QuestionLedger, AnswersBehindTheRestOfARecordCutShortAreTheirsInOrder) {
+  for (const bool lostAfterTheRest : {false, true}) {
+    SCOPED_TRACE(lostAfterTheRest ? "a record lost after the rest" : "the rest alone");
+    QuestionLedger ledger;
+    ledger.asked('M', 0);
+    ledger.answerRead('M', 50);
+    const QuestionId cut = ledger.asked('M', 1000);
+    EXPECT_EQ(ledger.answerLost('M', 1150), cut);
+    const QuestionId again = ledger.asked('M', 1150);
+    const QuestionId third = ledger.asked('M', 1260);
+    ledger.restOfALostAnswerCame('M', 1360);
+    if (lostAfterTheRest) ledger.answerLost(0, 1361);
+    // The first record behind the rest came as promptly after the third as the link answers.
+    EXPECT_EQ(ledger.answerRead('M', 1362), lostAfterTheRest ? third : again);
+    if (!lostAfterTheRest) {
+      EXPECT_EQ(ledger.answerRead('M', 1362), third);
+    }
+  }
+}
+
+// Questions held back on the cable are there for a later reading to take for its own, but not
+// within a sound cable's worst of a record lost: answers read around a loss may be a question
+// off, and one left open may never be answered.
+TEST(QuestionLedger, OpenQuestionsThatCanStillBeAnsweredAreNoneAroundALoss) {
+  QuestionLedger ledger;
+  ledger.asked('M', 0);
+  ledger.answerRead('M', 50);
+  const QuestionId first = ledger.asked('M', 1000);
+  const QuestionId again = ledger.asked('M', 1110);
+  EXPECT_EQ(ledger.openThatCanCome('M', 1200), (std::vector<QuestionId>{first, again}));
+  EXPECT_TRUE(ledger.openThatCanCome('E', 1200).empty());
+  EXPECT_EQ(ledger.openThatCanCome('M', 1001 + QuestionLedger::kLatestAnswerMs).size(), 1u);
+  // Asked again after a record was lost: not while that loss is recent.
+  ledger.answerLost(0, 1300);
+  ledger.asked('M', 1400);
+  ledger.asked('M', 1510);
+  EXPECT_TRUE(ledger.openThatCanCome('M', 1600).empty());
+  EXPECT_EQ(ledger.openThatCanCome('M', 1301 + QuestionLedger::kLatestAnswerMs).size(), 2u);
+}
+
 // A question whose frame or answer was lost whole stays open no longer than any answer can be
 // late: a record much later is the next question's.
 TEST(QuestionLedger, AQuestionOpenLongerThanAnyAnswerTakesIsLetGo) {
