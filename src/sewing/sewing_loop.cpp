@@ -1492,7 +1492,7 @@ bool eightSeriesHeadReady() {
     const std::string tension = currentTension;
     setTension("0.40");
     const bool heldOn = headCheckPause(200);
-    setTension(tension);
+    setTension(tensionToGoBackTo(tension));
     if (!heldOn || !headCheckPause(200)) return true;
     forgetHeadFault();
     queryHead();
