@@ -95,7 +95,7 @@ void cutThread(const std::function<void()>& whilePausing) {
   pause(6000);
   setTension("0.40");
   pause(500);
-  setTension(currentTension);
+  setTension(tensionToGoBackTo(currentTension));
   pause(500);
 }
 
@@ -105,6 +105,10 @@ bool setTension(const std::string& value) {
   sendMotorCommand("SET TENSION", *text);
   showTension(*text);
   return true;
+}
+
+std::string tensionToGoBackTo(const std::string& operators) {
+  return tensionCommandText(operators) ? operators : std::string(kDefaultTension);
 }
 
 std::filesystem::path tensionFilePath() {

@@ -58,6 +58,10 @@ void cutThread(const std::function<void()>& whilePausing = {});
 // Sends the tension (a number as text) to the head and shows it; refuses (false, nothing
 // sent) a value that is not a number from 0.10 to 1.00. currentTension is not changed.
 bool setTension(const std::string& value);
+// The tension the head goes back to after the program's own 0.40 (the cut, the check before a
+// resume): the operator's, or, where that is none the head takes (no tension file read, a file
+// without one, a value out of the head's range), the one a new tension file is given.
+std::string tensionToGoBackTo(const std::string& operators);
 
 // supt/Preferences/Machine Preferences under the program folder.
 std::filesystem::path tensionFilePath();

@@ -27,6 +27,7 @@
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
+#include "sewing/thread_cut.h"
 #include "shell/startup.h"
 
 namespace farnolia {
@@ -162,14 +163,8 @@ WriterFault standTheTestCarriage(WriterFault fault) {
 // is answered at once, the footer saying the stop comes once the cut is done (the test ends
 // there).
 void cutTheTestThread() {
-  if (displayConnected()) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
-  cutThread([] {
-    pollStopKeys();
-    if (!displayConnected() || !machineStopAsked()) return;
-    if (frontPanel.footerShown() == kStopsAfterTheCutFooter) {
-      frontPanel.showWhatGoesOn(kStoppingAfterTheCutFooter);
-    }
-  });
+  cutTheThreadSayingWhenAStopComes(
+      {.cutSaid = displayConnected(), .stopSaid = StopInTheCut::overTheCutsFooter});
 }
 
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }

@@ -30,6 +30,7 @@
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 #include "sewing/sewing_trace.h"
+#include "sewing/thread_cut.h"
 
 namespace farnolia {
 
@@ -208,17 +209,11 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
   if (autoTrimCut != -1 || finishedEnd.cut) return;
   showTheCutComing();
   if (!waitUnlessStopped(resumedAtTheEnd ? 0 : 2000)) return;
-  if (currentScreen == kSewingScreen) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
-  if (carriageStopAsked()) return;
-  bool stopShown = false;
-  cutThread([&stopShown] {
-    pollStopKeys();
-    if (stopShown || (faultFlag != 1 && !machineStopRequested())) return;
-    if (frontPanel.footerShown() != kStoppingAfterTheCutFooter) {
-      frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
-    }
-    stopShown = true;
-  });
+  if (!cutTheThreadSayingWhenAStopComes({.cutSaid = currentScreen == kSewingScreen,
+                                         .stopComesFirst = true,
+                                         .stopSaid = StopInTheCut::overAnyFooter})) {
+    return;
+  }
   finishedEnd.cut = finishedEnd.stitch != 0;
   // The run goes on: the sewing screen's own footer is back.
   const std::string& shown = frontPanel.footerShown();
@@ -1497,7 +1492,7 @@ bool eightSeriesHeadReady() {
     const std::string tension = currentTension;
     setTension("0.40");
     const bool heldOn = headCheckPause(200);
-    setTension(tension);
+    setTension(tensionToGoBackTo(tension));
     if (!heldOn || !headCheckPause(200)) return true;
     forgetHeadFault();
     queryHead();

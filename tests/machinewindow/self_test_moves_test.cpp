@@ -367,12 +367,20 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
 // cut, a key of the panel (or the window's Stop) pressed in the cut is answered within 0.3 s by
 // the footer that says the stop comes once it is done, and within 0.3 s of the cut's last step
 // the test's own labels come back (then its footer, and the window's button reads as before).
+// The head is left at the operator's tension, not the cut's 0.40, even where none is set.
 TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
   struct Press {
     const char* what;
     int key;  // the display board's key; 0: the window's Stop; -1: none
+    // The operator's tension, as the machine window loads it for this head ("": the tension
+    // file holds none), and the tension the head is left at.
+    const char* tension;
+    const char* tensionAfter;
   };
-  const Press presses[] = {{"no key", -1}, {"panel key 3", 3}, {"window's Stop", 0}};
+  const Press presses[] = {{"no key", -1, "0.28", "0.28"},
+                           {"panel key 3", 3, "0.28", "0.28"},
+                           {"window's Stop", 0, "0.28", "0.28"},
+                           {"no tension set", -1, "", kDefaultTension}};
   constexpr std::int64_t kAnsweredWithinMs = 300;
   // The display board takes some 50 ms a line on the link's timing: eight labels and the footer.
   constexpr std::int64_t kRedrawnWithinMs = 600;
@@ -380,11 +388,11 @@ TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
   // CUT THREAD, its 6000 ms, the tension at 0.40 for 500 ms, then the operator's own tension.
   constexpr std::int64_t kCutToLastTensionMs = 6500;
   constexpr std::int64_t kLastTensionHeldMs = 500;
-  // The operator's tension, as the machine window loads it for this head.
-  const std::string tensionBefore = std::exchange(currentTension, "0.28");
+  const std::string tensionBefore = currentTension;
   const auto tensionBack = qScopeGuard([&] { currentTension = tensionBefore; });
   for (const Press& press : presses) {
     SCOPED_TRACE(press.what);
+    currentTension = press.tension;
     open(22);
     SimDisplayBoard& display = machine->display();
     const PanelNow atRest = panelNow(display);
@@ -433,7 +441,7 @@ TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
     ASSERT_GE(motorsOffAt, 0);
     ASSERT_GE(cutAt, motorsOffAt);
     EXPECT_GE(lastTensionAt - cutAt, kCutToLastTensionMs) << "the cut was cut short";
-    EXPECT_EQ(machine->motor().head().tension, "0.28");
+    EXPECT_EQ(machine->motor().head().tension, press.tensionAfter);
     EXPECT_GE(cutSaidAt, 0) << "the panel never said a key stops after the cut";
     if (cutSaidAt >= 0) {
       EXPECT_LE(cutSaidAt - motorsOffAt, kAnsweredWithinMs);

@@ -841,10 +841,16 @@ TEST_F(SoakCheckOfARun, TheOperatorsCutThreadHeldBackOnTheCableIsTheOperators) {
     });
     step.setEnabled(true);
     // The second key's watch; begun with the first key's, it presses while that key's cut goes
-    // on (the cut waits reading keys).
+    // on (the cut waits reading keys). The cut's steps end some 7.1 s after its CUT (the
+    // operator's tension the last of them) and its labels are back some 0.2 s later: pressed
+    // this long after the CUT and read 700 ms late, the key comes once the cut's work is over.
+    constexpr std::int64_t kPressedAsTheCutEndsMs = 6700;
     const auto secondKey = [&] {
       const auto due = [&] {
-        if (c.pressedAsTheCutEnds && (firstCutAt < 0 || tickCount() < firstCutAt + 6600)) return false;
+        if (c.pressedAsTheCutEnds &&
+            (firstCutAt < 0 || tickCount() < firstCutAt + kPressedAsTheCutEndsMs)) {
+          return false;
+        }
         machine->display().faults().sendDelayMs = c.secondKeyLateMs;
         return true;
       };
