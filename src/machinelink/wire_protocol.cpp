@@ -129,13 +129,15 @@ class MoveRefusalWatch {
   std::optional<std::uint32_t> ofMoves_;
 };
 
+// The motor board's questions by their codes, each with the record it is answered with.
+constexpr std::pair<std::string_view, char> kQuestions[] = {
+    {"RM", 'M'}, {"RP", 'E'}, {"QY", 'F'}, {"PC", 'P'}, {"BF7", 'T'}, {"BF8", 'G'}};
+
 // The record each question of the motor board is answered with, by its code at the end of the
 // frame (a question rides alone, or behind a command: the stop's SEW OFF); 0 for none. Frames
 // of moves carry none.
 char answerTypeOfFrame(std::string_view text) {
   if (text.starts_with("MA") || text.starts_with("MR")) return 0;
-  static constexpr std::pair<std::string_view, char> kQuestions[] = {
-      {"RM", 'M'}, {"RP", 'E'}, {"QY", 'F'}, {"PC", 'P'}, {"BF7", 'T'}, {"BF8", 'G'}};
   for (const auto& [code, answer] : kQuestions) {
     if (text.ends_with(code)) return answer;
   }
@@ -144,9 +146,8 @@ char answerTypeOfFrame(std::string_view text) {
 
 // Whether a frame only asks the board something (a question's code alone).
 bool frameOnlyAsks(std::string_view text) {
-  static constexpr std::string_view kQuestionsAlone[] = {"RM", "RP", "QY", "PC", "BF7", "BF8"};
-  return std::find(std::begin(kQuestionsAlone), std::end(kQuestionsAlone), text) !=
-         std::end(kQuestionsAlone);
+  return std::any_of(std::begin(kQuestions), std::end(kQuestions),
+                     [text](const auto& question) { return question.first == text; });
 }
 
 struct LinkState {
