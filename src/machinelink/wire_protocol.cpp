@@ -898,13 +898,12 @@ std::optional<std::string> readMotorRecord(std::int64_t& cameAt) {
   link().motorRestToCome = 0;
   std::string first;
   const bool rest = waitingBeginsWithTheRest(toCome, first, cameAt);
+  // The bytes after a first one already read: when they came is the first one's.
   std::int64_t laterCameAt = 0;
-  const auto more = static_cast<std::uint32_t>(first.size());
-  if (!rest) {
-    if (first.empty()) return readMotorBytes(kReplyRecordLength, cameAt);
-    return first + readMotorBytes(kReplyRecordLength - more, laterCameAt);
-  }
-  readMotorBytes(toCome - more, first.empty() ? cameAt : laterCameAt);
+  std::int64_t& bytesCameAt = first.empty() ? cameAt : laterCameAt;
+  const auto alreadyRead = static_cast<std::uint32_t>(first.size());
+  if (!rest) return first + readMotorBytes(kReplyRecordLength - alreadyRead, bytesCameAt);
+  readMotorBytes(toCome - alreadyRead, bytesCameAt);
   link().questions.restOfALostAnswerCame(link().motorRestType, cameAt);
   return std::nullopt;
 }
