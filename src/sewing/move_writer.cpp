@@ -30,7 +30,10 @@ constexpr std::size_t kThreeMoveLimit = 54;
 constexpr double kQuestionCoverMs = 300;
 // Before the carriage's pace is measured, the first question comes once this many frames are
 // on the board: with the fastest profile (three moves about as long as a frame takes to
-// write) the carriage still has some 150 ms of moves then.
+// write) the carriage still has some 150 ms of moves then. Slower moves (a pass that speeds up
+// from its first stitch) are asked about sooner, once they outlast a question at the board's
+// pace measured before: a limit switch met meanwhile is seen before a frame sets the carriage
+// going again from it.
 constexpr int kFramesBeforeFirstQuestion = 6;
 // The most moves written ahead of the carriage (the board holds 32, and raises clear-to-send
 // only with room for a frame): past this the writer asks instead, until the carriage has
@@ -361,8 +364,18 @@ bool MoveWriter::questionDue() const {
   if (movesAhead(now) >= kMostMovesAhead) return true;
   // Otherwise only where the moves on the board cover it: a question asked on a count of frames
   // would have the carriage stand where the moves run about as fast as frames can be written.
-  if (pace_ <= 0) return framesWritten_ >= kFramesBeforeFirstQuestion;
+  if (pace_ <= 0) {
+    return framesWritten_ >= kFramesBeforeFirstQuestion || movesOutlastAQuestionAtTheBoardsPace(now);
+  }
   return msAhead(now) >= kQuestionCoverMs;
+}
+
+bool MoveWriter::movesOutlastAQuestionAtTheBoardsPace(std::int64_t now) const {
+  // Where the last answer lay on a path that runs over itself, the board's pace does not tell
+  // how far the carriage got since.
+  if (boardPace_ <= 0 || seenAmbiguous_) return false;
+  return unitsAt(static_cast<double>(written_)) - unitsExpectedAt(now, boardPace_) >=
+         kQuestionCoverMs * boardPace_;
 }
 
 bool MoveWriter::refusalMayComeTooLate(std::int64_t now) const {

@@ -164,6 +164,9 @@ class MoveWriter {
   bool linkFaultSince() const;
   void readWhatTheBoardSent();
   bool questionDue() const;
+  // Before this run's pace is measured: whether the moves on the board outlast a question at the
+  // board's pace measured before, from where it places the carriage now.
+  bool movesOutlastAQuestionAtTheBoardsPace(std::int64_t now) const;
   bool refusalMayComeTooLate(std::int64_t now) const;
   std::int64_t answerWaitMs() const;
   bool ask();

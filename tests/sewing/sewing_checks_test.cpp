@@ -502,6 +502,69 @@ TEST_F(RunChecks, ACarriageStandingShortOfItsPaceIsAskedAgainBeforeTheNextFrame)
   }
 }
 
+// A limit switch the carriage meets just after the answer to the third frame of a new pass from
+// the first stitch, in its way for 60 ms: the board drops the moves it had and those of the next
+// frame, and the frame after sets the carriage going again from the switch along the row, one
+// seam over the dropped stitches. The pass's pace is not measured yet (its first stitches speed
+// up from 4 to 13, and the carriage goes on along the seed stitch first), the board's is, from the
+// pass before: the run asks once the moves on the board outlast a question at the board's pace,
+// not only once six frames are on it, finds the carriage standing behind that pace, and stops
+// it at the switch. Heads 16 and 22.
+TEST_F(RunChecks, ASwitchMetBeforeTheRunsPaceIsMeasuredIsSeenBeforeAFrameSetsTheCarriageGoing) {
+  constexpr std::int32_t kStitch = 143;
+  constexpr std::int64_t kSwitchInTheWayMs = 60;
+  const int speeds[][2] = {{4, 4}, {6, 7}, {7, 8}, {9, 10}, {11, 12}, {12, 13}};
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < 60; ++k) {
+    const int sew = k < 6 ? speeds[k][0] : 14, machineSpeed = k < 6 ? speeds[k][1] : 14;
+    rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, sew, machineSpeed});
+  }
+  const std::string thirdFramesLast = moveLine(1000 + 9 * kStitch, 1000, "NN");
+  for (int model : {16, 22}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    stopOnceSewn(30);
+    restartFromFirstStitch();
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const auto framesTaken = [&] {
+      const std::vector<std::string> moves = motorCommands("MOVE");
+      return std::count(moves.begin(), moves.end(), thirdFramesLast);
+    };
+    const auto takenBefore = framesTaken();
+    std::size_t questions = SIZE_MAX;
+    std::int64_t clearsAt = 0;
+    Timer limit;
+    limit.setInterval(1);
+    limit.onTick([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (clearsAt != 0) {
+        if (tickCount() < clearsAt) return;
+        motor.setTravelInches(SimMotorConfig{}.travelInches);
+        limit.setEnabled(false);
+        return;
+      }
+      if (framesTaken() == takenBefore) return;
+      const std::size_t asked = motorCommands("REPORT MOTOR POSITION").size();
+      if (questions == SIZE_MAX) questions = asked;
+      if (asked == questions) return;
+      // Just ahead of the carriage.
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      motor.setTravelInches({motor.positionInches()[0] + 3 / kCountsPerInch,
+                             SimMotorConfig{}.travelInches[1]});
+      clearsAt = tickCount() + kSwitchInTheWayMs;
+    });
+    limit.setEnabled(true);
+    restartFromFirstStitch();
+    runUntilScreenLeaves(kSewingScreen);
+    limit.setEnabled(false);
+    ASSERT_NE(clearsAt, 0) << "the pass never wrote its third frame";
+    EXPECT_FALSE(machine->motor().limitLog().empty());
+    EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
+    EXPECT_LE(longestStitchAlongX(), kStitch) << "a seam sewn on from the switch";
+    expectStoppedThenResumeToTheEnd();
+  }
+}
+
 // A section that goes out along a row and back along it: stopped on the way out, with moves
 // of the way back already written over the same points, the run resumes on the way out, so the
 // turn is sewn; stopped on the way back, it resumes there.

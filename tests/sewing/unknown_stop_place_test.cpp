@@ -95,10 +95,11 @@ TEST_F(UnknownStopPlace, ResumeLeavesTheChoiceToTheOperator) {
 
 // A zigzag of stitches 100 counts along X and 300 up or down, sewn on the link's timing, heads 16
 // and 22. As stitch 12 is sewn the front limit switch is moved into the way, 50 counts short of
-// the peaks: the carriage stops there on a stitch going up, the board drops the moves it held
-// and carries out those written after from where it stood, across the zigzag. Seen off its
-// moves, the run stops; the carriage may come to stand on a later stitch's line (a valley, the
-// switch again), but where it stands says nothing of the stitches it cut across: the stop is
+// the peaks, and goes back where it belongs as the carriage meets it (so that no answer shows it
+// set): the carriage stops there on a stitch going up, the board drops the moves it held and
+// carries out those written after from where it stood, across the zigzag. Seen off its moves,
+// the run stops; the carriage may come to stand on a later stitch's line (a valley), but where
+// it stands says nothing of the stitches it cut across: the stop is
 // not placed there. The footer says CARRIAGE OFF PATH, and the resume point is the stitch the
 // carriage was last seen on: every stitch before it is sewn, none is skipped.
 TEST_F(OffPathStop, IsNotPlacedWhereTheCarriageComesToStand) {
@@ -118,7 +119,11 @@ TEST_F(OffPathStop, IsNotPlacedWhereTheCarriageComesToStand) {
     bool moved = false;
     stopTimer.setInterval(1);
     stopTimer.onTick([&] {
-      if (moved || sewnCount() < 3) return;
+      if (moved) {
+        if (!motor.limitLog().empty()) motor.setTravelInches({travel[0] + 40, travel[1] + 40});
+        return;
+      }
+      if (sewnCount() < 3) return;
       // The travel to the carriage's place, and on to 50 counts short of the peaks.
       const std::array<double, 2> at = motor.positionInches();
       const double counts = static_cast<double>(motor.motorCounters()[1]);
