@@ -202,9 +202,9 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
   }
 }
 
-// Cut Thread on the done screen (heads 16 and 22), on the stopped screen (head 22) and at the
-// start, then keys pressed while the cut runs (some 7 s): within 300 ms the footer says it
-// cuts, and each key pressed meanwhile is answered within 300 ms. A key that would have the
+// Cut Thread on the done screen, on the stopped screen and at the start (head 22, the only head
+// with a cutter), then keys pressed while the cut runs (some 7 s): within 300 ms the footer says
+// it cuts, and each key pressed meanwhile is answered within 300 ms. A key that would have the
 // machine move, sew or cut shows no label while the cut runs; pressed, the footer turns between
 // PRESS AFTER THE CUT and the cut's own, and it acts neither then nor once the cut is done:
 // the screen stays with its labels as they were, nothing moves, sews or is cut again, the motors
@@ -250,10 +250,8 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
            key.lines[1].find_first_not_of(' ') != std::string::npos;
   };
   constexpr std::int64_t kAnsweredWithinMs = 300;
-  for (int model : {16, 22}) {
+  for (int model : {22}) {
     for (const Case& c : cases) {
-      // The stopped screen has Cut Thread for head 22 only.
-      if (c.from == From::stopped && model != 22) continue;
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
       ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
       autoTrimCut = 0;
@@ -357,8 +355,8 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
 }
 
 // A frame to the motor board lost on the cable while Cut Thread's cut runs, a key pressed before
-// it waiting for the cut (heads 16 and 22): the fault takes the key with it. The screen stays,
-// the key's label shows as before, and nothing moves or sews after the fault.
+// it waiting for the cut (head 22, the only head with a cutter): the fault takes the key with
+// it. The screen stays, the key's label shows as before, and nothing moves or sews after it.
 TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
   struct Case {
     const char* what;
@@ -369,7 +367,6 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
   const Case cases[] = {
       {"stopped, Resume pressed", 22, true, 7},
       {"stopped, Resume No Tie Off pressed", 22, true, 8},
-      {"at the start, Start Sewing pressed", 16, false, 8},
       {"at the start, Start Sewing pressed", 22, false, 8},
   };
   for (const Case& c : cases) {
