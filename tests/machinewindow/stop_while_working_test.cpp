@@ -130,6 +130,11 @@ class StopWhileWorking : public SewingOnSim {
   // stands) and the at-start screen shown.
   void readyToSew(bool away = false, int headModel = 16) {
     connectCalibrated(headModel);
+    // The heads' speeds as shipped: a key that makes the stitch table anew (Go To Start) finds
+    // them.
+    std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
+                               programFolder() / "supt" / "auxfiles" / "Machines.xml",
+                               std::filesystem::copy_options::overwrite_existing);
     fillTable(sectionsPattern(3, kPerSection));
     if (!away) {
       ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
