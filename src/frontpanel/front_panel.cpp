@@ -105,6 +105,10 @@ void clsFrontPanel::applyKeyOverrides(int enumVal) {
     case 56:
     case 57:
       setFlags(screenFields_, {enable(2)}, head22 ? "1" : "0");
+      // Cut Thread where the file puts it elsewhere: only the 8-series head has a cutter, and
+      // on any other the key would stand the panel still for the cut's whole course.
+      if (!head22 && enumVal == 9) setFlags(screenFields_, {enable(1)}, "0");
+      if (!head22 && enumVal == 57) setFlags(screenFields_, {enable(5)}, "0");
       break;
     case 34:
       if (model == "16") {

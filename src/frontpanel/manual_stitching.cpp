@@ -1,6 +1,7 @@
 #include "frontpanel/manual_stitching.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/number_text.h"
 #include "documents/copyright_notes.h"
@@ -47,6 +48,9 @@ constexpr std::int64_t kSingleStitchMs = 500;
 
 bool traceFullTold = false;
 bool recordLoopRunning = false;
+// The manual start switched the head on (head 22, regulated): Stop and leaving the mode switch
+// it off again, or it would run on over a carriage nobody guides.
+bool headSwitchedOnByStart = false;
 
 bool isPkHead(int model) { return model == 16 || model == 17 || model == 18; }
 
@@ -92,6 +96,13 @@ void runRecordLoop() {
       return;
     }
   }
+}
+
+// Through the board's keeper, as the run switches it off: SEW OFF, held against what the head
+// answers. Only a head the manual start switched on: the others were never started here.
+void switchOffTheHeadStartSwitchedOn() {
+  if (!std::exchange(headSwitchedOnByStart, false)) return;
+  switchTheHeadOff();
 }
 
 void beginRecording() {
@@ -213,7 +224,10 @@ void manualStart() {
   const int model = headModel();
   if (isPkHead(model)) pkReset();
   if (manualRegulateOn) {
-    if (model == 22) switchTheHeadOn();
+    if (model == 22) {
+      headSwitchedOnByStart = true;
+      switchTheHeadOn();
+    }
     if (sureStitchFlag == 0) sureStitchOn(speedText());
     if (recordModeOn == 0) return;
     beginRecording();
@@ -228,15 +242,12 @@ void manualStop() {
   const int model = headModel();
   if (model == 16 || model == 18) pkManual();
   const bool recording = recordModeOn != 0 && recordingFlag != 0;
-  if (manualRegulateOn) {
-    if (sureStitchFlag != 0) sureStitchOff();
-    if (recording) recordOff();
-    if (model == 22) {
-      sendMotorCommand("SINGLE STITCH");
-      waitReadingKeys(kSingleStitchMs);
-    }
-  } else if (recording) {
-    recordOff();
+  if (manualRegulateOn && sureStitchFlag != 0) sureStitchOff();
+  if (recording) recordOff();
+  switchOffTheHeadStartSwitchedOn();
+  if (manualRegulateOn && model == 22) {
+    sendMotorCommand("SINGLE STITCH");
+    waitReadingKeys(kSingleStitchMs);
   }
   showManualScreen();
 }
@@ -291,6 +302,7 @@ void exitManualMode() {
   if (isPkHead(headModel())) pkEnter();
   sureStitchOff();
   recordOff();
+  switchOffTheHeadStartSwitchedOn();
   // Without a single traced row the window keeps its pattern and its view.
   if (traceToFlatLines() == 0) return;
   buildFlatSections();

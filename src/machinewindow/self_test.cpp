@@ -157,14 +157,15 @@ WriterFault standTheTestCarriage(WriterFault fault) {
 }
 
 // The 8-series head's cut at the end of the rectangle. Its steps are the head's own time and run
-// their course whatever is pressed (the cutter works on its own), so the test, its Stop labels
-// and the window's Stop stand some 7 s after the carriage stood. The footer says from the start
+// their course whatever is pressed (the cutter works on its own), so the test and the window's
+// Stop stand some 7 s after the carriage stood; the keys show no label meanwhile. The footer says from the start
 // of the cut that a key stops after it, and a stop asked meanwhile (a key, the window's Stop)
 // is answered at once, the footer saying the stop comes once the cut is done (the test ends
 // there).
 void cutTheTestThread() {
-  cutTheThreadSayingWhenAStopComes(
-      {.cutSaid = displayConnected(), .stopSaid = StopInTheCut::overTheCutsFooter});
+  cutTheThreadSayingWhenAStopComes({.cutSaid = displayConnected(),
+                                    .stopSaid = StopInTheCut::overTheCutsFooter,
+                                    .keysBlankMeanwhile = true});
 }
 
 bool calibrated() { return sewingAreaWidth != 0 && sewingAreaHeight != 0; }

@@ -642,6 +642,25 @@ bool stitchesUncut() {
 
 }  // namespace
 
+namespace {
+
+// A stitch table that could not be made: the footer says why in brief. Without the head's
+// speeds (the machine settings file unread, or no entry or a bad one for this head) nothing can
+// be sewn or traced on it: the window names the file and the head, which the footer cannot.
+void refuseTheStitchTable(const StitchResult& table) {
+  if (table.ok()) {
+    refuse("NO STITCHES");
+  } else if (table.outcome == StitchOutcome::profileUnreadable ||
+             table.outcome == StitchOutcome::speedsInvalid) {
+    refuse(("NO SPEEDS, HEAD " + sewModelCode).c_str());
+    warnUser(table.title, table.message);
+  } else {
+    refuse("STITCH TABLE ERROR");
+  }
+}
+
+}  // namespace
+
 bool motorsOnAtEncoderPosition(double& x, double& y) {
   // A stop asked before (a key read as the screen said what goes on) or while the board was
   // asked: nothing more of the set-up goes to it.
@@ -662,7 +681,7 @@ bool sewingStartPosition() {
   if (!stitchesUncut()) return false;
   const StitchResult table = prepareStitchArray(sewModelCode);
   if (!table.ok() || lastStitch < 1) {
-    refuse(table.ok() ? "NO STITCHES" : "STITCH TABLE ERROR");
+    refuseTheStitchTable(table);
     return false;
   }
   double x = 0, y = 0;

@@ -64,7 +64,9 @@ StitchResult loadMachineSpeedProfile(const std::string& speedMode,
   }
   const std::string model = extractTag(fileString, "ID_" + headModelCode);
   if (model.empty()) {
-    return profileProblem("Machines.xml has no settings for head model " + headModelCode + ".");
+    return profileProblem("The machine settings file supt/auxfiles/Machines.xml has no entry for "
+                          "head model " + headModelCode + ": its speeds are not known, and "
+                          "nothing can be sewn or traced on it.");
   }
   const std::string groupName = groupOf(speedMode);
   const std::string group = groupName.empty() ? model : extractTag(model, groupName);

@@ -1,5 +1,7 @@
 #include "sewing/thread_cut.h"
 
+#include <utility>
+
 #include "frontpanel/front_panel.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/usb_boards.h"
@@ -29,7 +31,9 @@ bool cutTheThreadSayingWhenAStopComes(const CutOnThePanel& panel) {
   if (panel.cutSaid) frontPanel.showWhatGoesOn(kStopsAfterTheCutFooter);
   if (panel.stopComesFirst && carriageStopAsked()) return false;
   bool stopSaid = false;
-  cutThread([&panel, &stopSaid] {
+  bool keysToBlank = panel.keysBlankMeanwhile && displayConnected();
+  cutThread([&panel, &stopSaid, &keysToBlank] {
+    if (std::exchange(keysToBlank, false)) frontPanel.hideKeysMeanwhile([](int) { return true; });
     pollStopKeys();
     if (!stopSaid && machineStopAsked()) stopSaid = sayTheStopComesAfterTheCut(panel.stopSaid);
   });

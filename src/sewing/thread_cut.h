@@ -22,6 +22,10 @@ struct CutOnThePanel {
   // A stop asked before the CUT goes out leaves the thread uncut: the caller makes the stop.
   bool stopComesFirst = false;
   StopInTheCut stopSaid = StopInTheCut::overAnyFooter;
+  // The keys show no label once the CUT is out, until the work that cuts draws them again: over
+  // work that ends with the cut (the self test) a Stop label would stand seconds over a machine
+  // that does nothing the operator can stop; the footer says what a key does.
+  bool keysBlankMeanwhile = false;
 };
 
 // The cut and its tension steps are the head's own time and run their whole course whatever is

@@ -10,6 +10,7 @@
 
 #include "frontpanel/manual_stitching.h"
 #include "machinelink/display_commands.h"
+#include "machinelink/motor_commands.h"
 #include "machinewindow/machine_view.h"
 #include "panel_fixture.h"
 #include "pattern/flat_lines.h"
@@ -17,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "sewing/calibration.h"
+#include "sim/motor_timeline.h"
 #include "stitchpath/plot_object.h"
 #include "support/scripted_dialogs.h"
 
@@ -41,8 +43,15 @@ class ManualStitching : public PanelOnSim {
     recordingFlag = 0;
     sureStitchFlag = 0;
     startStopLatch = 0;
+    sewState = 0;
     flatLineCount = 0;
     PanelOnSim::TearDown();
+  }
+
+  // A key of the display board, read by the key poll.
+  void press(int key) {
+    ASSERT_TRUE(machine->display().pressKey(key));
+    runFor(300);
   }
 
   std::vector<std::string> commands() {
@@ -61,7 +70,7 @@ TEST_F(ManualStitching, HeadCommandsPerModel) {
       {22, {"FOOT DOWN"},
        {"SEW ON", "FOOT DOWN", "ACTIVATE", "QUERY", "SURE STITCH ON", "SURE STITCH SPEED 4"},
        {"SURE STITCH SPEED 5", "SURE STITCH ON", "SURE STITCH SPEED 5"},
-       {"SURE STITCH OFF", "SINGLE STITCH"}},
+       {"SURE STITCH OFF", "SEW OFF", "QUERY", "SINGLE STITCH"}},
       {16, {"PK ENTER", "PK STOP", "PK EXIT", "PK RESET"},
        {"PK RESET", "SURE STITCH ON", "SURE STITCH SPEED 4"},
        {"PK RESET", "SURE STITCH SPEED 5", "SURE STITCH ON", "SURE STITCH SPEED 5"},
@@ -148,10 +157,6 @@ TEST_F(ManualStitching, SettingKeysLabelAndLeavingMakesRows) {
   ASSERT_NO_FATAL_FAILURE(connect(17));
   setKeyPollEnabled(true);
   loadktScreen(12);
-  const auto press = [this](int key) {
-    ASSERT_TRUE(machine->display().pressKey(key));
-    runFor(300);
-  };
   press(5);
   ASSERT_EQ(currentScreen, 34);
   EXPECT_EQ(frontPanel.buttonText(1), "REGULATE OFF");
@@ -196,10 +201,6 @@ TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAs
   thePlotObject.setDestObj(view);
   setMachineViewPicture(&view);
   setKeyPollEnabled(true);
-  const auto press = [this](int key) {
-    ASSERT_TRUE(machine->display().pressKey(key));
-    runFor(300);
-  };
   loadktScreen(12);
   press(5);
   press(5);  // Record: ON
@@ -277,6 +278,76 @@ TEST_F(ManualStitching, RecordingOnTheBoardDrawsThePathLiveAndLeavingRedrawsItAs
   EXPECT_EQ(view.image(), before);
   thePlotObject.clearDestObj();
   setMachineViewPicture(nullptr);
+}
+
+// Manual stitching ended every way the operator can end it, the regulator on and off, from the
+// display's keys on the poll: Stop on the running screen (the record loop reading the keys when
+// Record is on), Stop then leaving the mode, and the machine window left while it runs. A head
+// the manual start switched on is off within 0.5 s of the key, and stays off; one it did not
+// switch on is never started.
+TEST_F(ManualStitching, StopAndLeavingSwitchTheHeadOffWithinHalfASecond) {
+  enum class End { stopKey, stopThenExit, windowLeft };
+  struct Case {
+    int model;
+    bool regulated;
+    bool record;
+    End end;
+    bool headRuns;  // the manual start switches the head on
+  };
+  const Case cases[] = {
+      {22, true, false, End::stopKey, true},     {22, true, true, End::stopThenExit, true},
+      {22, true, false, End::windowLeft, true},  {22, false, false, End::stopThenExit, false},
+      {16, true, false, End::stopThenExit, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + (c.regulated ? ", regulated" : "") +
+                 (c.record ? ", recording" : "") + ", end " + std::to_string(int(c.end)));
+    ASSERT_NO_FATAL_FAILURE(connect(c.model));
+    setKeyPollEnabled(true);
+    loadktScreen(12);
+    press(5);
+    ASSERT_EQ(currentScreen, 34);
+    if (c.regulated) press(1);
+    if (c.record) press(5);
+    const auto timeline = recordTimeline(machine->motor());
+    // The operator's steps two seconds apart (a press a second after Stop would still be part of
+    // its burst), from inside Start when the record loop runs.
+    std::int64_t stopAt = -1;
+    std::vector<std::function<void()>> steps = {[&] {
+      stopAt = tickCount();
+      if (c.end == End::windowLeft) {
+        stopManualStitching();
+      } else {
+        machine->display().pressKey(4);
+      }
+    }};
+    if (c.end == End::stopThenExit) steps.push_back([&] { machine->display().pressKey(4); });
+    std::size_t step = 0;
+    Timer operatorTimer;
+    operatorTimer.setInterval(2000);
+    operatorTimer.onTick([&] {
+      if (step < steps.size()) steps[step++]();
+    });
+    operatorTimer.setEnabled(true);
+    press(8);
+    runFor(5000);
+    operatorTimer.setEnabled(false);
+    ASSERT_EQ(step, steps.size());
+    EXPECT_EQ(currentScreen, c.end == End::stopThenExit ? 12 : 34);
+    EXPECT_FALSE(machine->motor().headRunning());
+    const std::vector<MotorTimeline::HeadRun> runs = timeline->headRuns();
+    ASSERT_EQ(runs.size(), c.headRuns ? 1u : 0u);
+    for (const MotorTimeline::HeadRun& run : runs) {
+      EXPECT_LT(run.on, stopAt);
+      ASSERT_GE(run.off, 0) << "the head runs on";
+      EXPECT_LE(run.off - stopAt, 500);
+    }
+    machine->motor().setTimeline(nullptr);
+    setKeyPollEnabled(false);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

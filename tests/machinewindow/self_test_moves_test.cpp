@@ -366,8 +366,9 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
 // mute meanwhile: within 0.3 s of the motors going off its footer says a key stops after the
 // cut, a key of the panel (or the window's Stop) pressed in the cut is answered within 0.3 s by
 // the footer that says the stop comes once it is done, and within 0.3 s of the cut's last step
-// the test's own labels come back (then its footer, and the window's button reads as before).
-// The head is left at the operator's tension, not the cut's 0.40, even where none is set.
+// the test's own labels come back (then its footer, and the window's button reads as before);
+// meanwhile no key reads Stop over the standing machine once the labels are redrawn after the
+// CUT (eight lines, some 0.4 s). The head is left at the operator's tension, not the cut's 0.40, even where none is set.
 TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
   struct Press {
     const char* what;
@@ -401,6 +402,8 @@ TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
     std::int64_t motorsOffAt = -1, keyAt = -1, cutSaidAt = -1, stoppingAt = -1;
     std::int64_t cutAt = -1, lastTensionAt = -1, backAt = -1, firstBackAt = -1;
     std::size_t commandsSeen = 0;
+    // The first moment in the cut a key read Stop with the labels redrawn since the CUT.
+    std::int64_t stopLabelInTheCutAt = -1;
     Timer watch;
     watch.setInterval(1);
     watch.onTick([&] {
@@ -418,6 +421,12 @@ TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
       if (cutSaidAt < 0 && panel.footer == kStopsAfterTheCutFooter) cutSaidAt = now;
       if (keyAt >= 0 && stoppingAt < 0 && panel.footer == kStoppingAfterTheCutFooter) {
         stoppingAt = now;
+      }
+      const bool labelsRedrawnInTheCut =
+          cutAt >= 0 && now > cutAt + kRedrawnWithinMs && firstBackAt < 0;
+      if (labelsRedrawnInTheCut && stopLabelInTheCutAt < 0 &&
+          std::count(panel.labels.begin(), panel.labels.end(), kStopLabel) > 0) {
+        stopLabelInTheCutAt = now;
       }
       if (firstBackAt < 0 && panel.labels[0] == atRest.labels[0]) firstBackAt = now;
       if (backAt < 0 && panel.labels == atRest.labels && panel.footer == atRest.footer &&
@@ -443,6 +452,8 @@ TEST_F(SelfTestMoves, AKeyInTheCutAfterTheRectangleIsAnswered) {
     EXPECT_GE(lastTensionAt - cutAt, kCutToLastTensionMs) << "the cut was cut short";
     EXPECT_EQ(machine->motor().head().tension, press.tensionAfter);
     EXPECT_GE(cutSaidAt, 0) << "the panel never said a key stops after the cut";
+    EXPECT_LT(stopLabelInTheCutAt, 0)
+        << "a key read Stop " << stopLabelInTheCutAt - cutAt << " ms after the CUT";
     if (cutSaidAt >= 0) {
       EXPECT_LE(cutSaidAt - motorsOffAt, kAnsweredWithinMs);
     }

@@ -130,6 +130,11 @@ class StopWhileWorking : public SewingOnSim {
   // stands) and the at-start screen shown.
   void readyToSew(bool away = false, int headModel = 16) {
     connectCalibrated(headModel);
+    // The heads' speeds as shipped: a key that makes the stitch table anew (Go To Start) finds
+    // them.
+    std::filesystem::copy_file(installedProgramTemplate() / "supt" / "auxfiles" / "Machines.xml",
+                               programFolder() / "supt" / "auxfiles" / "Machines.xml",
+                               std::filesystem::copy_options::overwrite_existing);
     fillTable(sectionsPattern(3, kPerSection));
     if (!away) {
       ASSERT_NO_FATAL_FAILURE(readyAtFirstStitchWithoutPauses());
@@ -457,10 +462,10 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
       {"Cut Thread on the stopped screen, Resume No Tie Off pressed", From::stopped, 2, 8,
        Waits::no, true},
       {"Motors Off on the stopped screen, Resume pressed", From::stopped, 5, 7, Waits::no},
-      {"Cut Thread on the done screen, Sew Again pressed", From::done, 1, 8, Waits::no},
+      {"Cut Thread on the done screen, Sew Again pressed", From::done, 1, 8, Waits::no, true},
       {"Stitch Foot Up on the done screen, Go To Start pressed", From::done, 2, 7, Waits::head22,
        true},
-      {"Cut Thread at the start, Start Sewing pressed", From::atStart, 5, 8, Waits::no},
+      {"Cut Thread at the start, Start Sewing pressed", From::atStart, 5, 8, Waits::no, true},
       {"Stitch Foot Up at the start, Start Sewing pressed", From::atStart, 1, 8, Waits::head22},
       {"Pull Bobbin at the start, Start Sewing pressed", From::atStart, 3, 8, Waits::no},
       {"Stitch Foot Up on the bobbin screen, Move Away pressed", From::bobbin, 5, 8,

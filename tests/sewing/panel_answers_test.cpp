@@ -202,9 +202,9 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
   }
 }
 
-// Cut Thread on the done screen (heads 16 and 22), on the stopped screen (head 22) and at the
-// start, then keys pressed while the cut runs (some 7 s): within 300 ms the footer says it
-// cuts, and each key pressed meanwhile is answered within 300 ms. A key that would have the
+// Cut Thread on the done screen, on the stopped screen and at the start (head 22, the only head
+// with a cutter), then keys pressed while the cut runs (some 7 s): within 300 ms the footer says
+// it cuts, and each key pressed meanwhile is answered within 300 ms. A key that would have the
 // machine move, sew or cut shows no label while the cut runs; pressed, the footer turns between
 // PRESS AFTER THE CUT and the cut's own, and it acts neither then nor once the cut is done:
 // the screen stays with its labels as they were, nothing moves, sews or is cut again, the motors
@@ -250,10 +250,8 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
            key.lines[1].find_first_not_of(' ') != std::string::npos;
   };
   constexpr std::int64_t kAnsweredWithinMs = 300;
-  for (int model : {16, 22}) {
+  for (int model : {22}) {
     for (const Case& c : cases) {
-      // The stopped screen has Cut Thread for head 22 only.
-      if (c.from == From::stopped && model != 22) continue;
       SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
       ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
       autoTrimCut = 0;
@@ -356,9 +354,61 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
   }
 }
 
+// The run's end on heads 16 and 22 (head 22 with its automatic cut), on the link's timing: the
+// done screen's labels stand within 0.6 s of the program showing it (its title and eight labels
+// on the display's link), and a key pressed half a second after they stand acts (Main Menu: the
+// motors off and the main menu), no press taken as a stop.
+TEST_F(PanelAnswers, TheDoneScreensKeysComeWithItAndAKeyThenActs) {
+  // The label of a key as the display shows it, its two lines joined.
+  const auto label = [](const SimKeyLabel& key) {
+    std::string text = key.lines[0] + " " + key.lines[1];
+    text.erase(std::unique(text.begin(), text.end(),
+                           [](char a, char b) { return a == ' ' && b == ' '; }),
+               text.end());
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  for (int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(1, 20, 100, 14)));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    SimDisplayBoard& display = machine->display();
+    std::int64_t doneAt = -1, labelsAt = -1, pressedAt = -1;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      display.advance();
+      const std::int64_t now = tickCount();
+      if (doneAt < 0 && currentScreen == kDoneScreen) doneAt = now;
+      if (doneAt < 0) return;
+      if (labelsAt < 0 && label(display.screen().keys[3]) == "Main Menu") labelsAt = now;
+      if (labelsAt >= 0 && pressedAt < 0 && now - labelsAt >= 500 && display.pressKey(4)) {
+        pressedAt = now;
+      }
+    });
+    look.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(8));
+    runFor(1000);
+    runUntilIdle();
+    for (int k = 0; k < 100 && pressedAt < 0; ++k) runFor(100);
+    runUntilIdle();
+    look.setEnabled(false);
+    ASSERT_GE(doneAt, 0) << "the run never ended";
+    ASSERT_GE(labelsAt, 0) << "the done screen's labels never came";
+    EXPECT_LE(labelsAt - doneAt, 600);
+    ASSERT_GE(pressedAt, 0);
+    EXPECT_EQ(currentScreen, kMainScreen) << display.screen().footer;
+    EXPECT_FALSE(shows(display.screen().footer, kStopBurstFooter)) << display.screen().footer;
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // A frame to the motor board lost on the cable while Cut Thread's cut runs, a key pressed before
-// it waiting for the cut (heads 16 and 22): the fault takes the key with it. The screen stays,
-// the key's label shows as before, and nothing moves or sews after the fault.
+// it waiting for the cut (head 22, the only head with a cutter): the fault takes the key with
+// it. The screen stays, the key's label shows as before, and nothing moves or sews after it.
 TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
   struct Case {
     const char* what;
@@ -369,7 +419,6 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
   const Case cases[] = {
       {"stopped, Resume pressed", 22, true, 7},
       {"stopped, Resume No Tie Off pressed", 22, true, 8},
-      {"at the start, Start Sewing pressed", 16, false, 8},
       {"at the start, Start Sewing pressed", 22, false, 8},
   };
   for (const Case& c : cases) {

@@ -269,5 +269,30 @@ TEST_F(PlacementOnSim, HeadThatDoesNotAnswerThePingIsAskedForUntilItDoes) {
   }
 }
 
+// Head 7, which the shipped machine settings file has no entry for: Trace Pattern and Sew
+// Pattern of the ready screen are refused with a footer naming the head, the window names the
+// file and the head, and nothing goes to the carriage.
+TEST_F(PlacementOnSim, AHeadTheMachineSettingsLackIsNamedWithTheFile) {
+  connectCalibrated(7);
+  placeBlock();
+  for (int key : {2, 6}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(currentScreen, kReadyScreen);
+    machine->motor().clearLogs();
+    dialogs().expectWarning("Cannot Sew");
+    press(key);
+    runFor(2000);
+    ASSERT_FALSE(dialogs().asked().empty());
+    const std::string prompt = dialogs().asked().back().prompt;
+    dialogs().verifyAndReset();
+    EXPECT_NE(prompt.find("supt/auxfiles/Machines.xml"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("head model 7:"), std::string::npos) << prompt;
+    EXPECT_EQ(currentScreen, kReadyScreen);
+    EXPECT_NE(machine->display().screen().footer.find("NO SPEEDS, HEAD 7"), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
