@@ -76,11 +76,11 @@ constexpr double kReadingRoundingCounts = 2;
 // A carriage that got less than this share of the way its pace gives is looked at again.
 constexpr double kLaggingShare = 0.5;
 // So is one further behind the place its measured pace gives than this (ms of its moves). A
-// carriage that carries its moves out is found within a few milliseconds of that place; one that
-// stood meanwhile (the board dropped its moves at a limit switch that cleared again) is found
-// where it stands, short of it by the time it stood, while the frame that would set it going
-// again from there is not yet written.
-constexpr double kBehindItsPaceMs = 25;
+// carriage that carries its moves out is found within 8 ms of that place; one that stood
+// meanwhile (the board dropped its moves at a limit switch that cleared again) is found where it
+// stands, short of it by the time it stood, while the frame that would set it going again from
+// there is not yet written.
+constexpr double kBehindItsPaceMs = 15;
 // Until the pace of a run's moves is measured, the board's pace measured before places the
 // carriage less closely (it sets off from standing, its first frames confirmed one by one):
 // within some 65 ms.
@@ -203,6 +203,7 @@ void MoveWriter::begin() {
   standingSeenOnce_ = false;
   standingKnown_ = lastMotorPosition(standingX_, standingY_);
   recheck_ = false;
+  shortFromAt_ = -1;
   pace_ = 0;
 }
 
@@ -608,9 +609,23 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // the board dropped (a limit switch that cleared again). It is asked again before anything
   // more is written, and the next answer tells: the frame would set it going from there.
   const bool ambiguous = place.ambiguous || seenAmbiguous_;
-  recheck_ = sameCounters || (movesLeft && !ambiguous &&
-                              (lagging(doneNow, doneBefore, at) || behindItsPace(doneNow, at)));
-  if (!ambiguous) measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
+  const bool judged = movesLeft && !ambiguous;
+  // That next answer is judged from the answer before the one that found it short, at the pace
+  // measured then: a frame written between the two may already have set it going again from
+  // where it stood, and from there it may go on at about its pace, as far along the path as the
+  // moves after the dropped ones lie.
+  if (judged && shortFromAt_ >= 0 && lagging(doneNow, shortFromDone_, shortFromAt_, at)) {
+    return fail(WriterFault::dropped);
+  }
+  const bool shortOfItsPace =
+      judged && (lagging(doneNow, doneBefore, seenAt_, at) || behindItsPace(doneNow, at));
+  recheck_ = sameCounters || shortOfItsPace;
+  shortFromAt_ = shortOfItsPace ? seenAt_ : -1;
+  shortFromDone_ = doneBefore;
+  // A carriage that may have stood meanwhile tells no pace.
+  if (!ambiguous && !shortOfItsPace) {
+    measurePace(doneNow, doneBefore, unitsAt(doneNow) - unitsAt(doneBefore), at);
+  }
   if (done > seeds) confirmUntilMoving_ = false;
   // The run's first answer finds the carriage where it was read before the first frame: the
   // board may have refused that frame with its refusal record lost on the cable, and will carry
@@ -624,10 +639,11 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   return true;
 }
 
-bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t at) const {
-  if (seenAt_ < 0 || pace_ <= 0 || at - seenAt_ < kPaceSampleMs) return false;
+bool MoveWriter::lagging(double doneNow, double doneBefore, std::int64_t since,
+                         std::int64_t at) const {
+  if (since < 0 || pace_ <= 0 || at - since < kPaceSampleMs) return false;
   // No further than the moves written reach.
-  const double paced = std::min(pace_ * static_cast<double>(at - seenAt_),
+  const double paced = std::min(pace_ * static_cast<double>(at - since),
                                 unitsAt(static_cast<double>(written_)) - unitsAt(doneBefore));
   return unitsAt(doneNow) - unitsAt(doneBefore) < kLaggingShare * paced;
 }
@@ -659,11 +675,12 @@ bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
   const double seeds = static_cast<double>(seeds_);
   const bool movesLeft = x != targetX() || y != targetY();
   const bool lags = movesLeft && !(place.ambiguous || seenAmbiguous_) &&
-                    lagging(std::max(place.done, seeds), std::max(seenDone_, seeds), at);
+                    lagging(std::max(place.done, seeds), std::max(seenDone_, seeds), seenAt_, at);
   // Behind its pace at two readings in a row (or after an answer the writer was to ask again
   // after): the carriage is not carrying out the moves written.
   if (lags && recheck_) return fail(WriterFault::dropped);
   recheck_ = lags;
+  shortFromAt_ = -1;
   noteSeen(place, x, y, at);
   return true;
 }

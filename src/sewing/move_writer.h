@@ -11,7 +11,9 @@
 //     (the board dropped them, as it does at a limit switch that has cleared again) stops it,
 //     and so does a question left unanswered; an answer that finds the carriage further behind
 //     the place its pace gives than a carriage carrying out its moves is found is followed by
-//     another before the next frame, which would set it going again from where it stands;
+//     another before the next frame, which would set it going again from where it stands, and
+//     that one is judged from the answer before (a frame written meanwhile may have set it
+//     going again already);
 //   - it asks only while the moves already on the board keep the carriage busy for longer than
 //     the question and the next frame take, so that the carriage never waits for a question
 //     while the head sews. How long the moves ahead last is measured from the answers (the
@@ -172,8 +174,9 @@ class MoveWriter {
   bool ask();
   bool checkAnswer(std::int64_t at);
   // Whether the carriage, seen at doneNow at `at`, went less than kLaggingShare of the way its
-  // pace gives since it was seen at doneBefore (no further than the moves written reach).
-  bool lagging(double doneNow, double doneBefore, std::int64_t at) const;
+  // pace gives since it was seen at doneBefore at `since` (no further than the moves written
+  // reach).
+  bool lagging(double doneNow, double doneBefore, std::int64_t since, std::int64_t at) const;
   // Whether the carriage, seen at doneNow at `at`, is further behind the place the pace of these
   // moves gives (from the last answer, with the frames written since) than a carriage carrying
   // them out is found: kBehindItsPaceMs, or before their pace is measured, kBehindTheBoardsPaceMs
@@ -256,6 +259,10 @@ class MoveWriter {
   // carriage on a path that runs over itself until this run's pace is measured.
   double boardPace_ = 0;
   bool recheck_ = false;
+  // Where and when the answer before the last one found the carriage, when the last one found
+  // it short of its pace (-1: it did not): the answer asked again is judged from there.
+  std::int64_t shortFromAt_ = -1;
+  double shortFromDone_ = 0;
 };
 
 // The sewing run's writer.

@@ -472,11 +472,12 @@ TEST_F(RunChecks, AMomentaryLimitSwitchStopsTheRunWhereTheCarriageStands) {
 
 // A limit switch met just after a frame of moves reached the board, on a straight row, clearing
 // again as it is hit: the board drops its moves, and the next answer finds the carriage standing
-// on its path with the status clear, short of where its pace puts it by less than half the way
-// since the answer before. The frame after that answer would set the carriage going again from
-// the switch, along the row at that frame's speed: one long seam over the dropped stitches, every
-// later answer on the path. The run asks again first, finds the carriage standing, and stops it
-// at the switch. Heads 16 and 22.
+// on its path with the status clear, short of where its pace puts it by the time it stood there
+// (some 43 ms with the switch 10 ms of its way ahead, 21 ms with it 32 ms ahead: a carriage
+// carrying out its moves is found within 8 ms of that place). The frame after that answer would
+// set the carriage going again from the switch, along the row at that frame's speed: one long
+// seam over the dropped stitches, every later answer on the path. The run asks again first, finds
+// the carriage standing, and stops it at the switch. Heads 16 and 22.
 TEST_F(RunChecks, ACarriageStandingShortOfItsPaceIsAskedAgainBeforeTheNextFrame) {
   constexpr std::int32_t kStitch = 100;
   constexpr double kCountsPerInch = 8000.0 / 7.0;
@@ -484,21 +485,66 @@ TEST_F(RunChecks, ACarriageStandingShortOfItsPaceIsAskedAgainBeforeTheNextFrame)
   for (int k = 0; k < 60; ++k) {
     rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, 14, 14});
   }
+  // How far ahead of the carriage the switch is moved, in counts (2.8 a millisecond at 14).
+  for (double countsAhead : {28.0, 90.0}) {
+    for (int model : {16, 22}) {
+      SCOPED_TRACE(testing::Message() << "head " << model << ", " << countsAhead << " counts");
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+      std::size_t moves = 0;
+      ASSERT_NO_FATAL_FAILURE(sewPastASwitchThatClearsAsItIsHit([&](SimMotorBoard& motor) {
+        const std::size_t before = std::exchange(moves, motorCommands("MOVE").size());
+        // Well into the row, as a frame comes.
+        if (moves == before || sewnCount() < 20) return false;
+        motor.setTravelInches({motor.positionInches()[0] + countsAhead / kCountsPerInch,
+                               SimMotorConfig{}.travelInches[1]});
+        return true;
+      }));
+      EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
+      EXPECT_LE(longestStitchAlongX(), kStitch) << "a seam sewn on from the switch";
+      expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+    }
+  }
+}
+
+// A limit switch met some 8 ms before an answer, near the end of a fast row whose last stitches
+// are slow, clearing again as it is hit: the board drops its moves, and that answer finds the
+// carriage no further behind its pace than a carriage carrying out its moves may be. The frame
+// after it sets the carriage going from the switch along the row towards that frame's first
+// move, at its slow speed: the next answer finds it far short of its pace, and the one asked
+// again after that finds it moving, at about the pace since the answer before, but still less
+// than half the way on from the answer before the one that found it short. The run stops it
+// there instead of sewing one seam from the switch over the dropped stitches. Heads 16 and 22.
+TEST_F(RunChecks, ACarriageFoundShortOfItsPaceIsJudgedFromTheAnswerBeforeWhenAskedAgain) {
+  constexpr std::int32_t kStitch = 100;
+  constexpr int kFast = 14, kSlow = 2, kFastStitches = 45;
+  std::vector<TestStitch> rows;
+  for (int k = 0; k < 60; ++k) {
+    const int speed = k < kFastStitches ? kFast : kSlow;
+    rows.push_back({1000 + kStitch * k, 1000, 1000 + kStitch * (k + 1), 1000, speed, speed});
+  }
+  const std::string firstSlowMove = moveLine(1000 + kStitch * (kFastStitches + 1), 1000, "BB");
   for (int model : {16, 22}) {
     SCOPED_TRACE(model);
     ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
-    std::size_t moves = 0;
+    std::size_t questions = SIZE_MAX;
     ASSERT_NO_FATAL_FAILURE(sewPastASwitchThatClearsAsItIsHit([&](SimMotorBoard& motor) {
-      const std::size_t before = std::exchange(moves, motorCommands("MOVE").size());
-      // Well into the row, as a frame comes: the switch 10 ms of the carriage's way ahead.
-      if (moves == before || sewnCount() < 20) return false;
-      motor.setTravelInches({motor.positionInches()[0] + 28 / kCountsPerInch,
+      // Once the board holds the first slow move, at the next question: the switch 95 ms of the
+      // carriage's way ahead (2.8 counts a millisecond), the answer after it 103 ms on.
+      if (!boardTookMove(firstSlowMove)) return false;
+      const std::size_t asked = motorCommands("REPORT MOTOR POSITION").size();
+      if (questions == SIZE_MAX) questions = asked;
+      if (asked == questions) return false;
+      constexpr double kCountsPerInch = 8000.0 / 7.0;
+      motor.setTravelInches({motor.positionInches()[0] + 266 / kCountsPerInch,
                              SimMotorConfig{}.travelInches[1]});
       return true;
     }));
     EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
-    EXPECT_LE(longestStitchAlongX(), kStitch) << "a seam sewn on from the switch";
-    expectStoppedThenResumeToTheEnd(Seam::everyStitchOnce);
+    EXPECT_LT(longestStitchAlongX(), 2 * kStitch) << "a seam sewn on from the switch";
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
