@@ -537,16 +537,37 @@ bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1,
   const double units1 = unitsAt(done1), units2 = unitsAt(done2);
   if (units2 <= units1) return false;
   const double perMs = (units2 - units1) / static_cast<double>(t2 - t1);
-  const double done =
-      doneAtUnits(std::max(0.0, units1 - perMs * static_cast<double>(t1 - at)));
+  place = placeOf(doneAtUnits(std::max(0.0, units1 - perMs * static_cast<double>(t1 - at))));
+  return true;
+}
+
+bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
+                                TimedPlace& place) const {
+  const double stands = placeOnPath(x, y, standingAt).done;
+  if (seenAt_ < 0 || stands < 0) return false;
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  // Without a pace, where it was last seen: it sewed at least that far.
+  double units = unitsAt(seenDone_);
+  if (pace > 0) {
+    units = at >= seenAt_ ? unitsExpectedAt(at, pace)
+                          : units - pace * static_cast<double>(seenAt_ - at);
+  }
+  const double done = doneAtUnits(std::max(0.0, units));
+  if (done >= stands) return false;
+  place = placeOf(done);
+  return true;
+}
+
+MoveWriter::TimedPlace MoveWriter::placeOf(double done) const {
   const std::size_t whole = static_cast<std::size_t>(std::floor(done));
   const double part = done - static_cast<double>(whole);
   const Move& m = whole + 1 < path_.size() ? path_[whole + 1] : path_.back();
   const double along = whole + 1 < path_.size() ? part : 1.0;
+  TimedPlace place;
   place.x = roundHalfEven(m.fromX + along * (m.toX - m.fromX));
   place.y = roundHalfEven(m.fromY + along * (m.toY - m.fromY));
   place.stitch = stitchOfPlace(done);
-  return true;
+  return place;
 }
 
 bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {

@@ -143,6 +143,12 @@ class MoveWriter {
   };
   bool placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2, double y2,
                std::int64_t t2, TimedPlace& place) const;
+  // Where these moves' pace put the carriage at `at`, on from where it was last seen (there
+  // without a pace), when that lies short of (x, y), where it stands as read at `standingAt`:
+  // the place a SEW OFF at `at` ended the seam when no answer tells it. False when the carriage
+  // stands no further along than that, or it is seen on none of the moves.
+  bool placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
+                      TimedPlace& place) const;
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -201,6 +207,8 @@ class MoveWriter {
   // The stitch of the move a place on the path lies on (a tie-off pass counts as the stitch it
   // follows).
   std::int32_t stitchOfPlace(double done) const;
+  // The place `done` moves along the path, with its stitch.
+  TimedPlace placeOf(double done) const;
   // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
   // further behind it on its move than the counters' rounding).
   bool notBehindTheLastReading(std::size_t k, double done) const;
