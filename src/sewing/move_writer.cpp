@@ -85,6 +85,10 @@ constexpr double kBehindItsPaceMs = 25;
 // carriage less closely (it sets off from standing, its first frames confirmed one by one):
 // within some 65 ms.
 constexpr double kBehindTheBoardsPaceMs = 90;
+// A carriage whose STOP got through stands where its pace put it as the STOP went, a frame
+// before the SEW OFF: standing further on than the pace puts it at the SEW OFF by more than
+// this, it went on with the head off.
+constexpr double kRanOnBeyondItsPaceMs = 50;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -543,17 +547,14 @@ bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1,
 
 bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
                                 TimedPlace& place) const {
-  const double stands = placeOnPath(x, y, standingAt).done;
-  if (seenAt_ < 0 || stands < 0) return false;
-  const double pace = pace_ > 0 ? pace_ : boardPace_;
-  // Without a pace, where it was last seen: it sewed at least that far.
-  double units = unitsAt(seenDone_);
-  if (pace > 0) {
-    units = at >= seenAt_ ? unitsExpectedAt(at, pace)
-                          : units - pace * static_cast<double>(seenAt_ - at);
-  }
+  // Where the moves run over themselves (a knot's passes) the pace does not hold through the
+  // turns, and no pace measured on these moves tells nothing.
+  const PathPlace stands = placeOnPath(x, y, standingAt);
+  if (seenAt_ < 0 || pace_ <= 0 || stands.done < 0 || stands.ambiguous) return false;
+  const double units = at >= seenAt_ ? unitsExpectedAt(at, pace_)
+                                     : unitsAt(seenDone_) - pace_ * static_cast<double>(seenAt_ - at);
   const double done = doneAtUnits(std::max(0.0, units));
-  if (done >= stands) return false;
+  if (unitsAt(stands.done) - unitsAt(done) <= pace_ * kRanOnBeyondItsPaceMs) return false;
   place = placeOf(done);
   return true;
 }
