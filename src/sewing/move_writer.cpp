@@ -548,13 +548,14 @@ bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1,
 bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
                                 TimedPlace& place) const {
   // Where the moves run over themselves (a knot's passes) the pace does not hold through the
-  // turns, and no pace measured on these moves tells nothing.
+  // turns. Until the pace of these moves is measured, the board's measured before.
   const PathPlace stands = placeOnPath(x, y, standingAt);
-  if (seenAt_ < 0 || pace_ <= 0 || stands.done < 0 || stands.ambiguous) return false;
-  const double units = at >= seenAt_ ? unitsExpectedAt(at, pace_)
-                                     : unitsAt(seenDone_) - pace_ * static_cast<double>(seenAt_ - at);
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  if (seenAt_ < 0 || pace <= 0 || stands.done < 0 || stands.ambiguous) return false;
+  const double units = at >= seenAt_ ? unitsExpectedAt(at, pace)
+                                     : unitsAt(seenDone_) - pace * static_cast<double>(seenAt_ - at);
   const double done = doneAtUnits(std::max(0.0, units));
-  if (unitsAt(stands.done) - unitsAt(done) <= pace_ * kRanOnBeyondItsPaceMs) return false;
+  if (unitsAt(stands.done) - unitsAt(done) <= pace * kRanOnBeyondItsPaceMs) return false;
   place = placeOf(done);
   return true;
 }

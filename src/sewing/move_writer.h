@@ -146,9 +146,10 @@ class MoveWriter {
   // Where these moves' pace put the carriage at `at`, on from where it was last seen, when that
   // lies clearly short of (x, y), where it stands as read at `standingAt` (by more than a
   // STOP's frame before `at` accounts for): the place a SEW OFF at `at` ended the seam when no
-  // answer tells it. False when the carriage stands no further along than that, the pace of
-  // these moves is not measured, or (x, y) lies on none of the moves or on several (a knot's
-  // passes, whose turns the pace does not hold through).
+  // answer tells it (until these moves' pace is measured, at the board's pace measured
+  // before). False when the carriage stands no further along than that, no pace is measured,
+  // or (x, y) lies on none of the moves or on several (a knot's passes, whose turns the pace
+  // does not hold through).
   bool placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
                       TimedPlace& place) const;
   // Questions asked since the restart (what the benchmarks report).
