@@ -52,6 +52,9 @@ std::int64_t stopsHeadOffAt = -1;
 // frame), and the carriage found going on after it.
 std::optional<TimedReading> headWentOff;
 std::optional<CarriageRanOn> ranOn;
+// That SEW OFF's question went unanswered: where the carriage was as the head went off is told
+// by no answer.
+bool headOffUnanswered = false;
 // When the last SEW OFF went out, and whether anything has shown it reached the head since.
 std::int64_t lastSewOffAt = -1;
 bool sewOffUnconfirmed = false;
@@ -281,6 +284,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   stopsHeadOffAt = -1;
   headWentOff.reset();
   ranOn.reset();
+  headOffUnanswered = false;
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
     standingSinceTheStop = true;
@@ -317,6 +321,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (headRuns) {
     withTheSewOff = askWhereTheCarriageIs(
         [] { askBehind(kWhereIsTheCarriage, writeTheStopsSewOff); });
+    // While the replies come late SEW OFF goes twice: the head went off at the first, the
+    // frame its question rode in, not at the copy behind it.
+    if (withTheSewOff != 0) stopsHeadOffAt = motorQuestions().askedAt(withTheSewOff);
   }
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
@@ -329,7 +336,11 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
     if (reading) answerLost = false;
-    if (sewOffsAnswer && reading && !refused) headWentOff = reading;
+    // Its answer read late, by a reading after it, still places the head's going off.
+    const bool ofTheSewOff = reading && withTheSewOff != 0 &&
+                             motorQuestions().lastAnswered('M') == withTheSewOff;
+    if (ofTheSewOff && !refused && !headWentOff) headWentOff = reading;
+    headOffUnanswered = withTheSewOff != 0 && !headWentOff;
     // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
     if (sewOffsAnswer && !reading && !refused) sewOffAgain();
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
@@ -376,6 +387,11 @@ bool carriageReadStanding(double x, double y) {
 }
 
 std::optional<CarriageRanOn> carriageRanOnAfterTheHead() { return ranOn; }
+
+std::optional<std::int64_t> headWentOffUnplacedAt() {
+  if (ranOn || !headOffUnanswered) return std::nullopt;
+  return stopsHeadOffAt;
+}
 
 bool headTellsWhetherItRuns() { return headModel() == 22; }
 

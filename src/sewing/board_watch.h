@@ -63,6 +63,12 @@ struct CarriageRanOn {
   TimedReading first, second;
 };
 std::optional<CarriageRanOn> carriageRanOnAfterTheHead();
+// When the last stop's SEW OFF went, where no answer tells where the carriage was then (the
+// answer to the question in its frame lost or refused) and no two readings found it going on
+// after it: with its STOP lost too, the carriage went on with the head off by as much as the
+// moves' pace gives (MoveWriter::placeByItsPace). None for a stop whose SEW OFF is placed, and
+// for a stop that found the head off.
+std::optional<std::int64_t> headWentOffUnplacedAt();
 
 // Whether the head answers whether it runs (the 8-series head's state).
 bool headTellsWhetherItRuns();

@@ -85,6 +85,10 @@ constexpr double kBehindItsPaceMs = 15;
 // carriage less closely (it sets off from standing, its first frames confirmed one by one):
 // within some 65 ms.
 constexpr double kBehindTheBoardsPaceMs = 90;
+// A carriage whose STOP got through stands where its pace put it as the STOP went, a frame
+// before the SEW OFF: standing further on than the pace puts it at the SEW OFF by more than
+// this, it went on with the head off.
+constexpr double kRanOnBeyondItsPaceMs = 50;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -538,16 +542,35 @@ bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1,
   const double units1 = unitsAt(done1), units2 = unitsAt(done2);
   if (units2 <= units1) return false;
   const double perMs = (units2 - units1) / static_cast<double>(t2 - t1);
-  const double done =
-      doneAtUnits(std::max(0.0, units1 - perMs * static_cast<double>(t1 - at)));
+  place = placeOf(doneAtUnits(std::max(0.0, units1 - perMs * static_cast<double>(t1 - at))));
+  return true;
+}
+
+bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
+                                TimedPlace& place) const {
+  // Where the moves run over themselves (a knot's passes) the pace does not hold through the
+  // turns. Until the pace of these moves is measured, the board's measured before.
+  const PathPlace stands = placeOnPath(x, y, standingAt);
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  if (seenAt_ < 0 || pace <= 0 || stands.done < 0 || stands.ambiguous) return false;
+  const double units = at >= seenAt_ ? unitsExpectedAt(at, pace)
+                                     : unitsAt(seenDone_) - pace * static_cast<double>(seenAt_ - at);
+  const double done = doneAtUnits(std::max(0.0, units));
+  if (unitsAt(stands.done) - unitsAt(done) <= pace * kRanOnBeyondItsPaceMs) return false;
+  place = placeOf(done);
+  return true;
+}
+
+MoveWriter::TimedPlace MoveWriter::placeOf(double done) const {
   const std::size_t whole = static_cast<std::size_t>(std::floor(done));
   const double part = done - static_cast<double>(whole);
   const Move& m = whole + 1 < path_.size() ? path_[whole + 1] : path_.back();
   const double along = whole + 1 < path_.size() ? part : 1.0;
+  TimedPlace place;
   place.x = roundHalfEven(m.fromX + along * (m.toX - m.fromX));
   place.y = roundHalfEven(m.fromY + along * (m.toY - m.fromY));
   place.stitch = stitchOfPlace(done);
-  return true;
+  return place;
 }
 
 bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {

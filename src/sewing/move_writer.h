@@ -145,6 +145,15 @@ class MoveWriter {
   };
   bool placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2, double y2,
                std::int64_t t2, TimedPlace& place) const;
+  // Where these moves' pace put the carriage at `at`, on from where it was last seen, when that
+  // lies clearly short of (x, y), where it stands as read at `standingAt` (by more than a
+  // STOP's frame before `at` accounts for): the place a SEW OFF at `at` ended the seam when no
+  // answer tells it (until these moves' pace is measured, at the board's pace measured
+  // before). False when the carriage stands no further along than that, no pace is measured,
+  // or (x, y) lies on none of the moves or on several (a knot's passes, whose turns the pace
+  // does not hold through).
+  bool placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
+                      TimedPlace& place) const;
   // Questions asked since the restart (what the benchmarks report).
   int questionsAsked() const { return questions_; }
 
@@ -204,6 +213,8 @@ class MoveWriter {
   // The stitch of the move a place on the path lies on (a tie-off pass counts as the stitch it
   // follows).
   std::int32_t stitchOfPlace(double done) const;
+  // The place `done` moves along the path, with its stitch.
+  TimedPlace placeOf(double done) const;
   // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
   // further behind it on its move than the counters' rounding).
   bool notBehindTheLastReading(std::size_t k, double done) const;

@@ -23,6 +23,11 @@ std::optional<SeamEndPlace> whereTheHeadStoppedSewing(const MoveWriter& writer, 
   }
   double x = 0, y = 0;
   if (!lastMotorPosition(x, y)) return std::nullopt;
+  MoveWriter::TimedPlace paced;
+  const std::optional<std::int64_t> offAt = headWentOffUnplacedAt();
+  if (offAt && writer.placeByItsPace(*offAt, x, y, haltedAt, paced)) {
+    return SeamEndPlace{paced.x, paced.y, *offAt, paced.stitch, true};
+  }
   return SeamEndPlace{x, y, haltedAt, writer.stitchAt(x, y, haltedAt), false};
 }
 

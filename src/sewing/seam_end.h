@@ -4,7 +4,8 @@
 // (closed by the stop, its moves still at hand). Not where the carriage came to stand when it
 // went on with the head off (its STOP lost on the cable), but where the board answered it was
 // as the SEW OFF came (board_watch.h), or, when that answer did not come, where the carriage's
-// pace after it places the SEW OFF.
+// pace after it places the SEW OFF, or, with no two readings after it either, where the pace of
+// the moves from the last answer before it does.
 
 #include <cstdint>
 #include <optional>

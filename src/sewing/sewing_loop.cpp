@@ -1276,6 +1276,15 @@ void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
   }
 }
 
+void keepTheResumePointsPlace(double x, double y) {
+  const std::int32_t i = resumeStitch;
+  if (unreadStop || i < 1 || i > lastStitch) return;
+  if (stopLeftTheCarriage && stopLeftTheCarriage->stitch == i) return;
+  const bool onIt = liesOnStitch(i, x, y);
+  stopLeftTheCarriage = PlaceOnStitch{i, onIt ? x : sewStitchTable(i, kX1),
+                                      onIt ? y : sewStitchTable(i, kY1)};
+}
+
 void beginRunAtTheStart() {
   forgetUnreadStop();
   forgetFinishedSectionEnd();

@@ -87,6 +87,12 @@ void forgetUnreadStop();
 // pass of an END tie-off) gives way to it. Where (x, y) lies on that stitch, the resume sews on
 // from there: a carriage moved since (a push, a key cut short on its way) goes back there.
 void resumeFromTheCarriage(std::int32_t stitch, double x, double y);
+// Before a trip that sets the resume point only once it arrives (Nearest Stitch), the carriage
+// standing at (x, y): the resume point gets the place it stands for, so that a trip cut short
+// leaves it as it was: where a stop or a key left the carriage on its stitch, else (x, y) where
+// that lies on the stitch, else the stitch's start. The resume brings the carriage back there
+// from wherever the trip left it, instead of sewing on from there over stitches never sewn.
+void keepTheResumePointsPlace(double x, double y);
 // A new run of the pattern goes to its first stitch: what the run before left (its stop, its
 // finished end) is forgotten, and until the head starts a resume sews from stitch 1, the
 // pattern's last stitch whole too (nothing of the new run is sewn yet).

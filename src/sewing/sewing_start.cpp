@@ -835,6 +835,7 @@ void findClosestPoint() {
   bool there = false;
   if (!stoppedAlready) {
     nearest = stitchEndingNearest(mx, my);
+    keepTheResumePointsPlace(mx, my);
     there = jogToPoint(mx, my, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
   }
   if (!there) {

@@ -1,0 +1,143 @@
+// Where a stop places the resume on the link's timing, when no answer says where the head went
+// off: a stop key whose STOP is lost on the cable while its SEW OFF gets through, the answer to
+// the position question riding in the SEW OFF's frame damaged on the cable too. The carriage
+// goes on along its moves with the head off; the resume must start no further on than where the
+// head went off (the moves' pace from the last answer before places it), heads 7, 16 and 22, at
+// two places of a seam. Each run is judged as the soak judges one: every stitch sewn once, in
+// order, with no gap.
+
+#include "judged_passes.h"
+#include "whole_run_fixture.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+class StopPlaceOnTheLink : public WholeRunWithTrace {
+ protected:
+  // Ready at the first stitch of `rows` with head `model`, on the link's timing seeded from
+  // `what`.
+  void readyOnTheLinksTiming(int model, const std::vector<TestStitch>& rows,
+                             const std::string& what) {
+    std::uint64_t seed = 1;
+    for (const char c : what) seed = seed * 31 + static_cast<unsigned char>(c);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(seed));
+  }
+
+  // The judge told of what the board did on every tick from now on, and `moment` looked at.
+  void judgeTheRun(const std::function<void()>& moment = {}) {
+    judged.emplace(*machine);
+    judged->passes.atTheStart();
+    lastScreen = currentScreen;
+    look.setInterval(1);
+    look.onTick([this, moment] {
+      judged->look(*machine);
+      if (currentScreen == kDoneScreen && lastScreen != kDoneScreen) judged->passes.patternDone();
+      lastScreen = currentScreen;
+      if (moment) moment();
+    });
+    look.setEnabled(true);
+  }
+
+  void expectEveryStitchSewnOnceAsJudged() {
+    runFor(5000);
+    look.setEnabled(false);
+    const soak::SoakReport& report = judged->context.report;
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
+    EXPECT_FALSE(machine->motor().headRunning());
+  }
+
+  // The first sewn piece from line `from` of the board's sewn log on: x0, y0, x1, y1.
+  std::optional<std::array<long long, 4>> pieceFrom(std::size_t from, bool last) const {
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    std::optional<std::array<long long, 4>> found;
+    for (std::size_t n = from; n < sewn.size(); ++n) {
+      std::array<long long, 4> piece{};
+      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &piece[0], &piece[1],
+                      &piece[2], &piece[3]) != 4) {
+        continue;
+      }
+      found = piece;
+      if (!last) break;
+    }
+    return found;
+  }
+
+  void startAfresh() {
+    look.setEnabled(false);
+    judged.reset();
+    SewParameters.tieOffs = 0;
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+
+  Timer look;
+  std::optional<JudgedPasses> judged;
+  std::int16_t lastScreen = 0;
+};
+
+TEST_F(StopPlaceOnTheLink, AStopWhoseStopAndSewOffAnswerAreLostResumesWhereTheHeadWentOff) {
+  constexpr std::size_t kStitches = 30;
+  constexpr int kPasses = 3;
+  // How far short of where the head went off the moves' pace may place the resume: a few
+  // hundredths of an inch, sewn twice within the stitch.
+  constexpr long long kPaceSlack = 40;
+  struct Row {
+    const char* what;
+    std::size_t sewn;  // stitches of section 1 sewn at the key
+  };
+  const Row rows[] = {{"early in the seam", 4}, {"late in the seam", kStitches - 6}};
+  for (const int model : {7, 16, 22}) {
+    for (const Row& row : rows) {
+      const std::string what = std::string(row.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      const std::vector<TestStitch> table = sectionsPattern(2, kStitches);
+      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, table, what));
+      SewParameters.tieOffs = kPasses;
+      bool struck = false;
+      judgeTheRun([&] {
+        SimMotorBoard& motor = machine->motor();
+        if (struck || !motor.headRunning() || !motor.moving() || sewnCount() < row.sewn) return;
+        struck = true;
+        SimFaults& faults = motor.faults();
+        faults.loseFrameWith = "ST";
+        faults.faultAnswerTo = "SEW0";
+        faults.corruptSentByte = 0;
+        machine->display().pressKey(3);
+      });
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilScreenLeaves(kSewingScreen);
+      runFor(3000);
+      ASSERT_TRUE(struck) << "the moment never came";
+      EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
+      EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty()) << "no SEW OFF was sent";
+      ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+      const auto headWentOff = pieceFrom(0, true);
+      resumeToTheEnd();
+      const auto resumedAt = pieceFrom(sewnAtTheStop, false);
+      ASSERT_TRUE(headWentOff && resumedAt);
+      // The seam runs along +X: the resume starts at the head's last piece's end or short of it
+      // (the START tie-off's first pass), never past it.
+      EXPECT_LE((*resumedAt)[0], (*headWentOff)[2] + 1);
+      EXPECT_LE((*headWentOff)[2] - (*resumedAt)[0], kPaceSlack);
+      EXPECT_EQ((*resumedAt)[1], (*headWentOff)[3]);
+      expectEveryStitchSewnOnceAsJudged();
+      startAfresh();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
