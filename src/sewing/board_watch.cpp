@@ -345,9 +345,11 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     refusals = motorRefusals();
     const bool missed = !reading && !refused;
     // An answer not come within a reading's time: the replies may have turned late, and no
-    // reading would tell within the stop's half second whether the STOP got there. It goes once
-    // more with the next question (the carriage stood at the first one, or it stands at this one).
-    if (missed && !answerLost && stopsAgain < kStopsAgain) {
+    // reading would tell within the stop's half second whether the STOP got there. With the head
+    // off it goes once more with the next question (the carriage stood at the first one, or it
+    // stands at this one). With the head sewing, the readings that find the carriage going on
+    // after the SEW OFF tell where the head went off: the STOP waits for a second answer missed.
+    if (missed && !answerLost && stopsHeadOffAt < 0 && stopsAgain < kStopsAgain) {
       ++stopsAgain;
       withAStop = true;
     }
@@ -366,8 +368,12 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
       // One answer lost on the cable is asked again (the STOP may have been lost with it); a
       // second in a row leaves the rest to the wait after the stop.
       if (!refused) {
-        if (std::exchange(answerLost, true)) break;
-        continue;
+        if (!std::exchange(answerLost, true)) continue;
+        if (stopsHeadOffAt >= 0 && stopsAgain < kStopsAgain) {
+          ++stopsAgain;
+          writeStopOnceMore();
+        }
+        break;
       }
       if (stopsAgain++ >= kStopsAgain) return false;
       sendStopUntilAccepted();
