@@ -150,6 +150,13 @@ bool frameOnlyAsks(std::string_view text) {
                      [text](const auto& question) { return question.first == text; });
 }
 
+// Whether a frame stops the carriage and does nothing else (a question may ride behind it).
+bool frameOnlyStops(std::string_view text) {
+  constexpr std::string_view kStop = "ST";
+  return text.starts_with(kStop) &&
+         (text.size() == kStop.size() || frameOnlyAsks(text.substr(kStop.size())));
+}
+
 struct LinkState {
   std::unique_ptr<LinkTimers> timers;
   int ioDepth = 0;
@@ -165,8 +172,10 @@ struct LinkState {
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
-  // When the last frame that told the board to do something went out (more than a question).
+  // When the last frame that told the board to do something went out (more than a question),
+  // and whether that frame only stopped the carriage.
   std::int64_t motorCommandWrittenAt = -1;
+  bool lastCommandOnlyStopped = false;
   // While the answer to a question is read, a record cut short is that answer, lost (of this
   // type; 0 while a reply of no kind in particular is read).
   bool readingAnswer = false;
@@ -495,7 +504,13 @@ void readLateSewOffRefusal() {
 void noteQuestionsIn(std::string_view text) {
   if (text.starts_with("MA") || text.starts_with("MR")) link().moveRefusals.movesWritten();
   const char answer = answerTypeOfFrame(text);
-  if (!frameOnlyAsks(text)) link().motorCommandWrittenAt = link().motorFrameWrittenAt;
+  // A STOP sent again, nothing told since the one before, tells the board nothing new: the
+  // questions asked since that one stay a later reading's own.
+  const bool stopsAgain = frameOnlyStops(text) && link().lastCommandOnlyStopped;
+  if (!frameOnlyAsks(text) && !stopsAgain) {
+    link().motorCommandWrittenAt = link().motorFrameWrittenAt;
+    link().lastCommandOnlyStopped = frameOnlyStops(text);
+  }
   if (answer == 0) return;
   const QuestionId id = link().questions.asked(answer, link().motorFrameWrittenAt);
   if (answer == 'M') link().moveRefusals.positionQuestionWritten(id);

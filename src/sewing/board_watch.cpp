@@ -84,6 +84,15 @@ void writeStop() {
   stopSentAt = lastMotorFrameWrittenAt();
 }
 
+// STOP once more behind one that nothing has confirmed or refused yet, without waiting for a
+// refusal: the stop's time stays the first one's (the board most likely took that one, and the
+// second stands the carriage within a frame should the first have been lost on the cable).
+void writeStopOnceMore() {
+  const std::int64_t firstTaken = stopSentAt;
+  writeStop();
+  stopSentAt = firstTaken;
+}
+
 // STOP, sent again while the board refuses it, each try waiting for the refusal.
 bool sendStopUntilAccepted() {
   if (sendUntilAccepted("STOP")) {
@@ -298,9 +307,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     // with the head off: STOP goes twice, back to back (SEW OFF twice after it), and the
     // readings are left to the wait after the stop.
     writeStop();
-    const std::int64_t firstTaken = stopSentAt;
-    writeStop();
-    stopSentAt = firstTaken;
+    writeStopOnceMore();
     if (onceOut) onceOut();
     if (headRuns) writeTheStopsSewOff();
     return true;
@@ -329,12 +336,30 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   bool refused = false;
   // The last question's answer did not come.
   bool answerLost = false;
+  // The last reading found the carriage where the one before it did, the head running: see below.
+  bool standingOnce = false;
+  // The next question rides in a frame with a STOP once more.
+  bool withAStop = false;
   for (int k = 0; k < kStandReadings; ++k) {
     const bool sewOffsAnswer = k == 0 && withTheSewOff != 0;
     const std::optional<TimedReading> reading =
-        sewOffsAnswer ? answerOf(withTheSewOff) : readTheCarriage();
+        sewOffsAnswer                   ? answerOf(withTheSewOff)
+        : std::exchange(withAStop, false) ? answerOf(askWhereTheCarriageIs([] {
+                                              askBehind(kWhereIsTheCarriage, writeStopOnceMore);
+                                            }))
+                                          : readTheCarriage();
     refused = refused || motorRefusals() != refusals;
     refusals = motorRefusals();
+    const bool missed = !reading && !refused;
+    // An answer not come within a reading's time: the replies may have turned late, and no
+    // reading would tell within the stop's half second whether the STOP got there. With the head
+    // off it goes once more with the next question (the carriage stood at the first one, or it
+    // stands at this one). With the head sewing, the readings that find the carriage going on
+    // after the SEW OFF tell where the head went off: the STOP waits for a second answer missed.
+    if (missed && !answerLost && stopsHeadOffAt < 0 && stopsAgain < kStopsAgain) {
+      ++stopsAgain;
+      withAStop = true;
+    }
     if (reading) answerLost = false;
     // Its answer read late, by a reading after it, still places the head's going off.
     const bool ofTheSewOff = reading && withTheSewOff != 0 &&
@@ -342,7 +367,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     if (ofTheSewOff && !refused && !headWentOff) headWentOff = reading;
     headOffUnanswered = withTheSewOff != 0 && !headWentOff;
     // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
-    if (sewOffsAnswer && !reading && !refused) sewOffAgain();
+    if (sewOffsAnswer && missed) sewOffAgain();
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;
@@ -354,8 +379,12 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
       // One answer lost on the cable is asked again (the STOP may have been lost with it); a
       // second in a row leaves the rest to the wait after the stop.
       if (!refused) {
-        if (std::exchange(answerLost, true)) break;
-        continue;
+        if (!std::exchange(answerLost, true)) continue;
+        if (stopsHeadOffAt >= 0 && stopsAgain < kStopsAgain) {
+          ++stopsAgain;
+          writeStopOnceMore();
+        }
+        break;
       }
       if (stopsAgain++ >= kStopsAgain) return false;
       sendStopUntilAccepted();
@@ -367,9 +396,14 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     const bool stoodBefore = lastReading.has_value();
     if (holdAgainstTheStop(*reading, refused && stopsHeadOffAt >= 0, true)) {
       // Standing: a refusal read on the way was the SEW OFF's or a question's.
-      if (refused && stopsHeadOffAt >= 0) sewOffAgain();
+      if (std::exchange(refused, false) && stopsHeadOffAt >= 0) sewOffAgain();
+      // With the head sewing, the carriage may be on a knot's passes, back and forth along one
+      // line: two readings either side of a turn find it at the same counters while it runs on.
+      // A third one there tells that it stands.
+      if (headRuns && !std::exchange(standingOnce, true)) continue;
       break;
     }
+    standingOnce = false;
     // Found moved, the STOP went again: the refusals that count are those read after it.
     if (stoodBefore) refused = false;
   }

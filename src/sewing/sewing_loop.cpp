@@ -116,6 +116,7 @@ struct LateAnswer {
   std::int64_t askedAt = 0;
   std::uint32_t recordsBefore = 0;
   bool came = false;
+  bool keyRead = false;  // a stop key read meanwhile, the head's pause included: stays stopped
 };
 LateAnswer lateAnswer;
 // That stop found the answer come and the carriage where it placed it, with no key pressed: the
@@ -1081,14 +1082,14 @@ std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
   const std::uint32_t refusalsBefore = runWriter().refusalsAtStart();
   lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(), motorReplyCount('M'), false};
   stopSewingLoopAt(i, first);
-  const bool came = std::exchange(lateAnswer, {}).came;
+  const LateAnswer late = std::exchange(lateAnswer, {});
   // A refusal read meanwhile (the board answers a frame it refused before the question after
   // it): the moves were not carried out as written, and the run stops for it.
   const bool refused = motorRefusals() != refusalsBefore;
-  carryOnAfterTheStop =
-      came && !refused && !unreadStop && !stopPlaceUnknown && !machineStopAsked();
+  carryOnAfterTheStop = late.came && !refused && !unreadStop && !stopPlaceUnknown &&
+                        !late.keyRead && !machineStopAsked();
   if (carryOnAfterTheStop) return kLoopStopped;
-  if (came) {
+  if (late.came) {
     // The stopped screen was held back for the answer: a key pressed meanwhile on the sewing
     // screen that still stood asked for this stop, which is made now.
     takeUpStop();
@@ -1722,6 +1723,7 @@ void requestSewStop() {
   }
   // Pressed while the run stops for a late answer, which keeps the stopped screen back: the key
   // makes it a stop that stays, and the footer says so at once.
+  if (lateAnswer.awaited) lateAnswer.keyRead = true;
   if (currentScreen == kSewingScreen && lateAnswer.awaited && !stoppingOverTheSewingScreen) {
     stoppingOverTheSewingScreen = true;
     frontPanel.showWhatGoesOn(stoppingFooter());

@@ -977,7 +977,7 @@ TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOn
     std::uint64_t seed = 0;
   };
   const Case cases[] = {{16, 0, false, 100}, {22, 0, false, 100}, {22, 0, true, 100},
-                        {7, 0, false, 100},  {7, 3, false, 150, 13}};
+                        {7, 0, false, 100},  {7, 3, false, 150, 21}};
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes" + (c.cutByHand ? ", Cut Thread" : ""));

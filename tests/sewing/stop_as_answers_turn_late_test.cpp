@@ -1,0 +1,177 @@
+// A stop key pressed just as the motor board's answers turn late, on the link's timing, heads 16
+// and 22: the STOP lost on the cable, so that only the board's answers could show the carriage
+// running on, and those come too late to tell within the stop's half second. The STOP goes
+// again before then, the footer says the machine stops within 0.3 s, and the stopped screen
+// never stands over a moving carriage. And a stop key read while the run stops for an answer
+// late on the cable (the head's pause after its SEW OFF): the run stays stopped.
+
+#include "whole_run_fixture.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace farnolia {
+namespace {
+
+class StopAsAnswersTurnLate : public WholeRun {
+ protected:
+  std::size_t commandsLike(const std::string& prefix) { return motorCommands(prefix).size(); }
+
+  // On the at-start screen with the carriage 10,000 counts along X from the first stitch.
+  void awayFromTheStart(int model) {
+    readyToSew(model, sectionsPattern(2, 40));
+    if (HasFatalFailure()) return;
+    double x = 0, y = 0;
+    ASSERT_TRUE(lastMotorPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, x + 10000, y));
+    runFor(1000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+  }
+
+  struct Outcome {
+    std::int64_t stopMs = -1;      // from the key to a STOP the board took (-1: none)
+    std::int64_t stoppingMs = -1;  // from the key to the footer saying the machine stops
+    bool stoppedScreenOverAMovingCarriage = false;
+  };
+
+  // Key 8 of the at-start screen begins the work; once `moment` holds the board's answers turn
+  // `lateMs` late and the stop key is pressed, its STOP to be lost on the cable.
+  Outcome stopAsAnswersTurnLate(const std::function<bool()>& moment, std::int64_t lateMs) {
+    Outcome outcome;
+    std::int64_t keyAt = -1;
+    std::size_t stopsAtTheKey = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimFaults& faults = machine->motor().faults();
+      if (keyAt < 0) {
+        if (!moment()) return;
+        faults.sendDelayMs = lateMs;
+        faults.loseFrameWith = "ST";
+        stopsAtTheKey = commandsLike("STOP");
+        keyAt = tickCount();
+        machine->display().pressKey(3);
+        return;
+      }
+      if (outcome.stopMs < 0 && commandsLike("STOP") > stopsAtTheKey) {
+        outcome.stopMs = tickCount() - keyAt;
+      }
+      if (outcome.stoppingMs < 0 && footer().find(kStoppingFooter) == 0) {
+        outcome.stoppingMs = tickCount() - keyAt;
+      }
+      const bool stoppedShown =
+          machine->display().screen().title.find("SEWING STOPPED") != std::string::npos;
+      if (stoppedShown && machine->motor().moving()) {
+        outcome.stoppedScreenOverAMovingCarriage = true;
+      }
+    });
+    look.setEnabled(true);
+    press(8);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    runFor(3000);
+    look.setEnabled(false);
+    EXPECT_GE(keyAt, 0) << "the moment to stop never came";
+    machine->motor().faults() = {};
+    return outcome;
+  }
+
+  const std::string& footer() { return machine->display().screen().footer; }
+
+  void nextCase() {
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+};
+
+// The stop's own readings go unanswered within their time, and nothing but a late answer could
+// show the carriage still under way: the STOP goes once more at once, so the carriage stands
+// within the stop's half second whether the first one got there or not.
+TEST_F(StopAsAnswersTurnLate, ItsStopLostTheStopGoesAgainWithinHalfASecond) {
+  constexpr std::int64_t kStopWithinMs = 500;
+  constexpr std::int64_t kStoppingWithinMs = 300;
+  struct Case {
+    const char* what;
+    bool away;  // going to the start from 10,000 counts away, else a seam of the run
+  };
+  constexpr std::int64_t kLateMs = 530;
+  const Case cases[] = {{"going to the start", true}, {"a seam", false}};
+  for (const int model : {16, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      if (c.away) {
+        ASSERT_NO_FATAL_FAILURE(awayFromTheStart(model));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40)));
+      }
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      const auto moment = c.away ? std::function<bool()>([this] { return commandsLike("MOVE") >= 12; })
+                                 : std::function<bool()>([this] { return sewnCount() >= 15; });
+      const Outcome outcome = stopAsAnswersTurnLate(moment, kLateMs);
+      std::printf("[ stop     ] %s: STOP %lld ms, STOPPING %lld ms after the key\n", what.c_str(),
+                  static_cast<long long>(outcome.stopMs),
+                  static_cast<long long>(outcome.stoppingMs));
+      ASSERT_GE(outcome.stopMs, 0) << "no STOP reached the board after the key";
+      EXPECT_LE(outcome.stopMs, kStopWithinMs);
+      EXPECT_GE(outcome.stoppingMs, 0) << "the footer never said the machine stops";
+      EXPECT_LE(outcome.stoppingMs, kStoppingWithinMs);
+      EXPECT_FALSE(outcome.stoppedScreenOverAMovingCarriage);
+      EXPECT_FALSE(machine->motor().moving());
+      EXPECT_FALSE(machine->motor().headRunning());
+      nextCase();
+    }
+  }
+}
+
+// The writer's answers 500 ms late for 0.4 s mid-seam, heads 7 and 22 (whose head has its own
+// time to stop after SEW OFF): the run stops for the answer, which comes while the stop is
+// made, so that the run would go on from where the carriage stands. A stop key read in the
+// head's time to stop after the answer came keeps the run stopped, on the stopped screen, as one
+// read before it does; nothing moves and the head stays off.
+TEST_F(StopAsAnswersTurnLate, AKeyReadWhileTheRunStopsForALateAnswerKeepsItStopped) {
+  constexpr std::int64_t kLateMs = 500;
+  constexpr std::int64_t kLateForMs = 400;
+  constexpr std::int64_t kKeyAfterTheSewOffMs = 350;
+  for (const int model : {7, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 80)));
+    std::int64_t lateFrom = -1, sewOffAt = -1, keyAt = -1;
+    std::size_t sewOffs = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimFaults& faults = machine->motor().faults();
+      if (lateFrom < 0) {
+        if (sewnCount() < 30) return;
+        faults.sendDelayMs = kLateMs;
+        lateFrom = tickCount();
+        sewOffs = commandsLike("SEW OFF");
+      }
+      if (tickCount() >= lateFrom + kLateForMs) faults.sendDelayMs = 0;
+      if (sewOffAt < 0 && commandsLike("SEW OFF") > sewOffs) sewOffAt = tickCount();
+      if (sewOffAt >= 0 && keyAt < 0 && tickCount() >= sewOffAt + kKeyAfterTheSewOffMs) {
+        keyAt = tickCount();
+        machine->display().pressKey(3);
+      }
+    });
+    look.setEnabled(true);
+    press(8);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    runFor(3000);
+    look.setEnabled(false);
+    machine->motor().faults() = {};
+    ASSERT_GE(keyAt, 0) << "the run did not stop for the late answer";
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_EQ(faultFlag, 0);
+    nextCase();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
