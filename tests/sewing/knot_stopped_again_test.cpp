@@ -5,6 +5,7 @@
 #include "whole_run_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -509,6 +510,44 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// Whether the carriage, read where it came to stand after the writer's moves, carried every one
+// of them out: at the end of the last, and on no earlier move through that place. The rest of a
+// knot's pass a resume writes may be a few counts long, shorter than the arrival tolerance, so
+// that its start lies near its end too: read at its end, the pass is done, and a stop for an
+// answer late on the cable then finds the knot made. Where an earlier move runs through the
+// place (passes that end where they began), the place alone cannot tell.
+TEST_F(KnotStoppedAgain, ACarriageReadAtTheEndOfAFewCountsLeftCarriedThemOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 2>> moves;  // their ends, from where the carriage stands
+    bool everyMove;
+  };
+  const Case cases[] = {
+      {"two counts left of a pass", {{-2, 0}}, true},
+      {"nine counts left of a slanted pass", {{-9, 2}}, true},
+      {"a whole pass", {{-140, 0}}, true},
+      {"a pass there and back", {{140, 0}, {0, 0}}, false},
+      {"a few counts back along the pass before", {{140, 0}, {136, 0}}, false},
+  };
+  connectCalibrated(16);
+  constexpr double kX = 3000, kY = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    MoveWriter& writer = runWriter();
+    writer.restart(kX, kY);
+    for (const auto& [dx, dy] : c.moves) ASSERT_TRUE(writer.move(kX + dx, kY + dy, "C", "C"));
+    ASSERT_TRUE(writer.flush());
+    writer.close();
+    runFor(2000);
+    double x = 0, y = 0;
+    ASSERT_TRUE(getMotorPosition(x, y));
+    ASSERT_EQ(x, kX + c.moves.back()[0]);
+    ASSERT_EQ(y, kY + c.moves.back()[1]);
+    EXPECT_EQ(writer.carriedOutEveryMove(x, y, tickCount()), c.everyMove);
   }
 }
 
