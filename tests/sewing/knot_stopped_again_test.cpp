@@ -358,7 +358,7 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
 }
 
 // Heads 16 and 22, 3 and 4 passes, at a trim and at the pattern's end: an answer of the motor
-// board comes split on the cable, its rest 300 ms later, as the carriage nears the end of the
+// board comes split on the cable, its rest 300 or 700 ms later, as the carriage nears the end of the
 // knot's last pass, so that the wait for the passes gets no reading while the head runs and
 // stops the carriage and the head. Split as the carriage nears the end of the run's own knot, or
 // as the answer to the first question after a resume's one frame with the rest of the last pass
@@ -373,13 +373,16 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     int passes;
     int row;       // the section whose end the answer is split at (row 1: the pattern's end)
     bool resumed;  // split after the frame of a resume's rest of the last pass
+    std::int64_t restAfterMs = 300;
   };
-  const Case cases[] = {{16, 3, 0, true},  {16, 4, 1, true},  {22, 3, 1, true},
-                        {22, 4, 0, true},  {16, 3, 1, false}, {22, 4, 0, false}};
+  const Case cases[] = {{16, 3, 0, true},       {16, 4, 1, true},       {22, 3, 1, true},
+                        {22, 4, 0, true},       {16, 3, 1, false},      {22, 4, 0, false},
+                        {16, 4, 0, true, 700},  {22, 3, 1, false, 700}};
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes, row " + std::to_string(c.row) +
-                 (c.resumed ? ", split after a resume's frame" : ", split near the knot's end"));
+                 (c.resumed ? ", split after a resume's frame" : ", split near the knot's end") +
+                 ", the rest " + std::to_string(c.restAfterMs) + " ms later");
     std::int32_t n = 0;  // the section's last stitch
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
@@ -397,7 +400,7 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
       stopTimer.onTick([&, moment] {
         if (split || !moment()) return;
         machine->motor().faults().splitAnswerAt = 10;
-        machine->motor().faults().splitDelayMs = 300;
+        machine->motor().faults().splitDelayMs = c.restAfterMs;
         split = true;
       });
       stopTimer.setEnabled(true);
