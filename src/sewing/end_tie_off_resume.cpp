@@ -127,6 +127,10 @@ bool stoppedOnTheEndTieOff() {
          stitchStillEndsAt(resumeStitch, stopOnTheEndTieOff->endX, stopOnTheEndTieOff->endY);
 }
 
+bool standsWhereTheStopOnTheEndTieOffLeftIt(double x, double y) {
+  return stoppedOnTheEndTieOff() && x == stopOnTheEndTieOff->x && y == stopOnTheEndTieOff->y;
+}
+
 void resumeOnTheEndTieOff() {
   if (stopOnTheEndTieOff) resumeOnThePasses(*stopOnTheEndTieOff);
 }

@@ -32,6 +32,9 @@ void forgetTheStopOnTheEndTieOff();
 // Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
 // table as it was then.
 bool stoppedOnTheEndTieOff();
+// Whether the carriage, read at (x, y), stands where the stop noted on the END tie-off's passes
+// left it (stoppedOnTheEndTieOff).
+bool standsWhereTheStopOnTheEndTieOffLeftIt(double x, double y);
 // The resume from the stop noted on the END tie-off's passes (stoppedOnTheEndTieOff).
 void resumeOnTheEndTieOff();
 // The resume at the end of stitch n, a section's last, with every pass of its END tie-off to

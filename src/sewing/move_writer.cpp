@@ -575,7 +575,34 @@ MoveWriter::TimedPlace MoveWriter::placeOf(double done) const {
 
 bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {
   if (written_ == 0 || movesWaiting() > 0) return false;
-  return placeOnPath(x, y, at).least >= static_cast<double>(written_);
+  return placeOnPath(x, y, at).least >= static_cast<double>(written_) ||
+         atTheLastMovesEndAlone(x, y);
+}
+
+namespace {
+
+// Whether (x, y) lies within a count of the segment from (x1, y1) to (x2, y2): where the board,
+// rounding each axis on its own, may leave the carriage on it.
+bool withinACountOf(double x1, double y1, double x2, double y2, double x, double y) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along =
+      lengthSquared == 0 ? 0 : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
+  return std::hypot(x - (x1 + along * dx), y - (y1 + along * dy)) <= 1.0;
+}
+
+}  // namespace
+
+bool MoveWriter::atTheLastMovesEndAlone(double x, double y) const {
+  const Move& last = path_[written_];
+  if (!withinACountOf(last.toX, last.toY, last.toX, last.toY, x, y)) return false;
+  // The moves before the last one from where the carriage was last seen (the start of the
+  // moves, a point, first), each whole.
+  for (std::size_t k = seenIndex_; k < written_; ++k) {
+    const Move& m = path_[k];
+    if (withinACountOf(m.fromX, m.fromY, m.toX, m.toY, x, y)) return false;
+  }
+  return true;
 }
 
 bool MoveWriter::seenOnItsLastMove() const {

@@ -215,6 +215,11 @@ class MoveWriter {
   std::int32_t stitchOfPlace(double done) const;
   // The place `done` moves along the path, with its stitch.
   TimedPlace placeOf(double done) const;
+  // Whether (x, y) is where the last move ends (within a count, as the board rounds) and on none
+  // of the moves before it from where the carriage was last seen: a last move shorter than the
+  // arrival tolerance (the few counts left of a knot's pass) has its start near its end too,
+  // where the place alone, taken within the tolerance, cannot tell them apart.
+  bool atTheLastMovesEndAlone(double x, double y) const;
   // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
   // further behind it on its move than the counters' rounding).
   bool notBehindTheLastReading(std::size_t k, double done) const;

@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "sewing/board_watch.h"
 #include "sewing/calibration.h"
+#include "sewing/end_tie_off_resume.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/sewing_loop.h"
@@ -890,7 +891,11 @@ bool getNeedleStopPos() {
   // resume refused after the shift (the head check, a limit switch) is asked for again with
   // the same key: counted from the old saved position, the pattern would move a second time.
   needleStopPosition = {x, y};
-  resumeFromTheCarriage(resumeStitch, x, y);
+  // Taken where a stop on a knot's passes left the needle, with no jog, the pattern stays where
+  // it was and so does the stop: the resume sews the passes left, not the whole knot.
+  if (dx != 0 || dy != 0 || !standsWhereTheStopOnTheEndTieOffLeftIt(x, y)) {
+    resumeFromTheCarriage(resumeStitch, x, y);
+  }
   savedMotorPosition = needleStopPosition;
   return true;
 }

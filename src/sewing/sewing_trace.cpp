@@ -48,12 +48,20 @@ std::int32_t stitchTheTraceStoppedOn(std::int32_t first, std::int32_t last, int 
   return first;
 }
 
-// The run goes on from where a continuous trace from stitch `first` stopped the carriage, along
-// its moves up to stitch `last`, read once it stands. Not read (no answer), the resume point
-// stays as it was.
-void resumeWhereTheTraceStopped(std::int32_t first, std::int32_t last, int direction) {
+// Where the carriage stood as a continuous trace began, before any of its moves.
+struct TraceBegan {
   double x = 0, y = 0;
-  if (!getMotorPosition(x, y)) return;
+};
+
+// The run goes on from where a continuous trace from stitch `first` stopped the carriage, along
+// its moves up to stitch `last`, read once it stands. Not read (no answer), or standing where
+// the trace began (stopped before it moved anything), the resume point stays as it was, with
+// all the stop before it noted: the passes of a knot it left part made, where it left the
+// carriage.
+void resumeWhereTheTraceStopped(std::int32_t first, std::int32_t last, int direction,
+                                TraceBegan began) {
+  double x = 0, y = 0;
+  if (!getMotorPosition(x, y) || (x == began.x && y == began.y)) return;
   resumeFromTheCarriage(stitchTheTraceStoppedOn(first, last, direction, x, y), x, y);
 }
 
@@ -198,11 +206,11 @@ void continuousTrace(std::int16_t key, int direction) {
     // Stopped on the way (a key, a fault, the window's close): the carriage stands along the
     // moves written, and the run goes on from there.
     stopMovesOnTheWay(fault);
-    resumeWhereTheTraceStopped(first, lastQueued, direction);
+    resumeWhereTheTraceStopped(first, lastQueued, direction, {x, y});
   } else if (carriageGotTo(lastQueued, refusedBefore)) {
     resumeAtTheStartOf(lastQueued);
   } else {
-    resumeWhereTheTraceStopped(first, lastQueued, direction);
+    resumeWhereTheTraceStopped(first, lastQueued, direction, {x, y});
   }
   backOnTheResumePointScreen();
 }

@@ -5,6 +5,7 @@
 #include "whole_run_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +33,7 @@ const char* momentName(Moment m) {
   return "";
 }
 
-class KnotStoppedAgain : public WholeRun {
+class KnotStoppedAgain : public WholeRunWithTrace {
  protected:
   struct Point {
     double x = 0, y = 0;
@@ -141,6 +142,27 @@ class KnotStoppedAgain : public WholeRun {
     sewOnUntilDone();
     EXPECT_TRUE(passesSewnSince(sewnAtTheStop).empty()) << "the knot sewn again";
     expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+  }
+
+  // From entry `from` of the sewn log on, the knot's passes are sewn on from `stoppedAt` on
+  // pass `pass` of `passes`: the rest of that pass and the passes after it, none left out;
+  // `thicker` counts more may be sewn over again (a stop that cannot tell the pass near a
+  // turn).
+  void expectTheRestOfThePassesSewn(std::size_t from, Point stoppedAt, int pass, int passes,
+                                    double thicker = 0) {
+    const std::vector<Piece> after = passesSewnSince(from);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().from.x, stoppedAt.x);
+    EXPECT_EQ(after.front().from.y, stoppedAt.y);
+    double along = 0;
+    for (const Piece& piece : after) {
+      along += std::hypot(piece.to.x - piece.from.x, piece.to.y - piece.from.y);
+    }
+    const Point end = passEnd(pass);
+    const double left = std::hypot(end.x - stoppedAt.x, end.y - stoppedAt.y) +
+                        (passes - pass) * passLength();
+    EXPECT_GE(along, left - 2.0) << "a pass left out; stood on pass " << pass;
+    EXPECT_LE(along, left + thicker + 2.0) << "stood on pass " << pass;
   }
 
   void expectNoFaultFooter() {
@@ -272,24 +294,11 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     press(resumeKey);
     sewOnUntilDone();
     // The last resume sews on from where the last stop left the carriage: the rest of its pass
-    // and the passes after it, with the head running.
-    const std::vector<Piece> after = passesSewnSince(sewnAtTheLastStop);
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front().from.x, stoppedAt.x);
-    EXPECT_EQ(after.front().from.y, stoppedAt.y);
-    double along = 0;
-    for (const Piece& piece : after) {
-      along += std::hypot(piece.to.x - piece.from.x, piece.to.y - piece.from.y);
-    }
-    const Point end = passEnd(pass);
-    const double left = std::hypot(end.x - stoppedAt.x, end.y - stoppedAt.y) +
-                        (c.passes - pass) * passLength();
-    // A stop before any reading of the carriage on the resumed passes cannot tell a place near a
-    // turn on the pass after it from the same place on the pass before: the knot may come out
-    // that much thicker, never thinner.
+    // and the passes after it, with the head running. A stop before any reading of the carriage
+    // on the resumed passes cannot tell a place near a turn on the pass after it from the same
+    // place on the pass before: the knot may come out that much thicker, never thinner.
     const double thicker = c.later.back() == Moment::asTheFirstFrameGoes ? passLength() : 0;
-    EXPECT_GE(along, left - 2.0) << "a pass left out; stood on pass " << pass;
-    EXPECT_LE(along, left + thicker + 2.0) << "stood on pass " << pass;
+    expectTheRestOfThePassesSewn(sewnAtTheLastStop, stoppedAt, pass, c.passes, thicker);
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     std::vector<std::string> cuts;
     for (const std::string& line : sewn) {
@@ -349,7 +358,7 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
 }
 
 // Heads 16 and 22, 3 and 4 passes, at a trim and at the pattern's end: an answer of the motor
-// board comes split on the cable, its rest 300 ms later, as the carriage nears the end of the
+// board comes split on the cable, its rest 300 or 700 ms later, as the carriage nears the end of the
 // knot's last pass, so that the wait for the passes gets no reading while the head runs and
 // stops the carriage and the head. Split as the carriage nears the end of the run's own knot, or
 // as the answer to the first question after a resume's one frame with the rest of the last pass
@@ -364,13 +373,16 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     int passes;
     int row;       // the section whose end the answer is split at (row 1: the pattern's end)
     bool resumed;  // split after the frame of a resume's rest of the last pass
+    std::int64_t restAfterMs = 300;
   };
-  const Case cases[] = {{16, 3, 0, true},  {16, 4, 1, true},  {22, 3, 1, true},
-                        {22, 4, 0, true},  {16, 3, 1, false}, {22, 4, 0, false}};
+  const Case cases[] = {{16, 3, 0, true},       {16, 4, 1, true},       {22, 3, 1, true},
+                        {22, 4, 0, true},       {16, 3, 1, false},      {22, 4, 0, false},
+                        {16, 4, 0, true, 700},  {22, 3, 1, false, 700}};
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
                  " passes, row " + std::to_string(c.row) +
-                 (c.resumed ? ", split after a resume's frame" : ", split near the knot's end"));
+                 (c.resumed ? ", split after a resume's frame" : ", split near the knot's end") +
+                 ", the rest " + std::to_string(c.restAfterMs) + " ms later");
     std::int32_t n = 0;  // the section's last stitch
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, c.passes, c.row, &n, &lastSewn));
@@ -388,7 +400,7 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
       stopTimer.onTick([&, moment] {
         if (split || !moment()) return;
         machine->motor().faults().splitAnswerAt = 10;
-        machine->motor().faults().splitDelayMs = 300;
+        machine->motor().faults().splitDelayMs = c.restAfterMs;
         split = true;
       });
       stopTimer.setEnabled(true);
@@ -422,6 +434,123 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+
+// Heads 16 and 22, 4 passes, at a trim and at the pattern's end: a stop mid-way along pass 2 of
+// the END tie-off, then an action of the Resume Point or Sewing Stopped screen (or of a screen
+// reached from them) stopped by a key before it moved anything (the carriage stands where the
+// stop left it, nothing sewn), back on the stopped screen, and a resume. The action changed
+// nothing: the resume sews the rest of pass 2 and passes 3 and 4 from where the stop left the
+// carriage, never the whole knot again, nor any stitch of the section. The needle stop taken
+// where the stop left the carriage, with no jog, moves the pattern by nothing and changes
+// nothing either.
+TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
+  struct Case {
+    const char* what;
+    int model;
+    int row;                 // the section whose end the stop comes at (row 1: the pattern's end)
+    std::vector<int> reach;  // the keys from the stopped screen to the action's screen
+    int action;
+    std::vector<int> resume;  // the keys from the stopped screen, the last the resume's
+  };
+  const Case cases[] = {
+      {"Trace Back, Resume No Tie Off", 22, 1, {1}, 1, {8}},
+      {"Trace Forward, Resume", 16, 0, {1}, 5, {7}},
+      {"Step Back, Resume Sewing", 16, 1, {1}, 2, {1, 8}},
+      {"Step Forward, Resume No Tie Off", 22, 0, {1}, 6, {8}},
+      {"Resume Sewing, Resume", 22, 1, {1}, 8, {7}},
+      {"Resume, Resume No Tie Off", 16, 0, {}, 7, {8}},
+      {"Resume No Tie Off, Resume Sewing", 22, 0, {}, 8, {1, 8}},
+      {"Nearest Stitch, Resume", 16, 1, {5}, 8, {7}},
+      {"Use This Spot with no jog, Resume", 16, 0, {1, 7}, 7, {7}},
+  };
+  constexpr int kPasses = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(c.model) + ", row " +
+                 std::to_string(c.row));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const double x = carriage().x;
+      return passesBegunSince(lastSewn) == 2 && machine->motor().moving() && x > a.x + 30 &&
+             x < b.x - 30;
+    }));
+    expectNoFaultFooter();
+    const Point stoppedAt = carriage();
+    const std::size_t sewnAtTheStop = sewn.size();
+    for (int key : c.reach) press(key);
+    runFor(1500);
+    // A key 150 ms after the action's: its screen is drawn, the carriage not yet under way.
+    int ticks = 0;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (++ticks < 150) return;
+      stopTimer.setEnabled(false);
+      machine->display().pressKey(4);
+    });
+    stopTimer.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(c.action));
+    for (int i = 0; i < 100 && (machineBusy() || currentScreen == kSewingScreen); ++i) runFor(100);
+    runFor(2000);
+    stopTimer.setEnabled(false);
+    ASSERT_EQ(ticks, 150);
+    ASSERT_EQ(carriage().x, stoppedAt.x) << "the action moved the carriage";
+    ASSERT_EQ(carriage().y, stoppedAt.y) << "the action moved the carriage";
+    ASSERT_EQ(sewn.size(), sewnAtTheStop);
+    for (int k = 0; k < 3 && currentScreen != kStoppedScreen; ++k) press(4);
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    runFor(1500);
+    for (int key : c.resume) press(key);
+    // A resume that finds the motors off engages them first, and is pressed again.
+    for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(c.resume.back());
+    sewOnUntilDone();
+    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, 2, kPasses);
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Whether the carriage, read where it came to stand after the writer's moves, carried every one
+// of them out: at the end of the last, and on no earlier move through that place. The rest of a
+// knot's pass a resume writes may be a few counts long, shorter than the arrival tolerance, so
+// that its start lies near its end too: read at its end, the pass is done, and a stop for an
+// answer late on the cable then finds the knot made. Where an earlier move runs through the
+// place (passes that end where they began), the place alone cannot tell.
+TEST_F(KnotStoppedAgain, ACarriageReadAtTheEndOfAFewCountsLeftCarriedThemOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 2>> moves;  // their ends, from where the carriage stands
+    bool everyMove;
+  };
+  const Case cases[] = {
+      {"two counts left of a pass", {{-2, 0}}, true},
+      {"nine counts left of a slanted pass", {{-9, 2}}, true},
+      {"a whole pass", {{-140, 0}}, true},
+      {"a pass there and back", {{140, 0}, {0, 0}}, false},
+      {"a few counts back along the pass before", {{140, 0}, {136, 0}}, false},
+  };
+  connectCalibrated(16);
+  constexpr double kX = 3000, kY = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    MoveWriter& writer = runWriter();
+    writer.restart(kX, kY);
+    for (const auto& [dx, dy] : c.moves) ASSERT_TRUE(writer.move(kX + dx, kY + dy, "C", "C"));
+    ASSERT_TRUE(writer.flush());
+    writer.close();
+    runFor(2000);
+    double x = 0, y = 0;
+    ASSERT_TRUE(getMotorPosition(x, y));
+    ASSERT_EQ(x, kX + c.moves.back()[0]);
+    ASSERT_EQ(y, kY + c.moves.back()[1]);
+    EXPECT_EQ(writer.carriedOutEveryMove(x, y, tickCount()), c.everyMove);
   }
 }
 
