@@ -40,6 +40,7 @@ std::int16_t noTieOffFlag = 0;
 std::int16_t headStartDelayPending = -1;
 
 bool isPkHead() { return headModel() == 16 || headModel() == 18; }
+bool isEightSeries() { return headModel() == 22; }
 
 // Whether stitch n of the table as it is now still ends at (x, y): a place noted at it holds
 // for a table made again only there.
@@ -81,13 +82,8 @@ bool nothingSewnSinceTheStart = false;
 std::int32_t nextSectionStandingBefore = 0;
 
 constexpr std::size_t kCommandLimit = 52;
-constexpr float kShortStitch = 75;  // counts: an END tie-off goes back along the stitch before
 constexpr std::int32_t kRampStitches = 21;
 constexpr int kRampFirstSpeed = 4;
-constexpr int kHeadChecks = 4;
-constexpr const char* kStalledMessage = "SEWING STALLED";
-
-bool isEightSeries() { return headModel() == 22; }
 
 bool isTrim(std::int32_t i) { return sewStitchTable(i, kSewSpeed) < 0; }
 
@@ -309,6 +305,8 @@ const char* writerFaultFooter(WriterFault fault) {
   return nullptr;
 }
 
+}  // namespace
+
 // A fault of the writer between two steps of the run: the run is asked to stop, and the stop
 // says why.
 void noteStopReason(WriterFault fault) {
@@ -321,7 +319,9 @@ void noteStopReason(WriterFault fault) {
   askStop(StopCause::runFault);
 }
 
-}  // namespace
+void noteStopReasonFooter(const char* footer) { stopReasonFooter = footer; }
+void noteStopForLimitSwitch(bool onTheSwitch) { stopForLimitSwitch = onTheSwitch; }
+void noteTheHeadStarts() { nothingSewnSinceTheStart = false; }
 
 // A stop seen between two steps of the run (at a trim, in a tie-off, before or after the jog to
 // the next section, at the start of a section or in the resume ramp): the carriage and the
@@ -469,14 +469,6 @@ bool liesOnStitch(std::int32_t j, double x, double y) {
   }
   return resumedPartWay && resumedPartWay->stitch == j &&
          onMoveAsTheBoardRounds(resumedPartWay->x, resumedPartWay->y, x2, y2, x, y);
-}
-
-// Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
-// ends).
-bool nearStitch(std::int32_t j, double x, double y) {
-  return placeOnMove(sewStitchTable(j, kX1), sewStitchTable(j, kY1), sewStitchTable(j, kX2),
-                     sewStitchTable(j, kY2), x, y)
-      .near;
 }
 
 // The stitch (x, y) lies on, at its end or part way: the first from `from` (the one the writer
@@ -865,202 +857,6 @@ std::int32_t sectionStartOf(std::int32_t i) {
   std::int32_t start = std::clamp(i, std::int32_t{1}, std::max(lastStitch, std::int32_t{1}));
   while (start > 1 && !isTrim(start - 1)) --start;
   return start;
-}
-
-std::string headStopMessage() {
-  const Bernina820& head = headState;
-  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
-  if (head.Runstate == 0) return kStalledMessage;
-  if (head.Failed == 1) return "CHECK CONNECTION";
-  return "";
-}
-
-std::string headStopMessageAfterHeadOff(bool stalledBefore) {
-  const Bernina820& head = headState;
-  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
-  if (stalledBefore) return kStalledMessage;
-  if (head.Failed == 1) return "CHECK CONNECTION";
-  return "";
-}
-
-namespace {
-
-using CountPoint = std::pair<std::int32_t, std::int32_t>;
-struct TieOffPoints {
-  CountPoint odd, even;
-};
-
-// Where the passes of a tie-off at stitch n go: odd passes to `odd`, even ones to `even`.
-TieOffPoints tieOffPoints(std::int32_t n, bool start) {
-  const auto startOf = [](std::int32_t i) {
-    return CountPoint{sewStitchTable(i, kX1), sewStitchTable(i, kY1)};
-  };
-  const CountPoint end{sewStitchTable(n, kX2), sewStitchTable(n, kY2)};
-  if (start) return {end, startOf(n)};
-  const float length = getDistance(sewStitchTable(n, kX1), sewStitchTable(n, kY1),
-                                   sewStitchTable(n, kX2), sewStitchTable(n, kY2));
-  // Back along the stitch before only when it is sewn in the same section.
-  const bool backAlongPrevious = length <= kShortStitch && n > sectionStartOf(n);
-  return {startOf(backAlongPrevious ? n - 1 : n), end};
-}
-
-// Before the head starts at stitch n: the board answers, no limit switch is set, and the
-// carriage stands within the arrival tolerance of the stitch (n 0: where the caller found it).
-// False, with the reason noted for the stop that follows, when not.
-bool boardClearAtStitch(std::int32_t n) {
-  double x = 0, y = 0;
-  const std::uint32_t refusedBefore = refusalsSoFar();
-  if (!askLimitSwitches()) {
-    stopReasonFooter = refusalsSoFar() != refusedBefore ? kFrameRefusedFooter : kNoPositionFooter;
-    return false;
-  }
-  if (limitFlagsSet()) return false;  // the stop shows which way to move off the switch
-  if (n == 0 || (lastMotorPosition(x, y) && nearStitch(n, x, y))) return true;
-  stopReasonFooter = kOffThePathFooter;
-  return false;
-}
-
-// Whether the last motor position the board reported is `point`.
-bool lastSeenAt(const CountPoint& point) {
-  double x = 0, y = 0;
-  return lastMotorPosition(x, y) && x == point.first && y == point.second;
-}
-
-// The head started for the START tie-off at stitch n: the head's start commands accepted (sent
-// again while refused), the tie-off speed set, and the head's own wait. False (the run is asked
-// to stop, with the reason) when the board is not clear for it or refused the head's start.
-// The 8-series head's own start, once after the program starts: 3 s counted from when the head
-// may have started running, so that an answer late on the cable, or the start sent again after
-// a refusal, does not keep the head running that much longer in place. A refusal read since
-// refusedBefore ends the wait at once (false): the start is sent again within the head's own
-// time instead of after it, and the next wait runs out what is left of it. A stop ends it too.
-bool waitOutTheEightSeriesStart(std::uint32_t refusedBefore) {
-  constexpr std::int64_t kRefusalLookMs = 50;
-  const std::int64_t sentAt = headRunCommandFirstSentAt();
-  const std::int64_t until = (sentAt < 0 ? tickCount() : sentAt) + kEightSeriesStartMs;
-  while (tickCount() < until) {
-    if (refusalsSoFar() != refusedBefore) return false;
-    if (!waitUnlessStopped(std::min(kRefusalLookMs, until - tickCount()))) break;
-  }
-  return true;
-}
-
-// The head's own start after its start commands: the tie-off speed, then the model's wait.
-// refusedBefore: the board's refusals read once the start's commands had gone out.
-void settleTheHead(std::uint32_t refusedBefore) {
-  sendMotorCommand("SEW SPEED", "3");
-  sendMotorCommand("SEND");
-  // PK GO would set the head running after the key: a stop asked meanwhile ends the start.
-  if (carriageStopAsked()) return;
-  if (isPkHead()) {
-    pkGo();
-  } else if (isEightSeries()) {
-    // Whether it runs was asked as it started (switchTheHeadOn).
-    if (headStartDelayPending != 0 && waitOutTheEightSeriesStart(refusedBefore)) {
-      headStartDelayPending = 0;
-    }
-  } else {
-    waitUnlessStopped(500);
-  }
-}
-
-}  // namespace
-
-bool startTheHead(std::int32_t n) {
-  nothingSewnSinceTheStart = false;
-  enableMotors();
-  if (sewState == 0 && !boardClearAtStitch(n)) {
-    stopForLimitSwitch = limitFlagsSet();
-    askStop(StopCause::runFault);
-    return false;
-  }
-  // A key pressed while the board was asked stops the run before the head starts.
-  if (carriageStopAsked()) return false;
-  // A refusal read while the head settles may be that of a start command, come late (the
-  // board does not say which frame it refused): the head may be off, and the carriage would
-  // trace the pattern without a stitch. Nothing has moved yet: the head's start is sent again.
-  // Refused three times in all, the start is given up.
-  constexpr std::uint32_t kMostRefusals = 3;
-  const std::uint32_t refusedAtFirst = refusalsSoFar();
-  noteHeadStartBegins();
-  HeadStart start = HeadStart::on;
-  while ((start = switchTheHeadOn(carriageStopAsked)) == HeadStart::on) {
-    // A key pressed while the start commands went out: the stop switches the head off at once.
-    if (carriageStopAsked()) return false;
-    const std::uint32_t refusedBefore = refusalsSoFar();
-    if (refusedBefore - refusedAtFirst >= kMostRefusals) break;
-    settleTheHead(refusedBefore);
-    if (carriageStopAsked()) return false;
-    if (refusalsSoFar() == refusedBefore) return true;
-    sewState = 0;
-  }
-  stopReasonFooter = whyTheHeadDidNotStart(start);
-  askStop(StopCause::runFault);
-  return false;
-}
-
-namespace {
-
-// Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
-bool tieOffInsideArea(const TieOffPoints& points, int passes) {
-  if (passes <= 0) return true;
-  const CountArea area = calibratedCountArea();
-  const bool oddInside = area.contains(points.odd.first, points.odd.second);
-  return oddInside && (passes < 2 || area.contains(points.even.first, points.even.second));
-}
-
-}  // namespace
-
-bool tieOff(std::int32_t n, const std::string& kind) {
-  const bool start = kind == "START";
-  TieOffPoints points = tieOffPoints(n, start);
-  const int passes = SewParameters.tieOffs;
-  if (!tieOffInsideArea(points, passes)) {
-    // Nothing is switched on or written; the caller stops the run, which says why.
-    stopReasonFooter = kOutsideAreaFooter;
-    askStop(StopCause::runFault);
-    return false;
-  }
-  MoveWriter& writer = runWriter();
-  if (start) {
-    // A run that is stopping starts no head.
-    if (carriageStopAsked() || !startTheHead(n)) return false;
-    // Refusals the head's start saw to are behind it; one that comes now is a move's.
-    // The carriage stands on stitch n (at its start, or where a stop left it): the passes, and
-    // then the loop's moves, go on from there without a pause.
-    writer.restartAlong(n, n);
-    // Where a stop left the carriage on the stitch's end, a first pass there would only stitch
-    // in place with the head running: the passes go back along the stitch first.
-    if (lastSeenAt(points.odd)) std::swap(points.odd, points.even);
-  } else if (!writer.open()) {
-    writer.restartAlong(n, n);
-  }
-  for (int pass = 1; pass <= passes; ++pass) {
-    const CountPoint& point = pass % 2 ? points.odd : points.even;
-    if (!writer.move(point.first, point.second, "C", "C")) break;
-  }
-  // Stopped or refused: the passes not yet written are dropped; the caller stops the run.
-  if (writer.fault() != WriterFault::none || !writer.flush() || carriageStopAsked()) {
-    commandBuffer.clear();
-    if (start) {
-      noteStopReason(writer.fault());
-    } else {
-      switchTheHeadOff();
-    }
-    writer.close();
-    return false;
-  }
-  if (start) return true;
-  const CountPoint& last = passes == 0 || passes % 2 == 0 ? points.even : points.odd;
-  // Without passes, where the run last saw the carriage arrive at the stitch's end, nothing is
-  // left to wait for: another reading would only keep the head running over it.
-  const bool carriedOut =
-      (passes <= 0 && lastSeenAt(last)) ||
-      waitForCarriage(last.first, last.second, writer.refusalsAtStart(),
-                      writer.targetPassedThroughFirst()) == CarriageWait::arrived;
-  switchTheHeadOff();
-  writer.close();
-  return carriedOut && !movesRefusedSince(writer.refusalsAtStart());
 }
 
 namespace {
@@ -1473,47 +1269,6 @@ bool resumesFromTheEndOf(std::int32_t n) {
 }
 
 }  // namespace
-
-namespace {
-
-// A pause of the head's check before a resume, the keys read meanwhile; false as soon as a stop
-// is asked (a key, the link, the window's close). The head's own fault is what the check looks
-// at, and is no such stop: the check tries again.
-bool headCheckPause(std::int64_t ms) {
-  const auto stopAsked = [] {
-    return stopAskedFor(StopCause::key) || stopAskedFor(StopCause::linkFault) ||
-           stopAskedFor(StopCause::runFault) || machineStopRequested();
-  };
-  const std::int64_t until = tickCount() + ms;
-  while (tickCount() < until) {
-    waitReadingKeys(std::min(kKeyLookMs, until - tickCount()));
-    if (stopAsked()) return false;
-  }
-  return !stopAsked();
-}
-
-}  // namespace
-
-// The head check before a resume moves anything; false after four failed tries. A stop asked
-// meanwhile (a key of the sewing screen shown over it) ends the check at once, the tension put
-// back as it was: the caller makes the stop (true).
-bool eightSeriesHeadReady() {
-  for (int attempt = 0; attempt < kHeadChecks; ++attempt) {
-    const std::string tension = currentTension;
-    setTension("0.40");
-    const bool heldOn = headCheckPause(200);
-    setTension(tensionToGoBackTo(tension));
-    if (!heldOn || !headCheckPause(200)) return true;
-    forgetHeadFault();
-    queryHead();
-    if (!headCheckPause(500)) return true;
-    if (!stopAskedFor(StopCause::headFault)) return true;
-  }
-  // The resume is refused: the head's fault asks nothing more.
-  forgetHeadFault();
-  beepTimes(2);
-  return false;
-}
 
 namespace {
 

@@ -4,13 +4,17 @@
 // tie-off's passes): not for the rest of the program, which goes through sewing_loop.h.
 
 #include <cstdint>
+#include <utility>
 
 namespace farnolia {
+
+enum class WriterFault;
 
 // Columns of a stitch table row.
 inline constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
 
 bool isPkHead();
+bool isEightSeries();
 // Whether stitch n of the table as it is now still ends at (x, y): a place noted at it holds
 // for a table made again only there.
 bool stitchStillEndsAt(std::int32_t n, std::int32_t x, std::int32_t y);
@@ -21,12 +25,37 @@ void sewingUnderWay();
 // Whether the last stop could not read where the carriage stood (the resume reads it first).
 bool stopPlaceUnread();
 
+// Why the run is asked to stop when the stop is not the operator's (shown over the stopped
+// screen by the stop that honours it), and whether a limit switch stopped it (the footer then
+// shows the way off it).
+void noteStopReasonFooter(const char* footer);
+void noteStopForLimitSwitch(bool onTheSwitch);
+// The head starts for the run's passes: the run has sewn since it went to its start.
+void noteTheHeadStarts();
+// A fault of the writer between two steps of the run: the run is asked to stop, and the stop
+// says why.
+void noteStopReason(WriterFault fault);
+
+using CountPoint = std::pair<std::int32_t, std::int32_t>;
+struct TieOffPoints {
+  CountPoint odd, even;
+};
+// Where the passes of a tie-off at stitch n go: odd passes to `odd`, even ones to `even`.
+TieOffPoints tieOffPoints(std::int32_t n, bool start);
+// Whether the last motor position the board reported is `point`.
+bool lastSeenAt(const CountPoint& point);
+// Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
+bool tieOffInsideArea(const TieOffPoints& points, int passes);
+
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY).
 bool resumeJog(std::int32_t i, double x, double y, double toX, double toY);
 // The head started for the passes at stitch n (0: where the carriage stands, unchecked); false,
 // with the run asked to stop and the reason noted, when the board is not clear for it or
 // refused the head's start.
 bool startTheHead(std::int32_t n);
+// The 8-series head's check before a resume moves anything; false after four failed tries. A
+// stop asked meanwhile ends it at once (true): the caller makes the stop.
+bool eightSeriesHeadReady();
 // A stop seen between two steps of the run, to resume at resumeAt. Answers false.
 bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
                       bool screenShown = false);
