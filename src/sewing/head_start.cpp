@@ -24,7 +24,6 @@ namespace farnolia {
 namespace {
 
 constexpr int kHeadChecks = 4;
-constexpr const char* kStalledMessage = "SEWING STALLED";
 
 // Whether (x, y) lies within the arrival tolerance of stitch j (of the segment between its
 // ends).
@@ -87,22 +86,6 @@ void settleTheHead(std::uint32_t refusedBefore) {
 }
 
 }  // namespace
-
-std::string headStopMessage() {
-  const Bernina820& head = headState;
-  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
-  if (head.Runstate == 0) return kStalledMessage;
-  if (head.Failed == 1) return "CHECK CONNECTION";
-  return "";
-}
-
-std::string headStopMessageAfterHeadOff(bool stalledBefore) {
-  const Bernina820& head = headState;
-  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
-  if (stalledBefore) return kStalledMessage;
-  if (head.Failed == 1) return "CHECK CONNECTION";
-  return "";
-}
 
 // The head started for the START tie-off at stitch n: the head's start commands accepted (sent
 // again while refused), the tie-off speed set, and the head's own wait. False (the run is asked

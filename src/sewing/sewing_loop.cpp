@@ -250,61 +250,6 @@ void haltCarriageAndHead(bool screenShown = false) {
   });
 }
 
-// Whether the 8-series head stopped the run: it said it was not running while it was to sew
-// (not before it spun up). Taken before the head is switched off. A status read while the head
-// was off, before a resume started it, says not running too: that is no stall.
-bool stalledBeforeTheStop() {
-  return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
-}
-
-// A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at
-// once (answerAKeyWhileTheStopGoesOn).
-void pauseReadingStopKeys(std::int64_t ms) { waitReadingKeys(ms); }
-
-// The 8-series head after a stop, once it is off: needle up, then its status, which names the
-// fault that stopped the run ("" when the operator stopped it).
-std::string eightSeriesStopMessage(bool stalledBefore) {
-  needleUp();
-  pauseReadingStopKeys(300);
-  queryHead();
-  pauseReadingStopKeys(300);
-  return headStopMessageAfterHeadOff(stalledBefore);
-}
-
-// The head's fault in the title of the stopped screen, with three beeps.
-void showHeadFault(const std::string& message) {
-  if (message.empty()) return;
-  sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
-  beepTimes(3);
-}
-
-// The red backlight and a footer saying why the run stopped, over the stopped screen's own.
-void showStopReason(const char* footer) {
-  if (footer == nullptr) return;
-  frontPanel.setBackLight("red");
-  frontPanel.changeFooterText(footer);
-}
-
-// The footer of what stopped the run's writer (none for a stop that was asked, and for a limit
-// switch, whose footer tells the way off it).
-const char* writerFaultFooter(WriterFault fault) {
-  switch (fault) {
-    case WriterFault::refused:
-      return kFrameRefusedFooter;
-    case WriterFault::noAnswer:
-      return kNoPositionFooter;
-    case WriterFault::offThePath:
-      return kOffThePathFooter;
-    case WriterFault::dropped:
-      return kNotArrivedFooter;
-    case WriterFault::none:
-    case WriterFault::stopAsked:
-    case WriterFault::onLimitSwitch:
-      break;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 // A fault of the writer between two steps of the run: the run is asked to stop, and the stop

@@ -4,6 +4,7 @@
 // tie-off's passes): not for the rest of the program, which goes through sewing_loop.h.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace farnolia {
@@ -46,6 +47,22 @@ TieOffPoints tieOffPoints(std::int32_t n, bool start);
 bool lastSeenAt(const CountPoint& point);
 // Whether every pass of the tie-off ends inside the calibrated area (no passes: nothing moves).
 bool tieOffInsideArea(const TieOffPoints& points, int passes);
+
+// Whether the 8-series head stopped the run: it said it was not running while it was to sew.
+// Taken before the head is switched off, after which it reports not running whatever stopped it.
+bool stalledBeforeTheStop();
+// A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at once.
+void pauseReadingStopKeys(std::int64_t ms);
+// The 8-series head after a stop, once it is off: needle up, then its status, which names the
+// fault that stopped the run ("" when the operator stopped it).
+std::string eightSeriesStopMessage(bool stalledBefore);
+// The head's fault in the title of the stopped screen, with three beeps ("": none).
+void showHeadFault(const std::string& message);
+// The red backlight and a footer saying why the run stopped, over the stopped screen's own.
+void showStopReason(const char* footer);
+// The footer of what stopped the run's writer (none for a stop that was asked, and for a limit
+// switch, whose footer tells the way off it).
+const char* writerFaultFooter(WriterFault fault);
 
 // The jog of a resume at stitch i from (x, y), where the carriage was read, to (toX, toY).
 bool resumeJog(std::int32_t i, double x, double y, double toX, double toY);

@@ -1,0 +1,100 @@
+#include "sewing/sewing_loop_steps.h"
+
+// What the stopped screen says of why the run stopped: the 8-series head's own report, read
+// once it is off, and the footer of a fault the run's writer or a step found.
+
+#include <string>
+
+#include "frontpanel/front_panel.h"
+#include "frontpanel/text_layout.h"
+#include "machinelink/display_commands.h"
+#include "machinelink/head_commands.h"
+#include "machinewindow/machine_busy.h"
+#include "sewing/board_watch.h"
+#include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
+#include "sewing/run_stop.h"
+#include "sewing/sewing_loop.h"
+#include "sewing/sewing_run.h"
+#include "sewing/sewing_start.h"
+
+namespace farnolia {
+
+namespace {
+
+constexpr const char* kStalledMessage = "SEWING STALLED";
+
+}  // namespace
+
+std::string headStopMessage() {
+  const Bernina820& head = headState;
+  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
+  if (head.Runstate == 0) return kStalledMessage;
+  if (head.Failed == 1) return "CHECK CONNECTION";
+  return "";
+}
+
+std::string headStopMessageAfterHeadOff(bool stalledBefore) {
+  const Bernina820& head = headState;
+  if (head.Bobbin == 0 || head.ThreadBreak == 0) return "CHECK THREAD/BOBBIN ";
+  if (stalledBefore) return kStalledMessage;
+  if (head.Failed == 1) return "CHECK CONNECTION";
+  return "";
+}
+
+// Whether the 8-series head stopped the run: it said it was not running while it was to sew
+// (not before it spun up). Taken before the head is switched off. A status read while the head
+// was off, before a resume started it, says not running too: that is no stall.
+bool stalledBeforeTheStop() {
+  return isEightSeries() && stopAskedFor(StopCause::headNotRunning);
+}
+
+// A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at
+// once (answerAKeyWhileTheStopGoesOn).
+void pauseReadingStopKeys(std::int64_t ms) { waitReadingKeys(ms); }
+
+// The 8-series head after a stop, once it is off: needle up, then its status, which names the
+// fault that stopped the run ("" when the operator stopped it).
+std::string eightSeriesStopMessage(bool stalledBefore) {
+  needleUp();
+  pauseReadingStopKeys(300);
+  queryHead();
+  pauseReadingStopKeys(300);
+  return headStopMessageAfterHeadOff(stalledBefore);
+}
+
+// The head's fault in the title of the stopped screen, with three beeps.
+void showHeadFault(const std::string& message) {
+  if (message.empty()) return;
+  sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
+  beepTimes(3);
+}
+
+// The red backlight and a footer saying why the run stopped, over the stopped screen's own.
+void showStopReason(const char* footer) {
+  if (footer == nullptr) return;
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(footer);
+}
+
+// The footer of what stopped the run's writer (none for a stop that was asked, and for a limit
+// switch, whose footer tells the way off it).
+const char* writerFaultFooter(WriterFault fault) {
+  switch (fault) {
+    case WriterFault::refused:
+      return kFrameRefusedFooter;
+    case WriterFault::noAnswer:
+      return kNoPositionFooter;
+    case WriterFault::offThePath:
+      return kOffThePathFooter;
+    case WriterFault::dropped:
+      return kNotArrivedFooter;
+    case WriterFault::none:
+    case WriterFault::stopAsked:
+    case WriterFault::onLimitSwitch:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace farnolia
