@@ -31,16 +31,6 @@ class AutoCutStopped : public WholeRun {
  protected:
   static constexpr int kPerSection = 20;
 
-  // The places cut so far, in the order cut.
-  std::vector<std::string> cuts() {
-    std::vector<std::string> made;
-    for (const std::string& line : machine->motor().sewnLog()) {
-      if (line.rfind("cut at ", 0) == 0) made.push_back(line);
-    }
-    return made;
-  }
-  std::size_t cutsMade() { return cuts().size(); }
-
   // True once `holds` has held for `forMs` (looked at every millisecond).
   std::function<bool()> heldFor(std::function<bool()> holds, std::int64_t forMs) {
     auto since = std::make_shared<std::int64_t>(-1);
@@ -59,14 +49,14 @@ class AutoCutStopped : public WholeRun {
       case CutMoment::beforeTheCut:
         return heldFor(
             [this] {
-              return cutsMade() == 0 && sewnCount() >= kPerSection &&
+              return cutsMade().size() == 0 && sewnCount() >= kPerSection &&
                      !machine->motor().headRunning() && !machine->motor().moving();
             },
             500);
       case CutMoment::duringTheCut:
-        return heldFor([this] { return cutsMade() == 1; }, 500);
+        return heldFor([this] { return cutsMade().size() == 1; }, 500);
       case CutMoment::afterTheCut:
-        return [this] { return cutsMade() == 1 && machine->motor().moving(); };
+        return [this] { return cutsMade().size() == 1 && machine->motor().moving(); };
     }
     return [] { return false; };
   }
@@ -105,7 +95,7 @@ TEST_F(AutoCutStopped, ResumeCutsOnlyWhatTheStopLeftUncut) {
     machine->setLinkTiming(SimLinkTiming::realistic(22));
     if (c.knotStoppedFirst) {
       ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([this] { return onTheSecondPass(); }));
-      ASSERT_EQ(cutsMade(), 0u);
+      ASSERT_EQ(cutsMade().size(), 0u);
       stopKeyOnce(momentHolds(c.moment));
       press(7);
       runUntilScreenLeaves(kSewingScreen);
@@ -116,13 +106,11 @@ TEST_F(AutoCutStopped, ResumeCutsOnlyWhatTheStopLeftUncut) {
     EXPECT_FALSE(stopTimer.isEnabled()) << "the moment never came";
     stopTimer.setEnabled(false);
     ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
-    EXPECT_EQ(cutsMade(), c.moment == CutMoment::beforeTheCut ? 0u : 1u);
+    EXPECT_EQ(cutsMade().size(), c.moment == CutMoment::beforeTheCut ? 0u : 1u);
     press(7);
     sewOnUntilDone();
     runFor(8000);
-    const std::vector<std::string> made = cuts();
-    ASSERT_EQ(made.size(), 2u);
-    EXPECT_NE(made[0], made[1]) << "a place cut twice";
+    expectEachPlaceCutOnce(2u);
     expectOnlyTableStitches();
     closeDevices();
     TearDown();

@@ -300,13 +300,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     const double thicker = c.later.back() == Moment::asTheFirstFrameGoes ? passLength() : 0;
     expectTheRestOfThePassesSewn(sewnAtTheLastStop, stoppedAt, pass, c.passes, thicker);
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
-    std::vector<std::string> cuts;
-    for (const std::string& line : sewn) {
-      if (line.rfind("cut at ", 0) == 0) cuts.push_back(line);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    EXPECT_EQ(cuts.size(), 2u);
-    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end()) << "a place cut twice";
+    expectEachPlaceCutOnce(2u);
     closeDevices();
     TearDown();
     SetUp();

@@ -102,11 +102,7 @@ class LostFrame : public WholeRunWithTrace {
     sewStrikingOnce(row, [this, sewn] { return sewnCount() >= sewn; }, withKey);
   }
 
-  bool threadCut() {
-    const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    return std::any_of(sewn.begin(), sewn.end(),
-                       [](const std::string& line) { return line.rfind("cut at", 0) == 0; });
-  }
+  bool threadCut() { return !cutsMade().empty(); }
 
   // The same, the frame struck once `moment` holds (at once when it holds before the start).
   void sewStrikingOnce(const Row& row, const std::function<bool()>& moment, bool withKey) {

@@ -403,21 +403,6 @@ bool keyReads(const SimScreen& screen, int key, const std::string& label) {
 
 class SectionEndOnTheLink : public StopScreenOnTheLink {
  protected:
-  // The places cut so far ("cut at x,y" of the sewn log).
-  std::vector<std::string> cutsMade() {
-    std::vector<std::string> cuts;
-    for (const std::string& line : machine->motor().sewnLog()) {
-      if (line.rfind("cut at ", 0) == 0) cuts.push_back(line);
-    }
-    return cuts;
-  }
-  void expectEachPlaceCutOnce(std::size_t places) {
-    std::vector<std::string> cuts = cutsMade();
-    EXPECT_EQ(cuts.size(), places);
-    std::sort(cuts.begin(), cuts.end());
-    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
-        << "a place cut twice";
-  }
   // Mid-way along pass `pass` of an END tie-off along a row, between backX and endX: the
   // section's last stitch (sewn as `lastSewn`) and pass - 1 passes after it sewn.
   bool midWayAlongThePass(const std::string& lastSewn, int pass, std::int64_t backX,

@@ -19,17 +19,6 @@ class StopAsAnswersTurnLate : public WholeRun {
  protected:
   std::size_t commandsLike(const std::string& prefix) { return motorCommands(prefix).size(); }
 
-  // On the at-start screen with the carriage 10,000 counts along X from the first stitch.
-  void awayFromTheStart(int model) {
-    readyToSew(model, sectionsPattern(2, 40));
-    if (HasFatalFailure()) return;
-    double x = 0, y = 0;
-    ASSERT_TRUE(lastMotorPosition(x, y));
-    ASSERT_TRUE(jogToPoint(x, y, x + 10000, y));
-    runFor(1000);
-    machine->motor().clearLogs();
-    loadktScreen(kAtStartScreen);
-  }
 
   struct Outcome {
     std::int64_t stopMs = -1;      // from the key to a STOP the board took (-1: none)

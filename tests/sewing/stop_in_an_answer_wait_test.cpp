@@ -42,17 +42,6 @@ class StopInAnAnswerWait : public WholeRun {
     std::function<void(SimFaults&)> strike;
   };
 
-  // On the at-start screen with the carriage 10,000 counts along X from the first stitch.
-  void awayFromTheStart(int model) {
-    readyToSew(model, sectionsPattern(2, 40));
-    if (HasFatalFailure()) return;
-    double x = 0, y = 0;
-    ASSERT_TRUE(lastMotorPosition(x, y));
-    ASSERT_TRUE(jogToPoint(x, y, x + 10000, y));
-    runFor(1000);
-    machine->motor().clearLogs();
-    loadktScreen(kAtStartScreen);
-  }
 
   void readyAtTheStart(int model) {
     readyToSew(model, sectionsPattern(2, 40));

@@ -28,6 +28,34 @@ namespace farnolia {
 // run ends on the done screen. The sewn path holds every stitch exactly once.
 class WholeRun : public SewingOnSim {
  protected:
+  // The places cut so far, in the order cut ("cut at x,y" of the sewn log).
+  std::vector<std::string> cutsMade() {
+    std::vector<std::string> cuts;
+    for (const std::string& line : machine->motor().sewnLog()) {
+      if (line.rfind("cut at ", 0) == 0) cuts.push_back(line);
+    }
+    return cuts;
+  }
+  void expectEachPlaceCutOnce(std::size_t places) {
+    std::vector<std::string> cuts = cutsMade();
+    EXPECT_EQ(cuts.size(), places);
+    std::sort(cuts.begin(), cuts.end());
+    EXPECT_TRUE(std::adjacent_find(cuts.begin(), cuts.end()) == cuts.end())
+        << "a place cut twice";
+  }
+
+  // On the at-start screen with the carriage 10,000 counts along X from the first stitch.
+  void awayFromTheStart(int model) {
+    readyToSew(model, sectionsPattern(2, 40));
+    if (HasFatalFailure()) return;
+    double x = 0, y = 0;
+    ASSERT_TRUE(lastMotorPosition(x, y));
+    ASSERT_TRUE(jogToPoint(x, y, x + 10000, y));
+    runFor(1000);
+    machine->motor().clearLogs();
+    loadktScreen(kAtStartScreen);
+  }
+
   // The stop key is pressed once `stopAfterSewn` stitches are in the sewn path.
   // `fault` strikes the motor board once 10 stitches are sewn.
   // `beforeRun` changes the machine once the carriage stands at the first stitch.
