@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -925,7 +926,12 @@ std::optional<std::string> readMotorRecord(std::int64_t& cameAt) {
 
 }  // namespace
 
-std::int16_t ReadPos() {
+namespace {
+
+// Reads the motor board's records as ReadPos does, waiting for none past `until`: a record begun
+// whose rest has not come by then is dropped as cut short (left in the queue, the bytes after it
+// would be read out of step), and its rest, should it come, is known for what it is.
+std::int16_t readMotorRecordsUntil(std::int64_t until) {
   currentProcedure.clear();
   if (!motorConnected() || machineIoBusy()) return 0;
   IoScope io;
@@ -937,7 +943,7 @@ std::int16_t ReadPos() {
     // the last of them came.
     std::uint32_t partialSize = 0;
     std::int64_t partialSince = 0;
-    waitOnTimer(2, sewState == 1 ? kMotorReadRoundWhileSewingMs : kMotorReadRoundMs, [&] {
+    const auto recordWaitEnds = [&] {
       if (!motorConnected()) return true;
       const std::uint32_t waiting = getQueueStatus(motorIndex);
       if (waiting >= kReplyRecordLength) return true;
@@ -946,7 +952,14 @@ std::int16_t ReadPos() {
         partialSince = tickCount();
       }
       return waiting > 0 && tickCount() - partialSince >= kRestOfRecordMs;
-    });
+    };
+    const std::int64_t roundMs = std::min(
+        sewState == 1 ? kMotorReadRoundWhileSewingMs : kMotorReadRoundMs, until - tickCount());
+    if (roundMs > 0) {
+      waitOnTimer(2, roundMs, recordWaitEnds);
+    } else {
+      recordWaitEnds();
+    }
     if (!motorConnected()) break;
     const std::uint32_t waiting = getQueueStatus(motorIndex);
     if (waiting == 0) return 0;
@@ -982,6 +995,10 @@ std::int16_t ReadPos() {
   for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead, 0);
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
+
+}  // namespace
+
+std::int16_t ReadPos() { return readMotorRecordsUntil(std::numeric_limits<std::int64_t>::max()); }
 
 namespace {
 
@@ -1122,23 +1139,19 @@ bool replyWaitEnds(ReplyWait& wait) {
 
 // Waits until a reply of the motor board begins to arrive (or answered()), then reads it; a
 // record read that answers an earlier question of the kind (late) leaves the wait on for this
-// one's. readRound: a machine answer wait with the head off gives a reply that has not begun the
-// time of a read's round more (not when the question is asked again once its answer is
-// overdue). With the head running no machine wait lasts past the head's bound.
+// one's. A machine wait (answerType set) ends by withinMs, its reads included, however late the
+// answers trickle in: its caller counted the latency in it. With the head running no machine
+// wait lasts past the head's bound.
 bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answered,
-                     char answerType, bool readRound = true) {
+                     char answerType) {
   if (!motorConnected() || machineIoBusy()) return true;
   // A read deferred behind the question's own frame (the key poll's) may have taken the answer
   // already: then there is nothing left to wait for.
   if (answered && answered()) return true;
   ReplyWait wait{answered, answerType, tickCount()};
   wait.stopAskedBefore = wait.machineWait() && stopAskedOfTheMachine();
-  // The read after the wait gives a reply that has not begun its own round more; the machine's
-  // wait gives it that time itself, the keys read throughout. With the head running it gets
-  // none: the carriage may stand under the head meanwhile.
-  std::int64_t until =
-      wait.from + withinMs +
-      (readRound && wait.machineWait() && sewState != 1 ? kMotorReadRoundMs : 0);
+  // The read after a wait that reads no key gives a reply that has not begun its own round more.
+  std::int64_t until = wait.from + withinMs;
   if (wait.machineWait() && sewState == 1) {
     until = std::min(until, wait.from + kLongestWaitWithTheHeadOnMs);
   }
@@ -1157,7 +1170,11 @@ bool waitForTheReply(std::int64_t withinMs, const std::function<bool()>& answere
     const std::uint64_t matchedBefore = link().answersMatched;
     link().readingAnswer = true;
     link().answerTypeRead = answerType;
-    ReadPos();
+    if (wait.machineWait()) {
+      readMotorRecordsUntil(until);
+    } else {
+      ReadPos();
+    }
     link().readingAnswer = false;
     link().answerTypeRead = 0;
     const bool earlierAnswered = link().answersMatched != matchedBefore;
@@ -1273,7 +1290,7 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
         lastAsk ? giveUp
                 : std::min(giveUp, tickCount() <= earlierUntil ? earlierUntil + 1 : overdueAt);
     const bool notStopped = waitForTheReply(std::max<std::int64_t>(waitUntil - tickCount(), 1),
-                                            answered, answerType, false);
+                                            answered, answerType);
     if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() || lastAsk) {
       return answered();
     }

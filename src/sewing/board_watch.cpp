@@ -371,6 +371,12 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     if (k == 0 && reading && !refused && readBefore && reading->x == before.x &&
         reading->y == before.y) {
       lastReading = reading;
+      // With the head sewing, a knot's passes bring the carriage back through where it was read
+      // before the STOP while it runs on (the STOP lost): one reading more there tells.
+      if (headRuns) {
+        standingOnce = true;
+        continue;
+      }
       standingSinceTheStop = true;
       break;
     }

@@ -43,8 +43,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut = {});
 // When the STOP that stood the carriage last went out (as the board took it; -1 before any).
 std::int64_t carriageStopSentAt();
 // Whether the readings held against the last stop's STOP have found the carriage standing (the
-// last two at the same counters, or one where it stood before the STOP), none since finding it
-// moving; true too when no board is there to read.
+// last two at the same counters, or, the head off, one where it stood before the STOP), none
+// since finding it moving; true too when no board is there to read.
 bool carriageSeenStandingSinceTheStop();
 // A reading of a carriage that must stand (a STOP went out, no move since): true when it reads
 // where the reading before found it. One that finds it moved sends the STOP again (a few times

@@ -255,5 +255,62 @@ TEST_F(AnswerTiming, AReadingWhoseAnswerIsAlreadyWaitingAsksOnce) {
   EXPECT_EQ(std::stoll(encoderPosition.Y), counts[1]);
 }
 
+
+// A wait for the head's answer keeps to its bound while the answers run late: the late answers
+// to earlier questions are read as they trickle in, and a record begun as the bound passes (its
+// own cut short, or an earlier one's) is left for the next read, which sees the loss.
+TEST_F(AnswerTiming, AHeadQuestionsWaitEndsByItsBoundWhileLateAnswersTrickleIn) {
+  constexpr std::int64_t kLateMs = 557;
+  constexpr std::int64_t kWithinMs = 200;
+  const struct {
+    const char* what;
+    std::int64_t askedBeforeMs;  // the earlier position questions, this long before the QUERY
+    const char* cutAnswerTo;     // the frame whose answer is cut short on the cable
+  } rows[] = {
+      {"its own answer cut short after the bound", 150, "QY"},
+      {"an earlier answer cut short as the bound passes", kLateMs - kWithinMs + 10, "RM"},
+      {"earlier answers coming throughout the wait", kLateMs - 50, "QY"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    connect();
+    sewState = 0;
+    machine->motor().faults().sendDelayMs = kLateMs;
+    if (std::string(row.cutAnswerTo) == "RM") {
+      machine->motor().faults().faultAnswerTo = "RM";
+      machine->motor().faults().dropSentBytes = 16;
+    }
+    askMotorBoard("REPORT MOTOR POSITION");
+    sleepMs(50);
+    askMotorBoard("REPORT MOTOR POSITION");
+    sleepMs(row.askedBeforeMs - 50);
+    if (std::string(row.cutAnswerTo) == "QY") {
+      machine->motor().faults().faultAnswerTo = "QY";
+      machine->motor().faults().dropSentBytes = 16;
+    }
+    askMotorBoard("QUERY");
+    const QuestionId query = lastMotorQuestion('F');
+    const std::int64_t started = tickCount();
+    waitMachineReply('F', kWithinMs, [query] { return motorQuestions().answered(query); });
+    EXPECT_LE(tickCount() - started, kWithinMs + 5);
+    // Read on once every answer has come: a QUERY whose answer was cut short is not taken as
+    // answered by other bytes, and the records after the one cut short are read in step: the
+    // next reading gets its own answer.
+    sleepMs(kLateMs + 200);
+    readMotorAnswers();
+    if (std::string(row.cutAnswerTo) == "QY") {
+      EXPECT_FALSE(motorQuestions().answered(query));
+    }
+    machine->motor().faults() = {};
+    sendMotorCommand("Set Motor", "1234", "5678");
+    sendMotorCommand("Send");
+    double x = 0, y = 0;
+    EXPECT_TRUE(getMotorPosition(x, y));
+    EXPECT_EQ(x, 1234);
+    EXPECT_EQ(y, 5678);
+    nextRow();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
