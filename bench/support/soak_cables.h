@@ -266,6 +266,7 @@ class CableFaults {
       motor.setTravelInches({travel_[0], at[1] + soak_.between(0.2, 2)});
     }
     ++soak_.report.limitsMoved;
+    soak_.limitRecord = recordTimeline(motor);
     soak_.note("limit switch moved into the way");
     limitRestoreAt_ = tickCount() + 1000 + soak_.chance(4000);
   }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -26,6 +27,7 @@
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
+#include "sim/motor_timeline.h"
 #include "sim/sim_boards.h"
 #include "support/soak_report.h"
 
@@ -63,6 +65,9 @@ class SoakContext {
   // is planned for (0: none): a judge that plans one sets it, the driver presses it when due.
   std::function<void(const std::string& why)> stopNow;
   std::int64_t plannedStopAt = 0;
+  // The motor board's record since the soak last moved a limit switch into the way (none before):
+  // what the program could know of a hit, from the answers' and the frames' times.
+  std::shared_ptr<MotorTimeline> limitRecord;
 
   int chance(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
   double between(double low, double high) {

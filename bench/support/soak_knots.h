@@ -24,6 +24,7 @@
 #include "sewing/sewing_run.h"
 #include "sewing/sewing_start.h"
 #include "support/soak_context.h"
+#include "support/soak_limit_reach.h"
 #include "support/soak_table.h"
 
 namespace farnolia::soak {
@@ -243,7 +244,7 @@ class PassJudge {
       if (i == 0) {
         // Or a piece of a tie-off move the carriage was stopped in.
         const std::int32_t over = table_.tieOffMoveHolding(*segment);
-        if (over == 0) soak_.violation("sewn off the table", line);
+        if (over == 0) offTheTable(*segment, line);
         if (over != 0) interrupted_ = sewnSoFar;
         if (over == 0 || finishedEnds_.count(table_.sectionEndOf(over)) == 0) return;
         i = over;
@@ -276,6 +277,16 @@ class PassJudge {
   }
 
  private:
+  // A piece on no stitch and no tie-off move: a fault of the program's, unless it was sewn from
+  // a limit switch the soak moved before any answer could tell the program of it.
+  void offTheTable(const Segment& piece, const std::string& line) {
+    if (soak_.limitRecord && sewnBeforeAnAnswerCouldTell(*soak_.limitRecord, piece)) {
+      soak_.note("sewn off the table from a limit switch, stopped at the first answer after it");
+      return;
+    }
+    soak_.violation("sewn off the table", line);
+  }
+
   // The run goes on from the end of a section whose END tie-off is sewn.
   bool resumesFromAFinishedEnd() const {
     return endsItsSection(resumeStitch) &&

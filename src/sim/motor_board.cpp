@@ -188,7 +188,7 @@ void SimMotorBoard::handleFrame(const std::string& frame) {
   // (the rest of it is carried out with the head off).
   if (headWasRunning && !headRunning() && active_) {
     const std::array<std::int64_t, 2> here = liveCounters(boardNow());
-    if (here != active_->fromCounters) logSewn(active_->fromCounters, here, "sew");
+    if (here != active_->fromCounters) logSewn(active_->fromCounters, here, "sew", boardNow());
   }
   if (timeline_) timeline_->frameActedOn(tickCount(), text, headRunning());
 }
@@ -591,10 +591,10 @@ void SimMotorBoard::finishMove() {
   idleSince_ = run.endTime;
   if (timeline_) timeline_->moveEnded(run.endTime);
   if (headRunning() && run.fromPosition != run.toPosition) {
-    logSewn(run.fromCounters, run.toCounters, "sew");
+    logSewn(run.fromCounters, run.toCounters, "sew", run.endTime);
   }
   if (run.limitHit) {
-    logLimit(run.limitHit, counters_);
+    logLimit(run.limitHit, counters_, run.endTime);
     if (!moves_.empty()) {
       logEvent(std::to_string(moves_.size()) + " queued moves dropped at the limit");
       moves_.clear();
@@ -653,13 +653,17 @@ std::uint8_t SimMotorBoard::limitBitsAt(const std::array<std::int64_t, 2>& posit
   return bits;
 }
 
-void SimMotorBoard::logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters) {
+void SimMotorBoard::logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters,
+                             std::int64_t at) {
   appendLog(limitLog_, limitNames(bits) + " limit at " + pair(counters));
+  if (timeline_) timeline_->limitHit(at, counters);
 }
 
 void SimMotorBoard::logSewn(const std::array<std::int64_t, 2>& from,
-                            const std::array<std::int64_t, 2>& to, const char* how) {
+                            const std::array<std::int64_t, 2>& to, const char* how,
+                            std::int64_t at) {
   appendLog(sewnLog_, std::string(how) + " " + pair(from) + " -> " + pair(to));
+  if (timeline_) timeline_->pieceSewn(at, from, to);
 }
 
 std::array<std::int64_t, 2> SimMotorBoard::motorCounters() {
@@ -720,8 +724,8 @@ bool SimMotorBoard::pushCarriage(double dxInches, double dyInches) {
   position_ = clampedTarget(position_, delta, &fraction, &limitHit);
   const auto toEncoder = encoderCounts();
   if (headRunning() && fromEncoder != toEncoder)
-    logSewn(fromEncoder, toEncoder, "hand sew (encoder)");
-  if (limitHit) logLimit(limitHit, counters_);
+    logSewn(fromEncoder, toEncoder, "hand sew (encoder)", boardNow());
+  if (limitHit) logLimit(limitHit, counters_, boardNow());
   if (recording_) answerPosition('E', toEncoder);
   return true;
 }

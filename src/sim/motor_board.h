@@ -176,9 +176,10 @@ class SimMotorBoard : public SimBoard {
                                             const std::array<std::int64_t, 2>& delta,
                                             double* fraction, std::uint8_t* limitHit) const;
   std::uint8_t limitBitsAt(const std::array<std::int64_t, 2>& position) const;
-  void logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters);
+  // Each at the board's time it happened (a move's end, a frame acted on, a push).
+  void logLimit(std::uint8_t bits, const std::array<std::int64_t, 2>& counters, std::int64_t at);
   void logSewn(const std::array<std::int64_t, 2>& from, const std::array<std::int64_t, 2>& to,
-               const char* how);
+               const char* how, std::int64_t at);
   double countsPerInch() const;
   std::int64_t encoderOf(std::int64_t position, int axis) const;
 

@@ -38,6 +38,15 @@ void MotorTimeline::answerSent(std::int64_t sent, std::int64_t readable, char ty
   answers_.push_back({sent, readable, type, status});
 }
 
+void MotorTimeline::limitHit(std::int64_t at, const std::array<std::int64_t, 2>& counters) {
+  limitHits_.push_back({at, counters});
+}
+
+void MotorTimeline::pieceSewn(std::int64_t at, const std::array<std::int64_t, 2>& from,
+                              const std::array<std::int64_t, 2>& to) {
+  pieces_.push_back({at, from, to});
+}
+
 std::vector<MotorTimeline::HeadRun> MotorTimeline::headRuns() const {
   // The board makes one move at a time, so the moves are in the order of their starts.
   const auto firstStartingAt = [this](std::int64_t at) {

@@ -8,7 +8,8 @@
 // (recordTimeline), so that a board without one pays nothing.
 //
 // The board's answers go into the record too: each reply record it sent whole, when it sent
-// it and when the host could read it (the link's time and the cable's delays on top).
+// it and when the host could read it (the link's time and the cable's delays on top). So do
+// the limit switches the carriage ran into and the pieces the head sewed, each with its time.
 //
 // From the record: the runs of the head (from the frame that started it to the frame that
 // stopped it), the moves made during each, and the stands of the carriage between two of
@@ -62,6 +63,18 @@ class MotorTimeline {
     // limit switches (L), each with the switches in its status byte.
     bool tellsWhereTheCarriageIs() const { return type == 'M' || type == 'E' || type == 'L'; }
   };
+  // The carriage stopped at a limit switch, at these motor counters.
+  struct LimitHit {
+    std::int64_t at = 0;
+    std::array<std::int64_t, 2> counters{};
+  };
+  // A piece the head sewed as the carriage went, at the time it ended: in motor counters, as the
+  // board's sewn log has it (a hand push's in encoder counts).
+  struct Piece {
+    std::int64_t at = 0;
+    std::array<std::int64_t, 2> from{};
+    std::array<std::int64_t, 2> to{};
+  };
   // The head running from `on` to `off` (-1: still running when the record ended), and the
   // moves that began meanwhile: moves()[firstMove .. endMove).
   struct HeadRun {
@@ -89,12 +102,17 @@ class MotorTimeline {
                    const std::array<std::int64_t, 2>& toCounters);
   void moveEnded(std::int64_t end);
   void answerSent(std::int64_t sent, std::int64_t readable, char type, std::uint8_t status);
+  void limitHit(std::int64_t at, const std::array<std::int64_t, 2>& counters);
+  void pieceSewn(std::int64_t at, const std::array<std::int64_t, 2>& from,
+                 const std::array<std::int64_t, 2>& to);
 
   const std::vector<Frame>& frames() const { return frames_; }
   const std::vector<HeadChange>& headChanges() const { return headChanges_; }
   const std::vector<Move>& moves() const { return moves_; }
   // In the order sent, which is the order readable: the host reads the bytes in turn.
   const std::vector<Answer>& answers() const { return answers_; }
+  const std::vector<LimitHit>& limitHits() const { return limitHits_; }
+  const std::vector<Piece>& piecesSewn() const { return pieces_; }
   bool headRunning() const { return headRunning_; }
 
   std::vector<HeadRun> headRuns() const;
@@ -107,6 +125,8 @@ class MotorTimeline {
   std::vector<HeadChange> headChanges_;
   std::vector<Move> moves_;
   std::vector<Answer> answers_;
+  std::vector<LimitHit> limitHits_;
+  std::vector<Piece> pieces_;
 };
 
 // Attaches a new timeline to the board, which records into it from now on (the head as it is

@@ -74,6 +74,42 @@ TEST_F(MotorTimelineTest, RecordsTheHeadRunTheMovesAndTheStandBetweenThem) {
   EXPECT_FALSE(timeline->headRunning());
 }
 
+// A move into a limit switch: the hit and the piece sewn up to it at the move's end, at the
+// counters where the carriage stopped; a later frame's move from the switch, which a STOP cuts
+// short, is a piece of its own that ends at the STOP.
+TEST_F(MotorTimelineTest, RecordsALimitHitAndEachPieceSewnAtItsTime) {
+  install({});
+  machine->motor().setHeadModel(5);  // runs on SEW ON alone
+  const FT_HANDLE motor = openMotor();
+  ASSERT_TRUE(sendMotor(motor, "EG"));
+  ASSERT_TRUE(sendMotor(motor, "SEW1"));
+  const auto timeline = recordTimeline(machine->motor());
+  // The right switch half way along a move of 200 steps at speed B (500 ms).
+  const std::array<double, 2> at = machine->motor().positionInches();
+  machine->motor().setTravelInches({at[0] + 0.0875, 36.0});
+  const std::int64_t t0 = tickCount();
+  ASSERT_TRUE(sendMotor(motor, move("MA", 200, 0, "BB") + move("MA", 400, 0, "BB")));
+  sleepMs(t0 + 400 - tickCount());
+  const std::array<std::int64_t, 2> hitAt = machine->motor().motorCounters();
+  ASSERT_GT(hitAt[0], 50);
+  ASSERT_LT(hitAt[0], 150);
+  ASSERT_EQ(timeline->limitHits().size(), 1u);
+  EXPECT_EQ(timeline->limitHits()[0].counters, hitAt);
+  EXPECT_EQ(timeline->limitHits()[0].at, timeline->moves()[0].end);
+  ASSERT_EQ(timeline->piecesSewn().size(), 1u);
+  EXPECT_EQ(timeline->piecesSewn()[0].from, (std::array<std::int64_t, 2>{0, 0}));
+  EXPECT_EQ(timeline->piecesSewn()[0].to, hitAt);
+  EXPECT_EQ(timeline->piecesSewn()[0].at, timeline->moves()[0].end);
+
+  ASSERT_TRUE(sendMotor(motor, move("MA", 0, 200, "BB")));
+  sleepMs(t0 + 600 - tickCount());
+  ASSERT_TRUE(sendMotor(motor, "ST"));
+  ASSERT_EQ(timeline->piecesSewn().size(), 2u);
+  EXPECT_EQ(timeline->piecesSewn()[1].from, hitAt);
+  EXPECT_EQ(timeline->piecesSewn()[1].at, t0 + 600);
+  EXPECT_EQ(timeline->limitHits().size(), 1u);
+}
+
 // A head that was already running when the record began, and moves on either side of its run:
 // only those begun while it ran belong to the run; one still running has no end.
 TEST_F(MotorTimelineTest, AHeadRunHoldsTheMovesBegunWhileItRan) {
