@@ -107,6 +107,10 @@ bool stopFoundOnThePasses(CarriageWait wait) {
          wait == CarriageWait::gaveUp;
 }
 
+bool stopFoundOnThePasses(WriterFault fault) {
+  return fault == WriterFault::stopAsked || fault == WriterFault::noAnswer;
+}
+
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
                              std::int64_t haltedAt) {
   if (carriageOffThePath || stopPlaceUnread()) return;

@@ -12,6 +12,7 @@ namespace farnolia {
 
 class MoveWriter;
 enum class CarriageWait;
+enum class WriterFault;
 
 // After a stop that ended the wait for the moves of a section's last stitch and its END
 // tie-off's passes chained onto them (or the stitch alone, with no passes), the carriage halted
@@ -21,6 +22,9 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
 // asked, or one for answers lost meanwhile (not a refusal or a carriage seen standing short,
 // which say the board dropped moves).
 bool stopFoundOnThePasses(CarriageWait wait);
+// The same for a stop the writer met while it wrote the passes: a stop asked, or a question of
+// its own left unanswered (the stop then reads where the carriage stands).
+bool stopFoundOnThePasses(WriterFault fault);
 // After a stop the operator asked (or answers lost) while the END tie-off passes firstPass.. of
 // stitch i were written (from the writer's move passesFrom on), the carriage halted at
 // haltedAt: where the head stopped sewing on one of them, the run resumes there with the rest

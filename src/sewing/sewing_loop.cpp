@@ -907,10 +907,11 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
   const std::size_t passesFrom = writer.movesSoFar();
   // A stop the writer met while it wrote the passes (the last of them are written by the flush,
-  // after a question whose wait reads the keys) may leave the carriage on those already written.
+  // after a question whose wait reads the keys), or that question left unanswered, may leave the
+  // carriage on those already written.
   const auto stopWhileWritten = [&] {
     const std::int32_t stopped = stopForTheWriter(i, first);
-    if (writer.fault() == WriterFault::stopAsked) {
+    if (stopFoundOnThePasses(writer.fault())) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
     }
     return stopped;

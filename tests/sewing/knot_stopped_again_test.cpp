@@ -165,6 +165,16 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     EXPECT_LE(along, left + thicker + 2.0) << "stood on pass " << pass;
   }
 
+  // Sews and stops by a key mid-way along pass `pass` of the knot after the section's last
+  // stitch (its line in the sewn log).
+  void sewAndStopMidWayAlong(int pass, const std::string& lastSewn) {
+    sewAndStopOnce([&] {
+      const double x = carriage().x;
+      return passesBegunSince(lastSewn) == pass && machine->motor().moving() && x > a.x + 30 &&
+             x < b.x - 30;
+    });
+  }
+
   void expectNoFaultFooter() {
     const std::string& footer = machine->display().screen().footer;
     for (const char* fault : {kOffThePathFooter, kNotArrivedFooter, kFrameRefusedFooter,
@@ -301,6 +311,60 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     expectTheRestOfThePassesSewn(sewnAtTheLastStop, stoppedAt, pass, c.passes, thicker);
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     expectEachPlaceCutOnce(2u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
+// Heads 16 and 22, 5 passes, at a trim and at the pattern's end: a stop mid-way along pass 1,
+// and Resume; as the resume's first frame of passes goes, the board's answers are lost on the
+// cable, so that the writer's question before the rest of the passes is never answered and the
+// run stops with the carriage part way along the passes. That stop places the carriage on the
+// pass it stands on like any other: the next Resume sews the rest of that pass and the passes
+// after it, not all of them again from the section's last stitch.
+TEST_F(KnotStoppedAgain, AnAnswerLostAsTheResumedPassesAreWrittenPlacesTheStopOnThem) {
+  struct Case {
+    int model;
+    int row;  // the section whose end the stops come at (row 1: the pattern's end)
+  };
+  constexpr int kPasses = 5;
+  for (const Case& c : {Case{16, 0}, Case{16, 1}, Case{22, 0}, Case{22, 1}}) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    ASSERT_NO_FATAL_FAILURE(sewAndStopMidWayAlong(1, lastSewn));
+    const std::size_t sewnAtTheFirstStop = sewn.size();
+    const std::size_t movesBefore = motorCommands("MOVE").size();
+    bool lost = false;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (lost || motorCommands("MOVE").size() == movesBefore) return;
+      machine->motor().faults().dropSentBytes = 200;
+      lost = true;
+    });
+    stopTimer.setEnabled(true);
+    press(7);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    stopTimer.setEnabled(false);
+    ASSERT_TRUE(lost);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    machine->motor().faults().dropSentBytes = 0;
+    const std::vector<Piece> resumed = passesSewnSince(sewnAtTheFirstStop);
+    ASSERT_FALSE(resumed.empty()) << "the carriage never left its place";
+    const int pass = static_cast<int>(resumed.size());
+    ASSERT_LT(pass, kPasses) << "the passes were all sewn before the stop";
+    const Point stoppedAt = carriage();
+    const std::size_t sewnAtTheStop = sewn.size();
+    press(7);
+    sewOnUntilDone();
+    // No answer was read on the resumed passes: a place near a turn may be taken for the pass
+    // before it, so the knot may come out that much thicker, never thinner.
+    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, pass, kPasses, passLength());
+    expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     closeDevices();
     TearDown();
     SetUp();
@@ -468,11 +532,7 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn));
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
-      const double x = carriage().x;
-      return passesBegunSince(lastSewn) == 2 && machine->motor().moving() && x > a.x + 30 &&
-             x < b.x - 30;
-    }));
+    ASSERT_NO_FATAL_FAILURE(sewAndStopMidWayAlong(2, lastSewn));
     expectNoFaultFooter();
     const Point stoppedAt = carriage();
     const std::size_t sewnAtTheStop = sewn.size();
