@@ -247,9 +247,9 @@ void haltCarriageAndHead(std::optional<KeysKeptAfterTheStopScope>& keysKept,
     lateAnswer.came = lateAnswer.came && !machineStopAsked();
     if (lateAnswer.came) return;
     // The carriage stands: what is left is the 8-series head's pause and check.
-    const bool headChecked = headCheckedAfterAKeysStop();
+    const bool headChecked = isEightSeries() && machineBusy() && !leavingTheMachine();
     showStoppedScreenSaying(headChecked ? kCheckingTheHeadFooter : stoppingFooter());
-    if (headChecked && frontPanel.keysHeld()) keysKept.emplace();
+    if (headChecked && frontPanel.keysHeld() && onlyAKeyAskedTheStop()) keysKept.emplace();
   });
 }
 

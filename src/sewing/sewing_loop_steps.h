@@ -59,9 +59,9 @@ void pauseReadingStopKeys(std::int64_t ms);
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore);
-// Whether the carriage, standing after a stop only a key asked, has the 8-series head's pause and
-// check left of the stop: the keys of the stopped screen are kept meanwhile.
-bool headCheckedAfterAKeysStop();
+// Whether only a key asked the stop under way (no fault of the head, the link or the run): the
+// keys of the stopped screen are kept while the head is checked over the standing carriage.
+bool onlyAKeyAskedTheStop();
 // The stop found a fault (the head's, the carriage off its path): no key kept meanwhile acts,
 // and keys are read as stops from now on.
 void stopKeepingKeys(std::optional<KeysKeptAfterTheStopScope>& keysKept);

@@ -65,12 +65,10 @@ std::string eightSeriesStopMessage(bool stalledBefore) {
   return headStopMessageAfterHeadOff(stalledBefore);
 }
 
-bool headCheckedAfterAKeysStop() {
-  const bool onlyTheKey = stopAskedFor(StopCause::key) &&
-                          !stopAskedFor(StopCause::headNotRunning) &&
-                          !stopAskedFor(StopCause::headFault) &&
-                          !stopAskedFor(StopCause::linkFault) && !stopAskedFor(StopCause::runFault);
-  return isEightSeries() && onlyTheKey && machineBusy() && !leavingTheMachine();
+bool onlyAKeyAskedTheStop() {
+  return stopAskedFor(StopCause::key) && !stopAskedFor(StopCause::headNotRunning) &&
+         !stopAskedFor(StopCause::headFault) && !stopAskedFor(StopCause::linkFault) &&
+         !stopAskedFor(StopCause::runFault);
 }
 
 void stopKeepingKeys(std::optional<KeysKeptAfterTheStopScope>& keysKept) {
