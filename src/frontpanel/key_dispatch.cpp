@@ -674,6 +674,8 @@ void keepKeyAfterTheStop() {
   }
   const std::int16_t key = keyTheScreenActsOn();
   if (key == 0) {
+    // One press of a burst on any key: the next is hammered.
+    notePressTakenAsStop();
     answerDuringTheCheck(kKeyAfterTheCheckFooter);
     return;
   }

@@ -129,7 +129,8 @@ class KeysWaitForTheActionScope {
 // a fault or a leave came after it or the check found a fault (dropKeyKeptAfterTheStop). A
 // hammered burst is still the stop's (kStopBurstFooter), the key kept going with it: the stop's
 // own key again, a press after one more of its burst, or a press after the key kept. A key the
-// screen does not act on is answered with the footer that keys wait.
+// screen does not act on is answered with the footer that keys wait, and is one more press of
+// the burst (a burst on any keys is the stop's).
 class KeysKeptAfterTheStopScope {
  public:
   KeysKeptAfterTheStopScope();

@@ -338,23 +338,28 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
 // checked, never again that the machine stops, and a key of the stopped screen pressed then is
 // answered within 300 ms of its reading (the footer says it waits for the check) and acts once
 // the stop is done: Resume and Resume No Tie Off sew on, Cut Thread cuts. The stop's own key
-// pressed again is the stop, and nothing acts.
+// pressed again is the stop, and so is a burst on any keys (a key the screen does not act on,
+// then Cut Thread): nothing acts.
 TEST_F(StopScreenOnTheLink, HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCarriage) {
   constexpr std::int64_t kPollMs = 250;
   struct Case {
+    int stopKey;
     int key;
     std::int64_t afterStandMs;  // after the footer says the head is checked
+    int thenKey;                // pressed 150 ms after `key` (0: none)
     const char* acts;           // what the motor board takes for it; nullptr: nothing that sews or cuts
   };
   const Case cases[] = {
-      {7, 200, "SEW ON"}, {8, 600, "SEW ON"}, {2, 200, "CUT"}, {3, 200, nullptr},
+      {3, 7, 200, 0, "SEW ON"}, {3, 8, 600, 0, "SEW ON"}, {3, 2, 200, 0, "CUT"},
+      {3, 3, 200, 0, nullptr},  {5, 3, 200, 2, nullptr},
   };
   const auto footerIs = [](const SimScreen& screen, const char* footer) {
     return screen.footer.rfind(footer, 0) == 0;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("key " + std::to_string(c.key) + " " + std::to_string(c.afterStandMs) +
-                 " ms into the head's check");
+    SCOPED_TRACE("stop key " + std::to_string(c.stopKey) + ", key " + std::to_string(c.key) +
+                 " " + std::to_string(c.afterStandMs) + " ms into the head's check, then key " +
+                 std::to_string(c.thenKey));
     ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(3, 80, 100, 14)));
     SewParameters.tieOffs = 2;
     autoTrimCut = 0;
@@ -364,7 +369,7 @@ TEST_F(StopScreenOnTheLink, HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCa
                  readAt = -1, answeredAt = -1;
     std::size_t waitingAfterThePress = 0, motorAtThePress = 0;
     std::string shown;
-    bool stoppingAgain = false;
+    bool stoppingAgain = false, thenPressed = false;
     stopTimer.setInterval(1);
     stopTimer.onTick([&] {
       display.advance();
@@ -372,7 +377,7 @@ TEST_F(StopScreenOnTheLink, HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCa
       if (stopKeyAt < 0) {
         if (sewnCount() < 20) return;
         stopKeyAt = lastMovedAt = now;
-        display.pressKey(3);
+        display.pressKey(c.stopKey);
         return;
       }
       if (machine->motor().moving()) lastMovedAt = now;
@@ -395,6 +400,9 @@ TEST_F(StopScreenOnTheLink, HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCa
       }
       if (readAt < 0 && display.bytesWaiting() < waitingAfterThePress) readAt = now;
       if (answeredAt < 0 && visible(display.screen()) != shown) answeredAt = now;
+      if (c.thenKey != 0 && !thenPressed && now - pressedAt >= 150) {
+        thenPressed = display.pressKey(c.thenKey);
+      }
     });
     stopTimer.setEnabled(true);
     startByKey();
