@@ -140,16 +140,19 @@ const char* stoppingFooter() {
   return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
 }
 
-}  // namespace
-
-void showStoppedScreenAtOnce() {
+// The stopped screen drawn over the run's, its keys held back while the machine still works,
+// with `footer` saying what goes on meanwhile.
+void showStoppedScreenSaying(const char* footer) {
   stoppingOverTheSewingScreen = false;
   holdKeysUntilTheActionEnds();
   // A key pressed again before it came was answered already: that answer stays.
   const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
-  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
-  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
+  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? (answered ? kStopTakenFooter : footer) : "");
 }
+
+}  // namespace
+
+void showStoppedScreenAtOnce() { showStoppedScreenSaying(stoppingFooter()); }
 
 void sayTheRunStopsAsTheStopGoesOut() {
   if (currentScreen != kSewingScreen || !machineBusy() || !machineStopAsked()) return;
@@ -221,11 +224,6 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
 // as the run has always counted them (a move is 18 characters, so fewer than 17 count whole).
 std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
-void showOffThePath() {
-  frontPanel.setBackLight("red");
-  frontPanel.changeFooterText(kOffThePathFooter);
-}
-
 // Every stop of the run begins here, before any wait, message or diagnosis: the carriage stops
 // where it is (the board drops the moves it has, the moves not yet written are dropped) and
 // the head is switched off at once. The stopped screen goes right after, while the head has
@@ -233,12 +231,14 @@ void showOffThePath() {
 // once, and what the stop reads afterwards (where the carriage stands, the head's fault) is
 // added to it as it comes. A key pressed while the stop goes on only stops, as on the sewing
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
-void haltCarriageAndHead(bool screenShown = false) {
+// keysKept: from the stopped screen on, the head's pause and check keep a key of that screen.
+void haltCarriageAndHead(std::optional<KeysKeptAfterTheStopScope>& keysKept,
+                         bool screenShown = false) {
   haltCarriage();
   // The stopped screen invites the next action: it comes only once the readings find the
   // carriage standing (a STOP they find lost sent again), the footer saying meanwhile, since the
   // STOP went out, that the machine stops.
-  switchTheHeadOff([screenShown] {
+  switchTheHeadOff([screenShown, &keysKept] {
     if (screenShown) return;
     awaitTheLateAnswer();
     if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
@@ -246,7 +246,10 @@ void haltCarriageAndHead(bool screenShown = false) {
     // answer may let the run go on: the stopped screen waits.
     lateAnswer.came = lateAnswer.came && !machineStopAsked();
     if (lateAnswer.came) return;
-    showStoppedScreenAtOnce();
+    // The carriage stands: what is left is the 8-series head's pause and check.
+    const bool headChecked = isEightSeries() && machineBusy() && !leavingTheMachine();
+    showStoppedScreenSaying(headChecked ? kCheckingTheHeadFooter : stoppingFooter());
+    if (headChecked && frontPanel.keysHeld() && onlyAKeyAskedTheStop()) keysKept.emplace();
   });
 }
 
@@ -277,12 +280,12 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShow
   runWriter().close();
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
-  haltCarriageAndHead(screenShown);
-  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
+  std::optional<KeysKeptAfterTheStopScope> keysKept;
+  haltCarriageAndHead(keysKept, screenShown);
+  checkTheHeadAfterTheStop(stalled, 0, keysKept);
   waitForCarriageToStand();
   currentStitch = resumeStitch = resumeAt;
   takeUpStop();
-  showHeadFault(message);
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
   } else {
@@ -609,7 +612,8 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
   const bool stalled = stalledBeforeTheStop();
-  haltCarriageAndHead();
+  std::optional<KeysKeptAfterTheStopScope> keysKept;
+  haltCarriageAndHead(keysKept);
   const std::int64_t haltedAt = carriageHaltedAt();
   takeUpStop();
   carriageOffThePath = false;
@@ -634,10 +638,11 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
       byTheWriter, seenOffItsMoves, seamEnd);
-  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
-  if (carriageOffThePath) showOffThePath();
-  showHeadFault(message);
-  pauseReadingStopKeys(500);
+  if (carriageOffThePath) {
+    stopKeepingKeys(keysKept);
+    showOffThePath();
+  }
+  checkTheHeadAfterTheStop(stalled, 500, keysKept);
   takeKeysPressedMeanwhileAsStops();
   return kLoopStopped;
 }
@@ -1451,8 +1456,10 @@ void answerAKeyWhileTheStopGoesOn() {
   const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
   if (!stoppedScreenComing && !keysToCome) return;
   const std::string& shown = frontPanel.footerShown();
-  if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
-  frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
+  if (shown != kStoppingFooter && shown != kStopTakenFooter && shown != kCheckingTheHeadFooter) {
+    return;
+  }
+  frontPanel.showWhatGoesOn(shown == kStopTakenFooter ? kStoppingFooter : kStopTakenFooter);
 }
 
 void cutThreadFromAKey() {
