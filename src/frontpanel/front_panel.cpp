@@ -288,10 +288,12 @@ void clsFrontPanel::sendKeyAsSet(int n) {
   }
 }
 
-void clsFrontPanel::showHeldKeys() {
+void clsFrontPanel::showHeldKeys(const std::function<void()>& betweenKeys) {
   keysHeld_ = false;
   for (int n = 1; n <= 8; ++n) {
-    if (std::exchange(keyHeldBack_[keyIndex(n)], false)) sendKeyAsSet(n);
+    if (!std::exchange(keyHeldBack_[keyIndex(n)], false)) continue;
+    sendKeyAsSet(n);
+    if (betweenKeys) betweenKeys();
   }
 }
 

@@ -108,9 +108,10 @@ class clsFrontPanel {
   // From holdKeys on, the keys a drawing would send are held back while the rest of the screen
   // goes out; showHeldKeys sends them as they are set by then (a disabled one blanked, where a
   // label was on the display) and draws keys at once again. The keys a screen offers then
-  // appear only once the work behind it is done.
+  // appear only once the work behind it is done. `betweenKeys` runs after each key sent (the
+  // keys pressed meanwhile are read there, not only once all are drawn).
   void holdKeys() { keysHeld_ = true; }
-  void showHeldKeys();
+  void showHeldKeys(const std::function<void()>& betweenKeys = {});
   bool keysHeld() const { return keysHeld_; }
 
   // The shown screen's fields after the key overrides.

@@ -946,7 +946,10 @@ void showKeysHeldBack() {
     const KeysOnlyStopScope labelsNotYetWhole([] {});
     showTheStopBurst();
     if (!stopBurstFooterShown()) frontPanel.whatGoesOnEnded();
-    frontPanel.showHeldKeys();
+    // Read between the lines: a key pressed as the labels began is read as it comes, not a
+    // row of lines later, so that the burst's gap counts from about its press (a press the
+    // gap after it is read more than the gap after it, and acts).
+    frontPanel.showHeldKeys([] { pollDisplay(); });
     showTheStopBurst();
   } catch (const std::exception& e) {
     std::cerr << "farnolia: the display board's keys were not drawn: " << e.what() << "\n";

@@ -185,6 +185,8 @@ struct LinkState {
   QuestionLedger questions;
   // Records that answered a question, so far.
   std::uint64_t answersMatched = 0;
+  // The motor positions the last few position questions were answered with, oldest first.
+  std::deque<std::pair<QuestionId, PositionTexts>> positionAnswers;
   // Damaged records read before the record at hand, not yet counted as lost.
   std::uint32_t lostUncounted = 0;
   // The bytes still to come of the record last dropped as cut short: its rest may only be held
@@ -482,6 +484,7 @@ void resetWireProtocol() {
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
   link().questions.clear();
+  link().positionAnswers.clear();
   displayFraming().clear();
 }
 
@@ -754,6 +757,26 @@ std::int16_t txQueueEmpty(FT_HANDLE handle) {
   return tx == 0 ? -1 : 0;
 }
 
+namespace {
+
+// As many as a stop's readings read behind one another.
+constexpr std::size_t kPositionAnswersKept = 16;
+
+void keepPositionAnswer(QuestionId answered) {
+  std::deque<std::pair<QuestionId, PositionTexts>>& kept = link().positionAnswers;
+  kept.emplace_back(answered, motorPosition);
+  if (kept.size() > kPositionAnswersKept) kept.pop_front();
+}
+
+}  // namespace
+
+std::optional<PositionTexts> motorPositionAnswering(QuestionId id) {
+  for (const auto& [question, position] : link().positionAnswers) {
+    if (question == id) return position;
+  }
+  return std::nullopt;
+}
+
 void handleMotorRecord(const std::string& bytes) { handleMotorRecord(bytes, tickCount()); }
 
 void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
@@ -789,6 +812,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
+    keepPositionAnswer(answered);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ const QuestionLedger& motorQuestions();
 // The newest question written whose answer is a record of answerType (0: none yet); a caller
 // that wrote a question takes its id from here.
 QuestionId lastMotorQuestion(char answerType);
+// The motor position a record read answered question `id` with (none once a few more have
+// been answered since, or when its answer was lost): a reading's wait may read several answers
+// held back on the cable, and only the newest stays in motorPosition.
+std::optional<PositionTexts> motorPositionAnswering(QuestionId id);
 // How late the board's answers come: the latency measured from the last question and answer
 // matched beyond doubt (the answer's first byte less its question's writing). The board answers
 // a frame, and refuses one, as it ends: a refusal comes as late.

@@ -148,6 +148,16 @@ std::optional<TimedReading> answerOf(QuestionId asked) {
   return reading;
 }
 
+// The answer read to a question of the carriage's position, where it is still kept (answers
+// read behind it leave only the newest in motorPosition).
+std::optional<TimedReading> answerKeptFor(QuestionId asked) {
+  const std::optional<PositionTexts> kept = asked == 0 ? std::nullopt : motorPositionAnswering(asked);
+  TimedReading reading;
+  reading.at = motorQuestions().askedAt(asked);
+  if (!kept || !positionOf(*kept, reading.x, reading.y)) return std::nullopt;
+  return reading;
+}
+
 // The carriage's motor position, asked in a frame of its own (the moves waiting to be written
 // stay) and waited for through the machine's answer wait: a key pressed meanwhile is read (and
 // answered as one pressed while the stop goes on). Its time is that of the question the answer
@@ -361,10 +371,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
       withAStop = true;
     }
     if (reading) answerLost = false;
-    // Its answer read late, by a reading after it, still places the head's going off.
-    const bool ofTheSewOff = reading && withTheSewOff != 0 &&
-                             motorQuestions().lastAnswered('M') == withTheSewOff;
-    if (ofTheSewOff && !refused && !headWentOff) headWentOff = reading;
+    // Its answer read late, with a reading after it (the answers held back on the cable come
+    // together), still places the head's going off.
+    if (!refused && !headWentOff) headWentOff = answerKeptFor(withTheSewOff);
     headOffUnanswered = withTheSewOff != 0 && !headWentOff;
     // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
     if (sewOffsAnswer && missed) sewOffAgain();
@@ -426,7 +435,16 @@ bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);
 }
 
-std::optional<CarriageRanOn> carriageRanOnAfterTheHead() { return ranOn; }
+std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
+  if (ranOn) return ranOn;
+  // Never seen moving, the carriage stands elsewhere than where the board answered it was as
+  // the head went off (the readings that would have seen it go on were answered too late): it
+  // went on with the head off all the same.
+  const bool standsElsewhere = headWentOff && standingSinceTheStop && lastReading &&
+                               (lastReading->x != headWentOff->x || lastReading->y != headWentOff->y);
+  if (!standsElsewhere) return std::nullopt;
+  return CarriageRanOn{stopsHeadOffAt, *headWentOff, *lastReading};
+}
 
 std::optional<std::int64_t> headWentOffUnplacedAt() {
   if (ranOn || !headOffUnanswered) return std::nullopt;

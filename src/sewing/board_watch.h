@@ -55,9 +55,11 @@ bool carriageReadStanding(double x, double y);
 // along its moves with the head off, and stood only at a STOP sent again (or at the end of its
 // moves). The seam ends where the head went off, not where the carriage stands: `headOffAt` is
 // when the SEW OFF went. The stop's first question rides in the SEW OFF's frame, so `first` is
-// where the board answered the carriage was as the head went off (first.at == headOffAt), and
-// `second` a reading that found it elsewhere after it. When that answer did not come, the two
-// readings that found the carriage moving on after the SEW OFF tell its pace along its moves.
+// where the board answered the carriage was as the head went off (first.at == headOffAt), also
+// when that answer came late, with a later reading's, and `second` a reading that found it
+// elsewhere after it (going on, or standing where it came to). When that answer did not come,
+// the two readings that found the carriage moving on after the SEW OFF tell its pace along its
+// moves.
 struct CarriageRanOn {
   std::int64_t headOffAt = -1;
   TimedReading first, second;

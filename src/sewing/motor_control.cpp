@@ -91,13 +91,15 @@ void disableMotors() {
   if (motorsEnabled) switchMotorsOff();
 }
 
-bool lastMotorPosition(double& x, double& y) {
+bool positionOf(const PositionTexts& position, double& x, double& y) {
   double newX = 0, newY = 0;
-  if (!wholeCount(motorPosition.X, newX) || !wholeCount(motorPosition.Y, newY)) return false;
+  if (!wholeCount(position.X, newX) || !wholeCount(position.Y, newY)) return false;
   x = newX;
   y = newY;
   return true;
 }
+
+bool lastMotorPosition(double& x, double& y) { return positionOf(motorPosition, x, y); }
 
 bool getEncoderPosition(double& x, double& y) {
   return readPosition("getEncoderPosition ", "REPORT ENCODER POSITION", 'E', encoderPosition, x,

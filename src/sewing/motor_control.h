@@ -10,6 +10,8 @@
 
 namespace farnolia {
 
+struct PositionTexts;
+
 // Whether the motors were last engaged by enableMotors; every (re)connect marks them off.
 extern bool motorsEnabled;
 // The status byte of the last fresh position reply: 1 left, 4 right, 16 back, 64 front switch.
@@ -34,6 +36,8 @@ bool getMotorPositionWithin(double& x, double& y, std::int64_t withinMs);
 void beepTimes(int n);
 // Whether a limit switch is set in limitSwitchStatus.
 bool limitFlagsSet();
+// The counts of a position reply's fields; false when a field is not a whole number.
+bool positionOf(const PositionTexts& position, double& x, double& y);
 // The motor position of the last position reply (askLimitSwitches renews it); false when a
 // field is not a whole number.
 bool lastMotorPosition(double& x, double& y);

@@ -51,6 +51,8 @@ class LostFrame : public WholeRunWithTrace {
     const char* lost;  // text of the frame lost (its command's code on the wire; ^: it begins
                        // the frame)
     bool answerLost = false;  // the frame arrives, the board's answer to it is lost
+    // From the strike on, what the board sends comes this much later (0: as the link gives it).
+    std::int64_t answersLateMs = 0;
   };
 
   static constexpr std::size_t kSewnAtTheStop = 20;
@@ -84,6 +86,7 @@ class LostFrame : public WholeRunWithTrace {
   void strike(const Row& row, bool withKey) {
     SimFaults& faults = machine->motor().faults();
     (row.answerLost ? faults.loseAnswerTo : faults.loseFrameWith) = row.lost;
+    faults.sendDelayMs = row.answersLateMs;
     const bool inTheSeam = row.step == Step::seamStop || row.step == Step::seamStopNoAnswer;
     if (row.step == Step::moveAwayNoAnswer) faults.dropSentBytes = 17;
     if (!withKey) return;

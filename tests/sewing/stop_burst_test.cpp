@@ -9,6 +9,7 @@
 
 #include "whole_run_fixture.h"
 
+#include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
 #include "sewing/sewing_head.h"
 
@@ -404,6 +405,72 @@ TEST_F(StopBurstOnTheLink, ARunResumedAsABurstEndsIsStoppedByTheNextBurstForGood
     closeDevices();
     TearDown();
     SetUp();
+  }
+}
+
+// A press as the stopped screen's held labels begin to be drawn (a row of display lines, which
+// hold the link), then a key of the screen a pause after it (Cut Thread on head 22, Resume Point
+// on head 16, whose cutter key is off): the first is read as it comes, between the lines, and
+// taken as the stop; the second, pressed more than the burst's gap after it, is read more than
+// the gap after it and acts. Read only once the row was drawn, the first would have had the
+// second read within the gap and taken as the stop again, unanswered.
+TEST_F(StopBurstOnTheLink, APressAsTheHeldLabelsAreDrawnLeavesAKeyAPauseAfterItToAct) {
+  struct Head {
+    int model;
+    int key;
+  };
+  for (const Head head : {Head{16, 1}, Head{22, 2}}) {
+    for (const std::int64_t pauseMs : {1250, 1300, 1400}) {
+      SCOPED_TRACE("head " + std::to_string(head.model) + ", key " + std::to_string(head.key) +
+                   " " + std::to_string(pauseMs) + " ms after");
+      ASSERT_EQ(readyFor(Scene::runStopped, head.model), kStoppedScreen);
+      SimDisplayBoard& display = machine->display();
+      enum class Step { sewing, stopping, labelsBegun, done };
+      Step step = Step::sewing;
+      bool heldSeen = false;
+      std::int64_t pressedAt = -1;
+      std::size_t motorAtTheKey = 0;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        display.advance();
+        const std::int64_t now = tickCount();
+        switch (step) {
+          case Step::sewing:
+            if (sewnCount() < 20 || !display.pressKey(3)) return;
+            step = Step::stopping;
+            return;
+          case Step::stopping:
+            heldSeen = heldSeen || (currentScreen == kStoppedScreen && frontPanel.keysHeld());
+            if (!heldSeen || frontPanel.keysHeld() || !display.pressKey(3)) return;
+            pressedAt = now;
+            step = Step::labelsBegun;
+            return;
+          case Step::labelsBegun:
+            if (now - pressedAt < pauseMs) return;
+            motorAtTheKey = machine->motor().commandLog().size();
+            if (display.pressKey(head.key)) step = Step::done;
+            return;
+          case Step::done:
+            return;
+        }
+      });
+      look.setEnabled(true);
+      ASSERT_TRUE(display.pressKey(8));
+      for (int i = 0; i < 300 && step != Step::done; ++i) runFor(100);
+      runFor(3000);
+      look.setEnabled(false);
+      ASSERT_EQ(step, Step::done);
+      const std::vector<std::string>& log = machine->motor().commandLog();
+      const bool cut = std::find(log.begin() + static_cast<std::ptrdiff_t>(motorAtTheKey),
+                                 log.end(), "CUT THREAD") != log.end();
+      EXPECT_TRUE(cut || currentScreen != kStoppedScreen)
+          << "the key did nothing; footer " << display.screen().footer;
+      runUntilIdle();
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
   }
 }
 
