@@ -193,11 +193,22 @@ struct LinkState {
   char motorRestType = 0;
   // The question whose answer that record was (0: none known).
   QuestionId motorRestQuestion = 0;
+  std::deque<PositionAnswer> positionsAnswered;
 };
 
 LinkState& link() {
   static LinkState* state = new LinkState;  // outlives every timer tick at exit
   return *state;
+}
+
+// The answers to position questions kept for motorPositionsAnswered: those of a wait of the
+// carriage's and of the stop after it.
+constexpr std::size_t kPositionsAnsweredKept = 32;
+
+void notePositionAnswered(QuestionId question) {
+  std::deque<PositionAnswer>& answers = link().positionsAnswered;
+  answers.push_back(PositionAnswer{question, motorPosition, tickCount()});
+  if (answers.size() > kPositionsAnsweredKept) answers.pop_front();
 }
 
 // The display board's bytes read and not yet framed, with the handle they were read on.
@@ -446,6 +457,10 @@ const QuestionLedger& motorQuestions() { return link().questions; }
 
 QuestionId lastMotorQuestion(char answerType) { return link().questions.newest(answerType); }
 
+std::vector<PositionAnswer> motorPositionsAnswered() {
+  return {link().positionsAnswered.begin(), link().positionsAnswered.end()};
+}
+
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
 std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
@@ -482,6 +497,7 @@ void resetWireProtocol() {
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
   link().questions.clear();
+  link().positionsAnswered.clear();
   displayFraming().clear();
 }
 
@@ -789,6 +805,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
+    notePositionAnswered(answered);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);
