@@ -130,10 +130,10 @@ bool withinACountOf(double x1, double y1, double x2, double y2, double x, double
   return std::hypot(x - (x1 + along * dx), y - (y1 + along * dy)) <= 1.0;
 }
 
-// Whether `foot`, a place on the move from (x1, y1) to (x2, y2) of a reading at (x, y), puts the carriage at one of the
-// move's ends only because the reading lies within the arrival tolerance beyond it: the board
-// carries each move out to its end, where it reads within its rounding. (A move of no length,
-// where the carriage stood, is all end.)
+// Whether `foot`, a place on the move from (x1, y1) to (x2, y2) of a reading at (x, y), puts
+// the carriage at one of the move's ends only because the reading lies within the arrival
+// tolerance beyond it: the board carries each move out to its end, where it reads within its
+// rounding. (A move of no length, where the carriage stood, is all end.)
 bool onlyNearAnEnd(double x1, double y1, double x2, double y2, const PlaceOnMove& foot, double x,
                    double y) {
   if (foot.along > 0 && foot.along < 1) return false;
