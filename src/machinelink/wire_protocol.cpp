@@ -185,8 +185,6 @@ struct LinkState {
   QuestionLedger questions;
   // Records that answered a question, so far.
   std::uint64_t answersMatched = 0;
-  // The motor positions the last few position questions were answered with, oldest first.
-  std::deque<std::pair<QuestionId, PositionTexts>> positionAnswers;
   // Damaged records read before the record at hand, not yet counted as lost.
   std::uint32_t lostUncounted = 0;
   // The bytes still to come of the record last dropped as cut short: its rest may only be held
@@ -195,11 +193,24 @@ struct LinkState {
   char motorRestType = 0;
   // The question whose answer that record was (0: none known).
   QuestionId motorRestQuestion = 0;
+  // The motor positions the last few dozen position questions were answered with, oldest first.
+  std::deque<PositionAnswer> positionsAnswered;
 };
 
 LinkState& link() {
   static LinkState* state = new LinkState;  // outlives every timer tick at exit
   return *state;
+}
+
+// The answers to position questions kept for motorPositionsAnswered and motorPositionAnswering:
+// those of a wait of the carriage's and of the stop after it, whose readings may read several
+// behind one another.
+constexpr std::size_t kPositionsAnsweredKept = 32;
+
+void notePositionAnswered(QuestionId question) {
+  std::deque<PositionAnswer>& answers = link().positionsAnswered;
+  answers.push_back(PositionAnswer{question, motorPosition, tickCount()});
+  if (answers.size() > kPositionsAnsweredKept) answers.pop_front();
 }
 
 // The display board's bytes read and not yet framed, with the handle they were read on.
@@ -448,6 +459,10 @@ const QuestionLedger& motorQuestions() { return link().questions; }
 
 QuestionId lastMotorQuestion(char answerType) { return link().questions.newest(answerType); }
 
+std::vector<PositionAnswer> motorPositionsAnswered() {
+  return {link().positionsAnswered.begin(), link().positionsAnswered.end()};
+}
+
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
 std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
@@ -484,7 +499,7 @@ void resetWireProtocol() {
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
   link().questions.clear();
-  link().positionAnswers.clear();
+  link().positionsAnswered.clear();
   displayFraming().clear();
 }
 
@@ -757,22 +772,9 @@ std::int16_t txQueueEmpty(FT_HANDLE handle) {
   return tx == 0 ? -1 : 0;
 }
 
-namespace {
-
-// As many as a stop's readings read behind one another.
-constexpr std::size_t kPositionAnswersKept = 16;
-
-void keepPositionAnswer(QuestionId answered) {
-  std::deque<std::pair<QuestionId, PositionTexts>>& kept = link().positionAnswers;
-  kept.emplace_back(answered, motorPosition);
-  if (kept.size() > kPositionAnswersKept) kept.pop_front();
-}
-
-}  // namespace
-
 std::optional<PositionTexts> motorPositionAnswering(QuestionId id) {
-  for (const auto& [question, position] : link().positionAnswers) {
-    if (question == id) return position;
+  for (const PositionAnswer& answer : link().positionsAnswered) {
+    if (answer.question == id) return answer.motor;
   }
   return std::nullopt;
 }
@@ -812,7 +814,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
-    keepPositionAnswer(answered);
+    notePositionAnswered(answered);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);

@@ -87,6 +87,17 @@ QuestionId lastMotorQuestion(char answerType);
 // been answered since, or when its answer was lost): a reading's wait may read several answers
 // held back on the cable, and only the newest stays in motorPosition.
 std::optional<PositionTexts> motorPositionAnswering(QuestionId id);
+// A position question of the motor board, the counters its answer gave (as sent), and when the
+// answer was read (tickCount).
+struct PositionAnswer {
+  QuestionId question = 0;
+  PositionTexts motor;
+  std::int64_t readAt = -1;
+};
+// The answers to position questions read lately (the last few dozen), oldest first: the board
+// answers in order, so they are where the carriage passed in that order, whoever waited for
+// them (an answer that came late may be read by the wait of a later question).
+std::vector<PositionAnswer> motorPositionsAnswered();
 // How late the board's answers come: the latency measured from the last question and answer
 // matched beyond doubt (the answer's first byte less its question's writing). The board answers
 // a frame, and refuses one, as it ends: a refusal comes as late.

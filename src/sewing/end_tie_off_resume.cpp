@@ -116,6 +116,10 @@ void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPa
   if (carriageOffThePath || stopPlaceUnread()) return;
   const std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
+  // The passes go back over the section's last stitches: where the carriage stands may lie on
+  // both, and the board's answers from before the stop that came too late to be waited for
+  // tell how far it had got.
+  runWriter().seeTheAnswersReadLate(ended->at);
   const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;

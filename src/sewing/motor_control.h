@@ -5,7 +5,9 @@
 // machine link and the head status raise (sewing/run_stop.h).
 
 #include <cstdint>
+#include <vector>
 
+#include "sewing/board_watch.h"
 #include "sewing/run_stop.h"
 
 namespace farnolia {
@@ -50,6 +52,12 @@ bool askLimitSwitches(std::int64_t withinMs = 500);
 // answered arrived (a reply that came late tells where the carriage was then, and one read
 // after a question was asked again may be the first question's), else askedAt.
 std::int64_t positionTakenAt(std::int64_t askedAt);
+// The carriage's motor positions in the answers read after `readAfter` to the questions asked
+// from after `after` to before `before`, oldest first, each at its question's time: those of a
+// wait the answers came too late for included, read since by a later question's wait (of the
+// last few dozen answers read).
+std::vector<TimedReading> motorPositionsAnsweredBetween(std::int64_t readAfter, std::int64_t after,
+                                                        std::int64_t before);
 // Red backlight and a footer telling the operator which way to move off the limit switch.
 void showLimitMessage();
 // The footer shown when the motor board gave no fresh position.

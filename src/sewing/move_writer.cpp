@@ -120,6 +120,27 @@ PlaceOnMove placeOnTheMove(double x1, double y1, double x2, double y2, double x,
   return foot;
 }
 
+// Whether (x, y) lies within a count of the segment from (x1, y1) to (x2, y2): where the board,
+// rounding each axis on its own, may leave the carriage on it.
+bool withinACountOf(double x1, double y1, double x2, double y2, double x, double y) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double along =
+      lengthSquared == 0 ? 0 : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
+  return std::hypot(x - (x1 + along * dx), y - (y1 + along * dy)) <= 1.0;
+}
+
+// Whether `foot`, a place on the move from (x1, y1) to (x2, y2) of a reading at (x, y), puts
+// the carriage at one of the move's ends only because the reading lies within the arrival
+// tolerance beyond it: the board carries each move out to its end, where it reads within its
+// rounding. (A move of no length, where the carriage stood, is all end.)
+bool onlyNearAnEnd(double x1, double y1, double x2, double y2, const PlaceOnMove& foot, double x,
+                   double y) {
+  if (foot.along > 0 && foot.along < 1) return false;
+  const double endX = foot.along > 0 ? x2 : x1, endY = foot.along > 0 ? y2 : y1;
+  return !withinACountOf(endX, endY, endX, endY, x, y);
+}
+
 }  // namespace
 
 MoveWriter& runWriter() {
@@ -194,6 +215,7 @@ void MoveWriter::begin() {
   seenIndex_ = 0;
   seenDone_ = static_cast<double>(seeds_);
   seenAt_ = -1;
+  readingToldAt_ = tickCount();
   seenKnown_ = false;
   seenAmbiguous_ = false;
   seenLeast_ = 0;
@@ -490,6 +512,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   const double pace = pace_ > 0 ? pace_ : boardPace_;
   const double expected = pace > 0 ? unitsExpectedAt(at, pace) : -1;
   PathPlace place;
+  double leastNearAnEnd = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
     const PlaceOnMove foot = placeOnTheMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
@@ -500,7 +523,13 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
     } else if (done - place.earliest > kSamePlaceMoves) {
       place.ambiguous = true;
     }
-    if (place.least < 0 && notBehindTheLastReading(k, done)) place.least = done;
+    if (notBehindTheLastReading(k, done)) {
+      // A place at a move's end only within the tolerance beyond it is the least only where
+      // the reading lies on no later move (the carriage got past that end onto the next one).
+      const bool loose = onlyNearAnEnd(m.fromX, m.fromY, m.toX, m.toY, foot, x, y);
+      double& least = loose ? leastNearAnEnd : place.least;
+      if (least < 0) least = done;
+    }
     if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
                                                  std::fabs(unitsAt(place.done) - expected))) {
       place.done = done;
@@ -508,7 +537,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   }
   // A reading behind the last one everywhere (which a carriage going on along its moves does not
   // give): the earliest place it may be.
-  if (place.least < 0) place.least = place.earliest;
+  if (place.least < 0) place.least = leastNearAnEnd >= 0 ? leastNearAnEnd : place.earliest;
   return place;
 }
 
@@ -579,20 +608,6 @@ bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const 
          atTheLastMovesEndAlone(x, y);
 }
 
-namespace {
-
-// Whether (x, y) lies within a count of the segment from (x1, y1) to (x2, y2): where the board,
-// rounding each axis on its own, may leave the carriage on it.
-bool withinACountOf(double x1, double y1, double x2, double y2, double x, double y) {
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double lengthSquared = dx * dx + dy * dy;
-  const double along =
-      lengthSquared == 0 ? 0 : std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0);
-  return std::hypot(x - (x1 + along * dx), y - (y1 + along * dy)) <= 1.0;
-}
-
-}  // namespace
-
 bool MoveWriter::atTheLastMovesEndAlone(double x, double y) const {
   const Move& last = path_[written_];
   if (!withinACountOf(last.toX, last.toY, last.toX, last.toY, x, y)) return false;
@@ -636,6 +651,7 @@ void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64
 }
 
 bool MoveWriter::checkAnswer(std::int64_t at) {
+  readingToldAt_ = tickCount();
   double x = 0, y = 0;
   if (!lastMotorPosition(x, y)) return fail(WriterFault::noAnswer);
   const PathPlace place = placeOnPath(x, y, at);
@@ -712,6 +728,7 @@ bool MoveWriter::behindItsPace(double doneNow, std::int64_t at) const {
 }
 
 bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
+  readingToldAt_ = tickCount();
   const PathPlace place = placeOnPath(x, y, at < 0 ? tickCount() : at);
   if (place.done < 0) return fail(WriterFault::offThePath);
   // When the board took it is not known (an answer was lost before it, so each may answer the
@@ -733,6 +750,19 @@ bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
   shortFromAt_ = -1;
   noteSeen(place, x, y, at);
   return true;
+}
+
+void MoveWriter::seeTheAnswersReadLate(std::int64_t before) {
+  // Those read before the writer was last told of a reading were told already, or were
+  // passed over for a later one: each is placed from the one before.
+  for (const TimedReading& answer :
+       motorPositionsAnsweredBetween(readingToldAt_, seenAt_, before)) {
+    const PathPlace place = placeOnPath(answer.x, answer.y, answer.at);
+    if (place.done < 0) continue;
+    const double least = std::max(seenLeast_, place.least);
+    noteSeen(place, answer.x, answer.y, answer.at);
+    seenLeast_ = least;
+  }
 }
 
 void MoveWriter::measurePace(double doneNow, double doneBefore, double unitsGone,

@@ -134,6 +134,14 @@ class MoveWriter {
   // than half the way its pace gives at two readings in a row: the board dropped moves (at a
   // limit switch that cleared again) and carries out a later one, slower, from where it stood.
   bool carriageSeen(double x, double y, std::int64_t at);
+  // After a stop at `before`: the answers to the questions asked before it that came too late
+  // for anyone to wait for them (read since by a later question's wait), each where the carriage
+  // was at its question's time. The board answers in order and the carriage never goes back
+  // along its moves, so where it stands lies no earlier on them than the last of these: where
+  // the moves run over themselves (a knot's passes back over the section's last stitches), a
+  // place behind that answer on a stitch lies on a pass. Told as readings are, except that
+  // none of them is a fault now (the stop is made) or sets the carriage back.
+  void seeTheAnswersReadLate(std::int64_t before);
   // Where on the moves written the carriage was at `at`, from two readings that found it going
   // on along them, at (x1, y1) taken at t1 and at (x2, y2) taken later at t2: the board carries
   // its moves out at a steady pace in its units, which the two readings measure. `at` may lie
@@ -202,7 +210,8 @@ class MoveWriter {
   // Where along the moves the carriage is: the place its pace points at (done, -1: on none of
   // them), the first of the places from the move it was last seen on (earliest), and the first
   // at or after where it was last seen (least: the earliest it may be, given that it never goes
-  // back along its moves).
+  // back along its moves; a move's end counts for it only within the board's rounding, unless
+  // the reading lies on no later move: a few counts beyond it the carriage has gone on).
   struct PathPlace {
     double done = -1;
     double earliest = -1;
@@ -247,6 +256,9 @@ class MoveWriter {
   // The earliest place the carriage may have been at the last answer or reading, whatever the
   // pace says: the first place at or after the one before where that reading lies.
   double seenLeast_ = 0;
+  // When the writer was last told of a reading (an answer of its own or one of the wait's), or
+  // restarted: the answers read before then are no news to it.
+  std::int64_t readingToldAt_ = -1;
   // When the frames since were written, and the moves on the board after each.
   std::vector<std::pair<std::int64_t, std::size_t>> framesSinceSeen_;
   // When the writer last came to write a frame, and how long the frame before took.

@@ -77,12 +77,14 @@ class KnotStoppedAgain : public WholeRunWithTrace {
   // `passes` passes on the link's timing; a and b set for the knot at the end of section `row`
   // (row 1: the pattern's end). The last stitch of that section, and its line in the sewn log.
   static constexpr std::int32_t kShort = 40, kAcross = 6, kLength = 100;
+  // (across 0: the last stitch goes straight on from the one before, and the passes run back
+  // over both.)
   void readyWithShortSlantedEnds(int model, int passes, int row, std::int32_t* last,
-                                 std::string* lastSewn) {
+                                 std::string* lastSewn, std::int32_t across = kAcross) {
     std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
     for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
       rows[end].x2 = rows[end].x1 + kShort;
-      rows[end].y2 = rows[end].y1 + kAcross;
+      rows[end].y2 = rows[end].y1 + across;
     }
     ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
     SewParameters.tieOffs = passes;
@@ -175,6 +177,19 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     });
   }
 
+  // The run sewn on to its end after a resume from a stop on pass `pass` of the knot at the end
+  // of stitch n, `sewnAtTheStop` pieces sewn by then: the rest of the passes, nothing of the
+  // section's stitches again; then the machine set up afresh for the next case.
+  void sewOnAndExpectOnlyTheRestOfThePasses(std::size_t sewnAtTheStop, Point stoppedAt, int pass,
+                                            int passes, std::int32_t n) {
+    sewOnUntilDone();
+    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, pass, passes);
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+
   void expectNoFaultFooter() {
     const std::string& footer = machine->display().screen().footer;
     for (const char* fault : {kOffThePathFooter, kNotArrivedFooter, kFrameRefusedFooter,
@@ -193,6 +208,19 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     EXPECT_FALSE(stopTimer.isEnabled()) << "the moment never came";
     stopTimer.setEnabled(false);
     ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+  }
+
+  // The run's writer restarted with the carriage standing at (kX, kY), and its moves to each of
+  // `ends` (counted from there) written.
+  static constexpr double kX = 3000, kY = 2000;
+  using MoveEnds = std::vector<std::array<double, 2>>;
+  void writeMovesFromTheStand(const MoveEnds& ends) {
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    MoveWriter& writer = runWriter();
+    writer.restart(kX, kY);
+    for (const auto& [dx, dy] : ends) ASSERT_TRUE(writer.move(kX + dx, kY + dy, "C", "C"));
+    ASSERT_TRUE(writer.flush());
+    writer.close();
   }
 };
 
@@ -496,6 +524,51 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
 }
 
 
+// Heads 16 and 22, 3 passes, at a trim and at the pattern's end: the section's short last
+// stitch goes straight on from the one before, so that its END tie-off's passes run back over
+// both. The board's answers turn 400 ms late as the last stitch begins, and a key stops the
+// run just past the turn into pass 1: where the carriage stands lies on the stitches and on the
+// pass alike. The answers to the questions asked before the stop, read late, found the carriage
+// further along the last stitch than where it stands: it can only stand on the pass, and the
+// resume sews the rest of pass 1 and the passes after it from there, never the stitches and
+// the whole knot again.
+TEST_F(KnotStoppedAgain, AStopJustPastTheTurnWithTheAnswersLateIsOnThePass) {
+  struct Case {
+    int model;
+    int row;  // the section whose end the stop comes at (row 1: the pattern's end)
+  };
+  const Case cases[] = {{16, 0}, {16, 1}, {22, 0}, {22, 1}};
+  constexpr int kPasses = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn, 0));
+    const Point lastStart{static_cast<double>(sewStitchTable(n, 1)),
+                          static_cast<double>(sewStitchTable(n, 2))};
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    bool late = false;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      if (!late && passesBegunSince(lastSewn) < 0 && onSegment(lastStart, b, carriage()) &&
+          machine->motor().moving()) {
+        machine->motor().faults().sendDelayMs = 400;
+        late = true;
+      }
+      return passesBegunSince(lastSewn) == 1 && (carriage().x != b.x || carriage().y != b.y);
+    }));
+    machine->motor().faults().sendDelayMs = 0;
+    ASSERT_TRUE(late);
+    runFor(3000);
+    const Point stoppedAt = carriage();
+    // Where the case means it to: on pass 1, part way back over the section's last stitches.
+    ASSERT_TRUE(onSegment(a, b, stoppedAt) && stoppedAt.x > a.x && stoppedAt.x < b.x)
+        << stoppedAt.x << "," << stoppedAt.y;
+    const std::size_t sewnAtTheStop = sewn.size();
+    press(7);
+    sewOnAndExpectOnlyTheRestOfThePasses(sewnAtTheStop, stoppedAt, 1, kPasses, n);
+  }
+}
+
 // Heads 16 and 22, 4 passes, at a trim and at the pattern's end: a stop mid-way along pass 2 of
 // the END tie-off, then an action of the Resume Point or Sewing Stopped screen (or of a screen
 // reached from them) stopped by a key before it moved anything (the carriage stands where the
@@ -561,12 +634,7 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
     for (int key : c.resume) press(key);
     // A resume that finds the motors off engages them first, and is pressed again.
     for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(c.resume.back());
-    sewOnUntilDone();
-    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, 2, kPasses);
-    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
-    closeDevices();
-    TearDown();
-    SetUp();
+    sewOnAndExpectOnlyTheRestOfThePasses(sewnAtTheStop, stoppedAt, 2, kPasses, n);
   }
 }
 
@@ -579,7 +647,7 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
 TEST_F(KnotStoppedAgain, ACarriageReadAtTheEndOfAFewCountsLeftCarriedThemOut) {
   struct Case {
     const char* what;
-    std::vector<std::array<double, 2>> moves;  // their ends, from where the carriage stands
+    MoveEnds moves;  // their ends, from where the carriage stands
     bool everyMove;
   };
   const Case cases[] = {
@@ -590,21 +658,46 @@ TEST_F(KnotStoppedAgain, ACarriageReadAtTheEndOfAFewCountsLeftCarriedThemOut) {
       {"a few counts back along the pass before", {{140, 0}, {136, 0}}, false},
   };
   connectCalibrated(16);
-  constexpr double kX = 3000, kY = 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    ASSERT_NO_FATAL_FAILURE(writeMovesFromTheStand(c.moves));
     MoveWriter& writer = runWriter();
-    writer.restart(kX, kY);
-    for (const auto& [dx, dy] : c.moves) ASSERT_TRUE(writer.move(kX + dx, kY + dy, "C", "C"));
-    ASSERT_TRUE(writer.flush());
-    writer.close();
     runFor(2000);
     double x = 0, y = 0;
     ASSERT_TRUE(getMotorPosition(x, y));
     ASSERT_EQ(x, kX + c.moves.back()[0]);
     ASSERT_EQ(y, kY + c.moves.back()[1]);
     EXPECT_EQ(writer.carriedOutEveryMove(x, y, tickCount()), c.everyMove);
+  }
+}
+
+// Which move after the first `from` the carriage, read at a place, stands on, as a stop on a
+// knot's passes is placed: a move's end (the start of the run of moves, where the carriage
+// stood, above all) counts only for a reading within the board's rounding of it. A reading a
+// few counts beyond it, within the arrival tolerance, has the carriage gone on: along the
+// first pass from where it stood, or onto the move after that end.
+TEST_F(KnotStoppedAgain, APlaceAFewCountsPastAMovesEndIsOnTheMoveAfterIt) {
+  struct Case {
+    const char* what;
+    MoveEnds moves;  // their ends, from where the carriage stands
+    std::size_t from;
+    std::array<double, 2> read;
+    int onMove;
+  };
+  const Case cases[] = {
+      {"where it stood", {{-140, 0}, {0, 0}}, 0, {0, 0}, 0},
+      {"eleven counts along the first pass", {{-140, 0}, {0, 0}}, 0, {-11, 0}, 1},
+      {"at the turn", {{-140, 0}, {0, 0}}, 0, {-140, 0}, 1},
+      {"five counts on past a stitch's end", {{100, 0}, {140, 0}}, 1, {105, 0}, 1},
+      {"at the stitch's end", {{100, 0}, {140, 0}}, 1, {100, 0}, 0},
+  };
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(writeMovesFromTheStand(c.moves));
+    MoveWriter& writer = runWriter();
+    EXPECT_EQ(writer.moveAfter(c.from, kX + c.read[0], kY + c.read[1], tickCount()), c.onMove);
+    runFor(2000);
   }
 }
 
