@@ -1439,18 +1439,6 @@ void requestSewStop() {
   answerAKeyWhileTheStopGoesOn();
 }
 
-void showTheStopComing() {
-  if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
-  const std::string& shown = frontPanel.footerShown();
-  if (shown == kStoppingFooter || shown == kStoppingAfterTheCutFooter) return;
-  // A key read while the cutter works: the stop comes once the cut is done.
-  if (shown == kStopsAfterTheCutFooter) {
-    frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
-    return;
-  }
-  frontPanel.showWhatGoesOn(kStoppingFooter);
-}
-
 void answerAKeyWhileTheStopGoesOn() {
   const bool stoppedScreenComing = currentScreen == kSewingScreen && stoppingOverTheSewingScreen;
   const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();

@@ -1,7 +1,8 @@
 #include "sewing/sewing_loop_steps.h"
 
-// What the stopped screen says of why the run stopped: the 8-series head's own report, read
-// once it is off, and the footer of a fault the run's writer or a step found.
+// What the panel says of a stop: that it comes, and once stopped why the run stopped (the
+// 8-series head's own report, read once it is off, and the footer of a fault the run's writer
+// or a step found).
 
 #include <optional>
 #include <string>
@@ -27,6 +28,19 @@ namespace {
 constexpr const char* kStalledMessage = "SEWING STALLED";
 
 }  // namespace
+
+// A stop key read while the machine waits on the sewing screen: the footer says the stop comes.
+void showTheStopComing() {
+  if (currentScreen != kSewingScreen || !stopAskedFor(StopCause::key)) return;
+  const std::string& shown = frontPanel.footerShown();
+  if (shown == kStoppingFooter || shown == kStoppingAfterTheCutFooter) return;
+  // A key read while the cutter works: the stop comes once the cut is done.
+  if (shown == kStopsAfterTheCutFooter) {
+    frontPanel.changeFooterText(kStoppingAfterTheCutFooter);
+    return;
+  }
+  frontPanel.showWhatGoesOn(kStoppingFooter);
+}
 
 std::string headStopMessage() {
   const Bernina820& head = headState;
