@@ -443,10 +443,6 @@ struct KeptKey {
   std::int16_t screen = 0;
   std::int16_t key = 0;
   std::string invert;  // its label's own invert flag
-  // Kept once the stop under way had stood the carriage: the stop asked before it is no reason
-  // to drop it, a stop press after it (counted in pressesEver) is.
-  bool afterTheStop = false;
-  std::uint64_t stopPressesBefore = 0;
 };
 std::optional<KeptKey> keptKey;
 // The footer of the work the keys wait for (showWhileTheMachineWorks), and the one that answers
@@ -473,7 +469,6 @@ struct StopBurst {
   std::int64_t lastPressAt = 0;  // when its last press was read
   int presses = 0;
   std::uint64_t pressesEver = 0;  // every press taken as a stop so far
-  std::int16_t lastKey = 0;       // the key of its last press
   // The screen the burst's footer was drawn over, and the footer it covered.
   std::int16_t footerScreen = kNoScreen;
   std::string footerUnder;
@@ -533,7 +528,6 @@ void notePressTakenAsStop(std::int64_t readAt) {
     burst.begun = true;
   }
   burst.lastPressAt = std::max(burst.lastPressAt, readAt);
-  burst.lastKey = convertToButtonNum(keystate);
   ++burst.presses;
   ++burst.pressesEver;
   Timer& end = stopBurstEnd();
@@ -635,53 +629,12 @@ std::optional<KeptKey> dropTheKeptKey() {
   return kept;
 }
 
-// The kept key acts as pressed now, on the screen it was pressed on if that still stands. One
-// kept after the stop was pressed past the stop's burst: it acts as its label says.
+// The kept key acts as pressed now, on the screen it was pressed on if that still stands.
 void actOnTheKeptKey() {
   const std::optional<KeptKey> kept = dropTheKeptKey();
   if (!kept || currentScreen != kept->screen) return;
-  if (kept->afterTheStop) endTheStopBurst();
   keystate = std::to_string(1 << (kept->key - 1));
   dispatchKey();
-}
-
-// Whether the key kept is one pressed after the stop that stood the carriage, with no stop
-// press, fault or leave after it: the stop before it does not take it along.
-bool keptPastTheStop() {
-  return keptKey && keptKey->afterTheStop && burst.pressesEver == keptKey->stopPressesBefore &&
-         faultFlag == 0 && !leavingTheMachine();
-}
-
-// The footer answers a key during the head's check: it turns between the check's and `answer`.
-void answerDuringTheCheck(const char* answer) {
-  const bool answerShown = frontPanel.footerShown() == answer;
-  frontPanel.showWhatGoesOn(answerShown ? kCheckingTheHeadFooter : answer);
-}
-
-// A key read while the stopped carriage stands and the head is checked (KeysKeptAfterTheStopScope).
-void keepKeyAfterTheStop() {
-  const std::int16_t pressed = convertToButtonNum(keystate);
-  if (leavingTheMachine()) return;
-  // A burst hammered on (a press more than the stop's, the stop's key again, or a press after
-  // the key kept) is the stop's: the key kept goes with it.
-  const bool hammered = keptKey || (stopBurstGoesOn() && (pressed == burst.lastKey || burst.presses > 1));
-  if (hammered) {
-    dropTheKeptKey();
-    notePressTakenAsStop();
-    requestMachineStop();
-    answerDuringTheCheck(kStopBurstFooter);
-    return;
-  }
-  const std::int16_t key = keyTheScreenActsOn();
-  if (key == 0) {
-    // One press of a burst on any key: the next is hammered.
-    notePressTakenAsStop();
-    answerDuringTheCheck(kKeyAfterTheCheckFooter);
-    return;
-  }
-  keptKey = KeptKey{currentScreen, key, frontPanel.buttonInvert(key), true, burst.pressesEver};
-  frontPanel.invertButtonText(keptKey->invert == "1" ? "0" : "1", key);
-  frontPanel.showWhatGoesOn(kKeyAfterTheCheckFooter);
 }
 
 // The actions of keys that only lead to another screen, at most switching the motors off: the
@@ -720,18 +673,6 @@ void keepOrRefuseKeyWhileTheMachineWorks() {
 KeysWaitForTheActionScope::KeysWaitForTheActionScope()
     : keep_(keepKeyForAfterTheAction, KeysTaken::forAfter) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
-
-KeysKeptAfterTheStopScope::KeysKeptAfterTheStopScope()
-    : keep_(keepKeyAfterTheStop, KeysTaken::forAfter) {
-  if (frontPanel.footerShown() != kCheckingTheHeadFooter) {
-    frontPanel.showWhatGoesOn(kCheckingTheHeadFooter);
-  }
-}
-KeysKeptAfterTheStopScope::~KeysKeptAfterTheStopScope() = default;
-
-void dropKeyKeptAfterTheStop() {
-  if (keptKey && keptKey->afterTheStop) dropTheKeptKey();
-}
 
 void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work,
                               const std::string& refusal) {
@@ -862,7 +803,7 @@ void dispatchKey() {
   if (!fresh) return;
   // A stop asked while the action worked takes the key kept meanwhile with it: nothing the
   // operator pressed before the stop moves, sews or cuts after it.
-  if (stoppedMeanwhile && !keptPastTheStop()) {
+  if (stoppedMeanwhile) {
     dropTheKeptKey();
     return;
   }

@@ -122,30 +122,6 @@ class KeysWaitForTheActionScope {
  private:
   KeysOnlyStopScope keep_;
 };
-// While one exists, the run's stop is done with the carriage standing and only the head's check
-// left behind the stopped screen (its keys held back): the footer says the head is checked
-// (kCheckingTheHeadFooter), and a key the stopped screen acts on is no stop but kept, its footer
-// saying so (kKeyAfterTheCheckFooter), to act once the stop's action ends, unless a stop press,
-// a fault or a leave came after it or the check found a fault (dropKeyKeptAfterTheStop). A
-// hammered burst is still the stop's (kStopBurstFooter), the key kept going with it: the stop's
-// own key again, a press after one more of its burst, or a press after the key kept. A key the
-// screen does not act on is answered with the footer that keys wait, and is one more press of
-// the burst (a burst on any keys is the stop's).
-class KeysKeptAfterTheStopScope {
- public:
-  KeysKeptAfterTheStopScope();
-  ~KeysKeptAfterTheStopScope();
-  KeysKeptAfterTheStopScope(const KeysKeptAfterTheStopScope&) = delete;
-  KeysKeptAfterTheStopScope& operator=(const KeysKeptAfterTheStopScope&) = delete;
-
- private:
-  KeysOnlyStopScope keep_;
-};
-inline constexpr const char* kCheckingTheHeadFooter = "CHECKING THE HEAD";
-inline constexpr const char* kKeyAfterTheCheckFooter = "KEY WAITS FOR CHECK";
-// The check found why the run stopped: the key kept during it goes without acting, the stopped
-// screen's word first.
-void dropKeyKeptAfterTheStop();
 // The work of a key that has the machine act behind the screen shown, without moving the
 // carriage (a cut, a stitch, the bobbin pulled up, the motors going off): `footer` says what
 // goes on as the key is read, the keys are read meanwhile and wait for the work

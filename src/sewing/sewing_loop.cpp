@@ -140,19 +140,16 @@ const char* stoppingFooter() {
   return leavingTheMachine() ? kDisplayGoingOffFooter : kStoppingFooter;
 }
 
-// The stopped screen drawn over the run's, its keys held back while the machine still works,
-// with `footer` saying what goes on meanwhile.
-void showStoppedScreenSaying(const char* footer) {
+}  // namespace
+
+void showStoppedScreenAtOnce() {
   stoppingOverTheSewingScreen = false;
   holdKeysUntilTheActionEnds();
   // A key pressed again before it came was answered already: that answer stays.
   const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
-  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? (answered ? kStopTakenFooter : footer) : "");
+  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
+  loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
-
-}  // namespace
-
-void showStoppedScreenAtOnce() { showStoppedScreenSaying(stoppingFooter()); }
 
 void sayTheRunStopsAsTheStopGoesOut() {
   if (currentScreen != kSewingScreen || !machineBusy() || !machineStopAsked()) return;
@@ -224,6 +221,11 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
 // as the run has always counted them (a move is 18 characters, so fewer than 17 count whole).
 std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
+void showOffThePath() {
+  frontPanel.setBackLight("red");
+  frontPanel.changeFooterText(kOffThePathFooter);
+}
+
 // Every stop of the run begins here, before any wait, message or diagnosis: the carriage stops
 // where it is (the board drops the moves it has, the moves not yet written are dropped) and
 // the head is switched off at once. The stopped screen goes right after, while the head has
@@ -231,14 +233,12 @@ std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text
 // once, and what the stop reads afterwards (where the carriage stands, the head's fault) is
 // added to it as it comes. A key pressed while the stop goes on only stops, as on the sewing
 // screen. screenShown: the stopped screen is on the display already (shown during a cut).
-// keysKept: from the stopped screen on, the head's pause and check keep a key of that screen.
-void haltCarriageAndHead(std::optional<KeysKeptAfterTheStopScope>& keysKept,
-                         bool screenShown = false) {
+void haltCarriageAndHead(bool screenShown = false) {
   haltCarriage();
   // The stopped screen invites the next action: it comes only once the readings find the
   // carriage standing (a STOP they find lost sent again), the footer saying meanwhile, since the
   // STOP went out, that the machine stops.
-  switchTheHeadOff([screenShown, &keysKept] {
+  switchTheHeadOff([screenShown] {
     if (screenShown) return;
     awaitTheLateAnswer();
     if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
@@ -246,10 +246,7 @@ void haltCarriageAndHead(std::optional<KeysKeptAfterTheStopScope>& keysKept,
     // answer may let the run go on: the stopped screen waits.
     lateAnswer.came = lateAnswer.came && !machineStopAsked();
     if (lateAnswer.came) return;
-    // The carriage stands: what is left is the 8-series head's pause and check.
-    const bool headChecked = isEightSeries() && machineBusy() && !leavingTheMachine();
-    showStoppedScreenSaying(headChecked ? kCheckingTheHeadFooter : stoppingFooter());
-    if (headChecked && frontPanel.keysHeld() && onlyAKeyAskedTheStop()) keysKept.emplace();
+    showStoppedScreenAtOnce();
   });
 }
 
@@ -280,12 +277,12 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShow
   runWriter().close();
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
-  std::optional<KeysKeptAfterTheStopScope> keysKept;
-  haltCarriageAndHead(keysKept, screenShown);
-  checkTheHeadAfterTheStop(stalled, 0, keysKept);
+  haltCarriageAndHead(screenShown);
+  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
   waitForCarriageToStand();
   currentStitch = resumeStitch = resumeAt;
   takeUpStop();
+  showHeadFault(message);
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
   } else {
@@ -612,8 +609,7 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   // The 8-series head's own report of a stall is taken before the head is switched off, after
   // which it reports not running whatever stopped it.
   const bool stalled = stalledBeforeTheStop();
-  std::optional<KeysKeptAfterTheStopScope> keysKept;
-  haltCarriageAndHead(keysKept);
+  haltCarriageAndHead();
   const std::int64_t haltedAt = carriageHaltedAt();
   takeUpStop();
   carriageOffThePath = false;
@@ -638,11 +634,10 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
       byTheWriter, seenOffItsMoves, seamEnd);
-  if (carriageOffThePath) {
-    stopKeepingKeys(keysKept);
-    showOffThePath();
-  }
-  checkTheHeadAfterTheStop(stalled, 500, keysKept);
+  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
+  if (carriageOffThePath) showOffThePath();
+  showHeadFault(message);
+  pauseReadingStopKeys(500);
   takeKeysPressedMeanwhileAsStops();
   return kLoopStopped;
 }
@@ -1444,10 +1439,8 @@ void answerAKeyWhileTheStopGoesOn() {
   const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
   if (!stoppedScreenComing && !keysToCome) return;
   const std::string& shown = frontPanel.footerShown();
-  if (shown != kStoppingFooter && shown != kStopTakenFooter && shown != kCheckingTheHeadFooter) {
-    return;
-  }
-  frontPanel.showWhatGoesOn(shown == kStopTakenFooter ? kStoppingFooter : kStopTakenFooter);
+  if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
+  frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
 }
 
 void cutThreadFromAKey() {

@@ -4,13 +4,10 @@
 // tie-off's passes): not for the rest of the program, which goes through sewing_loop.h.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 
 namespace farnolia {
-
-class KeysKeptAfterTheStopScope;
 
 enum class WriterFault;
 
@@ -59,21 +56,6 @@ void pauseReadingStopKeys(std::int64_t ms);
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore);
-// Whether only a key asked the stop under way (no fault of the head, the link or the run): the
-// keys of the stopped screen are kept while the head is checked over the standing carriage.
-bool onlyAKeyAskedTheStop();
-// The stop found a fault (the head's, the carriage off its path): no key kept meanwhile acts,
-// and keys are read as stops from now on.
-void stopKeepingKeys(std::optional<KeysKeptAfterTheStopScope>& keysKept);
-// The red backlight and the footer of a carriage found off the path it was sent along.
-void showOffThePath();
-// After a stop, the carriage halted: the 8-series head's check (eightSeriesStopMessage), its
-// fault shown (showHeadFault), then `restMs` of the stop's pause. While keysKept holds a scope
-// (the carriage standing behind the stopped screen) a key of that screen is kept to act once the
-// stop is done, unless the check finds a fault; else keys are read as stops. Answers the head's
-// fault message.
-std::string checkTheHeadAfterTheStop(bool stalledBefore, std::int64_t restMs,
-                                     std::optional<KeysKeptAfterTheStopScope>& keysKept);
 // The head's fault in the title of the stopped screen, with three beeps ("": none).
 void showHeadFault(const std::string& message);
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.

@@ -4,7 +4,6 @@
 // 8-series head's own report, read once it is off, and the footer of a fault the run's writer
 // or a step found).
 
-#include <optional>
 #include <string>
 
 #include "frontpanel/front_panel.h"
@@ -77,33 +76,6 @@ std::string eightSeriesStopMessage(bool stalledBefore) {
   queryHead();
   pauseReadingStopKeys(300);
   return headStopMessageAfterHeadOff(stalledBefore);
-}
-
-bool onlyAKeyAskedTheStop() {
-  return stopAskedFor(StopCause::key) && !stopAskedFor(StopCause::headNotRunning) &&
-         !stopAskedFor(StopCause::headFault) && !stopAskedFor(StopCause::linkFault) &&
-         !stopAskedFor(StopCause::runFault);
-}
-
-void stopKeepingKeys(std::optional<KeysKeptAfterTheStopScope>& keysKept) {
-  dropKeyKeptAfterTheStop();
-  keysKept.reset();
-}
-
-void showOffThePath() {
-  frontPanel.setBackLight("red");
-  frontPanel.changeFooterText(kOffThePathFooter);
-}
-
-// The keys kept meanwhile (keysKept, from the stopped screen over the standing carriage on) go
-// without acting when the check finds a fault: the stopped screen's word comes first.
-std::string checkTheHeadAfterTheStop(bool stalledBefore, std::int64_t restMs,
-                                     std::optional<KeysKeptAfterTheStopScope>& keysKept) {
-  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalledBefore) : "";
-  if (!message.empty()) stopKeepingKeys(keysKept);
-  showHeadFault(message);
-  pauseReadingStopKeys(restMs);
-  return message;
 }
 
 // The head's fault in the title of the stopped screen, with three beeps.

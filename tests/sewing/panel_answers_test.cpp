@@ -315,8 +315,8 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
             }
           });
       ASSERT_EQ(pressed, c.keys.size());
-      EXPECT_LE(after.displayChangedMs, kKeyReadAndLineMs);
-      EXPECT_TRUE(shows(after.footerAtTheReadBound, kCuttingFooter)) << after.footerAtTheReadBound;
+      EXPECT_LE(after.displayChangedMs, 300);
+      EXPECT_TRUE(shows(after.footerAt300Ms, kCuttingFooter)) << after.footerAt300Ms;
       for (std::size_t k = 0; k < answeredMs.size(); ++k) {
         EXPECT_GE(answeredMs[k], 0) << "press " << k + 1 << " never answered";
         EXPECT_LE(answeredMs[k], kAnsweredWithinMs) << "press " << k + 1;
@@ -673,8 +673,7 @@ class PanelSaysWhatGoesOn : public PanelAnswers {
 // kKeyReadAndLineMs, on the link's timing, heads 16 and 22: from Start Sewing or Resume to the
 // first stitch, a stop pressed then, the head stopping and the automatic cut at a section's
 // end, a stop from its key until the stopped screen's keys stand (a key pressed meanwhile was
-// pressed to stop, and resumes nothing; but for head 22's Resume once its carriage stands and
-// its head is checked: kept, it resumes the run as the stop is done). The footer that told of the work goes once it ends.
+// pressed to stop, and resumes nothing). The footer that told of the work goes once it ends.
 // An encoder answer lost on the cable and asked again leaves no fault in the footer over the
 // carriage going to its stitch, and a title lost on the display cable does not leave Motors
 // Off over engaged motors.
@@ -682,7 +681,6 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
   // The moment a stop key was pressed, within the case.
   std::int64_t stopAt = -1;
   bool resumePressed = false;
-  int headOfTheCase = 0;
   struct Case {
     const char* what;
     From from;
@@ -759,14 +757,7 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
          EXPECT_TRUE(shows(keys->footer, "Choose how to go on") ||
                      shows(keys->footer, kStopBurstFooter))
              << keys->footer;
-         const Look* headRan =
-             firstFrom(stopAt + 600, [](const Look& l) { return l.headRunning; });
-         if (headOfTheCase == 22) {
-           ASSERT_NE(headRan, nullptr) << "the Resume kept over the head's check never acted";
-           EXPECT_GT(headRan->ms, keys->ms) << "the run resumed before the stopped screen stood";
-           return;
-         }
-         EXPECT_EQ(headRan, nullptr);
+         EXPECT_EQ(firstFrom(stopAt + 600, [](const Look& l) { return l.headRunning; }), nullptr);
          EXPECT_EQ(currentScreen, kStoppedScreen);
          EXPECT_TRUE(shows(machine->display().screen().footer, "Choose how to go on"))
              << machine->display().screen().footer;
@@ -815,7 +806,6 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
       ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, 0));
       stopAt = -1;
       resumePressed = false;
-      headOfTheCase = model;
       if (c.arm) c.arm();
       watch(c.key, c.during);
       c.check();

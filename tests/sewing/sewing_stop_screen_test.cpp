@@ -231,15 +231,8 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       // Backlight and title the display's next frames after the footer, before the keys, once
       // the readings after the STOP find the carriage standing (two readings, and SEW OFF again
       // to a head that answers nothing).
-      // Head 22's stopped screen may say first, over the standing carriage, that its head is
-      // checked (not at a trim, where the head's pause drew it).
-      auto backlight = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
+      const auto backlight = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
       ASSERT_NE(backlight, after.steps.end());
-      if (model == 22 &&
-          backlight->command.rfind("FOOTER TEXT " + std::string(kCheckingTheHeadFooter), 0) == 0) {
-        backlight = std::find_if(std::next(backlight), after.steps.end(), isDisplay);
-        ASSERT_NE(backlight, after.steps.end());
-      }
       const auto title = std::find_if(std::next(backlight), after.steps.end(), isDisplay);
       ASSERT_NE(title, after.steps.end());
       EXPECT_EQ(backlight->command.rfind("BACKLIGHT", 0), 0u) << backlight->command;
@@ -270,9 +263,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
 // carriage and the head are read, some 1.5 s, or 2.6 s for head 22) means the stop: the key
 // may lie where the stopped screen has Resume or Cut Thread, but the run stays
 // stopped, the head off and the carriage where it stood, nothing is cut, and the run resumes
-// from there as before. Over head 22's standing carriage, while its head is checked, a single
-// key is kept for after the check (HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCarriage):
-// there, a key pressed again is the stop.
+// from there as before.
 TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   struct Press {
     int key;
@@ -284,8 +275,8 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   };
   const Case cases[] = {
       {16, {{7, 100}}},          {16, {{7, 400}}}, {16, {{8, 700}}}, {22, {{7, 100}}},
-      {22, {{2, 400}, {2, 550}}}, {22, {{7, 700}, {7, 850}}}, {7, {{7, 600}}},
-      {22, {{7, 200}, {7, 350}, {8, 850}}}, {22, {{8, 1500}, {8, 1600}}},
+      {22, {{2, 400}}},          {22, {{7, 700}}}, {7, {{7, 600}}},
+      {22, {{7, 200}, {7, 350}, {8, 850}}}, {22, {{8, 1500}}},
   };
   for (const Case& c : cases) {
     std::string what = "head " + std::to_string(c.model) + ", keys";
@@ -332,109 +323,6 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   }
 }
 
-
-// Once the run's stop has seen the carriage stand (the stopped screen drawn), head 22 still has
-// its pause after SEW OFF and its check (needle up, its state): the footer says the head is
-// checked, never again that the machine stops, and a key of the stopped screen pressed then is
-// answered within 300 ms of its reading (the footer says it waits for the check) and acts once
-// the stop is done: Resume and Resume No Tie Off sew on, Cut Thread cuts. The stop's own key
-// pressed again is the stop, and so is a burst on any keys (a key the screen does not act on,
-// then Cut Thread): nothing acts.
-TEST_F(StopScreenOnTheLink, HeadTwentyTwosCheckKeepsAKeyPressedOverTheStandingCarriage) {
-  constexpr std::int64_t kPollMs = 250;
-  struct Case {
-    int stopKey;
-    int key;
-    std::int64_t afterStandMs;  // after the footer says the head is checked
-    int thenKey;                // pressed 150 ms after `key` (0: none)
-    const char* acts;           // what the motor board takes for it; nullptr: nothing that sews or cuts
-  };
-  const Case cases[] = {
-      {3, 7, 200, 0, "SEW ON"}, {3, 8, 600, 0, "SEW ON"}, {3, 2, 200, 0, "CUT"},
-      {3, 3, 200, 0, nullptr},  {5, 3, 200, 2, nullptr},
-  };
-  const auto footerIs = [](const SimScreen& screen, const char* footer) {
-    return screen.footer.rfind(footer, 0) == 0;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("stop key " + std::to_string(c.stopKey) + ", key " + std::to_string(c.key) +
-                 " " + std::to_string(c.afterStandMs) + " ms into the head's check, then key " +
-                 std::to_string(c.thenKey));
-    ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(3, 80, 100, 14)));
-    SewParameters.tieOffs = 2;
-    autoTrimCut = 0;
-    machine->setLinkTiming(SimLinkTiming::realistic(22 + static_cast<std::uint64_t>(c.key)));
-    SimDisplayBoard& display = machine->display();
-    std::int64_t stopKeyAt = -1, lastMovedAt = -1, standAt = -1, checkAt = -1, pressedAt = -1,
-                 readAt = -1, answeredAt = -1;
-    std::size_t waitingAfterThePress = 0, motorAtThePress = 0;
-    std::string shown;
-    bool stoppingAgain = false, thenPressed = false;
-    stopTimer.setInterval(1);
-    stopTimer.onTick([&] {
-      display.advance();
-      const std::int64_t now = tickCount();
-      if (stopKeyAt < 0) {
-        if (sewnCount() < 20) return;
-        stopKeyAt = lastMovedAt = now;
-        display.pressKey(c.stopKey);
-        return;
-      }
-      if (machine->motor().moving()) lastMovedAt = now;
-      if (checkAt < 0) {
-        if (footerIs(display.screen(), kCheckingTheHeadFooter)) {
-          checkAt = now;
-          standAt = lastMovedAt;
-        }
-        return;
-      }
-      stoppingAgain = stoppingAgain || footerIs(display.screen(), kStoppingFooter);
-      if (pressedAt < 0) {
-        if (now - checkAt < c.afterStandMs) return;
-        shown = visible(display.screen());
-        motorAtThePress = machine->motor().commandLog().size();
-        if (!display.pressKey(c.key)) return;
-        pressedAt = now;
-        waitingAfterThePress = display.bytesWaiting();
-        return;
-      }
-      if (readAt < 0 && display.bytesWaiting() < waitingAfterThePress) readAt = now;
-      if (answeredAt < 0 && visible(display.screen()) != shown) answeredAt = now;
-      if (c.thenKey != 0 && !thenPressed && now - pressedAt >= 150) {
-        thenPressed = display.pressKey(c.thenKey);
-      }
-    });
-    stopTimer.setEnabled(true);
-    startByKey();
-    runFor(8000);
-    stopTimer.setEnabled(false);
-    ASSERT_GE(checkAt, 0) << "the footer never said the head is checked";
-    ASSERT_GE(pressedAt, 0);
-    std::printf("[ check    ] stop key -> carriage stands %lld ms -> CHECKING THE HEAD %lld ms\n",
-                static_cast<long long>(standAt - stopKeyAt),
-                static_cast<long long>(checkAt - stopKeyAt));
-    EXPECT_LT(standAt, checkAt) << "the head's check said while the carriage moved";
-    EXPECT_FALSE(stoppingAgain) << "STOPPING again over the standing carriage";
-    const std::int64_t from = readAt >= 0 ? readAt : pressedAt + kPollMs;
-    EXPECT_GE(answeredAt, 0) << "never answered";
-    EXPECT_LE(answeredAt - from, 300);
-    std::vector<std::string> acted;
-    const std::vector<std::string>& log = machine->motor().commandLog();
-    for (std::size_t n = motorAtThePress; n < log.size(); ++n) {
-      if (log[n].rfind("SEW ON", 0) == 0 || log[n].rfind("CUT", 0) == 0) acted.push_back(log[n]);
-    }
-    if (c.acts == nullptr) {
-      EXPECT_TRUE(acted.empty()) << acted.front();
-      EXPECT_EQ(currentScreen, kStoppedScreen);
-    } else {
-      ASSERT_FALSE(acted.empty()) << "the key kept never acted";
-      EXPECT_EQ(acted.front().rfind(c.acts, 0), 0u) << acted.front();
-    }
-    closeDevices();
-    TearDown();
-    SetUp();
-  }
-}
 
 // A key of the stopped screen pressed at moments after the stop key, while the stop is made
 // (the head's pause, its diagnosis for head 22, the carriage read) or once its keys stand: the

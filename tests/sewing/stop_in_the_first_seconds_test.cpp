@@ -366,9 +366,7 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
 
 // A key pressed again while the stop is made (the stopped screen drawn, its keys still to come:
 // the head's pause after SEW OFF, the 8-series head's questions) is answered within 0.3 s of the
-// press: the footer turns between STOPPING, ONE MOMENT and STOP TAKEN, WAIT, or, over the 8-series
-// head's standing carriage as its head is checked, says the key waits for the check, and the
-// Resume acts then.
+// press: the footer turns between STOPPING, ONE MOMENT and STOP TAKEN, WAIT.
 TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms) {
   constexpr std::int64_t kAnsweredWithinMs = 300;
   for (const int model : {16, 22}) {
@@ -382,8 +380,6 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
       bool stopPressed = false, stopOver = false;
       std::int64_t shownAt = -1, pressedAt = -1, answeredAt = -1;
       std::string footerAtThePress;
-      std::size_t sewnAtThePress = 0;
-      bool keptSaid = false;
       Timer watch;
       watch.setInterval(1);
       watch.onTick([&] {
@@ -400,14 +396,11 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
         if (pressedAt < 0 && !stopOver) {
           if (tickCount() - shownAt < afterMs) return;
           // The stop is over once its footer has gone: there is no stop left to press on.
-          stopOver = footer != kStoppingFooter && footer != kStopTakenFooter &&
-                     footer != kCheckingTheHeadFooter;
+          stopOver = footer != kStoppingFooter && footer != kStopTakenFooter;
           footerAtThePress = footer;
-          sewnAtThePress = sewnCount();
           if (!stopOver && display.pressKey(7)) pressedAt = tickCount();
           return;
         }
-        keptSaid = keptSaid || (pressedAt >= 0 && footer == kKeyAfterTheCheckFooter);
         if (pressedAt >= 0 && answeredAt < 0 && footer != footerAtThePress) answeredAt = tickCount();
       });
       watch.setEnabled(true);
@@ -427,11 +420,7 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
           EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
         }
       }
-      if (keptSaid) {
-        EXPECT_GT(sewnCount(), sewnAtThePress) << "the Resume kept never acted";
-      } else {
-        EXPECT_EQ(currentScreen, kStoppedScreen);
-      }
+      EXPECT_EQ(currentScreen, kStoppedScreen);
       nextCase();
     }
   }
