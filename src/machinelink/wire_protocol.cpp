@@ -202,8 +202,7 @@ LinkState& link() {
   return *state;
 }
 
-// The answers to position questions kept for motorPositionsAnswered and motorPositionAnswering:
-// those of a wait of the carriage's and of the stop after it, whose readings may read several
+// The answers to position questions kept for motorPositionsAnswered: those of a wait of the carriage's and of the stop after it, whose readings may read several
 // behind one another.
 constexpr std::size_t kPositionsAnsweredKept = 32;
 
@@ -770,13 +769,6 @@ std::int16_t txQueueEmpty(FT_HANDLE handle) {
   std::uint32_t events = 0;
   if (FT_GetStatus(handle, &rx, &tx, &events) != FT_OK) return -1;
   return tx == 0 ? -1 : 0;
-}
-
-std::optional<PositionTexts> motorPositionAnswering(QuestionId id) {
-  for (const PositionAnswer& answer : link().positionsAnswered) {
-    if (answer.question == id) return answer.motor;
-  }
-  return std::nullopt;
 }
 
 void handleMotorRecord(const std::string& bytes) { handleMotorRecord(bytes, tickCount()); }

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,10 +82,6 @@ const QuestionLedger& motorQuestions();
 // The newest question written whose answer is a record of answerType (0: none yet); a caller
 // that wrote a question takes its id from here.
 QuestionId lastMotorQuestion(char answerType);
-// The motor position a record read answered question `id` with (none once a few more have
-// been answered since, or when its answer was lost): a reading's wait may read several answers
-// held back on the cable, and only the newest stays in motorPosition.
-std::optional<PositionTexts> motorPositionAnswering(QuestionId id);
 // A position question of the motor board, the counters its answer gave (as sent), and when the
 // answer was read (tickCount).
 struct PositionAnswer {
@@ -96,7 +91,8 @@ struct PositionAnswer {
 };
 // The answers to position questions read lately (the last few dozen), oldest first: the board
 // answers in order, so they are where the carriage passed in that order, whoever waited for
-// them (an answer that came late may be read by the wait of a later question).
+// them (an answer that came late may be read by the wait of a later question, and only the
+// newest stays in motorPosition).
 std::vector<PositionAnswer> motorPositionsAnswered();
 // How late the board's answers come: the latency measured from the last question and answer
 // matched beyond doubt (the answer's first byte less its question's writing). The board answers

@@ -151,11 +151,11 @@ std::optional<TimedReading> answerOf(QuestionId asked) {
 // The answer read to a question of the carriage's position, where it is still kept (answers
 // read behind it leave only the newest in motorPosition).
 std::optional<TimedReading> answerKeptFor(QuestionId asked) {
-  const std::optional<PositionTexts> kept = asked == 0 ? std::nullopt : motorPositionAnswering(asked);
-  TimedReading reading;
-  reading.at = motorQuestions().askedAt(asked);
-  if (!kept || !positionOf(*kept, reading.x, reading.y)) return std::nullopt;
-  return reading;
+  if (asked == 0) return std::nullopt;
+  for (const PositionAnswer& answer : motorPositionsAnswered()) {
+    if (answer.question == asked) return readingOf(answer);
+  }
+  return std::nullopt;
 }
 
 // The carriage's motor position, asked in a frame of its own (the moves waiting to be written

@@ -134,16 +134,20 @@ std::int64_t positionTakenAt(std::int64_t askedAt) {
   return taken >= 0 ? taken : askedAt;
 }
 
+std::optional<TimedReading> readingOf(const PositionAnswer& answer) {
+  TimedReading reading;
+  reading.at = motorQuestions().askedAt(answer.question);
+  if (!positionOf(answer.motor, reading.x, reading.y)) return std::nullopt;
+  return reading;
+}
+
 std::vector<TimedReading> motorPositionsAnsweredBetween(std::int64_t readAfter, std::int64_t after,
                                                         std::int64_t before) {
   std::vector<TimedReading> readings;
   for (const PositionAnswer& answer : motorPositionsAnswered()) {
-    TimedReading reading;
-    reading.at = motorQuestions().askedAt(answer.question);
-    if (answer.readAt <= readAfter || reading.at <= after || reading.at >= before) continue;
-    if (wholeCount(answer.motor.X, reading.x) && wholeCount(answer.motor.Y, reading.y)) {
-      readings.push_back(reading);
-    }
+    const std::int64_t askedAt = motorQuestions().askedAt(answer.question);
+    if (answer.readAt <= readAfter || askedAt <= after || askedAt >= before) continue;
+    if (const std::optional<TimedReading> reading = readingOf(answer)) readings.push_back(*reading);
   }
   return readings;
 }

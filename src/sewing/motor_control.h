@@ -5,6 +5,7 @@
 // machine link and the head status raise (sewing/run_stop.h).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sewing/board_watch.h"
@@ -12,6 +13,7 @@
 
 namespace farnolia {
 
+struct PositionAnswer;
 struct PositionTexts;
 
 // Whether the motors were last engaged by enableMotors; every (re)connect marks them off.
@@ -52,6 +54,9 @@ bool askLimitSwitches(std::int64_t withinMs = 500);
 // answered arrived (a reply that came late tells where the carriage was then, and one read
 // after a question was asked again may be the first question's), else askedAt.
 std::int64_t positionTakenAt(std::int64_t askedAt);
+// Where a position answer found the carriage, at its question's time; none when a field is not
+// a whole number.
+std::optional<TimedReading> readingOf(const PositionAnswer& answer);
 // The carriage's motor positions in the answers read after `readAfter` to the questions asked
 // from after `after` to before `before`, oldest first, each at its question's time: those of a
 // wait the answers came too late for included, read since by a later question's wait (of the
