@@ -19,6 +19,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // answer was lost, and this is the later one's (a record late after a question asked again
   // comes with the earlier one still due, or later after every one asked since than the link
   // answers, or behind several answers held back with it).
+  movedBack_.clear();
   std::optional<std::size_t> chosen;
   std::optional<std::size_t> prompt;
   for (std::size_t k = 0; k < questions_.size(); ++k) {
@@ -38,12 +39,12 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
     ++lossesSeen_;
     lossSeenAt_ = std::max(lossSeenAt_, cameAt);
   }
-  if (!chosen) {
-    answerUnmatched(type, cameAt);
-    return 0;
-  }
+  if (!chosen) return answerUnmatched(type, cameAt);
   if (prompt && *prompt != *chosen && overdue(questions_[*chosen].id, cameAt) &&
       answersMayBeLostBefore(*chosen, *prompt)) {
+    // One let go the same way lately, nothing seen lost since: the answers were not lost whole
+    // twice running, they turned late. This record answers the question after the one let go.
+    if (Question* letGo = letGoLately(type, cameAt)) return moveTheRecordsBack(*letGo, cameAt);
     for (std::size_t k = *chosen; k < *prompt; ++k) {
       Question& question = questions_[k];
       if (question.type == type && question.state == State::open) {
@@ -64,7 +65,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   return answered.id;
 }
 
-void QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
+QuestionId QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
   // A question let go as lost because it was overdue was answered after all, only later than
   // the link was measured: the answers come at least this late. (Records sent unasked leave
   // the latency as it is.)
@@ -73,12 +74,40 @@ void QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
            cameAt - q.at <= kLatestAnswerMs;
   };
   const auto wrongedAt = std::find_if(questions_.rbegin(), questions_.rend(), wronged);
-  if (wrongedAt == questions_.rend()) return;
-  wrongedAt->state = State::lost;
+  if (wrongedAt == questions_.rend()) return 0;
   const auto newest = std::find_if(questions_.rbegin(), questions_.rend(), [&](const Question& q) {
     return q.type == type && q.at <= cameAt;
   });
   latencyMs_ = std::max(latencyMs_, cameAt - newest->at);
+  return moveTheRecordsBack(*wrongedAt, cameAt);
+}
+
+QuestionLedger::Question* QuestionLedger::letGoLately(char type, std::int64_t cameAt) {
+  const auto found = std::find_if(questions_.rbegin(), questions_.rend(), [&](const Question& q) {
+    return q.type == type && q.state == State::lostWhenOverdue && q.lossesBefore == lossesSeen_ &&
+           cameAt - q.at <= kLatestAnswerMs;
+  });
+  return found == questions_.rend() ? nullptr : &*found;
+}
+
+QuestionId QuestionLedger::moveTheRecordsBack(Question& wronged, std::int64_t cameAt) {
+  movedBack_.push_back(wronged.id);
+  for (const Question& question : questions_) {
+    if (question.type == wronged.type && question.id > wronged.id &&
+        question.state == State::answered) {
+      movedBack_.push_back(question.id);
+    }
+  }
+  for (std::size_t k = 0; k + 1 < movedBack_.size(); ++k) {
+    find(movedBack_[k])->answeredAt = find(movedBack_[k + 1])->answeredAt;
+  }
+  Question& last = *find(movedBack_.back());
+  last.answeredAt = cameAt;
+  latencyMs_ = std::max(latencyMs_, cameAt - last.at);
+  wronged.state = State::answered;
+  std::erase_if(lastAnswered_, [&](const auto& entry) { return entry.first == wronged.type; });
+  lastAnswered_.emplace_back(wronged.type, last.id);
+  return last.id;
 }
 
 QuestionId QuestionLedger::answerLost(char type, std::int64_t seenAt) {

@@ -50,6 +50,13 @@ class QuestionLedger {
   // behind it, in order.
   void restOfALostAnswerCame(char type, std::int64_t cameAt);
 
+  // The questions whose records the last record read moved one back, oldest first: a question
+  // let go as lost because a later one was answered while it was overdue proved answered only
+  // late (a record came that no question was open for). The board answers in order, so the
+  // first here took the record the second was matched with, and so on; the last is answered by
+  // the record just read. Empty unless a question let go proved answered.
+  const std::vector<QuestionId>& answersMovedBack() const { return movedBack_; }
+
   bool answered(QuestionId id) const;
   bool open(QuestionId id) const;
   // Closed unanswered: its answer seen lost on the cable, or a record came too late to be it.
@@ -105,8 +112,18 @@ class QuestionLedger {
   // a frame only as it ends, and never sooner than it ever did, bar the adapter's spread.
   bool tooSoonFor(const Question& question, std::int64_t cameAt) const;
   const Question* find(QuestionId id) const;
-  // A record of `type` no open question was asked for.
-  void answerUnmatched(char type, std::int64_t cameAt);
+  Question* find(QuestionId id) {
+    return const_cast<Question*>(std::as_const(*this).find(id));
+  }
+  // A record of `type` no open question was asked for: the question it answers once the records
+  // since a question let go as lost are moved back (0: none).
+  QuestionId answerUnmatched(char type, std::int64_t cameAt);
+  // The newest question of `type` let go as lost because it was overdue, within a sound cable's
+  // worst of `cameAt`, with no record seen lost since it went out (none: nullptr).
+  Question* letGoLately(char type, std::int64_t cameAt);
+  // Gives the question let go at `wronged` the record matched with the next one answered, and so
+  // on; the last one answered takes the record that came at `cameAt`, which it returns.
+  QuestionId moveTheRecordsBack(Question& wronged, std::int64_t cameAt);
   Question* oldestOpen(char type);
   // Whether a later question of the kind went out before `at`: an answer then could be either's.
   bool askedAgainBefore(const Question& question, std::int64_t at) const;
@@ -130,6 +147,7 @@ class QuestionLedger {
   std::deque<std::pair<char, QuestionId>> lastAnswered_;
   // When the rest of a record cut short last came, by type.
   std::deque<std::pair<char, std::int64_t>> restCameAt_;
+  std::vector<QuestionId> movedBack_;
 };
 
 }  // namespace farnolia

@@ -206,6 +206,15 @@ LinkState& link() {
 // behind one another.
 constexpr std::size_t kPositionsAnsweredKept = 32;
 
+// A question taken for lost proved answered late: each kept answer of the questions the ledger
+// moved back answered the one before it.
+void movePositionAnswersBack(const std::vector<QuestionId>& movedBack) {
+  for (PositionAnswer& answer : link().positionsAnswered) {
+    const auto at = std::find(movedBack.begin() + 1, movedBack.end(), answer.question);
+    if (at != movedBack.end()) answer.question = *(at - 1);
+  }
+}
+
 void notePositionAnswered(QuestionId question) {
   std::deque<PositionAnswer>& answers = link().positionsAnswered;
   answers.push_back(PositionAnswer{question, motorPosition, tickCount()});
@@ -806,6 +815,9 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
+    if (!link().questions.answersMovedBack().empty()) {
+      movePositionAnswersBack(link().questions.answersMovedBack());
+    }
     notePositionAnswered(answered);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {

@@ -51,7 +51,10 @@ std::int64_t stopsHeadOffAt = -1;
 // Where the board answered the carriage was as that SEW OFF came (the question rides in its
 // frame), and the carriage found going on after it.
 std::optional<TimedReading> headWentOff;
+QuestionId sewOffsQuestion = 0;
 std::optional<CarriageRanOn> ranOn;
+// The carriage found going on was held against that answer.
+bool ranOnFromTheHeadOff = false;
 // That SEW OFF's question went unanswered: where the carriage was as the head went off is told
 // by no answer.
 bool headOffUnanswered = false;
@@ -187,6 +190,7 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   if (timed && stopsHeadOffAt >= 0 && !ranOn) {
     if (headWentOff) {
       ranOn = CarriageRanOn{stopsHeadOffAt, *headWentOff, reading};
+      ranOnFromTheHeadOff = true;
     } else if (before->at > stopsHeadOffAt) {
       ranOn = CarriageRanOn{stopsHeadOffAt, *before, reading};
     }
@@ -302,7 +306,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   standingSinceTheStop = false;
   stopsHeadOffAt = -1;
   headWentOff.reset();
+  sewOffsQuestion = 0;
   ranOn.reset();
+  ranOnFromTheHeadOff = false;
   headOffUnanswered = false;
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
@@ -341,6 +347,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     // While the replies come late SEW OFF goes twice: the head went off at the first, the
     // frame its question rode in, not at the copy behind it.
     if (withTheSewOff != 0) stopsHeadOffAt = motorQuestions().askedAt(withTheSewOff);
+    sewOffsQuestion = withTheSewOff;
   }
   // A refusal read since the last STOP: of the STOP, the SEW OFF or a question.
   bool refused = false;
@@ -435,7 +442,22 @@ bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);
 }
 
+namespace {
+
+// The answer to the SEW OFF's question as the link pairs it now: an answer taken for another
+// question's, as the answers turned late, is given back to it once the record behind it comes.
+void rereadWhereTheHeadWentOff() {
+  if (!headWentOff) return;
+  const std::optional<TimedReading> now = answerKeptFor(sewOffsQuestion);
+  if (!now) return;
+  headWentOff = now;
+  if (ranOn && ranOnFromTheHeadOff) ranOn->first = *now;
+}
+
+}  // namespace
+
 std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
+  rereadWhereTheHeadWentOff();
   if (ranOn) return ranOn;
   // Never seen moving, the carriage stands elsewhere than where the board answered it was as
   // the head went off (the readings that would have seen it go on were answered too late): it

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "machinelink/question_ledger.h"
 
 namespace farnolia {
@@ -88,17 +90,45 @@ TEST(QuestionLedger, AnswersHeldBackBehindSeveralQuestionsAreTheirsNotTheNextRea
 }
 
 // Taken for lost, an overdue question was answered late after all (the answer after it comes
-// with no question open): the link's latency is at least that.
+// with no question open): the link's latency is at least that, and the records move back a
+// question, the first to the question let go, the last to the question asked again.
 TEST(QuestionLedger, AnAnswerComeWithNoQuestionOpenAfterOneLetGoTellsTheLinkIsLater) {
   QuestionLedger ledger;
-  ledger.asked('M', 0);
+  const QuestionId letGo = ledger.asked('M', 0);
   const QuestionId again = ledger.asked('M', 111);
   EXPECT_EQ(ledger.answerRead('M', 130), again);
-  EXPECT_EQ(ledger.answerRead('M', 260), 0u);
+  EXPECT_TRUE(ledger.answersMovedBack().empty());
+  EXPECT_EQ(ledger.answerRead('M', 260), again);
+  EXPECT_EQ(ledger.answersMovedBack(), (std::vector<QuestionId>{letGo, again}));
+  EXPECT_TRUE(ledger.answered(letGo));
   EXPECT_EQ(ledger.latencyMs(), 149);
   // Records sent unasked tell nothing of it.
   EXPECT_EQ(ledger.answerRead('M', 900), 0u);
+  EXPECT_TRUE(ledger.answersMovedBack().empty());
   EXPECT_EQ(ledger.latencyMs(), 149);
+}
+
+// The answers turn 200 ms late while questions go out every ~110 ms: the first late one comes
+// as promptly after the next question as the link answered, as if the one before had been lost
+// whole; so does the one behind it. The answers were not lost twice running, they turned late:
+// both are given back to their own questions, and the one after is its own question's.
+TEST(QuestionLedger, AnswersThatTurnLateAreGivenBackToTheirQuestionsByTheOneBehind) {
+  QuestionLedger ledger;
+  const QuestionId prompt = ledger.asked('M', 0);
+  EXPECT_EQ(ledger.answerRead('M', 60), prompt);
+  const QuestionId q1 = ledger.asked('M', 110);
+  const QuestionId q2 = ledger.asked('M', 290);
+  EXPECT_EQ(ledger.answerRead('M', 375), q2);  // as if q1's answer was lost
+  const QuestionId q3 = ledger.asked('M', 400);
+  const QuestionId q4 = ledger.asked('M', 510);
+  EXPECT_EQ(ledger.answerRead('M', 555), q2);
+  EXPECT_EQ(ledger.answersMovedBack(), (std::vector<QuestionId>{q1, q2}));
+  EXPECT_TRUE(ledger.answered(q1));
+  EXPECT_TRUE(ledger.open(q3));
+  EXPECT_EQ(ledger.latencyMs(), 265);
+  EXPECT_EQ(ledger.answerRead('M', 665), q3);
+  EXPECT_TRUE(ledger.answersMovedBack().empty());
+  EXPECT_EQ(ledger.answerRead('M', 775), q4);
 }
 
 TEST(QuestionLedger, LatencyIsMeasuredOnlyFromPairsMatchedBeyondDoubt) {

@@ -204,14 +204,15 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
   std::printf("[ placed   ] %d of %zu rows failed\n", failedRows, 3 * 2 * std::size(moments));
 }
 
-// A stop key just as the board's answers turn 100 ms late, its STOP lost on the cable, heads 16
-// and 22, in a seam and as section 2 sets off: the answer to the question in the SEW OFF's frame
-// comes only with the stop's later readings, which find the carriage standing at the end of its
-// moves (never seen going on). That answer still tells where the head went off, and the resume
-// starts there: no piece of a stitch is left unsewn.
+// A stop key just as the board's answers turn 100-200 ms late, its STOP lost on the cable, heads
+// 16 and 22, in a seam and as section 2 sets off: the answer to the question in the SEW OFF's
+// frame comes only with the stop's later readings, which find the carriage standing at the end of
+// its moves (never seen going on). That answer still tells where the head went off, and the
+// resume starts there: no piece of a stitch is left unsewn, none sewn twice. (The first answer
+// that comes late looks, by its time, like the answer to the SEW OFF's question with the one
+// before it lost; the answers behind it show they were only held back.)
 TEST_F(LostFrame, AStopWhoseStopIsLostAsTheAnswersTurnLateResumesWhereTheHeadWentOff) {
   constexpr long long kSeamEndSlack = 3;
-  constexpr std::int64_t kAnswersLateMs = 100;
   struct Moment {
     const char* what;
     std::size_t sewn;
@@ -220,19 +221,22 @@ TEST_F(LostFrame, AStopWhoseStopIsLostAsTheAnswersTurnLateResumesWhereTheHeadWen
       {"in a seam", kSewnAtTheStop},
       {"as section 2 sets off", kSectionStitches + 1},
   };
-  for (const int model : {16, 22}) {
-    for (const Moment& moment : moments) {
-      const std::string what = std::string(moment.what) + ", head " + std::to_string(model);
-      SCOPED_TRACE(what);
-      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, what, 1));
-      const Row row{what.c_str(), Step::seamStop, "ST", false, kAnswersLateMs};
-      ASSERT_NO_FATAL_FAILURE(sewStrikingOnceSewn(row, moment.sewn, true));
-      EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
-      EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
-      machine->motor().faults().sendDelayMs = 0;
-      ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
-      expectEveryStitchOnceInPieces(kSeamEndSlack);
-      startAfresh();
+  for (const std::int64_t answersLateMs : {100, 200}) {
+    for (const int model : {16, 22}) {
+      for (const Moment& moment : moments) {
+        const std::string what = std::string(moment.what) + ", head " + std::to_string(model) +
+                                 ", answers " + std::to_string(answersLateMs) + " ms late";
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, what, 1));
+        const Row row{what.c_str(), Step::seamStop, "ST", false, answersLateMs};
+        ASSERT_NO_FATAL_FAILURE(sewStrikingOnceSewn(row, moment.sewn, true));
+        EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+        EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
+        machine->motor().faults().sendDelayMs = 0;
+        ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+        expectEveryStitchOnceInPieces(kSeamEndSlack);
+        startAfresh();
+      }
     }
   }
 }
