@@ -421,14 +421,19 @@ class PassJudge {
   // (a pattern that comes back along its first stitch). Resumed without a START tie-off, a
   // segment back along the stitch just sewn is the pattern's own. The stitch just sewn, sewn
   // again its own way, is a pass over it, though the next stitch may go back along it (a
-  // pattern that turns on itself). 0 for none.
+  // pattern that turns on itself). From a place the operator picked, the START tie-off goes
+  // over the stitch the run went on from, and no other: any stitch may come next, and stitch
+  // 1 is no likelier than the rest (a closed pattern's last stitch is its first reversed, and
+  // the passes along it would read as stitch 1 sewn back). 0 for none.
   std::int32_t tieOffPassBack(const Segment& segment) const {
     const bool startTieOff = startSegmentsLeft_ > 0 && startTieOffAsked_;
     const bool endTieOff = lastSewn_ > 0 && endsItsSection(lastSewn_) &&
                            endTieOffPasses_ < SewParameters.tieOffs;
     if (!startTieOff && !endTieOff) return 0;
     const bool overTheLastSewn = lastSewn_ >= 1 && segment == stitchSegment(lastSewn_);
-    for (const std::int32_t at : {lastSewn_, startTieOff ? nextInPass() : lastSewn_,
+    const bool picked = lastSewn_ == kAnyStitchNext && startedAt_ >= 1;
+    const std::int32_t next = picked ? startedAt_ : nextInPass();
+    for (const std::int32_t at : {lastSewn_, startTieOff ? next : lastSewn_,
                                   startTieOff ? startedAt_ : lastSewn_}) {
       if (at < 1 || at > lastStitch || (overTheLastSewn && at != lastSewn_)) continue;
       if (segment == reversed(stitchSegment(at))) return at;

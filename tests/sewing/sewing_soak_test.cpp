@@ -186,9 +186,19 @@ class SoakCheckOfARun : public WholeRun {
     std::vector<Step> steps;
     const char* flagged;  // the one kind of violation, or null
   };
+  // The steps, and more after them.
+  static std::vector<Step> with(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  }
+  // The table a replay runs on, filled in (and the tie-offs set): the knot row by default.
+  using ReplayTable = std::function<std::vector<TestStitch>(const Replay&)>;
+  static std::vector<TestStitch> knotRowOf(const Replay& c) {
+    return fillKnotRow(c.tieOffs, c.lastLength, c.secondSection);
+  }
   // The replay's steps judged by the soak's judge of the passes: its report.
-  soak::SoakReport replayed(const Replay& c) {
-    const std::vector<TestStitch> rows = fillKnotRow(c.tieOffs, c.lastLength, c.secondSection);
+  soak::SoakReport replayed(const Replay& c, const ReplayTable& table = knotRowOf) {
+    const std::vector<TestStitch> rows = table(c);
     JudgedPasses judged(*machine);
     soak::PassJudge& passes = judged.passes;
     const auto startTheHead = [&](bool byTheRun, bool withoutTieOff) {
@@ -417,10 +427,6 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
     return std::vector<Step>{{nullptr, kA + length, kA}, {nullptr, kA, kA + length},
                              {nullptr, kA + length, kA}, {nullptr, kA, kA + length}};
   };
-  const auto with = [](std::vector<Step> steps, const std::vector<Step>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-  };
   const std::vector<Step> cutInPassFour = {  // seed 2879
       {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA},
       {nullptr, kA, kA + 100}, {"operator cut", 0, 0}, {"no tie-off", 0, 0}};
@@ -586,10 +592,6 @@ TEST_F(SoakCheckOfARun, APickedPlaceStartsAfreshAndAPassCutShortIsCountedWhereTh
     steps.push_back({"done", 0, 0});
     return steps;
   };
-  const auto with = [](std::vector<Step> steps, const std::vector<Step>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-  };
   // Seed 4620: 5 passes, the third stopped 4 counts in, Nearest Stitch at the stitch's end.
   const std::vector<Step> pickedAtTheKnot = {{nullptr, kA + 143, kA}, {nullptr, kA, kA + 143},
                                              {nullptr, kA + 143, kA + 139}, {"pick", 0, 0},
@@ -638,6 +640,60 @@ TEST_F(SoakCheckOfARun, APickedPlaceStartsAfreshAndAPassCutShortIsCountedWhereTh
        "pattern done over an unknotted end"},
   };
   expectEachReplayJudged(cases);
+}
+
+// A closed pattern: out along a row and back over it, its last stitch (6) the first reversed,
+// sewn whole and its END tie-off stopped in; the resume point traced to the last stitch's start
+// (seed 1560). A place chosen anew starts afresh: the resume sews a START tie-off along the
+// last stitch, the stitch and its END tie-off whole (a stop in that, and Resume No Tie Off sews
+// the passes left). The START passes lie along stitch 1 too, but they are the last stitch's:
+// no fault. The END tie-off left out, or sewn twice over, is flagged.
+TEST_F(SoakCheckOfARun, AResumeTracedToAClosedPatternsLastStitchKnotsItThere) {
+  const auto closedRow = [](const Replay& c) {
+    std::vector<TestStitch> rows;
+    for (std::int32_t k = 0; k < 3; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
+    for (std::int32_t k = 3; k > 0; --k) rows.push_back({143 * k, 1000, 143 * (k - 1), 1000, 8, 8});
+    fillTable(rows);
+    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
+    resumeStitch = 0;
+    noTieOffFlag = 0;
+    return rows;
+  };
+  const auto passes = [](int count, bool fromItsStart) {
+    std::vector<Step> steps;
+    for (int k = 0; k < count; ++k) {
+      steps.push_back((k % 2 == 0) == fromItsStart ? Step{nullptr, 143, 0} : Step{nullptr, 0, 143});
+    }
+    return steps;
+  };
+  // The stop in pass 1 of the END tie-off, the trace to stitch 6's start, the START tie-off.
+  const std::vector<Step> tracedBack = with(
+      {{nullptr, 0, 97}, {"pick", 0, 0}, {"resume", 143, 6}}, passes(5, true));
+  const std::vector<Step> done = {{"run cut", 0, 0}, {"done", 0, 0}};
+  const std::vector<Replay> cases = {
+      {"seed 1560: the END tie-off stopped in pass 3, its passes left sewn", 5, 0, 0, 6,
+       with(with(tracedBack, {{nullptr, 0, 143}, {nullptr, 143, 0}, {nullptr, 0, 59},
+                              {"no tie-off", 59, 6}, {nullptr, 59, 143}, {nullptr, 143, 0},
+                              {nullptr, 0, 143}}),
+            done),
+       nullptr},
+      {"its END tie-off left out", 5, 0, 0, 6, with(tracedBack, done),
+       "section end left without its knot"},
+      {"its END tie-off sewn twice", 5, 0, 0, 6, with(with(tracedBack, passes(10, false)), done),
+       "stitch sewn twice in a pass"},
+  };
+  // A pass more than the knot has, from the end of the pattern's last stitch, runs along its
+  // first: what follows it is flagged as well (the same fault, seen from that stitch).
+  connectCalibrated(16);
+  for (const Replay& c : cases) {
+    SCOPED_TRACE(c.name);
+    const soak::SoakReport report = replayed(c, closedRow);
+    if (c.flagged == nullptr) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
+    }
+  }
 }
 
 // A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 6
