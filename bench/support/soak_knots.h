@@ -201,6 +201,7 @@ class PassJudge {
     // A tie-off pass the stop cut short and the resume finished is one pass: the head started
     // again for the rest of the END tie-off, with no START tie-off.
     const std::optional<Segment> restOf = restOfTheInterruptedMove(*segment);
+    const bool restOfAStartPass = restOf && interrupted_ == startPassCutShort_;
     if (!restOf) countAStitchStoppedAtItsEnd(*segment);
     if (backToThePassesStart(*segment)) {
       soak_.note("the carriage back to the start of the pass the stop cut short");
@@ -217,9 +218,10 @@ class PassJudge {
     // An END tie-off's even passes run the stitch's own way: the rest of one is the stitch, and
     // the resume may go on with the END tie-off's passes alone, or sew a START tie-off first
     // (a double knot). Counted as the START tie-off's, its segments are the END tie-off's
-    // should the seam go on before that is knotted.
+    // should the seam go on before that is knotted. The rest of a START tie-off's pass is no
+    // END pass: the stitch's rest after it (Resume No Tie Off) comes before all of the knot.
     if (restOf && knotDue_ != 0 && knotDue_ == lastSewn_ && sewnAs(*restOf) == knotDue_ &&
-        startSegmentsLeft_ > 0) {
+        startSegmentsLeft_ > 0 && !restOfAStartPass) {
       endPassesTakenForStart_ = {knotDue_, startSegmentsLeft_};
     }
     // The rest of a tie-off's pass back along its stitch: a tie-off move, though the table may
@@ -265,6 +267,7 @@ class PassJudge {
     }
     if (!whole) {
       interrupted_ = sewnSoFar;
+      if (sewingAStartTieOff()) startPassCutShort_ = sewnSoFar;
       return;
     }
     if (tieOffOver != 0) {
@@ -285,6 +288,12 @@ class PassJudge {
       return;
     }
     soak_.violation("sewn off the table", line);
+  }
+
+  // Pieces are sewn as the START tie-off the resume asked for, not as END tie-off passes taken
+  // for one (a resume on the END tie-off, its first piece the rest of the pass a stop cut short).
+  bool sewingAStartTieOff() const {
+    return startTieOffAsked_ && startSegmentsLeft_ > 0 && endPassesTakenForStart_.first == 0;
   }
 
   // The run goes on from the end of a section whose END tie-off is sewn.
@@ -353,6 +362,7 @@ class PassJudge {
     ++newThreadEnds_;
     endTieOffPasses_ = 0;
     lastPieceEnd_.reset();
+    startPassCutShort_.reset();
   }
 
   // The operator picked where to go on: any stitch may come next, sewn or not. Picked on the
@@ -709,6 +719,8 @@ class PassJudge {
   std::int32_t startedAt_ = 0;         // the stitch the run went on from as the head last started
   int endTieOffPassesBefore_ = 0;      // END tie-off passes counted when the head last stopped
   std::optional<Segment> interrupted_;  // the last piece, when a stop cut its move short
+  // The last piece a stop cut short while the resume's START tie-off was sewn (sewingAStart...).
+  std::optional<Segment> startPassCutShort_;
   // The end of the last piece sewn in the pass, and where the head stopped sewing as the run
   // last started it (none: not judged).
   std::optional<std::array<std::int64_t, 2>> lastPieceEnd_;

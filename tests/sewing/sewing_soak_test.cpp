@@ -696,6 +696,34 @@ TEST_F(SoakCheckOfARun, AResumeTracedToAClosedPatternsLastStitchKnotsItThere) {
   }
 }
 
+// A resume part way along a section's last stitch sews a START tie-off over it, the rest of the
+// stitch and then its END tie-off, all on one line (soak seed 6344, replayed on the knot row:
+// 5 passes, the row's last stitch a trim). Stopped in the START tie-off's third pass and
+// resumed without a tie-off, the run sews the stitch's rest and the whole END tie-off: that
+// rest, the rest of the START tie-off's pass the stop cut short, is no pass of the END tie-off,
+// and the five after it knot the end once. One pass more is still the finished end sewn again.
+TEST_F(SoakCheckOfARun, TheRestOfAStartTieOffsPassCutShortIsNoPassOfTheKnotAfterIt) {
+  constexpr std::int32_t kA = kKnotRowLast;
+  const std::vector<Step> startCutTwice = {
+      {nullptr, kA, kA + 80},          {"pick", 0, 0},
+      {"resume", kA + 80, 10},         {nullptr, kA + 80, kA + 143},
+      {nullptr, kA + 143, kA + 27},    {"resume", kA + 27, 10},
+      {nullptr, kA + 27, kA + 143},    {nullptr, kA + 143, kA},
+      {nullptr, kA, kA + 132},         {"no tie-off", kA + 132, 10},
+      {nullptr, kA + 132, kA + 143},   {nullptr, kA + 143, kA + 32},
+      {"resume", kA + 32, 10},         {nullptr, kA + 32, kA},
+      {nullptr, kA, kA + 143},         {nullptr, kA + 143, kA},
+      {nullptr, kA, kA + 143},         {nullptr, kA + 143, kA}};
+  std::vector<Step> onePassMore = startCutTwice;
+  onePassMore.push_back({nullptr, kA, kA + 143});
+  std::vector<Step> whole = startCutTwice;
+  whole.push_back({"next section", 0, 0});
+  onePassMore.push_back({"next section", 0, 0});
+  expectEachReplayJudged({{"the END tie-off sewn whole after it", 5, 143, 3, 9, whole, nullptr}});
+  const soak::SoakReport more = replayed({"one pass more", 5, 143, 3, 9, onePassMore, nullptr});
+  EXPECT_EQ(more.violationCounts.count("finished end sewn again"), 1u) << more.summary();
+}
+
 // A row that comes back over itself (stitch 7 the reverse of stitch 6), stopped in stitch 6
 // and resumed, 3 tie-off passes set: without a tie-off (soak seed 3767 of an earlier round) no
 // START tie-off is sewn, and the way back is the pattern's own stitches; with 3 or 4 passes
