@@ -193,6 +193,8 @@ struct LinkState {
   char motorRestType = 0;
   // The question whose answer that record was (0: none known).
   QuestionId motorRestQuestion = 0;
+  // That record's bytes so far, its first part and what came of its rest.
+  std::string motorCutBytes;
   // The motor positions the last few dozen position questions were answered with, oldest first.
   std::deque<PositionAnswer> positionsAnswered;
 };
@@ -215,9 +217,9 @@ void movePositionAnswersBack(const std::vector<QuestionId>& movedBack) {
   }
 }
 
-void notePositionAnswered(QuestionId question) {
+void notePositionAnswered(QuestionId question, const PositionTexts& motor, bool cutShort = false) {
   std::deque<PositionAnswer>& answers = link().positionsAnswered;
-  answers.push_back(PositionAnswer{question, motorPosition, tickCount()});
+  answers.push_back(PositionAnswer{question, motor, tickCount(), cutShort});
   if (answers.size() > kPositionsAnsweredKept) answers.pop_front();
 }
 
@@ -508,6 +510,8 @@ void resetWireProtocol() {
   link().moveRefusals = {};
   link().questions.clear();
   link().positionsAnswered.clear();
+  // The record cut short answered a question of the ledger just cleared.
+  link().motorCutBytes.clear();
   displayFraming().clear();
 }
 
@@ -818,7 +822,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
     if (!link().questions.answersMovedBack().empty()) {
       movePositionAnswersBack(link().questions.answersMovedBack());
     }
-    notePositionAnswered(answered);
+    notePositionAnswered(answered, motorPosition);
   }
   if (recordModeOn != 0 && recordingFlag != 0) {
     handleMachineEvent(1, encoderPosition.X, encoderPosition.Y);
@@ -898,6 +902,23 @@ std::string readMotorBytes(std::uint32_t count, std::int64_t& cameAt) {
   return bytesText(buffer.data(), got);
 }
 
+// Bytes of the rest of the record last dropped as cut short, come late. Once it is whole, a
+// position record among them is the answer to the question its first part closed as lost: the
+// board's answer held back on the cable, not lost, and kept as that question's (the reading that
+// waited for it has given it up; the ledger keeps the question closed). A record whose bytes do
+// not make a sound position answer is left lost.
+void restOfTheCutRecordCame(std::string_view bytes) {
+  std::string& cut = link().motorCutBytes;
+  cut += bytes;
+  if (cut.size() < kReplyRecordLength) return;
+  const std::string whole = std::exchange(cut, {});
+  const QuestionId question = link().motorRestQuestion;
+  if (question == 0 || whole.front() != 'M' || positionRecordDamaged(whole)) return;
+  if (const std::optional<ReplyRecord> record = decodeReply(whole)) {
+    notePositionAnswered(question, {record->fieldA, record->fieldB}, true);
+  }
+}
+
 // Bytes just as many as the rest of the record last dropped as cut short, or fewer that begin
 // with no record's type letter: that rest, come late (the loss was counted with its first part).
 // (Its first byte may look like a type letter: a field's text.)
@@ -907,7 +928,10 @@ bool restOfTheCutRecord(std::string_view bytes) {
                     (bytes.size() == toCome ||
                      (!motorRecordTypeKnown(bytes.front()) && bytes.size() <= toCome));
   toCome = rest ? toCome - static_cast<std::uint32_t>(bytes.size()) : 0;
-  if (rest) link().questions.restOfALostAnswerCame(link().motorRestType, tickCount());
+  if (rest) {
+    link().questions.restOfALostAnswerCame(link().motorRestType, tickCount());
+    restOfTheCutRecordCame(bytes);
+  }
   return rest;
 }
 
@@ -917,10 +941,12 @@ void motorBytesDropped(bool wholeRecordRead, std::string_view bytes) {
   if (restOfTheCutRecord(bytes)) return;
   const QuestionId closed =
       motorRecordLost(wholeRecordRead, bytes.empty() ? char{0} : bytes.front());
+  link().motorCutBytes.clear();
   if (!bytes.empty() && motorRecordTypeKnown(bytes.front())) {
     link().motorRestToCome = kReplyRecordLength - static_cast<std::uint32_t>(bytes.size());
     link().motorRestType = bytes.front();
     link().motorRestQuestion = closed;
+    link().motorCutBytes = bytes;
   }
 }
 
@@ -949,8 +975,9 @@ std::optional<std::string> readMotorRecord(std::int64_t& cameAt) {
   std::int64_t& bytesCameAt = first.empty() ? cameAt : laterCameAt;
   const auto alreadyRead = static_cast<std::uint32_t>(first.size());
   if (!rest) return first + readMotorBytes(kReplyRecordLength - alreadyRead, bytesCameAt);
-  readMotorBytes(toCome - alreadyRead, bytesCameAt);
+  const std::string restRead = first + readMotorBytes(toCome - alreadyRead, bytesCameAt);
   link().questions.restOfALostAnswerCame(link().motorRestType, cameAt);
+  restOfTheCutRecordCame(restRead);
   return std::nullopt;
 }
 

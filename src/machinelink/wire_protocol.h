@@ -83,16 +83,20 @@ const QuestionLedger& motorQuestions();
 // that wrote a question takes its id from here.
 QuestionId lastMotorQuestion(char answerType);
 // A position question of the motor board, the counters its answer gave (as sent), and when the
-// answer was read (tickCount).
+// answer was read (tickCount). `cutShort`: the answer came cut short on the cable, its question
+// closed as lost, and was made whole when its rest came late (its first part is what closed that
+// question, so it is the question's beyond doubt, whatever else was read around it).
 struct PositionAnswer {
   QuestionId question = 0;
   PositionTexts motor;
   std::int64_t readAt = -1;
+  bool cutShort = false;
 };
 // The answers to position questions read lately (the last few dozen), oldest first: the board
 // answers in order, so they are where the carriage passed in that order, whoever waited for
 // them (an answer that came late may be read by the wait of a later question, and only the
-// newest stays in motorPosition).
+// newest stays in motorPosition). An answer made whole from a record cut short is among them,
+// and stays nowhere else.
 std::vector<PositionAnswer> motorPositionsAnswered();
 // How late the board's answers come: the latency measured from the last question and answer
 // matched beyond doubt (the answer's first byte less its question's writing). The board answers

@@ -51,13 +51,12 @@ std::int64_t stopsHeadOffAt = -1;
 // Where the board answered the carriage was as that SEW OFF came (the question rides in its
 // frame), and the carriage found going on after it.
 std::optional<TimedReading> headWentOff;
-QuestionId sewOffsQuestion = 0;
 std::optional<CarriageRanOn> ranOn;
-// The carriage found going on was held against that answer.
-bool ranOnFromTheHeadOff = false;
 // That SEW OFF's question went unanswered: where the carriage was as the head went off is told
 // by no answer.
 bool headOffUnanswered = false;
+// The question that rode in that SEW OFF's frame (0: none).
+QuestionId sewOffsQuestion = 0;
 // When the last SEW OFF went out, and whether anything has shown it reached the head since.
 std::int64_t lastSewOffAt = -1;
 bool sewOffUnconfirmed = false;
@@ -153,12 +152,24 @@ std::optional<TimedReading> answerOf(QuestionId asked) {
 
 // The answer read to a question of the carriage's position, where it is still kept (answers
 // read behind it leave only the newest in motorPosition).
-std::optional<TimedReading> answerKeptFor(QuestionId asked) {
+std::optional<PositionAnswer> answerKeptFor(QuestionId asked) {
   if (asked == 0) return std::nullopt;
   for (const PositionAnswer& answer : motorPositionsAnswered()) {
-    if (answer.question == asked) return readingOf(answer);
+    if (answer.question == asked) return answer;
   }
   return std::nullopt;
+}
+
+// The answer to the stop's SEW OFF question taken as where the head went off, once it has come,
+// late or not. A refusal read meanwhile leaves a whole answer in doubt (a record lost around it
+// may have had the ledger match it a question off), but not one made whole from a record cut
+// short: its first part closed that very question.
+void takeTheSewOffsAnswer(bool refusalRead) {
+  if (headWentOff || sewOffsQuestion == 0) return;
+  const std::optional<PositionAnswer> kept = answerKeptFor(sewOffsQuestion);
+  if (!kept || (refusalRead && !kept->cutShort)) return;
+  headWentOff = readingOf(*kept);
+  headOffUnanswered = !headWentOff;
 }
 
 // The carriage's motor position, asked in a frame of its own (the moves waiting to be written
@@ -190,7 +201,6 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
   if (timed && stopsHeadOffAt >= 0 && !ranOn) {
     if (headWentOff) {
       ranOn = CarriageRanOn{stopsHeadOffAt, *headWentOff, reading};
-      ranOnFromTheHeadOff = true;
     } else if (before->at > stopsHeadOffAt) {
       ranOn = CarriageRanOn{stopsHeadOffAt, *before, reading};
     }
@@ -306,10 +316,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   standingSinceTheStop = false;
   stopsHeadOffAt = -1;
   headWentOff.reset();
-  sewOffsQuestion = 0;
   ranOn.reset();
-  ranOnFromTheHeadOff = false;
   headOffUnanswered = false;
+  sewOffsQuestion = 0;
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
     standingSinceTheStop = true;
@@ -380,7 +389,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     if (reading) answerLost = false;
     // Its answer read late, with a reading after it (the answers held back on the cable come
     // together), still places the head's going off.
-    if (!refused && !headWentOff) headWentOff = answerKeptFor(withTheSewOff);
+    takeTheSewOffsAnswer(refused);
     headOffUnanswered = withTheSewOff != 0 && !headWentOff;
     // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
     if (sewOffsAnswer && missed) sewOffAgain();
@@ -448,16 +457,20 @@ namespace {
 // question's, as the answers turned late, is given back to it once the record behind it comes.
 void rereadWhereTheHeadWentOff() {
   if (!headWentOff) return;
-  const std::optional<TimedReading> now = answerKeptFor(sewOffsQuestion);
-  if (!now) return;
-  headWentOff = now;
-  if (ranOn && ranOnFromTheHeadOff) ranOn->first = *now;
+  const std::optional<PositionAnswer> kept = answerKeptFor(sewOffsQuestion);
+  if (!kept) return;
+  if (const std::optional<TimedReading> now = readingOf(*kept)) headWentOff = now;
 }
 
 }  // namespace
 
 std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
+  // An answer cut short whose rest came after the stop's readings ended is taken now: what was
+  // read since is not known, so only such an answer counts.
+  takeTheSewOffsAnswer(true);
   rereadWhereTheHeadWentOff();
+  // The board's own answer places the head's going off better than the carriage's pace after it.
+  if (ranOn && headWentOff) return CarriageRanOn{ranOn->headOffAt, *headWentOff, ranOn->second};
   if (ranOn) return ranOn;
   // Never seen moving, the carriage stands elsewhere than where the board answered it was as
   // the head went off (the readings that would have seen it go on were answered too late): it
@@ -469,6 +482,7 @@ std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
 }
 
 std::optional<std::int64_t> headWentOffUnplacedAt() {
+  takeTheSewOffsAnswer(true);
   if (ranOn || !headOffUnanswered) return std::nullopt;
   return stopsHeadOffAt;
 }

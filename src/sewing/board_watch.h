@@ -56,8 +56,10 @@ bool carriageReadStanding(double x, double y);
 // moves). The seam ends where the head went off, not where the carriage stands: `headOffAt` is
 // when the SEW OFF went. The stop's first question rides in the SEW OFF's frame, so `first` is
 // where the board answered the carriage was as the head went off (first.at == headOffAt), also
-// when that answer came late, with a later reading's, and `second` a reading that found it
-// elsewhere after it (going on, or standing where it came to). When that answer did not come,
+// when that answer came late, with a later reading's, or cut short on the cable and made whole
+// by its rest after the stop's readings (then rather than a place by the carriage's pace), and
+// `second` a reading that found it elsewhere after it (going on, or standing where it came to).
+// When that answer did not come,
 // the two readings that found the carriage moving on after the SEW OFF tell its pace along its
 // moves.
 struct CarriageRanOn {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "machinelink/display_commands.h"
 #include "machinelink/head_commands.h"
@@ -170,7 +172,8 @@ TEST_F(AnswerTiming, TheLatencyIsMeasuredFromMatchedAnswersAsTheyCame) {
 
 // An answer split on the cable for longer than the rest of a record is waited for: its first
 // part is dropped as a record cut short (its question closed, asked again), and its rest, come
-// later, is that record's, not another lost: the question asked since keeps its own answer.
+// later, is that record's, not another lost: the question asked since keeps its own answer. A
+// position answer made whole by its rest is kept as the closed question's, as the board sent it.
 TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
   // Split after its type letter, the rest of a head's answer begins with a letter too.
   const struct {
@@ -204,6 +207,17 @@ TEST_F(AnswerTiming, TheRestOfAnAnswerHeldBackIsNotAnotherAnswerLost) {
     EXPECT_EQ(motorRecordsCutShort(), cutBefore);
     EXPECT_TRUE(motorQuestions().answered(again));
     EXPECT_TRUE(motorQuestions().answered(third));
+    const std::vector<PositionAnswer> kept = motorPositionsAnswered();
+    const auto keptForCut = std::find_if(kept.begin(), kept.end(), [cut](const PositionAnswer& a) {
+      return a.question == cut;
+    });
+    ASSERT_EQ(keptForCut != kept.end(), row.answerType == 'M');
+    if (keptForCut != kept.end()) {
+      EXPECT_TRUE(keptForCut->cutShort);
+      // The carriage stood throughout: the answers after it give the same counters.
+      EXPECT_EQ(keptForCut->motor.X, motorPosition.X);
+      EXPECT_EQ(keptForCut->motor.Y, motorPosition.Y);
+    }
     nextRow();
   }
 }

@@ -71,17 +71,24 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
 // seam, in each pass of the first section's START tie-off and of its END tie-off, and on a
 // section's last stitch without tie-offs (the carriage finishes its moves before the stop's
 // first reading). The carriage goes on along its moves with the head off; the resume must
-// start where the head went off, not where the carriage came to stand. The run is judged as
+// start where the head went off, not where the carriage came to stand. In the END tie-off's
+// last pass also with the answer to the SEW OFF's question cut short on the cable and its rest
+// coming 100 or 300 ms later: the carriage stands at the end of the passes, which is also where
+// an earlier pass ended, and only that answer, once whole, tells where the head went off. The run is judged as
 // the soak judges one: every stitch sewn once, in order, with no gap, every knot whole before
 // the seam goes on or the pattern is done, nothing sewn twice beyond a knot's own passes.
 TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
   constexpr std::size_t kStitches = 30;
   constexpr int kPasses = 3;
+  // Where the SEW OFF's answer is split: past its type letter, within its first field.
+  constexpr int kAnswerSplitAt = 7;
   enum class Where { seam, startPass, endPass, lastStitch };
   struct Moment {
     const char* what;
     Where where;
     int pass;  // of the tie-off, from 1
+    // The SEW OFF's answer split after its first bytes, the rest this much later (0: whole).
+    std::int64_t answerSplitMs = 0;
   };
   const Moment moments[] = {
       {"in the seam", Where::seam, 0},
@@ -91,6 +98,8 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
       {"in pass 1 of the END tie-off", Where::endPass, 1},
       {"in pass 2 of the END tie-off", Where::endPass, 2},
       {"in pass 3 of the END tie-off", Where::endPass, 3},
+      {"in pass 3 of the END tie-off, the SEW OFF's answer split 100 ms", Where::endPass, 3, 100},
+      {"in pass 3 of the END tie-off, the SEW OFF's answer split 300 ms", Where::endPass, 3, 300},
       {"on the section's last stitch, no tie-offs", Where::lastStitch, 0},
   };
   int failedRows = 0;
@@ -142,7 +151,13 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
           lastScreen = currentScreen;
           if (struck || !due()) return;
           struck = true;
-          machine->motor().faults().loseFrameWith = "ST";
+          SimFaults& faults = machine->motor().faults();
+          faults.loseFrameWith = "ST";
+          if (moment.answerSplitMs > 0) {
+            faults.faultAnswerTo = "SEW0";
+            faults.splitAnswerAt = kAnswerSplitAt;
+            faults.splitDelayMs = moment.answerSplitMs;
+          }
           machine->display().pressKey(3);
         });
         look.setEnabled(true);
