@@ -251,9 +251,7 @@ TEST_F(TraceOnSim, ALongMoveIsNoLinkFault) {
 // A continuous trace back whose answers all come late on the cable, yet within a sound cable's
 // worst, after a few of the board's bytes were lost: no reading of it is a sign of moves the
 // board dropped. The trace runs to stitch 1 with no STOP and no fault on the panel.
-// (Disabled: the readings after the lost bytes are placed at later questions than they answer,
-// and the writer takes the carriage for one lagging behind its moves.)
-TEST_F(TraceOnSim, DISABLED_AnswersLateWithinTheCablesWorstStopNoTrace) {
+TEST_F(TraceOnSim, AnswersLateWithinTheCablesWorstStopNoTrace) {
   for (const std::int64_t lateMs : {250, 350}) {
     SCOPED_TRACE(lateMs);
     connectCalibrated(22);
