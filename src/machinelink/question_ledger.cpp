@@ -7,7 +7,7 @@ namespace farnolia {
 
 QuestionId QuestionLedger::asked(char answerType, std::int64_t at) {
   const QuestionId id = next_++;
-  questions_.push_back({id, answerType, at, State::open, lossesSeen_});
+  questions_.push_back({id, answerType, at, State::open, lossesSeen_, unexplainedLosses_});
   if (questions_.size() > kKept) questions_.pop_front();
   return id;
 }
@@ -37,6 +37,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // A refusal answers the frame it refuses: a question that frame carried is never answered.
   if (type == kRefusal) {
     ++lossesSeen_;
+    ++unexplainedLosses_;
     lossSeenAt_ = std::max(lossSeenAt_, cameAt);
   }
   if (!chosen) return answerUnmatched(type, cameAt);
@@ -114,8 +115,12 @@ QuestionId QuestionLedger::answerLost(char type, std::int64_t seenAt) {
   ++lossesSeen_;
   lossSeenAt_ = std::max(lossSeenAt_, seenAt);
   Question* question = oldestOpen(type);
-  if (!question) return 0;
+  if (!question) {
+    ++unexplainedLosses_;
+    return 0;
+  }
   question->state = State::lost;
+  question->answeredAt = seenAt;
   return question->id;
 }
 
@@ -231,15 +236,27 @@ bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t late
   if (rest != restCameAt_.end() && rest->second >= first.at && lossSeenAt_ < rest->second) {
     return false;
   }
-  if (lossesSeen_ > first.lossesBefore) return true;
+  if (unexplainedLosses_ > first.unexplainedLossesBefore) return true;
   const auto openOfTheKind = std::count_if(
       questions_.begin() + static_cast<std::ptrdiff_t>(oldest),
       questions_.begin() + static_cast<std::ptrdiff_t>(later),
       [&first](const Question& q) { return q.type == first.type && q.state == State::open; });
   if (openOfTheKind != 1) return false;
-  // An answer late before this question went out tells nothing of it.
-  const Question* last = find(lastAnswered(first.type));
+  // An answer late before this question went out tells nothing of it. A record of the kind
+  // seen lost on the cable came as late as a whole one would have.
+  const Question* last = lastRecordCameFor(first.type);
   return last == nullptr || last->answeredAt < first.at || last->answeredAt <= dueBy(last->id);
+}
+
+const QuestionLedger::Question* QuestionLedger::lastRecordCameFor(char type) const {
+  const Question* last = nullptr;
+  for (const Question& question : questions_) {
+    if (question.type == type && question.answeredAt >= 0 &&
+        (last == nullptr || question.answeredAt >= last->answeredAt)) {
+      last = &question;
+    }
+  }
+  return last;
 }
 
 bool QuestionLedger::askedAgainBefore(const Question& question, std::int64_t at) const {

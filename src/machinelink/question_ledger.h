@@ -100,6 +100,9 @@ class QuestionLedger {
     State state = State::open;
     // Records seen lost on the cable, and refusals, before it went out (lossesSeen_ then).
     std::uint64_t lossesBefore = 0;
+    // Of those, the ones that closed no question (unexplainedLosses_ then).
+    std::uint64_t unexplainedLossesBefore = 0;
+    // When its answer came, or the record taken for its answer was seen lost (-1: neither).
     std::int64_t answeredAt = -1;
   };
   // Questions kept for what callers ask of them: the few a reading waits on are always among
@@ -127,18 +130,25 @@ class QuestionLedger {
   Question* oldestOpen(char type);
   // Whether a later question of the kind went out before `at`: an answer then could be either's.
   bool askedAgainBefore(const Question& question, std::int64_t at) const;
+  // The question of `type` whose record came last, answered or seen lost (nullptr: none).
+  const Question* lastRecordCameFor(char type) const;
 
   // Whether the answers of the open questions of its kind before `later` can have been lost
-  // without their time saying so: a record was seen lost on the cable since the oldest went
-  // out, or only that one is open and no answer of its kind came late since. (Two answers
-  // lost whole with nothing seen of either, or one lost just as the answers come late, are far
-  // less likely than answers held back on the cable: the later question's answer is then
-  // still to come, behind theirs.)
+  // without their time saying so: since the oldest went out a frame was refused or a record
+  // was seen lost that closed no question, or only that one is open and no record of its kind
+  // came late since. (Two answers lost whole with nothing seen of either, or one lost just as
+  // the answers come late, are far less likely than answers held back on the cable: the later
+  // question's answer is then still to come, behind theirs. A record seen lost that closed an
+  // earlier question was that one's answer: the answers behind it come in order.)
   bool answersMayBeLostBefore(std::size_t oldest, std::size_t later) const;
 
   std::deque<Question> questions_;
   QuestionId next_ = 1;
   std::uint64_t lossesSeen_ = 0;
+  // Losses and refusals no question was closed for: each may be an answer lost whole. A record
+  // seen lost that closed the oldest open question is that question's answer, and tells of no
+  // other answer lost.
+  std::uint64_t unexplainedLosses_ = 0;
   std::int64_t latencyMs_ = 0;
   // The promptest answer matched beyond doubt (-1: none yet).
   std::int64_t promptestMs_ = -1;

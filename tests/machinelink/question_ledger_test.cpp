@@ -170,6 +170,28 @@ TEST(QuestionLedger, AnAnswerLostOnTheCableClosesItsQuestionSoTheNextIsNotTakenF
   EXPECT_EQ(ledger.answerLost('M'), 0u);
 }
 
+// The answers come late from one question on (about 310 ms), and the first late one is cut
+// short on the cable, its type letter lost with its first bytes. Seen lost, it closes the oldest
+// open question, whose answer it was; the answers behind it answer the questions after that one
+// in order, though the next is overdue and the question asked again as the loss was seen gets
+// an answer as promptly as the link answered before: nothing else was lost, and the cut record
+// came late itself. Each reading is timed at its own question.
+TEST(QuestionLedger, AfterARecordCutShortTheAnswersBehindItAreTheNextQuestionsInOrder) {
+  QuestionLedger ledger;
+  ledger.asked('M', 0);
+  ledger.answerRead('M', 50);
+  const QuestionId cut = ledger.asked('M', 1000);
+  const QuestionId next = ledger.asked('M', 1110);
+  EXPECT_EQ(ledger.answerLost('M', 1358), cut);
+  const QuestionId again = ledger.asked('M', 1358);
+  EXPECT_EQ(ledger.answerRead('M', 1417), next);
+  EXPECT_EQ(ledger.askedAt(ledger.lastAnswered('M')), 1110);
+  const QuestionId third = ledger.asked('M', 1474);
+  EXPECT_EQ(ledger.answerRead('M', 1665), again);
+  EXPECT_EQ(ledger.answerRead('M', 1785), third);
+  EXPECT_EQ(ledger.askedAt(ledger.lastAnswered('M')), 1474);
+}
+
 // A record cut short whose rest comes later was held back on the cable: the answers behind its
 // rest are the questions' asked since, in order, not the later ones' with the earlier lost.
 // A record lost after the rest came leaves that to the answers' times again.

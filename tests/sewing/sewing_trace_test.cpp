@@ -248,6 +248,36 @@ TEST_F(TraceOnSim, ALongMoveIsNoLinkFault) {
   }
 }
 
+// A continuous trace back whose answers all come late on the cable, yet within a sound cable's
+// worst, after a few of the board's bytes were lost: no reading of it is a sign of moves the
+// board dropped. The trace runs to stitch 1 with no STOP and no fault on the panel.
+TEST_F(TraceOnSim, AnswersLateWithinTheCablesWorstStopNoTrace) {
+  for (const std::int64_t lateMs : {250, 350}) {
+    SCOPED_TRACE(lateMs);
+    connectCalibrated(22);
+    fillTable(sectionsPattern(1, 20, 143));
+    atStitchStart(lastStitch);
+    resumeStitch = lastStitch;
+    machine->setLinkTiming(SimLinkTiming::realistic(22));
+    machine->motor().faults().sendDelayMs = lateMs;
+    machine->motor().faults().dropSentBytes = 3;
+    loadktScreen(kResumePointScreen);
+    press(1);
+    for (int k = 0; k < 600 && machineBusy(); ++k) runFor(100);
+    machine->motor().faults().sendDelayMs = 0;
+    EXPECT_EQ(resumeStitch, 1);
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& c) { return c.rfind("STOP", 0) == 0; }),
+              0);
+    EXPECT_EQ(faultFlag, 0);
+    EXPECT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 // The trace's Stop (key 1 or 5 of its screen) pressed just as a continuous trace ends by itself,
 // as the carriage comes to stand at the last stitch: it is not taken for Trace Back or Trace
 // Forward, the keys the resume point screen has in their place. Nothing moves after it.
