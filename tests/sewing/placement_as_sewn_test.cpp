@@ -352,6 +352,64 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
   }
 }
 
+// A key pressed 100-500 ms after Sew Pattern, as the ready screen's labels turn to Stop and
+// before the carriage has gone anywhere, heads 16 and 22 on the link's timing: it is the jog's
+// stop. The footer says the machine stops within 0.3 s of the press, the carriage never leaves
+// the place it was pushed to, and the ready screen stays.
+TEST_F(PlacementAsSewn, AStopRightAfterSewPatternIsShownWithin300Ms) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  for (const int model : {16, 22}) {
+    for (const std::int64_t afterMs : {100, 300, 500}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", stop " + std::to_string(afterMs) +
+                   " ms after Sew Pattern");
+      connectCalibrated(model);
+      loadZigzag();
+      ready();
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model + afterMs)));
+      ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+      ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+      disableMotors();
+      carriageTo(24, 16);
+      runFor(1500);
+      const auto pushedTo = machine->motor().motorCounters();
+      bool moved = false;
+      std::int64_t pressedAt = -1, answeredAt = -1;
+      const std::int64_t keyAt = tickCount();
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        machine->display().advance();
+        moved = moved || machine->motor().motorCounters() != pushedTo;
+        if (pressedAt < 0) {
+          if (tickCount() - keyAt >= afterMs && machine->display().pressKey(1)) {
+            pressedAt = tickCount();
+          }
+          return;
+        }
+        const std::string& footer = screen().footer;
+        if (answeredAt < 0 && footer.rfind("STOPPING, ONE MOMENT", 0) == 0) answeredAt = tickCount();
+      });
+      look.setEnabled(true);
+      ASSERT_TRUE(machine->display().pressKey(6));
+      for (int i = 0; i < 300 && (pressedAt < 0 || machineBusy()); ++i) runFor(100);
+      runFor(1000);
+      look.setEnabled(false);
+      ASSERT_GE(pressedAt, 0);
+      ASSERT_GE(answeredAt, 0) << "the panel never said the machine stops";
+      std::printf("[ answer   ] head %d, key %lld ms after Sew Pattern: STOPPING %lld ms after it\n",
+                  model, static_cast<long long>(afterMs),
+                  static_cast<long long>(answeredAt - pressedAt));
+      EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+      EXPECT_FALSE(moved) << "the carriage went on after the stop";
+      EXPECT_EQ(currentScreen, kReadyScreen) << screen().footer;
+      EXPECT_EQ(faultFlag, 0);
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 // Trace Pattern on the ready screen, head 22 on the link's timing, the carriage pushed away from
 // the start: the trace's screen comes within 300 ms of the key, before the motor board is read
 // (the stitches are made and the carriage goes to the start first). Its Stop on the way to the
