@@ -297,9 +297,9 @@ void showSewingDone(bool afterTheRun) {
   // A key pressed on the sewing screen as the run ends stops a run that is done: the done screen
   // comes at once.
   if (afterTheRun) waitUnlessStopped(500);
-  // Its keys come once the run's last work is done, right after the screen (a key pressed in a
-  // pause under it would be taken as a stop of a run that is over): a key pressed then acts.
-  holdKeysUntilTheActionEnds();
+  // Its keys come once the run's last work is done (a key pressed under it would stop a run that
+  // is over): one read as they are drawn is asked for again, one pressed after them acts.
+  holdKeysUntilTheActionEnds(KeysBeforeTheLabels::askedAgain);
   loadktScreen(kDoneScreen);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
