@@ -147,7 +147,7 @@ void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   // A key pressed again before it came was answered already: that answer stays.
   const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
-  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
+  const char* footer = footerOnceTheCarriageStands(answered, stoppingFooter());
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
@@ -1438,9 +1438,8 @@ void answerAKeyWhileTheStopGoesOn() {
   const bool stoppedScreenComing = currentScreen == kSewingScreen && stoppingOverTheSewingScreen;
   const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
   if (!stoppedScreenComing && !keysToCome) return;
-  const std::string& shown = frontPanel.footerShown();
-  if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
-  frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
+  const char* answer = footerAnsweringAKeyOver(frontPanel.footerShown());
+  if (answer != nullptr) frontPanel.showWhatGoesOn(answer);
 }
 
 void cutThreadFromAKey() {
