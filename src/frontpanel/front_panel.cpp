@@ -301,10 +301,12 @@ void clsFrontPanel::quickDisableButton(int buttonNum) {
   if (!buttonEnable_[keyIndex(buttonNum)].empty()) letButtonEnable(buttonNum, "0");
 }
 
-void clsFrontPanel::showKeysAsStops() {
+void clsFrontPanel::showKeysAsStops(const std::function<void()>& betweenKeys) {
   for (int n = 1; n <= 8; ++n) {
     keysDrawnOver_[keyIndex(n)] = buttonEnable(n) == "1";
-    if (keysDrawnOver_[keyIndex(n)]) sendKey(n, kStopLabel, "0");
+    if (!keysDrawnOver_[keyIndex(n)]) continue;
+    sendKey(n, kStopLabel, "0");
+    if (betweenKeys) betweenKeys();
   }
 }
 

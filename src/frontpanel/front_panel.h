@@ -72,7 +72,9 @@ class clsFrontPanel {
   // While the carriage moves for an action of the screen shown, every key stops it: the keys
   // that show a label (the enabled ones) read kStopLabel, their properties kept. showKeysAsSet
   // draws those keys as their properties set them again (a key disabled meanwhile blanked).
-  void showKeysAsStops();
+  // `betweenKeys` runs after each key sent (a key pressed as the labels turn is read then, not
+  // once all stand).
+  void showKeysAsStops(const std::function<void()>& betweenKeys = {});
   // While the machine works behind the screen shown, the keys that show a label and that
   // `hidden` names show none: they will not act meanwhile. showKeysAsSet draws them again.
   void hideKeysMeanwhile(const std::function<bool(int)>& hidden);

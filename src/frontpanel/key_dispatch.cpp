@@ -872,24 +872,44 @@ void backWhereTheWorkWasAsked(std::int16_t workScreen, std::int16_t asked) {
   if (backlightChanged) frontPanel.setBackLight(backlight);
 }
 
-void holdKeysUntilTheActionEnds() {
-  if (machineBusy()) frontPanel.holdKeys();
+namespace {
+
+KeysBeforeTheLabels keysBeforeTheLabels = KeysBeforeTheLabels::stops;
+
+// A key read as the labels of a screen no stop brought are drawn: pressed before its label
+// stood, it does not act; the footer asks for it again.
+void askForTheKeyAgain() {
+  if (frontPanel.footerShown() != kPressAgainFooter) frontPanel.changeFooterText(kPressAgainFooter);
+}
+
+}  // namespace
+
+void holdKeysUntilTheActionEnds(KeysBeforeTheLabels before) {
+  if (!machineBusy()) return;
+  frontPanel.holdKeys();
+  keysBeforeTheLabels = before;
 }
 
 void showKeysHeldBack() {
   // Called as an action's scope ends: nothing may leave it.
   try {
+    const KeysBeforeTheLabels before =
+        std::exchange(keysBeforeTheLabels, KeysBeforeTheLabels::stops);
     if (!stopBurstGoesOn()) endTheStopBurst();
     if (!frontPanel.keysHeld()) {
       showTheStopBurst();
       return;
     }
-    const KeysOnlyStopScope labelsNotYetWhole([] {});
+    const bool pressedToStop = before == KeysBeforeTheLabels::stops || stopBurstGoesOn();
+    const KeysOnlyStopScope labelsNotYetWhole(
+        pressedToStop ? std::function<void()>([] {}) : askForTheKeyAgain,
+        pressedToStop ? KeysTaken::asStops : KeysTaken::asNothing);
     showTheStopBurst();
     if (!stopBurstFooterShown()) frontPanel.whatGoesOnEnded();
     // Read between the lines: a key pressed as the labels began is read as it comes, not a
     // row of lines later, so that the burst's gap counts from about its press (a press the
-    // gap after it is read more than the gap after it, and acts).
+    // gap after it is read more than the gap after it, and acts), and a key asked again is
+    // answered then.
     frontPanel.showHeldKeys([] { pollDisplay(); });
     showTheStopBurst();
   } catch (const std::exception& e) {

@@ -164,11 +164,18 @@ void loadktScreen(std::int16_t enumVal);
 // loadktScreen with the screen drawn over the one on the display (clsFrontPanel::loadOver),
 // footerOver (when given) saying what goes on in place of its own footer.
 void loadktScreenOver(std::int16_t enumVal, const std::string& footerOver = {});
+// What a key read while the held keys are drawn is (showKeysHeldBack): a press of the stop
+// (the stopped screen's keys come while the operator may still press to stop), or, on a screen
+// no stop brought (the done screen of a run that ended on its own), a key pressed before its
+// label stood: it does not act, and the footer asks for it again (kPressAgainFooter), unless a
+// burst of stops goes on.
+enum class KeysBeforeTheLabels { stops, askedAgain };
+inline constexpr const char* kPressAgainFooter = "PRESS THE KEY AGAIN";
 // Within a key's action (the machine busy): the keys of the screens drawn from now on are held
 // back until the action has ended, so that a screen shown while the machine still works (the
 // stopped screen as the stop reads the carriage and the head, the done screen in its first
 // second) offers its keys only once they act. Outside an action, nothing is held.
-void holdKeysUntilTheActionEnds();
+void holdKeysUntilTheActionEnds(KeysBeforeTheLabels before = KeysBeforeTheLabels::stops);
 // Draws the keys held back (the machine window's busy scope calls it as the last action ends),
 // in a row, and the screen's own footer in place of one that said what went on meanwhile, or
 // kStopBurstFooter while a burst of presses goes on. A key read while the labels are drawn is

@@ -147,7 +147,7 @@ void showStoppedScreenAtOnce() {
   holdKeysUntilTheActionEnds();
   // A key pressed again before it came was answered already: that answer stays.
   const bool answered = !leavingTheMachine() && frontPanel.footerShown() == kStopTakenFooter;
-  const char* footer = answered ? kStopTakenFooter : stoppingFooter();
+  const char* footer = footerOnceTheCarriageStands(answered, stoppingFooter());
   loadktScreenOver(kStoppedScreen, frontPanel.keysHeld() ? footer : "");
 }
 
@@ -297,9 +297,9 @@ void showSewingDone(bool afterTheRun) {
   // A key pressed on the sewing screen as the run ends stops a run that is done: the done screen
   // comes at once.
   if (afterTheRun) waitUnlessStopped(500);
-  // Its keys come once the run's last work is done, right after the screen (a key pressed in a
-  // pause under it would be taken as a stop of a run that is over): a key pressed then acts.
-  holdKeysUntilTheActionEnds();
+  // Its keys come once the run's last work is done (a key pressed under it would stop a run that
+  // is over): one read as they are drawn is asked for again, one pressed after them acts.
+  holdKeysUntilTheActionEnds(KeysBeforeTheLabels::askedAgain);
   loadktScreen(kDoneScreen);
   if (SewParameters.placementMethod == "Multi-Point" && SewParameters.fillMethod == "Border Only") {
     frontPanel.enableDisableButton("0", 8);
@@ -1438,9 +1438,8 @@ void answerAKeyWhileTheStopGoesOn() {
   const bool stoppedScreenComing = currentScreen == kSewingScreen && stoppingOverTheSewingScreen;
   const bool keysToCome = currentScreen == kStoppedScreen && frontPanel.keysHeld();
   if (!stoppedScreenComing && !keysToCome) return;
-  const std::string& shown = frontPanel.footerShown();
-  if (shown != kStoppingFooter && shown != kStopTakenFooter) return;
-  frontPanel.showWhatGoesOn(shown == kStoppingFooter ? kStopTakenFooter : kStoppingFooter);
+  const char* answer = footerAnsweringAKeyOver(frontPanel.footerShown());
+  if (answer != nullptr) frontPanel.showWhatGoesOn(answer);
 }
 
 void cutThreadFromAKey() {

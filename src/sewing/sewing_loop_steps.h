@@ -56,6 +56,16 @@ void pauseReadingStopKeys(std::int64_t ms);
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
 // fault that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore);
+// The footer of the stopped screen drawn once the carriage stands while the stop goes on: the
+// 8-series head is checked then (kCheckingTheHeadFooter; kKeysAfterTheCheckFooter when a key
+// pressed before was answered already), any other head only stops (`stopping`, or
+// kStopTakenFooter when answered).
+const char* footerOnceTheCarriageStands(bool answered, const char* stopping);
+// The footer that answers a key pressed while the stop goes on over the footer `shown`, turning
+// with each key: STOPPING and STOP TAKEN while the machine stops, CHECKING THE HEAD and KEYS
+// AFTER THE CHECK while the head is checked; nullptr over any other (one that says why the run
+// stopped stays).
+const char* footerAnsweringAKeyOver(const std::string& shown);
 // The head's fault in the title of the stopped screen, with three beeps ("": none).
 void showHeadFault(const std::string& message);
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.

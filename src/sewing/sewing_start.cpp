@@ -61,9 +61,13 @@ constexpr std::int64_t kSettlePollMs = 50;
 // (SEW OFF first: the carriage stands already), the head runs at most about 0.25 s over it.
 constexpr std::int64_t kStandingHeadMs = 150;
 
+// The jogs' moves queued so far: until a jog queues its first, its carriage stands.
+std::uint64_t jogMovesQueued = 0;
+
 // A move of the jog, through the run's writer (which writes no further move once a stop is
 // asked or the board refused one).
 void moveAbs(double x, double y, const std::string& letter) {
+  ++jogMovesQueued;
   runWriter().move(x, y, letter, letter);
 }
 
@@ -719,15 +723,33 @@ bool bobbinLevelShowable(const std::string& level) {
 
 bool jogUnderTheScreen(int key, const char* title, const char* footer,
                        const std::function<bool()>& jog) {
+  // Until the jog queues its first move the carriage stands where it is: a key read meanwhile
+  // (as the labels turn to Stop, while the board is read and the motors engage) is its stop, and
+  // the footer says so as it is read. Once the carriage may move, the STOP goes first and the
+  // footer right behind it.
+  const std::uint64_t movesBefore = jogMovesQueued;
+  const KeysOnlyStopScope keysStop([movesBefore] {
+    requestMachineStop();
+    if (jogMovesQueued == movesBefore) sayTheMachineStops();
+  });
   if (title != nullptr) frontPanel.changeTitleText(title);
   frontPanel.changeFooterText(footer);
   // The screen's own title would not be so over the carriage moving: the jog's goes twice.
   if (title != nullptr) frontPanel.drawTitleAgain();
   // Every key stops the carriage on its way: no label offers what the screen's keys do at rest.
-  frontPanel.showKeysAsStops();
+  // A key pressed as they turn is read between them.
+  frontPanel.showKeysAsStops([] {
+    if (machineBusy()) pollStopKeys();
+  });
   frontPanel.quickDisableButton(key);
   jogFailure = JogFailure::none;
-  if (jog()) return true;
+  // Stopped before it began: nothing is written to the board.
+  if (machineStopAsked()) {
+    jogFailure = JogFailure::stopped;
+    keepCurrentScreen();
+  } else if (jog()) {
+    return true;
+  }
   if (title != nullptr) frontPanel.changeTitleText(frontPanel.screenFields()[screenfield::kHeader]);
   if (jogFailure == JogFailure::stopped) showFooterAfterAStop(frontPanel.footerText);
   frontPanel.enableDisableButton("1", key);

@@ -5,6 +5,7 @@
 // or a step found).
 
 #include <string>
+#include <utility>
 
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
@@ -39,6 +40,21 @@ void showTheStopComing() {
     return;
   }
   frontPanel.showWhatGoesOn(kStoppingFooter);
+}
+
+const char* footerOnceTheCarriageStands(bool answered, const char* stopping) {
+  if (!isEightSeries() || leavingTheMachine()) return answered ? kStopTakenFooter : stopping;
+  return answered ? kKeysAfterTheCheckFooter : kCheckingTheHeadFooter;
+}
+
+const char* footerAnsweringAKeyOver(const std::string& shown) {
+  constexpr std::pair<const char*, const char*> kTurns[] = {
+      {kStoppingFooter, kStopTakenFooter}, {kCheckingTheHeadFooter, kKeysAfterTheCheckFooter}};
+  for (const auto& [before, after] : kTurns) {
+    if (shown == before) return after;
+    if (shown == after) return before;
+  }
+  return nullptr;
 }
 
 std::string headStopMessage() {

@@ -4,6 +4,7 @@
 
 #include "placement_on_sim.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -349,6 +350,123 @@ TEST_F(PlacementAsSewn, GoingToTheStartSaysSoWhileTheCarriageMoves) {
     press(s.key);
     for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
     EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+  }
+}
+
+// A key pressed 100-500 ms after Sew Pattern, as the ready screen's labels turn to Stop and
+// before the carriage has gone anywhere, heads 16 and 22 on the link's timing: it is the jog's
+// stop. The footer says the machine stops within 0.3 s of the press, the carriage never leaves
+// the place it was pushed to, and the ready screen stays.
+TEST_F(PlacementAsSewn, AStopRightAfterSewPatternIsShownWithin300Ms) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  for (const int model : {16, 22}) {
+    for (const std::int64_t afterMs : {100, 300, 500}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", stop " + std::to_string(afterMs) +
+                   " ms after Sew Pattern");
+      connectCalibrated(model);
+      loadZigzag();
+      ready();
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model + afterMs)));
+      ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+      ASSERT_EQ(currentScreen, kReadyScreen) << screen().footer;
+      disableMotors();
+      carriageTo(24, 16);
+      runFor(1500);
+      const auto pushedTo = machine->motor().motorCounters();
+      bool moved = false;
+      std::int64_t pressedAt = -1, answeredAt = -1;
+      const std::int64_t keyAt = tickCount();
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        machine->display().advance();
+        moved = moved || machine->motor().motorCounters() != pushedTo;
+        if (pressedAt < 0) {
+          if (tickCount() - keyAt >= afterMs && machine->display().pressKey(1)) {
+            pressedAt = tickCount();
+          }
+          return;
+        }
+        const std::string& footer = screen().footer;
+        if (answeredAt < 0 && footer.rfind("STOPPING, ONE MOMENT", 0) == 0) answeredAt = tickCount();
+      });
+      look.setEnabled(true);
+      ASSERT_TRUE(machine->display().pressKey(6));
+      for (int i = 0; i < 300 && (pressedAt < 0 || machineBusy()); ++i) runFor(100);
+      runFor(1000);
+      look.setEnabled(false);
+      ASSERT_GE(pressedAt, 0);
+      ASSERT_GE(answeredAt, 0) << "the panel never said the machine stops";
+      std::printf("[ answer   ] head %d, key %lld ms after Sew Pattern: STOPPING %lld ms after it\n",
+                  model, static_cast<long long>(afterMs),
+                  static_cast<long long>(answeredAt - pressedAt));
+      EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+      EXPECT_FALSE(moved) << "the carriage went on after the stop";
+      EXPECT_EQ(currentScreen, kReadyScreen) << screen().footer;
+      EXPECT_EQ(faultFlag, 0);
+      closeDevices();
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// Sew Again pressed while the done screen's labels are drawn (the run ended on its own, no stop
+// pressed), heads 16 and 22 on the link's timing: pressed before its label stood, it does not
+// act, but the footer answers it within 0.3 s of the press, and it is no stop. Pressed again
+// once the labels stand, it acts: no burst of stops takes it.
+TEST_F(PlacementAsSewn, SewAgainPressedAsTheDoneScreensLabelsComeIsAnsweredAndActsWhenPressedAgain) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  for (const int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    connectCalibrated(model);
+    loadZigzag();
+    ready();
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model) + 5));
+    ASSERT_NO_FATAL_FAILURE(finish({"block, center, no points", 3, 1, {}, 8, 0, 0, nullptr}));
+    press(6);
+    ASSERT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+    SimDisplayBoard& display = machine->display();
+    const auto labelled = [](const SimKeyLabel& key) {
+      return key.enabled && key.lines[0].find_first_not_of(' ') != std::string::npos;
+    };
+    std::int64_t pressedAt = -1, answeredAt = -1;
+    std::string footerAtThePress, answer;
+    std::size_t motorCommandsAtThePress = 0;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      display.advance();
+      if (currentScreen != kDoneScreen) return;
+      const auto& keys = display.screen().keys;
+      const bool labelsBegun = std::any_of(keys.begin(), keys.end() - 1, labelled);
+      if (pressedAt < 0 && labelsBegun && !labelled(keys[7]) && display.pressKey(8)) {
+        pressedAt = tickCount();
+        footerAtThePress = screen().footer;
+        motorCommandsAtThePress = machine->motor().commandLog().size();
+      }
+      if (pressedAt >= 0 && answeredAt < 0 && screen().footer != footerAtThePress) {
+        answeredAt = tickCount();
+        answer = screen().footer;
+      }
+    });
+    look.setEnabled(true);
+    sewToTheEnd();
+    look.setEnabled(false);
+    ASSERT_EQ(currentScreen, kDoneScreen) << screen().footer;
+    ASSERT_GE(pressedAt, 0) << "no key pressed while the labels came";
+    ASSERT_GE(answeredAt, 0) << "the key was never answered";
+    EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs) << answer;
+    EXPECT_NE(answer.rfind(kStopBurstFooter, 0), 0u) << "taken as a stop";
+    EXPECT_EQ(machine->motor().commandLog().size(), motorCommandsAtThePress) << "the key acted";
+    ASSERT_TRUE(labelled(screen().keys[7]));
+    // Pressed again once its label stands: the carriage goes to the start.
+    press(8);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 

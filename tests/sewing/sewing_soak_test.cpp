@@ -1090,7 +1090,8 @@ TEST_F(SoakCheckOfARun, ASeamTracedWithTheHeadOffIsFlagged) {
 // The soak's watch on the footers that say the carriage goes somewhere or stops: one that
 // stands over a standing carriage for over 2 s is flagged (a position answer lost, and the
 // program waits 3 s for it: soak seed 282's STOPPING, ONE MOMENT), one the next screen follows
-// within the time a stop takes on a sound link not. The test writes the footers itself.
+// within the time a stop takes on a sound link not, nor one that says the machine works over
+// the standing carriage (head 22's check after a stop). The test writes the footers itself.
 TEST_F(SoakCheckOfARun, AFooterOfAMovingCarriageOverAStandingOneIsFlagged) {
   struct Case {
     const char* footer;
@@ -1100,7 +1101,8 @@ TEST_F(SoakCheckOfARun, AFooterOfAMovingCarriageOverAStandingOneIsFlagged) {
   for (const Case& c :
        {Case{kStoppingFooter, 2500, "STOPPING, ONE MOMENT over a standing carriage for over 2 s"},
         Case{kGoingToStartFooter, 3000, "GOING TO START over a standing carriage for over 2 s"},
-        Case{kStoppingFooter, 1500, nullptr}, Case{kGoingToStartFooter, 1500, nullptr}}) {
+        Case{kStoppingFooter, 1500, nullptr}, Case{kGoingToStartFooter, 1500, nullptr},
+        Case{kCheckingTheHeadFooter, 3000, nullptr}, Case{kKeysAfterTheCheckFooter, 3000, nullptr}}) {
     SCOPED_TRACE(std::string(c.footer) + ", " + std::to_string(c.standsMs) + " ms");
     connectCalibrated(16);
     const soak::SoakReport report = watchedOnASoundLink(

@@ -221,7 +221,12 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
         firstFrame = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
         ASSERT_NE(firstFrame, after.steps.end());
       }
-      EXPECT_EQ(firstFrame->command.rfind("FOOTER TEXT " + std::string(kStoppingFooter), 0), 0u)
+      // Over a carriage that stands already (as the head stops at a trim), head 22's stopped
+      // screen comes at once, saying that its head is checked.
+      const auto footerIs = [&firstFrame](const char* footer) {
+        return firstFrame->command.rfind("FOOTER TEXT " + std::string(footer), 0) == 0;
+      };
+      EXPECT_TRUE(footerIs(kStoppingFooter) || (model == 22 && footerIs(kCheckingTheHeadFooter)))
           << firstFrame->command;
       EXPECT_LE(after.firstChangeMs, c.footerWithinMs);
       const auto firstKey = std::find_if(after.steps.begin(), after.steps.end(), [](const auto& step) {
@@ -231,8 +236,14 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       // Backlight and title the display's next frames after the footer, before the keys, once
       // the readings after the STOP find the carriage standing (two readings, and SEW OFF again
       // to a head that answers nothing).
-      const auto backlight = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
+      auto backlight = std::find_if(std::next(firstFrame), after.steps.end(), isDisplay);
       ASSERT_NE(backlight, after.steps.end());
+      // Head 22's stopped screen says, its first line over the standing carriage, that the head
+      // is checked.
+      if (backlight->command.rfind("FOOTER TEXT " + std::string(kCheckingTheHeadFooter), 0) == 0) {
+        backlight = std::find_if(std::next(backlight), after.steps.end(), isDisplay);
+        ASSERT_NE(backlight, after.steps.end());
+      }
       const auto title = std::find_if(std::next(backlight), after.steps.end(), isDisplay);
       ASSERT_NE(title, after.steps.end());
       EXPECT_EQ(backlight->command.rfind("BACKLIGHT", 0), 0u) << backlight->command;

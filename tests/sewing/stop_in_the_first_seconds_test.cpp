@@ -8,6 +8,7 @@
 
 #include "whole_run_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -366,7 +367,8 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
 
 // A key pressed again while the stop is made (the stopped screen drawn, its keys still to come:
 // the head's pause after SEW OFF, the 8-series head's questions) is answered within 0.3 s of the
-// press: the footer turns between STOPPING, ONE MOMENT and STOP TAKEN, WAIT.
+// press: the footer turns between STOPPING, ONE MOMENT and STOP TAKEN, WAIT (CHECKING THE HEAD
+// and KEYS AFTER THE CHECK while head 22's head is checked).
 TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms) {
   constexpr std::int64_t kAnsweredWithinMs = 300;
   for (const int model : {16, 22}) {
@@ -396,7 +398,8 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
         if (pressedAt < 0 && !stopOver) {
           if (tickCount() - shownAt < afterMs) return;
           // The stop is over once its footer has gone: there is no stop left to press on.
-          stopOver = footer != kStoppingFooter && footer != kStopTakenFooter;
+          stopOver = footer != kStoppingFooter && footer != kStopTakenFooter &&
+                     footer != kCheckingTheHeadFooter && footer != kKeysAfterTheCheckFooter;
           footerAtThePress = footer;
           if (!stopOver && display.pressKey(7)) pressedAt = tickCount();
           return;
@@ -423,6 +426,77 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
       EXPECT_EQ(currentScreen, kStoppedScreen);
       nextCase();
     }
+  }
+}
+
+// Head 22 checks its head after a stop (needle up, its status) with the carriage standing and
+// the stopped screen's keys still to come: the footer says the head is checked, not that the
+// machine stops, STOPPING standing over the carriage only until the stop has seen it stand. A
+// Resume pressed during the check is still a press of the stop (it resumes nothing), answered
+// within 0.3 s by a footer that says the keys come after the check. Head 16 has no such check.
+TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenWaitsForIt) {
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  // From the carriage's stand to the stopped screen: the readings that confirm it and a line.
+  constexpr std::int64_t kStoppingOverTheStandMs = 500;
+  for (const int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model) + 9));
+    SimDisplayBoard& display = machine->display();
+    std::int64_t stoodSince = -1, stoppingOverTheStand = 0, checkShownAt = -1, pressedAt = -1;
+    std::int64_t answeredAt = -1;
+    std::string answer;
+    std::size_t sewnAtTheResume = 0;
+    bool stopPressed = false;
+    Timer watch;
+    watch.setInterval(1);
+    watch.onTick([&] {
+      if (!stopPressed) {
+        if (sewnCount() < 10 || currentScreen != kSewingScreen) return;
+        stopPressed = display.pressKey(3);
+        return;
+      }
+      const std::string footer = footerShown(display);
+      const bool moving = machine->motor().moving();
+      if (moving) stoodSince = -1;
+      if (!moving && stoodSince < 0) stoodSince = tickCount();
+      if (footer == kStoppingFooter && stoodSince >= 0) {
+        stoppingOverTheStand = std::max(stoppingOverTheStand, tickCount() - stoodSince);
+      }
+      if (checkShownAt < 0 && footer == kCheckingTheHeadFooter) checkShownAt = tickCount();
+      if (checkShownAt >= 0 && pressedAt < 0 && tickCount() - checkShownAt >= 200 &&
+          footer == kCheckingTheHeadFooter && display.pressKey(7)) {
+        pressedAt = tickCount();
+        sewnAtTheResume = sewnCount();
+      }
+      if (pressedAt >= 0 && answeredAt < 0 && footer != kCheckingTheHeadFooter) {
+        answeredAt = tickCount();
+        answer = footer;
+      }
+    });
+    watch.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(5000);
+    watch.setEnabled(false);
+    ASSERT_TRUE(stopPressed);
+    EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
+    if (model != 22) {
+      EXPECT_LT(checkShownAt, 0) << "head 16 has no check of its head";
+      nextCase();
+      continue;
+    }
+    std::printf("[ check    ] STOPPING over the standing carriage %lld ms\n",
+                static_cast<long long>(stoppingOverTheStand));
+    EXPECT_LE(stoppingOverTheStand, kStoppingOverTheStandMs);
+    ASSERT_GE(checkShownAt, 0) << "the footer never said the head is checked";
+    ASSERT_GE(pressedAt, 0) << "the check was over before the key";
+    ASSERT_GE(answeredAt, 0) << "the key was never answered";
+    EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+    EXPECT_EQ(answer, kKeysAfterTheCheckFooter);
+    EXPECT_EQ(sewnCount(), sewnAtTheResume) << "the Resume pressed during the check sewed on";
+    nextCase();
   }
 }
 
