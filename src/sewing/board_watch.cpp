@@ -160,14 +160,20 @@ std::optional<PositionAnswer> answerKeptFor(QuestionId asked) {
   return std::nullopt;
 }
 
-// The answer to the stop's SEW OFF question taken as where the head went off, once it has come,
-// late or not. A refusal read meanwhile leaves a whole answer in doubt (a record lost around it
-// may have had the ledger match it a question off), but not one made whole from a record cut
-// short: its first part closed that very question.
-void takeTheSewOffsAnswer(bool refusalRead) {
-  if (headWentOff || sewOffsQuestion == 0) return;
+// The answer to the stop's SEW OFF question as where the head went off. Not held yet, it is
+// taken once it has come, late or not. A refusal read meanwhile leaves a whole answer in doubt (a
+// record lost around it may have had the ledger match it a question off), but not one made whole
+// from a record cut short: its first part closed that very question. Held, it is read again as
+// the link pairs it now: an answer taken for another question's, as the answers turned late, is
+// given back to it once the record behind it comes.
+void placeWhereTheHeadWentOff(bool refusalRead) {
   const std::optional<PositionAnswer> kept = answerKeptFor(sewOffsQuestion);
-  if (!kept || (refusalRead && !kept->cutShort)) return;
+  if (!kept) return;
+  if (headWentOff) {
+    if (const std::optional<TimedReading> now = readingOf(*kept)) headWentOff = now;
+    return;
+  }
+  if (refusalRead && !kept->cutShort) return;
   headWentOff = readingOf(*kept);
   headOffUnanswered = !headWentOff;
 }
@@ -388,8 +394,9 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     }
     if (reading) answerLost = false;
     // Its answer read late, with a reading after it (the answers held back on the cable come
-    // together), still places the head's going off.
-    takeTheSewOffsAnswer(refused);
+    // together), still places the head's going off. Once placed, it is read again only when the
+    // stop's readings are over, as the seam's end is looked for.
+    if (!headWentOff) placeWhereTheHeadWentOff(refused);
     headOffUnanswered = withTheSewOff != 0 && !headWentOff;
     // No answer to the SEW OFF's question: its frame may have been lost, the head running on.
     if (sewOffsAnswer && missed) sewOffAgain();
@@ -451,24 +458,10 @@ bool carriageReadStanding(double x, double y) {
   return holdAgainstTheStop(TimedReading{x, y, tickCount()}, false, false);
 }
 
-namespace {
-
-// The answer to the SEW OFF's question as the link pairs it now: an answer taken for another
-// question's, as the answers turned late, is given back to it once the record behind it comes.
-void rereadWhereTheHeadWentOff() {
-  if (!headWentOff) return;
-  const std::optional<PositionAnswer> kept = answerKeptFor(sewOffsQuestion);
-  if (!kept) return;
-  if (const std::optional<TimedReading> now = readingOf(*kept)) headWentOff = now;
-}
-
-}  // namespace
-
 std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
   // An answer cut short whose rest came after the stop's readings ended is taken now: what was
   // read since is not known, so only such an answer counts.
-  takeTheSewOffsAnswer(true);
-  rereadWhereTheHeadWentOff();
+  placeWhereTheHeadWentOff(true);
   // The board's own answer places the head's going off better than the carriage's pace after it.
   if (ranOn && headWentOff) return CarriageRanOn{ranOn->headOffAt, *headWentOff, ranOn->second};
   if (ranOn) return ranOn;
@@ -482,7 +475,7 @@ std::optional<CarriageRanOn> carriageRanOnAfterTheHead() {
 }
 
 std::optional<std::int64_t> headWentOffUnplacedAt() {
-  takeTheSewOffsAnswer(true);
+  placeWhereTheHeadWentOff(true);
   if (ranOn || !headOffUnanswered) return std::nullopt;
   return stopsHeadOffAt;
 }
