@@ -278,11 +278,11 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShow
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead(screenShown);
-  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
-  waitForCarriageToStand();
-  currentStitch = resumeStitch = resumeAt;
-  takeUpStop();
-  showHeadFault(message);
+  showTheHeadsStopFault(stalled, [resumeAt] {
+    waitForCarriageToStand();
+    currentStitch = resumeStitch = resumeAt;
+    takeUpStop();
+  });
   if (std::exchange(stopForLimitSwitch, false)) {
     showLimitMessage();
   } else {
@@ -634,9 +634,9 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
       byTheWriter, seenOffItsMoves, seamEnd);
-  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalled) : "";
-  if (carriageOffThePath) showOffThePath();
-  showHeadFault(message);
+  showTheHeadsStopFault(stalled, [] {
+    if (carriageOffThePath) showOffThePath();
+  });
   pauseReadingStopKeys(500);
   takeKeysPressedMeanwhileAsStops();
   return kLoopStopped;

@@ -4,6 +4,7 @@
 // tie-off's passes): not for the rest of the program, which goes through sewing_loop.h.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -54,8 +55,10 @@ bool stalledBeforeTheStop();
 // A pause of the stop's work: the keys pressed meanwhile are read as stops, and answered at once.
 void pauseReadingStopKeys(std::int64_t ms);
 // The 8-series head after a stop, once it is off: needle up, then its status, which names the
-// fault that stopped the run ("" when the operator stopped it).
-std::string eightSeriesStopMessage(bool stalledBefore);
+// fault that stopped the run, shown in the title of the stopped screen with three beeps (nothing
+// when the operator stopped it, or for any other head). `meanwhile` is the stop's work done
+// between the head's report and its showing.
+void showTheHeadsStopFault(bool stalledBefore, const std::function<void()>& meanwhile);
 // The footer of the stopped screen drawn once the carriage stands while the stop goes on: the
 // 8-series head is checked then (kCheckingTheHeadFooter; kKeysAfterTheCheckFooter when a key
 // pressed before was answered already), any other head only stops (`stopping`, or
@@ -66,8 +69,6 @@ const char* footerOnceTheCarriageStands(bool answered, const char* stopping);
 // AFTER THE CHECK while the head is checked; nullptr over any other (one that says why the run
 // stopped stays).
 const char* footerAnsweringAKeyOver(const std::string& shown);
-// The head's fault in the title of the stopped screen, with three beeps ("": none).
-void showHeadFault(const std::string& message);
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.
 void showStopReason(const char* footer);
 // The footer of what stopped the run's writer (none for a stop that was asked, and for a limit

@@ -84,8 +84,10 @@ bool stalledBeforeTheStop() {
 // once (answerAKeyWhileTheStopGoesOn).
 void pauseReadingStopKeys(std::int64_t ms) { waitReadingKeys(ms); }
 
-// The 8-series head after a stop, once it is off: needle up, then its status, which names the
-// fault that stopped the run ("" when the operator stopped it).
+namespace {
+
+// The 8-series head's report, once it is off: needle up, then its status, which names the fault
+// that stopped the run ("" when the operator stopped it).
 std::string eightSeriesStopMessage(bool stalledBefore) {
   needleUp();
   pauseReadingStopKeys(300);
@@ -94,11 +96,19 @@ std::string eightSeriesStopMessage(bool stalledBefore) {
   return headStopMessageAfterHeadOff(stalledBefore);
 }
 
-// The head's fault in the title of the stopped screen, with three beeps.
+// The head's fault in the title of the stopped screen, with three beeps ("": none).
 void showHeadFault(const std::string& message) {
   if (message.empty()) return;
   sendDisplayCommand("HEADER TEXT", centerText(message, static_cast<int>(message.size())));
   beepTimes(3);
+}
+
+}  // namespace
+
+void showTheHeadsStopFault(bool stalledBefore, const std::function<void()>& meanwhile) {
+  const std::string message = isEightSeries() ? eightSeriesStopMessage(stalledBefore) : "";
+  if (meanwhile) meanwhile();
+  showHeadFault(message);
 }
 
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.
