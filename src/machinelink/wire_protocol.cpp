@@ -204,8 +204,8 @@ LinkState& link() {
   return *state;
 }
 
-// The answers to position questions kept for motorPositionsAnswered: those of a wait of the carriage's and of the stop after it, whose readings may read several
-// behind one another.
+// The answers to position questions kept for motorPositionsAnswered: those of a wait of the
+// carriage's and of the stop after it, whose readings may read several behind one another.
 constexpr std::size_t kPositionsAnsweredKept = 32;
 
 // A question taken for lost proved answered late: each kept answer of the questions the ledger
