@@ -404,9 +404,7 @@ TEST_F(PlacementAsSewn, AStopRightAfterSewPatternIsShownWithin300Ms) {
       EXPECT_FALSE(moved) << "the carriage went on after the stop";
       EXPECT_EQ(currentScreen, kReadyScreen) << screen().footer;
       EXPECT_EQ(faultFlag, 0);
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -464,9 +462,7 @@ TEST_F(PlacementAsSewn, SewAgainPressedAsTheDoneScreensLabelsComeIsAnsweredAndAc
     press(8);
     for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
     EXPECT_EQ(currentScreen, kAtStartScreen) << screen().footer;
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -73,6 +73,13 @@ class SewingOnSim : public PanelOnSim {
     PanelOnSim::TearDown();
   }
 
+  // The next case of a table of cases, on a machine as fresh as the first one's.
+  void nextCase() {
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+
   // Both boards connected, the area calibrated by keys as the operator does it (origin 3 in
   // up and left of where the carriage powers on, 27.3 x 19.1 in), logs emptied.
   void connectCalibrated(int headModel) {

@@ -68,12 +68,6 @@ class StopAsAnswersTurnLate : public WholeRun {
   }
 
   const std::string& footer() { return machine->display().screen().footer; }
-
-  void nextCase() {
-    closeDevices();
-    TearDown();
-    SetUp();
-  }
 };
 
 // The stop's own readings go unanswered within their time, and nothing but a late answer could

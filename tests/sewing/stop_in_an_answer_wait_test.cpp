@@ -129,9 +129,7 @@ class StopInAnAnswerWait : public WholeRun {
 
   void nextCase() {
     workBegun = false;
-    closeDevices();
-    TearDown();
-    SetUp();
+    SewingOnSim::nextCase();
   }
 };
 

@@ -61,10 +61,28 @@ class StopInTheFirstSeconds : public WholeRun {
     return motorCommands("PK GO").size() + motorCommands("ACTIVATE").size();
   }
 
-  void nextCase() {
-    closeDevices();
-    TearDown();
-    SetUp();
+  // Starts sewing from the at-start screen and presses the stop ten stitches in; from the key on,
+  // `afterTheStopKey` looks every millisecond until 5 s after the sewing screen has gone.
+  void stopTenStitchesInWatching(const std::function<void()>& afterTheStopKey) {
+    SimDisplayBoard& display = machine->display();
+    bool stopPressed = false;
+    Timer watch;
+    watch.setInterval(1);
+    watch.onTick([&] {
+      if (!stopPressed) {
+        if (sewnCount() < 10 || currentScreen != kSewingScreen) return;
+        stopPressed = display.pressKey(3);
+        return;
+      }
+      afterTheStopKey();
+    });
+    watch.setEnabled(true);
+    ASSERT_TRUE(display.pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(5000);
+    watch.setEnabled(false);
+    ASSERT_TRUE(stopPressed) << "the stop key was never pressed";
   }
 };
 
@@ -379,17 +397,10 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
       ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
       machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(afterMs) + 3));
       SimDisplayBoard& display = machine->display();
-      bool stopPressed = false, stopOver = false;
+      bool stopOver = false;
       std::int64_t shownAt = -1, pressedAt = -1, answeredAt = -1;
       std::string footerAtThePress;
-      Timer watch;
-      watch.setInterval(1);
-      watch.onTick([&] {
-        if (!stopPressed) {
-          if (sewnCount() < 10 || currentScreen != kSewingScreen) return;
-          stopPressed = display.pressKey(3);
-          return;
-        }
+      ASSERT_NO_FATAL_FAILURE(stopTenStitchesInWatching([&] {
         const std::string footer = footerShown(display);
         if (shownAt < 0) {
           if (footer == kStoppingFooter) shownAt = tickCount();
@@ -405,13 +416,7 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
           return;
         }
         if (pressedAt >= 0 && answeredAt < 0 && footer != footerAtThePress) answeredAt = tickCount();
-      });
-      watch.setEnabled(true);
-      ASSERT_TRUE(display.pressKey(8));
-      runFor(1000);
-      runUntilScreenLeaves(kSewingScreen);
-      runFor(5000);
-      watch.setEnabled(false);
+      }));
       ASSERT_GE(shownAt, 0) << "the stop never showed";
       if (stopOver) {
         // Head 16's stop has no pause of the head: it may be done by then.
@@ -447,15 +452,7 @@ TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenWait
     std::int64_t answeredAt = -1;
     std::string answer;
     std::size_t sewnAtTheResume = 0;
-    bool stopPressed = false;
-    Timer watch;
-    watch.setInterval(1);
-    watch.onTick([&] {
-      if (!stopPressed) {
-        if (sewnCount() < 10 || currentScreen != kSewingScreen) return;
-        stopPressed = display.pressKey(3);
-        return;
-      }
+    ASSERT_NO_FATAL_FAILURE(stopTenStitchesInWatching([&] {
       const std::string footer = footerShown(display);
       const bool moving = machine->motor().moving();
       if (moving) stoodSince = -1;
@@ -473,14 +470,7 @@ TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenWait
         answeredAt = tickCount();
         answer = footer;
       }
-    });
-    watch.setEnabled(true);
-    ASSERT_TRUE(display.pressKey(8));
-    runFor(1000);
-    runUntilScreenLeaves(kSewingScreen);
-    runFor(5000);
-    watch.setEnabled(false);
-    ASSERT_TRUE(stopPressed);
+    }));
     EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
     if (model != 22) {
       EXPECT_LT(checkShownAt, 0) << "head 16 has no check of its head";
