@@ -588,7 +588,12 @@ class PassJudge {
     if (k == 0 || !endsItsSection(k)) return;
     const Segment stitch = stitchSegment(k);
     if (piece[0] != stitch[2] || piece[1] != stitch[3]) return;
-    const bool picked = lastSewn_ == kAnyStitchNext;
+    // Picked, the run goes on from the stitch it resumed at: from k itself (or a stitch of no
+    // length at k's end), not from a stitch that begins where k ends (a closed pattern's first
+    // stitch, at the end of its last), whose own START tie-off goes along it.
+    const bool picked = lastSewn_ == kAnyStitchNext &&
+                        (startedAt_ < 1 || startedAt_ == k ||
+                         StitchTable::noLengthAtTheEndOf(startedAt_, k));
     const bool stoppedShort =
         interrupted_ && nextInPass() == k && table_.stitchHolding(*interrupted_, nextInPass()) == k &&
         withinArrivalTolerance(static_cast<double>((*interrupted_)[2]),

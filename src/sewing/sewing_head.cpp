@@ -247,7 +247,8 @@ void moveAwayFromWork() {
 }
 
 void returnToWork() {
-  const bool back = jogUnderTheScreen(8, kReturnToWorkTitle, kGoingToWorkFooter, [] {
+  bool moved = false;
+  const bool back = jogUnderTheScreen(8, kReturnToWorkTitle, kGoingToWorkFooter, [&moved] {
     // A key pressed before the carriage moves stops it all the same.
     if (!waitUnlessStopped(250)) {
       jogFailure = JogFailure::stopped;
@@ -264,14 +265,15 @@ void returnToWork() {
     // instead, from where the resume finds its stitch as after a hand push.
     const auto [toX, toY] =
         withinArea(roundHalfEven(savedMotorPosition.X), roundHalfEven(savedMotorPosition.Y));
-    return jogToPoint(x, y, toX, toY);
+    return jogToPoint(x, y, toX, toY, [&moved] { moved = true; });
   });
   // Not back (stopped on the way, refused or short of the work): the moved-away screen stays,
   // with its own footer or the reason, and its key tries again. Back, the screen that follows
   // comes at once, and the next Move Away leaves the work from where it stands.
   if (!back) return;
   awayCutShort.reset();
-  if (headModel() == 22) footDown();
+  // A jog that moved the carriage has put the foot down and waited for it already.
+  if (headModel() == 22 && !moved) footDown();
   showReturnScreen();
 }
 

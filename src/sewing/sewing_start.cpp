@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -579,6 +580,19 @@ bool writeJogMoves(double fromX, double fromY, double toX, double toY) {
   return writer.fault() == WriterFault::none && writer.flush();
 }
 
+// A footer shown that says where the carriage goes (to the start, a stitch, the work, away) gives
+// way to kFootGoingDownFooter: the carriage stands there, and the foot goes down. Any other
+// footer (a run's, a stop's) stays.
+void sayTheFootGoesDown() {
+  static const char* const kWhereTheCarriageGoes[] = {kGoingToStartFooter, kGoingToStitchFooter,
+                                                      kGoingToWorkFooter, kMovingAwayFooter};
+  const std::string& shown = frontPanel.footerShown();
+  const bool saysWhereItGoes =
+      std::any_of(std::begin(kWhereTheCarriageGoes), std::end(kWhereTheCarriageGoes),
+                  [&shown](const char* going) { return shown == going; });
+  if (saysWhereItGoes) frontPanel.changeFooterText(kFootGoingDownFooter);
+}
+
 }  // namespace
 
 bool stopMovesOnTheWay(WriterFault fault) {
@@ -618,6 +632,7 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   };
   if (!jogArrived(toX, toY, refusedBefore, notShort)) return false;
   if (headModel() == 22) {
+    sayTheFootGoesDown();
     footDown();
     // A stop asked meanwhile ends the wait; the caller then stops.
     waitUnlessStopped(1000);

@@ -55,6 +55,9 @@ inline constexpr const char* kReturnToWorkTitle = "Return to Work";
 // The footer and the title shown while Move Away takes the carriage away from the work.
 inline constexpr const char* kMovingAwayFooter = "Moving away";
 inline constexpr const char* kMoveAwayTitle = "Move Away";
+// The footer over the carriage that has come to stand at the end of an 8-series head's jog,
+// while the head puts its foot down (a second): in place of one that says where it goes.
+inline constexpr const char* kFootGoingDownFooter = "Foot going down";
 // The footers of a screen standing while a key's jog moves the carriage: they say it moves
 // (or, once a stop is asked, that it comes to stand).
 inline constexpr const char* kCarriageMovingFooters[] = {kGoingToStartFooter, kGoingToWorkFooter,
@@ -200,7 +203,10 @@ bool syncedCarriagePosition(double& x, double& y);
 // beforeMoving, when given, runs once the start is confirmed and the carriage is to move (not
 // for a jog that finds it at the target). A stop asked while the jog is set up (a key read in
 // one of its readings) sends nothing more of it: the STOP goes at once and the footer says the
-// machine stops (jogFailure stopped).
+// machine stops (jogFailure stopped). On the 8-series head, a jog that moved the carriage puts
+// the foot down once it is there and waits the foot's second (a stop asked ends the wait), the
+// footer that said where the carriage went giving way to kFootGoingDownFooter meanwhile; one
+// that found the carriage at the target leaves the foot as it was.
 bool jogToPoint(double fromX, double fromY, double toX, double toY,
                 const std::function<void()>& beforeMoving = {});
 // The run's writer stopped writing moves on the way (its fault): a stop asked stops the carriage

@@ -589,9 +589,11 @@ TEST_F(PlacementAsSewn, TheProgramTraceAnswersAtOnceAndSaysWhereTheCarriageGoes)
 // where the screen's would). Left alone, the screen that follows the key comes once the carriage
 // stands where it went. The key pressed again on the way stops the carriage there, and the screen
 // it was pressed on comes back whole, its own title, footer and key, with the place Return to
-// Work goes back to as it was.
+// Work goes back to as it was. Once the carriage is found there, the footer says the foot goes
+// down while it does.
 TEST_F(PlacementAsSewn, AKeyThatJogsTheCarriageSaysSoAtOnceAndASecondPressStopsIt) {
   constexpr std::int64_t kKeyReadAndLineMs = 320;
+  constexpr std::size_t kArrivalSeenMs = 500, kFootDownMs = 1000;
   constexpr std::int16_t kMovedAway = 3, kBobbin = 32;
   zigzagOnTheLink();
   struct Case {
@@ -653,7 +655,8 @@ TEST_F(PlacementAsSewn, AKeyThatJogsTheCarriageSaysSoAtOnceAndASecondPressStopsI
       const bool workSavedBefore = motorPositionSaved;
       const auto from = machine->motor().motorCounters();
       std::int64_t displayChangedMs = -1;
-      std::vector<std::string> footersMoving, titlesMoving;
+      // A look a millisecond: footersStanding from when the carriage stood at the end of the way.
+      std::vector<std::string> footersMoving, titlesMoving, footersStanding;
       bool againPressed = false;
       const std::string shownAtTheKey = screen().title + screen().footer;
       const std::int64_t keyAt = tickCount();
@@ -665,7 +668,11 @@ TEST_F(PlacementAsSewn, AKeyThatJogsTheCarriageSaysSoAtOnceAndASecondPressStopsI
         if (displayChangedMs < 0 && screen().title + screen().footer != shownAtTheKey) {
           displayChangedMs = ms;
         }
-        if (!machine->motor().moving()) return;
+        if (!machine->motor().moving()) {
+          if (!footersMoving.empty()) footersStanding.push_back(trimmed(screen().footer));
+          return;
+        }
+        footersStanding.clear();
         footersMoving.push_back(trimmed(screen().footer));
         titlesMoving.push_back(trimmed(screen().title));
         if (pressedAgain && !againPressed && footersMoving.size() > 300) {
@@ -694,6 +701,21 @@ TEST_F(PlacementAsSewn, AKeyThatJogsTheCarriageSaysSoAtOnceAndASecondPressStopsI
       const auto at = machine->motor().motorCounters();
       if (!pressedAgain) {
         EXPECT_EQ(currentScreen, c.after) << screen().footer;
+        // There, the footer says where the carriage went only as long as it takes to find it
+        // arrived; then that the foot goes down, for the foot's second.
+        const auto shownFor = [&](std::size_t first, const char* footer) {
+          std::size_t looks = 0;
+          while (first + looks < footersStanding.size() &&
+                 footersStanding[first + looks] == onTheDisplay(footer)) {
+            ++looks;
+          }
+          return looks;
+        };
+        const std::size_t untilArrivalSeen = shownFor(0, c.footer);
+        EXPECT_LE(untilArrivalSeen, kArrivalSeenMs);
+        EXPECT_GE(shownFor(untilArrivalSeen, kFootGoingDownFooter), kFootDownMs)
+            << "after the arrival: "
+            << (untilArrivalSeen < footersStanding.size() ? footersStanding[untilArrivalSeen] : "");
         if (c.screen == kMovedAway) {
           EXPECT_EQ(at[0], std::llround(workBefore.X));
           EXPECT_EQ(at[1], std::llround(workBefore.Y));

@@ -119,6 +119,35 @@ TEST_F(HeadOnSim, MoveAwayTargetByPositionAndEdges) {
   EXPECT_TRUE(machine->motor().limitLog().empty());
 }
 
+// On the 8-series head, Return to Work puts the foot down once: the jog that brings the carriage
+// back does it where it moved the carriage, and Return to Work itself where it found the carriage
+// at the work already.
+TEST_F(HeadOnSim, ReturnToWorkPutsTheFootDownOnce) {
+  for (const bool movedAway : {true, false}) {
+    SCOPED_TRACE(movedAway ? "moved away first" : "at the work");
+    connectCalibrated(22);
+    const double inch = motorCountsPerInch.X;
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(10 * inch, 5000));
+    const std::array<std::int64_t, 2> work = settledCarriage();
+    returnScreen = kAtStartScreen;
+    if (movedAway) {
+      moveAwayFromWork();
+    } else {
+      saveMotorPosition();
+    }
+    const std::array<std::int64_t, 2> before = settledCarriage();
+    ASSERT_EQ(before != work, movedAway);
+    machine->motor().clearLogs();
+    returnToWork();
+    EXPECT_EQ(settledCarriage(), work);
+    EXPECT_EQ(currentScreen, kAtStartScreen);
+    EXPECT_EQ(motorCommands("FOOT DOWN").size(), 1u);
+    closeDevices();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(HeadOnSim, ManualJogStepsAndStopsAtTheAreaEdge) {
   connectCalibrated(16);
   ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(1010, 5000));

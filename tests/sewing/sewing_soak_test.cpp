@@ -196,6 +196,28 @@ class SoakCheckOfARun : public WholeRun {
   static std::vector<TestStitch> knotRowOf(const Replay& c) {
     return fillKnotRow(c.tieOffs, c.lastLength, c.secondSection);
   }
+  // A closed pattern: out along a row of three stitches of 143 counts from (fromX, 1000) and
+  // back over it, its last stitch (6) the first reversed. The tie-offs set, no stitch to resume.
+  static std::vector<TestStitch> fillClosedRow(std::int32_t fromX, int tieOffs) {
+    std::vector<TestStitch> rows;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      rows.push_back({fromX + 143 * k, 1000, fromX + 143 * (k + 1), 1000, 8, 8});
+    }
+    for (std::int32_t k = 3; k > 0; --k) {
+      rows.push_back({fromX + 143 * k, 1000, fromX + 143 * (k - 1), 1000, 8, 8});
+    }
+    fillTable(rows);
+    SewParameters.tieOffs = static_cast<std::int16_t>(tieOffs);
+    resumeStitch = 0;
+    noTieOffFlag = 0;
+    return rows;
+  }
+  // The pieces sewn from each point to the next, along y 1000.
+  static std::vector<Step> piecesThrough(const std::vector<std::int32_t>& xs) {
+    std::vector<Step> steps;
+    for (std::size_t k = 1; k < xs.size(); ++k) steps.push_back({nullptr, xs[k - 1], xs[k]});
+    return steps;
+  }
   // The replay's steps judged by the soak's judge of the passes: its report.
   soak::SoakReport replayed(const Replay& c, const ReplayTable& table = knotRowOf) {
     const std::vector<TestStitch> rows = table(c);
@@ -649,16 +671,7 @@ TEST_F(SoakCheckOfARun, APickedPlaceStartsAfreshAndAPassCutShortIsCountedWhereTh
 // the passes left). The START passes lie along stitch 1 too, but they are the last stitch's:
 // no fault. The END tie-off left out, or sewn twice over, is flagged.
 TEST_F(SoakCheckOfARun, AResumeTracedToAClosedPatternsLastStitchKnotsItThere) {
-  const auto closedRow = [](const Replay& c) {
-    std::vector<TestStitch> rows;
-    for (std::int32_t k = 0; k < 3; ++k) rows.push_back({143 * k, 1000, 143 * (k + 1), 1000, 8, 8});
-    for (std::int32_t k = 3; k > 0; --k) rows.push_back({143 * k, 1000, 143 * (k - 1), 1000, 8, 8});
-    fillTable(rows);
-    SewParameters.tieOffs = static_cast<std::int16_t>(c.tieOffs);
-    resumeStitch = 0;
-    noTieOffFlag = 0;
-    return rows;
-  };
+  const auto closedRow = [](const Replay& c) { return fillClosedRow(0, c.tieOffs); };
   const auto passes = [](int count, bool fromItsStart) {
     std::vector<Step> steps;
     for (int k = 0; k < count; ++k) {
@@ -693,6 +706,37 @@ TEST_F(SoakCheckOfARun, AResumeTracedToAClosedPatternsLastStitchKnotsItThere) {
     } else {
       EXPECT_EQ(report.violationCounts.count(c.flagged), 1u) << report.summary();
     }
+  }
+}
+
+// A closed pattern (from 143 counts, its first stitch beginning where its last ends), stopped in
+// pass 2 of stitch 1's START tie-off, the Resume Point screen left with the resume point as it
+// was, and resumed (soak seed 2477, 5 passes): the run goes on from stitch 1, whose START
+// tie-off goes along it from the last stitch's end. Those passes are stitch 1's, not the last
+// stitch's END tie-off: the stitches after them come in order, and the pattern is sewn whole and
+// knotted. A stitch skipped after them is still flagged.
+TEST_F(SoakCheckOfARun, AResumeAtAClosedPatternsFirstStitchTiesOffThatStitch) {
+  constexpr std::int32_t kX = 143;
+  const auto closedRow = [](const Replay& c) { return fillClosedRow(kX, c.tieOffs); };
+  const std::vector<Step> fromStitchOne =
+      with({{"at the start", 0, 0}, {"resume", kX, 1}, {nullptr, kX, kX + 143},
+            {nullptr, kX + 143, kX + 77}, {"pick", 0, 0}, {"resume", kX, 1}},
+           piecesThrough({kX, kX + 143, kX, kX + 143, kX, kX + 143}));
+  // Stitches 2 to 6, and the last one's END tie-off from its end.
+  const std::vector<Step> theRest = with(
+      piecesThrough({kX + 143, kX + 286, kX + 429, kX + 286, kX + 143, kX}),
+      with(piecesThrough({kX, kX + 143, kX, kX + 143, kX, kX + 143}),
+           {{"run cut", 0, 0}, {"done", 0, 0}}));
+  const std::vector<Replay> cases = {
+      {"seed 2477: on from stitch 1, sewn whole", 5, 0, 0, 0, with(fromStitchOne, theRest),
+       nullptr},
+      {"stitch 2 skipped", 5, 0, 0, 0,
+       with(fromStitchOne, {{nullptr, kX + 286, kX + 429}}), "stitches out of order"},
+  };
+  connectCalibrated(16);
+  for (const Replay& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectJudged(c.flagged, replayed(c, closedRow));
   }
 }
 
