@@ -72,6 +72,9 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
     }
     currentStitch = resumeStitch;
     switchTheHeadOff();
+    // A stop for an answer late on a sound cable, which came: the passes left are sewn on from
+    // where it placed the carriage (or the run goes on from the knot, made).
+    carryOnAfterALateAnswer();
     return;
   }
   sewOnAfterTheSectionsEnd(n);

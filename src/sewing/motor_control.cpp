@@ -19,6 +19,10 @@ std::uint8_t limitSwitchStatus = 0;
 
 namespace {
 
+// The motor position question a reading last gave up on, with the position records read by
+// then (none: the last reading got its answer).
+std::optional<PositionAnswerGivenUp> positionAnswerGivenUp;
+
 // A field of a position reply: a whole number, blanks around it allowed.
 bool wholeCount(const std::string& text, double& value) {
   const std::size_t begin = text.find_first_not_of(' ');
@@ -61,6 +65,10 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
       replyType, replyWaitMs, ask,
       besideQueuedMoves ? AskAgain::whenLost : AskAgain::whenOverdue);
   if (fresh) limitSwitchStatus = replyStatusByte;
+  if (replyType == 'M') {
+    positionAnswerGivenUp.reset();
+    if (!fresh) positionAnswerGivenUp = {lastMotorQuestion('M'), motorReplyCount('M')};
+  }
   return fresh;
 }
 
@@ -123,6 +131,8 @@ void beepTimes(int n) {
 }
 
 bool limitFlagsSet() { return (limitSwitchStatus & 0x55) != 0; }
+
+std::optional<PositionAnswerGivenUp> lastPositionAnswerGivenUp() { return positionAnswerGivenUp; }
 
 bool askLimitSwitches(std::int64_t withinMs) {
   // The motor position's reply carries the switches in its status byte.

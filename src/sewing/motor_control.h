@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "machinelink/question_ledger.h"
 #include "sewing/board_watch.h"
 #include "sewing/run_stop.h"
 
@@ -50,6 +51,14 @@ bool lastMotorPosition(double& x, double& y);
 // withinMs for it to begin). True when a fresh answer came; it renews limitSwitchStatus and
 // motorPosition.
 bool askLimitSwitches(std::int64_t withinMs = 500);
+// The motor position question the last reading of it gave up on (its answer not come within
+// the reading's bound), and the position records read by then: one read since, however late,
+// says the board answers. None when the last reading got its answer.
+struct PositionAnswerGivenUp {
+  QuestionId question = 0;
+  std::uint32_t recordsRead = 0;
+};
+std::optional<PositionAnswerGivenUp> lastPositionAnswerGivenUp();
 // When the board took the position of the last motor position answer read: as the question it
 // answered arrived (a reply that came late tells where the carriage was then, and one read
 // after a question was asked again may be the first question's), else askedAt.

@@ -106,7 +106,8 @@ bool stoppingOverTheSewingScreen = false;
 constexpr std::int64_t kSoundCableLatestMs = 800;
 
 // The position answer the head's bound gave up on, while the run's stop for it is made: when
-// its question went out, and the board's position records read by the stop.
+// its question went out, and the board's position records read by the time it was given up on
+// (any read after it, the stop's own readings' included, says the board answers).
 struct LateAnswer {
   bool awaited = false;
   std::int64_t askedAt = 0;
@@ -747,26 +748,6 @@ bool startSection(bool fresh) {
   return true;
 }
 
-// After the run's stop for a late answer that came meanwhile (stopForALateAnswer): the run goes
-// on from where the stop placed the carriage, as Resume takes it on (the seam from where the
-// head stopped sewing, a knot's passes from where the stop left them, a finished end with the
-// cut and the way on), its keys stopping it. Refused before anything moved, the run stands
-// stopped.
-void carryOnAfterALateAnswer() {
-  if (!std::exchange(carryOnAfterTheStop, false)) return;
-  // A key read in the head's pause since: the run stays stopped.
-  if (machineStopAsked()) {
-    stopBetweenSteps(resumeStitch);
-    return;
-  }
-  // The head starts anew there: the seam begins with its tie-off, whichever way the run before
-  // the stop was begun.
-  const std::int16_t withoutTieOff = std::exchange(noTieOffFlag, std::int16_t{0});
-  resumeSewing();
-  noTieOffFlag = withoutTieOff;
-  if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
-}
-
 // Sews section after section from currentStitch, in a loop so that any number of sections
 // runs at the same call depth. withStartTieOff: the first section begins with its tie-off.
 void sewSections(bool withStartTieOff) {
@@ -819,9 +800,14 @@ void distrustTheMotors() { motorsEnabled = false; }
 // goes on from there (carryOnAfterALateAnswer). Otherwise the run stands stopped with NO
 // CARRIAGE REPLY, as for an answer that never comes.
 std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
-  const std::int64_t askedAt = motorQuestions().askedAt(lastMotorQuestion('M'));
+  // The records are counted from when the question was given up on: the wait that gave up may
+  // have sent its STOP already, whose readings read the answer.
+  const std::optional<PositionAnswerGivenUp> givenUp = lastPositionAnswerGivenUp();
+  const std::int64_t askedAt =
+      motorQuestions().askedAt(givenUp ? givenUp->question : lastMotorQuestion('M'));
   const std::uint32_t refusalsBefore = runWriter().refusalsAtStart();
-  lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(), motorReplyCount('M'), false};
+  lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(),
+                givenUp ? givenUp->recordsRead : motorReplyCount('M'), false};
   stopSewingLoopAt(i, first);
   const LateAnswer late = std::exchange(lateAnswer, {});
   // A refusal read meanwhile (the board answers a frame it refused before the question after
@@ -1168,6 +1154,26 @@ void goToTheNextSectionsStart() {
 }
 
 }  // namespace
+
+// After the run's stop for a late answer that came meanwhile (stopForALateAnswer): the run goes
+// on from where the stop placed the carriage, as Resume takes it on (the seam from where the
+// head stopped sewing, a knot's passes from where the stop left them, a finished end with the
+// cut and the way on), its keys stopping it. Refused before anything moved, the run stands
+// stopped.
+void carryOnAfterALateAnswer() {
+  if (!std::exchange(carryOnAfterTheStop, false)) return;
+  // A key read in the head's pause since: the run stays stopped.
+  if (machineStopAsked()) {
+    stopBetweenSteps(resumeStitch);
+    return;
+  }
+  // The head starts anew there: the seam begins with its tie-off, whichever way the run before
+  // the stop was begun.
+  const std::int16_t withoutTieOff = std::exchange(noTieOffFlag, std::int16_t{0});
+  resumeSewing();
+  noTieOffFlag = withoutTieOff;
+  if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
+}
 
 void sewOnAfterTheSectionsEnd(std::int32_t n) {
   if (n >= lastStitch) {

@@ -91,6 +91,9 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer = nullptr,
 // them, of the loop begun at stitch first; answer, or kLoopStopped after a stop.
 std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int32_t answer,
                                     int firstPass = 1);
+// After the run's stop for a late answer that came meanwhile, with no key pressed: the run goes
+// on from where the stop placed the carriage, as Resume takes it on. Nothing otherwise.
+void carryOnAfterALateAnswer();
 // The run goes on from the finished end of the section ending at stitch n: the pattern's end,
 // or the cut, the way to the next section and that section.
 void sewOnAfterTheSectionsEnd(std::int32_t n);

@@ -509,14 +509,24 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
     runFor(8000);
     stopTimer.setEnabled(false);
     ASSERT_TRUE(split);
-    ASSERT_EQ(carriage().x, end.x);
-    ASSERT_EQ(carriage().y, end.y);
     const std::size_t sewnAtTheStop = sewn.size();
-    // No reading came while the head ran: the run stopped all the same.
-    ASSERT_EQ(currentScreen, kStoppedScreen);
-    EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
-        << machine->display().screen().footer;
-    resumeWithTheKnotMade(sewnAtTheStop, n);
+    // No reading came while the head ran: the run stopped all the same. Where the stop read the
+    // rest of the answer, late as a sound cable may bring it, the run went on by itself.
+    if (currentScreen != kStoppedScreen) {
+      sewOnUntilDone();
+    } else {
+      ASSERT_EQ(carriage().x, end.x);
+      ASSERT_EQ(carriage().y, end.y);
+      EXPECT_EQ(machine->display().screen().footer.find(kNotArrivedFooter), std::string::npos)
+          << machine->display().screen().footer;
+      resumeWithTheKnotMade(sewnAtTheStop, n);
+    }
+    // Either way the knot is sewn once: its passes, in pieces where a stop split one.
+    double along = 0;
+    for (const Piece& piece : passesSewnSince(0)) {
+      along += std::hypot(piece.to.x - piece.from.x, piece.to.y - piece.from.y);
+    }
+    EXPECT_NEAR(along, c.passes * passLength(), 4.0) << "the knot sewn again";
     closeDevices();
     TearDown();
     SetUp();
@@ -635,6 +645,63 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
     // A resume that finds the motors off engages them first, and is pressed again.
     for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(c.resume.back());
     sewOnAndExpectOnlyTheRestOfThePasses(sewnAtTheStop, stoppedAt, 2, kPasses, n);
+  }
+}
+
+// Heads 16 and 22, 4 passes, at a trim and at the pattern's end: a stop mid-way along pass 1,
+// and Resume; as the carriage nears the end of the last pass, the board's answers turn 160 to
+// 400 ms late (as a sound cable may bring them). The wait for the passes gives up on its question
+// with the head on and the run stops for the late answer; the answer comes (the stop reads it)
+// and the run goes on by itself to the pattern's end, with no key: the rest of pass 1 and passes
+// 2 to 4 are sewn once, never again over the finished knot (pass 4 ends where pass 2 does), and
+// nothing of the section's stitches again.
+TEST_F(KnotStoppedAgain, AnswersLateAsTheResumedPassesEndLetTheRunGoOnWithTheKnotSewnOnce) {
+  struct Case {
+    int model;
+    int row;  // the section whose end the knot is at (row 1: the pattern's end)
+    std::int64_t lateMs;
+  };
+  const Case cases[] = {{16, 0, 201}, {16, 1, 160}, {16, 0, 400}, {16, 1, 300},
+                        {22, 1, 201}, {22, 0, 160}, {22, 1, 400}, {22, 0, 300}};
+  constexpr int kPasses = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row) +
+                 ", answers " + std::to_string(c.lateMs) + " ms late");
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    ASSERT_NO_FATAL_FAILURE(sewAndStopMidWayAlong(1, lastSewn));
+    const Point stoppedAt = carriage();
+    const std::size_t sewnAtTheStop = sewn.size();
+    // Late from when the carriage nears the end of the last pass until long after it.
+    const Point end = passEnd(kPasses);
+    bool late = false;
+    std::int64_t lateSince = 0;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      const bool nearTheEnd = sewn.size() - sewnAtTheStop == kPasses - 1 &&
+                              std::hypot(carriage().x - end.x, carriage().y - end.y) <= 60;
+      if (!late && nearTheEnd) {
+        machine->motor().faults().sendDelayMs = c.lateMs;
+        late = true;
+        lateSince = tickCount();
+      } else if (late && tickCount() - lateSince >= 3000) {
+        machine->motor().faults().sendDelayMs = 0;
+        stopTimer.setEnabled(false);
+      }
+    });
+    stopTimer.setEnabled(true);
+    press(7);
+    sewOnUntilDone();
+    stopTimer.setEnabled(false);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(machine->display().screen().footer.find(kNoPositionFooter), std::string::npos);
+    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, 1, kPasses);
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
+    closeDevices();
+    TearDown();
+    SetUp();
   }
 }
 
