@@ -623,6 +623,9 @@ class PassJudge {
       countStitch(k);
       return;
     }
+    // The cut ended the pass the stop cut short: the first pass from k's end is no rest of it,
+    // though it begins a few counts back from where that pass stood.
+    interrupted_.reset();
     endTieOffPasses_ = 0;
     knotDue_ = k;
     knotPasses_ = 0;

@@ -507,7 +507,9 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // back a count to the start of the pass a stop cut short is no stitch of its own; a stitch a
 // stop left within the run's arrival of its end is sewn; a short last stitch's pass forward
 // along the stitch before, cut where the two meet, is that pass begun, not the stitch sewn; a
-// pass a stop cut short goes on from a few counts back where the resume placed the head's stop.
+// pass a stop cut short goes on from a few counts back where the resume placed the head's stop,
+// unless the operator cut the thread there: the knot is then sewn whole again from the end, its
+// first pass no rest of the one cut short (a pass short of it is still flagged).
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
   const std::vector<Replay> cases = {
@@ -584,6 +586,17 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        {{nullptr, kA + 182, kA + 57}, {"resume", kA + 62, 0}, {nullptr, kA + 62, kA},
         {nullptr, kA, kA + 182}, {nullptr, kA + 182, kA}, {"done", 0, 0}},
        nullptr},
+      {"seed 7624: pass 3 stopped 2 counts in and its thread cut, the knot whole from the end", 3,
+       92, 0, 10,
+       {{nullptr, kA + 92, kA}, {nullptr, kA, kA + 92}, {nullptr, kA + 92, kA + 90},
+        {"operator cut", 0, 0}, {"resume", 0, 0}, {nullptr, kA + 92, kA}, {nullptr, kA, kA + 92},
+        {nullptr, kA + 92, kA}, {"run cut", 0, 0}, {"done", 0, 0}},
+       nullptr},
+      {"the same, a pass short after the cut", 3, 92, 0, 10,
+       {{nullptr, kA + 92, kA}, {nullptr, kA, kA + 92}, {nullptr, kA + 92, kA + 90},
+        {"operator cut", 0, 0}, {"resume", 0, 0}, {nullptr, kA + 92, kA}, {nullptr, kA, kA + 92},
+        {"run cut", 0, 0}, {"done", 0, 0}},
+       "section end left without its knot"},
       {"seed 90: the same stop, then the short stitch picked and sewn whole, its knot after it", 5,
        47, 0, 10,
        {{nullptr, kA + 47, kA - 143}, {nullptr, kA - 143, kA}, {"pick", 0, 0},
