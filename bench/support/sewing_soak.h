@@ -42,6 +42,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -541,6 +542,31 @@ class SewingSoak {
     passes_.sewn(line);
   }
 
+  // On these the operator chooses the stitch to go on from by hand (the soak's keys to them
+  // are the step trace's; a key meant for another screen can land on the others when it is
+  // read late). Motors Off only leads to them, by its key to the nearest stitch. The resume
+  // point screen, come up from and left back to the stopped screen, picks nothing where neither
+  // the resume stitch nor the carriage (by its counters or by hand) moved while it showed; come
+  // up from Motors Off's Nearest Stitch, it shows the stitch that key picked.
+  void followTheChoosingScreens(SimMotorBoard& motor) {
+    const ChoosingFrom now{currentScreen, resumeStitch, motor.motorCounters(),
+                           motor.encoderCounts()};
+    if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
+      if (!choosingFrom_) {
+        choosingFrom_ = now;
+        if (lastScreen_ != kStoppedScreen) choosingFrom_->screen = 0;
+      }
+      if (!(now == *choosingFrom_)) choosingFrom_->screen = 0;
+      passes_.resumeChosenByHand();
+    } else if (choosingFrom_) {
+      ChoosingFrom backOnTheStoppedScreen = now;
+      backOnTheStoppedScreen.screen = kResumePointScreen;
+      passes_.choosingScreenLeft(currentScreen == kStoppedScreen &&
+                                 backOnTheStoppedScreen == *choosingFrom_);
+      choosingFrom_.reset();
+    }
+  }
+
   void checkProperties() {
     SimMotorBoard& motor = machine().motor();
     passes_.followResumeWithoutTieOff();
@@ -556,12 +582,7 @@ class SewingSoak {
     for (const std::string& line : motor.commandLog()) motion_.checkMove(line);
     motion_.checkMotorsLetGo(motor, selfTest_.running());
     if (soak_.settings.log && soak_.settings.logBoard) noteBoard(motor);
-    // On these the operator chooses the stitch to go on from by hand (the soak's keys to them
-    // are the step trace's; a key meant for another screen can land on the others when it is
-    // read late). Motors Off only leads to them, by its key to the nearest stitch.
-    if (currentScreen == kResumePointScreen || currentScreen == kNeedleStopScreen) {
-      passes_.resumeChosenByHand();
-    }
+    followTheChoosingScreens(motor);
     // At the start of the pattern (or the ditch border), as placed now, or on the way there (a
     // new run begun by a key, which a Resume goes on with when it was stopped on the way): what
     // the run sews next is a pass of its own, from stitch 1.
@@ -695,6 +716,15 @@ class SewingSoak {
   MachineSettings drawn_;
   bool headWasRunning_ = false;
   std::int16_t lastScreen_ = 0;
+  // The screen, resume stitch and carriage as a choosing screen came up (none off them; the
+  // screen 0 once another showed or anything moved).
+  struct ChoosingFrom {
+    std::int16_t screen;
+    std::int32_t stitch;
+    std::array<std::int64_t, 2> counters, encoders;
+    bool operator==(const ChoosingFrom&) const = default;
+  };
+  std::optional<ChoosingFrom> choosingFrom_;
   std::int64_t lastStepAt_ = 0;
   // How long the operator reads the panel before the next key.
   std::int64_t lookBeforeKeyMs_ = 500;

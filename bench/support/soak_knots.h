@@ -85,8 +85,21 @@ class PassJudge {
 
   // On these screens the operator chooses the stitch to go on from by hand.
   void resumeChosenByHand() {
+    if (!onAChoosingScreen_) choiceBeforeTheScreen_ = {resumeChosenByHand_, startedAtTheStart_};
+    onAChoosingScreen_ = true;
     resumeChosenByHand_ = true;
     startedAtTheStart_ = false;  // the later of the two says where the run goes on
+  }
+
+  // The choosing screen left. Left by its Back with nothing chosen (the resume stitch and the
+  // carriage as they were), the run goes on from where it would have before the screen: a
+  // look at it picks no place.
+  void choosingScreenLeft(bool nothingChosen) {
+    if (onAChoosingScreen_ && nothingChosen) {
+      resumeChosenByHand_ = choiceBeforeTheScreen_.first;
+      startedAtTheStart_ = choiceBeforeTheScreen_.second;
+    }
+    onAChoosingScreen_ = false;
   }
 
   // At the start of the pattern (or on the way there): what the run sews next is a pass of
@@ -716,6 +729,9 @@ class PassJudge {
   std::uint64_t newThreadEnds_ = 0;
   bool resumeChosenByHand_ = false;
   bool startedAtTheStart_ = false;
+  // On a choosing screen, and the two above as they were when it came up.
+  bool onAChoosingScreen_ = false;
+  std::pair<bool, bool> choiceBeforeTheScreen_{false, false};
   int startSegmentsLeft_ = 0;         // of the START tie-off since the head started
   bool firstPieceOfTheHead_ = false;  // nothing sewn yet since the head started
   bool startTieOffAsked_ = true;      // the head started without Resume No Tie Off

@@ -171,7 +171,8 @@ class SoakCheckOfARun : public WholeRun {
   // y) as Resume No Tie Off left it asked; "next section": the run goes on with the second
   // section, begun without a tie-off, and sews it whole; "single stitch": the head started in
   // place off the sewing screen; "operator cut", "run cut", "pick" (the resume point chosen by
-  // hand), "at the start", "done" (PATTERN DONE).
+  // hand), "left unchosen" (the screen of the pick left by Back, nothing chosen), "at the
+  // start", "done" (PATTERN DONE).
   struct Step {
     const char* act;
     std::int32_t from, to;
@@ -265,6 +266,8 @@ class SoakCheckOfARun : public WholeRun {
         passes.checkKnotMade("thread cut");
       } else if (act == "pick") {
         passes.resumeChosenByHand();
+      } else if (act == "left unchosen") {
+        passes.choosingScreenLeft(true);
       } else if (act == "at the start") {
         passes.atTheStart();
       } else {
@@ -509,9 +512,20 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // along the stitch before, cut where the two meet, is that pass begun, not the stitch sewn; a
 // pass a stop cut short goes on from a few counts back where the resume placed the head's stop,
 // unless the operator cut the thread there: the knot is then sewn whole again from the end, its
-// first pass no rest of the one cut short (a pass short of it is still flagged).
+// first pass no rest of the one cut short (a pass short of it is still flagged). A look at the
+// resume point screen, left by its Back, picks no place: the resume goes on with the knot, from
+// where the program placed the stop (a place picked there starts it afresh).
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
+  // Passes 1 and 2 and a count of pass 3 sewn, the choosing screen shown; the resume steps
+  // follow, then the rest as the run sewed it from 37 counts back along pass 2.
+  const std::vector<Step> stoppedInPass3 = {
+      {nullptr, kA + 143, kA}, {nullptr, kA, kA + 143}, {nullptr, kA + 143, kA + 142},
+      {"pick", 0, 0}};
+  const std::vector<Step> sewnOnFromThere = {
+      {"resume", kA + 106, 0},  {nullptr, kA + 106, kA + 143}, {nullptr, kA + 143, kA + 121},
+      {"resume", kA + 121, 0},  {nullptr, kA + 121, kA + 143}, {nullptr, kA + 143, kA},
+      {nullptr, kA, kA + 143},  {nullptr, kA + 143, kA},       {"done", 0, 0}};
   const std::vector<Replay> cases = {
       {"seed 5868: stopped in the last pass, its rest sewn by a resume, cut and picked", 4, 80, 0,
        10,
@@ -604,6 +618,13 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
         {nullptr, kA - 143, kA + 47}, {nullptr, kA + 47, kA - 143}, {nullptr, kA - 143, kA + 47},
         {nullptr, kA + 47, kA - 143}, {"done", 0, 0}},
        nullptr},
+      {"the resume point screen left by Back, the stop a late answer put 37 counts back on pass "
+       "2, stopped again 22 counts into pass 3: all 5 passes sewn",
+       5, 143, 0, 10, with(with(stoppedInPass3, {{"left unchosen", 0, 0}}), sewnOnFromThere),
+       nullptr},
+      {"the same resume from a place picked there: the knot counted from it, 3 passes short", 5,
+       143, 0, 10, with(stoppedInPass3, sewnOnFromThere),
+       "pattern done over an unknotted end"},
   };
   expectEachReplayJudged(cases);
 }
