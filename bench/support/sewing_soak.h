@@ -716,7 +716,7 @@ class SewingSoak {
   MachineSettings drawn_;
   bool headWasRunning_ = false;
   std::int16_t lastScreen_ = 0;
-  // The screen, resume stitch and carriage as a choosing screen came up (none off them; the
+  // The screen, resume stitch and carriage as a choosing screen came up (none while off them; the
   // screen 0 once another showed or anything moved).
   struct ChoosingFrom {
     std::int16_t screen;
