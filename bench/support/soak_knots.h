@@ -165,6 +165,7 @@ class PassJudge {
   // The seam goes on elsewhere, or its thread is cut by the run: the END tie-off due is sewn.
   void checkKnotMade(const std::string& how) {
     settleEndPassesTakenForStart();
+    countALastPassStoppedAtItsEnd();
     if (knotDue_ == 0) return;
     soak_.violation("section end left without its knot",
                     how + " after " + std::to_string(knotPasses_) + " of " +
@@ -178,6 +179,7 @@ class PassJudge {
   void patternDone() {
     if (SewParameters.tieOffs <= 0) return;
     settleEndPassesTakenForStart();
+    countALastPassStoppedAtItsEnd();
     if (knotDue_ != 0) {
       soak_.violation("pattern done over an unknotted end",
                       std::to_string(knotPasses_) + " of " + std::to_string(SewParameters.tieOffs) +
@@ -539,31 +541,51 @@ class PassJudge {
   // goes on with the next pass from there, and the piece back along the knot's stitch is that
   // pass, as from where the stopped one ended. None for any other piece.
   std::optional<Segment> nextPassAfterOneStoppedAtItsEnd(const Segment& piece) {
-    if (!interrupted_ || knotDue_ == 0 || knotDue_ != lastSewn_ ||
-        (startTieOffAsked_ && startSegmentsLeft_ > 0) ||
+    if (!interrupted_ || (startTieOffAsked_ && startSegmentsLeft_ > 0) ||
         (*interrupted_)[2] != piece[0] || (*interrupted_)[3] != piece[1]) {
       return std::nullopt;
     }
+    const std::optional<std::array<std::int64_t, 2>> end = endOfAPassStoppedAtItsEnd();
+    const Segment& cut = *interrupted_;
+    const bool goesBack =
+        (cut[2] - cut[0]) * (piece[2] - piece[0]) + (cut[3] - cut[1]) * (piece[3] - piece[1]) < 0;
+    if (!end || !goesBack || !liesOn(piece, stitchSegment(knotDue_))) return std::nullopt;
+    soak_.note("a pass over stitch " + std::to_string(knotDue_) +
+               " sewn to within arrival of its end by a stop");
+    interrupted_.reset();
+    countTieOffPass(knotDue_);
+    knotPassSewn(knotDue_);
+    return Segment{(*end)[0], (*end)[1], piece[2], piece[3]};
+  }
+
+  // Where the END tie-off pass a stop cut short (on the knot due's stitch, from one of its ends)
+  // ends, when the stop left it short of there by no more than the run takes for having
+  // arrived; none otherwise.
+  std::optional<std::array<std::int64_t, 2>> endOfAPassStoppedAtItsEnd() const {
+    if (!interrupted_ || knotDue_ == 0 || knotDue_ != lastSewn_) return std::nullopt;
     const Segment stitch = stitchSegment(knotDue_);
     const Segment& cut = *interrupted_;
     const bool back = cut[0] == stitch[2] && cut[1] == stitch[3];
     const bool forward = cut[0] == stitch[0] && cut[1] == stitch[1];
     const std::array<std::int64_t, 2> end = {back ? stitch[0] : stitch[2],
                                              back ? stitch[1] : stitch[3]};
-    const bool goesBack =
-        (cut[2] - cut[0]) * (piece[2] - piece[0]) + (cut[3] - cut[1]) * (piece[3] - piece[1]) < 0;
-    if ((!back && !forward) || !goesBack || !liesOn(cut, stitch) || !liesOn(piece, stitch) ||
-        (cut[2] == end[0] && cut[3] == end[1]) ||
+    if ((!back && !forward) || !liesOn(cut, stitch) || (cut[2] == end[0] && cut[3] == end[1]) ||
         !withinArrivalTolerance(static_cast<double>(cut[2]), static_cast<double>(cut[3]),
                                 static_cast<double>(end[0]), static_cast<double>(end[1]))) {
       return std::nullopt;
     }
-    soak_.note("a pass over stitch " + std::to_string(knotDue_) +
+    return end;
+  }
+
+  // The knot's last pass, cut short by a stop no further from its end than the run takes for
+  // having arrived there, is sewn when the run cuts or goes on from there without it.
+  void countALastPassStoppedAtItsEnd() {
+    if (knotPasses_ + 1 != SewParameters.tieOffs || !endOfAPassStoppedAtItsEnd()) return;
+    soak_.note("the knot's last pass over stitch " + std::to_string(knotDue_) +
                " sewn to within arrival of its end by a stop");
     interrupted_.reset();
     countTieOffPass(knotDue_);
     knotPassSewn(knotDue_);
-    return Segment{end[0], end[1], piece[2], piece[3]};
   }
 
   // A stop that left the carriage on the stitch the pass goes on with, short of its end by no

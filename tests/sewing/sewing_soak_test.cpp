@@ -526,6 +526,16 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
       {"resume", kA + 106, 0},  {nullptr, kA + 106, kA + 143}, {nullptr, kA + 143, kA + 121},
       {"resume", kA + 121, 0},  {nullptr, kA + 121, kA + 143}, {nullptr, kA + 143, kA},
       {nullptr, kA, kA + 143},  {nullptr, kA + 143, kA},       {"done", 0, 0}};
+  // Stopped in pass 2 and resumed; pass 4 stopped at `at`, then Resume Point left by Back and
+  // Resume No Tie Off, which cuts and goes on with the second section.
+  const auto lastPassStoppedAt = [](std::int32_t at) {
+    return std::vector<Step>{{nullptr, kA + 143, kA}, {nullptr, kA, kA + 94},
+                             {"resume", kA + 94, 0},  {nullptr, kA + 94, kA + 143},
+                             {nullptr, kA + 143, kA}, {nullptr, kA, at},
+                             {"pick", 0, 0},          {"left unchosen", 0, 0},
+                             {"no tie-off key", 0, 0}, {"run cut", 0, 0},
+                             {"next section", 0, 0}};
+  };
   const std::vector<Replay> cases = {
       {"seed 5868: stopped in the last pass, its rest sewn by a resume, cut and picked", 4, 80, 0,
        10,
@@ -625,6 +635,11 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
       {"the same resume from a place picked there: the knot counted from it, 3 passes short", 5,
        143, 0, 10, with(stoppedInPass3, sewnOnFromThere),
        "pattern done over an unknotted end"},
+      {"seed 11255: the last pass stopped a count short of its end, the resume point screen "
+       "left by Back, Resume No Tie Off: the run's cut",
+       4, 143, 3, 10, lastPassStoppedAt(kA + 142), nullptr},
+      {"the same, the last pass stopped further from its end than the run takes for arrived", 4,
+       143, 3, 10, lastPassStoppedAt(kA + 130), "section end left without its knot"},
   };
   expectEachReplayJudged(cases);
 }
