@@ -550,11 +550,7 @@ class PassJudge {
     const bool goesBack =
         (cut[2] - cut[0]) * (piece[2] - piece[0]) + (cut[3] - cut[1]) * (piece[3] - piece[1]) < 0;
     if (!end || !goesBack || !liesOn(piece, stitchSegment(knotDue_))) return std::nullopt;
-    soak_.note("a pass over stitch " + std::to_string(knotDue_) +
-               " sewn to within arrival of its end by a stop");
-    interrupted_.reset();
-    countTieOffPass(knotDue_);
-    knotPassSewn(knotDue_);
+    countThePassStoppedAtItsEnd("a pass");
     return Segment{(*end)[0], (*end)[1], piece[2], piece[3]};
   }
 
@@ -581,7 +577,13 @@ class PassJudge {
   // having arrived there, is sewn when the run cuts or goes on from there without it.
   void countALastPassStoppedAtItsEnd() {
     if (knotPasses_ + 1 != SewParameters.tieOffs || !endOfAPassStoppedAtItsEnd()) return;
-    soak_.note("the knot's last pass over stitch " + std::to_string(knotDue_) +
+    countThePassStoppedAtItsEnd("the knot's last pass");
+  }
+
+  // The pass a stop cut short (interrupted_) within arrival of its end, over the knot due, is
+  // sewn; `which` names it in the log.
+  void countThePassStoppedAtItsEnd(const std::string& which) {
+    soak_.note(which + " over stitch " + std::to_string(knotDue_) +
                " sewn to within arrival of its end by a stop");
     interrupted_.reset();
     countTieOffPass(knotDue_);

@@ -185,9 +185,7 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     sewOnUntilDone();
     expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, pass, passes);
     expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
   void expectNoFaultFooter() {
@@ -339,9 +337,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     expectTheRestOfThePassesSewn(sewnAtTheLastStop, stoppedAt, pass, c.passes, thicker);
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     expectEachPlaceCutOnce(2u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -393,9 +389,7 @@ TEST_F(KnotStoppedAgain, AnAnswerLostAsTheResumedPassesAreWrittenPlacesTheStopOn
     // before it, so the knot may come out that much thicker, never thinner.
     expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, pass, kPasses, passLength());
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -437,9 +431,7 @@ TEST_F(KnotStoppedAgain, AStopAfterTheLastPassFindsTheKnotMadeThoughAnAnswerWasL
     expectNoFaultFooter();
     const std::size_t sewnAtTheStop = sewn.size();
     resumeWithTheKnotMade(sewnAtTheStop, n);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -527,9 +519,7 @@ TEST_F(KnotStoppedAgain, AnAnswerSplitAsTheLastPassEndsLeavesTheKnotMade) {
       along += std::hypot(piece.to.x - piece.from.x, piece.to.y - piece.from.y);
     }
     EXPECT_NEAR(along, c.passes * passLength(), 4.0) << "the knot sewn again";
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -699,9 +689,7 @@ TEST_F(KnotStoppedAgain, AnswersLateAsTheResumedPassesEndLetTheRunGoOnWithTheKno
     EXPECT_EQ(machine->display().screen().footer.find(kNoPositionFooter), std::string::npos);
     expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, 1, kPasses);
     expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -142,9 +142,7 @@ TEST_F(HeadOnSim, ReturnToWorkPutsTheFootDownOnce) {
     EXPECT_EQ(settledCarriage(), work);
     EXPECT_EQ(currentScreen, kAtStartScreen);
     EXPECT_EQ(motorCommands("FOOT DOWN").size(), 1u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -218,9 +216,7 @@ TEST_F(HeadOnSim, AJogKeyPressedWhileTheJogBeforeItRunsAtTheEdgeActsAndSaysWhy) 
       EXPECT_TRUE(motorCommands("MOVE").empty());
       // Each key said so: the footer turned with the second.
       EXPECT_EQ(frontPanel.footerShown(), kNoFurtherThatWayFooter);
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
