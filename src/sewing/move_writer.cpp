@@ -611,10 +611,15 @@ bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const 
 bool MoveWriter::atTheLastMovesEndAlone(double x, double y) const {
   const Move& last = path_[written_];
   if (!withinACountOf(last.toX, last.toY, last.toX, last.toY, x, y)) return false;
+  const bool exactlyAtTheEnd = x == last.toX && y == last.toY;
   // The moves before the last one from where the carriage was last seen (the start of the
-  // moves, a point, first), each whole.
+  // moves, a point, first), each whole. A place where the carriage stood (a move of no length)
+  // reads there exactly: a carriage read exactly at the end of a last move a count long has
+  // left it.
   for (std::size_t k = seenIndex_; k < written_; ++k) {
     const Move& m = path_[k];
+    const bool aPlaceLeft = m.fromX == m.toX && m.fromY == m.toY && (x != m.toX || y != m.toY);
+    if (exactlyAtTheEnd && aPlaceLeft) continue;
     if (withinACountOf(m.fromX, m.fromY, m.toX, m.toY, x, y)) return false;
   }
   return true;

@@ -706,11 +706,13 @@ TEST_F(KnotStoppedAgain, ACarriageReadAtTheEndOfAFewCountsLeftCarriedThemOut) {
     bool everyMove;
   };
   const Case cases[] = {
+      {"one count left of a pass", {{-1, 0}}, true},
       {"two counts left of a pass", {{-2, 0}}, true},
       {"nine counts left of a slanted pass", {{-9, 2}}, true},
       {"a whole pass", {{-140, 0}}, true},
       {"a pass there and back", {{140, 0}, {0, 0}}, false},
       {"a few counts back along the pass before", {{140, 0}, {136, 0}}, false},
+      {"a count back along the pass before", {{-3, 0}, {-2, 0}}, false},
   };
   connectCalibrated(16);
   for (const Case& c : cases) {
