@@ -262,9 +262,7 @@ TEST_F(RunResumePoint, CloseMidRunAndTheSamePatternResumesWhereItStopped) {
     EXPECT_EQ(sewnWithStopsJoined(sewnAfter, tableAsSewn(1), &joined), tableAsSewn(1));
     dialogs().verifyAndReset();
     window.reset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -306,9 +304,7 @@ TEST_F(RunResumePoint, ARunKeptAtTheTrimPauseResumesToWaitAtTheNextSectionsStart
     EXPECT_EQ(sewnStitches(), tableAsSewn(1));
     dialogs().verifyAndReset();
     window.reset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -330,9 +326,7 @@ TEST_F(RunResumePoint, TheMessageThatTheMotorsAreOffComesOnceTheBoardHasThemOff)
     EXPECT_EQ(board.headRunningAtMessage, std::vector<bool>{false});
     dialogs().verifyAndReset();
     window.reset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -383,9 +377,7 @@ TEST_F(RunResumePoint, APlacementComesBackAsItWasSewn) {
     EXPECT_EQ(machine->display().screen().footer.find("OUT OF SAFETY AREA"), std::string::npos);
     dialogs().verifyAndReset();
     window.reset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -428,9 +420,7 @@ TEST_F(RunResumePoint, AnotherPatternOrMachineGivesTheRunUpOnlyWhenSaid) {
     EXPECT_EQ(keptRun().stitch != 0, change.stillKept);
     dialogs().verifyAndReset();
     window.reset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -411,9 +411,7 @@ TEST_F(StopWhileWorking, StopKeyAndEveryCloseStopTheCarriageAtOnce) {
           ASSERT_NO_FATAL_FAILURE(sewToTheEnd());
         }
       }
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
   report("worst case (head off counted after the standstill)", worst);
@@ -588,9 +586,7 @@ TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
         }
         EXPECT_TRUE(window->close());
         window.reset();
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }
@@ -713,9 +709,7 @@ TEST_F(StopWhileWorking, TheCloseSaysAtOnceThatTheDisplayGoesOffAndOffersNoKey) 
         }
         EXPECT_TRUE(window->close());
         window.reset();
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }
@@ -853,9 +847,7 @@ TEST_F(StopWhileWorking, ALostDisplayBoardStopsTheRun) {
     EXPECT_EQ(sewState, 0);
     std::cout << "[ lost     ] head " << model << ": head off " << lastHead - lostAt
               << " ms after the display board was lost\n";
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

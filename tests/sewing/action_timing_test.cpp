@@ -402,9 +402,7 @@ class ActionTiming : public WholeRunWithTrace {
 
   void startAfresh() {
     machine->motor().setTimeline(nullptr);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
   // The lost answer is the aimed question's (strike() aims it), not the next bytes'.

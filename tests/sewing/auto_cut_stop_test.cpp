@@ -112,9 +112,7 @@ TEST_F(AutoCutStopped, ResumeCutsOnlyWhatTheStopLeftUncut) {
     runFor(8000);
     expectEachPlaceCutOnce(2u);
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -274,9 +274,7 @@ class LostFrame : public WholeRunWithTrace {
   // A fresh machine for the next row.
   void startAfresh() {
     machine->motor().setTimeline(nullptr);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
 };

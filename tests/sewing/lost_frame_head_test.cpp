@@ -78,9 +78,7 @@ TEST_F(LostFrame, AHeadFrameLostAnywhereLeavesNoHeadRunningInPlaceAndNoStitchUns
         expectEveryStitchOnceInPieces(kSeamEndSlack);
         EXPECT_FALSE(machine->motor().headRunning());
         machine->motor().setTimeline(nullptr);
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }

@@ -210,9 +210,7 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
           ++failedRows;
         }
         SewParameters.tieOffs = 0;
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }

@@ -111,9 +111,7 @@ TEST_F(MachineLeftKeys, KeysThatSayTheMotorsAreOffSwitchThemOffOnTheBoard) {
     EXPECT_FALSE(machine->motor().engaged());
     EXPECT_TRUE(machine->motor().pushCarriage(0.5, 0.5)) << "the board still holds the carriage";
     EXPECT_FALSE(motorsEnabled);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -153,9 +151,7 @@ TEST_F(MachineLeftKeys, StartSewingTriesAgainOnceTheBoardAnswers) {
     runUntilIdle();
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
     expectEveryStitchOnce();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -224,9 +220,7 @@ TEST_F(MachineLeftKeys, ReturnToWorkFromPastTheAreasEdgeComesBackInside) {
       if (row.from == kAtStartScreen) expectEveryStitchOnce();
       else expectOnlyTableStitches();
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

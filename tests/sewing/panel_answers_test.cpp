@@ -194,9 +194,7 @@ TEST_F(PanelAnswers, AKeyThatStartsTheRunShowsItAtOnceAndASecondPressIsItsStop) 
           resumeToTheEnd();
         }
         expectOnlyTableStitches();
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }
@@ -347,9 +345,7 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
         runUntilIdle();
         EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
       }
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -400,9 +396,7 @@ TEST_F(PanelAnswers, TheDoneScreensKeysComeWithItAndAKeyThenActs) {
     ASSERT_GE(pressedAt, 0);
     EXPECT_EQ(currentScreen, kMainScreen) << display.screen().footer;
     EXPECT_FALSE(shows(display.screen().footer, kStopBurstFooter)) << display.screen().footer;
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -453,9 +447,7 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
     EXPECT_EQ(sewnCount(), sewnBefore);
     EXPECT_EQ(commandsAfter(commandsAtTheFault, {"MOVE", "SEW ON"}), std::vector<std::string>{});
     EXPECT_FALSE(machine->motor().moving());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -569,9 +561,7 @@ TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMean
     if (c.screenAfter == kMotorsOffScreen) {
       EXPECT_FALSE(machine->motor().engaged());
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -809,9 +799,7 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
       if (c.arm) c.arm();
       watch(c.key, c.during);
       c.check();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -942,9 +930,7 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
         c.during(ms);
       });
       c.check();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -1012,9 +998,7 @@ TEST_F(PanelSaysWhatGoesOn, WhileAKeysJogMovesTheCarriageEveryLabelSaysStop) {
         std::erase(label, ' ');
         EXPECT_EQ(label, c.ownLabel);
       }
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }

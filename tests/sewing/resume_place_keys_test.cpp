@@ -148,9 +148,7 @@ TEST_F(ResumePlaceKeys, AResumeAtTheLastStitchsEndSewsItsEndTieOffWithTheHeadRun
     EXPECT_EQ(headOnAStandingCarriage, 0);
     EXPECT_FALSE(machine->motor().headRunning());
     EXPECT_EQ(cutsMade(), cutsBefore + 1);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -199,9 +197,7 @@ TEST_F(ResumePlaceKeys, AResumeFromAStitchsEndNeverRunsTheHeadOverTheStandingCar
     std::printf("[ resume   ] head %d: the carriage moved %lld ms after the head started\n", model,
                 static_cast<long long>(firstMoveAt - run.on));
     EXPECT_LE(firstMoveAt - run.on, kHeadAloneMs);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -348,9 +344,7 @@ TEST_F(ResumePlaceKeys, AKeyCutShortOnItsWayLeavesTheResumePointAsItWas) {
       ASSERT_EQ(currentScreen, kStoppedScreen);
     }
     ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(currentScreen == kResumePoint ? 8 : 7));
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -402,9 +396,7 @@ TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
     EXPECT_EQ(machine->motor().motorCounters(), work) << "Return to Work did not come back to "
                                                          "the work";
     ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(8));
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -296,9 +296,7 @@ class RunChecks : public WholeRun {
     } else {
       expectOnlyTableStitches();
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
   Timer damage_;
@@ -394,9 +392,7 @@ TEST_F(RunChecks, ARefusedHeadStartIsSentAgainOrStopsTheRun) {
       expectEveryStitchOnceInPieces();
     }
     EXPECT_TRUE(machine->motor().limitLog().empty());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -433,9 +429,7 @@ TEST_F(RunChecks, ARefusedRampFrameStopsTheRunHoweverItsRefusalComes) {
     EXPECT_EQ(currentScreen, kStoppedScreen);
     resumeToTheEnd();
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -542,9 +536,7 @@ TEST_F(RunChecks, ACarriageFoundShortOfItsPaceIsJudgedFromTheAnswerBeforeWhenAsk
     EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
     EXPECT_LT(longestStitchAlongX(), 2 * kStitch) << "a seam sewn on from the switch";
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -628,9 +620,7 @@ TEST_F(RunChecks, AStopOnARowTheSectionGoesBackAlongResumesOnTheRightPass) {
     EXPECT_LE(resumeStitch, static_cast<std::int32_t>(stopAt) + 2);
     resumeToTheEnd();
     expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -695,9 +685,7 @@ TEST_F(RunChecks, AStopOnASpikeResumesOnThePassTheCarriageStoodOn) {
     resumeToTheEnd();
     if (currentScreen == kTrimPauseScreen || currentScreen == kSectionStartScreen) sewOnUntilDone();
     expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -726,9 +714,7 @@ TEST_F(RunChecks, LateRepliesAtTheEndOfASectionDoNotLeaveTheHeadSewingInPlace) {
     if (currentScreen == kSewingScreen) runUntilScreenLeaves(kSewingScreen);
     if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -812,9 +798,7 @@ TEST_F(RunChecks, ALimitSwitchThatComesLooseMidSectionIsSeenWithinTheBound) {
       EXPECT_LE(headOffAt - seenAt, kHeadInPlaceMs) << "the head ran on at the switch it was shown";
     }
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -856,9 +840,7 @@ TEST_F(RunChecks, ALimitSwitchMetAsTheResumeRampEndsIsSeenAtTheLoopsFirstFrame) 
     EXPECT_LE(overStanding, kHeadInPlaceMs);
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
     EXPECT_FALSE(machine->motor().limitLog().empty());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -891,9 +873,7 @@ TEST_F(RunChecks, RepliesLateMidSectionDoNotLeaveTheHeadOverAStandingCarriage) {
     EXPECT_LE(overStanding, kHeadInPlaceMs);
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
     if (currentScreen == kDoneScreen) expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1122,9 +1102,7 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     EXPECT_LE(midSection, kHeadInPlaceMs);
     if (currentScreen != kDoneScreen) resumeToTheEnd();
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1235,9 +1213,7 @@ TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
     // stood, or, stopped, the resume sews the rest.
     if (currentScreen == kStoppedScreen) resumeToTheEnd();
     expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1287,9 +1263,7 @@ TEST_F(RunChecks, AnAnswerLateAsASoundCableBringsItNeverEndsTheRun) {
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
     EXPECT_TRUE(judged.context.report.ok()) << judged.context.report.summary();
     if (currentScreen == kDoneScreen) expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -118,9 +118,7 @@ TEST_F(SewingLoopOnSim, TheEightSeriesHeadsFirstWaitCountsFromItsStart) {
     EXPECT_GE(firstMoveAt - runs.front().on, kHeadsOwnStartMs);
     EXPECT_LE(firstMoveAt - runs.front().on, kHeadsOwnStartMs + kFirstMoveWithinMs);
     sewOff();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -341,9 +339,7 @@ TEST_F(SewingLoopOnSim, ASewOffRefusedLateOrWithItsRefusalLostIsSentAgain) {
       machine->motor().faults() = {};
       runFor(3000);
       EXPECT_EQ(motorCommands("SEW OFF").size(), 1u) << "sent again once, for one refusal";
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -431,9 +427,7 @@ TEST_F(SewingLoopOnSim, OnlyAStallTheHeadReportedWhileItSewedIsShownAsStalled) {
     EXPECT_NE(machine->display().screen().title.find(c.title), std::string::npos)
         << machine->display().screen().title;
     EXPECT_EQ(faultFlag, 0);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -450,9 +444,7 @@ TEST_F(WholeRun, StopByKeyThenResumeSewsEveryStitchOnce) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -511,9 +503,7 @@ TEST_F(WholeRun, TheStopKeyStandsTheCarriageAtOnceAndThenStopsTheHead) {
       EXPECT_FALSE(machine->motor().headRunning());
       resumeToTheEnd();
       expectEveryStitchOnceInPieces();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -581,9 +571,7 @@ TEST_F(WholeRun, ARefusedFrameOrTheEmergencyStopStopsTheRunWithTheHeadOff) {
       machine->motor().setEmergencyStop(false);
       resumeToTheEnd();
       expectEveryStitchOnceInPieces();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -635,9 +623,7 @@ TEST_F(WholeRun, LimitSwitchStopsTheRunOnTheStitchItCut) {
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnce(36, atX, 1000);
     EXPECT_EQ(machine->motor().limitLog().size(), 1u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -676,9 +662,7 @@ TEST_F(WholeRun, AMissingRunScreenStopsTheRunSafelyAndNamesItsFile) {
       expectEveryStitchOnceInPieces();
     }
     dialogs().verifyAndReset();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -705,9 +689,7 @@ TEST_F(WholeRun, LinkFaultsDuringTheRunStillSewEveryStitchOnce) {
     runUntilScreenLeaves(kSewingScreen);
     EXPECT_EQ(currentScreen, kDoneScreen);
     expectEveryStitchOnceInPieces();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -778,9 +760,7 @@ TEST_F(WholeRun, AfterAHandPushEveryWayOfSewingOnSewsOnlyTheTable) {
     sewOnUntilDone();
     expectOnlyTableStitches();
     expectCountersOnTheCarriage();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -897,9 +877,7 @@ TEST_F(WholeRun, AJogThatFailsStopsTheStartWithAMessage) {
     expectOnlyTableStitches();
     if (c.everyStitchOnce) expectEveryStitchOnce();
     expectCountersOnTheCarriage();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -19,9 +19,7 @@ class MovesOnSim : public SewingOnSim {
  protected:
   // Starts over with a fresh machine for the next head model of a table.
   void restart() {
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
   // The x of every "MOVE ABS" the program wrote.

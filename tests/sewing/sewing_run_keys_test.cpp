@@ -173,9 +173,7 @@ TEST_F(RunKeys, AStopAfterOneTheDisplayCableStruckStopsTheRun) {
       EXPECT_LE(after.standstillMs, kStandWithinMs);
       EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
       EXPECT_LT(sewnCount(), static_cast<std::size_t>(lastStitch));
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -266,9 +264,7 @@ class KeysAtMoments : public RunKeys {
                        std::to_string(keys->size()) + " keys");
           ASSERT_NO_FATAL_FAILURE(pressAtTheMoment(m, model, *keys));
           then(m);
-          closeDevices();
-          TearDown();
-          SetUp();
+          nextCase();
         }
       }
     }

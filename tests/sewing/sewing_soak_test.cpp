@@ -110,9 +110,7 @@ TEST_F(SoakSelfTest, TheWindowsStopAndCloseAreWatchedAsStops) {
     EXPECT_GE(report.stopKeys, 1) << report.summary();
     EXPECT_GT(report.longestStopMs, 0) << report.summary();
     EXPECT_LE(report.longestStopMs, 500) << report.summary();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -121,9 +119,7 @@ class SoakCheckOfARun : public WholeRun {
  protected:
   // The next case of a table on a machine of its own.
   void afresh() {
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
   // The soak's watch on a sound link over what `run` does (and `afterMs` more); the operator
   // presses key 1 once `keyDue` says so (none by default; the program reads no key).

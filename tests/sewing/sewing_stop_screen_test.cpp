@@ -262,9 +262,7 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       EXPECT_FALSE(machine->motor().headRunning());
       resumeToTheEnd();
       expectOnlyTableStitches();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -328,9 +326,7 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
     }
     resumeToTheEnd();
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -394,9 +390,7 @@ TEST_F(StopScreenOnTheLink, AKeyOfTheStoppedScreenIsAnsweredWithin300MsOfItsRead
                                        << " ms after the stop key, read "
                                        << (readAt >= 0 ? readAt - pressedAt : -1)
                                        << " ms after it";
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -524,9 +518,7 @@ TEST_F(SectionEndOnTheLink, AStopAfterTheEndTieOffLeavesOnlyWhatIsLeftOfTheEnd) 
     }
     expectEachPlaceCutOnce(3u);
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -620,9 +612,7 @@ TEST_F(SectionEndOnTheLink, AStopInTheEndTieOffSewsOnlyTheRestOfItsPasses) {
     EXPECT_EQ(along.counts, left) << "first sewn after the stop: " << along.first;
     expectSewnOnFrom(along, stopX, stopY);
     expectEachPlaceCutOnce(2u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -706,9 +696,7 @@ TEST_F(SectionEndOnTheLink, AStopInAnyPassOfTheEndTieOffLeavesNoPassUnsewn) {
     EXPECT_LE(along.counts, left + pass) << "first sewn after the stop: " << along.first;
     expectSewnOnFrom(along, stopX, stopY);
     expectEachPlaceCutOnce(2u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -759,9 +747,7 @@ TEST_F(SectionEndOnTheLink, AThreadCutInTheEndTieOffGetsTheWholeKnotFromTheResum
     for (int p = 0; p < c.passes; ++p) passes.push_back(p % 2 == 0 ? back : lastSewn);
     EXPECT_EQ(alongTheRow, passes);
     expectEachPlaceCutOnce(3u);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -895,9 +881,7 @@ TEST_F(SectionEndOnTheLink, ARefusalStopsTheSectionsEndOnlyWhenItMayBeOfItsMoves
     }
     EXPECT_EQ(cutsMade().size(), 3u);
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -948,9 +932,7 @@ TEST_F(SectionEndOnTheLink, AKeyPressedOnceTheScreenStandsWholeActs) {
       sewOnUntilDone();
       expectOnlyTableStitches();
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1030,9 +1012,7 @@ TEST_F(SectionEndOnTheLink, AResumeAtASectionsSewnEndSewsNothingInPlaceAndCutsOn
     for (const std::string& line : machine->motor().sewnLog()) onTheNextRow += onRow(line, 1);
     EXPECT_EQ(onTheNextRow, 40 + 2 * c.passes - c.passes % 2);
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1118,9 +1098,7 @@ TEST_F(SectionEndOnTheLink, AStopKeyBeforeTheAutomaticCutIsAnsweredAtOnceAndNoth
     }
     EXPECT_EQ(acted, std::vector<std::string>{});
     EXPECT_TRUE(cutsMade().empty());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -1173,9 +1151,7 @@ TEST_F(SectionEndOnTheLink, AResumeOnTheWayFromATrimPauseWaitsAtTheNextSectionsS
     sewOnUntilDone();
     expectEachPlaceCutOnce(2u);
     expectOnlyTableStitches();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

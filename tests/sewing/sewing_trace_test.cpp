@@ -211,9 +211,7 @@ TEST_F(TraceStopOnSim, EveryKeyStandsTheCarriageWithinHalfASecond) {
         EXPECT_EQ(currentScreen, c.trace == Trace::program ? kReadyScreen : kResumePointScreen);
         EXPECT_EQ(machine->display().screen().backlight & 1, 0)
             << machine->display().screen().footer;
-        closeDevices();
-        TearDown();
-        SetUp();
+        nextCase();
       }
     }
   }
@@ -242,9 +240,7 @@ TEST_F(TraceOnSim, ALongMoveIsNoLinkFault) {
                                                                sewStitchTable(lastStitch, 2)}));
     EXPECT_EQ(faultFlag, 0);
     EXPECT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -272,9 +268,7 @@ TEST_F(TraceOnSim, AnswersLateWithinTheCablesWorstStopNoTrace) {
               0);
     EXPECT_EQ(faultFlag, 0);
     EXPECT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -324,9 +318,7 @@ TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
     EXPECT_EQ(resumeStitch, lastStitch);
     EXPECT_EQ(settledCarriage(), end);
     EXPECT_EQ(currentScreen, kResumePointScreen);
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -402,9 +394,7 @@ TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
       EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{sewStitchTable(c.resume, 1),
                                                                  sewStitchTable(c.resume, 2)}));
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -511,9 +501,7 @@ TEST_F(TraceOnSim, TheTracesStopKeysStopTheCarriageAtOnceWithoutAFault) {
       EXPECT_LE(carriage[0], sewStitchTable(resumeStitch, 3));
     }
     EXPECT_TRUE(machine->motor().sewnLog().empty());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -557,9 +545,7 @@ TEST_F(TraceOnSim, TheResumePointStandsOnlyOnceTheCarriageIsThere) {
     EXPECT_EQ(resumeStitch, c.to);
     EXPECT_EQ(machine->motor().motorCounters(),
               (std::array<std::int64_t, 2>{sewStitchTable(c.to, 1), sewStitchTable(c.to, 2)}));
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -630,9 +616,7 @@ TEST_F(TraceOnSim, ProgramTraceFollowsTheTableThroughItsTrims) {
     EXPECT_EQ(motorCommands("MOVE"), expected);
     EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{2000, 1000}));
     EXPECT_TRUE(machine->motor().sewnLog().empty());
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -766,9 +750,7 @@ TEST_F(TraceOnSim, AWaitOverATrimThatFailsStandsTheCarriage) {
       // stands where the trace stands it, at the trim.
       EXPECT_EQ(at, (std::array<std::int64_t, 2>{sewStitchTable(40, 3), sewStitchTable(40, 4)}));
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -841,9 +823,7 @@ TEST_F(TraceOnSim, AKeyPressedAsAOneStitchStepArrivesMakesItsOwnStep) {
       ASSERT_TRUE(pressed);
       EXPECT_NE(resumeStitch, 11) << "the second key neither stopped the step nor made its own";
       EXPECT_EQ(currentScreen, kResumePointScreen);
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -915,9 +895,7 @@ TEST_F(TraceOnSim, AKeyPressedAfterTheStopOfAOneStitchStepActsWhenReadPastTheGap
     if (c.nextKey == 4) {
       EXPECT_EQ(currentScreen, kStoppedScreen);
     }
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 

@@ -308,9 +308,7 @@ TEST_F(StopBurstOnTheLink, ABurstThatBeganAsAStopNeverMovesSewsOrCutsAndAPressAf
     const bool acted = currentScreen != screenBefore || !actingCommandsSince(motorBefore).empty();
     EXPECT_TRUE(acted) << "the press after a pause of " << pauseEnd - lastAt << " ms did nothing";
     runUntilIdle();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -402,9 +400,7 @@ TEST_F(StopBurstOnTheLink, ARunResumedAsABurstEndsIsStoppedByTheNextBurstForGood
               std::vector<std::string>{});
     EXPECT_EQ(currentScreen, kStoppedScreen);
     runUntilIdle();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -467,9 +463,7 @@ TEST_F(StopBurstOnTheLink, APressAsTheHeldLabelsAreDrawnLeavesAKeyAPauseAfterItT
       EXPECT_TRUE(cut || currentScreen != kStoppedScreen)
           << "the key did nothing; footer " << display.screen().footer;
       runUntilIdle();
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }
@@ -522,9 +516,7 @@ TEST_F(StopBurstOnTheLink, TheStopGoesToTheBoardBeforeAnyLineIsDrawn) {
       EXPECT_LT(stopAt, lineAt) << "STOP " << stopAt - pressedAt << " ms, the first line "
                                 << lineAt - pressedAt << " ms after the key";
       EXPECT_EQ(currentScreen, kStoppedScreen);
-      closeDevices();
-      TearDown();
-      SetUp();
+      nextCase();
     }
   }
 }

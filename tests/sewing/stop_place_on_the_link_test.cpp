@@ -76,9 +76,7 @@ class StopPlaceOnTheLink : public WholeRunWithTrace {
     look.setEnabled(false);
     judged.reset();
     SewParameters.tieOffs = 0;
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 
   Timer look;

@@ -87,9 +87,7 @@ TEST_F(UnknownStopPlace, ResumeLeavesTheChoiceToTheOperator) {
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     ASSERT_FALSE(sewn.empty()) << machine->display().screen().footer;
     EXPECT_EQ(sewn.front().rfind("sew 1300,1000 -> ", 0), 0u) << sewn.front();
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
@@ -156,9 +154,7 @@ TEST_F(OffPathStop, IsNotPlacedWhereTheCarriageComesToStand) {
     }
     EXPECT_LE(resumeStitch, whole + 1) << "stitches " << whole + 1 << " to " << resumeStitch - 1
                                        << " left unsewn";
-    closeDevices();
-    TearDown();
-    SetUp();
+    nextCase();
   }
 }
 
