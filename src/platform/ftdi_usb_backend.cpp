@@ -1,6 +1,7 @@
 #include "platform/ftdi_usb_backend.h"
 
 #include "platform/clock.h"
+#include "platform/ftdi_read_request.h"
 #include "platform/ftdi_reader.h"
 #include "platform/ftdi_receive_queue.h"
 
@@ -210,10 +211,12 @@ class UsbFtdiDevice final : public FtdiDevice {
     return reader_.call(std::function<FT_STATUS()>(std::move(work)));
   }
 
-  // On the reader's thread: what the chip holds, moved into chunk. With nothing come the chip
-  // answers after its latency timer; negative when the device is gone.
+  // On the reader's thread: what the chip holds, moved into chunk, one packet's worth at most
+  // (ftdiReadRequest). With nothing come the chip answers after its latency timer; negative when
+  // the device is gone.
   int readChip(std::span<std::uint8_t> chunk) {
-    return ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(chunk.size()));
+    const std::size_t asked = ftdiReadRequest(context_->readbuffer_remaining, chunk.size());
+    return ftdi_read_data(context_.get(), chunk.data(), static_cast<int>(asked));
   }
 
   Context context_;
@@ -260,6 +263,9 @@ FT_STATUS UsbFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
       status = FT_DEVICE_NOT_OPENED;
       return true;
     }
+    // One packet a transfer: the reader's reads then end with each packet whatever the line's
+    // pace (the library's default gathers up to 4 KB of full packets into one).
+    ftdi_read_data_set_chunksize(context.get(), context->max_packet_size);
     ftdi_tcioflush(context.get());
     *device = std::make_unique<UsbFtdiDevice>(std::move(context), listed.busAddress);
     status = FT_OK;
