@@ -4,10 +4,13 @@
 // came on the line the reader stamps it. The library's read goes on while each 1 ms packet
 // brings bytes; the reader must hold neither a call nor a byte behind it.
 //
-// Fails where a call or a byte waited over two latency periods (2 ms) and a margin of 48 ms for
-// the two threads' scheduling (the caller's and the reader's, each woken from a sleep or a
-// condition variable, on a loaded machine under the sanitizers): a read held open by the
-// chatter holds them for the whole chatter (300 ms in the short form, 3 s in the full one).
+// Fails where a call or a byte waited over two latency periods (2 ms) and a margin of 98 ms for
+// the scheduling of the two threads (the caller's and the reader's, each woken from a sleep or
+// a condition variable): the short form runs with the tests, under the sanitizers on a loaded
+// 2-core machine, where a woken thread can wait tens of ms for a core. A read held open by the
+// chatter holds them for the whole of it (300 ms in the short form, 3 s in the full one). The
+// tests (tests/platform_usb) hold the reader to the two latency periods themselves, in the
+// chip's own time.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +34,7 @@ namespace {
 using namespace farnolia;
 using bench::fakeFtdiChip;
 
-constexpr double kBoundMs = 2 * 1.0 + 48;
+constexpr double kBoundMs = 2 * 1.0 + 98;
 const std::int64_t kChatterUs = bench::fullOrShort<std::int64_t>(3'000'000, 300'000);
 
 double msSince(std::chrono::steady_clock::time_point start) {

@@ -160,17 +160,19 @@ int FakeFtdiChip::fillPacketsLocked(unsigned char* data, int length, int maxPack
 
 int FakeFtdiChip::bulkIn(unsigned char* data, int length, int maxPacket) {
   std::int64_t packetUs = 0;
+  std::chrono::steady_clock::time_point sent;
   {
     const std::lock_guard lock(mutex_);
     packetUs = std::max(lastPacketUs_ + latencyUs_, nowLocked());
-    if (clock_ == FakeChipClock::lockStep) lockStepUs_ = packetUs;
+    if (clock_ == FakeChipClock::lockStep) {
+      lockStepUs_ = packetUs;
+      sent = std::chrono::steady_clock::now() + std::chrono::microseconds(realUsPerPacket_);
+    } else {
+      sent = std::chrono::steady_clock::time_point(
+          std::chrono::microseconds(realStartUs_ + packetUs));
+    }
   }
-  if (clock_ == FakeChipClock::lockStep) {
-    std::this_thread::sleep_for(std::chrono::microseconds(realUsPerPacket_));
-  } else {
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::microseconds(realStartUs_ + packetUs)));
-  }
+  std::this_thread::sleep_until(sent);
   const std::lock_guard lock(mutex_);
   if (packetUs >= pulledOutUs_) return LIBUSB_ERROR_NO_DEVICE;
   lastPacketUs_ = packetUs;

@@ -29,8 +29,8 @@ using bench::fakeFtdiChip;
 
 constexpr std::int64_t kLatencyUs = 1000;  // the backend sets the chip's latency timer to 1 ms
 constexpr std::int64_t kLongestWaitUs = 2 * kLatencyUs;
-// The real time each packet costs, so that calls come between packets: the 3 s of chatter take
-// half a second or so.
+// The real time each packet costs, so that calls come between packets: 3 s of chatter take
+// about one.
 constexpr std::int64_t kRealUsPerPacket = 100;
 constexpr std::int64_t kChatterUs = 3'000'000;
 // A line that chatters for longer than any test runs.
