@@ -1,6 +1,5 @@
 #include "platform/ftdi_usb_backend.h"
 
-#include "platform/clock.h"
 #include "platform/ftdi_read_request.h"
 #include "platform/ftdi_reader.h"
 #include "platform/ftdi_receive_queue.h"
@@ -88,8 +87,11 @@ std::vector<ListedDevice> listDevices() {
 // receive queue the reader fills.
 class UsbFtdiDevice final : public FtdiDevice {
  public:
-  UsbFtdiDevice(Context context, std::string busAddress)
-      : context_(std::move(context)), busAddress_(std::move(busAddress)) {}
+  UsbFtdiDevice(Context context, std::string busAddress, UsbFtdiBackend::Stamp stamp)
+      : context_(std::move(context)),
+        busAddress_(std::move(busAddress)),
+        reader_(received_, [this](std::span<std::uint8_t> chunk) { return readChip(chunk); },
+                std::move(stamp)) {}
   ~UsbFtdiDevice() override { close(); }
 
   // The device is released whatever the bus says: a removed device closes too. The reader has
@@ -224,11 +226,12 @@ class UsbFtdiDevice final : public FtdiDevice {
   bool open_ = true;
   std::uint32_t readTimeoutMs_ = 0;
   FtdiReceiveQueue received_;
-  FtdiReader reader_{received_, [this](std::span<std::uint8_t> chunk) { return readChip(chunk); },
-                     tickCount};
+  FtdiReader reader_;  // last: its thread starts once everything it uses is made
 };
 
 }  // namespace
+
+UsbFtdiBackend::UsbFtdiBackend(Stamp stamp) : stamp_(std::move(stamp)) {}
 
 FT_STATUS UsbFtdiBackend::deviceCount(std::uint32_t* count) {
   *count = static_cast<std::uint32_t>(listDevices().size());
@@ -267,7 +270,7 @@ FT_STATUS UsbFtdiBackend::open(FtdiDeviceKey key, std::string_view text,
     // pace (the library's default gathers up to 4 KB of full packets into one).
     ftdi_read_data_set_chunksize(context.get(), context->max_packet_size);
     ftdi_tcioflush(context.get());
-    *device = std::make_unique<UsbFtdiDevice>(std::move(context), listed.busAddress);
+    *device = std::make_unique<UsbFtdiDevice>(std::move(context), listed.busAddress, stamp_);
     status = FT_OK;
     return true;
   });

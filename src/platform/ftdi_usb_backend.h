@@ -8,16 +8,28 @@
 // call on the chip runs on that thread too. There are no COM ports: FT_GetComPortNumber answers -1 and the device's
 // USB bus:address stands in for it (ftdiBusAddress).
 
+#include "platform/clock.h"
 #include "platform/ftdi_backend.h"
+
+#include <cstdint>
+#include <functional>
 
 namespace farnolia {
 
 class UsbFtdiBackend final : public FtdiBackend {
  public:
+  // The time each device's reader stamps a byte with when the chip hands it over (tickCount);
+  // a test over a fake chip stamps with the chip's own clock.
+  using Stamp = std::function<std::int64_t()>;
+  explicit UsbFtdiBackend(Stamp stamp = tickCount);
+
   FT_STATUS deviceCount(std::uint32_t* count) override;
   FT_STATUS deviceText(std::uint32_t index, FtdiDeviceKey key, std::string* text) override;
   FT_STATUS open(FtdiDeviceKey key, std::string_view text,
                  std::unique_ptr<FtdiDevice>* device) override;
+
+ private:
+  Stamp stamp_;
 };
 
 }  // namespace farnolia
