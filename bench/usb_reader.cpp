@@ -4,13 +4,13 @@
 // came on the line the reader stamps it. The library's read goes on while each 1 ms packet
 // brings bytes; the reader must hold neither a call nor a byte behind it.
 //
-// Fails where a call or a byte waited over two latency periods (2 ms) and a margin of 98 ms for
+// Fails where a call or a byte waited over two latency periods (2 ms) and a margin of 198 ms for
 // the scheduling of the two threads (the caller's and the reader's, each woken from a sleep or
 // a condition variable): the short form runs with the tests, under the sanitizers on a loaded
-// 2-core machine, where a woken thread can wait tens of ms for a core. A read held open by the
-// chatter holds them for the whole of it (300 ms in the short form, 3 s in the full one). The
-// tests (tests/platform_usb) hold the reader to the two latency periods themselves, in the
-// chip's own time.
+// 2-core machine, and even an optimised build on a machine loaded twice over has held a woken
+// thread 80 ms. A read held open by the chatter holds them for the whole of it (1 s in the short
+// form, 3 s in the full one). The tests (tests/platform_usb) hold the reader to the two latency
+// periods themselves, in the chip's own time.
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +34,8 @@ namespace {
 using namespace farnolia;
 using bench::fakeFtdiChip;
 
-constexpr double kBoundMs = 2 * 1.0 + 98;
-const std::int64_t kChatterUs = bench::fullOrShort<std::int64_t>(3'000'000, 300'000);
+constexpr double kBoundMs = 2 * 1.0 + 198;
+const std::int64_t kChatterUs = bench::fullOrShort<std::int64_t>(3'000'000, 1'000'000);
 
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
