@@ -177,6 +177,9 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string
     if (n == kReplyRecordLength && !whole) return std::nullopt;
     if (n > kReplyRecordLength) {
       if (const std::optional<std::size_t> end = endOfRecordsFields(burst)) {
+        // What came on at once after it, to the next record, is the line's (a chattering line
+        // brings letters and key bytes among its noise): no key.
+        droppingRecordsBytes_ = true;
         return Decision{Kind::dropped, *end};
       }
     }

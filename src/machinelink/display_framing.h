@@ -17,8 +17,9 @@
 //   ended before its seventeenth byte was cut short too.
 // - A burst that holds a record's bytes (a type letter, or three bytes that can be no key byte:
 //   a fault on a key leaves one at most) gives a key only where a key message stands where a
-//   piece begins: at its start, or right after a record. Once anything else stands there, all
-//   up to the next letter is the record's.
+//   piece begins: at its start, or right after a whole record. Once anything else stands there,
+//   or a record was cut short by what came on at once, all up to the next letter is the
+//   record's.
 // - The first burst after one with a record's bytes, unless it begins with a key message or a
 //   record, is the rest of a record come late (as many bytes as are missing, if that is known).
 // - In a burst without a record's bytes, anything that can be no key message is a stray. The

@@ -8,6 +8,7 @@
 // so with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
+#include "platform/ftdi_read_request.h"
 #include "sim/sim_bootloader.h"
 
 #include <cstdint>
@@ -19,6 +20,19 @@
 #include <vector>
 
 namespace farnolia {
+
+// A chattering line: from fromMs for forMs, the board's line brings a noise byte every everyUs
+// towards the host, between the bytes the board sends as the cable carries them (one that comes
+// between two bytes of a record damages the record). The values are a noisy line's: mostly a
+// glitch read as a start bit followed by the idle line's ones, the rest any byte, drawn from
+// seed (the same seed, the same bytes).
+struct SimLineChatter {
+  std::int64_t fromMs = 0;
+  std::int64_t forMs = 0;  // 0: a quiet line
+  std::int64_t everyUs = 1000;
+  std::uint64_t seed = 1;
+  bool operator==(const SimLineChatter&) const = default;
+};
 
 // Faults a test switches on. Counters fail the next n calls; -1 fails every call.
 struct SimFaults {
@@ -50,6 +64,7 @@ struct SimFaults {
                                   // a leading ^ has the text begin the frame
   std::string loseAnswerTo;       // the board acts on the next frame holding this text, and its
                                   // answer to it is lost on the cable
+  SimLineChatter lineChatter;     // noise bytes on the line towards the host
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the
@@ -68,19 +83,19 @@ struct SimLinkTiming {
   int fixedLatencyMs = 0;
   std::uint64_t latencySeed = 1;
   // How the host's device tells when a byte came: exactly, when it became readable (the
-  // default); or, timedByReader, as the USB backend's reader thread does: it reads each byte as
-  // the chip hands it over and stamps it then, 0-readerLagMs later (drawn per time from
-  // latencySeed, never earlier than a byte before), whatever the program's thread is doing, and
-  // the program reads it from the device's receive queue (FtdiReceiveQueue). The reader's read
-  // fails as the chip's queue does (queueFailures): the device is then gone, every call on it
-  // failing with FT_IO_ERROR until it is opened again, as with one unplugged. Set it before
-  // the board sends what is to be timed so.
+  // default); or, timedByReader, as the USB backend's reader thread does (SimChipReader): it
+  // reads the chip back to back through a model of libftdi1's read, asking each time what
+  // readRequest gives (the USB backend's own rule unless a test puts another in its place),
+  // and stamps each byte as the read that took it returns, whatever the program's thread is
+  // doing; the program reads it from the device's receive queue (FtdiReceiveQueue), and a call
+  // the reader's thread runs for the program (a write, RTS, DTR, the modem lines, a close) made
+  // while a read is open waits until it returns. The reader's read fails as the chip's queue
+  // does (queueFailures): the device is then gone, every call on it failing with FT_IO_ERROR
+  // until it is opened again, as with one unplugged. Set it before the board sends what is to
+  // be timed so.
   bool timedByReader = false;
-  std::int64_t readerLagMs = kReaderLagMs;
-  // The reader's stamp of a byte readable at readyAt, less readyAt.
-  std::int64_t readerLagAt(std::int64_t readyAt) const;
+  std::size_t (*readRequest)(std::size_t heldByLibrary, std::size_t room) = ftdiReadRequest;
 
-  static constexpr std::int64_t kReaderLagMs = 2;
   static constexpr int kMaxLatencyMs = 16;
   // On, with the latency drawn per answer from the seed.
   static SimLinkTiming realistic(std::uint64_t seed = 1);
@@ -182,6 +197,10 @@ class SimBoard {
   // cameAt, when given (as long as buffer), gets when each byte read became readable.
   FT_STATUS linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
                      std::uint32_t timeoutMs, std::span<std::int64_t> cameAt = {});
+  // Takes the bytes readable by `by` (not caught up with the clock first), as many as buffer
+  // holds; cameAt as for linkRead.
+  std::size_t linkTakeReadable(std::int64_t by, std::span<std::uint8_t> buffer,
+                               std::span<std::int64_t> cameAt = {});
   FT_STATUS linkModemStatus(std::uint32_t* status);
   FT_STATUS linkQueueStatus(std::uint32_t* rxBytes);
   // Bytes written by the host that have not yet crossed the wire (FT_GetStatus's tx count).
@@ -240,8 +259,18 @@ class SimBoard {
   std::int64_t carry(WireBurst& wire, std::size_t count);
   // The bytes of the burst that have crossed by nowUs.
   std::int64_t crossedBy(const WireBurst& wire, std::int64_t nowUs) const;
-  // When the host may read an answer of count bytes sent now (ms).
-  std::int64_t answerReadyAt(std::size_t count);
+  // When the last of count bytes sent now has crossed the wire (us; with link timing off, at
+  // the link's pace from the board's time on, as the line carries them).
+  std::int64_t answerCrossedUs(std::size_t count);
+  // When the host may read an answer whose last byte crossed at crossedUs (ms).
+  std::int64_t answerReadyAt(std::int64_t crossedUs);
+  // The wire time of a number of bytes at the link's baud (us, rounded down).
+  std::int64_t wireUs(std::int64_t bytes) const;
+  // The line's noise bytes that came by untilUs, into what the host reads; readyAt, when given,
+  // is when those bytes become readable (as part of an answer they came inside of).
+  void chatterUntil(std::int64_t untilUs, std::optional<std::int64_t> readyAt = std::nullopt);
+  // Puts a byte into what the host reads, never readable before a byte ahead of it.
+  void queueForHost(std::uint8_t value, std::int64_t readyAt);
   // The latency timer's wait for the next answer.
   int nextLatencyMs();
   void forgetLinkState();
@@ -267,6 +296,10 @@ class SimBoard {
   std::deque<ArrivingFrame> arriving_;
   std::optional<std::int64_t> actingAt_;  // while a frame that arrived earlier is acted on
   std::uint64_t answersSent_ = 0;         // draws of the latency timer so far
+  SimLineChatter chatter_;                // the chatter whose bytes are being brought
+  std::int64_t chatterBytes_ = 0;         // its noise bytes brought so far
+  int chatterLatencyMs_ = 0;              // its bytes' wait in the USB chip (link timing on)
+  std::int64_t chatterHeardUs_ = 0;       // the line's noise is brought up to here
   SentTimes lastSent_;
   SimBootloader bootloader_;
   SimFirmware firmware_;
