@@ -128,12 +128,7 @@ bool carryOnAfterTheStop = false;
 void awaitTheLateAnswer() {
   if (!lateAnswer.awaited) return;
   const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
-  const auto came = [] { return motorReplyCount('M') != lateAnswer.recordsBefore; };
-  while (!came() && tickCount() < until && !carriageStopAsked()) {
-    awaitMotorAnswer(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
-    readMotorAnswers();
-  }
-  lateAnswer.came = came();
+  lateAnswer.came = awaitALateRecord('M', lateAnswer.recordsBefore, until, carriageStopAsked);
 }
 
 // The footer of a stop of the run until its keys come.
