@@ -218,6 +218,7 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
 std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
 void showOffThePath() {
+  dropTheKeyKeptPastTheStop();
   frontPanel.setBackLight("red");
   frontPanel.changeFooterText(kOffThePathFooter);
 }
@@ -274,6 +275,8 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShow
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead(screenShown);
+  std::optional<KeysKeptPastTheStopScope> keysKept;
+  keepKeysOverTheCheck(keysKept);
   showTheHeadsStopFault(stalled, [resumeAt] {
     waitForCarriageToStand();
     currentStitch = resumeStitch = resumeAt;
@@ -630,6 +633,8 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
       byTheWriter, seenOffItsMoves, seamEnd);
+  std::optional<KeysKeptPastTheStopScope> keysKept;
+  keepKeysOverTheCheck(keysKept);
   showTheHeadsStopFault(stalled, [] {
     if (carriageOffThePath) showOffThePath();
   });
