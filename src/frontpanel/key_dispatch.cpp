@@ -716,8 +716,23 @@ KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPre
     : keep_(keepKeyPastTheStop, KeysTaken::forAfter) {
   stopPressPastTheStop = std::move(stopPress);
   keptPastTheStopFooter = std::move(keptFooter);
-  // The labels stand from now on: a key pressed is what its label says.
-  if (frontPanel.keysHeld()) frontPanel.showHeldKeys([] { pollDisplay(); });
+  // The labels stand from now on: a key pressed is what its label says. Read between their
+  // lines (they come in a row), a press of the burst is answered once they stand, so that no
+  // footer line holds them up.
+  if (!frontPanel.keysHeld()) return;
+  bool stopPressed = false;
+  const KeysOnlyStopScope whileDrawn(
+      [&stopPressed] {
+        if (!stopBurstGoesOn()) {
+          keepKeyPastTheStop();
+          return;
+        }
+        notePressTakenAsStop();
+        stopPressed = true;
+      },
+      KeysTaken::forAfter);
+  frontPanel.showHeldKeys([] { pollDisplay(); });
+  if (stopPressed && stopPressPastTheStop) stopPressPastTheStop();
 }
 KeysKeptPastTheStopScope::~KeysKeptPastTheStopScope() {
   stopPressPastTheStop = nullptr;
