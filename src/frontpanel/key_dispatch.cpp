@@ -443,6 +443,10 @@ struct KeptKey {
   std::int16_t screen = 0;
   std::int16_t key = 0;
   std::string invert;  // its label's own invert flag
+  // Kept past a stop asked before it (KeysKeptPastTheStopScope): that stop is no reason to drop
+  // it, a stop press after it (counted in the burst's pressesEver) is.
+  bool pastTheStop = false;
+  std::uint64_t stopPressesBefore = 0;
 };
 std::optional<KeptKey> keptKey;
 // The footer of the work the keys wait for (showWhileTheMachineWorks), and the one that answers
@@ -637,6 +641,39 @@ void actOnTheKeptKey() {
   dispatchKey();
 }
 
+// The stop's answer to a press of its burst while a key may be kept past it, and the footers of
+// a key kept then (KeysKeptPastTheStopScope).
+std::function<void()> stopPressPastTheStop;
+std::string keptPastTheStopFooter;
+
+// Whether the key kept was kept past the stop under way, with no stop press, fault or leave of
+// the machine since.
+bool keptPastTheStop() {
+  return keptKey && keptKey->pastTheStop && burst.pressesEver == keptKey->stopPressesBefore &&
+         faultFlag == 0 && !leavingTheMachine();
+}
+
+// A key read while the stop's work goes on behind the stopped screen's labels.
+void keepKeyPastTheStop() {
+  if (leavingTheMachine()) return;
+  if (stopBurstGoesOn()) {
+    dropTheKeptKey();
+    notePressTakenAsStop();
+    if (stopPressPastTheStop) stopPressPastTheStop();
+    return;
+  }
+  const std::int16_t key = keyTheScreenActsOn();
+  if (key == 0) return;
+  if (keptKey) {
+    const bool answered = frontPanel.footerShown() == kKeyKeptAlreadyFooter;
+    frontPanel.showWhatGoesOn(answered ? keptPastTheStopFooter : kKeyKeptAlreadyFooter);
+    return;
+  }
+  keptKey = KeptKey{currentScreen, key, frontPanel.buttonInvert(key), true, burst.pressesEver};
+  frontPanel.invertButtonText(keptKey->invert == "1" ? "0" : "1", key);
+  frontPanel.showWhatGoesOn(keptPastTheStopFooter);
+}
+
 // The actions of keys that only lead to another screen, at most switching the motors off: the
 // machine neither moves, sews nor cuts for them.
 bool onlyLeadsElsewhere(const KeyBinding& binding) {
@@ -673,6 +710,45 @@ void keepOrRefuseKeyWhileTheMachineWorks() {
 KeysWaitForTheActionScope::KeysWaitForTheActionScope()
     : keep_(keepKeyForAfterTheAction, KeysTaken::forAfter) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
+
+KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPress,
+                                                   std::string keptFooter)
+    : keep_(keepKeyPastTheStop, KeysTaken::forAfter) {
+  stopPressPastTheStop = std::move(stopPress);
+  keptPastTheStopFooter = std::move(keptFooter);
+  // The labels stand from now on: a key pressed is what its label says. Read between their
+  // lines (they come in a row), a press of the burst is answered once they stand, so that no
+  // footer line holds them up.
+  if (!frontPanel.keysHeld()) return;
+  bool stopPressed = false;
+  const KeysOnlyStopScope whileDrawn(
+      [&stopPressed] {
+        if (!stopBurstGoesOn()) {
+          keepKeyPastTheStop();
+          return;
+        }
+        notePressTakenAsStop();
+        stopPressed = true;
+      },
+      KeysTaken::forAfter);
+  frontPanel.showHeldKeys([] { pollDisplay(); });
+  if (stopPressed && stopPressPastTheStop) stopPressPastTheStop();
+}
+KeysKeptPastTheStopScope::~KeysKeptPastTheStopScope() {
+  stopPressPastTheStop = nullptr;
+  // The work is over: what the footer said of it, or of a key meanwhile, gives way to the
+  // screen's own (a footer that tells why the run stopped stays). Called as a scope ends:
+  // nothing may leave it.
+  try {
+    if (frontPanel.whatGoesOnShown()) frontPanel.whatGoesOnEnded();
+  } catch (const std::exception& e) {
+    std::cerr << "farnolia: the display board's footer was not drawn: " << e.what() << "\n";
+  }
+}
+
+void dropTheKeyKeptPastTheStop() {
+  if (keptKey && keptKey->pastTheStop) dropTheKeptKey();
+}
 
 void showWhileTheMachineWorks(const std::string& footer, const std::function<void()>& work,
                               const std::string& refusal) {
@@ -803,7 +879,7 @@ void dispatchKey() {
   if (!fresh) return;
   // A stop asked while the action worked takes the key kept meanwhile with it: nothing the
   // operator pressed before the stop moves, sews or cuts after it.
-  if (stoppedMeanwhile) {
+  if (stoppedMeanwhile && !keptPastTheStop()) {
     dropTheKeptKey();
     return;
   }

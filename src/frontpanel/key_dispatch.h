@@ -122,6 +122,26 @@ class KeysWaitForTheActionScope {
  private:
   KeysOnlyStopScope keep_;
 };
+// While one exists, a stop's work goes on behind the stopped screen with the carriage standing
+// (the 8-series head checked for seconds): its labels are drawn (keys held back so far come),
+// and a key it acts on, pressed once the stop's burst of presses is over, is no stop but kept,
+// its label inverted and the footer saying so (`keptFooter`), to act as pressed once the
+// action under way has ended, as one pressed while the machine cuts does; a key after it goes
+// no further, the footer turning between kKeyKeptAlreadyFooter and `keptFooter`. A press of the
+// burst is the stop again (`stopPress` answers it) and takes the key kept with it; so do a
+// fault, a leave of the machine, or the work finding what stopped the run
+// (dropTheKeyKeptPastTheStop). As it ends, the footer of the work gives way to the screen's own.
+class KeysKeptPastTheStopScope {
+ public:
+  KeysKeptPastTheStopScope(std::function<void()> stopPress, std::string keptFooter);
+  ~KeysKeptPastTheStopScope();
+  KeysKeptPastTheStopScope(const KeysKeptPastTheStopScope&) = delete;
+  KeysKeptPastTheStopScope& operator=(const KeysKeptPastTheStopScope&) = delete;
+
+ private:
+  KeysOnlyStopScope keep_;
+};
+void dropTheKeyKeptPastTheStop();
 // The work of a key that has the machine act behind the screen shown, without moving the
 // carriage (a cut, a stitch, the bobbin pulled up, the motors going off): `footer` says what
 // goes on as the key is read, the keys are read meanwhile and wait for the work

@@ -480,6 +480,10 @@ std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
 std::int64_t motorReplyLateMs() { return link().questions.latencyMs(); }
 
 bool motorRepliesLate() {
+  // An answer that came on time and waits unread (the window's thread was held up meanwhile) is
+  // no overdue one: what waits is read first, each record judged by when its bytes came (a wait
+  // for an answer under way reads its own).
+  if (link().motorReplyWaits == 0) readMotorAnswers();
   return motorReplyLateMs() > kFramePauseMs + kPromptReplyMs ||
          link().questions.answerOverdue(tickCount());
 }

@@ -9,6 +9,7 @@
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
 #include "machinelink/wire_protocol.h"
+#include "machinewindow/machine_busy.h"
 #include "platform/clock.h"
 #include "sewing/motor_control.h"
 #include "sewing/run_stop.h"
@@ -272,25 +273,53 @@ bool anotherStopAsked(const std::function<bool()>& stopAsked) {
   return other;
 }
 
+// Whether the head answers late, within a sound cable's worst of the first question it left
+// unanswered (asked at `firstAskedAt`, with `repliesBefore` of its records read then), the head
+// off meanwhile. A stop asked (other than the head's word that it does not run) ends the wait.
+bool headAnswersLate(std::int64_t firstAskedAt, std::uint32_t repliesBefore,
+                     const std::function<bool()>& stopAsked) {
+  if (firstAskedAt < 0 || !motorConnected()) return false;
+  const auto otherStop = [&stopAsked] { return anotherStopAsked(stopAsked); };
+  return awaitALateRecord('F', repliesBefore, firstAskedAt + QuestionLedger::kLatestAnswerMs,
+                          otherStop) &&
+         !otherStop();
+}
+
 // The 8-series head asked at once after its start whether it runs. A start frame lost on the
 // cable (SEW ON, FOOT DOWN, ACTIVATE) leaves it off while thread and bobbin are in order: the
 // start goes again (a couple of times) and the head is asked again. An answer that does not
 // come is asked for again; with none twice in a row the head is switched off, or it would stand
-// stitching in one hole for as long as an answer is waited for.
+// stitching in one hole for as long as an answer is waited for. The answers may only be late on
+// the cable, though: with the head off they are waited for as long as a sound cable takes, and
+// one that comes then has the head started again (once), as after a start frame lost.
 HeadStart confirmTheHeadOn(const std::function<bool()>& stopAsked) {
   int unanswered = 0;
   int startsAgain = 0;
+  bool waitedOn = false;
   std::vector<QuestionId> asked;
   std::int64_t until = headUnansweredUntil();
+  std::uint32_t repliesBefore = 0;
   while (true) {
+    if (asked.empty()) repliesBefore = motorReplyCount('F');
     const HeadSays says = askTheHead(asked, until);
     if (says == HeadSays::runs) return HeadStart::on;
     // A stop (a key, the head's fault) switches the head off itself.
     if (anotherStopAsked(stopAsked)) return HeadStart::on;
     if (says == HeadSays::nothing) {
       if (++unanswered < kHeadQuestions && tickCount() < until) continue;
+      const std::int64_t firstAsked = asked.empty() ? -1 : motorQuestions().askedAt(asked.front());
       switchTheHeadOff();
-      return HeadStart::unanswered;
+      if (std::exchange(waitedOn, true) || !headAnswersLate(firstAsked, repliesBefore, stopAsked)) {
+        return HeadStart::unanswered;
+      }
+      unanswered = 0;
+      asked.clear();
+      until = headUnansweredUntil();
+      forgetHeadNotRunning();
+      sewState = 0;
+      if (!sewOn(stopAsked)) return HeadStart::refused;
+      if (stopAsked()) return HeadStart::on;
+      continue;
     }
     unanswered = 0;
     until = headUnansweredUntil();
@@ -478,6 +507,17 @@ std::optional<std::int64_t> headWentOffUnplacedAt() {
   placeWhereTheHeadWentOff(true);
   if (ranOn || !headOffUnanswered) return std::nullopt;
   return stopsHeadOffAt;
+}
+
+bool awaitALateRecord(char type, std::uint32_t recordsBefore, std::int64_t until,
+                      const std::function<bool()>& stopAsked) {
+  const auto came = [type, recordsBefore] { return motorReplyCount(type) != recordsBefore; };
+  while (!came() && tickCount() < until && !stopAsked()) {
+    awaitMotorAnswer(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
+    readMotorAnswers();
+    pollStopKeys();
+  }
+  return came();
 }
 
 bool headTellsWhetherItRuns() { return headModel() == 22; }

@@ -74,6 +74,13 @@ std::optional<CarriageRanOn> carriageRanOnAfterTheHead();
 // for a stop that found the head off.
 std::optional<std::int64_t> headWentOffUnplacedAt();
 
+// An answer late on the cable waited for, the keys read meanwhile: until a record of `type` is
+// read beyond the `recordsBefore` counted when it was given up on (the board answers in order,
+// so that answer or a later one: the board answers), `until` passes or `stopAsked` says so.
+// True when one came.
+bool awaitALateRecord(char type, std::uint32_t recordsBefore, std::int64_t until,
+                      const std::function<bool()>& stopAsked);
+
 // Whether the head answers whether it runs (the 8-series head's state).
 bool headTellsWhetherItRuns();
 

@@ -128,12 +128,7 @@ bool carryOnAfterTheStop = false;
 void awaitTheLateAnswer() {
   if (!lateAnswer.awaited) return;
   const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
-  const auto came = [] { return motorReplyCount('M') != lateAnswer.recordsBefore; };
-  while (!came() && tickCount() < until && !carriageStopAsked()) {
-    awaitMotorAnswer(std::min(kKeyLookWhileWaitingOnMs, until - tickCount()));
-    readMotorAnswers();
-  }
-  lateAnswer.came = came();
+  lateAnswer.came = awaitALateRecord('M', lateAnswer.recordsBefore, until, carriageStopAsked);
 }
 
 // The footer of a stop of the run until its keys come.
@@ -223,6 +218,7 @@ void cutThreadIfAuto(bool resumedAtTheEnd = false) {
 std::int32_t queuedMoves() { return static_cast<std::int32_t>(commandBuffer.text().size() / 17); }
 
 void showOffThePath() {
+  dropTheKeyKeptPastTheStop();
   frontPanel.setBackLight("red");
   frontPanel.changeFooterText(kOffThePathFooter);
 }
@@ -279,6 +275,8 @@ bool stopBetweenSteps(std::int32_t resumeAt, const char* footer, bool screenShow
   endTieOffChainedAt = 0;
   const bool stalled = stalledBeforeTheStop();
   haltCarriageAndHead(screenShown);
+  std::optional<KeysKeptPastTheStopScope> keysKept;
+  keepKeysOverTheCheck(keysKept);
   showTheHeadsStopFault(stalled, [resumeAt] {
     waitForCarriageToStand();
     currentStitch = resumeStitch = resumeAt;
@@ -635,6 +633,8 @@ std::int32_t stopSewingLoopAt(std::int32_t i, std::int32_t loopFirst) {
   resumeStitch = stitchWhereTheCarriageStopped(
       {sectionStart, std::max(seenOn, sectionStart), std::max(newest, sectionStart)}, fallback,
       byTheWriter, seenOffItsMoves, seamEnd);
+  std::optional<KeysKeptPastTheStopScope> keysKept;
+  keepKeysOverTheCheck(keysKept);
   showTheHeadsStopFault(stalled, [] {
     if (carriageOffThePath) showOffThePath();
   });

@@ -54,8 +54,9 @@ inline constexpr const char* kStoppingFooter = "STOPPING, ONE MOMENT";
 // (the Stop labels still stand), and the stopped screen's keys come once the stop is done.
 inline constexpr const char* kStopTakenFooter = "STOP TAKEN, WAIT";
 // Once the carriage stands, the 8-series head is checked after a stop (needle up, its status)
-// before the stopped screen's keys come: the footer says so, and answers a key pressed
-// meanwhile (taken as a stop, as any key while the stop goes on) with what the keys wait for.
+// for seconds: the footer says so, the stopped screen's labels stand, and a key pressed then
+// past the stop's burst of presses is kept to act once the check is done, the footer saying
+// so (a press of the burst is the stop again: STOP TAKEN, PAUSE).
 inline constexpr const char* kCheckingTheHeadFooter = "CHECKING THE HEAD";
 inline constexpr const char* kKeysAfterTheCheckFooter = "KEYS AFTER THE CHECK";
 // Whether the last stop of the loop found the carriage off the stitches it was sent along.
@@ -146,9 +147,8 @@ void continueSewing();
 void requestSewStop();
 // A key read as a stop while the stop goes on (its STOP out, the stopped screen still to come
 // or standing over the sewing screen's Stop keys): the footer answers it, turning with each key
-// between kStoppingFooter and kStopTakenFooter, or kCheckingTheHeadFooter and
-// kKeysAfterTheCheckFooter while the head is checked. A footer that tells why the run stopped
-// stays.
+// between kStoppingFooter and kStopTakenFooter, or kCheckingTheHeadFooter and kStopBurstFooter
+// while the head is checked. A footer that tells why the run stopped stays.
 void answerAKeyWhileTheStopGoesOn();
 // A stop key of the sewing screen read while the machine's own time runs out (the head's pause
 // after SEW OFF, a stitch, a pause of the head's check): the stop is made once that time is

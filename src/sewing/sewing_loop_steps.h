@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace farnolia {
 
 enum class WriterFault;
+class KeysKeptPastTheStopScope;
 
 // Columns of a stitch table row.
 inline constexpr int kX1 = 1, kY1 = 2, kX2 = 3, kY2 = 4, kSewSpeed = 5, kMachineSpeed = 6;
@@ -59,15 +61,21 @@ void pauseReadingStopKeys(std::int64_t ms);
 // when the operator stopped it, or for any other head). `meanwhile` is the stop's work done
 // between the head's report and its showing.
 void showTheHeadsStopFault(bool stalledBefore, const std::function<void()>& meanwhile);
+// The keys while the 8-series head is checked after a stop, the carriage standing behind the
+// stopped screen: from now on its labels stand, and a key it acts on, pressed past the stop's
+// burst of presses, is kept to act once the stop is done (KeysKeptPastTheStopScope), the
+// footer saying so; a press of the burst is the stop again, answered STOP TAKEN, PAUSE. Nothing
+// for any other head, nor where the stopped screen does not stand with its keys to come.
+void keepKeysOverTheCheck(std::optional<KeysKeptPastTheStopScope>& keys);
 // The footer of the stopped screen drawn once the carriage stands while the stop goes on: the
-// 8-series head is checked then (kCheckingTheHeadFooter; kKeysAfterTheCheckFooter when a key
-// pressed before was answered already), any other head only stops (`stopping`, or
-// kStopTakenFooter when answered).
+// 8-series head is checked then (kCheckingTheHeadFooter; kStopBurstFooter when a key pressed
+// before was answered already), any other head only stops (`stopping`, or kStopTakenFooter
+// when answered).
 const char* footerOnceTheCarriageStands(bool answered, const char* stopping);
 // The footer that answers a key pressed while the stop goes on over the footer `shown`, turning
-// with each key: STOPPING and STOP TAKEN while the machine stops, CHECKING THE HEAD and KEYS
-// AFTER THE CHECK while the head is checked; nullptr over any other (one that says why the run
-// stopped stays).
+// with each key: STOPPING and STOP TAKEN, WAIT while the machine stops, CHECKING THE HEAD and
+// STOP TAKEN, PAUSE while the head is checked; nullptr over any other (one that says why the
+// run stopped stays).
 const char* footerAnsweringAKeyOver(const std::string& shown);
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.
 void showStopReason(const char* footer);

@@ -4,6 +4,7 @@
 // 8-series head's own report, read once it is off, and the footer of a fault the run's writer
 // or a step found).
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,12 +45,14 @@ void showTheStopComing() {
 
 const char* footerOnceTheCarriageStands(bool answered, const char* stopping) {
   if (!isEightSeries() || leavingTheMachine()) return answered ? kStopTakenFooter : stopping;
-  return answered ? kKeysAfterTheCheckFooter : kCheckingTheHeadFooter;
+  return answered ? kStopBurstFooter : kCheckingTheHeadFooter;
 }
 
 const char* footerAnsweringAKeyOver(const std::string& shown) {
+  // During the head's check a key kept for after it is answered KEYS AFTER THE CHECK: a press
+  // taken as the stop says so.
   constexpr std::pair<const char*, const char*> kTurns[] = {
-      {kStoppingFooter, kStopTakenFooter}, {kCheckingTheHeadFooter, kKeysAfterTheCheckFooter}};
+      {kStoppingFooter, kStopTakenFooter}, {kCheckingTheHeadFooter, kStopBurstFooter}};
   for (const auto& [before, after] : kTurns) {
     if (shown == before) return after;
     if (shown == after) return before;
@@ -108,12 +111,27 @@ void showHeadFault(const std::string& message) {
 void showTheHeadsStopFault(bool stalledBefore, const std::function<void()>& meanwhile) {
   const std::string message = isEightSeries() ? eightSeriesStopMessage(stalledBefore) : "";
   if (meanwhile) meanwhile();
+  // The check found what stopped the run: a key kept meanwhile goes, the stopped screen's word
+  // first.
+  if (!message.empty()) dropTheKeyKeptPastTheStop();
   showHeadFault(message);
+}
+
+void keepKeysOverTheCheck(std::optional<KeysKeptPastTheStopScope>& keys) {
+  if (!isEightSeries() || leavingTheMachine() || !machineBusy()) return;
+  if (currentScreen != kStoppedScreen || !frontPanel.keysHeld()) return;
+  keys.emplace(
+      [] {
+        const char* answer = footerAnsweringAKeyOver(frontPanel.footerShown());
+        frontPanel.showWhatGoesOn(answer != nullptr ? answer : kStopBurstFooter);
+      },
+      kKeysAfterTheCheckFooter);
 }
 
 // The red backlight and a footer saying why the run stopped, over the stopped screen's own.
 void showStopReason(const char* footer) {
   if (footer == nullptr) return;
+  dropTheKeyKeptPastTheStop();
   frontPanel.setBackLight("red");
   frontPanel.changeFooterText(footer);
 }

@@ -18,6 +18,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
 #include "shell/startup.h"
 #include "shell/usb_driver_check.h"
@@ -720,6 +721,41 @@ TEST_F(LinkOnSim, RepliesLateOnTheCableHaveSewOffSentTwice) {
     std::size_t sewOffs = 0;
     for (const std::string& line : machine->motor().commandLog()) sewOffs += line == "SEW OFF";
     EXPECT_EQ(sewOffs, c.late ? 2u : 1u);
+    closeDevices();
+  }
+}
+
+// The window's thread held up (a long redraw) after a position question went out: its answer
+// came on time and waits unread. The replies are not late for it, and a stop then sends STOP
+// once, the stop's first question riding in the SEW OFF's frame (a late link sends STOP and SEW
+// OFF twice, back to back, and no question with them).
+TEST_F(LinkOnSim, AnAnswerComeOnTimeAndUnreadIsNoLateOne) {
+  for (const std::int64_t heldMs : {150, 300, 700}) {
+    SCOPED_TRACE("held " + std::to_string(heldMs) + " ms");
+    SimMachineOptions options;
+    options.linkTiming = SimLinkTiming::worstCase();
+    options.motor.headModel = 16;
+    connect(options);
+    ASSERT_TRUE(askLimitSwitches());
+    sewState = 0;
+    sewOn();
+    runFor(600);
+    askMotorBoard("REPORT MOTOR POSITION");
+    runFor(heldMs);
+    EXPECT_FALSE(motorRepliesLate()) << motorReplyLateMs() << " ms";
+    askMotorBoard("REPORT MOTOR POSITION");
+    runFor(heldMs);
+    machine->motor().clearLogs();
+    stopTheCarriage();
+    std::size_t stops = 0;
+    for (const std::string& line : machine->motor().commandLog()) stops += line == "STOP";
+    EXPECT_EQ(stops, 1u);
+    bool questionWithTheSewOff = false;
+    for (const std::string& frame : machine->motor().frameLog()) {
+      questionWithTheSewOff = questionWithTheSewOff || (frame.rfind("SEW0", 0) == 0 &&
+                                                        frame.find("RM") != std::string::npos);
+    }
+    EXPECT_TRUE(questionWithTheSewOff);
     closeDevices();
   }
 }

@@ -4,9 +4,10 @@
 // start. Whatever became of the one answer, the action costs at most one question more than on
 // a sound link (a reading behind its questions would ask again and again), the panel answers
 // within 0.3 s of the answer it waits for being readable, the carriage stands within 0.5 s of a
-// stop key, the head never runs over a standing carriage for over 0.5 s, and an answer less
-// than 800 ms late (a sound cable's worst) never ends an action with NO CARRIAGE REPLY or
-// CARRIAGE NOT ARRIVED.
+// stop key, the head never runs over a standing carriage for over 0.5 s, and an answer up to
+// 800 ms late (a sound cable's worst) never ends an action with NO CARRIAGE REPLY or
+// CARRIAGE NOT ARRIVED (head 22's QUERY answered later than the head's bound has its start
+// made once more).
 
 #include "whole_run_fixture.h"
 
@@ -36,6 +37,8 @@ class ActionTiming : public WholeRunWithTrace {
   enum class Action { toTheStart, jog, trace, stop, headStart };
   static constexpr std::int64_t kNever = 1000000;
   static constexpr std::int64_t kPanelMs = 300;
+  // The head runs over a carriage that may stand no longer than this.
+  static constexpr std::int64_t kHeadBoundMs = 500;
   // The link's own spread between two runs (the latency timer's 1-16 ms, a frame's time).
   static constexpr std::int64_t kLinkSlackMs = 50;
   struct Row {
@@ -358,16 +361,20 @@ class ActionTiming : public WholeRunWithTrace {
                 static_cast<long long>(got.footerMs), static_cast<long long>(soundLink.footerMs),
                 static_cast<long long>(headOverAStandMs));
     ASSERT_GE(struck.at, 0) << "the fault never struck";
-    EXPECT_LE(got.questions, soundLink.questions + 1);
+    // Head 22's QUERY answered later than the head's bound: the head went off, and its start
+    // is made once more as the answer comes, with its questions.
+    const bool startedAgain =
+        row.action == Action::headStart && row.fault->lateMs > kHeadBoundMs;
+    EXPECT_LE(got.questions, soundLink.questions * (startedAgain ? 2 : 1) + 1);
     EXPECT_LE(got.footerMs, std::max(kPanelMs, soundLink.footerMs) + kLinkSlackMs);
-    EXPECT_LE(headOverAStandMs, 500);
+    EXPECT_LE(headOverAStandMs, kHeadBoundMs);
     if (row.action != Action::headStart) {
       EXPECT_LE(got.panelMs, std::max(kPanelMs, soundLink.panelMs) + kLinkSlackMs);
     }
     if (row.action == Action::stop) {
       EXPECT_LE(standstillBefore(seen.doneAt) - seen.keyAt, 500) << "standing after the key";
     }
-    if (row.fault->lateMs < 800) {
+    if (row.fault->lateMs <= 800) {
       EXPECT_FALSE(seen.noReplyShown);
     }
     EXPECT_FALSE(machine->motor().headRunning());

@@ -250,9 +250,16 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
       EXPECT_EQ(title->command.rfind("HEADER TEXT", 0), 0u) << title->command;
       EXPECT_TRUE(title < firstKey && title->ms - firstFrame->ms <= 450)
           << "the title came " << title->ms - firstFrame->ms << " ms after the footer";
-      EXPECT_TRUE(std::none_of(firstKey, after.steps.end(), [&after](const auto& step) {
-        return step.board == "motor" && step.ms <= after.wholeMs;
-      })) << "the board was still at work after the keys were drawn";
+      // Head 22's keys come as its head's check begins (needle up, its status), over the
+      // standing carriage: nothing more moves, stops or sews it.
+      const auto stillAtWork = [&after, model](const auto& step) {
+        const bool checking = model == 22 && step.command.rfind("STOP", 0) != 0 &&
+                              step.command.rfind("MOVE", 0) != 0 &&
+                              step.command.rfind("SEW", 0) != 0;
+        return step.board == "motor" && step.ms <= after.wholeMs && !checking;
+      };
+      EXPECT_TRUE(std::none_of(firstKey, after.steps.end(), stillAtWork))
+          << "the board was still at work after the keys were drawn";
       // The keys come in a row. (Within the burst's gap of the key, the footer then says that a
       // press still counts as the stop, and the screen's own comes once the gap is over.)
       const auto lastKey = std::find_if(after.steps.rbegin(), after.steps.rend(), [](const auto& step) {
@@ -269,10 +276,10 @@ TEST_F(StopScreenOnTheLink, TheStoppedScreenFollowsTheHaltFooterFirstAndItsKeysO
 
 // A quilter who presses again while the stop goes on (the sewing screen still shown, the
 // stopped screen's title shown but its keys still the sewing screen's Stop keys while the
-// carriage and the head are read, some 1.5 s, or 2.6 s for head 22) means the stop: the key
-// may lie where the stopped screen has Resume or Cut Thread, but the run stays
-// stopped, the head off and the carriage where it stood, nothing is cut, and the run resumes
-// from there as before.
+// carriage is read, some 1.5 s; for head 22 presses within the stop's burst through its
+// head's check too) means the stop: the key may lie where the stopped screen has Resume or Cut
+// Thread, but the run stays stopped, the head off and the carriage where it stood, nothing is
+// cut, and the run resumes from there as before.
 TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   struct Press {
     int key;
@@ -285,7 +292,7 @@ TEST_F(StopScreenOnTheLink, AKeyPressedAgainWhileTheStopGoesOnOnlyStops) {
   const Case cases[] = {
       {16, {{7, 100}}},          {16, {{7, 400}}}, {16, {{8, 700}}}, {22, {{7, 100}}},
       {22, {{2, 400}}},          {22, {{7, 700}}}, {7, {{7, 600}}},
-      {22, {{7, 200}, {7, 350}, {8, 850}}}, {22, {{8, 1500}}},
+      {22, {{7, 200}, {7, 350}, {8, 850}}}, {22, {{7, 400}, {8, 1200}}},
   };
   for (const Case& c : cases) {
     std::string what = "head " + std::to_string(c.model) + ", keys";

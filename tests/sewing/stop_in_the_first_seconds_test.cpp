@@ -410,7 +410,7 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
           if (tickCount() - shownAt < afterMs) return;
           // The stop is over once its footer has gone: there is no stop left to press on.
           stopOver = footer != kStoppingFooter && footer != kStopTakenFooter &&
-                     footer != kCheckingTheHeadFooter && footer != kKeysAfterTheCheckFooter;
+                     footer != kCheckingTheHeadFooter && footer != kStopBurstFooter;
           footerAtThePress = footer;
           if (!stopOver && display.pressKey(7)) pressedAt = tickCount();
           return;
@@ -434,45 +434,64 @@ TEST_F(StopInTheFirstSeconds, AKeyPressedWhileTheStopIsMadeIsAnsweredWithin300Ms
   }
 }
 
-// Head 22 checks its head after a stop (needle up, its status) with the carriage standing and
-// the stopped screen's keys still to come: the footer says the head is checked, not that the
-// machine stops, STOPPING standing over the carriage only until the stop has seen it stand. A
-// Resume pressed during the check is still a press of the stop (it resumes nothing), answered
-// within 0.3 s by a footer that says the keys come after the check. Head 16 has no such check.
-TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenWaitsForIt) {
+// Head 22 checks its head after a stop (needle up, its status) with the carriage standing: the
+// footer says the head is checked, not that the machine stops, STOPPING standing over the
+// carriage only until the stop has seen it stand, and the stopped screen's labels stand
+// meanwhile. A Resume pressed during the check once the stop's burst of presses is over is kept:
+// answered within 0.3 s by a footer that says it acts after the check, it resumes the run once
+// the check is done, not before. One pressed within the burst is the stop again: it resumes
+// nothing. Head 16 has no such check.
+TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenActsAfterIt) {
   constexpr std::int64_t kAnsweredWithinMs = 300;
   // From the carriage's stand to the stopped screen: the readings that confirm it and a line.
   constexpr std::int64_t kStoppingOverTheStandMs = 500;
-  for (const int model : {16, 22}) {
-    SCOPED_TRACE("head " + std::to_string(model));
-    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 40, 100, 14)));
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model) + 9));
+  struct Case {
+    int model;
+    bool pastTheBurst;
+  };
+  for (const Case c : {Case{16, true}, Case{22, true}, Case{22, false}}) {
+    SCOPED_TRACE("head " + std::to_string(c.model) +
+                 (c.pastTheBurst ? ", Resume past the stop's burst" : ", Resume in the burst"));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40, 100, 14)));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model) + 9));
     SimDisplayBoard& display = machine->display();
-    std::int64_t stoodSince = -1, stoppingOverTheStand = 0, checkShownAt = -1, pressedAt = -1;
-    std::int64_t answeredAt = -1;
+    std::int64_t stopAt = -1, stoodSince = -1, stoppingOverTheStand = 0, checkShownAt = -1;
+    std::int64_t pressedAt = -1, answeredAt = -1, checkOverAt = -1;
     std::string answer;
-    std::size_t sewnAtTheResume = 0;
+    std::size_t sewnAtThePress = 0, sewnAtTheChecksEnd = 0;
+    const auto duringTheCheck = [](const std::string& footer) {
+      return footer == kCheckingTheHeadFooter || footer == kKeysAfterTheCheckFooter ||
+             footer == kStopBurstFooter;
+    };
     ASSERT_NO_FATAL_FAILURE(stopTenStitchesInWatching([&] {
       const std::string footer = footerShown(display);
+      if (stopAt < 0) stopAt = tickCount();
       const bool moving = machine->motor().moving();
       if (moving) stoodSince = -1;
       if (!moving && stoodSince < 0) stoodSince = tickCount();
-      if (footer == kStoppingFooter && stoodSince >= 0) {
+      if (footer == kStoppingFooter && stoodSince >= 0 && checkShownAt < 0) {
         stoppingOverTheStand = std::max(stoppingOverTheStand, tickCount() - stoodSince);
       }
       if (checkShownAt < 0 && footer == kCheckingTheHeadFooter) checkShownAt = tickCount();
-      if (checkShownAt >= 0 && pressedAt < 0 && tickCount() - checkShownAt >= 200 &&
-          footer == kCheckingTheHeadFooter && display.pressKey(7)) {
+      const bool pressNow = c.pastTheBurst ? tickCount() - checkShownAt >= 200 &&
+                                                 tickCount() - stopAt > kStopBurstGapMs + 100
+                                           : true;
+      if (checkShownAt >= 0 && pressedAt < 0 && pressNow && footer == kCheckingTheHeadFooter &&
+          display.pressKey(7)) {
         pressedAt = tickCount();
-        sewnAtTheResume = sewnCount();
+        sewnAtThePress = sewnCount();
       }
       if (pressedAt >= 0 && answeredAt < 0 && footer != kCheckingTheHeadFooter) {
         answeredAt = tickCount();
         answer = footer;
       }
+      if (answeredAt >= 0 && checkOverAt < 0 && !duringTheCheck(footer)) {
+        checkOverAt = tickCount();
+        sewnAtTheChecksEnd = sewnCount();
+      }
     }));
-    EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
-    if (model != 22) {
+    if (c.model != 22) {
+      EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
       EXPECT_LT(checkShownAt, 0) << "head 16 has no check of its head";
       nextCase();
       continue;
@@ -484,8 +503,18 @@ TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenWait
     ASSERT_GE(pressedAt, 0) << "the check was over before the key";
     ASSERT_GE(answeredAt, 0) << "the key was never answered";
     EXPECT_LE(answeredAt - pressedAt, kAnsweredWithinMs);
+    if (!c.pastTheBurst) {
+      ASSERT_LE(pressedAt - stopAt, kStopBurstGapMs) << "the press came past the burst";
+      EXPECT_EQ(answer, kStopBurstFooter);
+      EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
+      EXPECT_EQ(sewnCount(), sewnAtThePress) << "a press of the stop's burst resumed the run";
+      nextCase();
+      continue;
+    }
     EXPECT_EQ(answer, kKeysAfterTheCheckFooter);
-    EXPECT_EQ(sewnCount(), sewnAtTheResume) << "the Resume pressed during the check sewed on";
+    ASSERT_GE(checkOverAt, 0) << "the check never ended";
+    EXPECT_EQ(sewnAtTheChecksEnd, sewnAtThePress) << "the Resume sewed on during the check";
+    EXPECT_GT(sewnCount(), sewnAtThePress) << "the Resume kept during the check never acted";
     nextCase();
   }
 }

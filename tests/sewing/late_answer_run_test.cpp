@@ -1,0 +1,175 @@
+// Whole runs on heads 16 and 22, on the link's timing, with one answer of the motor board's
+// 500-800 ms late (a sound cable's worst): at a section's END tie-off, between the tie-off and
+// the cut, at the head's QUERY as a section starts and mid-seam. The run goes on by itself to
+// the done screen: no footer ever says why a run stopped, the stopped screen never stands, the
+// head never runs over a standing carriage for over 0.5 s, and every stitch lies on the table.
+
+#include "whole_run_fixture.h"
+
+#include "sim/motor_timeline.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace farnolia {
+namespace {
+
+class LateAnswerRun : public WholeRun {
+ protected:
+  static constexpr int kPerSection = 12;
+  static constexpr int kPasses = 2;
+
+  enum class Where { endTieOff, beforeTheCut, sectionStartQuery, midSeam };
+  struct Case {
+    int model;
+    Where where;
+    std::int64_t lateMs;
+  };
+
+  static const char* nameOf(Where where) {
+    switch (where) {
+      case Where::endTieOff:
+        return "the END tie-off";
+      case Where::beforeTheCut:
+        return "before the cut";
+      case Where::sectionStartQuery:
+        return "the QUERY at section 2's start";
+      case Where::midSeam:
+        return "mid-seam";
+    }
+    return "";
+  }
+
+  // The question whose answer is made late, and the moment the fault is armed for it (the
+  // sewn path counts the START tie-off's passes first).
+  const char* questionOf(Where where) const {
+    return where == Where::sectionStartQuery ? "^QY" : where == Where::beforeTheCut ? "^R" : "^RM";
+  }
+  bool momentOf(Where where) {
+    switch (where) {
+      case Where::endTieOff:
+        return sewnCount() >= kPasses + kPerSection;
+      case Where::beforeTheCut:
+        return sewnCount() >= 2 * kPasses + kPerSection && !machine->motor().headRunning();
+      case Where::sectionStartQuery:
+        return !cutsMade().empty();
+      case Where::midSeam:
+        return sewnCount() >= kPasses + 5;
+    }
+    return false;
+  }
+
+  // The first footer shown that says why a run stopped, kept in `seen` ("" until one shows).
+  void noteAFaultFooter(std::string& seen) {
+    const std::string footer = machine->display().screen().footer;
+    for (const char* fault :
+         {kNoPositionFooter, kNotArrivedFooter, kFrameRefusedFooter, kOffThePathFooter}) {
+      if (seen.empty() && footer.find(fault) != std::string::npos) seen = footer;
+    }
+  }
+
+  // Ready at the first stitch of two sections with END and START tie-offs and a cut at the trim;
+  // the head's first start on the machine is over (its 3 s wait does not come again).
+  void ready(int model, std::uint64_t seed) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, kPerSection)));
+    SewParameters.tieOffs = kPasses;
+    autoTrimCut = -1;
+    headStartDelayPending = 0;
+    machine->setLinkTiming(SimLinkTiming::realistic(seed));
+    runFor(500);
+    machine->motor().clearLogs();
+  }
+};
+
+TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
+  std::vector<Case> cases;
+  for (const Where where :
+       {Where::endTieOff, Where::beforeTheCut, Where::sectionStartQuery, Where::midSeam}) {
+    for (const std::int64_t lateMs : {500, 650, 800}) cases.push_back({22, where, lateMs});
+  }
+  cases.push_back({16, Where::endTieOff, 800});
+  cases.push_back({16, Where::midSeam, 800});
+  std::uint64_t seed = 11;
+  for (const Case& c : cases) {
+    const std::string what = "head " + std::to_string(c.model) + ", " + nameOf(c.where) + ", " +
+                             std::to_string(c.lateMs) + " ms late";
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(ready(c.model, ++seed));
+    const std::shared_ptr<MotorTimeline> timeline = recordTimeline(machine->motor());
+    bool struck = false;
+    std::string faultFooter;
+    bool stoppedScreen = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      noteAFaultFooter(faultFooter);
+      stoppedScreen = stoppedScreen || currentScreen == kStoppedScreen;
+      if (struck || !momentOf(c.where)) return;
+      SimFaults& faults = machine->motor().faults();
+      faults.lateAnswerMs = c.lateMs;
+      faults.faultAnswerTo = questionOf(c.where);
+      struck = true;
+    });
+    look.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(2000);
+    look.setEnabled(false);
+    EXPECT_TRUE(struck);
+    EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty()) << "the question never went out";
+    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+    EXPECT_EQ(faultFooter, "");
+    EXPECT_FALSE(stoppedScreen);
+    EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), 500);
+    expectOnlyTableStitches();
+    expectEachPlaceCutOnce(2);
+    machine->motor().setTimeline(nullptr);
+    nextCase();
+  }
+}
+
+// The program's thread held up now and then (a long redraw: 150-400 ms in which nothing reads
+// the boards) while the board answers on time, on heads 7, 16 and 22: what came meanwhile is
+// judged by when it came, not by when it was read. The run goes on to the done screen with no
+// footer saying why a run stopped.
+TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
+  struct Case {
+    int model;
+    std::int64_t heldMs;
+    std::int64_t everyMs;
+  };
+  const Case cases[] = {{22, 150, 400}, {22, 300, 700}, {22, 400, 900}, {22, 600, 1000}, {22, 900, 1500}, {16, 600, 1000},
+                        {16, 300, 700}, {7, 300, 700}};
+  std::uint64_t seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", held " + std::to_string(c.heldMs) +
+                 " ms every " + std::to_string(c.everyMs) + " ms");
+    ASSERT_NO_FATAL_FAILURE(ready(c.model, ++seed));
+    std::string faultFooter;
+    Timer look, hold;
+    look.setInterval(1);
+    look.onTick([&] { noteAFaultFooter(faultFooter); });
+    look.setEnabled(true);
+    hold.setInterval(c.everyMs);
+    hold.onTick([&] {
+      if (machineBusy()) sleepMs(c.heldMs);
+    });
+    hold.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(2000);
+    hold.setEnabled(false);
+    look.setEnabled(false);
+    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+    EXPECT_EQ(faultFooter, "");
+    expectOnlyTableStitches();
+    nextCase();
+  }
+}
+
+}  // namespace
+}  // namespace farnolia
