@@ -30,6 +30,14 @@ std::uint64_t mixed(std::uint64_t value) {
 constexpr std::int64_t kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 
+// A noise byte's value: a glitch taken for a start bit reads the idle line's ones above the
+// bits it held low (0xFF shifted up), the rest any byte.
+std::uint8_t noiseByte(std::uint64_t seed, std::int64_t index) {
+  const std::uint64_t draw = mixed(seed ^ mixed(static_cast<std::uint64_t>(index)));
+  if ((draw & 1) == 0) return static_cast<std::uint8_t>(0xFFu << (1 + (draw >> 1) % 8));
+  return static_cast<std::uint8_t>(draw >> 8);
+}
+
 std::string fitted(std::string_view field, std::size_t width) {
   std::string text(field.substr(0, std::min(field.size(), width)));
   text.resize(width, ' ');
@@ -152,6 +160,40 @@ void SimBoard::advance() {
   if (actingAt_) return;  // the board's time stands while it acts on a frame
   takeArrivedFrames();
   advanceTo(tickCount());
+  chatterUntil(tickCount() * 1000);
+}
+
+void SimBoard::chatterUntil(std::int64_t untilUs, std::optional<std::int64_t> readyAt) {
+  const SimLineChatter& chatter = faults_.lineChatter;
+  if (!(chatter == chatter_)) {
+    // A new chatter, never bringing a byte before where the line has already been heard.
+    chatter_ = chatter;
+    const std::int64_t everyUs = std::max<std::int64_t>(1, chatter.everyUs);
+    const std::int64_t heardUs = chatterHeardUs_ - chatter.fromMs * 1000;
+    chatterBytes_ = heardUs <= 0 ? 0 : ceilDiv(heardUs, everyUs);
+    if (chatter.forMs > 0) {
+      chatterLatencyMs_ = timing_.on ? nextLatencyMs() : 0;
+      logEvent("line chatter for " + std::to_string(chatter.forMs) + " ms, a byte every " +
+               std::to_string(everyUs) + " us");
+    }
+  }
+  chatterHeardUs_ = std::max(chatterHeardUs_, untilUs);
+  if (chatter_.forMs <= 0) return;
+  const std::int64_t everyUs = std::max<std::int64_t>(1, chatter_.everyUs);
+  const std::int64_t fromUs = chatter_.fromMs * 1000;
+  const std::int64_t count = chatter_.forMs * 1000 / everyUs;
+  while (chatterBytes_ < count) {
+    const std::int64_t atUs = fromUs + chatterBytes_ * everyUs;
+    if (atUs > untilUs) break;
+    const std::int64_t readable = readyAt ? *readyAt : ceilDiv(atUs, 1000) + chatterLatencyMs_;
+    queueForHost(noiseByte(chatter_.seed, chatterBytes_), readable);
+    ++chatterBytes_;
+  }
+}
+
+void SimBoard::queueForHost(std::uint8_t value, std::int64_t readyAt) {
+  if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
+  sent_.push_back({value, readyAt});
 }
 
 void SimBoard::takeArrivedFrames() {
@@ -194,10 +236,21 @@ int SimBoard::nextLatencyMs() {
   return 1 + static_cast<int>(draw % SimLinkTiming::kMaxLatencyMs);
 }
 
-std::int64_t SimBoard::answerReadyAt(std::size_t count) {
+std::int64_t SimBoard::wireUs(std::int64_t bytes) const {
+  const std::int64_t baud = std::max<std::int64_t>(1, timing_.baud);
+  return bytes * kBitsPerByte * kMicrosPerSecond / baud;
+}
+
+std::int64_t SimBoard::answerCrossedUs(std::size_t count) {
+  if (timing_.on) return carry(toHost_, count);
+  const std::int64_t baud = std::max<std::int64_t>(1, timing_.baud);
+  return boardNow() * 1000 +
+         ceilDiv(static_cast<std::int64_t>(count) * kBitsPerByte * kMicrosPerSecond, baud);
+}
+
+std::int64_t SimBoard::answerReadyAt(std::int64_t crossedUs) {
   if (!timing_.on) return boardNow();
-  const std::int64_t arrivedUs = carry(toHost_, count);
-  return ceilDiv(arrivedUs + std::int64_t{nextLatencyMs()} * 1000, 1000);
+  return ceilDiv(crossedUs + std::int64_t{nextLatencyMs()} * 1000, 1000);
 }
 
 std::uint32_t SimBoard::linkTransmitQueue() {
@@ -410,31 +463,47 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
     logEvent("sent byte " + std::to_string(faults.doubleSentByte) + " doubled");
     faults.doubleSentByte = -1;
   }
-  std::int64_t readyAt = answerReadyAt(answer.size()) +
+  // The line's noise that came before the answer, then the answer's bytes as they cross, any
+  // noise that came between two of them going in between.
+  chatterUntil(boardNow() * 1000);
+  const std::int64_t crossedUs = answerCrossedUs(answer.size());
+  std::int64_t readyAt = answerReadyAt(crossedUs) +
                         std::max<std::int64_t>(0, faults.sendDelayMs + faults.lateAnswerMs);
   faults.lateAnswerMs = 0;
   if (!sent_.empty()) readyAt = std::max(readyAt, sent_.back().readyAt);
   const std::size_t splitAt =
       faults.splitAnswerAt >= 0 ? static_cast<std::size_t>(faults.splitAnswerAt) : answer.size();
+  const std::int64_t splitDelayMs = std::max<std::int64_t>(0, faults.splitDelayMs);
   if (splitAt < answer.size()) {
     logEvent("answer split after " + std::to_string(splitAt) + " bytes");
     faults.splitAnswerAt = -1;
   }
   std::size_t dropped = 0;
+  std::size_t noiseWithin = 0;
   std::int64_t lastReadable = readyAt;
   lastSent_ = {};
   for (std::size_t i = 0; i < answer.size(); ++i) {
+    const bool later = i >= splitAt;
+    const std::int64_t due = later ? readyAt + splitDelayMs : readyAt;
+    const std::int64_t crossesUs =
+        crossedUs - wireUs(static_cast<std::int64_t>(answer.size() - 1 - i)) +
+        (later ? splitDelayMs * 1000 : 0);
+    const std::size_t queued = sent_.size();
+    chatterUntil(crossesUs, due);
+    if (i > 0) noiseWithin += sent_.size() - queued;
     if (faults.dropSentBytes > 0) {
       --faults.dropSentBytes;
       ++dropped;
       continue;
     }
-    const std::int64_t due =
-        i < splitAt ? readyAt : readyAt + std::max<std::int64_t>(0, faults.splitDelayMs);
-    sent_.push_back({static_cast<std::uint8_t>(answer[i]), due});
-    lastReadable = due;
-    if (lastSent_.first < 0) lastSent_.first = due;
-    lastSent_.last = due;
+    queueForHost(static_cast<std::uint8_t>(answer[i]), due);
+    lastReadable = sent_.back().readyAt;
+    if (lastSent_.first < 0) lastSent_.first = lastReadable;
+    lastSent_.last = lastReadable;
+  }
+  if (noiseWithin > 0) {
+    logEvent(std::to_string(noiseWithin) + " noise bytes within the answer");
+    whole = false;
   }
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");
   if (!whole || dropped > 0) return std::nullopt;

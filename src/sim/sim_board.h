@@ -20,6 +20,19 @@
 
 namespace farnolia {
 
+// A chattering line: from fromMs for forMs, the board's line brings a noise byte every everyUs
+// towards the host, between the bytes the board sends as the cable carries them (one that comes
+// between two bytes of a record damages the record). The values are a noisy line's: mostly a
+// glitch read as a start bit followed by the idle line's ones, the rest any byte, drawn from
+// seed (the same seed, the same bytes).
+struct SimLineChatter {
+  std::int64_t fromMs = 0;
+  std::int64_t forMs = 0;  // 0: a quiet line
+  std::int64_t everyUs = 1000;
+  std::uint64_t seed = 1;
+  bool operator==(const SimLineChatter&) const = default;
+};
+
 // Faults a test switches on. Counters fail the next n calls; -1 fails every call.
 struct SimFaults {
   int dtrFailures = 0;            // FT_SetDtr / FT_ClrDtr answer FT_IO_ERROR
@@ -50,6 +63,7 @@ struct SimFaults {
                                   // a leading ^ has the text begin the frame
   std::string loseAnswerTo;       // the board acts on the next frame holding this text, and its
                                   // answer to it is lost on the cable
+  SimLineChatter lineChatter;     // noise bytes on the line towards the host
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the
@@ -240,8 +254,18 @@ class SimBoard {
   std::int64_t carry(WireBurst& wire, std::size_t count);
   // The bytes of the burst that have crossed by nowUs.
   std::int64_t crossedBy(const WireBurst& wire, std::int64_t nowUs) const;
-  // When the host may read an answer of count bytes sent now (ms).
-  std::int64_t answerReadyAt(std::size_t count);
+  // When the last of count bytes sent now has crossed the wire (us; with link timing off, at
+  // the link's pace from the board's time on, as the line carries them).
+  std::int64_t answerCrossedUs(std::size_t count);
+  // When the host may read an answer whose last byte crossed at crossedUs (ms).
+  std::int64_t answerReadyAt(std::int64_t crossedUs);
+  // The wire time of a number of bytes at the link's baud (us, rounded down).
+  std::int64_t wireUs(std::int64_t bytes) const;
+  // The line's noise bytes that came by untilUs, into what the host reads; readyAt, when given,
+  // is when those bytes become readable (as part of an answer they came inside of).
+  void chatterUntil(std::int64_t untilUs, std::optional<std::int64_t> readyAt = std::nullopt);
+  // Puts a byte into what the host reads, never readable before a byte ahead of it.
+  void queueForHost(std::uint8_t value, std::int64_t readyAt);
   // The latency timer's wait for the next answer.
   int nextLatencyMs();
   void forgetLinkState();
@@ -267,6 +291,10 @@ class SimBoard {
   std::deque<ArrivingFrame> arriving_;
   std::optional<std::int64_t> actingAt_;  // while a frame that arrived earlier is acted on
   std::uint64_t answersSent_ = 0;         // draws of the latency timer so far
+  SimLineChatter chatter_;                // the chatter whose bytes are being brought
+  std::int64_t chatterBytes_ = 0;         // its noise bytes brought so far
+  int chatterLatencyMs_ = 0;              // its bytes' wait in the USB chip (link timing on)
+  std::int64_t chatterHeardUs_ = 0;       // the line's noise is brought up to here
   SentTimes lastSent_;
   SimBootloader bootloader_;
   SimFirmware firmware_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,59 @@ TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrAsTheReaderStampedThem) 
       if (i > 0) {
         EXPECT_GE(timed[i], timed[i - 1]);
       }
+    }
+  }
+}
+
+// A chattering display line, 50 ms of a noise byte every 300 or 30 us, with link timing off
+// and on: each noise byte is readable from the first whole millisecond after it came (on, once
+// the chip's latency timer has also run), and a key pressed 20 ms in comes inside the noise as
+// the line carried it: its two bytes cross 40 and 80 us after the press, so at 30 us a noise
+// byte comes between them. The noise stream alone is read first, then the same with the key.
+TEST_F(LinkTimingTest, LineChatterBringsNoiseAtItsPaceBetweenTheBoardsBytes) {
+  struct Case {
+    bool timingOn;
+    std::int64_t everyUs;
+    std::size_t keyAt;       // noise bytes before the key's first byte
+    std::size_t keyBetween;  // noise bytes between its two bytes
+  };
+  const Case cases[] = {
+      {false, 300, 67, 0}, {true, 300, 67, 0}, {false, 30, 669, 1}, {true, 30, 669, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.everyUs) + " us, timing " + (c.timingOn ? "on" : "off"));
+    std::vector<std::uint8_t> noise;
+    for (const bool withKey : {false, true}) {
+      SimLinkTiming timing = SimLinkTiming::realistic();
+      timing.on = c.timingOn;
+      timing.fixedLatencyMs = 4;
+      installTiming(timing);
+      const FT_HANDLE display = openDisplay();
+      ASSERT_EQ(ftKeepArrivalTimes(display), FT_OK);
+      const std::int64_t began = tickCount();
+      machine->display().faults().lineChatter = {began, 50, c.everyUs, 7};
+      advanceFakeClock(20);
+      if (withKey) machine->display().pressKey(3);
+      advanceFakeClock(60);
+      std::vector<std::uint8_t> bytes(waiting(display));
+      std::vector<std::int64_t> cameAt(bytes.size());
+      std::uint32_t got = 0;
+      ASSERT_EQ(ftReadWithArrival(display, bytes, cameAt, &got), FT_OK);
+      const std::size_t noiseBytes = static_cast<std::size_t>(50000 / c.everyUs);
+      if (!withKey) {
+        ASSERT_EQ(got, noiseBytes);
+        const std::int64_t latency = c.timingOn ? timing.fixedLatencyMs : 0;
+        for (std::size_t k = 0; k < got; ++k) {
+          const std::int64_t came = (static_cast<std::int64_t>(k) * c.everyUs + 999) / 1000;
+          ASSERT_EQ(cameAt[k] - began, came + latency) << k;
+        }
+        EXPECT_GT(std::set<std::uint8_t>(bytes.begin(), bytes.end()).size(), 30u);
+        noise = bytes;
+        continue;
+      }
+      std::vector<std::uint8_t> expected = noise;
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.keyAt + c.keyBetween), 0);
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.keyAt), 0x04);
+      EXPECT_EQ(bytes, expected);
     }
   }
 }
