@@ -444,7 +444,9 @@ std::optional<ReplyRecord> decodeReply(const std::string& bytes) {
 bool storeIdentityRecord(const ReplyRecord& record) {
   switch (record.type) {
     case 'S':
-      sewModelCode = std::to_string(record.code);
+      // The head model is asked once, at start-up, and is 0 while it is asked: an S record at
+      // any other time is one a noisy line made of other bytes, not the head's.
+      if (headModel() == 0) sewModelCode = std::to_string(record.code);
       return true;
     case 'V':
       storeVersionRecord(record);

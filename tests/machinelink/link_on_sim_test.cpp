@@ -117,6 +117,20 @@ TEST_F(LinkOnSim, ConnectionMatrix) {
   }
 }
 
+// The head model is taken from the board's answer while the program asks for it (start-up
+// leaves it 0 then); an S record that comes at any other time (a noisy line's bytes read as
+// one) leaves the head as it is.
+TEST_F(LinkOnSim, OnlyTheAnswerToTheHeadModelsQuestionSetsTheHead) {
+  connect();
+  const std::string record = replyRecord('S', 97, "", "");
+  sewModelCode = "22";
+  handleMotorRecord(record);
+  EXPECT_EQ(sewModelCode, "22");
+  sewModelCode = "0";
+  handleMotorRecord(record);
+  EXPECT_EQ(sewModelCode, "97");
+}
+
 // With --machine sim the caption says that the boards are simulated, not that USB is connected.
 TEST_F(LinkOnSim, SimulatedBoardsSaySoInTheCaption) {
   boardsSimulated = true;
