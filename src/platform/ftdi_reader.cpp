@@ -4,12 +4,6 @@
 
 namespace farnolia {
 
-namespace {
-
-constexpr std::size_t kReadChunk = 4096;
-
-}  // namespace
-
 FtdiReader::FtdiReader(FtdiReceiveQueue& received, ReadChip readChip, Stamp stamp)
     : received_(received),
       readChip_(std::move(readChip)),

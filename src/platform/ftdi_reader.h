@@ -10,6 +10,7 @@
 // returned, once stop() or the destructor returns (before the device is closed).
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,6 +31,9 @@ class FtdiReader {
   using ReadChip = std::function<int(std::span<std::uint8_t> chunk)>;
   // The time a byte is stamped with (tickCount on the real clock); called on the reader's thread.
   using Stamp = std::function<std::int64_t()>;
+
+  // How many bytes a read may hand over at most.
+  static constexpr std::size_t kReadChunk = 4096;
 
   FtdiReader(FtdiReceiveQueue& received, ReadChip readChip, Stamp stamp);
   ~FtdiReader();

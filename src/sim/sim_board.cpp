@@ -99,12 +99,6 @@ SimLinkTiming SimLinkTiming::realistic(std::uint64_t seed) {
   return timing;
 }
 
-std::int64_t SimLinkTiming::readerLagAt(std::int64_t readyAt) const {
-  if (readerLagMs <= 0) return 0;
-  const std::uint64_t draw = mixed(latencySeed ^ mixed(static_cast<std::uint64_t>(readyAt)));
-  return static_cast<std::int64_t>(draw % static_cast<std::uint64_t>(readerLagMs + 1));
-}
-
 SimLinkTiming SimLinkTiming::worstCase() {
   SimLinkTiming timing;
   timing.on = true;
@@ -394,13 +388,9 @@ FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* retu
   advance();
   const std::int64_t deadline = tickCount() + timeoutMs;
   std::size_t taken = 0;
-  auto takeReadable = [&] {
-    const std::int64_t now = tickCount();
-    while (taken < buffer.size() && !sent_.empty() && sent_.front().readyAt <= now) {
-      if (taken < cameAt.size()) cameAt[taken] = sent_.front().readyAt;
-      buffer[taken++] = sent_.front().value;
-      sent_.pop_front();
-    }
+  const auto takeReadable = [&] {
+    taken += linkTakeReadable(tickCount(), buffer.subspan(taken),
+                              cameAt.subspan(std::min(taken, cameAt.size())));
   };
   takeReadable();
   // Like the driver, wait for the rest up to the read time-out.
@@ -415,6 +405,17 @@ FT_STATUS SimBoard::linkRead(std::span<std::uint8_t> buffer, std::uint32_t* retu
   }
   *returned = static_cast<std::uint32_t>(taken);
   return FT_OK;
+}
+
+std::size_t SimBoard::linkTakeReadable(std::int64_t by, std::span<std::uint8_t> buffer,
+                                       std::span<std::int64_t> cameAt) {
+  std::size_t taken = 0;
+  while (taken < buffer.size() && !sent_.empty() && sent_.front().readyAt <= by) {
+    if (taken < cameAt.size()) cameAt[taken] = sent_.front().readyAt;
+    buffer[taken++] = sent_.front().value;
+    sent_.pop_front();
+  }
+  return taken;
 }
 
 FT_STATUS SimBoard::linkModemStatus(std::uint32_t* status) {

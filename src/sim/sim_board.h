@@ -8,6 +8,7 @@
 // so with the fake clock everything is deterministic.
 
 #include "platform/ftd2xx.h"
+#include "platform/ftdi_read_request.h"
 #include "sim/sim_bootloader.h"
 
 #include <cstdint>
@@ -82,19 +83,19 @@ struct SimLinkTiming {
   int fixedLatencyMs = 0;
   std::uint64_t latencySeed = 1;
   // How the host's device tells when a byte came: exactly, when it became readable (the
-  // default); or, timedByReader, as the USB backend's reader thread does: it reads each byte as
-  // the chip hands it over and stamps it then, 0-readerLagMs later (drawn per time from
-  // latencySeed, never earlier than a byte before), whatever the program's thread is doing, and
-  // the program reads it from the device's receive queue (FtdiReceiveQueue). The reader's read
-  // fails as the chip's queue does (queueFailures): the device is then gone, every call on it
-  // failing with FT_IO_ERROR until it is opened again, as with one unplugged. Set it before
-  // the board sends what is to be timed so.
+  // default); or, timedByReader, as the USB backend's reader thread does (SimChipReader): it
+  // reads the chip back to back through a model of libftdi1's read, asking each time what
+  // readRequest gives (the USB backend's own rule unless a test puts another in its place),
+  // and stamps each byte as the read that took it returns, whatever the program's thread is
+  // doing; the program reads it from the device's receive queue (FtdiReceiveQueue), and a call
+  // the reader's thread runs for the program (a write, RTS, DTR, the modem lines, a close) made
+  // while a read is open waits until it returns. The reader's read fails as the chip's queue
+  // does (queueFailures): the device is then gone, every call on it failing with FT_IO_ERROR
+  // until it is opened again, as with one unplugged. Set it before the board sends what is to
+  // be timed so.
   bool timedByReader = false;
-  std::int64_t readerLagMs = kReaderLagMs;
-  // The reader's stamp of a byte readable at readyAt, less readyAt.
-  std::int64_t readerLagAt(std::int64_t readyAt) const;
+  std::size_t (*readRequest)(std::size_t heldByLibrary, std::size_t room) = ftdiReadRequest;
 
-  static constexpr std::int64_t kReaderLagMs = 2;
   static constexpr int kMaxLatencyMs = 16;
   // On, with the latency drawn per answer from the seed.
   static SimLinkTiming realistic(std::uint64_t seed = 1);
@@ -198,6 +199,10 @@ class SimBoard {
   // cameAt, when given (as long as buffer), gets when each byte read became readable.
   FT_STATUS linkRead(std::span<std::uint8_t> buffer, std::uint32_t* returned,
                      std::uint32_t timeoutMs, std::span<std::int64_t> cameAt = {});
+  // Takes the bytes readable by `by` (not caught up with the clock first), as many as buffer
+  // holds; cameAt as for linkRead.
+  std::size_t linkTakeReadable(std::int64_t by, std::span<std::uint8_t> buffer,
+                               std::span<std::int64_t> cameAt = {});
   FT_STATUS linkModemStatus(std::uint32_t* status);
   FT_STATUS linkQueueStatus(std::uint32_t* rxBytes);
   // Bytes written by the host that have not yet crossed the wire (FT_GetStatus's tx count).

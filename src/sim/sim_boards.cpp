@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 
 #include "platform/clock.h"
+#include "platform/ftdi_reader.h"
 #include "platform/ftdi_receive_queue.h"
+#include "sim/sim_chip_reader.h"
 
 namespace farnolia {
 
@@ -23,7 +24,9 @@ class SimFtdiDevice final : public FtdiDevice {
     if (connected()) board_->linkClose();
   }
 
+  // As the USB backend's, the close waits for the reader's read to return.
   FT_STATUS close() override {
+    if (connected()) waitForTheReader();
     if (connected()) board_->linkClose();
     closed_ = true;
     return FT_OK;
@@ -45,30 +48,32 @@ class SimFtdiDevice final : public FtdiDevice {
     return received && received->gone() ? FT_IO_ERROR : FT_OK;
   }
   FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) override {
-    if (!connected()) return FT_IO_ERROR;
-    return board_->linkWrite(bytes, bytesWritten);
+    return onChip([&] { return board_->linkWrite(bytes, bytesWritten); });
   }
   FT_STATUS setBaudRate(std::uint32_t baudRate) override {
-    if (!connected()) return FT_IO_ERROR;
-    return baudRate < 183 || baudRate > 3000000 ? FT_INVALID_BAUD_RATE : FT_OK;
+    return onChip([&] {
+      return baudRate < 183 || baudRate > 3000000 ? FT_INVALID_BAUD_RATE : FT_OK;
+    });
   }
   FT_STATUS setDataCharacteristics(std::uint8_t, std::uint8_t, std::uint8_t) override {
-    return connected() ? FT_OK : FT_IO_ERROR;
+    return onChip([] { return FT_OK; });
   }
   FT_STATUS setFlowControl(std::uint16_t flow, std::uint8_t, std::uint8_t) override {
-    if (!connected()) return FT_IO_ERROR;
-    board_->linkSetFlowControl(flow);
-    return FT_OK;
+    return onChip([&] {
+      board_->linkSetFlowControl(flow);
+      return FT_OK;
+    });
   }
-  FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t) override {
+  FT_STATUS setTimeouts(std::uint32_t readTimeoutMs, std::uint32_t writeTimeoutMs) override {
     if (!connected()) return FT_IO_ERROR;
     readTimeoutMs_ = readTimeoutMs;
-    return FT_OK;
+    // Only a write time-out goes to the chip.
+    return writeTimeoutMs == 0 ? FT_OK : onChip([] { return FT_OK; });
   }
-  FT_STATUS setDtr(bool on) override { return connected() ? board_->linkSetDtr(on) : FT_IO_ERROR; }
-  FT_STATUS setRts(bool on) override { return connected() ? board_->linkSetRts(on) : FT_IO_ERROR; }
+  FT_STATUS setDtr(bool on) override { return onChip([&] { return board_->linkSetDtr(on); }); }
+  FT_STATUS setRts(bool on) override { return onChip([&] { return board_->linkSetRts(on); }); }
   FT_STATUS getModemStatus(std::uint32_t* modemStatus) override {
-    return connected() ? board_->linkModemStatus(modemStatus) : FT_IO_ERROR;
+    return onChip([&] { return board_->linkModemStatus(modemStatus); });
   }
   FT_STATUS getQueueStatus(std::uint32_t* rxBytes) override {
     if (!connected()) return FT_IO_ERROR;
@@ -95,40 +100,49 @@ class SimFtdiDevice final : public FtdiDevice {
   }
 
   // The receive queue of a board whose bytes are timed as the USB backend's reader times them
-  // (made as the program first reaches the device after the board's timing asked for it), or
-  // none.
+  // (made, with the reader's first read, as the program first reaches the device after the
+  // board's timing asked for it), or none.
   FtdiReceiveQueue* readerQueue() {
     if (!board_->linkTiming().timedByReader) {
       received_.reset();
-      reading_.clear();
+      reader_.reset();
       return nullptr;
     }
-    if (!received_) received_ = std::make_unique<FtdiReceiveQueue>([this] { return readUp(); });
+    if (!received_) {
+      received_ = std::make_unique<FtdiReceiveQueue>([this] { return readUp(); });
+      reader_ = std::make_unique<SimChipReader>(tickCount(), board_->linkTiming().readRequest,
+                                                FtdiReader::kReadChunk);
+    }
     return received_.get();
   }
-  // What the reader's thread has read by now, with the times it stamped: from when each byte
-  // became readable, not from when the program looks; a byte is the program's once its stamp
-  // has come. False when the reader's read failed.
+  // What the reader's thread has read by now, with the times it stamped. False when the
+  // reader's read failed.
   bool readUp() {
     std::uint32_t readable = 0;
     if (!connected() || board_->linkQueueStatus(&readable) != FT_OK) return false;
-    const SimLinkTiming& timing = board_->linkTiming();
-    std::array<std::uint8_t, 256> chunk{};
-    std::array<std::int64_t, 256> readyAt{};
-    std::uint32_t got = chunk.size();
-    while (got == chunk.size()) {
-      if (board_->linkRead(chunk, &got, 0, readyAt) != FT_OK) return false;
-      for (std::uint32_t i = 0; i < got; ++i) {
-        const std::int64_t after = reading_.empty() ? 0 : reading_.back().stampedAt;
-        const std::int64_t stamp = readyAt[i] + timing.readerLagAt(readyAt[i]);
-        reading_.push_back({chunk[i], std::max(after, stamp)});
-      }
-    }
-    while (!reading_.empty() && reading_.front().stampedAt <= tickCount()) {
-      received_->add({&reading_.front().value, 1}, reading_.front().stampedAt);
-      reading_.pop_front();
-    }
+    reader_->catchUp(
+        tickCount(),
+        [this](std::int64_t at, std::vector<std::uint8_t>& bytes) {
+          std::array<std::uint8_t, SimChipReader::kPacketBytes> packet{};
+          bytes.assign(packet.begin(), packet.begin() + board_->linkTakeReadable(at, packet));
+        },
+        [this](std::span<const std::uint8_t> bytes, std::int64_t at) { received_->add(bytes, at); });
     return true;
+  }
+  // A call the USB backend runs on the reader's thread, between two reads: made while a read
+  // is open, it waits until the read returns, and the program's thread with it.
+  template <typename Work>
+  FT_STATUS onChip(Work work) {
+    if (!connected()) return FT_IO_ERROR;
+    waitForTheReader();
+    return work();
+  }
+  void waitForTheReader() {
+    FtdiReceiveQueue* received = readerQueue();
+    std::uint32_t waiting = 0;
+    while (received && received->waiting(&waiting) == FT_OK && reader_->readOpenAt(tickCount())) {
+      sleepMs(1);
+    }
   }
 
   std::shared_ptr<SimBoard> board_;
@@ -137,11 +151,7 @@ class SimFtdiDevice final : public FtdiDevice {
   std::uint32_t readTimeoutMs_ = 0;
   bool closed_ = false;
   std::unique_ptr<FtdiReceiveQueue> received_;
-  struct Stamped {
-    std::uint8_t value;
-    std::int64_t stampedAt;
-  };
-  std::deque<Stamped> reading_;  // read by the reader, stamped later than the clock shows yet
+  std::unique_ptr<SimChipReader> reader_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "machinelink/wire_protocol.h"
 #include "platform/clock.h"
 #include "sim/sim_boards.h"
+#include "sim/sim_chip_reader.h"
 #include "support/scripted_dialogs.h"
 #include "support/sim_machine_fixture.h"
 
@@ -322,8 +323,8 @@ class KeyFraming : public SimMachineFixture {
     display.setLogging(false);
     display.setLinkTiming(timing);
     Outcome outcome;
-    // Judged by what the backend's reader allows.
-    if (timing.timedByReader) outcome.timedLateByMs = timing.readerLagMs;
+    // Judged by what the backend's reader allows: a packet's time.
+    if (timing.timedByReader) outcome.timedLateByMs = SimChipReader::kPacketMs;
     setFrontPanelHandlers(
         {[&outcome] { outcome.reports.push_back({tickCount(), std::stoi(keystate)}); }, {}, {}});
     outcome.pollStartedAt = tickCount();

@@ -4,6 +4,8 @@
 
 #include "sim_fixture.h"
 
+#include "sim/sim_chip_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,7 +202,7 @@ TEST_F(LinkTimingTest, TheDisplaysBytesAreTimedExactlyOrAsTheReaderStampedThem) 
     }
     for (std::size_t i = 0; i < timed.size(); ++i) {
       EXPECT_GE(timed[i], readable[i]);
-      EXPECT_LE(timed[i], readable[i] + timing.readerLagMs);
+      EXPECT_LE(timed[i], readable[i] + SimChipReader::kPacketMs);
       if (i > 0) {
         EXPECT_GE(timed[i], timed[i - 1]);
       }
