@@ -799,6 +799,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB};
   if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB};
   replyStatusByte = record.status;
+  bool headRecord = false;
   if (!storeIdentityRecord(record)) {
     switch (record.type) {
       case 'N':
@@ -812,12 +813,16 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
         bootloaderValue = record.fieldA;
         break;
       default:
-        storeHeadRecord(record);
+        headRecord = true;
         break;
     }
   }
   countReply(link().motorReplies, record.type);
   const QuestionId answered = link().questions.answerRead(static_cast<char>(record.type), cameAt);
+  // The head's records answer the questions asked of it: one no question was open for is one a
+  // noisy line made of other bytes, and the head's state (a stop for a head fault among it) is
+  // not taken from it.
+  if (headRecord && answered != 0) storeHeadRecord(record);
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);

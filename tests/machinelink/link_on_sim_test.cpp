@@ -131,6 +131,24 @@ TEST_F(LinkOnSim, OnlyTheAnswerToTheHeadModelsQuestionSetsTheHead) {
   EXPECT_EQ(sewModelCode, "97");
 }
 
+// Head 22's records answer the questions asked of the head: a status record no QUERY was open
+// for (a noisy line's bytes read as one, here saying the thread broke) changes nothing and
+// stops nothing; the answer to a QUERY is taken.
+TEST_F(LinkOnSim, AHeadRecordNoQuestionWasOpenForLeavesTheHeadAsItIs) {
+  SimMachineOptions options;
+  options.motor.headModel = 22;
+  connect(options);
+  clearStopForFreshStart();
+  headStatusByte = 0xFF;
+  handleMotorRecord(replyRecord('F', 0, "", ""));
+  EXPECT_EQ(headStatusByte, 0xFF);
+  EXPECT_EQ(faultFlag, 0);
+  sendMotorCommand("QUERY");
+  runFor(20);
+  ReadPos();
+  EXPECT_NE(headStatusByte, 0xFF);
+}
+
 // With --machine sim the caption says that the boards are simulated, not that USB is connected.
 TEST_F(LinkOnSim, SimulatedBoardsSaySoInTheCaption) {
   boardsSimulated = true;
