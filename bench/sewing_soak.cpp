@@ -1,7 +1,7 @@
 // The randomised soak of placement and sewing on the simulated boards (support/sewing_soak.h),
 // one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
 // time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes, frames
-// lost to the boards and limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
+// lost to the boards, chattering lines and limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
 // Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder.
 // Every seed runs in a process of its own, so that its result does not depend on the seeds
 // run before it. Items are the stitches sewn; the counters say how many property violations

@@ -87,6 +87,11 @@ constexpr std::size_t kMostAsksPerReading = 6;
 constexpr std::int64_t kLongestWaitWithTheHeadOnMs = 400;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
+// How long one ReadPos goes on waiting for more records once it has read one: the keys and
+// every other caller wait meanwhile, and a line that brings bytes without end (noise) would hold
+// them for as long as it takes to bring kMaxRecordsPerRead records' worth. Records already
+// waiting are read at once whatever this is.
+constexpr std::int64_t kReadingOnMs = kRestOfRecordMs;
 constexpr std::size_t kReadAllLimit = 256;
 
 struct LinkTimers {
@@ -1002,7 +1007,9 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
   std::uint32_t lastWaiting = 0;
   std::uint32_t damaged = 0;
   bool wholeRecordRead = false;
+  std::int64_t firstRecordReadAt = -1;
   for (int records = 0; records < kMaxRecordsPerRead;) {
+    if (firstRecordReadAt >= 0 && tickCount() - firstRecordReadAt >= kReadingOnMs) break;
     // A record that has begun gets kRestOfRecordMs for the rest of its bytes, counted from when
     // the last of them came.
     std::uint32_t partialSize = 0;
@@ -1053,6 +1060,7 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
     } else {
       ++damaged;
     }
+    if (firstRecordReadAt < 0) firstRecordReadAt = tickCount();
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }

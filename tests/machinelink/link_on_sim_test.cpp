@@ -149,6 +149,29 @@ TEST_F(LinkOnSim, AHeadRecordNoQuestionWasOpenForLeavesTheHeadAsItIs) {
   EXPECT_NE(headStatusByte, 0xFF);
 }
 
+// A motor line that brings a noise byte every 0.3-0.9 ms makes a record's worth of bytes every
+// 5-15 ms without end: one read of the records takes what is there and leaves the rest for the
+// next, holding the keys and every other caller for no more than a record's rest, with the
+// device's bytes timed as the USB backend's reader times them or not.
+TEST_F(LinkOnSim, AChatteringMotorLineHoldsNoReadOfItsRecords) {
+  for (const bool timedByReader : {false, true}) {
+    for (const std::int64_t everyUs : {300, 500, 647, 900}) {
+      SCOPED_TRACE(std::to_string(everyUs) + " us" + (timedByReader ? ", timed by the reader" : ""));
+      SimMachineOptions options;
+      options.linkTiming.timedByReader = timedByReader;
+      connect(options);
+      machine->motor().faults().lineChatter = {tickCount(), 3000, everyUs, 5};
+      for (int read = 0; read < 20; ++read) {
+        runFor(20);
+        const std::int64_t began = tickCount();
+        ReadPos();
+        EXPECT_LE(tickCount() - began, 60);
+      }
+      closeDevices();
+    }
+  }
+}
+
 // With --machine sim the caption says that the boards are simulated, not that USB is connected.
 TEST_F(LinkOnSim, SimulatedBoardsSaySoInTheCaption) {
   boardsSimulated = true;
