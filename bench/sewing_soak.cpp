@@ -1,7 +1,7 @@
 // The randomised soak of placement and sewing on the simulated boards (support/sewing_soak.h),
 // one benchmark per seed and link: random keys and hand pushes for four minutes of virtual
 // time, on a sound link (second argument 0) or with damaged, dropped and delayed bytes, frames
-// lost to the boards and limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
+// lost to the boards, chattering lines and limit hits besides (1). Each seed draws one of heads 7, 16 and 22; head 7, which the shipped
 // Machines.xml does not hold, sews with head 16's speeds in the soak's own program folder.
 // Every seed runs in a process of its own, so that its result does not depend on the seeds
 // run before it. Items are the stitches sewn; the counters say how many property violations
@@ -27,6 +27,9 @@
 //   SOAK_LOST_FRAMES_BY_CODE=1 build/bench/sewing_soak ...     a frame lost as the soak lost
 //                                                              them before: the next holding
 //                                                              the kind's code anywhere
+//   SOAK_CHATTER=0 build/bench/sewing_soak ...                 no line chatters, bytes timed
+//                                                              exactly (as the faulty link
+//                                                              ran before)
 //   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
@@ -128,6 +131,10 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
     }
   }
   settings.lostFramesByCode = std::getenv("SOAK_LOST_FRAMES_BY_CODE") != nullptr;
+  // SOAK_CHATTER=0: no line chatters, and the devices tell when bytes came exactly, as the
+  // faulty link ran before it chattered.
+  const char* chatter = std::getenv("SOAK_CHATTER");
+  settings.lineChatter = chatter == nullptr || std::string(chatter) != "0";
   // SOAK_BURSTS=0: no bursts of presses, as the soak ran before it pressed them; 1: bursts,
   // but no press after them, as it ran before that.
   const char* bursts = std::getenv("SOAK_BURSTS");
@@ -137,7 +144,11 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
     *error = "the program folder could not be prepared";
     return std::nullopt;
   }
-  const auto machine = bench::openSimMachine(16, true);
+  // On the faulty link the devices stamp bytes as the USB backend's reader thread does, so
+  // that a read a chattering line holds open holds the bytes and the calls behind it.
+  SimLinkTiming linkTiming;
+  linkTiming.timedByReader = faultyLink && settings.lineChatter;
+  const auto machine = bench::openSimMachine(16, true, linkTiming);
   if (!machine) {
     *error = "the simulated boards were not identified";
     return std::nullopt;

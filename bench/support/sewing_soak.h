@@ -9,8 +9,8 @@
 // aims stops at the passes of a section's END tie-off, during the cut and just after a
 // section's end, pushes the carriage by hand while the motors are off (on Motors Off now and
 // then near a stitch's end), damages, drops and delays bytes on both cables, loses frames of
-// every kind to the boards, and now and then moves a limit switch into the carriage's way
-// (soak_cables.h). At the end it runs the self test's rectangle. After every step its judges
+// every kind to the boards, has the boards' lines chatter, and now and then moves a limit
+// switch into the carriage's way (soak_cables.h). At the end it runs the self test's rectangle. After every step its judges
 // check what a quilter relies on, each property in a judge of its own:
 //   - soak_knots.h: the sewn path against the stitch table, each stitch once a pass, no resume
 //     from further along than the head sewed to, and every seam knotted at its start and its
@@ -110,6 +110,7 @@ class SewingSoak {
     DialogBackend& before = dialogBackend();
     setDialogBackend(&operator_);
     operator_.onMessage = [this](const std::string& text) {
+      soak_.note("message: " + text);
       panel_.checkMessage(text);
       if (selfTest_.placeAsAsked(text)) stops_.carriagePushed(machine().motor().positionInches());
     };
@@ -279,6 +280,9 @@ class SewingSoak {
     watch.setInterval(kWatchMs);
     watch.onTick([this] { watchThePanel(); });
     watch.setEnabled(true);
+    if (soak_.settings.cableFaults && soak_.settings.lineChatter) {
+      cables_.planChatter(soak_.settings.virtualMs);
+    }
     const std::int64_t until = tickCount() + soak_.settings.virtualMs;
     while (tickCount() < until) {
       pumpEvents();
@@ -287,6 +291,7 @@ class SewingSoak {
     watch.setEnabled(false);
     step.setEnabled(false);
     cables_.endFaults();
+    cables_.endChatter();
   }
 
   void randomStep() {

@@ -2,7 +2,8 @@
 
 // The faults the soak makes itself: bytes dropped, damaged, split and held back on both cables,
 // frames of every kind lost to the boards (the board never gets them, so nothing is refused),
-// and a limit switch moved into the carriage's way now and then. The judges ask here whether
+// the boards' lines chattering now and then (noise bytes towards the host), and a limit switch
+// moved into the carriage's way now and then. The judges ask here whether
 // the cables have been quiet long enough for a key's answer to be judged as on a sound link,
 // whether a fault struck a key's own bytes, and whether a fault the panel shows is the soak's
 // doing. The one property judged here: no limit switch is hit but the ones the soak moved.
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machinelink/display_framing.h"
 #include "machinelink/wire_format.h"
 #include "sim/motor_board.h"
 #include "support/soak_context.h"
@@ -83,21 +85,34 @@ class CableFaults {
   explicit CableFaults(SoakContext& soak)
       : soak_(soak),
         travel_(soak.machine.motor().config().travelInches),
-        lostFrameRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 76) {
+        lostFrameRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 76),
+        chatterRandom_(soak.settings.seed * 0x9E3779B97F4A7C15ull + 77) {
     armed_ = armedFaults();
   }
 
   // The faults armed on both cables that wait for the next bytes to strike: what is lost,
   // damaged or split is counted down or cleared as it strikes. The bytes' faults first
-  // (kByteFaults), then a frame to be lost to each board (1 while armed).
-  static constexpr std::size_t kByteFaults = 8;
+  // (kByteFaults: the last two count the answers a chattering line's noise came inside), then a
+  // frame to be lost to each board (1 while armed).
+  static constexpr std::size_t kByteFaults = 10;
   using ArmedFaults = std::array<int, kByteFaults + 2>;
   ArmedFaults armedFaults() const {
-    const SimFaults& m = soak_.machine.motor().faults();
-    const SimFaults& d = soak_.machine.display().faults();
-    return {m.dropSentBytes, m.corruptSentByte, m.corruptReceivedByte, m.splitAnswerAt,
-            d.dropSentBytes, d.corruptSentByte, d.corruptReceivedByte, d.splitAnswerAt,
-            m.loseFrameWith.empty() ? 0 : 1, d.loseFrameWith.empty() ? 0 : 1};
+    SimMotorBoard& motor = soak_.machine.motor();
+    SimDisplayBoard& display = soak_.machine.display();
+    const SimFaults& m = motor.faults();
+    const SimFaults& d = display.faults();
+    return {m.dropSentBytes,
+            m.corruptSentByte,
+            m.corruptReceivedByte,
+            m.splitAnswerAt,
+            d.dropSentBytes,
+            d.corruptSentByte,
+            d.corruptReceivedByte,
+            d.splitAnswerAt,
+            static_cast<int>(motor.answersStruckByNoise()),
+            static_cast<int>(display.answersStruckByNoise()),
+            m.loseFrameWith.empty() ? 0 : 1,
+            d.loseFrameWith.empty() ? 0 : 1};
   }
 
   void rememberArmed() { armed_ = armedFaults(); }
@@ -150,17 +165,47 @@ class CableFaults {
       heldBackUntil_ = tickCount() + std::max(soak_.machine.motor().faults().sendDelayMs,
                                               soak_.machine.display().faults().sendDelayMs);
     }
-    for (SimBoard* board : {static_cast<SimBoard*>(&soak_.machine.motor()),
-                            static_cast<SimBoard*>(&soak_.machine.display())}) {
+    // A line that chatters goes on chattering: its noise is no fault of the bytes sent.
+    for (SimBoard* board : boards()) {
+      const SimLineChatter chatter = board->faults().lineChatter;
       board->faults() = SimFaults{};
+      board->faults().lineChatter = chatter;
     }
     armed_ = armedFaults();
     faultsEndAt_ = 0;
   }
 
+  // Line chatter on each board's line a few times over the span from now: a noise byte every
+  // 0.3-1 ms for 0.1-5 s, each drawn from a stream of its own, all at once, so that the soak's
+  // other draws stay as they were (a seed runs as before until the first chatter).
+  void planChatter(std::int64_t spanMs) {
+    for (std::vector<SimLineChatter>& plan : chatterPlan_) {
+      const int count = 1 + chatterChance(4);
+      for (int i = 0; i < count; ++i) {
+        SimLineChatter chatter;
+        chatter.fromMs = tickCount() + chatterChance(static_cast<int>(spanMs));
+        chatter.forMs = 100 + chatterChance(4901);
+        chatter.everyUs = 300 + chatterChance(701);
+        chatter.seed = chatterRandom_();
+        plan.push_back(chatter);
+      }
+      // The next due last.
+      std::sort(plan.begin(), plan.end(), [](const SimLineChatter& a, const SimLineChatter& b) {
+        return a.fromMs > b.fromMs;
+      });
+    }
+  }
+
+  // The lines fall quiet (at the soak's end), and what was planned is dropped.
+  void endChatter() {
+    for (SimBoard* board : boards()) board->faults().lineChatter = {};
+    for (std::vector<SimLineChatter>& plan : chatterPlan_) plan.clear();
+  }
+
   // Ends what the soak made that is due to end: the bytes held back, the limit switch moved.
   void endWhatIsDue() {
     const std::int64_t now = tickCount();
+    chatterWhenDue();
     if (faultsEndAt_ != 0 && now >= faultsEndAt_) endFaults();
     if (limitRestoreAt_ != 0 && now >= limitRestoreAt_) restoreLimits();
   }
@@ -222,14 +267,16 @@ class CableFaults {
   }
 
   // Whether a fault on the cables struck the key just pressed: one armed before it was used up
-  // by its bytes, or what the display board sends is held back. The cables count as faulty
+  // by its bytes, what the display board sends is held back, or its line chatters (noise came
+  // together with the key's bytes: the noise itself makes a key message's two bytes every few
+  // hundred of its bytes, so a key inside it can be told from none). The cables count as faulty
   // from then on.
   bool keyStruck(const ArmedFaults& before) {
     const ArmedFaults now = armedFaults();
     const bool struck =
         soak_.settings.cableFaults &&
         (!std::equal(now.begin(), now.begin() + kByteFaults, before.begin()) ||
-         soak_.machine.display().faults().sendDelayMs != 0);
+         soak_.machine.display().faults().sendDelayMs != 0 || displayLineChatters());
     faultStruck();
     if (struck) lastFaultAt_ = lastByteFaultAt_ = tickCount();
     return struck;
@@ -242,8 +289,8 @@ class CableFaults {
   // with the head then takes no longer than on a sound link.
   bool linkQuiet() { return quietSince(lastFaultAt_, kLinkSettledMs); }
 
-  // No byte dropped, damaged, split or held back on either cable for a while (and none
-  // waiting to strike): what the boards answer comes as on a sound link. A frame lost to a
+  // No byte dropped, damaged, split or held back on either cable, nor a line chattering, for a
+  // while (and none waiting to strike): what the boards answer comes as on a sound link. A frame lost to a
   // board is the program's to find out from the readings.
   bool bytesQuiet() { return quietSince(lastByteFaultAt_, kLinkSettledMs); }
 
@@ -318,6 +365,41 @@ class CableFaults {
   int lostFrameChance(int below) {
     return std::uniform_int_distribution<int>(0, below - 1)(lostFrameRandom_);
   }
+  int chatterChance(int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(chatterRandom_);
+  }
+
+  // Whether the display board's line chatters now, or did or will within the time in which
+  // bytes come together.
+  bool displayLineChatters() {
+    const SimLineChatter& chatter = soak_.machine.display().faults().lineChatter;
+    const std::int64_t now = tickCount();
+    return chatter.forMs > 0 && now >= chatter.fromMs - kDisplayBytesTogetherMs &&
+           now <= chatter.fromMs + chatter.forMs + kDisplayBytesTogetherMs;
+  }
+
+  std::array<SimBoard*, 2> boards() {
+    return {&soak_.machine.motor(), &soak_.machine.display()};
+  }
+
+  // A chatter planned to begin by now begins (from now: a line that chatters already takes up
+  // the new one's pace).
+  void chatterWhenDue() {
+    const std::array<SimBoard*, 2> lines = boards();
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      std::vector<SimLineChatter>& plan = chatterPlan_[line];
+      if (plan.empty() || plan.back().fromMs > tickCount()) continue;
+      SimLineChatter chatter = plan.back();
+      plan.pop_back();
+      chatter.fromMs = tickCount();
+      lines[line]->faults().lineChatter = chatter;
+      chatterEndsAt_ = std::max(chatterEndsAt_, chatter.fromMs + chatter.forMs);
+      ++soak_.report.faults;
+      soak_.note(std::string("the ") + (line == 0 ? "motor" : "display") +
+                 " board's line chatters for " + std::to_string(chatter.forMs) +
+                 " ms, a byte every " + std::to_string(chatter.everyUs) + " us");
+    }
+  }
 
   // On the faulty link the head's stands are judged only this long after the last fault.
   static constexpr std::int64_t kLinkSettledMs = 3000;
@@ -356,6 +438,12 @@ class CableFaults {
   // Whether an armed fault struck since the last look: a fault counts from when it struck, not
   // from when it was armed (it may wait long for bytes to strike, a key's among them).
   bool faultStruck() {
+    // A line's chatter is a fault for as long as it lasts.
+    if (chatterEndsAt_ > 0) {
+      const std::int64_t heard = std::min(tickCount(), chatterEndsAt_);
+      lastFaultAt_ = std::max(lastFaultAt_, heard);
+      lastByteFaultAt_ = std::max(lastByteFaultAt_, heard);
+    }
     const ArmedFaults now = armedFaults();
     const bool struck = soak_.settings.cableFaults && now != armed_;
     if (struck) lastFaultAt_ = tickCount();
@@ -390,6 +478,9 @@ class CableFaults {
   std::int64_t lastByteFaultAt_ = -kLinkSettledMs;  // the same of the bytes' faults
   std::int64_t heldBackUntil_ = 0;  // the last byte held back on a cable comes by then
   std::mt19937_64 lostFrameRandom_;
+  std::mt19937_64 chatterRandom_;
+  std::array<std::vector<SimLineChatter>, 2> chatterPlan_;  // the motor's line, the display's
+  std::int64_t chatterEndsAt_ = 0;  // the last chatter begun ends then (0: none yet)
   ArmedFaults armed_{};                         // the armed faults as last looked at
   bool displayDamagedSinceTitle_ = false;  // a fault on the display cable since the title changed
   std::int64_t displayFrameDamagedAt_ = -1;

@@ -25,6 +25,7 @@ struct SoakSettings {
   std::int64_t stepMs = 100;        // one step of the soak
   bool cableFaults = true;          // dropped, damaged and delayed bytes
   bool lostFrames = true;           // with cableFaults: frames lost to the boards besides
+  bool lineChatter = true;          // with cableFaults: the boards' lines chattering now and then
   // The kinds of frame lost, by the code they hold ("ST", "SEW0", "MA", ...; empty: every kind).
   std::set<std::string> lostFrameKinds;
   // A frame lost is the next holding the kind's bare code, a frame of moves whose speed letters

@@ -6,7 +6,7 @@
 // burst, 2 to 10 presses a second, until the next screen's keys have stood 0.6-1.5 s), and the
 // burst moves, sews and cuts nothing either (a key whose own bytes a cable fault struck is no
 // stop: the program may never have read it). Its STOP reaches the board within 0.5 s of its
-// reading (StopSentJudge), and a stop asked in one action is never left asked for a later one
+// press (StopSentJudge), and a stop asked in one action is never left asked for a later one
 // (PendingStopJudge).
 
 #include <array>
@@ -304,21 +304,26 @@ class StopJudge {
   std::array<double, 2> lastPosition_{};  // where the carriage was at the last look
 };
 
-// A stop key read while the carriage moves reaches the motor board as a STOP within 0.5 s
-// of the program's reading it, whatever answer the program awaits from the board then (lost,
-// late or damaged on the cable): judged on the faulty link as on the sound one. A carriage
-// that has stood by then needed none; a STOP whose own frame a fault on the motor cable struck
+// A stop key pressed while the carriage moves reaches the motor board as a STOP within 0.5 s
+// of its press, whatever answer the program awaits from the board then (lost, late or damaged
+// on the cable) and whatever either line brings (a chattering line holds neither the key's
+// bytes nor the STOP): judged on the faulty link as on the sound one, from the press or, where
+// the cable held the key's bytes back (behind bytes of an earlier answer split on it), from
+// when they came; not from the program's reading the key, so that a key read late is no
+// excuse. A carriage that has stood by then needed none; a key whose own bytes a fault struck
+// (the caller does not pass it on) or a STOP whose own frame a fault on the motor cable struck
 // is what the protocol cannot tell.
 class StopSentJudge {
  public:
   explicit StopSentJudge(SoakContext& soak) : soak_(soak) {}
 
-  // A key pressed (its bytes not struck on the display cable); stopsSent: the STOPs the
-  // board has taken so far.
+  // A key just pressed (its bytes not struck on the display cable: the display board's last
+  // sent); stopsSent: the STOPs the board has taken so far.
   void pressed(int key, int stopsSent) {
     if (!soak_.machine.motor().moving() || awaited_ || commandMayBeStruck()) return;
-    awaited_ = KeyToStop{key, currentScreen, tickCount(), soak_.machine.display().bytesWaiting(),
-                         -1, stopsSent};
+    const std::int64_t came = std::max(tickCount(), soak_.machine.display().lastSent().first);
+    awaited_ = KeyToStop{key,  currentScreen, tickCount(), came,
+                         soak_.machine.display().bytesWaiting(), -1, stopsSent};
   }
 
   void check(int stopsSent) {
@@ -333,11 +338,14 @@ class StopSentJudge {
       awaited_.reset();
       return;
     }
-    if (key.readAt < 0 || now - key.readAt <= kStopSentWithinMs) return;
+    if (now - key.cameAt <= kStopSentWithinMs) return;
     soak_.violation("STOP not sent within 0.5 s of a stop key",
                     "key " + std::to_string(key.key) + " on screen " + std::to_string(key.screen) +
-                        " pressed at " + std::to_string(key.pressedAt) + " ms, read at " +
-                        std::to_string(key.readAt) + " ms, the carriage still moving at " +
+                        " pressed at " + std::to_string(key.pressedAt) + " ms, come at " +
+                        std::to_string(key.cameAt) + " ms, its bytes " +
+                        (key.readAt < 0 ? "still unread" : "read at " + std::to_string(key.readAt) +
+                                                               " ms") +
+                        ", the carriage still moving at " +
                         std::to_string(now) + " ms in " + currentProcedure);
     awaited_.reset();
   }
@@ -349,8 +357,9 @@ class StopSentJudge {
     int key = 0;
     std::int16_t screen = 0;
     std::int64_t pressedAt = 0;
+    std::int64_t cameAt = 0;       // when the cable brought its bytes (the press, unless held)
     std::size_t bytesWaiting = 0;  // on the display board's cable, the key's message included
-    std::int64_t readAt = -1;      // when the program read the key's message (-1: not yet)
+    std::int64_t readAt = -1;      // when the key's message left the board's queue (-1: not yet)
     int stopsSent = 0;             // the STOPs the board had taken at the key
   };
 

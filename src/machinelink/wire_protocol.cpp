@@ -87,6 +87,11 @@ constexpr std::size_t kMostAsksPerReading = 6;
 constexpr std::int64_t kLongestWaitWithTheHeadOnMs = 400;
 // Records taken by one ReadPos; more stay for the next read.
 constexpr int kMaxRecordsPerRead = 256;
+// How long one ReadPos goes on waiting for more records once it has read one: the keys and
+// every other caller wait meanwhile, and a line that brings bytes without end (noise) would hold
+// them for as long as it takes to bring kMaxRecordsPerRead records' worth. Records already
+// waiting are read at once whatever this is.
+constexpr std::int64_t kReadingOnMs = kRestOfRecordMs;
 constexpr std::size_t kReadAllLimit = 256;
 
 struct LinkTimers {
@@ -444,7 +449,9 @@ std::optional<ReplyRecord> decodeReply(const std::string& bytes) {
 bool storeIdentityRecord(const ReplyRecord& record) {
   switch (record.type) {
     case 'S':
-      sewModelCode = std::to_string(record.code);
+      // The head model is asked once, at start-up, and is 0 while it is asked: an S record at
+      // any other time is one a noisy line made of other bytes, not the head's.
+      if (headModel() == 0) sewModelCode = std::to_string(record.code);
       return true;
     case 'V':
       storeVersionRecord(record);
@@ -801,6 +808,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB};
   if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB};
   replyStatusByte = record.status;
+  bool headRecord = false;
   if (!storeIdentityRecord(record)) {
     switch (record.type) {
       case 'N':
@@ -814,12 +822,16 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
         bootloaderValue = record.fieldA;
         break;
       default:
-        storeHeadRecord(record);
+        headRecord = true;
         break;
     }
   }
   countReply(link().motorReplies, record.type);
   const QuestionId answered = link().questions.answerRead(static_cast<char>(record.type), cameAt);
+  // The head's records answer the questions asked of it: one no question was open for is one a
+  // noisy line made of other bytes, and the head's state (a stop for a head fault among it) is
+  // not taken from it.
+  if (headRecord && answered != 0) storeHeadRecord(record);
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
@@ -999,7 +1011,9 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
   std::uint32_t lastWaiting = 0;
   std::uint32_t damaged = 0;
   bool wholeRecordRead = false;
+  std::int64_t firstRecordReadAt = -1;
   for (int records = 0; records < kMaxRecordsPerRead;) {
+    if (firstRecordReadAt >= 0 && tickCount() - firstRecordReadAt >= kReadingOnMs) break;
     // A record that has begun gets kRestOfRecordMs for the rest of its bytes, counted from when
     // the last of them came.
     std::uint32_t partialSize = 0;
@@ -1050,6 +1064,7 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
     } else {
       ++damaged;
     }
+    if (firstRecordReadAt < 0) firstRecordReadAt = tickCount();
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }

@@ -504,6 +504,7 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
   }
   if (noiseWithin > 0) {
     logEvent(std::to_string(noiseWithin) + " noise bytes within the answer");
+    ++answersStruckByNoise_;
     whole = false;
   }
   if (dropped > 0) logEvent(std::to_string(dropped) + " sent bytes lost");

@@ -173,6 +173,8 @@ class SimBoard {
     std::int64_t last = -1;
   };
   const SentTimes& lastSent() const { return lastSent_; }
+  // How many of the board's answers (a key's message among them) the line's noise came inside.
+  std::uint64_t answersStruckByNoise() const { return answersStruckByNoise_; }
 
   // Catches the board up with the clock (moves in progress, delayed bytes).
   void advance();
@@ -301,6 +303,7 @@ class SimBoard {
   int chatterLatencyMs_ = 0;              // its bytes' wait in the USB chip (link timing on)
   std::int64_t chatterHeardUs_ = 0;       // the line's noise is brought up to here
   SentTimes lastSent_;
+  std::uint64_t answersStruckByNoise_ = 0;
   SimBootloader bootloader_;
   SimFirmware firmware_;
   std::uint16_t flowControl_ = FT_FLOW_NONE;

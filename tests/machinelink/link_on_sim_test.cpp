@@ -118,6 +118,61 @@ TEST_F(LinkOnSim, ConnectionMatrix) {
   }
 }
 
+// The head model is taken from the board's answer while the program asks for it (start-up
+// leaves it 0 then); an S record that comes at any other time (a noisy line's bytes read as
+// one) leaves the head as it is.
+TEST_F(LinkOnSim, OnlyTheAnswerToTheHeadModelsQuestionSetsTheHead) {
+  connect();
+  const std::string record = replyRecord('S', 97, "", "");
+  sewModelCode = "22";
+  handleMotorRecord(record);
+  EXPECT_EQ(sewModelCode, "22");
+  sewModelCode = "0";
+  handleMotorRecord(record);
+  EXPECT_EQ(sewModelCode, "97");
+}
+
+// Head 22's records answer the questions asked of the head: a status record no QUERY was open
+// for (a noisy line's bytes read as one, here saying the thread broke) changes nothing and
+// stops nothing; the answer to a QUERY is taken.
+TEST_F(LinkOnSim, AHeadRecordNoQuestionWasOpenForLeavesTheHeadAsItIs) {
+  SimMachineOptions options;
+  options.motor.headModel = 22;
+  connect(options);
+  clearStopForFreshStart();
+  headStatusByte = 0xFF;
+  handleMotorRecord(replyRecord('F', 0, "", ""));
+  EXPECT_EQ(headStatusByte, 0xFF);
+  EXPECT_EQ(faultFlag, 0);
+  sendMotorCommand("QUERY");
+  runFor(20);
+  ReadPos();
+  EXPECT_NE(headStatusByte, 0xFF);
+}
+
+// A motor line that brings a noise byte every 0.3-0.9 ms makes a record's worth of bytes every
+// 5-15 ms without end: one read of the records takes what is there and leaves the rest for the
+// next, holding the keys and every other caller for no more than a record's rest, with the
+// device's bytes timed as the USB backend's reader times them or not.
+TEST_F(LinkOnSim, AChatteringMotorLineHoldsNoReadOfItsRecords) {
+  for (const bool timedByReader : {false, true}) {
+    for (const std::int64_t everyUs : {300, 500, 647, 900}) {
+      SCOPED_TRACE(std::to_string(everyUs) + " us" + (timedByReader ? ", timed by the reader" : ""));
+      SimMachineOptions options;
+      options.linkTiming.timedByReader = timedByReader;
+      connect(options);
+      machine->motor().faults().lineChatter = {tickCount(), 3000, everyUs, 5};
+      for (int read = 0; read < 20; ++read) {
+        runFor(20);
+        const std::int64_t began = tickCount();
+        ReadPos();
+        EXPECT_LE(tickCount() - began, 60);
+      }
+      closeDevices();
+    }
+  }
+}
+
 // With --machine sim the caption says that the boards are simulated, not that USB is connected.
 TEST_F(LinkOnSim, SimulatedBoardsSaySoInTheCaption) {
   boardsSimulated = true;

@@ -915,25 +915,27 @@ TEST_F(SoakCheckOfARun, AStopKeyIsWatchedUntilTheCarriageStands) {
   }
 }
 
-// The soak's watch on the STOP a stop key sends: a key read while the carriage moves reaches
-// the board as a STOP within 0.5 s of its reading, whatever answer the program awaits then (a
-// wait that reads the key and waits on is the fault it finds). The test plays the program:
-// it starts a long line, reads the key's bytes itself, and sends the STOP at once, late or not
-// at all. A carriage that stands by then needs none; a STOP whose frame a fault armed on the
+// The soak's watch on the STOP a stop key sends: a key pressed while the carriage moves reaches
+// the board as a STOP within 0.5 s of its press, whatever answer the program awaits then (a
+// wait that reads the key and waits on is the fault it finds) and however late the key is read
+// (a read a chattering line holds open). The test plays the program: it starts a long line,
+// reads the key's bytes itself, soon or late, and sends the STOP at once, late or not at all. A carriage that stands by then needs none; a STOP whose frame a fault armed on the
 // motor cable may damage is not judged.
 TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
   struct Case {
     const char* name;
+    std::int64_t readAfterPressMs;
     std::int64_t stopAfterReadMs;  // -1: none
     double lineCounts;
     bool commandDamageArmed;
     int flagged;
   };
-  for (const Case& c : {Case{"STOP at once", 30, 8000, false, 0},
-                        Case{"STOP 0.8 s after the reading", 800, 8000, false, 1},
-                        Case{"no STOP, the carriage moving on", -1, 8000, false, 1},
-                        Case{"no STOP, the carriage standing by then", -1, 150, false, 0},
-                        Case{"a fault armed on the motor cable", -1, 8000, true, 0}}) {
+  for (const Case& c : {Case{"STOP at once", 40, 30, 8000, false, 0},
+                        Case{"STOP 0.8 s after the reading", 40, 800, 8000, false, 1},
+                        Case{"the key read 0.6 s late, its STOP at once", 600, 30, 8000, false, 1},
+                        Case{"no STOP, the carriage moving on", 40, -1, 8000, false, 1},
+                        Case{"no STOP, the carriage standing by then", 40, -1, 150, false, 0},
+                        Case{"a fault armed on the motor cable", 40, -1, 8000, true, 0}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 20, 600)));
     setKeyPollEnabled(false);
@@ -959,7 +961,7 @@ TEST_F(SoakCheckOfARun, AStopKeysStopReachesTheBoardWithinHalfASecond) {
     if (c.commandDamageArmed) machine->motor().faults().corruptReceivedByte = 0;
     ASSERT_TRUE(machine->display().pressKey(4));
     judge.pressed(4, stopsSent);
-    pauseWithEvents(40);
+    pauseWithEvents(c.readAfterPressMs);
     std::array<std::uint8_t, 8> key{};
     std::uint32_t read = 0;
     machine->display().linkRead(key, &read, 0);
