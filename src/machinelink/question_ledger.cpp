@@ -12,6 +12,22 @@ QuestionId QuestionLedger::asked(char answerType, std::int64_t at) {
   return id;
 }
 
+void QuestionLedger::noteLastAnswered(char type, QuestionId id) {
+  std::erase_if(lastAnswered_, [type](const auto& entry) { return entry.first == type; });
+  if (id != 0) lastAnswered_.emplace_back(type, id);
+}
+
+QuestionId QuestionLedger::answerUnreadable(char type, std::int64_t cameAt) {
+  const QuestionId newestBefore = lastAnswered(type);
+  const QuestionId id = answerRead(type, cameAt);
+  Question* question = find(id);
+  if (!question) return 0;
+  question->state = State::lost;
+  // Records moved back: the one the last question had is now the one before it's.
+  noteLastAnswered(type, movedBack_.size() >= 2 ? movedBack_[movedBack_.size() - 2] : newestBefore);
+  return id;
+}
+
 QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // An answer answers a question written before it began to come, the oldest open one: unless
   // that one was overdue by then, the answer came as promptly after a later one as the link
@@ -61,8 +77,7 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
     latencyMs_ = std::max<std::int64_t>(0, cameAt - answered.at);
     promptestMs_ = promptestMs_ < 0 ? latencyMs_ : std::min(promptestMs_, latencyMs_);
   }
-  std::erase_if(lastAnswered_, [type](const auto& entry) { return entry.first == type; });
-  lastAnswered_.emplace_back(type, answered.id);
+  noteLastAnswered(type, answered.id);
   return answered.id;
 }
 
@@ -106,8 +121,7 @@ QuestionId QuestionLedger::moveTheRecordsBack(Question& wronged, std::int64_t ca
   last.answeredAt = cameAt;
   latencyMs_ = std::max(latencyMs_, cameAt - last.at);
   wronged.state = State::answered;
-  std::erase_if(lastAnswered_, [&](const auto& entry) { return entry.first == wronged.type; });
-  lastAnswered_.emplace_back(wronged.type, last.id);
+  noteLastAnswered(wronged.type, last.id);
   return last.id;
 }
 

@@ -40,6 +40,10 @@ class QuestionLedger {
   QuestionId asked(char answerType, std::int64_t at);
   // A record of `type` whose first byte came at `cameAt`: the question it answers (0: none).
   QuestionId answerRead(char type, std::int64_t cameAt);
+  // A record of `type` that came whole at `cameAt` with fields that cannot be read (damaged on
+  // the cable): it answers the question answerRead would take it for, and closes it unanswered,
+  // as a record cut short does; the newest answer read stays the one before it.
+  QuestionId answerUnreadable(char type, std::int64_t cameAt);
   // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
   // question of that kind is closed unanswered, so the next record is not taken for its answer.
   // A record whose type was lost with it (0) closes none, but is a loss seen all the same.
@@ -121,6 +125,7 @@ class QuestionLedger {
   // A record of `type` no open question was asked for: the question it answers once the records
   // since a question let go as lost are moved back (0: none).
   QuestionId answerUnmatched(char type, std::int64_t cameAt);
+  void noteLastAnswered(char type, QuestionId id);
   // The newest question of `type` let go as lost because it was overdue, within a sound cable's
   // worst of `cameAt`, with no record seen lost since it went out (none: nullptr).
   Question* letGoLately(char type, std::int64_t cameAt);

@@ -336,6 +336,31 @@ std::optional<ReplyRecord> decodeReplyRecord(std::span<const std::uint8_t> bytes
   return record;
 }
 
+std::optional<std::int64_t> countInField(std::string_view field) {
+  const std::size_t begin = field.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return std::nullopt;
+  const std::size_t end = field.find_last_not_of(' ');
+  const char* first = field.data() + begin;
+  const char* last = field.data() + end + 1;
+  if (*first == '+') ++first;
+  std::int64_t count = 0;
+  const auto [stop, error] = std::from_chars(first, last, count);
+  if (error != std::errc() || stop != last) return std::nullopt;
+  return count;
+}
+
+bool motorRecordFieldsReadable(const ReplyRecord& record) {
+  switch (record.type) {
+    case 'M':
+    case 'E':
+      return countInField(record.fieldA) && countInField(record.fieldB);
+    case 'G':
+      return record.code >= '0' && record.code <= '9';
+    default:
+      return true;
+  }
+}
+
 std::uint8_t decodeKeyMessage(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 2 || bytes.size() >= kReplyRecordLength) return 0;
   std::uint8_t key = bytes[0];

@@ -107,6 +107,15 @@ struct ReplyRecord {
 // The record in the first 17 bytes; nullopt when fewer came.
 std::optional<ReplyRecord> decodeReplyRecord(std::span<const std::uint8_t> bytes);
 
+// A count in a field of a position record (the motor counters, the encoders): a whole number,
+// blanks around it allowed; nullopt for a field that holds none.
+std::optional<std::int64_t> countInField(std::string_view field);
+// Whether the fields the program reads of a motor board's record hold what the board sends: a
+// position record's two counts, the bobbin level's digit. A record whose fields cannot be read
+// was damaged on the cable: what it answered is lost, as with one cut short. (Fields the board
+// may fill with any text, and code bytes of any value, tell nothing.)
+bool motorRecordFieldsReadable(const ReplyRecord& record);
+
 // The key of a key message: byte 1, or byte 3 when byte 1 is 0 and a second message came. 0
 // (no key) unless that byte holds exactly one of the eight key bits; a whole record (17 bytes
 // or more) is never a key.

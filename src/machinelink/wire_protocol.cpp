@@ -222,6 +222,16 @@ void movePositionAnswersBack(const std::vector<QuestionId>& movedBack) {
   }
 }
 
+// A record come whole whose fields cannot be read (damaged on the cable): the question it
+// answers is closed as lost, and asked again by the reading that waits for it, as for a record
+// cut short. Nothing of it is acted on. Its type letter came whole, so it was no refusal.
+void motorAnswerUnreadable(char type, std::int64_t cameAt) {
+  const QuestionId closed = link().questions.answerUnreadable(type, cameAt);
+  if (closed != 0 && type == 'M' && !link().questions.answersMovedBack().empty()) {
+    movePositionAnswersBack(link().questions.answersMovedBack());
+  }
+}
+
 void notePositionAnswered(QuestionId question, const PositionTexts& motor, bool cutShort = false) {
   std::deque<PositionAnswer>& answers = link().positionsAnswered;
   answers.push_back(PositionAnswer{question, motor, tickCount(), cutShort});
@@ -801,6 +811,10 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   const std::optional<ReplyRecord> decoded = decodeReply(bytes);
   if (!decoded) return;
   const ReplyRecord& record = *decoded;
+  if (!motorRecordFieldsReadable(record)) {
+    motorAnswerUnreadable(static_cast<char>(record.type), cameAt);
+    return;
+  }
   replyState = 1;
   replyTypeCode = std::to_string(record.type);
   replyFieldA = record.fieldA;
@@ -930,7 +944,8 @@ void restOfTheCutRecordCame(std::string_view bytes) {
   const std::string whole = std::exchange(cut, {});
   const QuestionId question = link().motorRestQuestion;
   if (question == 0 || whole.front() != 'M' || positionRecordDamaged(whole)) return;
-  if (const std::optional<ReplyRecord> record = decodeReply(whole)) {
+  if (const std::optional<ReplyRecord> record = decodeReply(whole);
+      record && motorRecordFieldsReadable(*record)) {
     notePositionAnswered(question, {record->fieldA, record->fieldB}, true);
   }
 }

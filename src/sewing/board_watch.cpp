@@ -141,7 +141,8 @@ QuestionId askWhereTheCarriageIs(const std::function<void()>& ask) {
 std::optional<TimedReading> answerOf(QuestionId asked) {
   const auto answered = [asked] { return motorQuestions().answered(asked); };
   const std::int64_t until = tickCount() + kStandReadingWithinMs;
-  while (!answered() && tickCount() < until) {
+  // An answer seen lost on the cable (cut short, damaged) is asked again at once.
+  while (!answered() && !motorQuestions().lost(asked) && tickCount() < until) {
     awaitMotorAnswer(until - tickCount());
     readMotorAnswers();
   }

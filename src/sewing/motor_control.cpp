@@ -1,11 +1,12 @@
 #include "sewing/motor_control.h"
 
-#include <charconv>
+#include <optional>
 #include <string>
 
 #include "frontpanel/front_panel.h"
 #include "machinelink/motor_commands.h"
 #include "machinelink/usb_boards.h"
+#include "machinelink/wire_format.h"
 #include "machinelink/wire_protocol.h"
 #include "platform/beep.h"
 #include "machinewindow/machine_busy.h"
@@ -23,18 +24,11 @@ namespace {
 // then (none: the last reading got its answer).
 std::optional<PositionAnswerGivenUp> positionAnswerGivenUp;
 
-// A field of a position reply: a whole number, blanks around it allowed.
+// A field of a position reply (its count, as the link reads it).
 bool wholeCount(const std::string& text, double& value) {
-  const std::size_t begin = text.find_first_not_of(' ');
-  const std::size_t end = text.find_last_not_of(' ');
-  if (begin == std::string::npos) return false;
-  const char* first = text.data() + begin;
-  const char* last = text.data() + end + 1;
-  if (*first == '+') ++first;
-  long long count = 0;
-  const auto [stop, error] = std::from_chars(first, last, count);
-  if (error != std::errc() || stop != last) return false;
-  value = static_cast<double>(count);
+  const std::optional<std::int64_t> count = countInField(text);
+  if (!count) return false;
+  value = static_cast<double>(*count);
   return true;
 }
 

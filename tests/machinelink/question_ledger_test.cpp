@@ -47,6 +47,20 @@ TEST(QuestionLedger, AnAnswerLateAfterAQuestionAskedAgainIsMatchedAndTheNextRead
   }
 }
 
+// A record whose fields cannot be read answers the question a whole one would, and closes it
+// unanswered: the next record is the next question's, and the newest answer stays the last read.
+TEST(QuestionLedger, AnUnreadableRecordClosesTheQuestionItAnswersAsLost) {
+  QuestionLedger ledger;
+  const QuestionId before = ledger.asked('M', 0);
+  EXPECT_EQ(ledger.answerRead('M', 60), before);
+  const QuestionId damaged = ledger.asked('M', 100);
+  EXPECT_EQ(ledger.answerUnreadable('M', 160), damaged);
+  EXPECT_TRUE(ledger.lost(damaged));
+  EXPECT_EQ(ledger.lastAnswered('M'), before);
+  const QuestionId again = ledger.asked('M', 170);
+  EXPECT_EQ(ledger.answerRead('M', 230), again);
+}
+
 // The first question's answer lost whole on the cable: the answer to the question asked again,
 // come while that one is due and the first overdue, is the second's, so the next question's
 // answer is not taken for the second's.

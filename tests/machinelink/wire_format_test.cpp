@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machinelink/wire_format.h"
@@ -152,6 +153,39 @@ TEST(WireFormat, ReplyRecordSplitsIntoFields) {
   const std::vector<std::uint8_t> partial(bytes.begin(), bytes.begin() + 16);
   EXPECT_FALSE(decodeReplyRecord(partial));
   EXPECT_FALSE(decodeReplyRecord({}));
+}
+
+// Only fields that cannot be what the board sends make a record unreadable: a count with a
+// letter in it, a bobbin level that is no digit. Texts and code bytes of any value read.
+TEST(WireFormat, ARecordIsUnreadableOnlyWhereAFieldCannotBeWhatTheBoardSends) {
+  const auto record = [](char type, std::uint8_t code, std::string a, std::string b) {
+    return ReplyRecord{static_cast<std::uint8_t>(type), code, std::move(a), std::move(b), 0};
+  };
+  const struct {
+    ReplyRecord record;
+    bool readable;
+  } cases[] = {
+      {record('M', 0, "1234   ", "-56    "), true},
+      {record('E', 0, "   +12 ", "0      "), true},
+      {record('M', 0, "12d4   ", "-56    "), false},  // '3' damaged
+      {record('M', 0, "1234   ", "-5`    "), false},
+      {record('E', 0, "1234u  ", "-56    "), false},  // a blank damaged after the count
+      {record('M', 0, "12 34  ", "-56    "), false},
+      {record('M', 0, "       ", "-56    "), false},
+      {record('G', '7', "FULL   ", "       "), true},
+      {record('G', 'b', "FULL   ", "       "), false},
+      {record('F', 0xB3, "       ", "       "), true},
+      {record('T', 0, "2.8e   ", "       "), true},  // read as any tension text is
+      {record('V', 0, "ZX\x01   ", "1.3e   "), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.record.type)) + " '" + c.record.fieldA +
+                 "' '" + c.record.fieldB + "'");
+    EXPECT_EQ(motorRecordFieldsReadable(c.record), c.readable);
+  }
+  EXPECT_EQ(countInField(" -123  "), -123);
+  EXPECT_EQ(countInField("+7     "), 7);
+  EXPECT_FALSE(countInField("7-     "));
 }
 
 TEST(WireFormat, OnlySingleBitKeyMessagesAreKeys) {

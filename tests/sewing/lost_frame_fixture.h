@@ -128,13 +128,18 @@ class LostFrame : public WholeRunWithTrace {
         look.setEnabled(false);
       }
     });
+    ASSERT_NO_FATAL_FAILURE(sewWatching(look));
+    noteTheStandstill();
+  }
+
+  // The run started by key 8 with `look` ticking, on until it stops or is done.
+  void sewWatching(Timer& look) {
     look.setEnabled(true);
     ASSERT_TRUE(machine->display().pressKey(8));
     runFor(1000);
     runUntilScreenLeaves(kSewingScreen);
     runFor(3000);
     look.setEnabled(false);
-    noteTheStandstill();
   }
 
   // Key 8 of the screen shown starts a jog; the frame is struck and the stop key pressed once
