@@ -343,6 +343,21 @@ const char* jogFailureFooter(JogFailure failure) {
 
 bool failJog(JogFailure failure);
 
+// Where a jog goes, and how often it goes on again from where the carriage stands after a doubt
+// of its readings stopped it on the way (see failJogOnTheWay).
+struct JogEnd {
+  double x = 0;
+  double y = 0;
+  int goesOnAgain = 0;
+};
+// A jog that goes on after such a doubt does so at most this often.
+constexpr int kJogGoesOnAgain = 2;
+// Whether the carriage's motor counters and its encoders agree (each read fresh): (x, y) then
+// hold the counters.
+bool carriageStandsOnItsCounters(double& x, double& y);
+bool jogLeg(double fromX, double fromY, double toX, double toY,
+            const std::function<void()>& beforeMoving, int goesOnAgain, bool& moved);
+
 // A stop asked while a jog is set up (a key read in one of its readings, a close): nothing
 // more of the set-up goes to the board (SET MOTOR, ENGAGE, FOOT UP would only hold the STOP
 // back), and the carriage is stopped where it stands at once, the footer saying so (jogFailure
@@ -379,8 +394,13 @@ bool failJog(JogFailure failure) {
 // screen that says why. It is stopped where it is first, and waited for unless the board gives
 // no answer. A limit switch stops the carriage on the board, but a status byte damaged on the
 // cable reads as one while the carriage runs on: it is stopped all the same, and a switch no
-// longer set once it stands was none, the carriage standing short of the jog's end.
-bool failJogOnTheWay(JogFailure failure) {
+// longer set once it stands was none.
+//
+// Such a doubt of the readings (that switch, a reading off the moves or short of them, as a
+// noisy line makes of records) fails no jog that has an `end` (the caller's jog): once the
+// carriage stands where its counters and its encoders agree, at the jog's end the jog got there
+// (true), and short of it the jog goes on from there, as often as `end` allows.
+bool failJogOnTheWay(JogFailure failure, const JogEnd* end) {
   if (failure == JogFailure::onLimitSwitch) {
     stopCarriageWhereItIs();
     if (!limitFlagsSet()) failure = JogFailure::notArrived;
@@ -389,7 +409,23 @@ bool failJogOnTheWay(JogFailure failure) {
   } else if (failure == JogFailure::noCarriageReply) {
     haltCarriage();
   }
+  double x = 0, y = 0;
+  if (failure == JogFailure::notArrived && end != nullptr && !machineStopAsked() &&
+      carriageStandsOnItsCounters(x, y)) {
+    if (x == roundHalfEven(end->x) && y == roundHalfEven(end->y)) {
+      jogFailure = JogFailure::none;
+      return true;
+    }
+    bool moved = false;
+    if (end->goesOnAgain > 0) return jogLeg(x, y, end->x, end->y, {}, end->goesOnAgain - 1, moved);
+  }
   return failJog(failure);
+}
+
+bool carriageStandsOnItsCounters(double& x, double& y) {
+  double encoderX = 0, encoderY = 0;
+  return getMotorPosition(x, y) && carriageByEncoders(encoderX, encoderY) &&
+         withinArrivalTolerance(encoderX, encoderY, x, y);
 }
 
 // Where the jog starts, confirmed before any move is computed from it (the motors engaged, so
@@ -443,15 +479,15 @@ JogFailure jogArrival(double toX, double toY, std::uint32_t refusedBefore,
   return withinArrivalTolerance(x, y, toX, toY) ? JogFailure::none : JogFailure::notArrived;
 }
 
-bool jogArrived(double toX, double toY, std::uint32_t refusedBefore,
+bool jogArrived(const JogEnd& end, std::uint32_t refusedBefore,
                 const CarriageReading& eachReading = {}) {
-  const JogFailure failure = jogArrival(toX, toY, refusedBefore, eachReading);
+  const JogFailure failure = jogArrival(end.x, end.y, refusedBefore, eachReading);
   // Stopped on the way: the caller handles the stop as one asked before the jog's moves went.
   if (failure == JogFailure::stopped) {
     jogFailure = failure;
     return stopJogWhereItStands();
   }
-  if (failure != JogFailure::none) return failJogOnTheWay(failure);
+  if (failure != JogFailure::none) return failJogOnTheWay(failure, &end);
   jogFailure = JogFailure::none;
   return true;
 }
@@ -593,6 +629,17 @@ void sayTheFootGoesDown() {
   if (saysWhereItGoes) frontPanel.changeFooterText(kFootGoingDownFooter);
 }
 
+// The carriage stands at the jog's end: head 22's foot goes down there. True.
+bool jogEndsWithTheFootDown() {
+  if (headModel() == 22) {
+    sayTheFootGoesDown();
+    footDown();
+    // A stop asked meanwhile ends the wait; the caller then stops.
+    waitUnlessStopped(1000);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool stopMovesOnTheWay(WriterFault fault) {
@@ -601,27 +648,33 @@ bool stopMovesOnTheWay(WriterFault fault) {
     jogFailure = failure;
     return stopJogWhereItStands();
   }
-  return failJogOnTheWay(failure);
+  return failJogOnTheWay(failure, nullptr);
 }
 
-bool jogToPoint(double fromX, double fromY, double toX, double toY,
-                const std::function<void()>& beforeMoving) {
-  if (!targetAllowed(toX, toY)) {
-    jogFailure = JogFailure::outsideArea;
-    return false;
-  }
+namespace {
+
+// jogToPoint's setup, moves and arrival, the jog going on again after a doubt of its readings
+// (goesOnAgain: how often more); head 22's foot is the caller's.
+bool jogLeg(double fromX, double fromY, double toX, double toY,
+            const std::function<void()>& beforeMoving, int goesOnAgain, bool& moved) {
+  const JogEnd end{toX, toY, goesOnAgain};
   // A refused frame of the jog, the head-off one included, fails it.
   const std::uint32_t refusedBefore = refusalsSoFar();
   switchTheHeadOff();
   sendMotorCommand("SEND");
   if (stoppedInTheSetUp() || !engageAtCarriage(fromX, fromY)) return false;
-  if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(toX, toY, refusedBefore);
+  if (getDistance(fromX, fromY, toX, toY) == 0) return jogArrived(end, refusedBefore);
+  moved = true;
   if (beforeMoving) beforeMoving();
   const bool written = writeJogMoves(fromX, fromY, toX, toY);
   MoveWriter& writer = runWriter();
   const WriterFault fault = writer.fault();
   writer.close();
-  if (!written) return stopMovesOnTheWay(fault);
+  if (!written) {
+    const JogFailure failure = jogWriterFailure(fault);
+    return failure == JogFailure::stopped ? stopMovesOnTheWay(fault)
+                                          : failJogOnTheWay(failure, &end);
+  }
   // The wait checks each reading against the moves written: a carriage standing short of them
   // (the board dropped them at a limit switch that cleared again) is not waited for until the
   // wait gives up, with the panel saying it goes on. A reading off them alone (a record damaged
@@ -630,14 +683,21 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
   const auto notShort = [&writer, &onTheMoves](double x, double y, std::int64_t takenAt) {
     return onTheMoves(x, y, takenAt) || writer.fault() != WriterFault::dropped;
   };
-  if (!jogArrived(toX, toY, refusedBefore, notShort)) return false;
-  if (headModel() == 22) {
-    sayTheFootGoesDown();
-    footDown();
-    // A stop asked meanwhile ends the wait; the caller then stops.
-    waitUnlessStopped(1000);
+  return jogArrived(end, refusedBefore, notShort);
+}
+
+}  // namespace
+
+bool jogToPoint(double fromX, double fromY, double toX, double toY,
+                const std::function<void()>& beforeMoving) {
+  if (!targetAllowed(toX, toY)) {
+    jogFailure = JogFailure::outsideArea;
+    return false;
   }
-  return true;
+  // A jog that found the carriage at the target leaves head 22's foot as it was.
+  bool moved = false;
+  return jogLeg(fromX, fromY, toX, toY, beforeMoving, kJogGoesOnAgain, moved) &&
+         (!moved || jogEndsWithTheFootDown());
 }
 
 bool jogCarriageTo(double toX, double toY) {

@@ -93,10 +93,12 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 // A limit switch inside the area (a frame knocked out of place) stops a jog on the way: the
 // jog answers false at once with the way off the switch, instead of waiting for the target.
 // A status byte damaged on the cable reads as every switch set while the carriage runs on: the
-// jog stops it, and says it did not arrive once it stands. A switch that clears again once the
-// board dropped the jog's moves at it leaves the carriage standing short of them, with nothing
-// set: the jog says it did not arrive within a second, instead of waiting with the panel saying
-// it goes on. Either way the panel says why only once the carriage stands.
+// jog stops it, and once it stands with no switch set it goes on from there to the target. A
+// switch that clears again once the board dropped the jog's moves at it leaves the carriage
+// standing short of them, with nothing set: the jog goes on from there within a second, instead
+// of waiting with the panel saying it goes on. Readings that raise the doubt at every leg end
+// the jog after its third: the panel says it did not arrive, and says why only once the
+// carriage stands.
 TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
   struct Case {
     const char* what;
@@ -105,14 +107,16 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     // The switch goes back where it belongs as the carriage meets it, so far on that every
     // move of the jog is on the board by then.
     bool clearsOnceHit;
-    const char* footer;
+    bool damagedAtEveryLeg;  // a status byte damaged whenever the carriage runs
+    const char* footer;      // nullptr: the jog arrives
   };
   const Case cases[] = {
-      {"switch in the way", true, false, false, "MOVE TOWARDS LEFT"},
-      {"switch in the way, cleared once hit", true, false, true, kNotArrivedFooter},
-      {"switch in the way, cleared once hit, link timing", true, true, true, kNotArrivedFooter},
-      {"status byte damaged", false, false, false, kNotArrivedFooter},
-      {"status byte damaged, link timing", false, true, false, kNotArrivedFooter},
+      {"switch in the way", true, false, false, false, "MOVE TOWARDS LEFT"},
+      {"switch in the way, cleared once hit", true, false, true, false, nullptr},
+      {"switch in the way, cleared once hit, link timing", true, true, true, false, nullptr},
+      {"status byte damaged", false, false, false, false, nullptr},
+      {"status byte damaged, link timing", false, true, false, false, nullptr},
+      {"status byte damaged at every leg", false, false, false, true, kNotArrivedFooter},
   };
   connectCalibrated(16);
   for (const Case& c : cases) {
@@ -138,6 +142,7 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
         motor.faults().corruptSentByte = 16;
         damaged = true;
       }
+      if (c.damagedAtEveryLeg && jogging && motor.moving()) motor.faults().corruptSentByte = 16;
       const std::string& footer = machine->display().screen().footer;
       if (motor.moving() && footer.find_first_not_of(' ') != std::string::npos) {
         toldWhileMoving = true;
@@ -150,20 +155,25 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     motor.clearLogs();
     const std::int64_t before = tickCount();
     jogging = true;
-    EXPECT_FALSE(jogToPoint(1000, 1000, 12000, 9000));
+    EXPECT_EQ(jogToPoint(1000, 1000, 12000, 9000), c.footer == nullptr);
     EXPECT_LT(tickCount() - before, 10000);
+    jogging = false;
     if (c.clearsOnceHit) {
       EXPECT_GE(hitAt, 0);
-      EXPECT_LT(tickCount() - hitAt, 1000);
     }
     EXPECT_FALSE(motor.moving());
     runFor(300);
     look.setEnabled(false);
     EXPECT_FALSE(toldWhileMoving);
-    EXPECT_NE(motor.motorCounters(), (std::array<std::int64_t, 2>{12000, 9000}));
     EXPECT_EQ(motor.limitLog().size(), c.switchInTheWay ? 1u : 0u);
-    EXPECT_NE(machine->display().screen().footer.find(c.footer), std::string::npos)
-        << machine->display().screen().footer;
+    const std::string& footer = machine->display().screen().footer;
+    if (c.footer == nullptr) {
+      EXPECT_EQ(motor.motorCounters(), (std::array<std::int64_t, 2>{12000, 9000}));
+      EXPECT_EQ(footer.find(kNotArrivedFooter), std::string::npos) << footer;
+    } else {
+      EXPECT_NE(motor.motorCounters(), (std::array<std::int64_t, 2>{12000, 9000}));
+      EXPECT_NE(footer.find(c.footer), std::string::npos) << footer;
+    }
     motor.setTravelInches(SimMotorConfig{}.travelInches);
     motor.faults() = {};
     machine->setLinkTiming({});
