@@ -106,8 +106,10 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   }
   const bool recordsBurst = continuesRecordsBurst || holdsARecordsBytes(burst);
   const bool restMayCome = restMissing_ > 0;
-  const std::optional<Decision> decision =
-      decide(burst, laterBurstHeld || nothingMoreComesInTime || enoughOfItHeld, recordsBurst);
+  const bool quiet =
+      next == held_.size() && allRead && now - held_.back().cameAt > kKeyMessageAloneMs;
+  const std::optional<Decision> decision = decide(
+      burst, laterBurstHeld || nothingMoreComesInTime || enoughOfItHeld, quiet, recordsBurst);
   if (!decision) return std::nullopt;
   DisplayPiece piece{decision->kind, burst.substr(0, decision->bytes)};
   const auto end = held_.begin() + static_cast<std::ptrdiff_t>(decision->bytes);
@@ -120,7 +122,12 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
 }
 
 std::int64_t DisplayFraming::openUntil() const {
-  return held_.empty() ? -1 : held_.back().cameAt + kDisplayBytesTogetherMs;
+  if (held_.empty()) return -1;
+  // A key message held alone is told once the line stood quiet after it.
+  const bool keyMessageAlone = held_.size() == 2 && canBeKeyByte(held_[0].value) &&
+                               held_[0].cameAt + kDisplayBytesTogetherMs >= held_[1].cameAt;
+  return held_.back().cameAt +
+         (keyMessageAlone ? kKeyMessageAloneMs : kDisplayBytesTogetherMs);
 }
 
 void DisplayFraming::clear() {
@@ -157,7 +164,8 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decideRestOfRecord(
 }
 
 std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string& burst,
-                                                              bool whole, bool recordsBurst) {
+                                                              bool whole, bool quiet,
+                                                              bool recordsBurst) {
   using Kind = DisplayPiece::Kind;
   const std::size_t n = burst.size();
   const std::uint8_t first = byteAt(burst, 0);
@@ -191,7 +199,7 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string
   // In a burst with a record's bytes, only a key message where a piece begins is a key; once
   // what stands there is none, everything to the next record is the record's.
   if (droppingRecordsBytes_) return Decision{Kind::dropped, nextRecordType(burst, 1)};
-  if (beginsAKeyMessage(burst)) return Decision{Kind::keyMessage, 2};
+  if (beginsAKeyMessage(burst)) return keyMessageAtTheStart(burst, whole, quiet, recordsBurst);
   if (n == 1 && !whole) return std::nullopt;  // its second byte tells
   if (recordsBurst) {
     droppingRecordsBytes_ = true;
@@ -211,7 +219,25 @@ std::optional<DisplayFraming::Decision> DisplayFraming::decide(const std::string
     }
     if (byteAt(burst, 2) == kKeyMessageEnd) return Decision{Kind::dropped, 1};
   }
-  return Decision{Kind::keyMessage, 2};
+  return keyMessageAtTheStart(burst, whole, quiet, recordsBurst);
+}
+
+// A key message where a piece begins stands alone on the line, or a record follows it at once
+// (a key pressed as the board answers). A chattering line's glitches read as a key byte and a
+// 0 as often as not: a key message that more bytes follow at once is taken once the burst shows
+// they are no noise (it ended, or it holds no record's bytes); where they are, it is the line's,
+// and everything to the next record with it. One with nothing after it is taken once the line
+// stood quiet a moment (kKeyMessageAloneMs): noise brings a byte every millisecond or so.
+std::optional<DisplayFraming::Decision> DisplayFraming::keyMessageAtTheStart(
+    const std::string& burst, bool whole, bool quiet, bool recordsBurst) {
+  using Kind = DisplayPiece::Kind;
+  const std::size_t n = burst.size();
+  if (n > 2 && isDisplayRecordType(byteAt(burst, 2))) return Decision{Kind::keyMessage, 2};
+  if (n == 2 && quiet) return Decision{Kind::keyMessage, 2};
+  if (!whole) return std::nullopt;
+  if (n == 2 || !recordsBurst) return Decision{Kind::keyMessage, 2};
+  droppingRecordsBytes_ = true;
+  return Decision{Kind::dropped, nextRecordType(burst, 1)};
 }
 
 }  // namespace farnolia

@@ -43,6 +43,10 @@ namespace farnolia {
 // take 80 us at 256000 baud, the adapter hands on within 16 ms what has come, and this leaves a
 // margin over that.
 inline constexpr std::int64_t kDisplayBytesTogetherMs = 40;
+// How long the line stands quiet after a key message before the message is taken for one that
+// came alone: a chattering line brings a byte every millisecond or so, and the adapter hands on
+// what came each millisecond.
+inline constexpr std::int64_t kKeyMessageAloneMs = 3;
 
 struct DisplayPiece {
   enum class Kind {
@@ -84,7 +88,11 @@ class DisplayFraming {
   // The first piece of the burst that begins the bytes held: its bytes (up to two records'
   // worth); whole: no more bytes can join them, or they are as many as are looked at, so more
   // cannot change what the first piece is; recordsBurst: it holds a record's bytes.
-  std::optional<Decision> decide(const std::string& burst, bool whole, bool recordsBurst);
+  // quiet: nothing came for kKeyMessageAloneMs after the burst's last byte, and all was read.
+  std::optional<Decision> decide(const std::string& burst, bool whole, bool quiet,
+                                 bool recordsBurst);
+  std::optional<Decision> keyMessageAtTheStart(const std::string& burst, bool whole, bool quiet,
+                                               bool recordsBurst);
   std::optional<Decision> decideRestOfRecord(const std::string& burst, bool whole);
 
   std::deque<Byte> held_;

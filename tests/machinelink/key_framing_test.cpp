@@ -218,6 +218,10 @@ std::string judge(const Stream& stream, const Outcome& outcome) {
   if (outcome.heldFrom <= firstReadAfter && firstReadAfter < outcome.heldTo) {
     firstReadAfter = outcome.heldTo;
   }
+  // A key message is told from line noise once the line stood quiet a moment after it: a look
+  // that finds it just come waits that moment.
+  firstReadAfter = std::max(firstReadAfter, outcome.clean.last + outcome.timedLateByMs +
+                                                kKeyMessageAloneMs + 1);
   std::map<int, int> others;
   int cleanReads = 0;
   std::int64_t cleanReadAt = -1;
@@ -642,6 +646,39 @@ TEST_F(KeyFraming, ALookFollowsABurstThatGoesOnNoLongerThanAMessageTakes) {
   presses.setEnabled(false);
   EXPECT_LE(longestLook, kDisplayBytesTogetherMs + 2);
   EXPECT_GT(keysRead, 0);
+}
+
+// A chattering display line (a noise byte every 0.3-1 ms, half of them an idle line's glitch:
+// 0x80, 0 and the like) read by the key poll as the USB backend's reader times it: no key comes
+// of the noise, whatever the seed and however the polls fall; a key pressed once the line is
+// quiet again is read once.
+TEST_F(KeyFraming, AChatteringLineMakesNoKeyAndTheKeyAfterItIsReadOnce) {
+  connectSimMachine({});
+  SimDisplayBoard& display = machine->display();
+  display.setLogging(false);
+  SimLinkTiming timing = SimLinkTiming::realistic();
+  timing.timedByReader = true;
+  display.setLinkTiming(timing);
+  std::vector<int> keysRead;
+  setFrontPanelHandlers({[&keysRead] { keysRead.push_back(std::stoi(keystate)); }, {}, {}});
+  setKeyPollEnabled(true);
+  int chatters = 0;
+  for (const std::int64_t everyUs : {300, 500, 700, 900, 1000}) {
+    for (std::uint64_t seed = 1; seed <= 60; ++seed, ++chatters) {
+      keysRead.clear();
+      // Chatters begin anywhere between two polls.
+      const std::int64_t from = tickCount() + 1 + static_cast<std::int64_t>(seed * 37 % 250);
+      display.faults().lineChatter = {from, 120, everyUs, seed * 1000 + everyUs};
+      advanceFakeClock(from + 120 + 100 - tickCount());
+      ASSERT_TRUE(keysRead.empty()) << everyUs << " us, seed " << seed << ": key byte "
+                                    << keysRead.front();
+      display.pressKey(5);
+      advanceFakeClock(2 * kKeyPollMs);
+      ASSERT_EQ(keysRead, std::vector<int>{16}) << everyUs << " us, seed " << seed;
+    }
+  }
+  setKeyPollEnabled(false);
+  EXPECT_EQ(chatters, 300);
 }
 
 }  // namespace
