@@ -1340,6 +1340,9 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
                                 const std::function<void()>& ask, AskAgain askAgain) {
   ReadingAsked reading{answerType, {}, motorReplyCount(answerType)};
   const std::function<bool()> answered = [&reading] { return reading.answered(); };
+  // A stop asked before the reading is under way already: the reading is the stop's own, or its
+  // caller makes the stop next (see waitMachineReply).
+  const bool stopAskedBefore = stopAskedOfTheMachine();
   // An earlier reading asked again while its first answer can still come: the answers are held
   // back on the cable, and come in order before any asked now. Those asked since the board was
   // last told to do anything are this reading's too.
@@ -1385,6 +1388,10 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() || lastAsk) {
       return answered();
     }
+    // A stop asked since the reading began ends it, also where the wait ended on a record
+    // before it could tell (a damaged answer read at once): asked again, the question would hold
+    // the STOP back for as long as a chattering line damages its answers.
+    if (!stopAskedBefore && stopAskedOfTheMachine()) return false;
     // Overdue, refused or cut short: asked again (a board that answers none of a few is not
     // asked on; its answers are waited for).
     if (tickCount() > reading.earlierAnswerCanComeUntil() && reading.answerCouldComeBefore(giveUp) &&

@@ -147,7 +147,8 @@ bool waitMachineReply(char answerType, std::int64_t withinMs,
 // least), or its answer was refused or cut short, `ask` writes it again (three questions at
 // most), until withinMs has passed since the first. An answer to any of them answers the
 // reading (the newest read is its value). Ended by a stop asked meanwhile as waitMachineReply
-// is. True when an answer came. whenLost: asked again only once its answer is known lost (cut
+// is, and not asked again once one is (a stop asked before the reading began leaves it whole).
+// True when an answer came. whenLost: asked again only once its answer is known lost (cut
 // short or refused), for a question whose answer's time must be beyond doubt (one late after
 // a question asked again could be taken for the later one's). When earlier readings asked
 // again while their first answer can still come (answers held back on the cable), their
