@@ -875,6 +875,43 @@ TEST_F(LinkOnSim, AStopEndsTheAnswerWaitAndALateAnswerIsNotTakenForTheNext) {
   }
 }
 
+// A reading whose answers a noisy line damages (a digit of the counts made a letter: known
+// unreadable at once, and asked again) with a stop asked after it began: the stop ends it at
+// the next answer read, however early in the answer's wait it came, and asks no question more.
+TEST_F(LinkOnSim, AStopEndsAReadingWhoseAnswersComeDamaged) {
+  SimMachineOptions options;
+  options.linkTiming = SimLinkTiming::worstCase();
+  connect(options);
+  bool stop = false;
+  setMachineWaits({{}, {}, [&stop] { return stop; }});
+  SimFaults& faults = machine->motor().faults();
+  Timer damageEach;
+  damageEach.setInterval(1);
+  damageEach.onTick([&faults] {
+    if (faults.corruptSentByte < 0) faults.corruptSentByte = 5;
+  });
+  damageEach.setEnabled(true);
+  for (const std::int64_t stopAfterMs : {1, 5, 20, 60}) {
+    SCOPED_TRACE(stopAfterMs);
+    stop = false;
+    machine->motor().clearLogs();
+    Timer stopKey;
+    stopKey.setSingleShot(true);
+    stopKey.setInterval(stopAfterMs);
+    stopKey.onTick([&stop] { stop = true; });
+    stopKey.setEnabled(true);
+    const std::int64_t askedAt = tickCount();
+    double x = 0, y = 0;
+    EXPECT_FALSE(getMotorPosition(x, y));
+    EXPECT_LE(tickCount() - askedAt, stopAfterMs + 100);
+    EXPECT_LE(machine->motor().commandLog().size(), 2u);
+  }
+  damageEach.setEnabled(false);
+  faults = {};
+  setMachineWaits({});
+  closeDevices();
+}
+
 TEST_F(LinkOnSim, EightSeriesHeadReportsAreStored) {
   connect();
   getTension();
