@@ -19,6 +19,7 @@
 #include "support/soak_context.h"
 #include "support/soak_cuts.h"
 #include "support/soak_panel.h"
+#include "sim/sim_chip_reader.h"
 
 namespace farnolia::soak {
 
@@ -31,7 +32,6 @@ class KeyAnswerJudge {
   // screen's clear lost): the key does what the program's screen binds to it, which the
   // program cannot tell from what the operator read.
   void await(int key, const std::string& action, bool stops) {
-    if (awaited_) noteKeyBefore(*awaited_);
     awaited_.reset();
     if (!panel_.labelsAsDrawn()) {
       soak_.note("key " + std::to_string(key) + " pressed under labels a damaged display frame left");
@@ -40,8 +40,8 @@ class KeyAnswerJudge {
     SimMotorBoard& motor = soak_.machine.motor();
     awaited_ = AwaitedKey{key,  currentScreen, action, tickCount(), motor.moving(),
                           motor.headRunning(), cuts_.cutsSeen(), soak_.machine.display().bytesWaiting(),
-                          -1,   stopsSent_, {}, stops, -1, panel_.footerWrites(),
-                          motor.motorCounters()};
+                          -1,   stopsSent_, {}, stops, lastKeyCameAt_, keyBeforeCameAt_,
+                          panel_.footerWrites(), motor.motorCounters()};
   }
 
   // A second stop while the run's cut goes on: the panel already says the run stops after it.
@@ -62,11 +62,15 @@ class KeyAnswerJudge {
   // The motor board's logs were cleared.
   void logsCleared() { commandsLooked_ = 0; }
 
-  // Around a key put on the display cable: the reads before it are noted, and its own bytes
-  // are counted among those waiting, so that its read is seen also when it comes before the
-  // next look (in the same pass of the event loop as the press).
-  void beforeKeyPut() { noteReads(); }
-  void afterKeyPut() { bytesLastLook_ = soak_.machine.display().bytesWaiting(); }
+  // Around a key put on the display cable: when its message comes to the program (held back by
+  // a fault, later than the press), and when the key's before it came.
+  void beforeKeyPut() {}
+  void afterKeyPut() {
+    const std::int64_t cameAt = soak_.machine.display().lastSent().first;
+    if (cameAt < 0) return;  // every byte of it lost
+    keyBeforeCameAt_ = lastKeyCameAt_;
+    lastKeyCameAt_ = cameAt;
+  }
   // A key the operator presses, a burst's presses as much as the others, put on the display
   // cable so (false: the cable took none).
   bool putKey(int key) {
@@ -82,17 +86,10 @@ class KeyAnswerJudge {
   // between two looks), the head starts or stops, or the thread is cut.
   void check(SimMotorBoard& motor) {
     countStops(motor);
-    if (keyBeforeBytes_ > 0 && soak_.machine.display().bytesWaiting() < keyBeforeBytes_) {
-      lastKeyReadAt_ = tickCount();
-      keyBeforeBytes_ = 0;
-    }
-    const std::int64_t readBefore = lastReadAt_;
-    const std::size_t waiting = noteReads();
     if (!awaited_) return;
     AwaitedKey& key = *awaited_;
-    if (key.takenAt < 0 && waiting < key.bytesWaiting) {
+    if (key.takenAt < 0 && soak_.machine.display().bytesWaiting() < key.bytesWaiting) {
       key.takenAt = tickCount();
-      key.readBefore = readBefore;
     }
     // A refusal may write the footer that stands again (OUTSIDE SEWING AREA): its answer.
     const bool answered = panel_.shownSince() > key.at || panel_.footerWrites() != key.footers ||
@@ -105,7 +102,6 @@ class KeyAnswerJudge {
                             tickCount() - readAt(key));
     }
     if (answered || !cables_.quietForThePanel()) {
-      noteKeyBefore(key);
       awaited_.reset();
       return;
     }
@@ -125,6 +121,9 @@ class KeyAnswerJudge {
  private:
   static constexpr std::int64_t kKeyAnsweredWithinMs = 300;
   static constexpr std::int64_t kKeyPollMs = 250;
+  // A device's reader stamps a byte as the read that took it returns: a packet or two after
+  // the byte became readable.
+  static constexpr std::int64_t kStampedLateMs = 2 * SimChipReader::kPacketMs;
 
   struct AwaitedKey {
     int key = 0;
@@ -139,36 +138,23 @@ class KeyAnswerJudge {
     int stops = 0;                 // STOP commands the motor board had taken before
     std::string lateKind;          // once reported late: its kind, for the longest wait
     bool stopKey = false;          // pressed while the machine worked
-    std::int64_t readBefore = -1;  // the program's last read of a key before this one's
+    std::int64_t cameAt = -1;      // when its message came to the program
+    std::int64_t cameBefore = -1;  // when the message of the key put before it came (-1: none)
     int footers = 0;               // footers the display board had taken before
     // The board's motor counters: they follow its moves, not the operator's pushes.
     std::array<std::int64_t, 2> counters{};
   };
 
-  // A key read within the burst's gap of the one before (awaited, or a press of the burst),
-  // under the footer that says the stop was taken: one more press of a burst of stops, which
-  // the program takes as the stop again (nothing acts), whatever its key; the footer that
-  // stands is its answer.
+  // A key read that came within the burst's gap of the key before it (awaited, or a press of
+  // the burst), under the footer that says the stop was taken: one more press of a burst of
+  // stops, which the program takes as the stop again (nothing acts), whatever its key; the
+  // footer that stands is its answer. The gap counts as the program counts it, from when the
+  // messages came (a key read late, a poll after it came or behind the program's work, is no
+  // later for it); the program's stamps may be up to kStampedLateMs after the bytes came.
   bool onePressMoreOfABurst(const AwaitedKey& key) const {
-    const std::int64_t before = std::max(lastKeyReadAt_, key.readBefore);
-    return before >= 0 && key.takenAt >= 0 && key.takenAt - before <= kStopBurstGapMs &&
+    return key.cameBefore >= 0 && key.takenAt >= 0 &&
+           key.cameAt - key.cameBefore <= kStopBurstGapMs + kStampedLateMs &&
            trimmedText(soak_.machine.display().screen().footer) == kStopBurstFooter;
-  }
-
-  // Notes when the program last read a key's bytes (fewer waiting than at the last look).
-  // Answers the bytes waiting.
-  std::size_t noteReads() {
-    const std::size_t waiting = soak_.machine.display().bytesWaiting();
-    if (waiting < bytesLastLook_) lastReadAt_ = tickCount();
-    bytesLastLook_ = waiting;
-    return waiting;
-  }
-
-  // The key before the next one awaited: when it was read, or, answered (by the key before it)
-  // while still unread, its read is watched for.
-  void noteKeyBefore(const AwaitedKey& key) {
-    lastKeyReadAt_ = key.takenAt;
-    keyBeforeBytes_ = key.takenAt >= 0 ? 0 : key.bytesWaiting;
   }
 
   // When the program read the key, or, unread, when its poll was due.
@@ -195,11 +181,9 @@ class KeyAnswerJudge {
   CutJudge& cuts_;
   PanelJudge& panel_;
   std::optional<AwaitedKey> awaited_;
-  std::int64_t lastKeyReadAt_ = -1;  // when the key before the one awaited was read
-  std::size_t keyBeforeBytes_ = 0;   // unread: the display cable's bytes up to its message
-  // Any key's bytes read: when last, and the bytes waiting at the last look.
-  std::int64_t lastReadAt_ = -1;
-  std::size_t bytesLastLook_ = 0;
+  // When the messages of the last key put on the display cable and of the key before it came.
+  std::int64_t lastKeyCameAt_ = -1;
+  std::int64_t keyBeforeCameAt_ = -1;
   int stopsSent_ = 0;
   std::size_t commandsLooked_ = 0;
 };

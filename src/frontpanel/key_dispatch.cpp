@@ -470,7 +470,8 @@ namespace {
 // The burst of presses that began as a stop (kStopBurstGapMs).
 struct StopBurst {
   bool begun = false;
-  std::int64_t lastPressAt = 0;  // when its last press was read
+  std::int64_t lastPressAt = 0;      // when its last press was read
+  std::int64_t lastPressCameAt = 0;  // when the message of its last press came
   int presses = 0;
   std::uint64_t pressesEver = 0;  // every press taken as a stop so far
   // The screen the burst's footer was drawn over, and the footer it covered.
@@ -525,13 +526,15 @@ void showTheStopBurst() {
 // How soon the end of a burst is looked at again when the machine was still at work.
 constexpr std::int64_t kStopBurstRetryMs = 50;
 
-// readAt: when the press was read (now, unless its stop was known only later).
-void notePressTakenAsStop(std::int64_t readAt) {
+// readAt: when the press was read (now, unless its stop was known only later); cameAt: when its
+// message came.
+void notePressTakenAsStop(std::int64_t readAt, std::int64_t cameAt) {
   if (!stopBurstGoesOn()) {
     endTheStopBurst();
     burst.begun = true;
   }
   burst.lastPressAt = std::max(burst.lastPressAt, readAt);
+  burst.lastPressCameAt = std::max(burst.lastPressCameAt, cameAt);
   ++burst.presses;
   ++burst.pressesEver;
   Timer& end = stopBurstEnd();
@@ -555,7 +558,21 @@ void notePressTakenAsStop(std::int64_t readAt) {
   end.setEnabled(true);
 }
 
-void notePressTakenAsStop() { notePressTakenAsStop(tickCount()); }
+// When the press in hand came: its message's time, or now for a key not read from the board.
+std::int64_t pressCameAt() {
+  const std::int64_t cameAt = keyCameAt();
+  return cameAt >= 0 ? cameAt : tickCount();
+}
+
+void notePressTakenAsStop() { notePressTakenAsStop(tickCount(), pressCameAt()); }
+
+// Whether the press in hand is one more of the burst going on: it came within the burst's gap of
+// the burst's last press. A press read late (behind the link's work, or a poll after it came)
+// is no later for it, and one that came the gap after the burst's last acts, whenever the
+// burst's last was read.
+bool pressOfTheBurst() {
+  return stopBurstGoesOn() && pressCameAt() - burst.lastPressCameAt <= kStopBurstGapMs;
+}
 
 // A key that goes no further is one more press of a burst going on.
 void notePressWhileTheBurstGoesOn() {
@@ -569,7 +586,9 @@ void noteKeyTaken(KeysTaken taken) {
 
 }  // namespace
 
-void takeThePressAsAStopAfterAll(std::int64_t readAt) { notePressTakenAsStop(readAt); }
+void takeThePressAsAStopAfterAll(std::int64_t readAt, std::int64_t cameAt) {
+  notePressTakenAsStop(readAt, cameAt);
+}
 
 bool stopBurstGoesOn() {
   const std::int64_t since = tickCount() - burst.lastPressAt;
@@ -656,7 +675,7 @@ bool keptPastTheStop() {
 // A key read while the stop's work goes on behind the stopped screen's labels.
 void keepKeyPastTheStop() {
   if (leavingTheMachine()) return;
-  if (stopBurstGoesOn()) {
+  if (pressOfTheBurst()) {
     dropTheKeptKey();
     notePressTakenAsStop();
     if (stopPressPastTheStop) stopPressPastTheStop();
@@ -723,7 +742,7 @@ KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPre
   bool stopPressed = false;
   const KeysOnlyStopScope whileDrawn(
       [&stopPressed] {
-        if (!stopBurstGoesOn()) {
+        if (!pressOfTheBurst()) {
           keepKeyPastTheStop();
           return;
         }
@@ -837,7 +856,7 @@ void dispatchKey() {
     // Whatever its label, a press of a burst that began as a stop is the stop again; so are
     // the presses waiting behind it (the keys are read one a poll, and a burst of 10 a second
     // would still be read long after it ended). A Stop key stops as its label says.
-    if (stopBurstGoesOn()) {
+    if (pressOfTheBurst()) {
       notePressTakenAsStop();
       showTheStopBurst();
       dropKeysPressedMeanwhile(KeysTaken::asStops);

@@ -89,9 +89,11 @@ class KeysOnlyStopScope {
 // its key (a Stop key stops as labelled): nothing acts, and the footer says so
 // (kStopBurstFooter) from the moment the screen's keys stand while it does. The burst ends when no press came for
 // that long: the footer the burst covered comes back, and a key acts as its label says.
-// The gap is counted between the presses' reads: the key poll reads every kKeyPollMs, a read up
-// to a display frame late behind the link's work, so presses 500 ms apart are read up to some
-// 800 ms apart. A press 1.3 s after the one before it is read more than the gap after it.
+// A press is of the burst when it came within the gap of the burst's last press (by when their
+// messages came: a press read late, behind the link's work or a poll after it came, is no later
+// for it) and is read while the burst goes on (within the gap of the last press's read: the key
+// poll reads every kKeyPollMs, a read up to a display frame late, so presses 500 ms apart are
+// read up to some 800 ms apart). A press that came the gap after the burst's last acts.
 inline constexpr std::int64_t kStopBurstGapMs = 950;
 inline constexpr const char* kStopBurstFooter = "STOP TAKEN, PAUSE";
 // Whether presses still count as the stop of a burst.
@@ -102,8 +104,8 @@ bool stopBurstGoesOn();
 void showFooterAfterAStop(const std::string& ownFooter);
 // A key read under a KeysOnlyStopScope that left open what it is (KeysTaken::asNothing) turned
 // out to have stopped the carriage: it begins a burst, or is one more press of the burst, the
-// burst's gap counted from readAt, when the press was read.
-void takeThePressAsAStopAfterAll(std::int64_t readAt);
+// burst's gap counted from readAt, when the press was read, and cameAt, when its message came.
+void takeThePressAsAStopAfterAll(std::int64_t readAt, std::int64_t cameAt);
 // Whether a KeysOnlyStopScope (or KeysWaitForTheActionScope) decides what a key read now does.
 bool keyScopeInForce();
 // While one exists, a key read from the display board does not act at once: the machine does

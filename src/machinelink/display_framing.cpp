@@ -111,7 +111,7 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   const std::optional<Decision> decision = decide(
       burst, laterBurstHeld || nothingMoreComesInTime || enoughOfItHeld, quiet, recordsBurst);
   if (!decision) return std::nullopt;
-  DisplayPiece piece{decision->kind, burst.substr(0, decision->bytes)};
+  DisplayPiece piece{decision->kind, burst.substr(0, decision->bytes), held_.front().cameAt};
   const auto end = held_.begin() + static_cast<std::ptrdiff_t>(decision->bytes);
   // A record's rest makes its burst one with a record's bytes too.
   const bool restTaken =

@@ -56,6 +56,7 @@ struct DisplayPiece {
   };
   Kind kind = Kind::dropped;
   std::string bytes;
+  std::int64_t cameAt = 0;  // when its first byte came (tickCount)
 };
 
 // The type letters of the records the display board sends: its information records and the

@@ -1093,6 +1093,9 @@ std::int16_t ReadPos() { return readMotorRecordsUntil(std::numeric_limits<std::i
 
 namespace {
 
+// When the key message being handled came (keyCameAt).
+std::int64_t keyInHandCameAt = -1;
+
 // Reads the next byte the display board sent into the framing, with when it came.
 bool readDisplayByte() {
   std::uint8_t byte = 0;
@@ -1109,6 +1112,7 @@ struct DisplayRead {
   std::size_t fromBoard = 0;  // bytes read from the board
   std::size_t taken = 0;      // bytes framed into pieces: messages, records and strays
   std::optional<std::string> keyMessage;  // with a key
+  std::int64_t keyCameAt = 0;             // when the key message came
   std::optional<std::string> record;      // whole, when one was asked for
 };
 
@@ -1138,6 +1142,7 @@ DisplayRead readDisplayPieces(bool recordAsked) {
         const auto* message = reinterpret_cast<const std::uint8_t*>(piece->bytes.data());
         if (decodeKeyMessage({message, piece->bytes.size()}) != 0) {
           read.keyMessage = std::move(piece->bytes);
+          read.keyCameAt = piece->cameAt;
           return read;
         }
       }
@@ -1178,7 +1183,11 @@ KeyRead readTheDisplay() {
     if (read.fromBoard > 0) FT_ClrRts(displayHandle);
   }
   displayReplyDone = -1;
-  if (read.keyMessage) runSafely(ktInputHandler1);
+  if (read.keyMessage) {
+    const std::int64_t outerKeyCameAt = std::exchange(keyInHandCameAt, read.keyCameAt);
+    runSafely(ktInputHandler1);
+    keyInHandCameAt = outerKeyCameAt;
+  }
   runDeferredWork();
   return {read.taken, read.keyMessage.has_value()};
 }
@@ -1190,6 +1199,8 @@ std::int16_t readCount(std::size_t taken) {
 }  // namespace
 
 std::int16_t ReadKey() { return readCount(readTheDisplay().taken); }
+
+std::int64_t keyCameAt() { return keyInHandCameAt; }
 
 namespace {
 

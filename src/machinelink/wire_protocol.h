@@ -173,6 +173,9 @@ void readMotorAnswers();
 // The display board's keys are read this often.
 inline constexpr std::int64_t kKeyPollMs = 250;
 std::int16_t pollDisplay();
+// When the message of the key in keystate came from the display board (tickCount), while the
+// key read is handled; -1 otherwise (a key not read from the board now).
+std::int64_t keyCameAt();
 
 // Acts on one motor reply record as ReadPos does (fields, positions, head state, the question
 // it answers), its first byte come at cameAt (now when not told).

@@ -243,14 +243,16 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
   const std::int32_t from = resumeStitch;
   std::string keyMeanwhile;
   std::int64_t keyMeanwhileReadAt = 0;
+  std::int64_t keyMeanwhileCameAt = 0;
   {
     // Every key stops the carriage on its way to the stitch. Whether it was a stop is known
     // only once the step is over (below): read as the carriage stood at the stitch, it is a key
     // of its own.
     const KeysOnlyStopScope everyKeyStops(
-        [&keyMeanwhile, &keyMeanwhileReadAt] {
+        [&keyMeanwhile, &keyMeanwhileReadAt, &keyMeanwhileCameAt] {
           keyMeanwhile = keystate;
           keyMeanwhileReadAt = tickCount();
+          keyMeanwhileCameAt = keyCameAt() >= 0 ? keyCameAt() : keyMeanwhileReadAt;
           askStop(StopCause::key);
         },
         KeysTaken::asNothing);
@@ -267,7 +269,7 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
       keystate = keyMeanwhile;
       dispatchKey();
     } else {
-      takeThePressAsAStopAfterAll(keyMeanwhileReadAt);
+      takeThePressAsAStopAfterAll(keyMeanwhileReadAt, keyMeanwhileCameAt);
     }
   }
   while (pollDisplay() >= 2) {

@@ -34,6 +34,24 @@ class KeyDispatch : public PanelOnSim {
     runFor(300);
   }
 
+  // A key taken as a stop while an action runs (the stopped screen drawn meanwhile, its
+  // Resume logged): a burst of presses begins.
+  void beginABurstByAStop() {
+    calls.clear();
+    setKeyAction("markSelfTestKey", [this](std::int16_t&) {
+      loadktScreen(19);
+      const KeysOnlyStopScope everyKeyStops([this] { calls.push_back("stop"); });
+      machine->display().pressKey(7);
+      runFor(100);
+      pollDisplay();
+    });
+    logAction("resumeSewing");
+    setKeyPollEnabled(true);
+    loadktScreen(69);
+    press(1);
+    ASSERT_EQ(calls, (std::vector<std::string>{"stop"}));
+  }
+
   std::vector<std::string> calls;
 };
 
@@ -217,19 +235,7 @@ TEST_F(KeyDispatch, PressesCloseAfterAStopAreTheStopAgainUntilAPause) {
   const Case cases[] = {{7, 100, 12}, {7, 500, 5}, {6, 250, 6}, {7, 700, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE("key " + std::to_string(c.key) + " every " + std::to_string(c.everyMs) + " ms");
-    calls.clear();
-    setKeyAction("markSelfTestKey", [this](std::int16_t&) {
-      loadktScreen(19);
-      const KeysOnlyStopScope everyKeyStops([this] { calls.push_back("stop"); });
-      machine->display().pressKey(7);
-      runFor(100);
-      pollDisplay();
-    });
-    logAction("resumeSewing");
-    setKeyPollEnabled(true);
-    loadktScreen(69);
-    press(1);
-    ASSERT_EQ(calls, (std::vector<std::string>{"stop"}));
+    ASSERT_NO_FATAL_FAILURE(beginABurstByAStop());
     ASSERT_EQ(currentScreen, 19);
     bool burstFooterShown = false;
     for (int n = 0; n < c.presses; ++n) {
@@ -255,6 +261,34 @@ TEST_F(KeyDispatch, PressesCloseAfterAStopAreTheStopAgainUntilAPause) {
   }
 }
 
+
+// A press of the burst read late (the program busy when it came), then a key of the screen a
+// while after that press came, read at once: within the burst's gap of the late read, but
+// counted from when the presses came. One that came more than the gap after the burst's last
+// acts as labelled; one that came within it is the stop again.
+TEST_F(KeyDispatch, ThePauseAfterABurstCountsFromWhenItsLastPressCameNotFromItsRead) {
+  struct Case {
+    std::int64_t afterMs;  // from the burst's last press to the key
+    bool acts;
+  };
+  for (const Case c : {Case{980, true}, Case{1100, true}, Case{900, false}}) {
+    SCOPED_TRACE("a key " + std::to_string(c.afterMs) + " ms after the burst's last press");
+    ASSERT_NO_FATAL_FAILURE(beginABurstByAStop());
+    setKeyPollEnabled(false);
+    ASSERT_TRUE(machine->display().pressKey(7));
+    runFor(200);
+    pollDisplay();
+    ASSERT_EQ(calls, (std::vector<std::string>{"stop"}));
+    runFor(c.afterMs - 200);
+    ASSERT_TRUE(machine->display().pressKey(7));
+    runFor(20);
+    pollDisplay();
+    const std::vector<std::string> acted{"stop", "resumeSewing 0"};
+    EXPECT_EQ(calls, c.acts ? acted : std::vector<std::string>{"stop"});
+    runFor(2000);
+    loadktScreen(69);
+  }
+}
 
 TEST_F(KeyDispatch, SafetyAreaFollowsTheClipIndication) {
   std::vector<std::string> shown;

@@ -1479,21 +1479,26 @@ struct JudgedKeys {
 };
 
 // The soak's judge of a key's answer, on a panel whose footer says that presses count as a stop
-// (STOP TAKEN, PAUSE): a key read within the burst's gap of the one before it is one more press
-// of the burst, answered by the footer that stands. The keys before it may be read in the same
-// pass of the event loop as they were put on the cable, before the judge looks again: their
-// reads still count, a burst's presses as much as a key the operator pressed alone (seed 3095:
-// a burst of presses, and a key 850 ms after its last). Read past the gap, the key is flagged.
+// (STOP TAKEN, PAUSE): a key that came within the burst's gap of the one before it is one more
+// press of the burst, answered by the footer that stands. The keys before it may be read in the
+// same pass of the event loop as they were put on the cable, before the judge looks again, a
+// burst's presses as much as a key the operator pressed alone (seed 3095: a burst of presses,
+// and a key 850 ms after its last). Come past the gap, the key is flagged, however late the one
+// before it was read (seeds 1046, 3884: the burst's last read late, a key 1 s after it came
+// read within the gap of that read).
 TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
   struct Case {
     const char* name;
     int pressesBefore;
-    std::int64_t gapMs;  // from the last press before to the key awaited
+    std::int64_t gapMs;       // from the last press before to the key awaited
+    std::int64_t readLateMs;  // the last press before read this long after it came
     std::size_t flagged;
   };
-  for (const Case& c : {Case{"one press, the key 400 ms after it", 1, 400, 0},
-                        Case{"seed 3095: a burst, the key 850 ms after its last", 5, 850, 0},
-                        Case{"a burst, the key 1100 ms after its last", 5, 1100, 1}}) {
+  for (const Case& c : {Case{"one press, the key 400 ms after it", 1, 400, 0, 0},
+                        Case{"seed 3095: a burst, the key 850 ms after its last", 5, 850, 0, 0},
+                        Case{"a burst, the key 1100 ms after its last", 5, 1100, 0, 1},
+                        Case{"a burst read late, the key 900 ms after its last", 5, 900, 200, 0},
+                        Case{"a burst read late, the key 1000 ms after its last", 5, 1000, 200, 1}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(1, 10)));
     JudgedKeys judged(*machine);
@@ -1510,10 +1515,11 @@ TEST_F(SoakCheckOfARun, AKeyReadAsSoonAsPressedCountsAsTheReadBeforeTheNext) {
     for (int press = 0; press < c.pressesBefore; ++press) {
       if (press > 0) watch(300);
       ASSERT_TRUE(keys.putKey(kUnlabelledKey));
+      if (press + 1 == c.pressesBefore) watch(c.readLateMs);
       ASSERT_GE(pollDisplay(), 0);  // read before the judge looks
       ASSERT_EQ(display.bytesWaiting(), 0u);
     }
-    watch(c.gapMs);
+    watch(c.gapMs - c.readLateMs);
     ASSERT_TRUE(keys.putKey(kUnlabelledKey));
     keys.await(kUnlabelledKey, "", false);
     ASSERT_GE(pollDisplay(), 0);
