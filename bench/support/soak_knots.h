@@ -125,6 +125,10 @@ class PassJudge {
   // the loop's stitches then use up what is left for it), and an END tie-off that follows is
   // counted from its first pass.
   void headStarted(bool byTheRun) {
+    // Head 22's start whose QUERY is answered late switches the head off and, once the answer
+    // comes, starts it again: started again by the same Resume No Tie Off with nothing sewn
+    // since, it still sews no START tie-off.
+    if (firstPieceOfTheHead_ && noTieOffRunning_ && !startTieOffAsked_) noTieOffAsked_ = true;
     firstPieceOfTheHead_ = true;
     resumedAfter_ = byTheRun ? whereTheHeadStoppedSewing() : std::nullopt;
     settleEndPassesTakenForStart();
