@@ -558,20 +558,14 @@ void notePressTakenAsStop(std::int64_t readAt, std::int64_t cameAt) {
   end.setEnabled(true);
 }
 
-// When the press in hand came: its message's time, or now for a key not read from the board.
-std::int64_t pressCameAt() {
-  const std::int64_t cameAt = keyCameAt();
-  return cameAt >= 0 ? cameAt : tickCount();
-}
-
-void notePressTakenAsStop() { notePressTakenAsStop(tickCount(), pressCameAt()); }
+void notePressTakenAsStop() { notePressTakenAsStop(tickCount(), keyCameAt()); }
 
 // Whether the press in hand is one more of the burst going on: it came within the burst's gap of
 // the burst's last press. A press read late (behind the link's work, or a poll after it came)
 // is no later for it, and one that came the gap after the burst's last acts, whenever the
 // burst's last was read.
 bool pressOfTheBurst() {
-  return stopBurstGoesOn() && pressCameAt() - burst.lastPressCameAt <= kStopBurstGapMs;
+  return stopBurstGoesOn() && keyCameAt() - burst.lastPressCameAt <= kStopBurstGapMs;
 }
 
 // A key that goes no further is one more press of a burst going on.

@@ -1093,7 +1093,7 @@ std::int16_t ReadPos() { return readMotorRecordsUntil(std::numeric_limits<std::i
 
 namespace {
 
-// When the key message being handled came (keyCameAt).
+// When the key message being handled came (keyCameAt); -1 while none is.
 std::int64_t keyInHandCameAt = -1;
 
 // Reads the next byte the display board sent into the framing, with when it came.
@@ -1200,7 +1200,7 @@ std::int16_t readCount(std::size_t taken) {
 
 std::int16_t ReadKey() { return readCount(readTheDisplay().taken); }
 
-std::int64_t keyCameAt() { return keyInHandCameAt; }
+std::int64_t keyCameAt() { return keyInHandCameAt >= 0 ? keyInHandCameAt : tickCount(); }
 
 namespace {
 

@@ -174,7 +174,7 @@ void readMotorAnswers();
 inline constexpr std::int64_t kKeyPollMs = 250;
 std::int16_t pollDisplay();
 // When the message of the key in keystate came from the display board (tickCount), while the
-// key read is handled; -1 otherwise (a key not read from the board now).
+// key read is handled; now for a key not read from the board now.
 std::int64_t keyCameAt();
 
 // Acts on one motor reply record as ReadPos does (fields, positions, head state, the question

@@ -252,7 +252,7 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
         [&keyMeanwhile, &keyMeanwhileReadAt, &keyMeanwhileCameAt] {
           keyMeanwhile = keystate;
           keyMeanwhileReadAt = tickCount();
-          keyMeanwhileCameAt = keyCameAt() >= 0 ? keyCameAt() : keyMeanwhileReadAt;
+          keyMeanwhileCameAt = keyCameAt();
           askStop(StopCause::key);
         },
         KeysTaken::asNothing);
