@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -352,9 +353,10 @@ struct JogEnd {
 };
 // A jog that goes on after such a doubt does so at most this often.
 constexpr int kJogGoesOnAgain = 2;
-// Whether the carriage's motor counters and its encoders agree (each read fresh): (x, y) then
-// hold the counters.
-bool carriageStandsOnItsCounters(double& x, double& y);
+// Whether the carriage's encoders and its motor counters, each read fresh, agree within the
+// arrival tolerance (nullopt: the board gave no fresh reading of one). (x, y) receive the
+// counters.
+std::optional<bool> countersAgreeWithTheEncoders(double& x, double& y);
 bool jogLeg(double fromX, double fromY, double toX, double toY,
             const std::function<void()>& beforeMoving, int goesOnAgain, bool& moved);
 
@@ -411,7 +413,7 @@ bool failJogOnTheWay(JogFailure failure, const JogEnd* end) {
   }
   double x = 0, y = 0;
   if (failure == JogFailure::notArrived && end != nullptr && !machineStopAsked() &&
-      carriageStandsOnItsCounters(x, y)) {
+      countersAgreeWithTheEncoders(x, y).value_or(false)) {
     if (x == roundHalfEven(end->x) && y == roundHalfEven(end->y)) {
       jogFailure = JogFailure::none;
       return true;
@@ -422,10 +424,10 @@ bool failJogOnTheWay(JogFailure failure, const JogEnd* end) {
   return failJog(failure);
 }
 
-bool carriageStandsOnItsCounters(double& x, double& y) {
+std::optional<bool> countersAgreeWithTheEncoders(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
-  return getMotorPosition(x, y) && carriageByEncoders(encoderX, encoderY) &&
-         withinArrivalTolerance(encoderX, encoderY, x, y);
+  if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(x, y)) return std::nullopt;
+  return withinArrivalTolerance(x, y, encoderX, encoderY);
 }
 
 // Where the jog starts, confirmed before any move is computed from it (the motors engaged, so
@@ -439,10 +441,11 @@ bool confirmJogStart(double& x, double& y) {
   constexpr int kReadings = 2;
   bool answered = false;
   for (int reading = 0; reading < kReadings; ++reading) {
-    double encoderX = 0, encoderY = 0, motorX = 0, motorY = 0;
-    if (!carriageByEncoders(encoderX, encoderY) || !getMotorPosition(motorX, motorY)) continue;
+    double motorX = 0, motorY = 0;
+    const std::optional<bool> agree = countersAgreeWithTheEncoders(motorX, motorY);
+    if (!agree) continue;
     answered = true;
-    if (withinArrivalTolerance(motorX, motorY, encoderX, encoderY)) {
+    if (*agree) {
       x = motorX;
       y = motorY;
       return true;
