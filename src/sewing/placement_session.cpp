@@ -76,8 +76,16 @@ void finishOnReadyOrStart() {
     return;
   }
   if (multiPointBorderOnly()) {
-    // Without a border (fewer than two points) the point screen stays with the footer.
-    if (borderAndStartPosition()) loadktScreen(kAtStartScreen);
+    // Without a border (fewer than two points) the point screen stays with the footer. A key
+    // that stopped the way to the start leaves it too, once the carriage stands, with its own
+    // footer back in place of the one that said the machine stops. (A stop of an earlier jog
+    // must not take the footer of a border refused or a start not reached.)
+    jogFailure = JogFailure::none;
+    if (borderAndStartPosition()) {
+      loadktScreen(kAtStartScreen);
+    } else if (jogFailure == JogFailure::stopped) {
+      showFooterAfterAStop(frontPanel.footerText);
+    }
     return;
   }
   if (!redrawPlacement()) {

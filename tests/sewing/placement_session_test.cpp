@@ -138,11 +138,50 @@ TEST_F(PlacementOnSim, MultiPointBorderOnlyFinishesAtTheStartOnlyWithABorder) {
         << machine->display().screen().footer;
     EXPECT_TRUE(motorCommands("MOVE").empty());
   }
-  press(2);
-  for (const auto& [x, y] : {std::pair{3.0, 3.0}, {12.0, 3.0}, {12.0, 10.0}, {3.0, 10.0}}) {
-    carriageTo(x, y);
-    press(5);
+  const auto markFourPoints = [this] {
+    switchMotorsOff();  // engaged by a way to the start: the carriage is pushed again
+    runFor(100);
+    press(2);
+    for (const auto& [x, y] : {std::pair{3.0, 3.0}, {12.0, 3.0}, {12.0, 10.0}, {3.0, 10.0}}) {
+      carriageTo(x, y);
+      press(5);
+    }
+  };
+  // A key stops the way to the start, as it is set up or on the way: the point screen stays,
+  // and once the carriage stands its footer no longer says that the machine stops. The board's
+  // replies turn late with the key (a damaged cable), so that the stop outlasts the burst of
+  // presses the key began (whose end would put the footer back too). Too few points then still
+  // say that they make no border.
+  for (const bool onTheWay : {false, true}) {
+    SCOPED_TRACE(onTheWay ? "a key on the way" : "a key as the way is set up");
+    markFourPoints();
+    const std::int64_t doneAt = tickCount();
+    bool pressed = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      const bool now = onTheWay ? machine->motor().moving() : tickCount() >= doneAt + 100;
+      if (pressed || !now) return;
+      pressed = true;
+      machine->display().pressKey(3);
+      machine->motor().faults().sendDelayMs = 600;
+    });
+    look.setEnabled(true);
+    press(7);
+    runFor(5000);
+    machine->motor().faults().sendDelayMs = 0;
+    look.setEnabled(false);
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_EQ(currentScreen, kMultiPointScreen);
+    EXPECT_EQ(machine->display().screen().footer.find(kStoppingFooter), std::string::npos)
+        << machine->display().screen().footer;
+    press(2);
+    press(8);
+    EXPECT_NE(machine->display().screen().footer.find(kNoBorderFooter), std::string::npos)
+        << machine->display().screen().footer;
   }
+  markFourPoints();
   press(7);  // close the outline and go to the start of its border
   EXPECT_EQ(currentScreen, kAtStartScreen);
   EXPECT_GT(lastStitch, 0);
