@@ -120,6 +120,17 @@ void sewOffAgain(bool headStopsFromHere = true) {
   noteSewOff(headStopsFromHere);
 }
 
+// SEW OFF again for a refusal read that may have been the last one's: that one counts as none
+// sent (two sent, one of them refused, are not one that got there). A head that answers
+// nothing has it twice, back to back, unless two went already: with one of them lost on the
+// cable the other gets there now, not after the stop's readings, the head stitching in one
+// hole meanwhile.
+void sewOffAgainAfterARefusal() {
+  if (sewOffsSent.sinceStart == headStarts() && sewOffsSent.count > 0) --sewOffsSent.count;
+  sewOffAgain();
+  if (!headTellsWhetherItRuns() && !sewOffSentTwice()) sewOffAgain(false);
+}
+
 constexpr const char* kWhereIsTheCarriage = "REPORT MOTOR POSITION";
 
 // The time of the position the carriage was last read at: when the question the newest answer
@@ -214,7 +225,7 @@ bool holdAgainstTheStop(const TimedReading& reading, bool refused, bool timed) {
     }
   }
   sendStopUntilAccepted();
-  if (refused) sewOffAgain();
+  if (refused) sewOffAgainAfterARefusal();
   // Where it stands is told by the readings after this STOP.
   lastReading.reset();
   return false;
@@ -456,7 +467,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
       }
       if (stopsAgain++ >= kStopsAgain) return false;
       sendStopUntilAccepted();
-      if (stopsHeadOffAt >= 0) sewOffAgain();
+      if (stopsHeadOffAt >= 0) sewOffAgainAfterARefusal();
       lastReading.reset();
       refused = false;
       continue;
@@ -464,7 +475,7 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
     const bool stoodBefore = lastReading.has_value();
     if (holdAgainstTheStop(*reading, refused && stopsHeadOffAt >= 0, true)) {
       // Standing: a refusal read on the way was the SEW OFF's or a question's.
-      if (std::exchange(refused, false) && stopsHeadOffAt >= 0) sewOffAgain();
+      if (std::exchange(refused, false) && stopsHeadOffAt >= 0) sewOffAgainAfterARefusal();
       // With the head sewing, the carriage may be on a knot's passes, back and forth along one
       // line: two readings either side of a turn find it at the same counters while it runs on.
       // A third one there tells that it stands.

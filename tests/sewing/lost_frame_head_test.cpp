@@ -84,5 +84,35 @@ TEST_F(LostFrame, AHeadFrameLostAnywhereLeavesNoHeadRunningInPlaceAndNoStitchUns
   }
 }
 
+// A stop key in a seam whose SEW OFF frame (the one its first question rides in) the board
+// refuses as damaged, the refusal read as that frame's write ends, and the SEW OFF sent again
+// for it lost on the cable, heads 7 and 16 (which answer nothing about the head): one more SEW
+// OFF goes, so that the head is off over the standing carriage within the head's bound, and
+// the resume sews every stitch once. (Answers readable as the board sends them: on the link's
+// timing the refusal comes after the write, and the reply reader sends SEW OFF again too.)
+TEST_F(LostFrame, ASewOffRefusedAndTheOneSentAgainLostStillSwitchesTheHeadOff) {
+  constexpr std::int64_t kWithinMs = 500;
+  for (const int model : {7, 16}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, kSectionStitches)));
+    timeline = recordTimeline(machine->motor());
+    keyAt = standstillMs = -1;
+    SimFaults& faults = machine->motor().faults();
+    faults.refuseFrame = "SEW0RM";
+    // The refused frame holds SEW0 too: the one lost is the next.
+    faults.loseFrameAfter = 1;
+    ASSERT_NO_FATAL_FAILURE(
+        runTheStep(Row{"SEW OFF refused, the next lost", Step::seamStop, "SEW0"}));
+    EXPECT_TRUE(faults.refuseFrame.empty()) << "the stop's SEW OFF was not refused";
+    EXPECT_TRUE(faults.loseFrameWith.empty()) << "no SEW OFF was sent again";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    EXPECT_FALSE(machine->motor().headRunning());
+    EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), kWithinMs);
+    ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+    expectEveryStitchOnceInPieces(3);
+    startAfresh();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
