@@ -209,6 +209,15 @@ LinkState& link() {
   return *state;
 }
 
+// Until when the rest of the answer last cut short on the cable can still come (-1: none is to
+// come, or whose it is is not known). The cable may only hold it back, and every answer behind
+// it with it.
+std::int64_t restOfTheCutAnswerCanComeUntil() {
+  const QuestionId cut = link().motorRestQuestion;
+  if (link().motorRestToCome == 0 || cut == 0) return -1;
+  return link().questions.askedAt(cut) + QuestionLedger::kLatestAnswerMs;
+}
+
 // The answers to position questions kept for motorPositionsAnswered: those of a wait of the
 // carriage's and of the stop after it, whose readings may read several behind one another.
 constexpr std::size_t kPositionsAnsweredKept = 32;
@@ -501,8 +510,10 @@ bool motorRepliesLate() {
   // no overdue one: what waits is read first, each record judged by when its bytes came (a wait
   // for an answer under way reads its own).
   if (link().motorReplyWaits == 0) readMotorAnswers();
+  // The rest of an answer cut short that can still come holds back every answer behind it.
+  const std::int64_t now = tickCount();
   return motorReplyLateMs() > kFramePauseMs + kPromptReplyMs ||
-         link().questions.answerOverdue(tickCount());
+         link().questions.answerOverdue(now) || now <= restOfTheCutAnswerCanComeUntil();
 }
 
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
@@ -1312,8 +1323,7 @@ struct ReadingAsked {
   std::int64_t restOfItsAnswerCanComeUntil() const {
     const QuestionId cut = link().motorRestQuestion;
     const bool own = std::find(asked.begin(), asked.end() - 1, cut) != asked.end() - 1;
-    if (link().motorRestToCome == 0 || cut == 0 || !own) return -1;
-    return link().questions.askedAt(cut) + QuestionLedger::kLatestAnswerMs;
+    return own ? restOfTheCutAnswerCanComeUntil() : -1;
   }
   // Whether it has asked as often as it may: a board that answers none of a few questions is
   // not asked on, but an answer seen lost on the cable was the board's, and is asked again.

@@ -103,7 +103,8 @@ std::vector<PositionAnswer> motorPositionsAnswered();
 // a frame, and refuses one, as it ends: a refusal comes as late.
 std::int64_t motorReplyLateMs();
 // Whether that was later than the wire and the adapter's latency timer ever make a reply, or an
-// answer that can still come is overdue (it will come later than measured, if at all).
+// answer that can still come is overdue (it will come later than measured, if at all), or the
+// rest of an answer cut short can still come (the answers behind it are held back with it).
 bool motorRepliesLate();
 std::uint32_t displayReplyCount(char type);
 

@@ -1,9 +1,10 @@
 // A stop key pressed just as the motor board's answers turn late, on the link's timing, heads 16
-// and 22: the STOP lost on the cable, so that only the board's answers could show the carriage
-// running on, and those come too late to tell within the stop's half second. The STOP goes
-// again before then, the footer says the machine stops within 0.3 s, and the stopped screen
-// never stands over a moving carriage. And a stop key read while the run stops for an answer
-// late on the cable (the head's pause after its SEW OFF): the run stays stopped.
+// and 22, or as they are held back behind an answer split on the cable: the STOP lost on the
+// cable, so that only the board's answers could show the carriage running on, and those come too
+// late to tell within the stop's half second. The STOP goes again before then, the footer says
+// the machine stops within 0.3 s, and the stopped screen never stands over a moving carriage. And
+// a stop key read while the run stops for an answer late on the cable (the head's pause after its
+// SEW OFF): the run stays stopped.
 
 #include "whole_run_fixture.h"
 
@@ -24,6 +25,7 @@ class StopAsAnswersTurnLate : public WholeRun {
     std::int64_t stopMs = -1;      // from the key to a STOP the board took (-1: none)
     std::int64_t stoppingMs = -1;  // from the key to the footer saying the machine stops
     bool stoppedScreenOverAMovingCarriage = false;
+    std::int64_t lastMoveMs = -1;  // from the key to the carriage's last move
   };
 
   // Key 8 of the at-start screen begins the work; once `moment` holds the board's answers turn
@@ -48,6 +50,7 @@ class StopAsAnswersTurnLate : public WholeRun {
       if (outcome.stopMs < 0 && commandsLike("STOP") > stopsAtTheKey) {
         outcome.stopMs = tickCount() - keyAt;
       }
+      if (machine->motor().moving()) outcome.lastMoveMs = tickCount() - keyAt;
       if (outcome.stoppingMs < 0 && footer().find(kStoppingFooter) == 0) {
         outcome.stoppingMs = tickCount() - keyAt;
       }
@@ -107,6 +110,64 @@ TEST_F(StopAsAnswersTurnLate, ItsStopLostTheStopGoesAgainWithinHalfASecond) {
       EXPECT_FALSE(machine->motor().headRunning());
       nextCase();
     }
+  }
+}
+
+// A position answer split on the cable as the stop key is pressed, its rest held back 450 ms and
+// every answer behind it with it; the STOP lost. The stop's readings that would show the carriage
+// running on come only behind that rest, past the stop's half second: while the rest can still
+// come, STOP goes twice at once, as for any late replies. Mid-seam and on the seam after a trim,
+// the key as the split answer goes out or 60 ms later.
+TEST_F(StopAsAnswersTurnLate, ItsStopLostBehindASplitAnswerTheStopGoesAgainWithinHalfASecond) {
+  constexpr std::int64_t kStopWithinMs = 500;
+  constexpr std::int64_t kRestLaterMs = 450;
+  struct Case {
+    const char* what;
+    int model;
+    std::size_t sewn;  // stitches sewn before the question whose answer splits
+    std::int64_t keyAfterTheSplitMs;
+  };
+  const Case cases[] = {
+      {"mid-seam", 7, 15, 0},
+      {"mid-seam", 16, 15, 60},
+      {"mid-seam", 22, 15, 60},
+      {"the seam after a trim", 16, 50, 0},
+      {"the seam after a trim", 22, 50, 60},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.what) + ", head " + std::to_string(c.model) +
+                             ", the key " + std::to_string(c.keyAfterTheSplitMs) +
+                             " ms after the split";
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 40)));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    bool armed = false;
+    std::int64_t splitAt = -1;
+    const auto moment = [&] {
+      SimFaults& faults = machine->motor().faults();
+      if (!armed) {
+        if (sewnCount() < c.sewn) return false;
+        faults.faultAnswerTo = "RM";
+        faults.splitAnswerAt = 2;
+        faults.splitDelayMs = kRestLaterMs;
+        armed = true;
+      }
+      if (splitAt < 0 && faults.faultAnswerTo.empty() && faults.splitAnswerAt < 0) {
+        splitAt = tickCount();
+      }
+      return splitAt >= 0 && tickCount() >= splitAt + c.keyAfterTheSplitMs;
+    };
+    const Outcome outcome = stopAsAnswersTurnLate(moment, 0);
+    std::printf("[ stop     ] %s: STOP %lld ms after the key, the carriage's last move %lld ms\n",
+                what.c_str(), static_cast<long long>(outcome.stopMs),
+                static_cast<long long>(outcome.lastMoveMs));
+    EXPECT_GE(outcome.stopMs, 0) << "no STOP reached the board after the key";
+    EXPECT_LE(outcome.stopMs, kStopWithinMs);
+    EXPECT_LE(outcome.lastMoveMs, kStopWithinMs);
+    EXPECT_FALSE(outcome.stoppedScreenOverAMovingCarriage);
+    EXPECT_FALSE(machine->motor().moving());
+    EXPECT_FALSE(machine->motor().headRunning());
+    nextCase();
   }
 }
 
