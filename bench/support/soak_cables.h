@@ -370,12 +370,16 @@ class CableFaults {
   }
 
   // Whether the display board's line chatters now, or did or will within the time in which
-  // bytes come together.
+  // bytes come together: the chatter planned next counts too, as it begins only at the soak's
+  // next look (a key pressed in the millisecond before has its bytes among the noise).
   bool displayLineChatters() {
     const SimLineChatter& chatter = soak_.machine.display().faults().lineChatter;
     const std::int64_t now = tickCount();
-    return chatter.forMs > 0 && now >= chatter.fromMs - kDisplayBytesTogetherMs &&
-           now <= chatter.fromMs + chatter.forMs + kDisplayBytesTogetherMs;
+    const std::vector<SimLineChatter>& planned = chatterPlan_[1];
+    const bool beginsSoon =
+        !planned.empty() && planned.back().fromMs <= now + kDisplayBytesTogetherMs;
+    return beginsSoon || (chatter.forMs > 0 && now >= chatter.fromMs - kDisplayBytesTogetherMs &&
+                          now <= chatter.fromMs + chatter.forMs + kDisplayBytesTogetherMs);
   }
 
   std::array<SimBoard*, 2> boards() {
