@@ -176,6 +176,15 @@ QuestionId QuestionLedger::newest(char type) const {
   return found == questions_.rend() ? 0 : found->id;
 }
 
+bool QuestionLedger::answeredBeyondDoubt(QuestionId id) const {
+  const Question* question = find(id);
+  if (!question || question->state != State::answered) return false;
+  return std::none_of(questions_.begin(), questions_.end(), [question](const Question& q) {
+    return q.type == question->type && q.id < question->id && q.state != State::answered &&
+           question->answeredAt - q.at <= kLatestAnswerMs;
+  });
+}
+
 std::int64_t QuestionLedger::dueBy(QuestionId id) const {
   return askedAt(id) + answerDueWithinMs();
 }

@@ -70,6 +70,11 @@ class QuestionLedger {
   // The question the last record of `type` answered (0: none yet), and the newest asked.
   QuestionId lastAnswered(char type) const;
   QuestionId newest(char type) const;
+  // Whether the record that answered `id` can have been no earlier question's: when it came,
+  // each question of its kind asked before was answered already, or asked too long before for
+  // its answer still to come. One let go as overdue for a later one answered promptly, or closed
+  // by a record seen lost (noise on the line can look like one), may have been answered by it.
+  bool answeredBeyondDoubt(QuestionId id) const;
   // When an answer to the question would have begun on the link as measured; past it the
   // question is overdue and may be asked again.
   std::int64_t dueBy(QuestionId id) const;

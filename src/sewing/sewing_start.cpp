@@ -112,6 +112,12 @@ bool stopJogWhereItStands() {
 
 constexpr std::uint32_t kNoRefusalCheck = UINT32_MAX;
 
+// Whether the last motor position answer read can be no earlier question's (see
+// QuestionLedger::answeredBeyondDoubt): it was taken when its own question went out.
+bool positionAnswerBeyondDoubt() {
+  return motorQuestions().answeredBeyondDoubt(motorQuestions().lastAnswered('M'));
+}
+
 // The motor frames written when haltCarriage last stood the carriage.
 std::uint64_t haltedAfterFrame = UINT64_MAX;
 
@@ -219,6 +225,11 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     // A stop asked while the board was asked ends the wait for its answer: the carriage is
     // stopped at once, whatever that answer (lost or late on the cable) would have said.
     if (!answered && machineStopAsked()) return stoppedShort(CarriageWait::stopAsked);
+    // A reply read after one was left out may be the earlier question's, and tells no time,
+    // until one comes that can be no earlier question's: the readings are timed again from it,
+    // so that a carriage standing short of its moves after a chattering line damaged the
+    // answers is found so, and the wait does not run on until it gives up.
+    if (answered && positionAnswerBeyondDoubt()) answerLeftOut = false;
     const bool onTheMoves =
         !answered || !eachReading ||
         eachReading(atX, atY, answerLeftOut ? -1 : positionTakenAt(askedAt));

@@ -113,7 +113,8 @@ enum class CarriageWait {
 // tie-off passes ends where the stitch before them ended), so that one reading there does not
 // tell that they are done: the carriage must be seen standing there. eachReading, when given,
 // is told every position read, with when the board took it (-1 when that is not known: a reply
-// read after one was left out may be the earlier question's); false from it ends the wait.
+// read after one was left out may be the earlier question's, until one comes that can be no
+// earlier question's); false from it ends the wait.
 using CarriageReading = std::function<bool(double x, double y, std::int64_t takenAt)>;
 CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
                              bool passesThroughFirst = false,

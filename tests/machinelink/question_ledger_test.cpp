@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "machinelink/question_ledger.h"
@@ -291,6 +292,81 @@ TEST(QuestionLedger, AnEarlierAnswerCanComeUntilItsLatestUnlessALossOrRefusalCam
     EXPECT_EQ(ledger.earlierAnswerCanComeUntil(again), seen == 0 ? latest : -1);
     EXPECT_EQ(ledger.earlierAnswerCanComeUntil(next), seen == 0 ? 110 + latest : -1);
   }
+}
+
+// An answer is beyond doubt its question's once no earlier question of its kind could have
+// been answered by it: each was answered before, or asked longer ago than any answer takes. One
+// let go as overdue for a later question answered promptly (its own answer held back, or turned
+// late), or closed by a record seen lost, leaves the answer matched to the newest question
+// asked in doubt until its time is over.
+TEST(QuestionLedger, AnAnswerIsBeyondDoubtItsQuestionsOnlyWhereNoEarlierOneCouldTakeIt) {
+  const std::int64_t latest = QuestionLedger::kLatestAnswerMs;
+  struct Case {
+    const char* what;
+    std::function<QuestionId(QuestionLedger&)> answer;  // the answer read last
+    bool beyondDoubt;
+  };
+  const Case cases[] = {
+      {"every earlier one answered", [](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.answerRead('M', 50);
+         l.asked('M', 100);
+         return l.answerRead('M', 150);
+       }, true},
+      {"a reading left out, its questions past their time", [latest](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.asked('M', 110);
+         l.answerLost(0, 300);
+         l.asked('M', 110 + latest + 1);
+         return l.answerRead('M', 110 + latest + 20);
+       }, true},
+      {"a reading left out, a loss seen, the next one's answered promptly",
+       [](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.answerRead('M', 15);
+         l.asked('M', 1000);
+         l.asked('M', 1110);
+         l.answerLost(0);
+         l.asked('M', 1700);
+         return l.answerRead('M', 1711);
+       }, false},
+      {"answers turned late, one taken for lost", [](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.answerRead('M', 60);
+         l.asked('M', 110);
+         l.asked('M', 290);
+         return l.answerRead('M', 375);
+       }, false},
+      {"a record seen lost closed the question before", [](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.asked('M', 60);
+         l.answerLost('M', 65);
+         return l.answerRead('M', 70);
+       }, false},
+      {"a record seen lost, past its question's time", [latest](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.answerLost('M', 65);
+         l.asked('M', latest + 1);
+         return l.answerRead('M', latest + 60);
+       }, true},
+      {"a late answer to a question asked again since", [](QuestionLedger& l) {
+         l.asked('M', 0);
+         l.answerRead('M', 58);
+         l.asked('M', 1000);
+         l.asked('M', 1110);
+         return l.answerRead('M', 1113);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuestionLedger ledger;
+    const QuestionId answered = c.answer(ledger);
+    ASSERT_NE(answered, 0u);
+    EXPECT_EQ(ledger.answeredBeyondDoubt(answered), c.beyondDoubt);
+  }
+  QuestionLedger ledger;
+  EXPECT_FALSE(ledger.answeredBeyondDoubt(ledger.asked('M', 0)));
+  EXPECT_FALSE(ledger.answeredBeyondDoubt(0));
 }
 
 }  // namespace

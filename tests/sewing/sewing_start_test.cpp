@@ -96,7 +96,9 @@ TEST_F(JogOnSim, TargetsOutsideTheCalibratedAreaAreRefused) {
 // jog stops it, and once it stands with no switch set it goes on from there to the target. A
 // switch that clears again once the board dropped the jog's moves at it leaves the carriage
 // standing short of them, with nothing set: the jog goes on from there within a second, instead
-// of waiting with the panel saying it goes on. Readings that raise the doubt at every leg end
+// of waiting with the panel saying it goes on; so it does where a reading got no answer before
+// (the board silent for a while): the readings after it tell when they were taken once one is
+// beyond doubt its own question's. Readings that raise the doubt at every leg end
 // the jog after its third: the panel says it did not arrive, and says why only once the
 // carriage stands.
 TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
@@ -108,15 +110,23 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     // move of the jog is on the board by then.
     bool clearsOnceHit;
     bool damagedAtEveryLeg;  // a status byte damaged whenever the carriage runs
-    const char* footer;      // nullptr: the jog arrives
+    // The board silent from half way (every move on the board) until a reading of the wait
+    // has given up: its answer left out, the switch met meanwhile.
+    bool readingLeftOut;
+    const char* footer;  // nullptr: the jog arrives
   };
   const Case cases[] = {
-      {"switch in the way", true, false, false, false, "MOVE TOWARDS LEFT"},
-      {"switch in the way, cleared once hit", true, false, true, false, nullptr},
-      {"switch in the way, cleared once hit, link timing", true, true, true, false, nullptr},
-      {"status byte damaged", false, false, false, false, nullptr},
-      {"status byte damaged, link timing", false, true, false, false, nullptr},
-      {"status byte damaged at every leg", false, false, false, true, kNotArrivedFooter},
+      {"switch in the way", true, false, false, false, false, "MOVE TOWARDS LEFT"},
+      {"switch in the way, cleared once hit", true, false, true, false, false, nullptr},
+      {"switch in the way, cleared once hit, link timing", true, true, true, false, false,
+       nullptr},
+      {"switch in the way, cleared once hit after a reading left out", true, false, true, false,
+       true, nullptr},
+      {"switch in the way, cleared once hit after a reading left out, link timing", true, true,
+       true, false, true, nullptr},
+      {"status byte damaged", false, false, false, false, false, nullptr},
+      {"status byte damaged, link timing", false, true, false, false, false, nullptr},
+      {"status byte damaged at every leg", false, false, false, true, false, kNotArrivedFooter},
   };
   connectCalibrated(16);
   for (const Case& c : cases) {
@@ -129,6 +139,7 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     bool damaged = c.switchInTheWay;
     bool toldWhileMoving = false;
     std::int64_t hitAt = -1;
+    std::int64_t silentFrom = -1;
     bool jogging = false;
     Timer look;
     look.setInterval(1);
@@ -137,6 +148,12 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
         motor.setTravelInches(SimMotorConfig{}.travelInches);
         hitAt = tickCount();
       }
+      if (c.readingLeftOut && silentFrom < 0 && motor.motorCounters()[0] > 6000) {
+        motor.faults().silent = true;
+        silentFrom = tickCount();
+      }
+      // A reading gives up after 3 s and a read's round.
+      if (motor.faults().silent && tickCount() - silentFrom > 4000) motor.faults().silent = false;
       if (!damaged && motor.motorCounters()[0] > 6000) {
         // Half way, every move on the board: the status byte of the next record.
         motor.faults().corruptSentByte = 16;
@@ -160,6 +177,10 @@ TEST_F(JogOnSim, AJogThatSeesALimitSwitchStopsTheCarriageBeforeItSaysWhy) {
     jogging = false;
     if (c.clearsOnceHit) {
       EXPECT_GE(hitAt, 0);
+    }
+    if (c.readingLeftOut) {
+      EXPECT_LT(silentFrom, hitAt);
+      EXPECT_FALSE(motor.faults().silent);
     }
     EXPECT_FALSE(motor.moving());
     runFor(300);
