@@ -227,6 +227,10 @@ class PassJudge {
       interrupted_.reset();
       return;
     }
+    // The head sews on elsewhere (the next section's START tie-off, itself cut short by a stop
+    // perhaps): the knot's last pass the stop left within arrival of its end is sewn, before the
+    // piece cut short is no longer the last.
+    if (!restOf && pieceOfTheKnotDue(*segment) == 0) countALastPassStoppedAtItsEnd();
     interrupted_.reset();
     if (!restOf && alongAShortEndCutShort(*segment)) {
       interrupted_ = *segment;

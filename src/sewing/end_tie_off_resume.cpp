@@ -117,12 +117,14 @@ bool stopFoundOnThePasses(WriterFault fault) {
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
                              std::int64_t haltedAt) {
   if (carriageOffThePath || stopPlaceUnread()) return;
-  const std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
+  std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
   // The passes go back over the section's last stitches: where the carriage stands may lie on
   // both, and the board's answers from before the stop that came too late to be waited for
-  // tell how far it had got.
+  // tell how far it had got (a seam end placed from where it was last seen is placed again).
   runWriter().seeTheAnswersReadLate(ended->at);
+  ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
+  if (!ended) return;
   const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;

@@ -577,16 +577,21 @@ bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1,
 
 bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
                                 TimedPlace& place) const {
-  // Where the moves run over themselves (a knot's passes) the pace does not hold through the
-  // turns. Until the pace of these moves is measured, the board's measured before.
+  // Until the pace of these moves is measured, the board's measured before. Where the moves run
+  // over themselves (a knot's passes) the carriage stands on the first of them at or after where
+  // it was last seen.
   const PathPlace stands = placeOnPath(x, y, standingAt);
   const double pace = pace_ > 0 ? pace_ : boardPace_;
-  if (seenAt_ < 0 || pace <= 0 || stands.done < 0 || stands.ambiguous) return false;
+  if (seenAt_ < 0 || pace <= 0 || stands.done < 0) return false;
+  const double standsDone = stands.ambiguous ? stands.least : stands.done;
   const double units = at >= seenAt_ ? unitsExpectedAt(at, pace)
                                      : unitsAt(seenDone_) - pace * static_cast<double>(seenAt_ - at);
   const double done = doneAtUnits(std::max(0.0, units));
-  if (unitsAt(stands.done) - unitsAt(done) <= pace * kRanOnBeyondItsPaceMs) return false;
-  place = placeOf(done);
+  if (unitsAt(standsDone) - unitsAt(done) <= pace * kRanOnBeyondItsPaceMs) return false;
+  // The pace does not hold through the turns of such moves, and which pass the head went off on
+  // is not known: it went off no earlier than where the carriage was last seen, and the resume
+  // sews on from there, over again what it sewed since rather than leave a pass out.
+  place = placeOf(stands.ambiguous ? std::min(done, seenLeast_) : done);
   return true;
 }
 

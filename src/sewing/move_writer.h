@@ -158,8 +158,9 @@ class MoveWriter {
   // STOP's frame before `at` accounts for): the place a SEW OFF at `at` ended the seam when no
   // answer tells it (until these moves' pace is measured, at the board's pace measured
   // before). False when the carriage stands no further along than that, no pace is measured,
-  // or (x, y) lies on none of the moves or on several (a knot's passes, whose turns the pace
-  // does not hold through).
+  // or (x, y) lies on none of the moves. Where it lies on several (a knot's passes, whose turns
+  // the pace does not hold through), the place is where the carriage was last seen: the
+  // earliest the head may have gone off, so that no pass is left out.
   bool placeByItsPace(std::int64_t at, double x, double y, std::int64_t standingAt,
                       TimedPlace& place) const;
   // Questions asked since the restart (what the benchmarks report).

@@ -74,7 +74,9 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
 // start where the head went off, not where the carriage came to stand. In the END tie-off's
 // last pass also with the answer to the SEW OFF's question cut short on the cable and its rest
 // coming 100 or 300 ms later: the carriage stands at the end of the passes, which is also where
-// an earlier pass ended, and only that answer, once whole, tells where the head went off. The run is judged as
+// an earlier pass ended, and only that answer, once whole, tells where the head went off; and
+// in passes 2 and 3 with that answer lost, where nothing tells which pass the head went off on
+// and the resume sews on from where the carriage was last seen. The run is judged as
 // the soak judges one: every stitch sewn once, in order, with no gap, every knot whole before
 // the seam goes on or the pattern is done, nothing sewn twice beyond a knot's own passes.
 TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
@@ -89,6 +91,8 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
     int pass;  // of the tie-off, from 1
     // The SEW OFF's answer split after its first bytes, the rest this much later (0: whole).
     std::int64_t answerSplitMs = 0;
+    // The SEW OFF's answer lost on the cable: nothing tells which pass the head went off on.
+    bool answerLost = false;
   };
   const Moment moments[] = {
       {"in the seam", Where::seam, 0},
@@ -100,6 +104,8 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
       {"in pass 3 of the END tie-off", Where::endPass, 3},
       {"in pass 3 of the END tie-off, the SEW OFF's answer split 100 ms", Where::endPass, 3, 100},
       {"in pass 3 of the END tie-off, the SEW OFF's answer split 300 ms", Where::endPass, 3, 300},
+      {"in pass 2 of the END tie-off, the SEW OFF's answer lost", Where::endPass, 2, 0, true},
+      {"in pass 3 of the END tie-off, the SEW OFF's answer lost", Where::endPass, 3, 0, true},
       {"on the section's last stitch, no tie-offs", Where::lastStitch, 0},
   };
   int failedRows = 0;
@@ -158,6 +164,7 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
             faults.splitAnswerAt = kAnswerSplitAt;
             faults.splitDelayMs = moment.answerSplitMs;
           }
+          if (moment.answerLost) faults.loseAnswerTo = "SEW0";
           machine->display().pressKey(3);
         });
         look.setEnabled(true);
@@ -196,7 +203,13 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
         const long long finishedX = SewParameters.tieOffs % 2 != 0 ? last.x1 : last.x2;
         const bool sectionFinished = (*before)[2] == finishedX && (*before)[3] == last.y2 &&
                                      passesAtTheStop >= SewParameters.tieOffs;
-        EXPECT_TRUE(goesOnThere || sectionFinished)
+        // With the SEW OFF's answer lost, where the head went off is known no closer than where
+        // the carriage was last seen: the resume may begin a way back along the passes (the
+        // judge holds it to no gap and no pass more than the knot has).
+        const bool backAlongThePasses = moment.answerLost && (*after)[1] == last.y1 &&
+                                        (*after)[3] == last.y1 && (*after)[0] >= last.x1 &&
+                                        (*after)[0] <= last.x2;
+        EXPECT_TRUE(goesOnThere || sectionFinished || backAlongThePasses)
             << "the head went off at " << (*before)[2] << "," << (*before)[3]
             << ", the resume began at " << (*after)[0] << "," << (*after)[1];
         const soak::SoakReport& report = judged.context.report;
@@ -204,7 +217,8 @@ TEST_F(LostFrame, AStopWhoseStopIsLostResumesWhereTheHeadStoppedSewing) {
         EXPECT_TRUE(report.ok()) << report.summary();
         EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
         EXPECT_FALSE(machine->motor().headRunning());
-        if (!struck || !lost || !stopped || !done || !(goesOnThere || sectionFinished) ||
+        if (!struck || !lost || !stopped || !done ||
+            !(goesOnThere || sectionFinished || backAlongThePasses) ||
             !report.ok() ||
             report.stitchesSewn != lastStitch || machine->motor().headRunning()) {
           ++failedRows;

@@ -510,7 +510,9 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
 // unless the operator cut the thread there: the knot is then sewn whole again from the end, its
 // first pass no rest of the one cut short (a pass short of it is still flagged). A look at the
 // resume point screen, left by its Back, picks no place: the resume goes on with the knot, from
-// where the program placed the stop (a place picked there starts it afresh).
+// where the program placed the stop (a place picked there starts it afresh). A knot's last pass
+// a stop left within the run's arrival of its end is sewn also where the next piece the head
+// sews, elsewhere, is itself cut short (the next section's START tie-off stopped in).
 TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
   constexpr std::int32_t kA = kKnotRowLast;
   // Passes 1 and 2 and a count of pass 3 sewn, the choosing screen shown; the resume steps
@@ -531,6 +533,19 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
                              {"pick", 0, 0},          {"left unchosen", 0, 0},
                              {"no tie-off key", 0, 0}, {"run cut", 0, 0},
                              {"next section", 0, 0}};
+  };
+  // 3 passes, the last stopped at `at`; Resume goes on with the second section, whose START
+  // tie-off a stop cuts short in its first pass and a resume sews on from there, then the rest
+  // and its knot.
+  const auto nextSectionAfterALastPassStoppedAt = [](std::int32_t at) {
+    return std::vector<Step>{{nullptr, kA + 143, kA},    {nullptr, kA, kA + 143},
+                             {nullptr, kA + 143, at},    {"resume", 1, 11, 3000},
+                             {nullptr, 0, 123, 3000},    {"resume", 123, 11, 3000},
+                             {nullptr, 123, 143, 3000},  {nullptr, 143, 0, 3000},
+                             {nullptr, 0, 143, 3000},    {nullptr, 143, 286, 3000},
+                             {nullptr, 286, 429, 3000},  {nullptr, 429, 286, 3000},
+                             {nullptr, 286, 429, 3000},  {nullptr, 429, 286, 3000},
+                             {"done", 0, 0}};
   };
   const std::vector<Replay> cases = {
       {"seed 5868: stopped in the last pass, its rest sewn by a resume, cut and picked", 4, 80, 0,
@@ -636,6 +651,11 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        4, 143, 3, 10, lastPassStoppedAt(kA + 142), nullptr},
       {"the same, the last pass stopped further from its end than the run takes for arrived", 4,
        143, 3, 10, lastPassStoppedAt(kA + 130), "section end left without its knot"},
+      {"seed 3721: the last pass stopped 2 counts short of its end, Resume on to the next "
+       "section, its START tie-off cut short by a stop and resumed",
+       3, 143, 3, 10, nextSectionAfterALastPassStoppedAt(kA + 2), nullptr},
+      {"the same, the last pass stopped further from its end than the run takes for arrived", 3,
+       143, 3, 10, nextSectionAfterALastPassStoppedAt(kA + 30), "section end left without its knot"},
   };
   expectEachReplayJudged(cases);
 }
