@@ -998,6 +998,11 @@ void forgetUnreadStop() {
 
 void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
   forgetUnreadStop();
+  // A place picked anywhere but the first stitch's start is no new run's start: the resume
+  // goes on from there as from any stop (at a section's end, its END tie-off alone).
+  if (stitch != 1 || x != sewStitchTable(1, kX1) || y != sewStitchTable(1, kY1)) {
+    nothingSewnSinceTheStart = false;
+  }
   resumeStitch = stitch;
   if (stitch >= 1 && stitch <= lastStitch && liesOnStitch(stitch, x, y)) {
     stopLeftTheCarriage = PlaceOnStitch{stitch, x, y};

@@ -638,6 +638,34 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
   }
 }
 
+// Head 16, 3 passes, at a trim and at the pattern's end: a new run gone to the pattern's start
+// (Sew Again) and stopped there before its head started; Motors Off, the carriage pushed near the
+// end of a section's last stitch, Nearest Stitch there, and Resume. The place picked is no new
+// run's start: the resume sews that section's END tie-off alone, from the stitch's end, as at any
+// section's end, with no START tie-off over the last stitch before it (a double knot).
+TEST_F(KnotStoppedAgain, ASectionsEndPickedAfterGoingToTheStartSewsItsKnotAlone) {
+  constexpr int kPasses = 3;
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(16, kPasses, row, &n, &lastSewn));
+    beginRunAtTheStart();
+    loadktScreen(kStoppedScreen);
+    press(5);  // Motors Off
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    push((b.x + 8 - carriage().x) / kCountsPerInch, (b.y - 2 - carriage().y) / kCountsPerInch);
+    press(8);  // Nearest Stitch: the section's last stitch's end
+    ASSERT_EQ(carriage().x, b.x);
+    ASSERT_EQ(carriage().y, b.y);
+    press(4);  // back to the stopped screen
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+    const std::size_t resumedFrom = machine->motor().sewnLog().size();
+    for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(7);
+    sewOnAndExpectOnlyTheRestOfThePasses(resumedFrom, b, 1, kPasses, n);
+  }
+}
+
 // Heads 16 and 22, 4 passes, at a trim and at the pattern's end: a stop mid-way along pass 1,
 // and Resume; as the carriage nears the end of the last pass, the board's answers turn 160 to
 // 400 ms late (as a sound cable may bring them). The wait for the passes gives up on its question
