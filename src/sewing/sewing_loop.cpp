@@ -892,12 +892,15 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   const TieOffPoints points = tieOffPoints(i, false);
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
   const std::size_t passesFrom = writer.movesSoFar();
+  // Restarted where the carriage stood on the passes (a resume on them), the writer holds
+  // nothing but them: no stitch of the section is among the moves the board may drop.
+  const bool onlyPasses = chain && passesFrom == 0;
   // A stop the writer met while it wrote the passes (the last of them are written by the flush,
   // after a question whose wait reads the keys), or that question left unanswered, may leave the
   // carriage on those already written.
   const auto stopWhileWritten = [&] {
     const std::int32_t stopped = stopForTheWriter(i, first);
-    if (stopFoundOnThePasses(writer.fault())) {
+    if (stopFoundOnThePasses(writer.fault(), onlyPasses)) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
     }
     return stopped;
@@ -916,7 +919,7 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     if (knotMade) {
       resumeStitch = i;
       markFinishedEnd(i);
-    } else if (chain && stopFoundOnThePasses(wait)) {
+    } else if (chain && stopFoundOnThePasses(wait, onlyPasses)) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt);
     }
     return stopped;
