@@ -650,12 +650,13 @@ class PassJudge {
     if (!picked && !stoppedShort && !cutOnItsKnot) return;
     // A resume with its START tie-off sews that first, over the same stitch, and the END
     // tie-off after it (a double knot); but at the pattern's last stitch or a trim, unless
-    // nothing was sewn since the run went to its start, only the END tie-off's passes are
-    // sewn: they knot the seam's start and its end. Picked on a stitch of no length at k's end
-    // (a trim) the START tie-off moves nothing. An END tie-off the operator cut short is sewn
+    // nothing was sewn since the run went to its start and the resume goes on from there, only
+    // the END tie-off's passes are sewn: they knot the seam's start and its end. A place the
+    // operator picked is no new run's start. Picked on a stitch of no length at k's end (a
+    // trim) the START tie-off moves nothing. An END tie-off the operator cut short is sewn
     // whole from k's end, with no START tie-off before it.
     const bool trimOrLast = k == lastStitch || sewStitchTable(k, 5) < 0;
-    const bool endTieOffOnly = trimOrLast && !startedSinceTheStart_;
+    const bool endTieOffOnly = trimOrLast && (!startedSinceTheStart_ || picked);
     if (startTieOffAsked_ && !endTieOffOnly && !wholeAfterACut &&
         !(picked && StitchTable::noLengthAtTheEndOf(startedAt_, k))) {
       soak_.note("a START tie-off at the end of stitch " + std::to_string(k) +

@@ -105,12 +105,14 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
   return writer.carriedOutEveryMove(ended->x, ended->y, ended->at);
 }
 
-bool stopFoundOnThePasses(CarriageWait wait) {
+bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
+  if (onlyPasses && (wait == CarriageWait::refused || wait == CarriageWait::stood)) return true;
   return wait == CarriageWait::stopAsked || wait == CarriageWait::unseen ||
          wait == CarriageWait::gaveUp;
 }
 
-bool stopFoundOnThePasses(WriterFault fault) {
+bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses) {
+  if (onlyPasses && (fault == WriterFault::refused || fault == WriterFault::dropped)) return true;
   return fault == WriterFault::stopAsked || fault == WriterFault::noAnswer;
 }
 

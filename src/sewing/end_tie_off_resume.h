@@ -19,12 +19,15 @@ enum class WriterFault;
 // at haltedAt: whether the knot (the section's end) was made before the head went off.
 bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int64_t haltedAt);
 // Whether a stop that ended that wait short of the knot places the resume on the passes: a stop
-// asked, or one for answers lost meanwhile (not a refusal or a carriage seen standing short,
-// which say the board dropped moves).
-bool stopFoundOnThePasses(CarriageWait wait);
+// asked, or one for answers lost meanwhile. A refusal or a carriage seen standing short say the
+// board dropped moves: after the section's last stitch, the carriage may stand short on the
+// stitches the passes go back over. Only where every move written since the carriage stood was
+// a pass (onlyPasses: a resume on them) does it stand on the passes all the same.
+bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses);
 // The same for a stop the writer met while it wrote the passes: a stop asked, or a question of
-// its own left unanswered (the stop then reads where the carriage stands).
-bool stopFoundOnThePasses(WriterFault fault);
+// its own left unanswered (the stop then reads where the carriage stands); a refusal or moves
+// dropped where only passes were written.
+bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses);
 // After a stop the operator asked (or answers lost) while the END tie-off passes firstPass.. of
 // stitch i were written (from the writer's move passesFrom on), the carriage halted at
 // haltedAt: where the head stopped sewing on one of them, the run resumes there with the rest

@@ -906,12 +906,15 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
   const TieOffPoints points = tieOffPoints(i, false);
   const bool chain = passes > 0 && tieOffInsideArea(points, passes);
   const std::size_t passesFrom = writer.movesSoFar();
+  // Restarted where the carriage stood on the passes (a resume on them), the writer holds
+  // nothing but them: no stitch of the section is among the moves the board may drop.
+  const bool onlyPasses = chain && passesFrom == 0;
   // A stop the writer met while it wrote the passes (the last of them are written by the flush,
   // after a question whose wait reads the keys), or that question left unanswered, may leave the
   // carriage on those already written.
   const auto stopWhileWritten = [&] {
     const std::int32_t stopped = stopForTheWriter(i, first);
-    if (stopFoundOnThePasses(writer.fault())) {
+    if (stopFoundOnThePasses(writer.fault(), onlyPasses)) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, carriageHaltedAt());
     }
     return stopped;
@@ -930,7 +933,7 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
     if (knotMade) {
       resumeStitch = i;
       markFinishedEnd(i);
-    } else if (chain && stopFoundOnThePasses(wait)) {
+    } else if (chain && stopFoundOnThePasses(wait, onlyPasses)) {
       noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt);
     }
     return stopped;
@@ -1012,6 +1015,11 @@ void forgetUnreadStop() {
 
 void resumeFromTheCarriage(std::int32_t stitch, double x, double y) {
   forgetUnreadStop();
+  // A place picked anywhere but the first stitch's start is no new run's start: the resume
+  // goes on from there as from any stop (at a section's end, its END tie-off alone).
+  if (stitch != 1 || x != sewStitchTable(1, kX1) || y != sewStitchTable(1, kY1)) {
+    nothingSewnSinceTheStart = false;
+  }
   resumeStitch = stitch;
   if (stitch >= 1 && stitch <= lastStitch && liesOnStitch(stitch, x, y)) {
     stopLeftTheCarriage = PlaceOnStitch{stitch, x, y};

@@ -100,8 +100,9 @@ void resumeFromTheCarriage(std::int32_t stitch, double x, double y);
 // from wherever the trip left it, instead of sewing on from there over stitches never sewn.
 void keepTheResumePointsPlace(double x, double y);
 // A new run of the pattern goes to its first stitch: what the run before left (its stop, its
-// finished end) is forgotten, and until the head starts a resume sews from stitch 1, the
-// pattern's last stitch whole too (nothing of the new run is sewn yet).
+// finished end) is forgotten, and until the head starts (or the operator picks the resume
+// point elsewhere) a resume sews from stitch 1, the pattern's last stitch whole too (nothing
+// of the new run is sewn yet).
 void beginRunAtTheStart();
 
 // The end of a section (its trim stitch, or the pattern's last) whose stitches and END tie-off

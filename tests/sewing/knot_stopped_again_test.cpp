@@ -196,6 +196,20 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     }
   }
 
+  // From the stopped screen: Motors Off, the carriage pushed by hand near the section's last
+  // stitch's end, Nearest Stitch (to that end: the whole knot left to sew from there), and back
+  // to the stopped screen.
+  void nearestStitchAtTheLastStitchsEnd() {
+    press(5);
+    constexpr double kCountsPerInch = 8000.0 / 7.0;
+    push((b.x + 8 - carriage().x) / kCountsPerInch, (b.y - 2 - carriage().y) / kCountsPerInch);
+    press(8);
+    ASSERT_EQ(carriage().x, b.x);
+    ASSERT_EQ(carriage().y, b.y);
+    press(4);
+    ASSERT_EQ(currentScreen, kStoppedScreen);
+  }
+
   // Presses the stop key once `moment` holds while key `key` of the shown screen runs the
   // resume; the run stops.
   void resumeAndStopOnce(int key, const std::function<bool()>& moment) {
@@ -283,14 +297,7 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     Point stoppedAt = carriage();
     int resumeKey = 7;
     if (c.nearestStitch) {
-      press(5);  // Motors Off
-      constexpr double kCountsPerInch = 8000.0 / 7.0;
-      push((b.x + 8 - carriage().x) / kCountsPerInch, (b.y - 2 - carriage().y) / kCountsPerInch);
-      press(8);  // Nearest Stitch: the last stitch's end, the whole knot to sew again
-      ASSERT_EQ(carriage().x, b.x);
-      ASSERT_EQ(carriage().y, b.y);
-      press(4);  // back to the stopped screen
-      ASSERT_EQ(currentScreen, kStoppedScreen);
+      ASSERT_NO_FATAL_FAILURE(nearestStitchAtTheLastStitchsEnd());
       resumeKey = 8;
       pass = 1;
       stoppedAt = b;
@@ -635,6 +642,78 @@ TEST_F(KnotStoppedAgain, AnActionStoppedBeforeItMovesKeepsTheKnotsPassesLeft) {
     // A resume that finds the motors off engages them first, and is pressed again.
     for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(c.resume.back());
     sewOnAndExpectOnlyTheRestOfThePasses(sewnAtTheStop, stoppedAt, 2, kPasses, n);
+  }
+}
+
+// Head 16, 3 passes, at a trim and at the pattern's end: a new run gone to the pattern's start
+// (Sew Again) and stopped there before its head started; Motors Off, the carriage pushed near the
+// end of a section's last stitch, Nearest Stitch there, and Resume. The place picked is no new
+// run's start: the resume sews that section's END tie-off alone, from the stitch's end, as at any
+// section's end, with no START tie-off over the last stitch before it (a double knot).
+TEST_F(KnotStoppedAgain, ASectionsEndPickedAfterGoingToTheStartSewsItsKnotAlone) {
+  constexpr int kPasses = 3;
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithShortSlantedEnds(16, kPasses, row, &n, &lastSewn));
+    beginRunAtTheStart();
+    loadktScreen(kStoppedScreen);
+    ASSERT_NO_FATAL_FAILURE(nearestStitchAtTheLastStitchsEnd());
+    const std::size_t resumedFrom = machine->motor().sewnLog().size();
+    for (int k = 0; k < 2 && currentScreen == kStoppedScreen; ++k) press(7);
+    sewOnAndExpectOnlyTheRestOfThePasses(resumedFrom, b, 1, kPasses, n);
+  }
+}
+
+// Heads 16 and 22, 4 passes, at a trim and at the pattern's end: the carriage pushed near the
+// end of the section's last stitch after a stop, and Nearest Stitch there, so that Resume sews
+// the whole knot from that end; the board refuses the frame after the one the carriage sets off on
+// (a frame damaged on the cable), and the run stops with the carriage on the first passes. The passes run back over
+// the stitch before, or beside it: wherever the carriage stands on them, only passes were written
+// since it stood at the stitch's end, so the next Resume sews on from there, the rest of its pass
+// and the passes after it, never a START tie-off and the section's last stitches again.
+TEST_F(KnotStoppedAgain, AFrameRefusedOnTheResumedPassesLeavesTheStopOnThem) {
+  struct Case {
+    int model;
+    int row;  // the section whose end the knot is at (row 1: the pattern's end)
+    std::int32_t across;  // counts the last stitch goes across the one before
+  };
+  const Case cases[] = {{16, 0, 0}, {22, 1, 0}, {16, 1, kAcross}};
+  constexpr int kPasses = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row) +
+                 ", across " + std::to_string(c.across));
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(
+        readyWithShortSlantedEnds(c.model, kPasses, c.row, &n, &lastSewn, c.across));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    ASSERT_NO_FATAL_FAILURE(sewAndStopMidWayAlong(2, lastSewn));
+    ASSERT_NO_FATAL_FAILURE(nearestStitchAtTheLastStitchsEnd());
+    const std::size_t resumedFrom = sewn.size();
+    // The frame after the one the carriage first sets off on with the head running is refused.
+    stopTimer.setInterval(1);
+    stopTimer.onTick([this] {
+      if (!machine->motor().headRunning() || !machine->motor().moving()) return;
+      stopTimer.setEnabled(false);
+      machine->motor().faults().refuseMovesFrame = 1;
+    });
+    stopTimer.setEnabled(true);
+    press(7);  // Nearest Stitch engaged the motors
+    runUntilScreenLeaves(kSewingScreen);
+    EXPECT_FALSE(stopTimer.isEnabled()) << "the carriage never set off";
+    stopTimer.setEnabled(false);
+    runFor(3000);
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    const std::vector<Piece> pieces = passesSewnSince(resumedFrom);
+    ASSERT_FALSE(pieces.empty()) << "stopped before the carriage left the stitch's end";
+    const int pass = static_cast<int>(pieces.size());
+    ASSERT_LE(pass, kPasses);
+    const Point stoppedAt = carriage();
+    const std::size_t sewnAtTheStop = sewn.size();
+    for (int k = 0; k < 3 && currentScreen == kStoppedScreen; ++k) press(7);
+    sewOnAndExpectOnlyTheRestOfThePasses(sewnAtTheStop, stoppedAt, pass, kPasses, n);
   }
 }
 

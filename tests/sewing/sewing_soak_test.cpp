@@ -489,11 +489,15 @@ TEST_F(SoakCheckOfARun, TheKnotAtThePatternsEndIsJudgedOverCutsAndPicks) {
         {"no tie-off", 0, 0}, {nullptr, kA, kA + 143}, {"operator cut", 0, 0}, {"pick", 0, 0},
         {"done", 0, 0}},
        "pattern done over an unknotted end"},
-      {"a single stitch at the start, the end picked: a double knot", 2, 46, 0, 0,  // seed 5375
+      // A place picked is no new run's start: its END tie-off alone (seeds 5375, 1884).
+      {"a single stitch at the start, the end picked: its END tie-off alone", 2, 46, 0, 0,
        {{"at the start", 0, 0}, {"single stitch", 0, 0}, {"pick", 0, 0}, {"resume", 0, 0},
-        {nullptr, kA + 46, kA}, {nullptr, kA, kA + 46}, {nullptr, kA + 46, kA - 143},
-        {nullptr, kA - 143, kA + 46}, {"done", 0, 0}},
+        {nullptr, kA + 46, kA - 143}, {nullptr, kA - 143, kA + 46}, {"done", 0, 0}},
        nullptr},
+      {"at the start, the end picked, its END tie-off cut short", 2, 46, 0, 0,
+       {{"at the start", 0, 0}, {"pick", 0, 0}, {"resume", 0, 0},
+        {nullptr, kA + 46, kA - 143}, {"run cut", 0, 0}, {"done", 0, 0}},
+       "section end left without its knot"},
   };
   expectEachReplayJudged(cases);
 }
