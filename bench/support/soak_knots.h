@@ -589,12 +589,13 @@ class PassJudge {
   }
 
   // The pass a stop cut short (interrupted_) within arrival of its end, over the knot due, is
-  // sewn; `which` names it in the log.
+  // sewn; `which` names it in the log. Counted once the head started again for a START tie-off
+  // elsewhere, it is the knot's pass, not one of the segments that tie-off has still to sew.
   void countThePassStoppedAtItsEnd(const std::string& which) {
     soak_.note(which + " over stitch " + std::to_string(knotDue_) +
                " sewn to within arrival of its end by a stop");
     interrupted_.reset();
-    countTieOffPass(knotDue_);
+    if (!startTieOffAsked_ || startSegmentsLeft_ == 0) countTieOffPass(knotDue_);
     knotPassSewn(knotDue_);
   }
 

@@ -551,6 +551,16 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
                              {nullptr, 286, 429, 3000},  {nullptr, 429, 286, 3000},
                              {"done", 0, 0}};
   };
+  // The same, the next section's START tie-off sewn whole by the resume.
+  const auto nextSectionTiedOnAfterALastPassStoppedAt = [](std::int32_t at) {
+    return std::vector<Step>{{nullptr, kA + 143, kA},   {nullptr, kA, kA + 143},
+                             {nullptr, kA + 143, at},   {"resume", 1, 11, 3000},
+                             {nullptr, 0, 143, 3000},   {nullptr, 143, 0, 3000},
+                             {nullptr, 0, 143, 3000},   {nullptr, 143, 286, 3000},
+                             {nullptr, 286, 429, 3000}, {nullptr, 429, 286, 3000},
+                             {nullptr, 286, 429, 3000}, {nullptr, 429, 286, 3000},
+                             {"done", 0, 0}};
+  };
   const std::vector<Replay> cases = {
       {"seed 5868: stopped in the last pass, its rest sewn by a resume, cut and picked", 4, 80, 0,
        10,
@@ -660,6 +670,9 @@ TEST_F(SoakCheckOfARun, TheSeedsTheSoakMiscountedOnAreSewnWhole) {
        3, 143, 3, 10, nextSectionAfterALastPassStoppedAt(kA + 2), nullptr},
       {"the same, the last pass stopped further from its end than the run takes for arrived", 3,
        143, 3, 10, nextSectionAfterALastPassStoppedAt(kA + 30), "section end left without its knot"},
+      {"seed 3721 again: the last pass stopped 2 counts short of its end, the next section's "
+       "START tie-off sewn whole by the resume",
+       3, 143, 3, 10, nextSectionTiedOnAfterALastPassStoppedAt(kA + 2), nullptr},
   };
   expectEachReplayJudged(cases);
 }
