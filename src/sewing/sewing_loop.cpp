@@ -395,18 +395,6 @@ bool atTheEndOf(std::int32_t n, double x, double y) {
   return std::abs(x - sewStitchTable(n, kX2)) <= 1 && std::abs(y - sewStitchTable(n, kY2)) <= 1;
 }
 
-// Where a resume at stitch n sews on from: where the last stop left the carriage on it (or a key
-// set the resume point there), else where the carriage stands. A carriage pushed away since
-// (Motors Off) reads elsewhere once its counters are set from the encoders, and goes back there.
-bool whereTheResumeSewsOnFrom(std::int32_t n, double& x, double& y) {
-  if (stopLeftTheCarriage && stopLeftTheCarriage->stitch == n) {
-    x = stopLeftTheCarriage->x;
-    y = stopLeftTheCarriage->y;
-    return true;
-  }
-  return getMotorPosition(x, y);
-}
-
 // The run goes on from the end of a section's last stitch (where a stop left the carriage, or
 // where a key set the resume point): the section's stitches are sewn to there. Without tie-off
 // passes nothing is left to sew along it, and the end is finished: a resume makes only the cut,
@@ -587,13 +575,11 @@ bool resumeInsideArea() {
          targetAllowed(sewStitchTable(next, kX2), sewStitchTable(next, kY2));
 }
 
-// Whether the resume sews on from part way along the pattern's last stitch (a stop before the
-// carriage got to its end): the rest of the stitch is still to be sewn, not only the END tie-off.
+// Whether the carriage stands part way along the pattern's last stitch (a stop before it got to
+// the end): the rest of the stitch is still to be sewn, not only the END tie-off.
 bool partWayAlongTheLastStitch() {
   double x = 0, y = 0;
-  if (!whereTheResumeSewsOnFrom(lastStitch, x, y) || !liesOnStitch(lastStitch, x, y)) {
-    return false;
-  }
+  if (!getMotorPosition(x, y) || !liesOnStitch(lastStitch, x, y)) return false;
   return !withinArrivalTolerance(x, y, sewStitchTable(lastStitch, kX2),
                                  sewStitchTable(lastStitch, kY2));
 }
@@ -1235,8 +1221,11 @@ void resumeAtASectionsEnd(std::int32_t n) {
 // Whether the resume at stitch n sews on from its end: where a stop left the carriage on it, or
 // a key set the resume point, else where the carriage stands.
 bool resumesFromTheEndOf(std::int32_t n) {
+  if (stopLeftTheCarriage && stopLeftTheCarriage->stitch == n) {
+    return atTheEndOf(n, stopLeftTheCarriage->x, stopLeftTheCarriage->y);
+  }
   double x = 0, y = 0;
-  return whereTheResumeSewsOnFrom(n, x, y) && atTheEndOf(n, x, y);
+  return getMotorPosition(x, y) && atTheEndOf(n, x, y);
 }
 
 }  // namespace

@@ -400,53 +400,5 @@ TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
   }
 }
 
-// Stopped part way along the pattern's last stitch (800 counts long), Motors Off, the carriage
-// pushed well away from it, then Resume cut short by a key on its way back (the counters now
-// set from the encoders, off the stitch): the next Resume goes back to where the stop left the
-// carriage and sews the rest of the stitch, not only what is left at its end. Heads 16 and 22
-// on the link's timing.
-TEST_F(ResumePlaceKeys, AResumeCutShortOnItsWayBackToTheLastStitchStillSewsItsRest) {
-  for (int model : {16, 22}) {
-    SCOPED_TRACE("head " + std::to_string(model));
-    std::vector<TestStitch> rows = sectionsPattern(1, 20, 100, 14);
-    TestStitch& last = rows.back();
-    last.x2 = last.x1 + 800;
-    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
-    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
-    const std::int64_t startX = last.x1, y = last.y1;
-    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
-      const auto at = machine->motor().motorCounters();
-      return at[1] == y && at[0] > startX + 200 && at[0] < startX + 400;
-    }));
-    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
-    ASSERT_EQ(currentScreen, kMotorsOff);
-    const std::int64_t awayY = y + 2000;
-    ASSERT_NO_FATAL_FAILURE(pushTo(startX, awayY));
-    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
-    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
-    // Soon after it set off back, a key of the sewing screen stops the resume.
-    Timer cut;
-    cut.setInterval(1);
-    bool cutPressed = false;
-    cut.onTick([&] {
-      const auto at = machine->motor().motorCounters();
-      if (!machine->motor().moving() || at[1] > awayY - 300) return;
-      cut.setEnabled(false);
-      cutPressed = machine->display().pressKey(3);
-    });
-    cut.setEnabled(true);
-    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen && !cutPressed;
-         ++resumes) {
-      ASSERT_NO_FATAL_FAILURE(pressOnce(7));
-    }
-    cut.setEnabled(false);
-    ASSERT_TRUE(cutPressed) << "the way back was not under way";
-    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
-    ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
-    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(7));
-    nextCase();
-  }
-}
-
 }  // namespace
 }  // namespace farnolia
