@@ -575,11 +575,21 @@ bool resumeInsideArea() {
          targetAllowed(sewStitchTable(next, kX2), sewStitchTable(next, kY2));
 }
 
-// Whether the carriage stands part way along the pattern's last stitch (a stop before it got to
-// the end): the rest of the stitch is still to be sewn, not only the END tie-off.
+// Whether the resume sews on from part way along the pattern's last stitch (a stop before the
+// carriage got to its end): the rest of the stitch is still to be sewn, not only the END tie-off.
+// From where the carriage stands on the stitch; standing off it, from where the last stop left
+// it there (or a key set the resume point), where carriageOnStitch takes it back: pushed away
+// with the motors off, its counters are set from the encoders by a resume cut short on its way
+// back, and no longer read the stop's place.
 bool partWayAlongTheLastStitch() {
   double x = 0, y = 0;
-  if (!getMotorPosition(x, y) || !liesOnStitch(lastStitch, x, y)) return false;
+  if (!getMotorPosition(x, y)) return false;
+  if (!liesOnStitch(lastStitch, x, y)) {
+    if (!stopLeftTheCarriage || stopLeftTheCarriage->stitch != lastStitch) return false;
+    x = stopLeftTheCarriage->x;
+    y = stopLeftTheCarriage->y;
+    if (!liesOnStitch(lastStitch, x, y)) return false;
+  }
   return !withinArrivalTolerance(x, y, sewStitchTable(lastStitch, kX2),
                                  sewStitchTable(lastStitch, kY2));
 }

@@ -7,8 +7,11 @@
 
 #include "sim/motor_timeline.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -396,6 +399,111 @@ TEST_F(ResumePlaceKeys, ReturnToWorkAfterAMoveAwayCutShortComesBackToTheWork) {
     EXPECT_EQ(machine->motor().motorCounters(), work) << "Return to Work did not come back to "
                                                          "the work";
     ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(8));
+    nextCase();
+  }
+}
+
+// Stopped part way along the pattern's last stitch (800 counts long), Motors Off, the carriage
+// pushed well away from it, then Resume cut short by a key on its way back (the counters now
+// set from the encoders, off the stitch): the next Resume goes back to where the stop left the
+// carriage and sews the rest of the stitch, not only what is left at its end. Heads 16 and 22
+// on the link's timing.
+TEST_F(ResumePlaceKeys, AResumeCutShortOnItsWayBackToTheLastStitchStillSewsItsRest) {
+  for (int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    std::vector<TestStitch> rows = sectionsPattern(1, 20, 100, 14);
+    TestStitch& last = rows.back();
+    last.x2 = last.x1 + 800;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    const std::int64_t startX = last.x1, y = last.y1;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const auto at = machine->motor().motorCounters();
+      return at[1] == y && at[0] > startX + 200 && at[0] < startX + 400;
+    }));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+    ASSERT_EQ(currentScreen, kMotorsOff);
+    const std::int64_t awayY = y + 2000;
+    ASSERT_NO_FATAL_FAILURE(pushTo(startX, awayY));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    // Soon after it set off back, a key of the sewing screen stops the resume.
+    Timer cut;
+    cut.setInterval(1);
+    bool cutPressed = false;
+    cut.onTick([&] {
+      const auto at = machine->motor().motorCounters();
+      if (!machine->motor().moving() || at[1] > awayY - 300) return;
+      cut.setEnabled(false);
+      cutPressed = machine->display().pressKey(3);
+    });
+    cut.setEnabled(true);
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen && !cutPressed;
+         ++resumes) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+    }
+    cut.setEnabled(false);
+    ASSERT_TRUE(cutPressed) << "the way back was not under way";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
+    ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(7));
+    nextCase();
+  }
+}
+
+// The pattern's last stitch short (40 counts), so that its END tie-off's 3 passes run back over
+// the stitch before it too; stopped mid-seam, Resume Point, steps forward up to the last stitch
+// (the resume point its start, where the carriage stands), Resume, and a stop mid-way along the
+// first pass, over the stitch before: the next Resume sews the rest of the passes from there,
+// not the last stitch and the whole knot again. Heads 16 and 22 on the link's timing.
+TEST_F(ResumePlaceKeys, AStopOnTheKnotAfterAResumeFromThePickedLastStitchSewsOnlyThePassesLeft) {
+  constexpr std::int64_t kShort = 40, kLength = 100;
+  for (int model : {16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    std::vector<TestStitch> rows = sectionsPattern(1, 20, kLength, 14);
+    TestStitch& last = rows.back();
+    last.x2 = last.x1 + kShort;
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+    SewParameters.tieOffs = 3;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    const std::int64_t y = last.y1, a = last.x1 - kLength, b = last.x2;
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] { return sewnCount() >= 8; }));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(1));
+    ASSERT_EQ(currentScreen, kResumePoint) << footer();
+    for (int steps = 0; steps < 20 && resumeStitch < lastStitch; ++steps) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(6));
+    }
+    ASSERT_EQ(resumeStitch, lastStitch);
+    ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{last.x1, y}));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    // Mid-way along the first pass, once the last stitch is sewn.
+    const std::string lastSewn = segment(last.x1, y, b, y);
+    const std::size_t resumedFrom = machine->motor().sewnLog().size();
+    stopKeyOnce([&] {
+      const std::vector<std::string> sewn = sewnSince(resumedFrom);
+      const auto at = machine->motor().motorCounters();
+      return std::find(sewn.begin(), sewn.end(), lastSewn) != sewn.end() &&
+             machine->motor().headRunning() && at[0] > a + 30 && at[0] < a + 70;
+    });
+    ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+    ASSERT_FALSE(stopTimer.isEnabled()) << "the moment never came";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    const std::int64_t stoppedAt = machine->motor().motorCounters()[0];
+    const std::size_t sewnBefore = machine->motor().sewnLog().size();
+    ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    // The rest of pass 1 (to a), pass 2 (to b) and pass 3 (to a), in pieces.
+    std::int64_t along = 0, atX = stoppedAt;
+    for (const std::string& piece : sewnSince(sewnBefore)) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      ASSERT_EQ(std::sscanf(piece.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4);
+      EXPECT_TRUE(y1 == y && y2 == y && x1 == atX) << piece;
+      along += std::llabs(x2 - x1);
+      atX = x2;
+    }
+    EXPECT_EQ(atX, a);
+    EXPECT_EQ(along, (stoppedAt - a) + 2 * (b - a));
     nextCase();
   }
 }
