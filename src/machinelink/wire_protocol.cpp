@@ -111,28 +111,37 @@ struct LinkTimers {
 // answers (or refuses) each as it ends, and its records reach the program in order: a refusal,
 // or a record cut short, read after the answer to a position question written after the last
 // frame of moves belongs to a later frame. Which question an answer answers is the ledger's.
+// The same answer, with no refusal read since the frame of moves was written, says the board
+// took that frame.
 class MoveRefusalWatch {
  public:
-  void movesWritten() {
+  // The frame of moves `frame` (motorFramesWritten) written, with `refusals` counted by then.
+  void movesWritten(std::uint64_t frame, std::uint32_t refusals) {
     questionAfterMoves_ = 0;
     movesSeen_ = true;
     ofMoves_.reset();
+    movesFrame_ = frame;
+    refusalsAtMoves_ = refusals;
   }
   void positionQuestionWritten(QuestionId id) {
     if (movesSeen_ && questionAfterMoves_ == 0) questionAfterMoves_ = id;
   }
   // The answer to position question `answered` read, with `refusals` counted up to it.
   void positionAnswerRead(QuestionId answered, std::uint32_t refusals) {
-    if (!ofMoves_ && questionAfterMoves_ != 0 && answered >= questionAfterMoves_) {
-      ofMoves_ = refusals;
-    }
+    if (questionAfterMoves_ == 0 || answered < questionAfterMoves_) return;
+    if (!ofMoves_) ofMoves_ = refusals;
+    if (refusals == refusalsAtMoves_) movesTaken_ = movesFrame_;
   }
   std::uint32_t ofMoves(std::uint32_t refusals) const { return ofMoves_.value_or(refusals); }
+  std::uint64_t movesTaken() const { return movesTaken_; }
 
  private:
   bool movesSeen_ = false;
   QuestionId questionAfterMoves_ = 0;
   std::optional<std::uint32_t> ofMoves_;
+  std::uint64_t movesFrame_ = 0;
+  std::uint32_t refusalsAtMoves_ = 0;
+  std::uint64_t movesTaken_ = 0;
 };
 
 // The motor board's questions by their codes, each with the record it is answered with.
@@ -520,6 +529,8 @@ std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutSho
 
 std::uint32_t motorRefusalsOfMoves() { return link().moveRefusals.ofMoves(motorRefusals()); }
 
+std::uint64_t motorMovesLastTaken() { return link().moveRefusals.movesTaken(); }
+
 std::uint32_t displayReplyCount(char type) {
   return link().displayReplies[static_cast<std::uint8_t>(type)];
 }
@@ -565,7 +576,10 @@ void readLateSewOffRefusal() {
 // A motor frame just written: the question it carries, if any, goes into the ledger; a frame of
 // moves is noted for the refusals that may be its.
 void noteQuestionsIn(std::string_view text) {
-  if (text.starts_with("MA") || text.starts_with("MR")) link().moveRefusals.movesWritten();
+  if (text.starts_with("MA") || text.starts_with("MR")) {
+    link().moveRefusals.movesWritten(link().motorFramesWritten,
+                                     motorRefusals() + link().lostUncounted);
+  }
   const char answer = answerTypeOfFrame(text);
   // A STOP sent again, nothing told since the one before, tells the board nothing new: the
   // questions asked since that one stay a later reading's own.

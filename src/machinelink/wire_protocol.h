@@ -71,6 +71,11 @@ std::uint32_t motorRefusals();
 // A caller that noted motorRefusals before it wrote moves knows one of them may have been
 // refused when this has grown past it.
 std::uint32_t motorRefusalsOfMoves();
+// The last frame of moves the board is known to have taken (its count in motorFramesWritten; 0
+// for none): the answer to a position question written after it came with no refusal read
+// since it was written. The board takes moves only with its motors engaged, and answers nothing
+// to an ENGAGE: a frame of moves taken after one is what says it arrived.
+std::uint64_t motorMovesLastTaken();
 // Motor frames written so far.
 std::uint64_t motorFramesWritten();
 // When the last motor frame was written (tickCount; -1 before the first): the board acts on a

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "sewing/board_watch.h"
 #include "sewing/motor_control.h"
+#include "sewing/move_writer.h"
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
@@ -48,6 +49,46 @@ bool boardClearAtStitch(std::int32_t n) {
   if (n == 0 || (lastMotorPosition(x, y) && nearStitch(n, x, y))) return true;
   noteStopReasonFooter(kOffThePathFooter);
   return false;
+}
+
+// A move to where the carriage stands (its counters as last read), carried out: the reading
+// that finds it there comes after the move's refusal (the board answers in order).
+WriterFault moveWhereTheCarriageStands() {
+  double x = 0, y = 0;
+  if (!lastMotorPosition(x, y)) return WriterFault::noAnswer;
+  MoveWriter& writer = runWriter();
+  writer.restart(x, y);
+  if (writer.move(x, y, "C", "C")) writer.flush();
+  return carryOutTheWrittenMoves(writer);
+}
+
+// boardClearAtStitch, with the motors known engaged: the board answers nothing to an ENGAGE,
+// and one lost on the cable would have the run's first moves refused with the head already
+// running over a standing carriage. While no frame of moves is known taken since the ENGAGE, a
+// move to where the carriage stands tells before the head starts; refused, the motors are
+// engaged again where the carriage stands (it may have been pushed meanwhile) and the board
+// is checked again. False, with the reason noted for the stop that follows, when not.
+bool boardClearWithMotorsEngaged(std::int32_t n) {
+  constexpr int kEngageTries = 3;
+  for (int tries = 1;; ++tries) {
+    if (!boardClearAtStitch(n)) return false;
+    if (!engageUnconfirmed()) return true;
+    const WriterFault fault = moveWhereTheCarriageStands();
+    if (fault == WriterFault::none && !engageUnconfirmed()) return true;
+    if (fault == WriterFault::stopAsked || fault == WriterFault::onLimitSwitch) return false;
+    // Refused, or not carried out: the ENGAGE did not arrive (a move carried out with a refusal
+    // of some other frame read meanwhile leaves it in doubt, and it goes again too).
+    if (fault != WriterFault::noAnswer) motorsEnabled = false;
+    if (tries == kEngageTries) {
+      noteStopReasonFooter(
+          writerFaultFooter(fault == WriterFault::none ? WriterFault::refused : fault));
+      return false;
+    }
+    if (!engageWhereTheCarriageStands()) {
+      noteStopReasonFooter(kNoPositionFooter);
+      return false;
+    }
+  }
 }
 
 // The 8-series head's own start, once after the program starts: 3 s counted from when the head
@@ -93,7 +134,7 @@ void settleTheHead(std::uint32_t refusedBefore) {
 bool startTheHead(std::int32_t n) {
   noteTheHeadStarts();
   enableMotors();
-  if (sewState == 0 && !boardClearAtStitch(n)) {
+  if (sewState == 0 && !boardClearWithMotorsEngaged(n)) {
     noteStopForLimitSwitch(limitFlagsSet());
     askStop(StopCause::runFault);
     return false;

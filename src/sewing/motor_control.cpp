@@ -24,6 +24,9 @@ namespace {
 // then (none: the last reading got its answer).
 std::optional<PositionAnswerGivenUp> positionAnswerGivenUp;
 
+// The motor frame (its count in motorFramesWritten) of the last ENGAGE.
+std::uint64_t engageFrame = 0;
+
 // A field of a position reply (its count, as the link reads it).
 bool wholeCount(const std::string& text, double& value) {
   const std::optional<std::int64_t> count = countInField(text);
@@ -84,10 +87,13 @@ bool readPosition(const char* procedure, const char* command, char replyType,
 
 void enableMotors() {
   if (motorsEnabled) return;
+  engageFrame = motorFramesWritten() + 1;
   sendMotorCommand("ENGAGE");
   sendMotorCommand("SEND");
   motorsEnabled = true;
 }
+
+bool engageUnconfirmed() { return motorsEnabled && motorMovesLastTaken() <= engageFrame; }
 
 void disableMotors() {
   if (motorsEnabled) switchMotorsOff();

@@ -24,6 +24,10 @@ extern std::uint8_t limitSwitchStatus;
 
 // ENGAGE and SEND when the motors are marked off.
 void enableMotors();
+// Whether the motors are marked on while no frame of moves is known taken since the last ENGAGE
+// (motorMovesLastTaken): the board answers nothing to an ENGAGE, and one lost on the cable
+// leaves the motors off, to refuse the next moves.
+bool engageUnconfirmed();
 // switchMotorsOff (board_watch.h) when the motors are marked on.
 void disableMotors();
 // Ask the motor board for its encoder (motor) position and wait for the reply (up to 3 s; a

@@ -67,6 +67,68 @@ TEST_F(LostFrame, TheCarriageStandsTheHeadStopsAndEveryStitchIsSewnOnce) {
   }
 }
 
+// An ENGAGE lost on the cable (the board answers nothing to it, and takes no move until one
+// arrives) before the head starts, heads 16 and 22: at a resume after Motors Off, and at one
+// stopped by a key as it set up, before anything moved, then resumed again with the motors
+// taken for engaged. The motors are found off before the head starts: the head never stands
+// over the carriage past its start (0.15 s, as the soak judges it) nor for over 0.5 s at all,
+// and one Resume sews on to the end, every stitch once.
+TEST_F(LostFrame, AnEngageLostBeforeTheHeadStartsIsFoundBeforeTheHeadRuns) {
+  constexpr std::int64_t kHeadStartStandMs = 150;
+  constexpr std::int64_t kFirstMoveMs = 100;
+  constexpr std::int64_t kWithinMs = 500;
+  constexpr int kResumeKey = 7;
+  struct Case {
+    const char* what;
+    bool resumeStoppedFirst;
+  };
+  const Case cases[] = {
+      {"Resume after Motors Off, its ENGAGE lost", false},
+      {"Resume after Motors Off, its ENGAGE lost, stopped as it set up, resumed again", true},
+  };
+  for (const int model : {16, 22}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, what, 1));
+      ASSERT_NO_FATAL_FAILURE(stoppedInTheSeam());
+      const auto at = machine->motor().encoderCounts();
+      ASSERT_NO_FATAL_FAILURE(motorsOffAndPushToEncoder(at[0], at[1]));
+      SimFaults& faults = machine->motor().faults();
+      faults.loseFrameWith = "EG";
+      if (c.resumeStoppedFirst) {
+        stopKeyOnce([&faults] { return faults.loseFrameWith.empty(); });
+        ASSERT_TRUE(machine->display().pressKey(kResumeKey));
+        runUntilIdle();
+        ASSERT_FALSE(stopTimer.isEnabled()) << "the ENGAGE was not sent";
+        ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      }
+      // The head's runs from the resume on.
+      timeline = recordTimeline(machine->motor());
+      ASSERT_TRUE(machine->display().pressKey(kResumeKey));
+      runFor(1000);
+      runUntilScreenLeaves(kSewingScreen);
+      EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+      EXPECT_TRUE(faults.loseFrameWith.empty()) << "no ENGAGE was sent";
+      // From each start of the head to the carriage's first move (or the head off), less a
+      // frame's time for that move to reach the board.
+      std::int64_t standMs = 0;
+      for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
+        const std::int64_t until =
+            run.moveCount() > 0 ? timeline->moves()[run.firstMove].start : run.off;
+        standMs = std::max(standMs, until - run.on - kFirstMoveMs);
+      }
+      std::printf("[ lost     ] %s: head over a standing carriage %lld ms past its start\n",
+                  what.c_str(), static_cast<long long>(standMs));
+      EXPECT_LE(standMs, kHeadStartStandMs);
+      EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), kWithinMs);
+      expectEveryStitchOnceInPieces(3);
+      EXPECT_FALSE(machine->motor().headRunning());
+      startAfresh();
+    }
+  }
+}
+
 // A stop key with its STOP lost on the cable, at speeds 8 and 20, heads 7, 16 and 22: in a
 // seam, in each pass of the first section's START tie-off and of its END tie-off, and on a
 // section's last stitch without tie-offs (the carriage finishes its moves before the stop's
