@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frontpanel/front_panel_link.h"
 #include "machinelink/display_commands.h"
@@ -932,12 +933,13 @@ bool positionRecordDamaged(const std::string& record) {
 // A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
 // it is counted as one, unless it is taken for the answer being read (no record came whole in
 // the same read), and a SEW OFF it may have refused is sent again.
-QuestionId motorRecordLost(bool wholeRecordRead, char type) {
+QuestionId motorRecordLost(bool wholeRecordRead, char type, std::int64_t cameAt = -1) {
   if (!link().readingAnswer || wholeRecordRead) ++link().motorRecordsCutShort;
   // The question it answered is closed, its answer lost: the next record is not taken for it.
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
-  const QuestionId closed = link().questions.answerLost(type, tickCount());
+  const QuestionId closed =
+      link().questions.answerLost(type, cameAt >= 0 ? cameAt : tickCount());
   motorRefusalRead();
   return closed;
 }
@@ -1049,7 +1051,8 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
   if (!motorConnected() || machineIoBusy()) return 0;
   IoScope io;
   std::uint32_t lastWaiting = 0;
-  std::uint32_t damaged = 0;
+  // When each damaged record came, counted once the read ends.
+  std::vector<std::int64_t> damaged;
   bool wholeRecordRead = false;
   std::int64_t firstRecordReadAt = -1;
   for (int records = 0; records < kMaxRecordsPerRead;) {
@@ -1097,18 +1100,18 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
     const std::string& record = *read;
     if (!record.empty() && motorRecordTypeKnown(record.front()) && !positionRecordDamaged(record)) {
       // The damaged records before it in this read are counted once the read ends.
-      link().lostUncounted = damaged;
+      link().lostUncounted = static_cast<std::uint32_t>(damaged.size());
       handleMotorRecord(record, cameAt);
       link().lostUncounted = 0;
       wholeRecordRead = true;
     } else {
-      ++damaged;
+      damaged.push_back(cameAt);
     }
     if (firstRecordReadAt < 0) firstRecordReadAt = tickCount();
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }
-  for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead, 0);
+  for (const std::int64_t cameAt : damaged) motorRecordLost(wholeRecordRead, 0, cameAt);
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
 

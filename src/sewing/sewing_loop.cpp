@@ -753,7 +753,9 @@ bool startSection(bool fresh) {
     waitUnlessStopped(1000);
   }
   sewingUnderWay();
-  tieOff(currentStitch, "START");
+  if (!tieOff(currentStitch, "START") && stoppedForALateAnswerInTheStartTieOff(currentStitch)) {
+    return false;
+  }
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   return true;
 }
@@ -1193,6 +1195,16 @@ void carryOnAfterALateAnswer() {
   if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
 }
 
+bool stoppedForALateAnswerInTheStartTieOff(std::int32_t n) {
+  MoveWriter& writer = runWriter();
+  if (!writer.open() || writer.fault() != WriterFault::noAnswer) return false;
+  stopForALateAnswer(n, n);
+  currentStitch = resumeStitch;
+  switchTheHeadOff();
+  carryOnAfterALateAnswer();
+  return true;
+}
+
 void sewOnAfterTheSectionsEnd(std::int32_t n) {
   if (n >= lastStitch) {
     finishRun();
@@ -1296,7 +1308,10 @@ void resumeTheRun(bool atTheResumePoint) {
   if (!carriageOnStitch(resumeStitch, false)) return;
   showTheRun();
   sewingUnderWay();
-  if (noTieOffFlag != 1) tieOff(resumeStitch, "START");
+  if (noTieOffFlag != 1 && !tieOff(resumeStitch, "START") &&
+      stoppedForALateAnswerInTheStartTieOff(resumeStitch)) {
+    return;
+  }
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);
     return;

@@ -85,6 +85,10 @@ bool tieOff(std::int32_t n, const std::string& kind) {
   // Stopped or refused: the passes not yet written are dropped; the caller stops the run.
   if (writer.fault() != WriterFault::none || !writer.flush() || carriageStopAsked()) {
     commandBuffer.clear();
+    // A position answer the head's bound gave up on: the writer's moves stay at hand, for the
+    // caller's stop for the late answer places the carriage on them
+    // (stoppedForALateAnswerInTheStartTieOff).
+    if (start && writer.fault() == WriterFault::noAnswer) return false;
     if (start) {
       noteStopReason(writer.fault());
     } else {

@@ -1,6 +1,7 @@
 // Whole runs on heads 16 and 22, on the link's timing, with one answer of the motor board's
 // 500-800 ms late (a sound cable's worst): at a section's END tie-off, between the tie-off and
-// the cut, at the head's QUERY as a section starts and mid-seam. The run goes on by itself to
+// the cut, at the head's QUERY as a section starts, in the next section's START tie-off and
+// mid-seam. The run goes on by itself to
 // the done screen: no footer ever says why a run stopped, the stopped screen never stands, the
 // head never runs over a standing carriage for over 0.5 s, and every stitch lies on the table.
 
@@ -21,11 +22,13 @@ class LateAnswerRun : public WholeRun {
   static constexpr int kPerSection = 12;
   static constexpr int kPasses = 2;
 
-  enum class Where { endTieOff, beforeTheCut, sectionStartQuery, midSeam };
+  enum class Where { endTieOff, beforeTheCut, sectionStartQuery, startTieOff, midSeam };
   struct Case {
     int model;
     Where where;
     std::int64_t lateMs;
+    // More passes than a frame holds: the START tie-off asks where the carriage is.
+    int passes = kPasses;
   };
 
   static const char* nameOf(Where where) {
@@ -36,6 +39,8 @@ class LateAnswerRun : public WholeRun {
         return "before the cut";
       case Where::sectionStartQuery:
         return "the QUERY at section 2's start";
+      case Where::startTieOff:
+        return "section 2's START tie-off";
       case Where::midSeam:
         return "mid-seam";
     }
@@ -55,6 +60,8 @@ class LateAnswerRun : public WholeRun {
         return sewnCount() >= 2 * kPasses + kPerSection && !machine->motor().headRunning();
       case Where::sectionStartQuery:
         return !cutsMade().empty();
+      case Where::startTieOff:
+        return !cutsMade().empty() && machine->motor().headRunning();
       case Where::midSeam:
         return sewnCount() >= kPasses + 5;
     }
@@ -72,9 +79,9 @@ class LateAnswerRun : public WholeRun {
 
   // Ready at the first stitch of two sections with END and START tie-offs and a cut at the trim;
   // the head's first start on the machine is over (its 3 s wait does not come again).
-  void ready(int model, std::uint64_t seed) {
+  void ready(int model, std::uint64_t seed, int passes = kPasses) {
     ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, kPerSection)));
-    SewParameters.tieOffs = kPasses;
+    SewParameters.tieOffs = passes;
     autoTrimCut = -1;
     headStartDelayPending = 0;
     machine->setLinkTiming(SimLinkTiming::realistic(seed));
@@ -85,18 +92,21 @@ class LateAnswerRun : public WholeRun {
 
 TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
   std::vector<Case> cases;
-  for (const Where where :
-       {Where::endTieOff, Where::beforeTheCut, Where::sectionStartQuery, Where::midSeam}) {
-    for (const std::int64_t lateMs : {500, 650, 800}) cases.push_back({22, where, lateMs});
+  for (const Where where : {Where::endTieOff, Where::beforeTheCut, Where::sectionStartQuery,
+                            Where::startTieOff, Where::midSeam}) {
+    for (const std::int64_t lateMs : {500, 650, 800}) {
+      cases.push_back({22, where, lateMs, where == Where::startTieOff ? 5 : kPasses});
+    }
   }
   cases.push_back({16, Where::endTieOff, 800});
+  cases.push_back({16, Where::startTieOff, 650, 5});
   cases.push_back({16, Where::midSeam, 800});
   std::uint64_t seed = 11;
   for (const Case& c : cases) {
     const std::string what = "head " + std::to_string(c.model) + ", " + nameOf(c.where) + ", " +
                              std::to_string(c.lateMs) + " ms late";
     SCOPED_TRACE(what);
-    ASSERT_NO_FATAL_FAILURE(ready(c.model, ++seed));
+    ASSERT_NO_FATAL_FAILURE(ready(c.model, ++seed, c.passes));
     const std::shared_ptr<MotorTimeline> timeline = recordTimeline(machine->motor());
     bool struck = false;
     std::string faultFooter;
