@@ -246,7 +246,9 @@ TEST(QuestionLedger, ARecordWhoseTypeWasLostClosesTheOneQuestionItCamePromptlyFo
     EXPECT_TRUE(ledger.lost(closed));
     // The next answer, cut short on the cable, is the next question's.
     const QuestionId next = ledger.asked('M', c.cameAt + 250);
-    if (c.asked.size() == 1) EXPECT_EQ(ledger.answerLost('M', c.cameAt + 340), next);
+    if (c.asked.size() == 1) {
+      EXPECT_EQ(ledger.answerLost('M', c.cameAt + 340), next);
+    }
   }
 }
 
