@@ -128,7 +128,7 @@ QuestionId QuestionLedger::moveTheRecordsBack(Question& wronged, std::int64_t ca
 QuestionId QuestionLedger::answerLost(char type, std::int64_t seenAt) {
   ++lossesSeen_;
   lossSeenAt_ = std::max(lossSeenAt_, seenAt);
-  Question* question = type != 0 ? oldestOpen(type) : soleQuestionAnsweredPromptlyAt(seenAt);
+  Question* question = oldestOpen(type);
   if (!question) {
     ++unexplainedLosses_;
     return 0;
@@ -248,22 +248,6 @@ QuestionLedger::Question* QuestionLedger::oldestOpen(char type) {
     return q.type == type && q.state == State::open;
   });
   return found == questions_.end() ? nullptr : &*found;
-}
-
-QuestionLedger::Question* QuestionLedger::soleQuestionAnsweredPromptlyAt(std::int64_t cameAt) {
-  if (cameAt < 0) return nullptr;
-  Question* sole = nullptr;
-  for (Question& question : questions_) {
-    if (question.state != State::open || question.at > cameAt ||
-        cameAt - question.at > kLatestAnswerMs) {
-      continue;
-    }
-    if (sole || cameAt - question.at > answerDueWithinMs() || tooSoonFor(question, cameAt)) {
-      return nullptr;
-    }
-    sole = &question;
-  }
-  return sole;
 }
 
 bool QuestionLedger::answersMayBeLostBefore(std::size_t oldest, std::size_t later) const {

@@ -46,10 +46,8 @@ class QuestionLedger {
   QuestionId answerUnreadable(char type, std::int64_t cameAt);
   // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
   // question of that kind is closed unanswered, so the next record is not taken for its answer.
-  // A record whose type was lost with it (0) is a loss seen all the same, and closes only a
-  // question it came as promptly after as the link answers, where no other open question's
-  // answer could have come by then: it was that question's answer, or the refusal of its frame,
-  // and no other answer to it comes. `seenAt`: when it came (-1: not known).
+  // A record whose type was lost with it (0) closes none, but is a loss seen all the same.
+  // `seenAt`: when (-1: not known).
   QuestionId answerLost(char type, std::int64_t seenAt = -1);
   // The rest of a record of `type` cut short came at `cameAt`: the board's answers were held
   // back on the cable behind it, not lost. The open questions asked before then are answered
@@ -140,10 +138,6 @@ class QuestionLedger {
   // on; the last one answered takes the record that came at `cameAt`, which it returns.
   QuestionId moveTheRecordsBack(Question& wronged, std::int64_t cameAt);
   Question* oldestOpen(char type);
-  // The one open question a record that came at `cameAt` can answer, having come as promptly
-  // after it as the link answers: no other open question is young enough for its answer still
-  // to come (nullptr: none, or more than one).
-  Question* soleQuestionAnsweredPromptlyAt(std::int64_t cameAt);
   // Whether a later question of the kind went out before `at`: an answer then could be either's.
   bool askedAgainBefore(const Question& question, std::int64_t at) const;
   // The question of `type` whose record came last, answered or seen lost (nullptr: none).

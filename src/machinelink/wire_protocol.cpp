@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "frontpanel/front_panel_link.h"
 #include "machinelink/display_commands.h"
@@ -933,13 +932,12 @@ bool positionRecordDamaged(const std::string& record) {
 // A record lost on the cable (cut short, or its type letter damaged) may have been a refusal:
 // it is counted as one, unless it is taken for the answer being read (no record came whole in
 // the same read), and a SEW OFF it may have refused is sent again.
-QuestionId motorRecordLost(bool wholeRecordRead, char type, std::int64_t cameAt = -1) {
+QuestionId motorRecordLost(bool wholeRecordRead, char type) {
   if (!link().readingAnswer || wholeRecordRead) ++link().motorRecordsCutShort;
   // The question it answered is closed, its answer lost: the next record is not taken for it.
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
-  const QuestionId closed =
-      link().questions.answerLost(type, cameAt >= 0 ? cameAt : tickCount());
+  const QuestionId closed = link().questions.answerLost(type, tickCount());
   motorRefusalRead();
   return closed;
 }
@@ -1051,8 +1049,7 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
   if (!motorConnected() || machineIoBusy()) return 0;
   IoScope io;
   std::uint32_t lastWaiting = 0;
-  // When each damaged record came, counted once the read ends.
-  std::vector<std::int64_t> damaged;
+  std::uint32_t damaged = 0;
   bool wholeRecordRead = false;
   std::int64_t firstRecordReadAt = -1;
   for (int records = 0; records < kMaxRecordsPerRead;) {
@@ -1100,18 +1097,18 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
     const std::string& record = *read;
     if (!record.empty() && motorRecordTypeKnown(record.front()) && !positionRecordDamaged(record)) {
       // The damaged records before it in this read are counted once the read ends.
-      link().lostUncounted = static_cast<std::uint32_t>(damaged.size());
+      link().lostUncounted = damaged;
       handleMotorRecord(record, cameAt);
       link().lostUncounted = 0;
       wholeRecordRead = true;
     } else {
-      damaged.push_back(cameAt);
+      ++damaged;
     }
     if (firstRecordReadAt < 0) firstRecordReadAt = tickCount();
     ++records;
     if (getQueueStatus(motorIndex) == 0) break;
   }
-  for (const std::int64_t cameAt : damaged) motorRecordLost(wholeRecordRead, 0, cameAt);
+  for (; damaged > 0; --damaged) motorRecordLost(wholeRecordRead, 0);
   return static_cast<std::int16_t>(std::min<std::uint32_t>(lastWaiting, 0x7FFF));
 }
 

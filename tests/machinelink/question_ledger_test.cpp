@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include "machinelink/question_ledger.h"
@@ -207,49 +205,6 @@ TEST(QuestionLedger, AfterARecordCutShortTheAnswersBehindItAreTheNextQuestionsIn
   EXPECT_EQ(ledger.answerRead('M', 1665), again);
   EXPECT_EQ(ledger.answerRead('M', 1785), third);
   EXPECT_EQ(ledger.askedAt(ledger.lastAnswered('M')), 1474);
-}
-
-// A record whose type letter was damaged on the cable is the answer of the one open question it
-// came as promptly after as the link answers (or the refusal of that question's frame): either
-// way no other answer to it comes, and it is closed, so that the next record, cut short or whole,
-// is the next question's. Where another open question could have been answered by then, or the
-// record came sooner or later than the link answers, it closes none.
-TEST(QuestionLedger, ARecordWhoseTypeWasLostClosesTheOneQuestionItCamePromptlyFor) {
-  struct Case {
-    const char* what;
-    std::vector<std::pair<char, std::int64_t>> asked;  // after the pair that measured 50 ms
-    std::int64_t cameAt;
-    int closes;  // the index in `asked` of the question it closes (-1: none)
-  };
-  const Case cases[] = {
-      {"promptly after the one open question", {{'M', 1000}}, 1050, 0},
-      {"promptly after the newest, one before it too old to be answered", {{'M', 100}, {'M', 1200}},
-       1250, 1},
-      {"two open questions either could be", {{'M', 1000}, {'M', 1030}}, 1080, -1},
-      {"a question of another kind open", {{'F', 990}, {'M', 1000}}, 1050, -1},
-      {"later than the link answers", {{'M', 1000}}, 1200, -1},
-      {"sooner than the board ever answered", {{'M', 1000}}, 1010, -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    QuestionLedger ledger;
-    ledger.asked('M', 0);
-    ledger.answerRead('M', 50);
-    std::vector<QuestionId> ids;
-    for (const auto& [type, at] : c.asked) ids.push_back(ledger.asked(type, at));
-    const QuestionId closed = ledger.answerLost(0, c.cameAt);
-    EXPECT_EQ(closed, c.closes < 0 ? 0u : ids[static_cast<std::size_t>(c.closes)]);
-    if (c.closes < 0) {
-      for (const QuestionId id : ids) EXPECT_TRUE(ledger.open(id));
-      continue;
-    }
-    EXPECT_TRUE(ledger.lost(closed));
-    // The next answer, cut short on the cable, is the next question's.
-    const QuestionId next = ledger.asked('M', c.cameAt + 250);
-    if (c.asked.size() == 1) {
-      EXPECT_EQ(ledger.answerLost('M', c.cameAt + 340), next);
-    }
-  }
 }
 
 // A record cut short whose rest comes later was held back on the cable: the answers behind its

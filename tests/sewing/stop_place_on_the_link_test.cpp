@@ -3,9 +3,8 @@
 // the position question riding in the SEW OFF's frame damaged on the cable too. The carriage
 // goes on along its moves with the head off; the resume must start no further on than where the
 // head went off (the moves' pace from the last answer before places it), heads 7, 16 and 22, at
-// two places of a seam, also where the next answer comes split on the cable (its first part is
-// no answer to the SEW OFF's question, whose answer came damaged). Each run is judged as the soak
-// judges one: every stitch sewn once, in order, with no gap.
+// two places of a seam. Each run is judged as the soak judges one: every stitch sewn once, in
+// order, with no gap.
 
 #include "judged_passes.h"
 #include "whole_run_fixture.h"
@@ -98,55 +97,42 @@ TEST_F(StopPlaceOnTheLink, AStopWhoseStopAndSewOffAnswerAreLostResumesWhereTheHe
   const Row rows[] = {{"early in the seam", 4}, {"late in the seam", kStitches - 6}};
   for (const int model : {7, 16, 22}) {
     for (const Row& row : rows) {
-      for (const bool split : {false, true}) {
-        const std::string what = std::string(row.what) + ", head " + std::to_string(model) +
-                                 (split ? ", the next answer split" : "");
-        SCOPED_TRACE(what);
-        const std::vector<TestStitch> table = sectionsPattern(2, kStitches);
-        ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, table, what));
-        SewParameters.tieOffs = kPasses;
-        bool struck = false;
-        bool splitArmed = false;
-        judgeTheRun([&] {
-          SimMotorBoard& motor = machine->motor();
-          // The damaged answer gone, the next position answer comes in two parts.
-          if (struck && split && !splitArmed && motor.faults().faultAnswerTo.empty()) {
-            splitArmed = true;
-            motor.faults().faultAnswerTo = "RM";
-            motor.faults().splitAnswerAt = 9;
-            motor.faults().splitDelayMs = 123;
-          }
-          if (struck || !motor.headRunning() || !motor.moving() || sewnCount() < row.sewn) return;
-          struck = true;
-          SimFaults& faults = motor.faults();
-          faults.loseFrameWith = "ST";
-          faults.faultAnswerTo = "SEW0";
-          faults.corruptSentByte = 0;
-          machine->display().pressKey(3);
-        });
-        ASSERT_TRUE(machine->display().pressKey(8));
-        runFor(1000);
-        runUntilScreenLeaves(kSewingScreen);
-        runFor(3000);
-        ASSERT_TRUE(struck) << "the moment never came";
-        EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
-        EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty())
-            << "no SEW OFF, or no question after it, was sent";
-        EXPECT_EQ(splitArmed, split);
-        ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
-        const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
-        const auto headWentOff = pieceFrom(0, true);
-        resumeToTheEnd();
-        const auto resumedAt = pieceFrom(sewnAtTheStop, false);
-        ASSERT_TRUE(headWentOff && resumedAt);
-        // The seam runs along +X: the resume starts at the head's last piece's end or short of it
-        // (the START tie-off's first pass), never past it.
-        EXPECT_LE((*resumedAt)[0], (*headWentOff)[2] + 1);
-        EXPECT_LE((*headWentOff)[2] - (*resumedAt)[0], kPaceSlack);
-        EXPECT_EQ((*resumedAt)[1], (*headWentOff)[3]);
-        expectEveryStitchSewnOnceAsJudged();
-        startAfresh();
-      }
+      const std::string what = std::string(row.what) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      const std::vector<TestStitch> table = sectionsPattern(2, kStitches);
+      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, table, what));
+      SewParameters.tieOffs = kPasses;
+      bool struck = false;
+      judgeTheRun([&] {
+        SimMotorBoard& motor = machine->motor();
+        if (struck || !motor.headRunning() || !motor.moving() || sewnCount() < row.sewn) return;
+        struck = true;
+        SimFaults& faults = motor.faults();
+        faults.loseFrameWith = "ST";
+        faults.faultAnswerTo = "SEW0";
+        faults.corruptSentByte = 0;
+        machine->display().pressKey(3);
+      });
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runFor(1000);
+      runUntilScreenLeaves(kSewingScreen);
+      runFor(3000);
+      ASSERT_TRUE(struck) << "the moment never came";
+      EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
+      EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty()) << "no SEW OFF was sent";
+      ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+      const auto headWentOff = pieceFrom(0, true);
+      resumeToTheEnd();
+      const auto resumedAt = pieceFrom(sewnAtTheStop, false);
+      ASSERT_TRUE(headWentOff && resumedAt);
+      // The seam runs along +X: the resume starts at the head's last piece's end or short of it
+      // (the START tie-off's first pass), never past it.
+      EXPECT_LE((*resumedAt)[0], (*headWentOff)[2] + 1);
+      EXPECT_LE((*headWentOff)[2] - (*resumedAt)[0], kPaceSlack);
+      EXPECT_EQ((*resumedAt)[1], (*headWentOff)[3]);
+      expectEveryStitchSewnOnceAsJudged();
+      startAfresh();
     }
   }
 }
