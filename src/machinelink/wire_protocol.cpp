@@ -527,6 +527,12 @@ bool motorRepliesLate() {
 
 std::uint32_t motorRefusals() { return motorReplyCount('X') + motorRecordsCutShort(); }
 
+namespace {
+// The refusals so far with the damaged records of the read at hand (each may have been one), as
+// the refusal watch counts them.
+std::uint32_t refusalsWithDamagedUncounted() { return motorRefusals() + link().lostUncounted; }
+}  // namespace
+
 std::uint32_t motorRefusalsOfMoves() { return link().moveRefusals.ofMoves(motorRefusals()); }
 
 std::uint64_t motorMovesLastTaken() { return link().moveRefusals.movesTaken(); }
@@ -577,8 +583,7 @@ void readLateSewOffRefusal() {
 // moves is noted for the refusals that may be its.
 void noteQuestionsIn(std::string_view text) {
   if (text.starts_with("MA") || text.starts_with("MR")) {
-    link().moveRefusals.movesWritten(link().motorFramesWritten,
-                                     motorRefusals() + link().lostUncounted);
+    link().moveRefusals.movesWritten(link().motorFramesWritten, refusalsWithDamagedUncounted());
   }
   const char answer = answerTypeOfFrame(text);
   // A STOP sent again, nothing told since the one before, tells the board nothing new: the
@@ -873,7 +878,7 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   if (headRecord && answered != 0) storeHeadRecord(record);
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
-    link().moveRefusals.positionAnswerRead(answered, motorRefusals() + link().lostUncounted);
+    link().moveRefusals.positionAnswerRead(answered, refusalsWithDamagedUncounted());
     if (!link().questions.answersMovedBack().empty()) {
       movePositionAnswersBack(link().questions.answersMovedBack());
     }

@@ -87,9 +87,9 @@ bool readPosition(const char* procedure, const char* command, char replyType,
 
 void enableMotors() {
   if (motorsEnabled) return;
-  engageFrame = motorFramesWritten() + 1;
   sendMotorCommand("ENGAGE");
   sendMotorCommand("SEND");
+  engageFrame = motorFramesWritten();
   motorsEnabled = true;
 }
 

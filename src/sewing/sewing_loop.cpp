@@ -540,6 +540,14 @@ bool resumeJog(std::int32_t i, double x, double y, double toX, double toY) {
 
 namespace {
 
+// Where the last stop left the carriage on stitch i, or a key set the resume point on it, when
+// that place lies on the stitch.
+std::optional<PlaceOnStitch> placeNotedOn(std::int32_t i) {
+  if (!stopLeftTheCarriage || stopLeftTheCarriage->stitch != i) return std::nullopt;
+  if (!liesOnStitch(i, stopLeftTheCarriage->x, stopLeftTheCarriage->y)) return std::nullopt;
+  return stopLeftTheCarriage;
+}
+
 // Before a resume moves anything: the carriage on stitch i, motors engaged. Where a place on
 // the stitch is noted (where the last stop left it, or where a key set the resume point), it
 // goes there with the head off unless it stands there: moved since (a push, a key cut short on
@@ -550,13 +558,8 @@ namespace {
 bool carriageOnStitch(std::int32_t i, bool toItsEnd) {
   double x = 0, y = 0;
   if (!syncedCarriagePosition(x, y)) return false;
-  std::optional<PlaceOnStitch> from;
-  if (!toItsEnd && stopLeftTheCarriage && stopLeftTheCarriage->stitch == i &&
-      liesOnStitch(i, stopLeftTheCarriage->x, stopLeftTheCarriage->y)) {
-    from = stopLeftTheCarriage;
-  } else if (liesOnStitch(i, x, y)) {
-    from = PlaceOnStitch{i, x, y};
-  }
+  std::optional<PlaceOnStitch> from = toItsEnd ? std::nullopt : placeNotedOn(i);
+  if (!from && liesOnStitch(i, x, y)) from = PlaceOnStitch{i, x, y};
   if (from) resumedPartWay = from;
   const int column = toItsEnd ? kX2 : kX1;
   const double toX = from ? from->x : sewStitchTable(i, column);
@@ -585,10 +588,10 @@ bool partWayAlongTheLastStitch() {
   double x = 0, y = 0;
   if (!getMotorPosition(x, y)) return false;
   if (!liesOnStitch(lastStitch, x, y)) {
-    if (!stopLeftTheCarriage || stopLeftTheCarriage->stitch != lastStitch) return false;
-    x = stopLeftTheCarriage->x;
-    y = stopLeftTheCarriage->y;
-    if (!liesOnStitch(lastStitch, x, y)) return false;
+    const std::optional<PlaceOnStitch> noted = placeNotedOn(lastStitch);
+    if (!noted) return false;
+    x = noted->x;
+    y = noted->y;
   }
   return !withinArrivalTolerance(x, y, sewStitchTable(lastStitch, kX2),
                                  sewStitchTable(lastStitch, kY2));
