@@ -4,11 +4,13 @@
 
 #include "quilt/block_grid.h"
 #include "quilt/quilt.h"
+#include "support/quilt_fixture.h"
 
 namespace farnolia {
 namespace {
 
 TEST(QuiltIsEmptyTest, LooksOnlyAtTheQuiltsBlocks) {
+  forgetQuilt();
   theQuilt.Columns = 3;
   theQuilt.Rows = 2;
   EXPECT_TRUE(quiltIsEmpty());
