@@ -81,6 +81,12 @@ bool nothingSewnSinceTheStart = false;
 // ended at its trim, and the next not begun (standBeforeTheNextSection).
 std::int32_t nextSectionStandingBefore = 0;
 
+// The first stitch of the section the run went on to from the section before's end, until it
+// sews along that section (0: none). A stop before then (on the way there, as its head
+// started, in its START tie-off) leaves every stitch of it to sew, wherever the carriage came
+// to stand: a one-stitch section's only stitch is no stitch whose END tie-off alone is left.
+std::int32_t sectionNotBegun = 0;
+
 constexpr std::size_t kCommandLimit = 52;
 constexpr std::int32_t kRampStitches = 21;
 constexpr int kRampFirstSpeed = 4;
@@ -718,6 +724,7 @@ bool jogToNextSection() {
   const double fromY = sewStitchTable(currentStitch, kY2);
   currentStitch += 1;
   if (currentStitch > lastStitch) return false;
+  sectionNotBegun = currentStitch;
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch - 1);
   // The run leaves the finished end for the next section.
   forgetFinishedSectionEnd();
@@ -976,6 +983,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
   writer.confirmEachFrame(false);
   forgetHeadNotRunning();
   sewingUnderWay();
+  sectionNotBegun = 0;
   // The loop sews on from stitch first: an end finished before is sewn and finished again.
   forgetFinishedSectionEnd();
   enableMotors();
@@ -1006,6 +1014,7 @@ std::int32_t sewStitchLoop(std::int32_t start) {
 
 void forgetUnreadStop() {
   nextSectionStandingBefore = 0;
+  sectionNotBegun = 0;
   unreadStop.reset();
   stopPlaceUnknown = false;
   resumedPartWay.reset();
@@ -1089,6 +1098,7 @@ bool rampBeginsStandingAt(const MoveWriter& writer, std::int32_t x, std::int32_t
 // loop's moves (every frame checked), and the loop after it in the same stream of moves.
 void rampUpFrom(std::int32_t rampFirst) {
   sewingUnderWay();
+  sectionNotBegun = 0;
   MoveWriter& writer = runWriter();
   writer.confirmEachFrame(true);
   const CountArea area = calibratedCountArea();
@@ -1302,7 +1312,9 @@ void resumeTheRun(bool atTheResumePoint) {
     return;
   }
   if (!resumeInsideArea()) return;
-  if (!nothingSewnSinceTheStart &&
+  // Only the END tie-off is left at a section's end the run has sewn to; a section it never
+  // began is sewn whole, its START tie-off first.
+  if (!nothingSewnSinceTheStart && sectionNotBegun != resumeStitch &&
       ((resumeStitch >= lastStitch && !partWayAlongTheLastStitch()) ||
        (isTrim(resumeStitch) && resumesFromTheEndOf(resumeStitch)))) {
     resumeAtASectionsEnd(resumeStitch);

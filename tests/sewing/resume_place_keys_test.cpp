@@ -83,6 +83,36 @@ class ResumePlaceKeys : public WholeRunWithTrace {
     }));
   }
 
+  // From the stopped screen: Motors Off, the carriage pushed by hand to (x, awayY), a row
+  // `y` of the table 2000 counts or so away, and Resume cut short by a key of the sewing screen
+  // soon after it set off back (the counters now set from the encoders, off the row): the run
+  // stands stopped again, the carriage still well off the row.
+  void pushedAwayAndTheWayBackCutShort(std::int64_t x, std::int64_t y, std::int64_t awayY) {
+    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
+    ASSERT_EQ(currentScreen, kMotorsOff);
+    ASSERT_NO_FATAL_FAILURE(pushTo(x, awayY));
+    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    Timer cut;
+    cut.setInterval(1);
+    bool cutPressed = false;
+    cut.onTick([&] {
+      const auto at = machine->motor().motorCounters();
+      if (!machine->motor().moving() || at[1] > awayY - 300) return;
+      cut.setEnabled(false);
+      cutPressed = machine->display().pressKey(3);
+    });
+    cut.setEnabled(true);
+    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen && !cutPressed;
+         ++resumes) {
+      ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+    }
+    cut.setEnabled(false);
+    ASSERT_TRUE(cutPressed) << "the way back was not under way";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
+    ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
+  }
+
   static std::string segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
     return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
            "," + std::to_string(y2);
@@ -421,31 +451,7 @@ TEST_F(ResumePlaceKeys, AResumeCutShortOnItsWayBackToTheLastStitchStillSewsItsRe
       const auto at = machine->motor().motorCounters();
       return at[1] == y && at[0] > startX + 200 && at[0] < startX + 400;
     }));
-    ASSERT_NO_FATAL_FAILURE(pressOnce(5));
-    ASSERT_EQ(currentScreen, kMotorsOff);
-    const std::int64_t awayY = y + 2000;
-    ASSERT_NO_FATAL_FAILURE(pushTo(startX, awayY));
-    ASSERT_NO_FATAL_FAILURE(pressOnce(4));
-    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
-    // Soon after it set off back, a key of the sewing screen stops the resume.
-    Timer cut;
-    cut.setInterval(1);
-    bool cutPressed = false;
-    cut.onTick([&] {
-      const auto at = machine->motor().motorCounters();
-      if (!machine->motor().moving() || at[1] > awayY - 300) return;
-      cut.setEnabled(false);
-      cutPressed = machine->display().pressKey(3);
-    });
-    cut.setEnabled(true);
-    for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen && !cutPressed;
-         ++resumes) {
-      ASSERT_NO_FATAL_FAILURE(pressOnce(7));
-    }
-    cut.setEnabled(false);
-    ASSERT_TRUE(cutPressed) << "the way back was not under way";
-    ASSERT_EQ(currentScreen, kStoppedScreen) << footer();
-    ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
+    ASSERT_NO_FATAL_FAILURE(pushedAwayAndTheWayBackCutShort(startX, y, y + 2000));
     ASSERT_NO_FATAL_FAILURE(resumeToTheDoneScreen(7));
     nextCase();
   }
@@ -505,6 +511,72 @@ TEST_F(ResumePlaceKeys, AStopOnTheKnotAfterAResumeFromThePickedLastStitchSewsOnl
     EXPECT_EQ(atX, a);
     EXPECT_EQ(along, (stoppedAt - a) + 2 * (b - a));
     nextCase();
+  }
+}
+
+// The pattern's last section a single stitch (100 counts), 3 passes: the run stopped before it
+// sewed anything of that section, on the jog there from the section before, or as the head
+// started at its stitch and then, the motors off, the carriage pushed well away and the resume
+// cut short by a key on its way back (the counters now set from the encoders, off the stitch).
+// The next Resume sews the section whole, the START tie-off from the stitch's start, then its
+// END tie-off, and PATTERN DONE: not the END tie-off alone from the stitch's end, which leaves
+// the seam's start without its knot and the stitch sewn three times instead of six. Heads 16
+// and 22 on the link's timing.
+TEST_F(ResumePlaceKeys, AStopBeforeTheLastSectionBeganResumesItWhole) {
+  constexpr int kPasses = 3;
+  enum class Stop { onTheJogThere, asTheHeadStartsThenPushedAway };
+  struct Case {
+    const char* what;
+    Stop stop;
+  };
+  const Case cases[] = {{"stopped on the jog there", Stop::onTheJogThere},
+                        {"stopped as the head started, pushed away, the way back cut short",
+                         Stop::asTheHeadStartsThenPushedAway}};
+  for (const Case& c : cases) {
+    for (int model : {16, 22}) {
+      SCOPED_TRACE(std::string(c.what) + ", head " + std::to_string(model));
+      std::vector<TestStitch> rows = sectionsPattern(2, 20, 100, 14);
+      rows.resize(21);
+      const TestStitch last = rows.back();
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
+      SewParameters.tieOffs = kPasses;
+      machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+      const std::int64_t fromY = rows[19].y2;
+      ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+        SimMotorBoard& motor = machine->motor();
+        const auto at = motor.motorCounters();
+        if (c.stop == Stop::onTheJogThere) {
+          return motor.moving() && !motor.headRunning() && at[1] > fromY + 50 &&
+                 at[1] < last.y1 - 50;
+        }
+        return motor.headRunning() && at[0] == last.x1 && at[1] == last.y1;
+      }));
+      ASSERT_EQ(resumeStitch, lastStitch);
+      if (c.stop == Stop::asTheHeadStartsThenPushedAway) {
+        ASSERT_NO_FATAL_FAILURE(pushedAwayAndTheWayBackCutShort(last.x1, last.y1, last.y1 + 2000));
+      }
+      const std::size_t sewnBefore = machine->motor().sewnLog().size();
+      for (int resumes = 0; resumes < 3 && currentScreen == kStoppedScreen; ++resumes) {
+        ASSERT_NO_FATAL_FAILURE(pressOnce(7));
+      }
+      runUntilIdle();
+      EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+      // Every piece sewn since lies along the last stitch; the first begins at its start.
+      const std::vector<std::string> sewn = sewnSince(sewnBefore);
+      ASSERT_FALSE(sewn.empty());
+      std::int64_t along = 0;
+      for (const std::string& piece : sewn) {
+        long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_EQ(std::sscanf(piece.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4);
+        EXPECT_TRUE(y1 == last.y1 && y2 == last.y1 && std::min(x1, x2) >= last.x1 &&
+                    std::max(x1, x2) <= last.x2)
+            << piece;
+        along += std::llabs(x2 - x1);
+      }
+      EXPECT_EQ(sewn.front(), segment(last.x1, last.y1, last.x2, last.y2));
+      EXPECT_EQ(along, 2 * kPasses * (last.x2 - last.x1));
+      nextCase();
+    }
   }
 }
 
