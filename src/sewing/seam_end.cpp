@@ -28,6 +28,10 @@ std::optional<SeamEndPlace> whereTheHeadStoppedSewing(const MoveWriter& writer, 
   if (offAt && writer.placeByItsPace(*offAt, x, y, haltedAt, paced)) {
     return SeamEndPlace{paced.x, paced.y, *offAt, paced.stitch, true};
   }
+  // No further on than the pace puts it, the carriage stood where the head went off (its STOP
+  // rode in the SEW OFF's frame) and has stood there since: the stop's own readings of it
+  // (before a STOP sent again) are no answers from before the stop.
+  if (offAt) return SeamEndPlace{x, y, *offAt, writer.stitchAt(x, y, *offAt), false};
   return SeamEndPlace{x, y, haltedAt, writer.stitchAt(x, y, haltedAt), false};
 }
 

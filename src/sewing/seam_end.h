@@ -26,7 +26,8 @@ struct SeamEndPlace {
 };
 
 // Where the seam ended at the last stop: where the head went off, when the carriage went on
-// after it, else where the carriage stands (read when the stop halted it, at haltedAt). None
+// after it, else where the carriage stands (read when the stop halted it, at haltedAt, or when
+// the head went off, its answer lost, where the carriage stood from then on). None
 // when neither is read, or the place the carriage went on from lies on none of the moves.
 std::optional<SeamEndPlace> whereTheHeadStoppedSewing(const MoveWriter& writer, std::int64_t haltedAt);
 

@@ -81,9 +81,16 @@ class KnotStoppedAgain : public WholeRunWithTrace {
   // over both.)
   void readyWithShortSlantedEnds(int model, int passes, int row, std::int32_t* last,
                                  std::string* lastSewn, std::int32_t across = kAcross) {
+    readyWithEnds(model, passes, row, last, lastSewn, kShort, across);
+  }
+  // The same with the sections' last stitches `length` counts long: a stitch longer than
+  // kLongerThanShort has its END tie-off's passes run back along itself alone.
+  static constexpr std::int32_t kLongerThanShort = 75;
+  void readyWithEnds(int model, int passes, int row, std::int32_t* last, std::string* lastSewn,
+                     std::int32_t length, std::int32_t across) {
     std::vector<TestStitch> rows = sectionsPattern(2, 20, kLength, 14);
     for (std::size_t end : {std::size_t{19}, std::size_t{39}}) {
-      rows[end].x2 = rows[end].x1 + kShort;
+      rows[end].x2 = rows[end].x1 + length;
       rows[end].y2 = rows[end].y1 + across;
     }
     ASSERT_NO_FATAL_FAILURE(readyToSew(model, rows));
@@ -91,7 +98,8 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
     *last = 20 * row + 20;
     const TestStitch& stitch = rows[static_cast<std::size_t>(*last - 1)];
-    a = {static_cast<double>(stitch.x1 - kLength), static_cast<double>(stitch.y1)};
+    const std::int32_t back = length > kLongerThanShort ? 0 : kLength;
+    a = {static_cast<double>(stitch.x1 - back), static_cast<double>(stitch.y1)};
     b = {static_cast<double>(stitch.x2), static_cast<double>(stitch.y2)};
     *lastSewn = "sew " + std::to_string(stitch.x1) + "," + std::to_string(stitch.y1) + " -> " +
                 std::to_string(stitch.x2) + "," + std::to_string(stitch.y2);
@@ -344,6 +352,82 @@ TEST_F(KnotStoppedAgain, EveryStopOnTheResumedPassesPlacesTheCarriageOnThem) {
     expectTheRestOfThePassesSewn(sewnAtTheLastStop, stoppedAt, pass, c.passes, thicker);
     expectNoStitchSewnAgain(sewnAtTheFirstStop, sectionStartOf(n), n);
     expectEachPlaceCutOnce(2u);
+    nextCase();
+  }
+}
+
+// Heads 16 and 22, 5 passes, at a trim and at the pattern's end: the section's last stitch is as
+// long as the others, so its END tie-off's passes run back and forth over it alone. A stop key
+// just past the turn into pass 1; the STOP gets there, the answer to the SEW OFF behind it is
+// lost on the cable, and the board refuses every other one of the stop's questions after it (3
+// or 4 times), so that the STOP goes again after each. The stop's own readings of the standing
+// carriage, asked after the head went off, come before the last STOP: none of them tells where
+// the carriage was before the stop, though by the pace of a carriage still going they would lie
+// on a later pass. The resume sews the rest of pass 1 from where the carriage stands and the
+// passes after it, none left out.
+TEST_F(KnotStoppedAgain, AStopsOwnReadingsBeforeItsLastStopDoNotPlaceTheHeadsGoingOff) {
+  struct Case {
+    int model;
+    int row;  // the section whose end the stop comes at (row 1: the pattern's end)
+    int refusals;
+  };
+  const Case cases[] = {{16, 0, 3}, {16, 1, 4}, {22, 1, 3}, {22, 0, 4}};
+  constexpr int kPasses = 5;
+  constexpr double kStopAt = 20;  // counts from the turn
+  const auto begins = [](const std::string& frame, const char* text) {
+    return frame.rfind(text, 0) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row) + ", " +
+                 std::to_string(c.refusals) + " refusals");
+    std::int32_t n = 0;  // the section's last stitch
+    std::string lastSewn;
+    ASSERT_NO_FATAL_FAILURE(readyWithEnds(c.model, kPasses, c.row, &n, &lastSewn, kLength, 0));
+    const std::vector<std::string>& sewn = machine->motor().sewnLog();
+    const std::vector<std::string>& frames = machine->motor().frameLog();
+    SimFaults& faults = machine->motor().faults();
+    std::size_t framesAtTheKey = 0;
+    int refused = 0;
+    stopTimer.setInterval(1);
+    stopTimer.onTick([&] {
+      if (framesAtTheKey == 0) {
+        const bool onPass1 = passesBegunSince(lastSewn) == 1;
+        if (!onPass1 || std::hypot(carriage().x - b.x, carriage().y - b.y) < kStopAt) return;
+        if (!machine->display().pressKey(3)) return;
+        faults.loseAnswerTo = "SEW0";
+        framesAtTheKey = frames.size();
+        return;
+      }
+      // Every other question after the SEW OFF's (the first of them answered) is refused.
+      if (!faults.refuseFrame.empty()) return;
+      const auto sewOff = std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(framesAtTheKey),
+                                       frames.end(), [&](const std::string& f) {
+                                         return begins(f, "SEW0RM");
+                                       });
+      const auto questions = std::count_if(sewOff, frames.end(), [&](const std::string& f) {
+        return begins(f, "RM");
+      });
+      if (questions % 2 == 0) return;
+      faults.refuseFrame = "RM";
+      if (++refused == c.refusals) stopTimer.setEnabled(false);
+    });
+    stopTimer.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(8000);
+    stopTimer.setEnabled(false);
+    faults.refuseFrame.clear();
+    ASSERT_EQ(refused, c.refusals) << "the moment never came";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    expectNoFaultFooter();
+    const Point stoppedAt = carriage();
+    const std::size_t sewnAtTheStop = sewn.size();
+    ASSERT_EQ(passesBegunSince(lastSewn), 2) << "stopped off pass 1";
+    press(7);
+    sewOnUntilDone();
+    expectTheRestOfThePassesSewn(sewnAtTheStop, stoppedAt, 1, kPasses);
+    expectNoStitchSewnAgain(sewnAtTheStop, sectionStartOf(n), n);
     nextCase();
   }
 }
