@@ -113,6 +113,19 @@ class ResumePlaceKeys : public WholeRunWithTrace {
     ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
   }
 
+  struct SewnPiece {
+    std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  // The pieces sewn since the sewn log held `from` lines.
+  void sewnPiecesSince(std::size_t from, std::vector<SewnPiece>& pieces) {
+    for (const std::string& line : sewnSince(from)) {
+      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4)
+          << line;
+      pieces.push_back({x1, y1, x2, y2});
+    }
+  }
+
   static std::string segment(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
     return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
            "," + std::to_string(y2);
@@ -500,13 +513,14 @@ TEST_F(ResumePlaceKeys, AStopOnTheKnotAfterAResumeFromThePickedLastStitchSewsOnl
     ASSERT_NO_FATAL_FAILURE(pressOnce(7));
     EXPECT_EQ(currentScreen, kDoneScreen) << footer();
     // The rest of pass 1 (to a), pass 2 (to b) and pass 3 (to a), in pieces.
+    std::vector<SewnPiece> pieces;
+    ASSERT_NO_FATAL_FAILURE(sewnPiecesSince(sewnBefore, pieces));
     std::int64_t along = 0, atX = stoppedAt;
-    for (const std::string& piece : sewnSince(sewnBefore)) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      ASSERT_EQ(std::sscanf(piece.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4);
-      EXPECT_TRUE(y1 == y && y2 == y && x1 == atX) << piece;
-      along += std::llabs(x2 - x1);
-      atX = x2;
+    for (const SewnPiece& piece : pieces) {
+      EXPECT_TRUE(piece.y1 == y && piece.y2 == y && piece.x1 == atX)
+          << segment(piece.x1, piece.y1, piece.x2, piece.y2);
+      along += std::llabs(piece.x2 - piece.x1);
+      atX = piece.x2;
     }
     EXPECT_EQ(atX, a);
     EXPECT_EQ(along, (stoppedAt - a) + 2 * (b - a));
@@ -562,18 +576,20 @@ TEST_F(ResumePlaceKeys, AStopBeforeTheLastSectionBeganResumesItWhole) {
       runUntilIdle();
       EXPECT_EQ(currentScreen, kDoneScreen) << footer();
       // Every piece sewn since lies along the last stitch; the first begins at its start.
-      const std::vector<std::string> sewn = sewnSince(sewnBefore);
-      ASSERT_FALSE(sewn.empty());
+      std::vector<SewnPiece> pieces;
+      ASSERT_NO_FATAL_FAILURE(sewnPiecesSince(sewnBefore, pieces));
+      ASSERT_FALSE(pieces.empty());
       std::int64_t along = 0;
-      for (const std::string& piece : sewn) {
-        long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        ASSERT_EQ(std::sscanf(piece.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4);
-        EXPECT_TRUE(y1 == last.y1 && y2 == last.y1 && std::min(x1, x2) >= last.x1 &&
-                    std::max(x1, x2) <= last.x2)
-            << piece;
-        along += std::llabs(x2 - x1);
+      for (const SewnPiece& piece : pieces) {
+        EXPECT_TRUE(piece.y1 == last.y1 && piece.y2 == last.y1 &&
+                    std::min(piece.x1, piece.x2) >= last.x1 &&
+                    std::max(piece.x1, piece.x2) <= last.x2)
+            << segment(piece.x1, piece.y1, piece.x2, piece.y2);
+        along += std::llabs(piece.x2 - piece.x1);
       }
-      EXPECT_EQ(sewn.front(), segment(last.x1, last.y1, last.x2, last.y2));
+      const SewnPiece& first = pieces.front();
+      EXPECT_EQ(segment(first.x1, first.y1, first.x2, first.y2),
+                segment(last.x1, last.y1, last.x2, last.y2));
       EXPECT_EQ(along, 2 * kPasses * (last.x2 - last.x1));
       nextCase();
     }
