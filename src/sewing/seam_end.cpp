@@ -31,8 +31,8 @@ std::optional<SeamEndPlace> whereTheHeadStoppedSewing(const MoveWriter& writer, 
   // No further on than the pace puts it, the carriage stood where the head went off (its STOP
   // rode in the SEW OFF's frame) and has stood there since: the stop's own readings of it
   // (before a STOP sent again) are no answers from before the stop.
-  if (offAt) return SeamEndPlace{x, y, *offAt, writer.stitchAt(x, y, *offAt), false};
-  return SeamEndPlace{x, y, haltedAt, writer.stitchAt(x, y, haltedAt), false};
+  const std::int64_t standingSince = offAt.value_or(haltedAt);
+  return SeamEndPlace{x, y, standingSince, writer.stitchAt(x, y, standingSince), false};
 }
 
 }  // namespace farnolia

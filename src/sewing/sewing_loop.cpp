@@ -763,9 +763,7 @@ bool startSection(bool fresh) {
     waitUnlessStopped(1000);
   }
   sewingUnderWay();
-  if (!tieOff(currentStitch, "START") && stoppedForALateAnswerInTheStartTieOff(currentStitch)) {
-    return false;
-  }
+  if (!sewTheStartTieOff(currentStitch)) return false;
   if (carriageStopAsked()) return stopBetweenSteps(currentStitch);
   return true;
 }
@@ -1208,14 +1206,15 @@ void carryOnAfterALateAnswer() {
   if (currentScreen == kSewingScreen) stopBetweenSteps(resumeStitch);
 }
 
-bool stoppedForALateAnswerInTheStartTieOff(std::int32_t n) {
+bool sewTheStartTieOff(std::int32_t n) {
+  if (tieOff(n, "START")) return true;
   MoveWriter& writer = runWriter();
-  if (!writer.open() || writer.fault() != WriterFault::noAnswer) return false;
+  if (!writer.open() || writer.fault() != WriterFault::noAnswer) return true;
   stopForALateAnswer(n, n);
   currentStitch = resumeStitch;
   switchTheHeadOff();
   carryOnAfterALateAnswer();
-  return true;
+  return false;
 }
 
 void sewOnAfterTheSectionsEnd(std::int32_t n) {
@@ -1323,10 +1322,7 @@ void resumeTheRun(bool atTheResumePoint) {
   if (!carriageOnStitch(resumeStitch, false)) return;
   showTheRun();
   sewingUnderWay();
-  if (noTieOffFlag != 1 && !tieOff(resumeStitch, "START") &&
-      stoppedForALateAnswerInTheStartTieOff(resumeStitch)) {
-    return;
-  }
+  if (noTieOffFlag != 1 && !sewTheStartTieOff(resumeStitch)) return;
   if (carriageStopAsked()) {
     stopBetweenSteps(resumeStitch);
     return;

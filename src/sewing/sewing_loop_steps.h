@@ -102,12 +102,12 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
 // After the run's stop for a late answer that came meanwhile, with no key pressed: the run goes
 // on from where the stop placed the carriage, as Resume takes it on. Nothing otherwise.
 void carryOnAfterALateAnswer();
-// After a START tie-off at stitch n that failed (tieOff): where its writer gave up on a position
-// answer, the run stops for the late answer and, once it came within a sound cable's time, goes
-// on from where the stop placed the carriage (carryOnAfterALateAnswer), else stands stopped with
-// NO CARRIAGE REPLY. True when that stop was made; false for any other failure, which the
-// caller's stop takes up.
-bool stoppedForALateAnswerInTheStartTieOff(std::int32_t n);
+// The START tie-off at stitch n (tieOff). Where its writer gave up on a position answer, the run
+// stops for the late answer and, once it came within a sound cable's time, goes on from where the
+// stop placed the carriage (carryOnAfterALateAnswer), else stands stopped with NO CARRIAGE REPLY:
+// false then, and the caller's step is over. True when the passes were sewn, and for any other
+// failure, which the caller's own check of the stop takes up.
+bool sewTheStartTieOff(std::int32_t n);
 // The run goes on from the finished end of the section ending at stitch n: the pattern's end,
 // or the cut, the way to the next section and that section.
 void sewOnAfterTheSectionsEnd(std::int32_t n);

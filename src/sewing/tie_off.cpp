@@ -87,7 +87,7 @@ bool tieOff(std::int32_t n, const std::string& kind) {
     commandBuffer.clear();
     // A position answer the head's bound gave up on: the writer's moves stay at hand, for the
     // caller's stop for the late answer places the carriage on them
-    // (stoppedForALateAnswerInTheStartTieOff).
+    // (sewTheStartTieOff).
     if (start && writer.fault() == WriterFault::noAnswer) return false;
     if (start) {
       noteStopReason(writer.fault());
