@@ -3,6 +3,7 @@
 // sews on from there, never the section's stitches again.
 
 #include "whole_run_fixture.h"
+#include "support/sewn_piece.h"
 
 #include <algorithm>
 #include <array>
@@ -42,13 +43,11 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     Point from, to;
   };
 
-  static std::optional<Piece> sewnPiece(const std::string& line) {
-    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
-      return std::nullopt;
-    }
-    return Piece{{static_cast<double>(x1), static_cast<double>(y1)},
-                 {static_cast<double>(x2), static_cast<double>(y2)}};
+  static std::optional<Piece> sewnPieceAsPoints(const std::string& line) {
+    const std::optional<SewnPiece> piece = sewnPiece(line);
+    if (!piece) return std::nullopt;
+    return Piece{{static_cast<double>(piece->x1), static_cast<double>(piece->y1)},
+                 {static_cast<double>(piece->x2), static_cast<double>(piece->y2)}};
   }
 
   // Whether p lies on the segment from a to b, within a count of its line (the board rounds
@@ -120,7 +119,7 @@ class KnotStoppedAgain : public WholeRunWithTrace {
     std::vector<Piece> pieces;
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     for (std::size_t n = from; n < sewn.size(); ++n) {
-      const std::optional<Piece> piece = sewnPiece(sewn[n]);
+      const std::optional<Piece> piece = sewnPieceAsPoints(sewn[n]);
       if (piece && onThePasses(*piece)) pieces.push_back(*piece);
     }
     return pieces;
@@ -131,7 +130,7 @@ class KnotStoppedAgain : public WholeRunWithTrace {
   void expectNoStitchSewnAgain(std::size_t from, std::int32_t first, std::int32_t last) {
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     for (std::size_t n = from; n < sewn.size(); ++n) {
-      const std::optional<Piece> piece = sewnPiece(sewn[n]);
+      const std::optional<Piece> piece = sewnPieceAsPoints(sewn[n]);
       if (!piece || onThePasses(*piece)) continue;
       for (std::int32_t i = first; i <= last; ++i) {
         const Point start{static_cast<double>(sewStitchTable(i, 1)),

@@ -19,6 +19,7 @@
 #include "sewing/placement.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
+#include "support/sewn_piece.h"
 
 namespace farnolia {
 namespace {
@@ -113,9 +114,8 @@ class PlacementAsSewn : public PlacementOnSim {
   CountRows sewn() {
     CountRows rows;
     for (const std::string& line : machine->motor().sewnLog()) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
-        rows.push_back({x1, y1, x2, y2});
+      if (const std::optional<SewnPiece> piece = sewnPiece(line)) {
+        rows.push_back({piece->x1, piece->y1, piece->x2, piece->y2});
       }
     }
     return rows;

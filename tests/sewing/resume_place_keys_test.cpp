@@ -6,6 +6,7 @@
 #include "whole_run_fixture.h"
 
 #include "sim/motor_timeline.h"
+#include "support/sewn_piece.h"
 
 #include <algorithm>
 #include <array>
@@ -113,16 +114,12 @@ class ResumePlaceKeys : public WholeRunWithTrace {
     ASSERT_GT(machine->motor().motorCounters()[1], y + 100) << "not cut short";
   }
 
-  struct SewnPiece {
-    std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  };
   // The pieces sewn since the sewn log held `from` lines.
   void sewnPiecesSince(std::size_t from, std::vector<SewnPiece>& pieces) {
     for (const std::string& line : sewnSince(from)) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      ASSERT_EQ(std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2), 4)
-          << line;
-      pieces.push_back({x1, y1, x2, y2});
+      const std::optional<SewnPiece> piece = sewnPiece(line);
+      ASSERT_TRUE(piece) << line;
+      pieces.push_back(*piece);
     }
   }
 

@@ -13,6 +13,7 @@
 
 #include "sim/motor_timeline.h"
 #include "judged_passes.h"
+#include "support/sewn_piece.h"
 
 namespace farnolia {
 namespace {
@@ -84,9 +85,8 @@ class RunChecks : public WholeRun {
   long long longestStitchAlongX() {
     long long longest = 0;
     for (const std::string& line : machine->motor().sewnLog()) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4) {
-        longest = std::max(longest, std::abs(x2 - x1));
+      if (const std::optional<SewnPiece> piece = sewnPiece(line)) {
+        longest = std::max(longest, std::abs(piece->x2 - piece->x1));
       }
     }
     return longest;

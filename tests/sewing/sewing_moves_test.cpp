@@ -11,6 +11,7 @@
 
 #include "machinelink/wire_protocol.h"
 #include "sewing/sewing_trace.h"
+#include "support/sewn_piece.h"
 
 namespace farnolia {
 namespace {
@@ -180,11 +181,8 @@ TEST_F(MovesOnSim, ResumeHereShiftsThePatternOnceWhateverWasRefusedBefore) {
   runFor(10000);
   std::vector<std::string> sewn;
   for (const std::string& line : machine->motor().sewnLog()) {
-    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4 &&
-        (x1 != x2 || y1 != y2)) {
-      sewn.push_back(line);
-    }
+    const std::optional<SewnPiece> piece = sewnPiece(line);
+    if (piece && (piece->x1 != piece->x2 || piece->y1 != piece->y2)) sewn.push_back(line);
   }
   std::vector<std::string> expected;
   for (int x = 2100; x < 3100; x += 100) {

@@ -5,6 +5,7 @@
 #include "whole_run_fixture.h"
 
 #include "sim/motor_timeline.h"
+#include "support/sewn_piece.h"
 
 #include <algorithm>
 #include <array>
@@ -427,12 +428,9 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
   }
   // Whether a sewn segment lies along row `row` of sectionsPattern.
   static bool onRow(const std::string& line, int row) {
-    long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
-      return false;
-    }
+    const std::optional<SewnPiece> piece = sewnPiece(line);
     const long long y = 1000 + 300 * row;
-    return y1 == y && y2 == y;
+    return piece && piece->y1 == y && piece->y2 == y;
   }
   // What the head sewed from entry `from` of the sewn log on along the row at `y` (both ends
   // within `off` counts of it): its length in counts, and its first piece.
@@ -444,13 +442,10 @@ class SectionEndOnTheLink : public StopScreenOnTheLink {
     SewnAlong along;
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     for (std::size_t n = from; n < sewn.size(); ++n) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4 ||
-          std::abs(y1 - y) > off || std::abs(y2 - y) > off) {
-        continue;
-      }
+      const std::optional<SewnPiece> piece = sewnPiece(sewn[n]);
+      if (!piece || std::abs(piece->y1 - y) > off || std::abs(piece->y2 - y) > off) continue;
       if (along.first.empty()) along.first = sewn[n];
-      along.counts += std::abs(x2 - x1);
+      along.counts += std::abs(piece->x2 - piece->x1);
     }
     return along;
   }

@@ -7,6 +7,7 @@
 // the key, and a head that runs is off within 0.5 s of it.
 
 #include "whole_run_fixture.h"
+#include "support/sewn_piece.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -313,11 +314,8 @@ TEST_F(StopInTheFirstSeconds, AStopInAResumesFirstHalfSecondOrInAKnotIsShownWith
         const std::vector<std::string>& log = machine->motor().sewnLog();
         if (c.knot == Knot::seam) return log.size() >= sewnBefore + kSewnInTheSeam;
         for (std::size_t n = sewnBefore; n < log.size(); ++n) {
-          long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-          if (std::sscanf(log[n].c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) == 4 &&
-              x2 == kSectionEndX) {
-            return true;
-          }
+          const std::optional<SewnPiece> piece = sewnPiece(log[n]);
+          if (piece && piece->x2 == kSectionEndX) return true;
         }
         return false;
       };

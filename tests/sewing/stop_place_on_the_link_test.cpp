@@ -8,6 +8,7 @@
 
 #include "judged_passes.h"
 #include "whole_run_fixture.h"
+#include "support/sewn_piece.h"
 
 #include <array>
 #include <cstdint>
@@ -61,12 +62,9 @@ class StopPlaceOnTheLink : public WholeRunWithTrace {
     const std::vector<std::string>& sewn = machine->motor().sewnLog();
     std::optional<std::array<long long, 4>> found;
     for (std::size_t n = from; n < sewn.size(); ++n) {
-      std::array<long long, 4> piece{};
-      if (std::sscanf(sewn[n].c_str(), "sew %lld,%lld -> %lld,%lld", &piece[0], &piece[1],
-                      &piece[2], &piece[3]) != 4) {
-        continue;
-      }
-      found = piece;
+      const std::optional<SewnPiece> piece = sewnPiece(sewn[n]);
+      if (!piece) continue;
+      found = {piece->x1, piece->y1, piece->x2, piece->y2};
       if (!last) break;
     }
     return found;

@@ -9,6 +9,7 @@
 #include "machinewindow/machine_busy.h"
 #include "sewing/sewing_trace.h"
 #include "sim/motor_timeline.h"
+#include "support/sewn_piece.h"
 
 #include <algorithm>
 #include <array>
@@ -184,10 +185,9 @@ class WholeRun : public SewingOnSim {
     long long atX = sewStitchTable(1, 1), atY = sewStitchTable(1, 2);
     end = {};
     for (const std::string& line : machine->motor().sewnLog()) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
-        continue;
-      }
+      const std::optional<SewnPiece> piece = sewnPiece(line);
+      if (!piece) continue;
+      const auto [x1, y1, x2, y2] = *piece;
       ASSERT_LE(i, lastStitch) << "sewn past the last stitch: " << line;
       const long long endX = sewStitchTable(i, 3), endY = sewStitchTable(i, 4);
       const bool follows = std::llabs(x1 - atX) <= slack && std::llabs(y1 - atY) <= slack;
@@ -324,10 +324,9 @@ class WholeRun : public SewingOnSim {
     std::vector<std::vector<std::pair<double, double>>> pieces(
         static_cast<std::size_t>(lastStitch) + 1);
     for (const std::string& line : machine->motor().sewnLog()) {
-      long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(line.c_str(), "sew %lld,%lld -> %lld,%lld", &x1, &y1, &x2, &y2) != 4) {
-        continue;
-      }
+      const std::optional<SewnPiece> piece = sewnPiece(line);
+      if (!piece) continue;
+      const auto [x1, y1, x2, y2] = *piece;
       bool onTable = false;
       for (std::int32_t i = 1; i <= lastStitch; ++i) {
         if (!onStitch(i, x1, y1) || !onStitch(i, x2, y2)) continue;

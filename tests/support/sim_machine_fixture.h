@@ -24,6 +24,7 @@
 #include "shell/startup.h"
 #include "sim/sim_boards.h"
 #include "support/fake_clock.h"
+#include "support/sewn_piece.h"
 
 namespace farnolia {
 
@@ -43,11 +44,9 @@ inline std::vector<std::string> sewnWithStopsJoined(const std::vector<std::strin
   std::optional<std::array<long long, 4>> held;
   *joined = 0;
   for (const std::string& entry : log) {
-    std::array<long long, 4> p{};
-    if (std::sscanf(entry.c_str(), "sew %lld,%lld -> %lld,%lld", &p[0], &p[1], &p[2], &p[3]) !=
-        4) {
-      continue;
-    }
+    const std::optional<SewnPiece> piece = sewnPiece(entry);
+    if (!piece) continue;
+    const std::array<long long, 4> p = {piece->x1, piece->y1, piece->x2, piece->y2};
     if (held && (*held)[2] == p[0] && (*held)[3] == p[1]) {
       const std::array<long long, 4> whole = {(*held)[0], (*held)[1], p[2], p[3]};
       if (known.count(line(whole)) != 0) {
