@@ -63,14 +63,29 @@ constexpr std::int64_t kSettlePollMs = 50;
 // (SEW OFF first: the carriage stands already), the head runs at most about 0.25 s over it.
 constexpr std::int64_t kStandingHeadMs = 150;
 
-// The jogs' moves queued so far: until a jog queues its first, its carriage stands.
+// The jogs' moves the writer took so far: until a jog's first is taken, its carriage stands.
 std::uint64_t jogMovesQueued = 0;
+// The jogs' moves taken when haltCarriage last stood the carriage: while none has been taken
+// since, the carriage stands or is stopping.
+std::uint64_t jogMovesAtTheLastHalt = UINT64_MAX;
 
-// A move of the jog, through the run's writer (which writes no further move once a stop is
+// A move of the jog, through the run's writer (which takes no further move once a stop is
 // asked or the board refused one).
 void moveAbs(double x, double y, const std::string& letter) {
-  ++jogMovesQueued;
-  runWriter().move(x, y, letter, letter);
+  if (runWriter().move(x, y, letter, letter)) ++jogMovesQueued;
+}
+
+// A key read while a jog is under way is its stop. Before the jog's first move the carriage
+// stands, and once a STOP went out behind its last move (the jog stopped on a fault of its own
+// and reads the carriage until it stands) it is stopping already: either way the footer says
+// so as the key is read. Otherwise the STOP goes first and the footer right behind it.
+std::function<void()> aKeyStopsTheJog() {
+  return [movesBefore = jogMovesQueued] {
+    requestMachineStop();
+    if (jogMovesQueued == movesBefore || jogMovesQueued == jogMovesAtTheLastHalt) {
+      sayTheMachineStops();
+    }
+  };
 }
 
 // A refused key: red backlight, the reason in the footer, and the screen stays.
@@ -160,8 +175,12 @@ void haltCarriage(const std::function<void()>& onceOut) {
   commandBuffer.clear();
   // Halted already, and nothing written to the board since: a second STOP would only keep the
   // head running a frame longer over the standing carriage.
-  if (haltedAfterFrame == motorFramesWritten()) return;
+  if (haltedAfterFrame == motorFramesWritten()) {
+    jogMovesAtTheLastHalt = jogMovesQueued;
+    return;
+  }
   const auto theStopIsOut = [&onceOut] {
+    jogMovesAtTheLastHalt = jogMovesQueued;
     sayTheRunStopsAsTheStopGoesOut();
     if (onceOut) onceOut();
   };
@@ -812,15 +831,9 @@ bool bobbinLevelShowable(const std::string& level) {
 
 bool jogUnderTheScreen(int key, const char* title, const char* footer,
                        const std::function<bool()>& jog) {
-  // Until the jog queues its first move the carriage stands where it is: a key read meanwhile
-  // (as the labels turn to Stop, while the board is read and the motors engage) is its stop, and
-  // the footer says so as it is read. Once the carriage may move, the STOP goes first and the
-  // footer right behind it.
-  const std::uint64_t movesBefore = jogMovesQueued;
-  const KeysOnlyStopScope keysStop([movesBefore] {
-    requestMachineStop();
-    if (jogMovesQueued == movesBefore) sayTheMachineStops();
-  });
+  // A key read as the labels turn to Stop, while the board is read and the motors engage, or
+  // while the carriage moves is the jog's stop.
+  const KeysOnlyStopScope keysStop(aKeyStopsTheJog());
   if (title != nullptr) frontPanel.changeTitleText(title);
   frontPanel.changeFooterText(footer);
   // The screen's own title would not be so over the carriage moving: the jog's goes twice.
@@ -948,6 +961,7 @@ void findClosestPoint() {
   if (!stoppedAlready) {
     nearest = stitchEndingNearest(mx, my);
     keepTheResumePointsPlace(mx, my);
+    const KeysOnlyStopScope keysStop(aKeyStopsTheJog());
     there = jogToPoint(mx, my, sewStitchTable(nearest, 3), sewStitchTable(nearest, 4));
   }
   if (!there) {

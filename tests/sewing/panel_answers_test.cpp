@@ -671,6 +671,16 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
   // The moment a stop key was pressed, within the case.
   std::int64_t stopAt = -1;
   bool resumePressed = false;
+  // The STOPs the motor board took before the case's key, and when the first after it came.
+  std::size_t stopsBeforeTheKey = 0;
+  std::int64_t stopsSeenAt = -1;
+  // Bytes the motor board sends that are lost on the cable: the answers of two readings.
+  constexpr int kLostAnswersBytes = 34;
+  constexpr std::int16_t kBobbinScreen = 32;
+  const auto stopsTaken = [this] {
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), std::string("STOP")));
+  };
   struct Case {
     const char* what;
     From from;
@@ -692,6 +702,30 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(shows(first->footer, "Any key stops")) << first->ms << " ms: " << first->footer;
     EXPECT_EQ(currentScreen, kDoneScreen);
+  };
+  // A jog whose moves the board refuses stops on it and reads the carriage until it stands;
+  // the answers to its first readings are lost, and a key comes meanwhile.
+  const auto refuseTheJogsMoves = [this] { machine->motor().faults().refuseMovesFrame = 1; };
+  const auto keyAsTheStoppedJogIsRead = [&](std::int64_t ms) {
+    if (stopsSeenAt < 0 && stopsTaken() > stopsBeforeTheKey) {
+      stopsSeenAt = ms;
+      machine->motor().faults().dropSentBytes = kLostAnswersBytes;
+    }
+    if (stopAt < 0 && stopsSeenAt >= 0 && ms >= stopsSeenAt + 60 &&
+        machine->display().pressKey(3)) {
+      stopAt = ms;
+    }
+  };
+  // The key was answered as it was read, though the carriage was still being read; the jog's
+  // screen stays.
+  const auto stoppingSaidAtOnce = [&](std::int16_t screen) {
+    return [&, screen] {
+      ASSERT_GE(stopAt, 0);
+      EXPECT_TRUE(shows(footerAt(stopAt + kKeyReadAndLineMs), kStoppingFooter))
+          << footerAt(stopAt + kKeyReadAndLineMs);
+      EXPECT_EQ(currentScreen, screen);
+      EXPECT_FALSE(machine->motor().moving());
+    };
   };
   const Case cases[] = {
       {"Start Sewing", From::atStart, 8, {}, {}, startedThenSewnOn},
@@ -776,6 +810,18 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
          }
          EXPECT_EQ(currentScreen, kResumePointScreen);
        }},
+      {"Nearest Stitch, its moves refused and the readings after its STOP lost: a key then",
+       From::motorsOffPushed, 8, refuseTheJogsMoves, keyAsTheStoppedJogIsRead,
+       stoppingSaidAtOnce(kMotorsOffScreen)},
+      {"Move Away, its moves refused and the readings after its STOP lost: a key then",
+       From::atStart, 8,
+       [&] {
+         press(3);
+         runUntilIdle();
+         ASSERT_EQ(currentScreen, kBobbinScreen);
+         refuseTheJogsMoves();
+       },
+       keyAsTheStoppedJogIsRead, stoppingSaidAtOnce(kBobbinScreen)},
       {"Nearest Stitch, its title lost on the display cable", From::motorsOffPushed, 8,
        [this] {
          machine->display().faults().loseFrameWith = onTheDisplay(kNearestStitchTitle);
@@ -796,6 +842,8 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
       ASSERT_NO_FATAL_FAILURE(readyFrom(model, c.from, 0));
       stopAt = -1;
       resumePressed = false;
+      stopsBeforeTheKey = stopsTaken();
+      stopsSeenAt = -1;
       if (c.arm) c.arm();
       watch(c.key, c.during);
       c.check();
