@@ -34,11 +34,19 @@ struct Timer::Impl {
 namespace {
 
 constexpr std::int64_t kFakeClockStart = 100000;
+// On the fake clock a wait pumps once a virtual millisecond, and a test pumps millions of times:
+// asking the system for its events (a poll of the event loop's sources) at each pump was most
+// of the tests' time. Posted events (queued calls, events from other threads) are delivered at
+// every pump; the window system's events and the sockets' are looked at this often in virtual
+// time.
+constexpr std::int64_t kFakeClockSystemLookMs = 16;
 
 struct ClockState {
   bool fake = false;
   std::int64_t fakeNow = kFakeClockStart;
   std::int64_t pumpStep = 1;
+  // When a pump last processed every kind of event (virtual time).
+  std::int64_t systemLookedAt = -1;
   std::uint64_t nextArmOrder = 0;
   std::vector<Timer::Impl*> timers;
   std::vector<const std::function<void()>*> pauseWatches;
@@ -216,8 +224,20 @@ void pauseWithEvents(std::int64_t ms) {
 }
 
 void pumpEvents() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  if (state().fake) advanceFakeClock(state().pumpStep);
+  ClockState& s = state();
+  if (QCoreApplication::instance()) {
+    // A pump that moves no time waits on something real: every pump looks.
+    const bool lookAtTheSystem = !s.fake || s.pumpStep == 0 || s.systemLookedAt < 0 ||
+                                 s.fakeNow - s.systemLookedAt >= kFakeClockSystemLookMs ||
+                                 s.fakeNow < s.systemLookedAt;
+    if (lookAtTheSystem) {
+      if (s.fake) s.systemLookedAt = s.fakeNow;
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+      QCoreApplication::sendPostedEvents();
+    }
+  }
+  if (s.fake) advanceFakeClock(s.pumpStep);
 }
 
 void advanceFakeClock(std::int64_t ms) {
@@ -238,6 +258,7 @@ void useFakeClock(bool on) {
   s.fake = on;
   s.fakeNow = kFakeClockStart;
   s.pumpStep = 1;
+  s.systemLookedAt = -1;
 }
 
 bool fakeClockInUse() { return state().fake; }
