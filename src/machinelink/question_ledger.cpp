@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace farnolia {
 
@@ -36,13 +37,19 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   // comes with the earlier one still due, or later after every one asked since than the link
   // answers, or behind several answers held back with it).
   movedBack_.clear();
+  if (Question* doubted = doubtEndedBy(type, cameAt)) {
+    return giveTheRecordInDoubtBack(*doubted, cameAt);
+  }
+  settleDoubts(cameAt);
   std::optional<std::size_t> chosen;
   std::optional<std::size_t> prompt;
+  std::vector<QuestionId> letGoForAge;
   for (std::size_t k = 0; k < questions_.size(); ++k) {
     Question& question = questions_[k];
     if (question.type != type || question.state != State::open || question.at > cameAt) continue;
     if (cameAt - question.at > kLatestAnswerMs) {
       question.state = State::lost;
+      letGoForAge.push_back(question.id);
       continue;
     }
     if (!chosen) chosen = k;
@@ -73,12 +80,78 @@ QuestionId QuestionLedger::answerRead(char type, std::int64_t cameAt) {
   Question& answered = questions_[*chosen];
   answered.state = State::answered;
   answered.answeredAt = cameAt;
-  if (!askedAgainBefore(answered, cameAt)) {
+  holdInDoubtIfLetGoBefore(answered, cameAt, letGoForAge);
+  // A record in doubt may be an answer 1 s late: nothing is measured from it.
+  if (answered.state == State::answered && !askedAgainBefore(answered, cameAt)) {
     latencyMs_ = std::max<std::int64_t>(0, cameAt - answered.at);
     promptestMs_ = promptestMs_ < 0 ? latencyMs_ : std::min(promptestMs_, latencyMs_);
   }
   noteLastAnswered(type, answered.id);
   return answered.id;
+}
+
+const QuestionLedger::Question* QuestionLedger::letGoForItsAge(
+    const Question& answered, const std::vector<QuestionId>& letGoForAge) const {
+  // The newest one let go: the board answers in order, so a late answer of an older one would
+  // have that one's behind it too.
+  const Question* earlier = letGoForAge.empty() ? nullptr : find(letGoForAge.back());
+  if (!earlier || earlier->id > answered.id || answered.at - earlier->at > kLatestAnswerMs) {
+    return nullptr;
+  }
+  // One answered in between says the earlier one's answer did not come before it: lost.
+  const bool answeredBetween =
+      std::any_of(questions_.begin(), questions_.end(), [&](const Question& q) {
+        return q.type == answered.type && q.id > earlier->id && q.id < answered.id &&
+               (q.state == State::answered || q.state == State::inDoubt);
+      });
+  return answeredBetween ? nullptr : earlier;
+}
+
+void QuestionLedger::holdInDoubtIfLetGoBefore(Question& answered, std::int64_t cameAt,
+                                              const std::vector<QuestionId>& letGoForAge) {
+  if (answered.type == kRefusal) return;
+  const Question* earlier = letGoForItsAge(answered, letGoForAge);
+  if (!earlier) return;
+  // Had the record been the earlier question's, this one's own answer comes right behind it,
+  // or as late after its question as the link answers, whichever is later, within the
+  // adapter's hand-on.
+  answered.state = State::inDoubt;
+  answered.mayBeLateAnswerOf = earlier->id;
+  answered.doubtEndsAt = std::max(cameAt, answered.at + latencyMs_) + kHandOnSpreadMs;
+}
+
+QuestionLedger::Question* QuestionLedger::doubtEndedBy(char type, std::int64_t cameAt) {
+  Question* doubted = find(lastAnswered(type));
+  if (!doubted || doubted->mayBeLateAnswerOf == 0 || cameAt > doubted->doubtEndsAt ||
+      cameAt < doubted->answeredAt) {
+    return nullptr;
+  }
+  const Question* earlier = find(doubted->mayBeLateAnswerOf);
+  return earlier && earlier->state == State::lost ? doubted : nullptr;
+}
+
+QuestionId QuestionLedger::giveTheRecordInDoubtBack(Question& doubted, std::int64_t cameAt) {
+  Question& earlier = *find(std::exchange(doubted.mayBeLateAnswerOf, 0));
+  doubted.state = State::answered;
+  doubted.doubtEndsAt = -1;
+  return moveTheRecordsBack(earlier, cameAt);
+}
+
+void QuestionLedger::settleDoubts(std::int64_t now) {
+  for (Question& question : questions_) {
+    if (question.state == State::inDoubt && now > question.doubtEndsAt) {
+      question.state = State::answered;
+    }
+  }
+}
+
+bool QuestionLedger::inDoubt(QuestionId id) const {
+  const Question* question = find(id);
+  return question && question->state == State::inDoubt;
+}
+
+std::int64_t QuestionLedger::doubtEndsAt(QuestionId id) const {
+  return inDoubt(id) ? find(id)->doubtEndsAt : -1;
 }
 
 QuestionId QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {
@@ -128,6 +201,16 @@ QuestionId QuestionLedger::moveTheRecordsBack(Question& wronged, std::int64_t ca
 QuestionId QuestionLedger::answerLost(char type, std::int64_t seenAt) {
   ++lossesSeen_;
   lossSeenAt_ = std::max(lossSeenAt_, seenAt);
+  movedBack_.clear();
+  // Lost right behind a record in doubt, it was that question's own answer: the one in doubt
+  // was the earlier question's, late.
+  if (Question* doubted = seenAt >= 0 ? doubtEndedBy(type, seenAt) : nullptr) {
+    const QuestionId earlier = doubted->mayBeLateAnswerOf;
+    giveTheRecordInDoubtBack(*doubted, seenAt);
+    doubted->state = State::lost;
+    noteLastAnswered(type, earlier);
+    return doubted->id;
+  }
   Question* question = oldestOpen(type);
   if (!question) {
     ++unexplainedLosses_;

@@ -7,9 +7,12 @@
 // positions it sends while the carriage path is recorded) answers none. A question asked again
 // leaves the first open: an answer that comes late after it is matched to it, and the one
 // after to the question asked again, so no reading takes an earlier question's answer for its
-// own and none is owed. The link's latency is measured from the pairs
-// matched beyond doubt (when the answer's first byte came, as stamped, less when its question
-// went out), never from a wait that got nothing. No board is needed: times are passed in.
+// own and none is owed. A question left open past kLatestAnswerMs is let go, yet its answer may
+// still come later than that (a faulty cable holds answers back): a record matched to the next
+// question while such a one was open when it went out is held in doubt, see inDoubt. The link's
+// latency is measured from the pairs matched beyond doubt (when the answer's first byte came, as
+// stamped, less when its question went out), never from a wait that got nothing. No board is
+// needed: times are passed in.
 
 #include <cstdint>
 #include <deque>
@@ -47,7 +50,9 @@ class QuestionLedger {
   // A record of `type` lost on the cable (cut short, its type letter damaged): the oldest open
   // question of that kind is closed unanswered, so the next record is not taken for its answer.
   // A record whose type was lost with it (0) closes none, but is a loss seen all the same.
-  // `seenAt`: when (-1: not known).
+  // Seen lost by the end of a doubt (inDoubt), it was the doubted question's answer: that one is
+  // closed, and the record in doubt moved back to the earlier question. `seenAt`: when (-1: not
+  // known).
   QuestionId answerLost(char type, std::int64_t seenAt = -1);
   // The rest of a record of `type` cut short came at `cameAt`: the board's answers were held
   // back on the cable behind it, not lost. The open questions asked before then are answered
@@ -58,10 +63,23 @@ class QuestionLedger {
   // let go as lost because a later one was answered while it was overdue proved answered only
   // late (a record came that no question was open for). The board answers in order, so the
   // first here took the record the second was matched with, and so on; the last is answered by
-  // the record just read. Empty unless a question let go proved answered.
+  // the record just read (or seen lost). Empty unless a question let go proved answered.
   const std::vector<QuestionId>& answersMovedBack() const { return movedBack_; }
 
+  // Answered, the answer no longer in doubt.
   bool answered(QuestionId id) const;
+  // Answered by a record that may as well be the late answer of a question let go before it (one
+  // asked earlier, open when this one went out, past kLatestAnswerMs when the record came): one
+  // record alone cannot tell that late answer, with this question's own right behind it, from
+  // this question's prompt answer with the earlier one's lost whole. A record of its kind come
+  // by doubtEndsAt (or seen lost by then) says the one in doubt was the earlier question's, and
+  // answers this one; none by then, and it is this question's own (settleDoubts).
+  bool inDoubt(QuestionId id) const;
+  // When the doubt of `id`'s answer ends (-1: not in doubt): its own answer would have begun on
+  // the link by then, as measured, behind a late one.
+  std::int64_t doubtEndsAt(QuestionId id) const;
+  // Answers held in doubt whose time ended before `now` are their questions' own.
+  void settleDoubts(std::int64_t now);
   bool open(QuestionId id) const;
   // Closed unanswered: its answer seen lost on the cable, or a record came too late to be it.
   bool lost(QuestionId id) const;
@@ -101,7 +119,8 @@ class QuestionLedger {
 
  private:
   // lostWhenOverdue: let go as lost because a later question was answered while it was overdue.
-  enum class State { open, answered, lost, lostWhenOverdue };
+  // inDoubt: answered, the record maybe an earlier question's late answer (see inDoubt()).
+  enum class State { open, answered, lost, lostWhenOverdue, inDoubt };
   struct Question {
     QuestionId id = 0;
     char type = 0;
@@ -113,6 +132,11 @@ class QuestionLedger {
     std::uint64_t unexplainedLossesBefore = 0;
     // When its answer came, or the record taken for its answer was seen lost (-1: neither).
     std::int64_t answeredAt = -1;
+    // The question let go whose late answer the record may be, and until when a record behind
+    // it says so (0, -1: its answer was never in doubt). Kept once the doubt is settled, so that
+    // a record come in time but read after the settling still moves it back.
+    QuestionId mayBeLateAnswerOf = 0;
+    std::int64_t doubtEndsAt = -1;
   };
   // Questions kept for what callers ask of them: the few a reading waits on are always among
   // the newest.
@@ -138,6 +162,22 @@ class QuestionLedger {
   // on; the last one answered takes the record that came at `cameAt`, which it returns.
   QuestionId moveTheRecordsBack(Question& wronged, std::int64_t cameAt);
   Question* oldestOpen(char type);
+  // Of the questions `letGoForAge` (let go for their age in this record's matching, oldest
+  // first), the one whose answer the record may be, late: open when `answered` went out, and
+  // none of the kind answered since it was asked (nullptr: none).
+  const Question* letGoForItsAge(const Question& answered,
+                                 const std::vector<QuestionId>& letGoForAge) const;
+  // Holds `answered`'s record in doubt when a question let go for its age may be its owner.
+  void holdInDoubtIfLetGoBefore(Question& answered, std::int64_t cameAt,
+                                const std::vector<QuestionId>& letGoForAge);
+  // The question of `type` whose answer a record that came at `cameAt` shows to have been
+  // another's late one: the last answered, its doubt not over by then (nullptr: none). The board
+  // answers in order: a record right behind the late one is the doubted question's, whatever
+  // was asked since (those answers come behind it).
+  Question* doubtEndedBy(char type, std::int64_t cameAt);
+  // The record held in doubt for `doubted` was the earlier question's late answer: it goes back
+  // to that one, and `doubted` is answered by the record that came at `cameAt`.
+  QuestionId giveTheRecordInDoubtBack(Question& doubted, std::int64_t cameAt);
   // Whether a later question of the kind went out before `at`: an answer then could be either's.
   bool askedAgainBefore(const Question& question, std::int64_t at) const;
   // The question of `type` whose record came last, answered or seen lost (nullptr: none).

@@ -227,6 +227,13 @@ std::int64_t restOfTheCutAnswerCanComeUntil() {
   return link().questions.askedAt(cut) + QuestionLedger::kLatestAnswerMs;
 }
 
+// The ledger as a reading looks at it now: the answers held in doubt whose time is over are
+// their questions' own.
+const QuestionLedger& questionsNow() {
+  link().questions.settleDoubts(tickCount());
+  return link().questions;
+}
+
 // The answers to position questions kept for motorPositionsAnswered: those of a wait of the
 // carriage's and of the stop after it, whose readings may read several behind one another.
 constexpr std::size_t kPositionsAnsweredKept = 32;
@@ -500,12 +507,17 @@ std::uint32_t motorReplyCount(char type) {
 
 std::uint32_t motorRecordsCutShort() { return link().motorRecordsCutShort; }
 
-const QuestionLedger& motorQuestions() { return link().questions; }
+const QuestionLedger& motorQuestions() { return questionsNow(); }
 
 QuestionId lastMotorQuestion(char answerType) { return link().questions.newest(answerType); }
 
 std::vector<PositionAnswer> motorPositionsAnswered() {
-  return {link().positionsAnswered.begin(), link().positionsAnswered.end()};
+  // An answer in doubt may be an earlier question's, late: its question's time is not its own.
+  std::vector<PositionAnswer> answers;
+  for (const PositionAnswer& answer : link().positionsAnswered) {
+    if (!questionsNow().inDoubt(answer.question)) answers.push_back(answer);
+  }
+  return answers;
 }
 
 std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
@@ -943,6 +955,9 @@ QuestionId motorRecordLost(bool wholeRecordRead, char type) {
   // A record whose type is lost is the answer being read, unless another came whole.
   if (!motorRecordTypeKnown(type)) type = wholeRecordRead ? char{0} : link().answerTypeRead;
   const QuestionId closed = link().questions.answerLost(type, tickCount());
+  if (!link().questions.answersMovedBack().empty()) {
+    movePositionAnswersBack(link().questions.answersMovedBack());
+  }
   motorRefusalRead();
   return closed;
 }
@@ -1325,7 +1340,14 @@ struct ReadingAsked {
   bool answered() const {
     if (asked.empty()) return motorReplyCount(answerType) != repliesBefore;
     return std::any_of(asked.begin(), asked.end(),
-                       [](QuestionId id) { return link().questions.answered(id); });
+                       [](QuestionId id) { return questionsNow().answered(id); });
+  }
+  // Until when the answer to one of its questions is in doubt (-1: none): it may be an earlier
+  // reading's, late, and is not the reading's value until then.
+  std::int64_t doubtEndsAt() const {
+    std::int64_t until = -1;
+    for (const QuestionId id : asked) until = std::max(until, questionsNow().doubtEndsAt(id));
+    return until;
   }
   // Until when the answer to one of its own questions before its last can still come (-1:
   // none). Questions of earlier readings hold none of its own up: they may never be answered
@@ -1420,12 +1442,17 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     // and one more asked would only cost a question (a reading held back on the cable would ask
     // on and on). Nor is a question asked that the reading gives up before it can be answered.
     const std::int64_t earlierUntil = reading.earlierAnswerCanComeUntil();
-    const std::int64_t waitUntil =
+    // An answer in doubt is waited on until its doubt ends (a record right behind it, or none
+    // by then), not asked again: a question asked now would be answered behind both.
+    const std::int64_t doubtEnds = reading.doubtEndsAt();
+    std::int64_t waitUntil =
         lastAsk ? giveUp
                 : std::min(giveUp, tickCount() <= earlierUntil ? earlierUntil + 1 : overdueAt);
+    if (doubtEnds >= 0) waitUntil = std::min(giveUp, doubtEnds + 1);
     const bool notStopped = waitForTheReply(std::max<std::int64_t>(waitUntil - tickCount(), 1),
                                             answered, answerType);
-    if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() || lastAsk) {
+    if (answered() || !notStopped || tickCount() >= giveUp || !motorConnected() ||
+        (lastAsk && reading.doubtEndsAt() < 0)) {
       return answered();
     }
     // A stop asked since the reading began ends it, also where the wait ended on a record
@@ -1434,7 +1461,8 @@ bool askTheMachineUntilAnswered(char answerType, std::int64_t withinMs,
     if (!stopAskedBefore && stopAskedOfTheMachine()) return false;
     // Overdue, refused or cut short: asked again (a board that answers none of a few is not
     // asked on; its answers are waited for).
-    if (tickCount() > reading.earlierAnswerCanComeUntil() && reading.answerCouldComeBefore(giveUp) &&
+    if (reading.doubtEndsAt() < 0 && tickCount() > reading.earlierAnswerCanComeUntil() &&
+        reading.answerCouldComeBefore(giveUp) &&
         (tickCount() >= overdueAt || !link().questions.open(reading.asked.back()))) {
       reading.ask(ask);
     }

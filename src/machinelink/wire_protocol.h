@@ -82,7 +82,8 @@ std::uint64_t motorFramesWritten();
 // question as its frame arrives, so this is when the position it answers was taken.
 std::int64_t lastMotorFrameWrittenAt();
 // The questions written to the motor board and the records that answered them: which question
-// a record answers, whether one has been answered, and the link's latency as measured.
+// a record answers, whether one has been answered, and the link's latency as measured. The
+// answers held in doubt whose time is over are settled as their questions' own first.
 const QuestionLedger& motorQuestions();
 // The newest question written whose answer is a record of answerType (0: none yet); a caller
 // that wrote a question takes its id from here.
@@ -101,7 +102,7 @@ struct PositionAnswer {
 // answers in order, so they are where the carriage passed in that order, whoever waited for
 // them (an answer that came late may be read by the wait of a later question, and only the
 // newest stays in motorPosition). An answer made whole from a record cut short is among them,
-// and stays nowhere else.
+// and stays nowhere else; one held in doubt is not, until its doubt ends.
 std::vector<PositionAnswer> motorPositionsAnswered();
 // How late the board's answers come: the latency measured from the last question and answer
 // matched beyond doubt (the answer's first byte less its question's writing). The board answers
@@ -152,7 +153,9 @@ bool waitMachineReply(char answerType, std::int64_t withinMs,
 // writes the question; once it is overdue on the link as measured (110 ms after it went out at
 // least), or its answer was refused or cut short, `ask` writes it again (three questions at
 // most), until withinMs has passed since the first. An answer to any of them answers the
-// reading (the newest read is its value). Ended by a stop asked meanwhile as waitMachineReply
+// reading (the newest read is its value); one held in doubt (QuestionLedger::inDoubt: maybe an
+// earlier question's, late) is waited on until its doubt ends, nothing asked meanwhile, and is
+// no answer should the reading give up first. Ended by a stop asked meanwhile as waitMachineReply
 // is, and not asked again once one is (a stop asked before the reading began leaves it whole).
 // True when an answer came. whenLost: asked again only once its answer is known lost (cut
 // short or refused), for a question whose answer's time must be beyond doubt (one late after

@@ -152,9 +152,11 @@ QuestionId askWhereTheCarriageIs(const std::function<void()>& ask) {
 std::optional<TimedReading> answerOf(QuestionId asked) {
   const auto answered = [asked] { return motorQuestions().answered(asked); };
   const std::int64_t until = tickCount() + kStandReadingWithinMs;
-  // An answer seen lost on the cable (cut short, damaged) is asked again at once.
+  // An answer seen lost on the cable (cut short, damaged) is asked again at once. One in doubt
+  // (maybe an earlier question's, late) is waited on until its doubt ends.
   while (!answered() && !motorQuestions().lost(asked) && tickCount() < until) {
-    awaitMotorAnswer(until - tickCount());
+    const std::int64_t doubtEnds = motorQuestions().doubtEndsAt(asked);
+    awaitMotorAnswer((doubtEnds >= 0 ? std::min(until, doubtEnds + 1) : until) - tickCount());
     readMotorAnswers();
   }
   TimedReading reading;

@@ -276,6 +276,80 @@ TEST(QuestionLedger, ARecordSoonerAfterAQuestionAskedAgainThanTheBoardEverAnswer
   EXPECT_EQ(ledger.answerRead('M', 1168), again);
 }
 
+// A reading's question left unanswered past any sound cable's time; the next reading's went out
+// 1.0 s after it, and a record came 200 ms later: the first question's answer 1.2 s late (the
+// next one's own right behind it) or the next one's own (the first one's lost whole). It is held
+// in doubt, not the next reading's answer, until a record behind it (come whole or seen lost)
+// shows it the first one's, or none by the time the next one's own would have come settles it
+// as that one's own. A record come later tells nothing of it; nor is a record in doubt where the
+// first question was let go before the next one went out.
+TEST(QuestionLedger, ARecordThatMayBeAnEarlierQuestionsAnswerLateIsHeldInDoubtUntilItsTimeEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(QuestionLedger&)> after;  // what follows the record in doubt
+    bool nextsOwnAnswer;                         // the record was the next question's own
+    bool nextAnswered;
+  };
+  const std::int64_t doubtEnds = 2200 + QuestionLedger::kHandOnSpreadMs;
+  const Case cases[] = {
+      {"a record right behind it", [](QuestionLedger& l) { l.answerRead('M', 2201); }, false,
+       true},
+      {"a record behind it as its time ends",
+       [doubtEnds](QuestionLedger& l) { l.answerRead('M', doubtEnds); }, false, true},
+      {"a record behind it seen lost", [](QuestionLedger& l) { l.answerLost('M', 2205); }, false,
+       false},
+      {"nothing by its end", [doubtEnds](QuestionLedger& l) { l.settleDoubts(doubtEnds + 1); },
+       true, true},
+      {"nothing by its end, a question asked since left unanswered",
+       [doubtEnds](QuestionLedger& l) {
+         const QuestionId since = l.asked('M', 2210);
+         l.settleDoubts(doubtEnds + 1);
+         EXPECT_TRUE(l.open(since));
+       },
+       true, true},
+      {"a record only after its end",
+       [doubtEnds](QuestionLedger& l) { l.answerRead('M', doubtEnds + 1); }, true, true},
+      {"a record behind it, with a question asked since (its answer comes behind both)",
+       [](QuestionLedger& l) {
+         const QuestionId since = l.asked('M', 2210);
+         l.answerRead('M', 2212);
+         EXPECT_TRUE(l.open(since));
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuestionLedger ledger;
+    ledger.asked('M', 0);
+    ledger.answerRead('M', 16);
+    const QuestionId earlier = ledger.asked('M', 1000);
+    const QuestionId next = ledger.asked('M', 2000);
+    EXPECT_EQ(ledger.answerRead('M', 2200), next);
+    EXPECT_TRUE(ledger.inDoubt(next));
+    EXPECT_FALSE(ledger.answered(next));
+    EXPECT_FALSE(ledger.open(next));
+    EXPECT_EQ(ledger.doubtEndsAt(next), doubtEnds);
+    ledger.settleDoubts(doubtEnds);
+    EXPECT_TRUE(ledger.inDoubt(next)) << "settled before its time";
+    c.after(ledger);
+    EXPECT_FALSE(ledger.inDoubt(next));
+    EXPECT_EQ(ledger.doubtEndsAt(next), -1);
+    EXPECT_EQ(ledger.answered(next), c.nextAnswered);
+    EXPECT_EQ(ledger.answered(earlier), !c.nextsOwnAnswer);
+    if (!c.nextsOwnAnswer) {
+      EXPECT_EQ(ledger.answersMovedBack(), (std::vector<QuestionId>{earlier, next}));
+      EXPECT_EQ(ledger.lastAnswered('M'), c.nextAnswered ? next : earlier);
+    }
+  }
+  QuestionLedger ledger;
+  ledger.asked('M', 0);
+  ledger.answerRead('M', 16);
+  ledger.asked('M', 1000);
+  const QuestionId afterItWasLetGo = ledger.asked('M', 2001);
+  EXPECT_EQ(ledger.answerRead('M', 2201), afterItWasLetGo);
+  EXPECT_TRUE(ledger.answered(afterItWasLetGo));
+}
+
 // A question asked behind one whose answer can still come is answered behind it; once a
 // record was seen lost or a frame refused since the earlier went out, its answer may never come.
 TEST(QuestionLedger, AnEarlierAnswerCanComeUntilItsLatestUnlessALossOrRefusalCameSince) {

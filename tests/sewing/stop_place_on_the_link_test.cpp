@@ -3,10 +3,12 @@
 // the position question riding in the SEW OFF's frame damaged on the cable too. The carriage
 // goes on along its moves with the head off; the resume must start no further on than where the
 // head went off (the moves' pace from the last answer before places it), heads 7, 16 and 22, at
-// two places of a seam. Each run is judged as the soak judges one: every stitch sewn once, in
-// order, with no gap.
+// two places of a seam. And a stop whose readings go out just before an earlier question's
+// answer comes 1.2 s late: that answer is not where the carriage stands. Each run is judged as
+// the soak judges one: every stitch sewn once, in order, with no gap.
 
 #include "judged_passes.h"
+#include "machinelink/wire_protocol.h"
 #include "whole_run_fixture.h"
 #include "support/sewn_piece.h"
 
@@ -70,6 +72,22 @@ class StopPlaceOnTheLink : public WholeRunWithTrace {
     return found;
   }
 
+  // Resumes from the stop to the end: the resume starts where the head went off, or at most
+  // `paceSlack` short of it, and every stitch is sewn once as judged.
+  void expectTheResumeWhereTheHeadWentOff(long long paceSlack) {
+    const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
+    const auto headWentOff = pieceFrom(0, true);
+    resumeToTheEnd();
+    const auto resumedAt = pieceFrom(sewnAtTheStop, false);
+    ASSERT_TRUE(headWentOff && resumedAt);
+    // The seam runs along +X: the resume starts at the head's last piece's end or short of it
+    // (the START tie-off's first pass), never past it.
+    EXPECT_LE((*resumedAt)[0], (*headWentOff)[2] + 1);
+    EXPECT_LE((*headWentOff)[2] - (*resumedAt)[0], paceSlack);
+    EXPECT_EQ((*resumedAt)[1], (*headWentOff)[3]);
+    expectEveryStitchSewnOnceAsJudged();
+  }
+
   void startAfresh() {
     look.setEnabled(false);
     judged.reset();
@@ -119,19 +137,62 @@ TEST_F(StopPlaceOnTheLink, AStopWhoseStopAndSewOffAnswerAreLostResumesWhereTheHe
       EXPECT_TRUE(machine->motor().faults().loseFrameWith.empty()) << "no STOP was sent";
       EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty()) << "no SEW OFF was sent";
       ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
-      const std::size_t sewnAtTheStop = machine->motor().sewnLog().size();
-      const auto headWentOff = pieceFrom(0, true);
-      resumeToTheEnd();
-      const auto resumedAt = pieceFrom(sewnAtTheStop, false);
-      ASSERT_TRUE(headWentOff && resumedAt);
-      // The seam runs along +X: the resume starts at the head's last piece's end or short of it
-      // (the START tie-off's first pass), never past it.
-      EXPECT_LE((*resumedAt)[0], (*headWentOff)[2] + 1);
-      EXPECT_LE((*headWentOff)[2] - (*resumedAt)[0], kPaceSlack);
-      EXPECT_EQ((*resumedAt)[1], (*headWentOff)[3]);
-      expectEveryStitchSewnOnceAsJudged();
+      expectTheResumeWhereTheHeadWentOff(kPaceSlack);
       startAfresh();
     }
+  }
+}
+
+// A position question of the writer's mid-seam answered 1.2 s late, every answer behind it held
+// back with it: the run stops for it, and the stop reads the standing carriage with questions
+// that go out just before that late answer comes. The late answer is the writer's question's,
+// taken while the carriage still went: each of the stop's readings is where the carriage stands,
+// and the resume starts where the head went off, every stitch sewn once. Heads 7, 16 and 22.
+TEST_F(StopPlaceOnTheLink, AStopsReadingsNeverTakeAnEarlierQuestionsLateAnswer) {
+  constexpr std::size_t kStitches = 40;
+  constexpr long long kPaceSlack = 40;
+  struct Row {
+    int model;
+    std::int64_t lateMs;
+  };
+  const Row rows[] = {{7, 1200}, {16, 1100}, {22, 1200}};
+  for (const Row& row : rows) {
+    const std::string what =
+        "head " + std::to_string(row.model) + ", " + std::to_string(row.lateMs) + " ms late";
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(row.model, sectionsPattern(2, kStitches), what));
+    bool armed = false;
+    std::int64_t stoodAt = -1;
+    judgeTheRun([&] {
+      SimMotorBoard& motor = machine->motor();
+      if (!armed && motor.headRunning() && motor.moving() && sewnCount() >= 8) {
+        motor.faults().faultAnswerTo = "^RM";
+        motor.faults().lateAnswerMs = row.lateMs;
+        armed = true;
+      }
+      if (armed && stoodAt < 0 && motor.faults().faultAnswerTo.empty() && !motor.moving()) {
+        stoodAt = tickCount();
+      }
+    });
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(3000);
+    ASSERT_GE(stoodAt, 0) << "the carriage never stood after the late answer's question";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    std::vector<PositionAnswer> standing = motorPositionsAnswered();
+    std::erase_if(standing, [stoodAt](const PositionAnswer& answer) {
+      return motorQuestions().askedAt(answer.question) <= stoodAt;
+    });
+    ASSERT_FALSE(standing.empty()) << "no reading of the standing carriage";
+    for (const PositionAnswer& answer : standing) {
+      EXPECT_EQ(answer.motor.X + "," + answer.motor.Y,
+                standing.back().motor.X + "," + standing.back().motor.Y)
+          << "a reading of the standing carriage, asked "
+          << motorQuestions().askedAt(answer.question) - stoodAt << " ms after it stood";
+    }
+    expectTheResumeWhereTheHeadWentOff(kPaceSlack);
+    startAfresh();
   }
 }
 
