@@ -231,6 +231,17 @@ void MoveWriter::begin() {
   recheck_ = false;
   shortFromAt_ = -1;
   pace_ = 0;
+  setOffDone_ = setOffPlace();
+  firstMoveUnits_ = 0;
+}
+
+double MoveWriter::setOffPlace() const {
+  if (!standingKnown_) return seenDone_;
+  // Where the stitches run over themselves, placeOnPath takes the place nearest their end by the
+  // board's pace measured before (no answer yet): where a restart along them leaves the
+  // carriage. Without that pace the place is not used (placeByItsPace).
+  const double done = placeOnPath(standingX_, standingY_, tickCount()).done;
+  return done < 0 ? seenDone_ : done;
 }
 
 void MoveWriter::restart(double x, double y, std::int32_t stitch) {
@@ -316,8 +327,14 @@ bool MoveWriter::move(double x, double y, const std::string& sewLetter,
   if (!open_ || fault_ != WriterFault::none) return false;
   const double toX = roundHalfEven(x), toY = roundHalfEven(y);
   const Move& last = path_.back();
-  append(Move{last.toX, last.toY, toX, toY, stitch,
-              moveUnits(last.toX, last.toY, toX, toY, speedOfLetter(machineLetter))});
+  const int speed = speedOfLetter(machineLetter);
+  // The run's first move: the board carries it out from where the carriage stood, which may lie
+  // part way along the stitches the writer was restarted along.
+  if (path_.size() - 1 == seeds_) {
+    const TimedPlace setOff = placeOf(setOffDone_);
+    firstMoveUnits_ = moveUnits(setOff.x, setOff.y, toX, toY, speed);
+  }
+  append(Move{last.toX, last.toY, toX, toY, stitch, moveUnits(last.toX, last.toY, toX, toY, speed)});
   sendMotorCommand("Move Abs", countText(toX), countText(toY), sewLetter, machineLetter);
   if (static_cast<std::size_t>(movesWaiting()) >= kMovesPerFrame) return writeFrame();
   return true;
@@ -456,7 +473,10 @@ double MoveWriter::movesDoneBy(std::int64_t at) const {
 }
 
 double MoveWriter::unitsExpectedAt(std::int64_t at, double pace) const {
-  double units = unitsAt(seenDone_);
+  return unitsExpectedFrom(unitsAt(seenDone_), at, pace);
+}
+
+double MoveWriter::unitsExpectedFrom(double units, std::int64_t at, double pace) const {
   if (seenAt_ < 0) return units;
   std::int64_t from = seenAt_;
   double onTheBoard = unitsAt(static_cast<double>(writtenAtSeen_));
@@ -584,8 +604,10 @@ bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_
   const double pace = pace_ > 0 ? pace_ : boardPace_;
   if (seenAt_ < 0 || pace <= 0 || stands.done < 0) return false;
   const double standsDone = stands.ambiguous ? stands.least : stands.done;
-  const double units = at >= seenAt_ ? unitsExpectedAt(at, pace)
-                                     : unitsAt(seenDone_) - pace * static_cast<double>(seenAt_ - at);
+  const double units =
+      !seenKnown_        ? unitsBeforeAnyAnswer(at, pace)
+      : at >= seenAt_    ? unitsExpectedAt(at, pace)
+                         : unitsAt(seenDone_) - pace * static_cast<double>(seenAt_ - at);
   const double done = doneAtUnits(std::max(0.0, units));
   if (unitsAt(standsDone) - unitsAt(done) <= pace * kRanOnBeyondItsPaceMs) return false;
   // The pace does not hold through the turns of such moves, and which pass the head went off on
@@ -593,6 +615,25 @@ bool MoveWriter::placeByItsPace(std::int64_t at, double x, double y, std::int64_
   // sews on from there, over again what it sewed since rather than leave a pass out.
   place = placeOf(stands.ambiguous ? std::min(done, seenLeast_) : done);
   return true;
+}
+
+double MoveWriter::unitsBeforeAnyAnswer(std::int64_t at, double pace) const {
+  // Restarted along stitches, the carriage sets off from part way along them, not from their
+  // end where seenDone_ stands, and carries out the first move from there at that move's speed
+  // (a resume's ramp: the rest of the stitch it stood on, slower than the stitch's own speed).
+  const double setOff = unitsAt(setOffDone_);
+  const std::size_t first = seeds_ + 1;
+  if (at < seenAt_ || first >= path_.size()) return setOff;
+  if (firstMoveUnits_ <= 0) return unitsExpectedFrom(setOff, at, pace);
+  // The pace counts from as far before the first move's end as that move takes from the place
+  // the carriage set off from; short of that end, the carriage is as far along the moves from
+  // there to it as the share of that time gone.
+  const double firstEnd = unitsUpTo_[first];
+  const double start = firstEnd - firstMoveUnits_;
+  const double units = unitsExpectedFrom(start, at, pace);
+  if (units >= firstEnd) return units;
+  const double share = std::max(0.0, units - start) / firstMoveUnits_;
+  return setOff + share * (firstEnd - setOff);
 }
 
 MoveWriter::TimedPlace MoveWriter::placeOf(double done) const {

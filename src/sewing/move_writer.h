@@ -153,7 +153,8 @@ class MoveWriter {
   };
   bool placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2, double y2,
                std::int64_t t2, TimedPlace& place) const;
-  // Where these moves' pace put the carriage at `at`, on from where it was last seen, when that
+  // Where these moves' pace put the carriage at `at`, on from where it was last seen (before
+  // any answer of this run, from where it stood as the writer began), when that
   // lies clearly short of (x, y), where it stands as read at `standingAt` (by more than a
   // STOP's frame before `at` accounts for): the place a SEW OFF at `at` ended the seam when no
   // answer tells it (until these moves' pace is measured, at the board's pace measured
@@ -174,6 +175,8 @@ class MoveWriter {
   };
 
   void begin();
+  // Where the carriage stood on the moves as the writer began (setOffDone_).
+  double setOffPlace() const;
   void append(const Move& move);
   // The units of the moves up to a place on the path (moves done, fractional), and back.
   double unitsAt(double done) const;
@@ -206,6 +209,11 @@ class MoveWriter {
   // seen at `pace`, waiting at the end of the moves on the board for the next frame when it
   // got there.
   double unitsExpectedAt(std::int64_t at, double pace) const;
+  // The same, on from `units` along the moves rather than from where it was last seen.
+  double unitsExpectedFrom(double units, std::int64_t at, double pace) const;
+  // Where the pace puts the carriage at `at`, in units along the moves, while no answer of this
+  // run has placed it: on from where it stood as the writer began (setOffDone_).
+  double unitsBeforeAnyAnswer(std::int64_t at, double pace) const;
   double movesAhead(std::int64_t at) const;
   double msAhead(std::int64_t at) const;
   // Where along the moves the carriage is: the place its pace points at (done, -1: on none of
@@ -280,6 +288,12 @@ class MoveWriter {
   // The last reading of the carriage before the run's first frame, where there was one.
   bool standingKnown_ = false;
   double standingX_ = 0, standingY_ = 0;
+  // Where on the stitches the writer was restarted along that reading lies (their end when it
+  // lies on none of them): the carriage sets off from there, not from their end where seenDone_
+  // stands, and until an answer of this run comes the pace that places a SEW OFF counts from it.
+  double setOffDone_ = 0;
+  // The units of the run's first move from there (0 until it is queued).
+  double firstMoveUnits_ = 0;
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;

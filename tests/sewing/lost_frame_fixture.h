@@ -132,10 +132,11 @@ class LostFrame : public WholeRunWithTrace {
     noteTheStandstill();
   }
 
-  // The run started by key 8 with `look` ticking, on until it stops or is done.
-  void sewWatching(Timer& look) {
+  // The run started by `key` (8: from the at-start screen) with `look` ticking, on until it
+  // stops or is done.
+  void sewWatching(Timer& look, int key = 8) {
     look.setEnabled(true);
-    ASSERT_TRUE(machine->display().pressKey(8));
+    ASSERT_TRUE(machine->display().pressKey(key));
     runFor(1000);
     runUntilScreenLeaves(kSewingScreen);
     runFor(3000);

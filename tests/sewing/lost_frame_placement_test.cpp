@@ -12,6 +12,7 @@
 
 #include "lost_frame_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -327,6 +328,57 @@ TEST_F(LostFrame, AStopWhoseStopIsLostAsTheAnswersTurnLateResumesWhereTheHeadWen
         startAfresh();
       }
     }
+  }
+}
+
+// A stop key early in a resume without tie-offs, head 16, while the answer to its first question
+// is awaited and lost on the cable (no answer of the resume ever comes), its STOP lost too and
+// the answer to the question in the SEW OFF's frame lost: only the moves' pace tells where the
+// head went off. The resume set off from where the stop in the seam left the carriage, part way
+// along the stitch it sews on from (not from that stitch's end), and carried out the rest of it
+// at the ramp's first speed (not the stitch's own): the next Resume sews on from where the head
+// went off, every stitch once. The stitches' length sets where on the ramp the head goes off.
+TEST_F(LostFrame, ASewOffBeforeAnyAnswerOfAResumeIsPlacedFromWhereTheCarriageStood) {
+  constexpr long long kSeamEndSlack = 3;
+  constexpr int kResumeKey = 7;
+  for (const std::int32_t length : {150, 200, 300}) {
+    const std::string what = "stitches " + std::to_string(length) + " counts long, head 16";
+    SCOPED_TRACE(what);
+    std::uint64_t seed = 1;
+    for (const char c : what) seed = seed * 31 + static_cast<unsigned char>(c);
+    ASSERT_NO_FATAL_FAILURE(readyToSew(16, sectionsPattern(2, 30, length)));
+    machine->setLinkTiming(SimLinkTiming::realistic(seed));
+    ASSERT_NO_FATAL_FAILURE(stoppedInTheSeam());
+    SimMotorBoard& motor = machine->motor();
+    const std::size_t commandsBefore = motor.commandLog().size();
+    bool armed = false, pressed = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      SimFaults& faults = motor.faults();
+      const std::vector<std::string>& log = motor.commandLog();
+      if (!armed && std::find(log.begin() + static_cast<long>(commandsBefore), log.end(),
+                              "SEW ON") != log.end()) {
+        // The head is on: the next question is the resume's first.
+        armed = true;
+        faults.faultAnswerTo = "^RM";
+        faults.partialAnswerBytes = 0;
+        faults.loseFrameWith = "ST";
+        faults.loseAnswerTo = "SEW0";
+      }
+      if (armed && !pressed && faults.faultAnswerTo.empty()) {
+        pressed = true;
+        machine->display().pressKey(3);
+      }
+    });
+    ASSERT_NO_FATAL_FAILURE(sewWatching(look, kResumeKey));
+    ASSERT_TRUE(pressed) << "the resume asked nothing";
+    ASSERT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    EXPECT_TRUE(motor.faults().loseFrameWith.empty()) << "no STOP was sent";
+    EXPECT_TRUE(motor.faults().loseAnswerTo.empty()) << "no SEW OFF was sent";
+    resumeToTheEnd();
+    expectEveryStitchOnceInPieces(kSeamEndSlack);
+    startAfresh();
   }
 }
 
