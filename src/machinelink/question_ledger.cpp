@@ -151,7 +151,8 @@ bool QuestionLedger::inDoubt(QuestionId id) const {
 }
 
 std::int64_t QuestionLedger::doubtEndsAt(QuestionId id) const {
-  return inDoubt(id) ? find(id)->doubtEndsAt : -1;
+  const Question* question = find(id);
+  return question && question->state == State::inDoubt ? question->doubtEndsAt : -1;
 }
 
 QuestionId QuestionLedger::answerUnmatched(char type, std::int64_t cameAt) {

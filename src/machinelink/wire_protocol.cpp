@@ -513,9 +513,10 @@ QuestionId lastMotorQuestion(char answerType) { return link().questions.newest(a
 
 std::vector<PositionAnswer> motorPositionsAnswered() {
   // An answer in doubt may be an earlier question's, late: its question's time is not its own.
+  const QuestionLedger& questions = questionsNow();
   std::vector<PositionAnswer> answers;
   for (const PositionAnswer& answer : link().positionsAnswered) {
-    if (!questionsNow().inDoubt(answer.question)) answers.push_back(answer);
+    if (!questions.inDoubt(answer.question)) answers.push_back(answer);
   }
   return answers;
 }
@@ -1339,14 +1340,16 @@ struct ReadingAsked {
   std::uint32_t repliesBefore = 0;
   bool answered() const {
     if (asked.empty()) return motorReplyCount(answerType) != repliesBefore;
+    const QuestionLedger& questions = questionsNow();
     return std::any_of(asked.begin(), asked.end(),
-                       [](QuestionId id) { return questionsNow().answered(id); });
+                       [&questions](QuestionId id) { return questions.answered(id); });
   }
   // Until when the answer to one of its questions is in doubt (-1: none): it may be an earlier
   // reading's, late, and is not the reading's value until then.
   std::int64_t doubtEndsAt() const {
+    const QuestionLedger& questions = questionsNow();
     std::int64_t until = -1;
-    for (const QuestionId id : asked) until = std::max(until, questionsNow().doubtEndsAt(id));
+    for (const QuestionId id : asked) until = std::max(until, questions.doubtEndsAt(id));
     return until;
   }
   // Until when the answer to one of its own questions before its last can still come (-1:
