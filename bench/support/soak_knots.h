@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontpanel/key_dispatch.h"
 #include "machinewindow/sew_parameters.h"
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_run.h"
@@ -113,9 +114,11 @@ class PassJudge {
   // Resume No Tie Off as the program carries it out, not as its key was pressed: a key pressed
   // while another action runs may be kept to act after it, and keys pressed after that one do
   // not act. Its first head start sews no START tie-off; a resume that never starts the head
-  // leaves nothing asked.
+  // leaves nothing asked. One that stopped has ended once the stopped screen shows, though its
+  // call has not returned yet: a Resume No Tie Off kept for after the stop's check follows it
+  // with no look between the two.
   void followResumeWithoutTieOff() {
-    const bool running = noTieOffFlag == 1;
+    const bool running = noTieOffFlag == 1 && currentScreen != kStoppedScreen;
     if (running && !noTieOffRunning_) noTieOffAsked_ = true;
     if (!running) noTieOffAsked_ = false;
     noTieOffRunning_ = running;

@@ -362,6 +362,46 @@ TEST_F(SoakCheckOfARun, APieceCutShortOnASectionLaidOverAFinishedOneIsTheLaterSe
   EXPECT_EQ(judged.context.report.stitchesSewn, 10) << judged.context.report.summary();
 }
 
+// The soak's judge of a seam's start over a Resume No Tie Off that is still carried out as a
+// stop comes (seed 8755): the stop's head check keeps a second Resume No Tie Off for after it,
+// which runs as the first returns, the program's flag never seen down between the two. Once
+// the stopped screen showed, the first had ended: the second's seam, begun at the next
+// section's start without going back, is no fault. With no stop between, the run's next seam
+// is begun by the first's run, and still goes back within its START tie-off.
+TEST_F(SoakCheckOfARun, AResumeWithoutTieOffKeptOverAStopIsANewOne) {
+  connectCalibrated(22);
+  for (const bool stoppedBetween : {true, false}) {
+    SCOPED_TRACE(stoppedBetween ? "stopped between the two" : "no stop between");
+    const std::vector<TestStitch> rows = fillKnotRow(2, 143, 9);
+    JudgedPasses judged(*machine);
+    soak::PassJudge& passes = judged.passes;
+    currentScreen = kSewingScreen;
+    noTieOffFlag = 1;
+    passes.followResumeWithoutTieOff();
+    passes.headStarted(true);
+    for (std::int32_t k = 0; k < 10; ++k) judged.sew(rows[k].x1, 1000, rows[k].x2, 1000);
+    judged.sew(kKnotRowLast + 143, 1000, kKnotRowLast, 1000);
+    judged.sew(kKnotRowLast, 1000, kKnotRowLast + 143, 1000);
+    if (stoppedBetween) {
+      currentScreen = kStoppedScreen;
+      passes.followResumeWithoutTieOff();
+      currentScreen = kSewingScreen;
+    }
+    passes.followResumeWithoutTieOff();
+    passes.headStarted(true);
+    for (std::size_t k = 10; k < rows.size(); ++k) judged.sew(rows[k].x1, 3000, rows[k].x2, 3000);
+    noTieOffFlag = 0;
+    const soak::SoakReport& report = judged.context.report;
+    if (stoppedBetween) {
+      EXPECT_TRUE(report.ok()) << report.summary();
+    } else {
+      EXPECT_NE(report.summary().find("seam begun without its START tie-off"), std::string::npos)
+          << report.summary();
+    }
+  }
+  SewParameters.tieOffs = 0;
+}
+
 // The soak's count of a section's END tie-off stopped in and resumed, replayed from what the
 // board sewed in three soak seeds: a row of stitches of 143 counts whose last ends the first
 // section (a second section after it), 3 to 5 tie-off passes. Each piece is sewn as the board
