@@ -247,6 +247,15 @@ std::int64_t QuestionLedger::askedAt(QuestionId id) const {
   return question ? question->at : -1;
 }
 
+void QuestionLedger::frameHeldUp(QuestionId id, std::int64_t heldUpMs) {
+  if (Question* question = find(id)) question->heldUpMs = heldUpMs;
+}
+
+std::int64_t QuestionLedger::takenAt(QuestionId id) const {
+  const Question* question = find(id);
+  return question ? question->at + question->heldUpMs : -1;
+}
+
 QuestionId QuestionLedger::lastAnswered(char type) const {
   for (const auto& [kind, id] : lastAnswered_) {
     if (kind == type) return id;

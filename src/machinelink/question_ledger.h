@@ -85,6 +85,12 @@ class QuestionLedger {
   bool lost(QuestionId id) const;
   // When the question went out (-1: not known).
   std::int64_t askedAt(QuestionId id) const;
+  // The board took the question `heldUpMs` later than its frame's times say: the frame's end,
+  // where the board takes it, was held up that long past its pause (a busy computer).
+  void frameHeldUp(QuestionId id, std::int64_t heldUpMs);
+  // When the board took the question, on the clock of askedAt: what its answer tells (where
+  // the carriage was) is of then (-1: not known).
+  std::int64_t takenAt(QuestionId id) const;
   // The question the last record of `type` answered (0: none yet), and the newest asked.
   QuestionId lastAnswered(char type) const;
   QuestionId newest(char type) const;
@@ -137,6 +143,8 @@ class QuestionLedger {
     // a record come in time but read after the settling still moves it back.
     QuestionId mayBeLateAnswerOf = 0;
     std::int64_t doubtEndsAt = -1;
+    // How long its frame's end was held up past the frame's pause.
+    std::int64_t heldUpMs = 0;
   };
   // Questions kept for what callers ask of them: the few a reading waits on are always among
   // the newest.

@@ -55,6 +55,11 @@ constexpr const char* kDisplayError = "DISPLAY ERROR - Make sure the Display is 
 constexpr std::int64_t kMotorCtsWaitMs = 10000;
 constexpr std::int64_t kDisplayCtsWaitMs = 1000;
 constexpr std::int64_t kFramePauseMs = 50;
+// The link's pace, and the ticks a frame's end may come past its pause and crossing on an idle
+// computer (the clock's granularity, the transmit queue looked at between pumps).
+constexpr std::int64_t kBaudRate = 256000;
+constexpr std::int64_t kBitsPerByteOnTheWire = 10;
+constexpr std::int64_t kFrameEndSlackMs = 4;
 constexpr std::int64_t kMotorCtsReleaseMs = 50;
 constexpr std::int64_t kDisplayCtsReleaseMs = 20;
 constexpr std::int64_t kMotorReadRoundMs = 800;
@@ -187,6 +192,10 @@ struct LinkState {
   std::uint32_t motorRecordsCutShort = 0;
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
+  // When the board took the last motor frame, on the clock of the writes (see
+  // lastMotorFrameTakenAt), and the question that frame asked (0: none).
+  std::int64_t motorFrameTakenAt = -1;
+  QuestionId questionOfTheFrame = 0;
   // When the last frame that told the board to do something went out (more than a question),
   // and whether that frame only stopped the carriage.
   std::int64_t motorCommandWrittenAt = -1;
@@ -525,6 +534,8 @@ std::uint64_t motorFramesWritten() { return link().motorFramesWritten; }
 
 std::int64_t lastMotorFrameWrittenAt() { return link().motorFrameWrittenAt; }
 
+std::int64_t lastMotorFrameTakenAt() { return link().motorFrameTakenAt; }
+
 std::int64_t motorReplyLateMs() { return link().questions.latencyMs(); }
 
 bool motorRepliesLate() {
@@ -571,6 +582,7 @@ void resetWireProtocol() {
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
   link().questions.clear();
+  link().questionOfTheFrame = 0;
   link().positionsAnswered.clear();
   // The record cut short answered a question of the ledger just cleared.
   link().motorCutBytes.clear();
@@ -583,6 +595,24 @@ void setTimeoutFlag3() { timeoutFlags[3] = -1; }
 void setTimeoutFlag4() { timeoutFlags[4] = -1; }
 
 namespace {
+
+// The board takes a frame as its RTS drops, the frame's pause after its bytes have crossed. The
+// times kept of a frame are of its write, as is the link's latency: where a busy computer (the
+// thread kept from a core, the reader's calls held) dropped RTS later than that, the board took
+// the frame as much later: a question's answer tells where the carriage was then, and a frame
+// of moves set it going then.
+void noteTheMotorFrameEnded(std::size_t bytes) {
+  const std::int64_t crossingMs =
+      (static_cast<std::int64_t>(bytes) * kBitsPerByteOnTheWire * 1000 + kBaudRate - 1) /
+      kBaudRate;
+  const std::int64_t heldUpMs =
+      std::max<std::int64_t>(0, tickCount() - link().motorFrameWrittenAt - kFramePauseMs -
+                                    crossingMs - kFrameEndSlackMs);
+  link().motorFrameTakenAt = link().motorFrameWrittenAt + heldUpMs;
+  if (link().questionOfTheFrame != 0) {
+    link().questions.frameHeldUp(link().questionOfTheFrame, heldUpMs);
+  }
+}
 
 // While a refusal of the last SEW OFF may still come, the motor board's replies are read
 // wherever the program looks at the boards, so that a late one is acted on even while nothing
@@ -606,8 +636,10 @@ void noteQuestionsIn(std::string_view text) {
     link().motorCommandWrittenAt = link().motorFrameWrittenAt;
     link().lastCommandOnlyStopped = frameOnlyStops(text);
   }
+  link().questionOfTheFrame = 0;
   if (answer == 0) return;
   const QuestionId id = link().questions.asked(answer, link().motorFrameWrittenAt);
+  link().questionOfTheFrame = id;
   if (answer == 'M') link().moveRefusals.positionQuestionWritten(id);
 }
 
@@ -694,6 +726,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   drainTransmitQueue(handle);
   pauseOnTimer(1, kFramePauseMs);
   FT_ClrRts(handle);
+  noteTheMotorFrameEnded(frame.size());
   bool ignored = false;
   waitOnTimer(1, kMotorCtsReleaseMs, [&] { return !ctsUp(handle, &ignored); });
   return result;

@@ -78,9 +78,12 @@ std::uint32_t motorRefusalsOfMoves();
 std::uint64_t motorMovesLastTaken();
 // Motor frames written so far.
 std::uint64_t motorFramesWritten();
-// When the last motor frame was written (tickCount; -1 before the first): the board acts on a
-// question as its frame arrives, so this is when the position it answers was taken.
+// When the last motor frame was written (tickCount; -1 before the first).
 std::int64_t lastMotorFrameWrittenAt();
+// When the board took the last motor frame, on the same clock: as written, or later by as long
+// as a busy computer held the frame's end up past its pause (the board takes a frame as it
+// ends). A frame of moves sets the carriage going then.
+std::int64_t lastMotorFrameTakenAt();
 // The questions written to the motor board and the records that answered them: which question
 // a record answers, whether one has been answered, and the link's latency as measured. The
 // answers held in doubt whose time is over are settled as their questions' own first.

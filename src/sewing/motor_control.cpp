@@ -140,13 +140,13 @@ bool askLimitSwitches(std::int64_t withinMs) {
 }
 
 std::int64_t positionTakenAt(std::int64_t askedAt) {
-  const std::int64_t taken = motorQuestions().askedAt(motorQuestions().lastAnswered('M'));
+  const std::int64_t taken = motorQuestions().takenAt(motorQuestions().lastAnswered('M'));
   return taken >= 0 ? taken : askedAt;
 }
 
 std::optional<TimedReading> readingOf(const PositionAnswer& answer) {
   TimedReading reading;
-  reading.at = motorQuestions().askedAt(answer.question);
+  reading.at = motorQuestions().takenAt(answer.question);
   if (!positionOf(answer.motor, reading.x, reading.y)) return std::nullopt;
   return reading;
 }

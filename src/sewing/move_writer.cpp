@@ -354,10 +354,10 @@ bool MoveWriter::writeFrame() {
   const std::uint64_t framesBefore = motorFramesWritten();
   unconfirmedFrom_ = written_;
   sendMotorCommand("SEND");
-  // The board acts on a frame as it arrives: the carriage sets off then, before the frame's
-  // pause that SEND waits out.
+  // The carriage sets off as the board takes the frame (on the clock of the writes, as the
+  // answers are timed).
   const std::int64_t writtenAt =
-      motorFramesWritten() > framesBefore ? lastMotorFrameWrittenAt() : tickCount();
+      motorFramesWritten() > framesBefore ? lastMotorFrameTakenAt() : tickCount();
   unconfirmedFrameAt_ = writtenAt;
   written_ = path_.size() - 1;
   ++framesWritten_;

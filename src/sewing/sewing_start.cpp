@@ -62,6 +62,12 @@ constexpr std::int64_t kSettlePollMs = 50;
 // standing: nothing says the carriage still moves. With the head switched off 50 ms after
 // (SEW OFF first: the carriage stands already), the head runs at most about 0.25 s over it.
 constexpr std::int64_t kStandingHeadMs = 150;
+// Two readings taken further apart than this (the program held up between them) may find a
+// carriage under way at the same counters whatever its path.
+constexpr std::int64_t kStandingReadingsApartMs = kStandingHeadMs;
+// A reading that confirms two alike is waited for as long as a prompt answer takes (the frame's
+// pause and the link's latency): the head may run over a standing carriage this much longer.
+constexpr std::int64_t kConfirmingAnswerMs = 120;
 
 // The jogs' moves the writer took so far: until a jog's first is taken, its carriage stands.
 std::uint64_t jogMovesQueued = 0;
@@ -142,30 +148,44 @@ std::uint64_t haltedAfterFrame = UINT64_MAX;
 class StandingWatch {
  public:
   StandingWatch() : since_(tickCount()) {}
-  // A fresh reading at (x, y).
-  void reading(double x, double y) {
-    seenStanding_ = known_ && x == x_ && y == y_;
-    if (!seenStanding_) since_ = tickCount();
+  // A fresh reading at (x, y), taken by the board at takenAt.
+  void reading(double x, double y, std::int64_t takenAt) {
+    const bool same = known_ && x == x_ && y == y_;
+    sameAgain_ = same ? sameAgain_ + 1 : 0;
+    farApart_ = sameAgain_ == 1 && takenAt - takenAt_ > kStandingReadingsApartMs;
+    if (!same) since_ = tickCount();
     known_ = true;
     x_ = x;
     y_ = y;
+    takenAt_ = takenAt;
   }
   // An answer left out: nothing says whether the carriage still moves.
-  void noReading() { seenStanding_ = false; }
-  // Whether the last two readings found the carriage at the same counters.
-  bool seenStanding() const { return seenStanding_; }
+  void noReading() { sameAgain_ = 0; }
+  // Whether the last two readings found the carriage at the same counters, taken near enough
+  // together that a carriage under way would have moved between them (or a third confirmed
+  // two far apart).
+  bool seenStanding() const { return sameAgain_ >= 2 || (sameAgain_ == 1 && !farApart_); }
+  // Whether the last three did: two alone may be a carriage come round to the same counters on
+  // a path that runs over itself (a tie-off's passes), the program held up between them or not.
+  bool seenStandingSurely() const { return sameAgain_ >= 2; }
+  // The last two found the same counters: the next reading, asked at once, tells.
+  bool confirming() const { return sameAgain_ == 1; }
   bool headInPlaceTooLong() const {
     return sewState == 1 && tickCount() - since_ >= kStandingHeadMs;
   }
-  // How long the next question may wait for its answer before the head has run too long.
+  // How long the next question may wait for its answer before the head has run too long; the
+  // one that confirms two alike waits as long as a prompt answer takes.
   std::int64_t answerWaitLeft() const {
-    return std::max<std::int64_t>(kStandingHeadMs - (tickCount() - since_), 1);
+    return std::max<std::int64_t>(kStandingHeadMs - (tickCount() - since_),
+                                  confirming() ? kConfirmingAnswerMs : 1);
   }
 
  private:
   bool known_ = false;
-  bool seenStanding_ = false;
+  int sameAgain_ = 0;  // the readings since the last that found the carriage elsewhere
+  bool farApart_ = false;
   double x_ = 0, y_ = 0;
+  std::int64_t takenAt_ = 0;
   std::int64_t since_ = 0;
 };
 
@@ -255,7 +275,7 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     answerLeftOut = answerLeftOut || !answered;
     if (answered) {
       const bool there = atX == roundHalfEven(x) && atY == roundHalfEven(y);
-      standing.reading(atX, atY);
+      standing.reading(atX, atY, positionTakenAt(askedAt));
       if (!standing.seenStanding()) giveUp = tickCount() + kCarriageSettleMs;
       // Found there, it got there: a stop key read while the board answered is the caller's.
       if (there && (!passesThroughFirst || standing.seenStanding())) return CarriageWait::arrived;
@@ -264,10 +284,10 @@ CarriageWait waitForCarriage(double x, double y, std::uint32_t refusedBefore,
     } else {
       standing.noReading();
     }
-    if (standing.headInPlaceTooLong()) {
+    if (standing.headInPlaceTooLong() && !standing.confirming()) {
       // Seen standing, the head goes off first; with its answers late the carriage may still be
       // moving, and it is stopped first, so that it carries no stitch on with the head off.
-      if (standing.seenStanding()) {
+      if (standing.seenStandingSurely()) {
         switchTheHeadOff();
         haltCarriage();
         return CarriageWait::stood;

@@ -95,6 +95,12 @@ struct SimLinkTiming {
   // be timed so.
   bool timedByReader = false;
   std::size_t (*readRequest)(std::size_t heldByLibrary, std::size_t room) = ftdiReadRequest;
+  // A busy computer, with timedByReader: one read in readerStallOneIn (0: none) is handed over
+  // 1-readerStallMs ms after it returned, drawn from latencySeed, as the reader's thread waits
+  // for a core meanwhile; the bytes are stamped then, and the calls it runs for the program
+  // wait for it too.
+  int readerStallOneIn = 0;
+  std::int64_t readerStallMs = 0;
 
   static constexpr int kMaxLatencyMs = 16;
   // On, with the latency drawn per answer from the seed.

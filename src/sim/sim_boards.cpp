@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/ftdi_reader.h"
@@ -11,6 +13,16 @@
 namespace farnolia {
 
 namespace {
+
+// The reader thread's waits for a core on a busy computer (SimLinkTiming::readerStallOneIn).
+SimChipReader::Stall readerStalls(const SimLinkTiming& timing) {
+  if (timing.readerStallOneIn <= 0 || timing.readerStallMs <= 0) return {};
+  auto draws = std::make_shared<std::mt19937_64>(timing.latencySeed ^ 0x5eedULL);
+  return [draws, oneIn = timing.readerStallOneIn, longest = timing.readerStallMs] {
+    if ((*draws)() % static_cast<std::uint64_t>(oneIn) != 0) return std::int64_t{0};
+    return 1 + static_cast<std::int64_t>((*draws)() % static_cast<std::uint64_t>(longest));
+  };
+}
 
 // One open simulated device. Once its board is unplugged every call fails with FT_IO_ERROR,
 // as a removed USB device does, until the handle is closed.
@@ -110,8 +122,9 @@ class SimFtdiDevice final : public FtdiDevice {
     }
     if (!received_) {
       received_ = std::make_unique<FtdiReceiveQueue>([this] { return readUp(); });
-      reader_ = std::make_unique<SimChipReader>(tickCount(), board_->linkTiming().readRequest,
-                                                FtdiReader::kReadChunk);
+      const SimLinkTiming& timing = board_->linkTiming();
+      reader_ = std::make_unique<SimChipReader>(tickCount(), timing.readRequest,
+                                                FtdiReader::kReadChunk, readerStalls(timing));
     }
     return received_.get();
   }

@@ -1,11 +1,13 @@
 #include "sim/sim_chip_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace farnolia {
 
-SimChipReader::SimChipReader(std::int64_t startAt, Request request, std::size_t room)
-    : request_(request), room_(room) {
+SimChipReader::SimChipReader(std::int64_t startAt, Request request, std::size_t room,
+                             Stall stall)
+    : request_(request), room_(room), stall_(std::move(stall)) {
   begin(startAt);
 }
 
@@ -21,6 +23,12 @@ void SimChipReader::begin(std::int64_t at) {
 }
 
 void SimChipReader::finish(std::int64_t at, const Returned& returned) {
+  const std::int64_t stall = stall_ ? stall_() : 0;
+  if (stall > 0) {
+    stalled_ = std::exchange(got_, {});
+    stalledUntil_ = at + stall;
+    return;
+  }
   if (!got_.empty()) returned(got_, at);
   begin(at);
 }
@@ -29,8 +37,19 @@ void SimChipReader::catchUp(std::int64_t now, const TakePacket& takePacket,
                             const Returned& returned) {
   std::vector<std::uint8_t> packet;
   while (true) {
+    if (stalledUntil_ >= 0) {
+      if (stalledUntil_ > now) return;
+      const std::int64_t at = std::exchange(stalledUntil_, -1);
+      if (!stalled_.empty()) returned(stalled_, at);
+      stalled_.clear();
+      begin(at);
+      continue;
+    }
     // Served whole from what the library held: it returns as it begins.
-    while (got_.size() == asked_) finish(packetAt_, returned);
+    if (got_.size() == asked_) {
+      finish(packetAt_, returned);
+      continue;
+    }
     if (packetAt_ + kPacketMs > now) return;
     packetAt_ += kPacketMs;
     packet.clear();

@@ -40,15 +40,19 @@ class SimChipReader {
   // The chip's latency timer, as the USB backend sets it.
   static constexpr std::int64_t kPacketMs = 1;
 
+  // How long the reader's thread waits, after a read returned, before it stamps and hands the
+  // bytes over and begins the next (a busy computer running other threads); 0 for no wait.
+  using Stall = std::function<std::int64_t()>;
+
   // The reader's first read begins at startAt, asking by request with room bytes of room.
-  SimChipReader(std::int64_t startAt, Request request, std::size_t room);
+  SimChipReader(std::int64_t startAt, Request request, std::size_t room, Stall stall = {});
 
   // Runs the reads on to now: every packet due by then taken, every read returned by then
   // handed over, the next one begun.
   void catchUp(std::int64_t now, const TakePacket& takePacket, const Returned& returned);
-  // Whether a read is open at now (caught up to now first): begun before now, not yet returned.
-  // A call made now waits for it.
-  bool readOpenAt(std::int64_t now) const { return readFrom_ < now; }
+  // Whether a read is open at now (caught up to now first): begun before now, not yet returned,
+  // or returned to a reader's thread not yet come back. A call made now waits for it.
+  bool readOpenAt(std::int64_t now) const { return stalledUntil_ >= 0 || readFrom_ < now; }
 
  private:
   // A read begins at `at`: it asks, and takes what the library holds first.
@@ -58,6 +62,11 @@ class SimChipReader {
 
   Request request_;
   std::size_t room_;
+  Stall stall_;
+  // What a read returned, until the reader's thread comes back to hand it over, and when it
+  // does (-1: not stalled).
+  std::vector<std::uint8_t> stalled_;
+  std::int64_t stalledUntil_ = -1;
   std::deque<std::uint8_t> held_;  // what the library took from packets and has not handed over
   std::vector<std::uint8_t> got_;  // what the open read has got so far
   std::size_t asked_ = 1;

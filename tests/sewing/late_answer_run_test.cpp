@@ -141,23 +141,48 @@ TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
   }
 }
 
-// The program's thread held up now and then (a long redraw: 150-400 ms in which nothing reads
-// the boards) while the board answers on time, on heads 7, 16 and 22: what came meanwhile is
-// judged by when it came, not by when it was read. The run goes on to the done screen with no
-// footer saying why a run stopped.
+// A busy computer, on heads 7, 16 and 22, while the board answers on time: the program's thread
+// held up now and then (a long redraw, the thread kept from a core: 120-900 ms in which nothing
+// reads the boards), or the reader's thread of each device kept from a core (one read in 100
+// handed over up to 150 ms after it returned, the calls it runs for the program waiting with
+// it). What came meanwhile is judged by when it came, not by when it was read; a motor frame
+// whose end (where the board takes it) was held up is taken when it ended; two readings alike
+// taken far apart, or at the turn of a tie-off's passes, are confirmed by a third before the
+// carriage is taken for one standing. The run goes on to the done screen with no footer saying
+// why a run stopped, or stops where a stop key asks with none.
 TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
   struct Case {
     int model;
     std::int64_t heldMs;
     std::int64_t everyMs;
+    std::uint64_t seed = 0;  // 0: the next of the table's own
+    std::int64_t readerStallMs = 0;
+    bool stopKey = false;
   };
-  const Case cases[] = {{22, 150, 400}, {22, 300, 700}, {22, 400, 900}, {22, 600, 1000}, {22, 900, 1500}, {16, 600, 1000},
-                        {16, 300, 700}, {7, 300, 700}};
+  const Case cases[] = {{22, 150, 400}, {22, 300, 700}, {22, 400, 900}, {22, 600, 1000},
+                        {22, 900, 1500}, {16, 600, 1000}, {16, 300, 700}, {7, 300, 700},
+                        {16, 149, 231, 7}, {22, 120, 190, 80}, {22, 149, 231, 7},
+                        {16, 140, 250, 9, 0, true}, {22, 140, 250, 9, 0, true},
+                        {22, 0, 0, 316, 150}, {16, 0, 0, 340, 150}, {7, 0, 0, 364, 150}};
   std::uint64_t seed = 40;
   for (const Case& c : cases) {
-    SCOPED_TRACE("head " + std::to_string(c.model) + ", held " + std::to_string(c.heldMs) +
-                 " ms every " + std::to_string(c.everyMs) + " ms");
-    ASSERT_NO_FATAL_FAILURE(ready(c.model, ++seed));
+    const std::uint64_t caseSeed = c.seed != 0 ? c.seed : ++seed;
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", seed " + std::to_string(caseSeed) +
+                 (c.heldMs > 0 ? ", held " + std::to_string(c.heldMs) + " ms every " +
+                                     std::to_string(c.everyMs) + " ms"
+                               : "") +
+                 (c.readerStallMs > 0
+                      ? ", reads held up to " + std::to_string(c.readerStallMs) + " ms"
+                      : "") +
+                 (c.stopKey ? ", a stop key mid-seam" : ""));
+    ASSERT_NO_FATAL_FAILURE(ready(c.model, caseSeed));
+    if (c.readerStallMs > 0) {
+      SimLinkTiming busy = SimLinkTiming::realistic(caseSeed);
+      busy.timedByReader = true;
+      busy.readerStallOneIn = 100;
+      busy.readerStallMs = c.readerStallMs;
+      machine->setLinkTiming(busy);
+    }
     std::string faultFooter;
     Timer look, hold;
     look.setInterval(1);
@@ -167,16 +192,18 @@ TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
     hold.onTick([&] {
       if (machineBusy()) sleepMs(c.heldMs);
     });
-    hold.setEnabled(true);
+    hold.setEnabled(c.heldMs > 0);
+    if (c.stopKey) stopKeyOnce([this] { return sewnCount() >= kPasses + 6; });
     ASSERT_TRUE(machine->display().pressKey(8));
     runFor(1000);
     runUntilScreenLeaves(kSewingScreen);
     runFor(2000);
     hold.setEnabled(false);
     look.setEnabled(false);
-    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+    EXPECT_EQ(currentScreen, c.stopKey ? kStoppedScreen : kDoneScreen)
+        << machine->display().screen().footer;
     EXPECT_EQ(faultFooter, "");
-    expectOnlyTableStitches();
+    if (!c.stopKey) expectOnlyTableStitches();
     nextCase();
   }
 }
