@@ -44,7 +44,6 @@ constexpr const char* kMessageTitle = "Farnolia";
 constexpr const char* kMotorIdentity = "KESTRAVA         ";
 constexpr const char* kDisplayIdentity = "ZE2832V DISPLAY  ";
 constexpr int kCallTries = 6;
-constexpr std::uint32_t kBaudRate = 256000;
 constexpr std::uint32_t kPortTimeoutMs = 1000;
 constexpr std::int64_t kIdentityWaitMs = 1000;
 constexpr std::size_t kAnswerLength = 64;
@@ -108,7 +107,7 @@ void forgetBoards() {
 }
 
 void configure(FT_HANDLE handle) {
-  tryCall([&] { return FT_SetBaudRate(handle, kBaudRate); });
+  tryCall([&] { return FT_SetBaudRate(handle, kLinkBaudRate); });
   tryCall([&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); });
   tryCall([&] { return FT_ClrRts(handle); });
   tryCall([&] { return FT_SetFlowControl(handle, FT_FLOW_NONE, 17, 19); });

@@ -39,6 +39,8 @@ extern std::int16_t motorFineScale;
 
 // The most devices one identification looks at.
 inline constexpr std::uint32_t kMaxListedDevices = 8;
+// The pace both boards' links are set to.
+inline constexpr std::uint32_t kLinkBaudRate = 256000;
 
 std::uint32_t GetFTDeviceCount();
 std::string getSerialByIndex(std::uint32_t index);

@@ -55,9 +55,9 @@ constexpr const char* kDisplayError = "DISPLAY ERROR - Make sure the Display is 
 constexpr std::int64_t kMotorCtsWaitMs = 10000;
 constexpr std::int64_t kDisplayCtsWaitMs = 1000;
 constexpr std::int64_t kFramePauseMs = 50;
-// The link's pace, and the ticks a frame's end may come past its pause and crossing on an idle
-// computer (the clock's granularity, the transmit queue looked at between pumps).
-constexpr std::int64_t kBaudRate = 256000;
+// A byte on the wire (start and stop bits with its eight), and the ticks a frame's end may come
+// past its pause and crossing on an idle computer (the clock's granularity, the transmit queue
+// looked at between pumps).
 constexpr std::int64_t kBitsPerByteOnTheWire = 10;
 constexpr std::int64_t kFrameEndSlackMs = 4;
 constexpr std::int64_t kMotorCtsReleaseMs = 50;
@@ -193,9 +193,8 @@ struct LinkState {
   std::uint64_t motorFramesWritten = 0;
   std::int64_t motorFrameWrittenAt = -1;
   // When the board took the last motor frame, on the clock of the writes (see
-  // lastMotorFrameTakenAt), and the question that frame asked (0: none).
+  // lastMotorFrameTakenAt).
   std::int64_t motorFrameTakenAt = -1;
-  QuestionId questionOfTheFrame = 0;
   // When the last frame that told the board to do something went out (more than a question),
   // and whether that frame only stopped the carriage.
   std::int64_t motorCommandWrittenAt = -1;
@@ -582,7 +581,6 @@ void resetWireProtocol() {
   // The questions it holds were timed on the clock that is replaced, as were the display's bytes.
   link().moveRefusals = {};
   link().questions.clear();
-  link().questionOfTheFrame = 0;
   link().positionsAnswered.clear();
   // The record cut short answered a question of the ledger just cleared.
   link().motorCutBytes.clear();
@@ -600,18 +598,16 @@ namespace {
 // times kept of a frame are of its write, as is the link's latency: where a busy computer (the
 // thread kept from a core, the reader's calls held) dropped RTS later than that, the board took
 // the frame as much later: a question's answer tells where the carriage was then, and a frame
-// of moves set it going then.
-void noteTheMotorFrameEnded(std::size_t bytes) {
+// of moves set it going then. `asked`: the question the frame asked (0: none).
+void noteTheMotorFrameEnded(std::size_t bytes, QuestionId asked) {
+  constexpr std::int64_t kBaud = kLinkBaudRate;
   const std::int64_t crossingMs =
-      (static_cast<std::int64_t>(bytes) * kBitsPerByteOnTheWire * 1000 + kBaudRate - 1) /
-      kBaudRate;
+      (static_cast<std::int64_t>(bytes) * kBitsPerByteOnTheWire * 1000 + kBaud - 1) / kBaud;
   const std::int64_t heldUpMs =
       std::max<std::int64_t>(0, tickCount() - link().motorFrameWrittenAt - kFramePauseMs -
                                     crossingMs - kFrameEndSlackMs);
   link().motorFrameTakenAt = link().motorFrameWrittenAt + heldUpMs;
-  if (link().questionOfTheFrame != 0) {
-    link().questions.frameHeldUp(link().questionOfTheFrame, heldUpMs);
-  }
+  if (asked != 0) link().questions.frameHeldUp(asked, heldUpMs);
 }
 
 // While a refusal of the last SEW OFF may still come, the motor board's replies are read
@@ -622,9 +618,9 @@ void readLateSewOffRefusal() {
   if (sewOffRefusalMayCome() && link().motorReplyWaits == 0) readMotorAnswers();
 }
 
-// A motor frame just written: the question it carries, if any, goes into the ledger; a frame of
-// moves is noted for the refusals that may be its.
-void noteQuestionsIn(std::string_view text) {
+// A motor frame just written: the question it carries, if any, goes into the ledger (returned;
+// 0: none); a frame of moves is noted for the refusals that may be its.
+QuestionId noteQuestionsIn(std::string_view text) {
   if (text.starts_with("MA") || text.starts_with("MR")) {
     link().moveRefusals.movesWritten(link().motorFramesWritten, refusalsWithDamagedUncounted());
   }
@@ -636,11 +632,10 @@ void noteQuestionsIn(std::string_view text) {
     link().motorCommandWrittenAt = link().motorFrameWrittenAt;
     link().lastCommandOnlyStopped = frameOnlyStops(text);
   }
-  link().questionOfTheFrame = 0;
-  if (answer == 0) return;
+  if (answer == 0) return 0;
   const QuestionId id = link().questions.asked(answer, link().motorFrameWrittenAt);
-  link().questionOfTheFrame = id;
   if (answer == 'M') link().moveRefusals.positionQuestionWritten(id);
+  return id;
 }
 
 }  // namespace
@@ -716,7 +711,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
       FT_Write(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), &written);
   ++link().motorFramesWritten;
   link().motorFrameWrittenAt = tickCount();
-  noteQuestionsIn(text);
+  const QuestionId asked = noteQuestionsIn(text);
   std::int16_t result = 0;
   if (status != FT_OK || written != frame.size()) {
     ftStatusText("FT-Write", status == FT_OK ? FT_FAILED_TO_WRITE_DEVICE : status);
@@ -726,7 +721,7 @@ std::int16_t ProcessUSB(FT_HANDLE handle, const std::string& text) {
   drainTransmitQueue(handle);
   pauseOnTimer(1, kFramePauseMs);
   FT_ClrRts(handle);
-  noteTheMotorFrameEnded(frame.size());
+  noteTheMotorFrameEnded(frame.size(), asked);
   bool ignored = false;
   waitOnTimer(1, kMotorCtsReleaseMs, [&] { return !ctsUp(handle, &ignored); });
   return result;
