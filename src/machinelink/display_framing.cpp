@@ -77,16 +77,19 @@ bool isDisplayRecordType(std::uint8_t byte) {
   return byte != 0 && kTypes.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-void DisplayFraming::add(std::uint8_t value, std::int64_t cameAt) {
-  held_.push_back({value, cameAt});
+void DisplayFraming::add(std::uint8_t value, std::int64_t cameAt, std::int64_t cameAfter) {
+  held_.push_back({value, cameAt, std::min(cameAfter, cameAt)});
+}
+
+bool DisplayFraming::withTheOneBefore(std::size_t index) const {
+  return held_[index].cameAfter - held_[index - 1].cameAt <= kDisplayBytesTogetherMs;
 }
 
 std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead) {
   if (held_.empty()) return std::nullopt;
   std::string burst(1, static_cast<char>(held_.front().value));
   std::size_t next = 1;
-  while (next < held_.size() && burst.size() < kBurstLookahead &&
-         held_[next].cameAt - held_[next - 1].cameAt <= kDisplayBytesTogetherMs) {
+  while (next < held_.size() && burst.size() < kBurstLookahead && withTheOneBefore(next)) {
     burst += static_cast<char>(held_[next].value);
     ++next;
   }
@@ -97,7 +100,8 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
   // it, however long the burst goes on.
   const bool enoughOfItHeld = burst.size() == kBurstLookahead;
   const bool continuesRecordsBurst =
-      recordsBurstLastAt_ && held_.front().cameAt - *recordsBurstLastAt_ <= kDisplayBytesTogetherMs;
+      recordsBurstLastAt_ &&
+      held_.front().cameAfter - *recordsBurstLastAt_ <= kDisplayBytesTogetherMs;
   if (!continuesRecordsBurst) {
     // The first burst after one with a record's bytes may be the rest of a record, come late.
     if (recordsBurstLastAt_ && restMissing_ == 0) restMissing_ = kReplyRecordLength - 1;
@@ -124,8 +128,8 @@ std::optional<DisplayPiece> DisplayFraming::take(std::int64_t now, bool allRead)
 std::int64_t DisplayFraming::openUntil() const {
   if (held_.empty()) return -1;
   // A key message held alone is told once the line stood quiet after it.
-  const bool keyMessageAlone = held_.size() == 2 && canBeKeyByte(held_[0].value) &&
-                               held_[0].cameAt + kDisplayBytesTogetherMs >= held_[1].cameAt;
+  const bool keyMessageAlone =
+      held_.size() == 2 && canBeKeyByte(held_[0].value) && withTheOneBefore(1);
   return held_.back().cameAt +
          (keyMessageAlone ? kKeyMessageAloneMs : kDisplayBytesTogetherMs);
 }

@@ -10,7 +10,9 @@
 // The framing tells the pieces apart by the bytes' values and by when they came:
 // - Bytes that came each within kDisplayBytesTogetherMs of the one before came together (a
 //   burst). Two bytes further apart are never one message: a byte whose partner did not come
-//   within that time is stale.
+//   within that time is stale. A byte's time is as the reader tells it: stamped when handed
+//   over, and the earliest it may have come (a reader's thread kept from its core hands bytes
+//   that came together over apart).
 // - A type letter begins a record: the 17 bytes from it are the record's, unless a letter and a
 //   0 (the next record's code byte) stand among its first fifteen, or, more bytes having come
 //   with it, a byte that is no text among its fields: it was cut short there. One whose burst
@@ -65,11 +67,13 @@ bool isDisplayRecordType(std::uint8_t byte);
 
 class DisplayFraming {
  public:
-  // A byte read from the board, and when it came (tickCount).
-  void add(std::uint8_t value, std::int64_t cameAt);
+  // A byte read from the board, and when it came (tickCount): stamped at cameAt, and no
+  // earlier than cameAfter (at most cameAt).
+  void add(std::uint8_t value, std::int64_t cameAt, std::int64_t cameAfter);
+  void add(std::uint8_t value, std::int64_t cameAt) { add(value, cameAt, cameAt); }
   // Takes the first piece the bytes held make, once they tell it: nothing while that needs
-  // bytes still to come. allRead: no byte the board sent waits unread, so bytes yet to come
-  // come after `now`.
+  // bytes still to come. allRead: no byte the board sent by `now` waits unread, so bytes yet
+  // to come come after it.
   std::optional<DisplayPiece> take(std::int64_t now, bool allRead);
   // The last time a byte still to come belongs with the last burst held (-1 with none held).
   std::int64_t openUntil() const;
@@ -81,7 +85,10 @@ class DisplayFraming {
   struct Byte {
     std::uint8_t value;
     std::int64_t cameAt;
+    std::int64_t cameAfter;
   };
+  // Whether a byte held may have come within kDisplayBytesTogetherMs of the one before it.
+  bool withTheOneBefore(std::size_t index) const;
   struct Decision {
     DisplayPiece::Kind kind;
     std::size_t bytes;

@@ -1174,12 +1174,24 @@ std::int64_t keyInHandCameAt = -1;
 bool readDisplayByte() {
   std::uint8_t byte = 0;
   std::int64_t cameAt = 0;
+  std::int64_t cameAfter = 0;
   std::uint32_t got = 0;
-  if (ftReadWithArrival(displayHandle, {&byte, 1}, {&cameAt, 1}, &got) != FT_OK || got != 1) {
+  if (ftReadWithArrival(displayHandle, {&byte, 1}, {&cameAt, 1}, {&cameAfter, 1}, &got) != FT_OK ||
+      got != 1) {
     return false;
   }
-  displayFraming().add(byte, cameAt);
+  displayFraming().add(byte, cameAt, cameAfter);
   return true;
+}
+
+// Up to when the display board's bytes are handed over to be read: the clock, but behind it
+// while the device's reader thread is kept from its core. Until then no byte is known not to
+// have come.
+std::int64_t displayHeardUntil() {
+  const std::int64_t now = tickCount();
+  std::int64_t heard = now;
+  if (ftHeardUntil(displayHandle, &heard) != FT_OK) return now;
+  return std::min(heard, now);
 }
 
 struct DisplayRead {
@@ -1204,8 +1216,10 @@ DisplayRead readDisplayPieces(bool recordAsked) {
   // left held for the next look, so that no look waits on line noise for as long as it lasts.
   std::optional<std::int64_t> followUntil;
   while (displayConnected()) {
+    // Asked before what waits: all that came by `heard` is read once nothing waits.
+    const std::int64_t heard = displayHeardUntil();
     const bool allRead = !displayBytesUnread();
-    if (std::optional<DisplayPiece> piece = framing.take(tickCount(), allRead)) {
+    if (std::optional<DisplayPiece> piece = framing.take(heard, allRead)) {
       read.taken += piece->bytes.size();
       if (piece->kind == DisplayPiece::Kind::record && recordAsked) {
         read.record = std::move(piece->bytes);
@@ -1228,12 +1242,17 @@ DisplayRead readDisplayPieces(bool recordAsked) {
       continue;
     }
     const bool waitForTheFirst = framing.empty() && (recordAsked || read.taken == 0);
-    if (!framing.empty() && !followUntil) followUntil = tickCount() + kDisplayBytesTogetherMs + 1;
-    const std::int64_t until = framing.empty()
-                                   ? (waitForTheFirst ? deadline : 0)
-                                   : std::min(framing.openUntil() + 1, *followUntil);
-    if (until <= tickCount()) break;
-    waitOnTimer(4, until - tickCount(), [] { return !displayConnected() || displayBytesUnread(); });
+    const std::int64_t now = tickCount();
+    if (!framing.empty() && !followUntil) followUntil = now + kDisplayBytesTogetherMs + 1;
+    std::int64_t until = waitForTheFirst ? deadline : 0;
+    if (!framing.empty()) {
+      // What is held is told once the line was heard past its end, followed no longer than
+      // followUntil; the reader hands over a read every ms or so.
+      const std::int64_t toldAt = framing.openUntil() + 1;
+      until = toldAt <= heard ? 0 : std::min(std::max(toldAt, now + 1), *followUntil);
+    }
+    if (until <= now) break;
+    waitOnTimer(4, until - now, [] { return !displayConnected() || displayBytesUnread(); });
     if (framing.empty() && !displayBytesUnread()) break;
   }
   return read;

@@ -120,9 +120,28 @@ FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
       handle,
       [&](FtdiDevice& device) {
         if (cameAt.size() < buffer.size()) return FT_INVALID_PARAMETER;
-        return device.readWithArrival(buffer, cameAt, bytesReturned);
+        return device.readWithArrival(buffer, cameAt, {}, bytesReturned);
       },
       bytesReturned);
+}
+
+FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
+                            std::span<std::int64_t> cameAt, std::span<std::int64_t> cameAfter,
+                            std::uint32_t* bytesReturned) {
+  return onDevice(
+      handle,
+      [&](FtdiDevice& device) {
+        if (cameAt.size() < buffer.size() || cameAfter.size() < buffer.size()) {
+          return FT_INVALID_PARAMETER;
+        }
+        return device.readWithArrival(buffer, cameAt, cameAfter, bytesReturned);
+      },
+      bytesReturned);
+}
+
+FT_STATUS ftHeardUntil(FT_HANDLE handle, std::int64_t* heardUntil) {
+  if (!heardUntil) return FT_INVALID_PARAMETER;
+  return onDevice(handle, [&](FtdiDevice& device) { return device.heardUntil(heardUntil); });
 }
 
 FT_STATUS ftKeepArrivalTimes(FT_HANDLE handle) {

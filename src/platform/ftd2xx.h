@@ -78,6 +78,16 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t bytesToRead,
 // cameAt must be as long as buffer.
 FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
                             std::span<std::int64_t> cameAt, std::uint32_t* bytesReturned);
+// Not a driver call: as ftReadWithArrival, and for each byte also the earliest it may have
+// come as far as the stamps tell (cameAfter, at most its cameAt): a reader's thread kept from
+// its core stamps bytes that came together apart. cameAfter must be as long as buffer.
+FT_STATUS ftReadWithArrival(FT_HANDLE handle, std::span<std::uint8_t> buffer,
+                            std::span<std::int64_t> cameAt, std::span<std::int64_t> cameAfter,
+                            std::uint32_t* bytesReturned);
+// Not a driver call: the time (tickCount) up to which the device's bytes are handed over: a
+// byte that came before it is read, or waits to be. Bytes that come while a device's reader
+// thread is kept from its core are stamped later, and this stays behind the clock meanwhile.
+FT_STATUS ftHeardUntil(FT_HANDLE handle, std::int64_t* heardUntil);
 // Not a driver call: the program will ask when this device's bytes came (ftReadWithArrival).
 // Every device keeps them from its open on: this only tells whether the device is still there.
 FT_STATUS ftKeepArrivalTimes(FT_HANDLE handle);

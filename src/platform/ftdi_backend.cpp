@@ -8,10 +8,18 @@ namespace farnolia {
 
 FT_STATUS FtdiDevice::readWithArrival(std::span<std::uint8_t> buffer,
                                       std::span<std::int64_t> cameAt,
+                                      std::span<std::int64_t> cameAfter,
                                       std::uint32_t* bytesReturned) {
   const FT_STATUS status = read(buffer, bytesReturned);
-  std::fill_n(cameAt.begin(), std::min<std::size_t>(*bytesReturned, cameAt.size()), tickCount());
+  const std::int64_t now = tickCount();
+  std::fill_n(cameAt.begin(), std::min<std::size_t>(*bytesReturned, cameAt.size()), now);
+  std::fill_n(cameAfter.begin(), std::min<std::size_t>(*bytesReturned, cameAfter.size()), now);
   return status;
+}
+
+FT_STATUS FtdiDevice::heardUntil(std::int64_t* heard) {
+  *heard = tickCount();
+  return FT_OK;
 }
 
 FT_STATUS NoneFtdiBackend::deviceCount(std::uint32_t* count) {

@@ -24,11 +24,15 @@ class FtdiDevice {
 
   virtual FT_STATUS close() = 0;
   virtual FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) = 0;
-  // read, and for each byte read when it came (cameAt is as long as buffer). A device that keeps
-  // no times answers when this read took the bytes.
+  // read, and for each byte read when it came and the earliest it may have come (cameAt and
+  // cameAfter are each empty or as long as buffer). A device that keeps no times answers when
+  // this read took the bytes for both.
   virtual FT_STATUS readWithArrival(std::span<std::uint8_t> buffer,
                                     std::span<std::int64_t> cameAt,
+                                    std::span<std::int64_t> cameAfter,
                                     std::uint32_t* bytesReturned);
+  // ftHeardUntil: the clock, for a device whose bytes are handed over as they are read.
+  virtual FT_STATUS heardUntil(std::int64_t* heard);
   // ftKeepArrivalTimes: FT_IO_ERROR once the device is gone.
   virtual FT_STATUS keepArrivalTimes() { return FT_OK; }
   virtual FT_STATUS write(std::span<const std::uint8_t> bytes, std::uint32_t* bytesWritten) = 0;

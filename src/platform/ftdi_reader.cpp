@@ -53,12 +53,14 @@ void FtdiReader::run(const std::stop_token& stopping) {
   std::array<std::uint8_t, kReadChunk> chunk;
   while (!stopping.stop_requested()) {
     runCalls();
+    const std::int64_t began = stamp_();
     const int got = readChip_(chunk);
     if (got < 0) {
       received_.markGone();
       break;
     }
-    if (got > 0) received_.add(std::span(chunk).first(static_cast<std::size_t>(got)), stamp_());
+    // A read of nothing is handed over too: the line was heard quiet up to it.
+    received_.handOver(std::span(chunk).first(static_cast<std::size_t>(got)), began, stamp_());
   }
   end();
 }

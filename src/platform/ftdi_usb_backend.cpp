@@ -104,13 +104,17 @@ class UsbFtdiDevice final : public FtdiDevice {
   }
 
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
-    return received_.read(buffer, {}, readTimeoutMs_, bytesReturned);
+    return received_.read(buffer, {}, {}, readTimeoutMs_, bytesReturned);
   }
 
   // The reader stamped each byte as the chip handed it over.
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::span<std::int64_t> cameAfter,
                             std::uint32_t* bytesReturned) override {
-    return received_.read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+    return received_.read(buffer, cameAt, cameAfter, readTimeoutMs_, bytesReturned);
+  }
+  FT_STATUS heardUntil(std::int64_t* heard) override {
+    return received_.heardUntil(heard);
   }
 
   // Every device's bytes are stamped by its reader from the open on.

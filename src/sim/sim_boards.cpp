@@ -44,15 +44,26 @@ class SimFtdiDevice final : public FtdiDevice {
     return FT_OK;
   }
   FT_STATUS read(std::span<std::uint8_t> buffer, std::uint32_t* bytesReturned) override {
-    return readWithArrival(buffer, {}, bytesReturned);
+    return readWithArrival(buffer, {}, {}, bytesReturned);
   }
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::span<std::int64_t> cameAfter,
                             std::uint32_t* bytesReturned) override {
     if (!connected()) return FT_IO_ERROR;
     if (FtdiReceiveQueue* received = readerQueue()) {
-      return received->read(buffer, cameAt, readTimeoutMs_, bytesReturned);
+      return received->read(buffer, cameAt, cameAfter, readTimeoutMs_, bytesReturned);
     }
-    return board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
+    // Each byte is timed as it became readable: exactly.
+    const FT_STATUS status = board_->linkRead(buffer, bytesReturned, readTimeoutMs_, cameAt);
+    const std::size_t timed = std::min<std::size_t>(*bytesReturned, cameAfter.size());
+    std::copy_n(cameAt.begin(), std::min(timed, cameAt.size()), cameAfter.begin());
+    return status;
+  }
+  FT_STATUS heardUntil(std::int64_t* heard) override {
+    if (!connected()) return FT_IO_ERROR;
+    if (FtdiReceiveQueue* received = readerQueue()) return received->heardUntil(heard);
+    *heard = tickCount();
+    return FT_OK;
   }
   FT_STATUS keepArrivalTimes() override {
     if (!connected()) return FT_IO_ERROR;
@@ -139,7 +150,9 @@ class SimFtdiDevice final : public FtdiDevice {
           std::array<std::uint8_t, SimChipReader::kPacketBytes> packet{};
           bytes.assign(packet.begin(), packet.begin() + board_->linkTakeReadable(at, packet));
         },
-        [this](std::span<const std::uint8_t> bytes, std::int64_t at) { received_->add(bytes, at); });
+        [this](std::span<const std::uint8_t> bytes, std::int64_t began, std::int64_t at) {
+          received_->handOver(bytes, began, at);
+        });
     return true;
   }
   // A call the USB backend runs on the reader's thread, between two reads: made while a read

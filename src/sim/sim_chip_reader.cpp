@@ -27,9 +27,10 @@ void SimChipReader::finish(std::int64_t at, const Returned& returned) {
   if (stall > 0) {
     stalled_ = std::exchange(got_, {});
     stalledUntil_ = at + stall;
+    stalledReadBegan_ = readFrom_;
     return;
   }
-  if (!got_.empty()) returned(got_, at);
+  returned(got_, readFrom_, at);
   begin(at);
 }
 
@@ -40,7 +41,7 @@ void SimChipReader::catchUp(std::int64_t now, const TakePacket& takePacket,
     if (stalledUntil_ >= 0) {
       if (stalledUntil_ > now) return;
       const std::int64_t at = std::exchange(stalledUntil_, -1);
-      if (!stalled_.empty()) returned(stalled_, at);
+      returned(stalled_, stalledReadBegan_, at);
       stalled_.clear();
       begin(at);
       continue;

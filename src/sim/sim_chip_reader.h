@@ -32,8 +32,10 @@ class SimChipReader {
   // Appends the chip's packet at a time to bytes: what became readable on the line by then
   // that no packet carried yet, kPacketBytes at most.
   using TakePacket = std::function<void(std::int64_t at, std::vector<std::uint8_t>& bytes)>;
-  // Hands over the bytes a read returned, stamped with when it returned.
-  using Returned = std::function<void(std::span<const std::uint8_t> bytes, std::int64_t at)>;
+  // Hands over what a read returned (nothing too), stamped with when it returned (at), with
+  // when it began.
+  using Returned = std::function<void(std::span<const std::uint8_t> bytes, std::int64_t began,
+                                      std::int64_t at)>;
 
   // A full-speed packet less the chip's two modem status bytes.
   static constexpr std::size_t kPacketBytes = 62;
@@ -67,6 +69,7 @@ class SimChipReader {
   // does (-1: not stalled).
   std::vector<std::uint8_t> stalled_;
   std::int64_t stalledUntil_ = -1;
+  std::int64_t stalledReadBegan_ = 0;
   std::deque<std::uint8_t> held_;  // what the library took from packets and has not handed over
   std::vector<std::uint8_t> got_;  // what the open read has got so far
   std::size_t asked_ = 1;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -616,6 +617,39 @@ TEST_F(KeyFraming, WhatACableFaultLeavesIsNoKeyAndTheCleanKeyActsAtTheFirstPoll)
     std::vector<int> read;
     for (const Report& report : outcome.reports) read.push_back(report.keyByte);
     EXPECT_EQ(read, c.read) << describe(c.stream, outcome);
+  }
+}
+
+// A key message's bytes as the reader tells their times: the second stamped 150 ms after the
+// first, when the reader's thread, kept from its core, read the two apart; it came with the
+// first if it may have come as early as the first's stamp, and not if it came no earlier than
+// its own. Until the line was heard past a byte's partner's time, no byte is judged stale.
+TEST(DisplayFramingTest, BytesReadApartAreOneMessageWhenTheSecondMayHaveComeWithTheFirst) {
+  struct Case {
+    const char* name;
+    std::int64_t secondCameAfter;
+    std::int64_t heardUntil;
+    std::vector<std::pair<DisplayPiece::Kind, std::string>> taken;
+  };
+  using Kind = DisplayPiece::Kind;
+  const std::string keyMessage("\x04\x00", 2);
+  const Case cases[] = {
+      {"may have come with the first", 100, 400, {{Kind::keyMessage, keyMessage}}},
+      {"came no earlier than its stamp", 250, 400,
+       {{Kind::dropped, "\x04"}, {Kind::dropped, std::string(1, '\0')}}},
+      {"the second not read, the line heard to 139", -1, 139, {}},
+      {"the second not read, the line heard to 141", -1, 141, {{Kind::dropped, "\x04"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayFraming framing;
+    framing.add(0x04, 100, 100);
+    if (c.secondCameAfter >= 0) framing.add(0x00, 250, c.secondCameAfter);
+    std::vector<std::pair<Kind, std::string>> taken;
+    while (std::optional<DisplayPiece> piece = framing.take(c.heardUntil, true)) {
+      taken.emplace_back(piece->kind, piece->bytes);
+    }
+    EXPECT_EQ(taken, c.taken);
   }
 }
 

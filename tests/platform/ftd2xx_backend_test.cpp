@@ -123,9 +123,14 @@ class FakeDevice : public FtdiDevice {
   }
   FT_STATUS keepArrivalTimes() override { return note("keepArrivalTimes()"); }
   FT_STATUS readWithArrival(std::span<std::uint8_t> buffer, std::span<std::int64_t> cameAt,
+                            std::span<std::int64_t> cameAfter,
                             std::uint32_t* bytesReturned) override {
-    if (reader_) return received_.read(buffer, cameAt, 0, bytesReturned);
-    return FtdiDevice::readWithArrival(buffer, cameAt, bytesReturned);
+    if (reader_) return received_.read(buffer, cameAt, cameAfter, 0, bytesReturned);
+    return FtdiDevice::readWithArrival(buffer, cameAt, cameAfter, bytesReturned);
+  }
+  FT_STATUS heardUntil(std::int64_t* heard) override {
+    if (reader_) return received_.heardUntil(heard);
+    return FtdiDevice::heardUntil(heard);
   }
 
   FT_STATUS close() override {
@@ -441,6 +446,11 @@ TEST_F(FtdiBackendTest, AReaderThreadStampsTheChipsBytesFromTheOpenToTheClose) {
             (std::vector<std::int64_t>{13, 13, 115, 250}));
   EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4),
             (std::vector<std::uint8_t>{1, 1, 2, 4}));
+  // The reader goes on reading the quiet line: heard up to where its reads begin.
+  EXPECT_TRUE(eventually([board] {
+    std::int64_t heard = 0;
+    return ftHeardUntil(board, &heard) == FT_OK && heard == 250;
+  }));
   EXPECT_EQ(FT_Close(board), FT_OK);
   const int readsAtClose = chip.reads();
   chip.give("\x08", 300);
@@ -484,6 +494,41 @@ TEST_F(FtdiBackendTest, AChipPulledOutWhileItsReaderWaitsFailsTheNextCallsAndThe
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(another.reads(), readsAtClose);
   EXPECT_FALSE(another.misused());
+}
+
+// What the reader hands over, read back with each byte's times: a byte stamped as its read
+// returned may have come as early as the read before returned. Read after a read of nothing,
+// that is when the line was heard quiet; read right after other bytes, with the reader's thread
+// kept from its core between (a busy computer), it may have come with them, however far apart
+// their stamps. The line is heard up to where the last read handed over began.
+TEST(FtdiReceiveQueueTest, EachByteMayHaveComeFromTheReadBeforeAndTheLineIsHeardToTheLastRead) {
+  struct Read {
+    const char* bytes;
+    std::int64_t began;
+    std::int64_t returnedAt;
+  };
+  const Read reads[] = {{"A", 10, 11}, {"", 11, 12},   {"", 12, 13},
+                        {"B", 13, 14}, {"CD", 14, 15}, {"E", 165, 166}};
+  FtdiReceiveQueue queue;
+  std::int64_t heard = 0;
+  for (const Read& read : reads) {
+    const std::string_view bytes(read.bytes);
+    queue.handOver({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                   read.began, read.returnedAt);
+    ASSERT_EQ(queue.heardUntil(&heard), FT_OK);
+    EXPECT_EQ(heard, read.began);
+  }
+  std::array<std::uint8_t, 8> buffer{};
+  std::array<std::int64_t, 8> cameAt{};
+  std::array<std::int64_t, 8> cameAfter{};
+  std::uint32_t got = 0;
+  ASSERT_EQ(queue.read(buffer, cameAt, cameAfter, 0, &got), FT_OK);
+  ASSERT_EQ(got, 5u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 5), "ABCDE");
+  EXPECT_EQ(std::vector<std::int64_t>(cameAt.begin(), cameAt.begin() + 5),
+            (std::vector<std::int64_t>{11, 14, 15, 15, 166}));
+  EXPECT_EQ(std::vector<std::int64_t>(cameAfter.begin(), cameAfter.begin() + 5),
+            (std::vector<std::int64_t>{10, 13, 14, 14, 15}));
 }
 
 }  // namespace

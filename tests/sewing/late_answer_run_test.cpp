@@ -148,8 +148,10 @@ TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
 // it). What came meanwhile is judged by when it came, not by when it was read; a motor frame
 // whose end (where the board takes it) was held up is taken when it ended; two readings alike
 // taken far apart, or at the turn of a tie-off's passes, are confirmed by a third before the
-// carriage is taken for one standing. The run goes on to the done screen with no footer saying
-// why a run stopped, or stops where a stop key asks with none.
+// carriage is taken for one standing; a key's two bytes read apart are one key, and a key byte
+// is not taken for one alone while its partner may wait unread (the stop key of seed 3659 was
+// lost so). The run goes on to the done screen with no footer saying why a run stopped, or
+// stops where a stop key asks with none.
 TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
   struct Case {
     int model;
@@ -157,13 +159,14 @@ TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
     std::int64_t everyMs;
     std::uint64_t seed = 0;  // 0: the next of the table's own
     std::int64_t readerStallMs = 0;
-    bool stopKey = false;
+    std::size_t stopAfter = 0;  // a stop key once this many stitches after the tie-off are sewn
   };
   const Case cases[] = {{22, 150, 400}, {22, 300, 700}, {22, 400, 900}, {22, 600, 1000},
                         {22, 900, 1500}, {16, 600, 1000}, {16, 300, 700}, {7, 300, 700},
                         {16, 149, 231, 7}, {22, 120, 190, 80}, {22, 149, 231, 7},
-                        {16, 140, 250, 9, 0, true}, {22, 140, 250, 9, 0, true},
-                        {22, 0, 0, 316, 150}, {16, 0, 0, 340, 150}, {7, 0, 0, 364, 150}};
+                        {16, 140, 250, 9, 0, 6}, {22, 140, 250, 9, 0, 6},
+                        {22, 0, 0, 316, 150}, {16, 0, 0, 340, 150}, {7, 0, 0, 364, 150},
+                        {7, 0, 0, 3659, 150, 9}};
   std::uint64_t seed = 40;
   for (const Case& c : cases) {
     const std::uint64_t caseSeed = c.seed != 0 ? c.seed : ++seed;
@@ -174,7 +177,7 @@ TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
                  (c.readerStallMs > 0
                       ? ", reads held up to " + std::to_string(c.readerStallMs) + " ms"
                       : "") +
-                 (c.stopKey ? ", a stop key mid-seam" : ""));
+                 (c.stopAfter > 0 ? ", a stop key mid-seam" : ""));
     ASSERT_NO_FATAL_FAILURE(ready(c.model, caseSeed));
     if (c.readerStallMs > 0) {
       SimLinkTiming busy = SimLinkTiming::realistic(caseSeed);
@@ -193,17 +196,20 @@ TEST_F(LateAnswerRun, AThreadHeldUpWhileTheAnswersComeOnTimeNeverStopsTheRun) {
       if (machineBusy()) sleepMs(c.heldMs);
     });
     hold.setEnabled(c.heldMs > 0);
-    if (c.stopKey) stopKeyOnce([this] { return sewnCount() >= kPasses + 6; });
+    if (c.stopAfter > 0) {
+      const std::size_t stopAt = static_cast<std::size_t>(kPasses) + c.stopAfter;
+      stopKeyOnce([this, stopAt] { return sewnCount() >= stopAt; });
+    }
     ASSERT_TRUE(machine->display().pressKey(8));
     runFor(1000);
     runUntilScreenLeaves(kSewingScreen);
     runFor(2000);
     hold.setEnabled(false);
     look.setEnabled(false);
-    EXPECT_EQ(currentScreen, c.stopKey ? kStoppedScreen : kDoneScreen)
+    EXPECT_EQ(currentScreen, c.stopAfter > 0 ? kStoppedScreen : kDoneScreen)
         << machine->display().screen().footer;
     EXPECT_EQ(faultFooter, "");
-    if (!c.stopKey) expectOnlyTableStitches();
+    if (c.stopAfter == 0) expectOnlyTableStitches();
     nextCase();
   }
 }
