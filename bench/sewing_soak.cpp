@@ -30,6 +30,9 @@
 //   SOAK_CHATTER=0 build/bench/sewing_soak ...                 no line chatters, bytes timed
 //                                                              exactly (as the faulty link
 //                                                              ran before)
+//   SOAK_READER_STALLS=100,150 build/bench/sewing_soak ...     a busy computer: one read in
+//                                                              100 handed over up to 150 ms
+//                                                              late, on either link
 //   scripts/soak --seeds 1-6000                                every seed, in parallel processes
 //   awk -f bench/sewing_soak_summary.awk <stderr of many seeds>  their violations and figures
 // Every seed seeds a program folder of its own in the temp folder: TMPDIR=/dev/shm spares the
@@ -148,6 +151,20 @@ std::optional<soak::SoakReport> soakOneSeed(std::uint64_t seed, bool faultyLink,
   // that a read a chattering line holds open holds the bytes and the calls behind it.
   SimLinkTiming linkTiming;
   linkTiming.timedByReader = faultyLink && settings.lineChatter;
+  // SOAK_READER_STALLS=100,150: a busy computer on either link: one read of each device's
+  // reader in 100 handed over up to 150 ms after it returned, the calls it runs waiting with it.
+  if (const char* stalls = std::getenv("SOAK_READER_STALLS")) {
+    int oneIn = 0;
+    long long longestMs = 0;
+    if (std::sscanf(stalls, "%d,%lld", &oneIn, &longestMs) != 2 || oneIn <= 0 || longestMs <= 0) {
+      *error = "SOAK_READER_STALLS is not one-in,longest-ms";
+      return std::nullopt;
+    }
+    linkTiming.timedByReader = true;
+    linkTiming.readerStallOneIn = oneIn;
+    linkTiming.readerStallMs = longestMs;
+    linkTiming.latencySeed = seed;
+  }
   const auto machine = bench::openSimMachine(16, true, linkTiming);
   if (!machine) {
     *error = "the simulated boards were not identified";

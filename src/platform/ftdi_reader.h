@@ -1,9 +1,10 @@
 #pragma once
 
 // The reader of one open USB-serial device: a thread of its own that blocks on the chip's
-// reads and hands what each read got to the device's receive queue, stamped with when the read
-// returned it, with when the read began. The chip hands over what came within its latency timer (1 ms), so a byte's time
-// is within a few ms of its arrival whatever the program's thread is doing. The device's
+// reads and hands what each read got (nothing too) to the device's receive queue, stamped with
+// when the read returned it, with when the read began. The chip hands over what came within
+// its latency timer (1 ms), so a byte's time is within a few ms of its arrival whatever the
+// program's thread is doing, while the reader's thread has a core. The device's
 // library context must not be used from two threads at once: every other call on the device
 // runs on this thread too (call), between two reads, while the program's thread waits for it.
 // The thread starts with the reader (as the device is opened) and has ended, its last read

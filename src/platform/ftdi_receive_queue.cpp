@@ -11,7 +11,8 @@ FtdiReceiveQueue::FtdiReceiveQueue(CatchUp catchUp) : catchUp_(std::move(catchUp
 void FtdiReceiveQueue::handOver(std::span<const std::uint8_t> bytes, std::int64_t readBegan,
                                 std::int64_t returnedAt) {
   const std::lock_guard lock(mutex_);
-  const std::int64_t cameAfter = std::min(lastRead_ ? lastRead_->returnedAt : readBegan, returnedAt);
+  const std::int64_t readBefore = lastRead_ ? lastRead_->returnedAt : readBegan;
+  const std::int64_t cameAfter = std::min(readBefore, returnedAt);
   for (std::uint8_t value : bytes) received_.push_back({value, returnedAt, cameAfter});
   lastRead_ = LastRead{readBegan, returnedAt};
 }

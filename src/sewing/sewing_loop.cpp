@@ -118,8 +118,9 @@ struct LateAnswer {
   bool awaited = false;
   std::int64_t askedAt = 0;
   std::uint32_t recordsBefore = 0;
-  bool came = false;
-  bool keyRead = false;  // a stop key read meanwhile, the head's pause included: stays stopped
+  bool came = false;      // it came, and no key asked for the stop before then
+  bool keyRead = false;   // a stop key read meanwhile, the head's pause included: stays stopped
+  bool answered = false;  // it came, a key pressed meanwhile or not: the board answers
 };
 LateAnswer lateAnswer;
 // That stop found the answer come and the carriage where it placed it, with no key pressed: the
@@ -135,6 +136,7 @@ void awaitTheLateAnswer() {
   if (!lateAnswer.awaited) return;
   const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
   lateAnswer.came = awaitALateRecord('M', lateAnswer.recordsBefore, until, carriageStopAsked);
+  lateAnswer.answered = lateAnswer.came;
 }
 
 // The footer of a stop of the run until its keys come.
@@ -247,7 +249,8 @@ void haltCarriageAndHead(bool screenShown = false) {
     if (!carriageSeenStandingSinceTheStop()) waitForCarriageToStand();
     // Come, with no key pressed meanwhile (the stop takes such a key up as its own next), the
     // answer may let the run go on: the stopped screen waits.
-    lateAnswer.came = lateAnswer.came && !machineStopAsked();
+    if (lateAnswer.awaited && machineStopAsked()) lateAnswer.keyRead = true;
+    lateAnswer.came = lateAnswer.came && !lateAnswer.keyRead;
     if (lateAnswer.came) return;
     showStoppedScreenAtOnce();
   });
@@ -817,8 +820,11 @@ void distrustTheMotors() { motorsEnabled = false; }
 // section's last moves). The carriage stops and the head goes off as at any stop, and the stop's
 // readings, the head off, wait as long as a sound cable takes. Where the late answer came
 // meanwhile and the stop placed the carriage, with no key pressed, nothing is shown: the run
-// goes on from there (carryOnAfterALateAnswer). Otherwise the run stands stopped with NO
-// CARRIAGE REPLY, as for an answer that never comes.
+// goes on from there (carryOnAfterALateAnswer). Otherwise the run stands stopped: with NO
+// CARRIAGE REPLY where the board left a question unanswered (the late one, no key having asked
+// for the stop meanwhile, or one of the stop's own readings). A board that answered, late,
+// or the readings of a stop a key asked for meanwhile, is no cable gone quiet: the stop is the
+// key's, or the place's it could not take, and says so as any stop does.
 std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
   // The records are counted from when the question was given up on: the wait that gave up may
   // have sent its STOP already, whose readings read the answer.
@@ -842,8 +848,13 @@ std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
     takeUpStop();
     showStoppedScreenAtOnce();
   }
-  if (refused) distrustTheMotors();
-  showStopReason(refused ? kFrameRefusedFooter : kNoPositionFooter);
+  if (refused) {
+    distrustTheMotors();
+    showStopReason(kFrameRefusedFooter);
+    return kLoopStopped;
+  }
+  const bool keyAsked = late.keyRead || machineStopAsked();
+  if (unreadStop || (!late.answered && !keyAsked)) showStopReason(kNoPositionFooter);
   return kLoopStopped;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sim/motor_timeline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,24 @@ class LateAnswerRun : public WholeRun {
     return false;
   }
 
+  // The motor board answers the question of `where` lateMs late, once.
+  void answerLate(Where where, std::int64_t lateMs) {
+    SimFaults& faults = machine->motor().faults();
+    faults.lateAnswerMs = lateMs;
+    faults.faultAnswerTo = questionOf(where);
+  }
+
+  // Starts the run by key 8 of the at-start screen and runs on until 2 s after the sewing
+  // screen left, `look` looking on all along.
+  void sewLookedOn(Timer& look) {
+    look.setEnabled(true);
+    ASSERT_TRUE(machine->display().pressKey(8));
+    runFor(1000);
+    runUntilScreenLeaves(kSewingScreen);
+    runFor(2000);
+    look.setEnabled(false);
+  }
+
   // The first footer shown that says why a run stopped, kept in `seen` ("" until one shows).
   void noteAFaultFooter(std::string& seen) {
     const std::string footer = machine->display().screen().footer;
@@ -117,17 +136,10 @@ TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
       noteAFaultFooter(faultFooter);
       stoppedScreen = stoppedScreen || currentScreen == kStoppedScreen;
       if (struck || !momentOf(c.where)) return;
-      SimFaults& faults = machine->motor().faults();
-      faults.lateAnswerMs = c.lateMs;
-      faults.faultAnswerTo = questionOf(c.where);
+      answerLate(c.where, c.lateMs);
       struck = true;
     });
-    look.setEnabled(true);
-    ASSERT_TRUE(machine->display().pressKey(8));
-    runFor(1000);
-    runUntilScreenLeaves(kSewingScreen);
-    runFor(2000);
-    look.setEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(sewLookedOn(look));
     EXPECT_TRUE(struck);
     EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty()) << "the question never went out";
     EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
@@ -138,6 +150,47 @@ TEST_F(LateAnswerRun, AnAnswerASoundCableBringsLateNeverEndsTheRun) {
     expectEachPlaceCutOnce(2);
     machine->motor().setTimeline(nullptr);
     nextCase();
+  }
+}
+
+// A stop key pressed while the run stops for an answer 800 ms late mid-seam (the carriage
+// halted and the head off, the answer awaited as long as a sound cable takes): before the
+// answer comes, or once it came and the stop still reads the carriage. The run stands stopped
+// as the key asked, and no footer says that the board did not answer: it did.
+TEST_F(LateAnswerRun, AStopKeyWhileTheRunWaitsForALateAnswerStopsItWithoutAFault) {
+  std::uint64_t seed = 70;
+  for (const int model : {22, 16}) {
+    for (const std::int64_t keyAfterMs : {50, 450, 800}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", the key " + std::to_string(keyAfterMs) +
+                   " ms after the run's own STOP");
+      ASSERT_NO_FATAL_FAILURE(ready(model, ++seed));
+      bool struck = false;
+      std::int64_t ownStopAt = -1;
+      bool keyPressed = false;
+      std::string faultFooter;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        noteAFaultFooter(faultFooter);
+        if (!struck && momentOf(Where::midSeam)) {
+          answerLate(Where::midSeam, 800);
+          struck = true;
+        }
+        const std::vector<std::string>& commands = machine->motor().commandLog();
+        if (struck && ownStopAt < 0 &&
+            std::find(commands.begin(), commands.end(), "STOP") != commands.end()) {
+          ownStopAt = tickCount();
+        }
+        if (ownStopAt >= 0 && !keyPressed && tickCount() >= ownStopAt + keyAfterMs) {
+          keyPressed = machine->display().pressKey(3);
+        }
+      });
+      ASSERT_NO_FATAL_FAILURE(sewLookedOn(look));
+      ASSERT_TRUE(keyPressed) << "the run never stopped for the late answer";
+      EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      EXPECT_EQ(faultFooter, "");
+      nextCase();
+    }
   }
 }
 
