@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/panel_road.h"
@@ -287,6 +288,9 @@ class PaceMachine {
   static void forgetTheLastRun() {
     motorsEnabled = false;
     clearStopForFreshStart();
+    // Its last SEW OFF, timed on a clock the next machine's begins again: the next stop would
+    // wait out that head's time to stop.
+    forgetTheBoardWatch();
     headState = {};
     headStatusByte = 0;
     SewParameters = SewSettings{};
