@@ -204,7 +204,7 @@ class PaceMachine {
   }
 
   ~PaceMachine() {
-    setDialogBackend(nullptr);
+    setDialogBackend(dialogsBefore_);
     if (machine_) machine_->motor().setTimeline(nullptr);
     thePlotObject.clearDestObj();
     forgetTheLastRun();
@@ -215,6 +215,7 @@ class PaceMachine {
     useFakeClock(false);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    setProgramFolder(folderBefore_);
   }
   PaceMachine(const PaceMachine&) = delete;
   PaceMachine& operator=(const PaceMachine&) = delete;
@@ -298,6 +299,11 @@ class PaceMachine {
     thePlotObject.Init();
   }
 
+  // What the machine replaces while it is there, and puts back when it goes: the dialogs (a
+  // test's scripted answers; a message box for real would wait for a click) and the program
+  // folder (its own is removed).
+  DialogBackend* dialogsBefore_ = &dialogBackend();
+  std::filesystem::path folderBefore_ = programFolder();
   std::filesystem::path folder_;
   std::shared_ptr<SimMachine> machine_;
   // A message box during a measured run is a fault of the run.
