@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/panel_road.h"
@@ -203,7 +204,7 @@ class PaceMachine {
   }
 
   ~PaceMachine() {
-    setDialogBackend(nullptr);
+    setDialogBackend(dialogsBefore_);
     if (machine_) machine_->motor().setTimeline(nullptr);
     thePlotObject.clearDestObj();
     forgetTheLastRun();
@@ -214,6 +215,7 @@ class PaceMachine {
     useFakeClock(false);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    setProgramFolder(folderBefore_);
   }
   PaceMachine(const PaceMachine&) = delete;
   PaceMachine& operator=(const PaceMachine&) = delete;
@@ -287,6 +289,9 @@ class PaceMachine {
   static void forgetTheLastRun() {
     motorsEnabled = false;
     clearStopForFreshStart();
+    // Its last SEW OFF, timed on a clock the next machine's begins again: the next stop would
+    // wait out that head's time to stop.
+    forgetTheBoardWatch();
     headState = {};
     headStatusByte = 0;
     SewParameters = SewSettings{};
@@ -294,6 +299,11 @@ class PaceMachine {
     thePlotObject.Init();
   }
 
+  // What the machine replaces while it is there, and puts back when it goes: the dialogs (a
+  // test's scripted answers; a message box for real would wait for a click) and the program
+  // folder (its own is removed).
+  DialogBackend* dialogsBefore_ = &dialogBackend();
+  std::filesystem::path folderBefore_ = programFolder();
   std::filesystem::path folder_;
   std::shared_ptr<SimMachine> machine_;
   // A message box during a measured run is a fault of the run.

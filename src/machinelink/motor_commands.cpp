@@ -126,6 +126,11 @@ bool sewOffRefusalMayCome() {
   return since >= 0 && since <= kLateRefusalMs;
 }
 
+void forgetTheLastSewOff() {
+  sewOffSentAt() = -1;
+  lateSewOffRetries() = 0;
+}
+
 void motorRefusalRead() {
   if (!sewOffRefusalMayCome()) return;
   if (lateSewOffRetries()++ >= kLateSewOffRetries) return;

@@ -90,6 +90,9 @@ void motorRefusalRead();
 // off): the key poll then reads the motor board's replies too, so that a late one is acted on
 // even while nothing else reads them (a pause, the thread cut).
 bool sewOffRefusalMayCome();
+// The last SEW OFF forgotten (no refusal of it is looked for any more): for boards opened on a
+// clock begun afresh, on which its time means nothing.
+void forgetTheLastSewOff();
 void requestSewModel();
 void queryMotorVersion();
 

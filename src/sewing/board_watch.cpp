@@ -68,6 +68,18 @@ struct SewOffsSent {
 };
 SewOffsSent sewOffsSent;
 
+// What the stop before found (its readings, where the head went off), forgotten for a new one.
+void forgetTheStopsReadings() {
+  lastReading.reset();
+  stopsAgain = 0;
+  standingSinceTheStop = false;
+  stopsHeadOffAt = -1;
+  headWentOff.reset();
+  ranOn.reset();
+  headOffUnanswered = false;
+  sewOffsQuestion = 0;
+}
+
 // A SEW OFF went out; `headStopsFromHere`: the head's time to stop counts from it (not for one
 // sent once more to a head that answers nothing, which began to stop at the one before).
 void noteSewOff(bool headStopsFromHere = true) {
@@ -360,14 +372,7 @@ void holdTheHeadOff() {
 }  // namespace
 
 bool stopTheCarriage(const std::function<void()>& onceOut) {
-  lastReading.reset();
-  stopsAgain = 0;
-  standingSinceTheStop = false;
-  stopsHeadOffAt = -1;
-  headWentOff.reset();
-  ranOn.reset();
-  headOffUnanswered = false;
-  sewOffsQuestion = 0;
+  forgetTheStopsReadings();
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
     standingSinceTheStop = true;
@@ -570,6 +575,15 @@ void switchTheHeadOff(const std::function<void()>& meanwhile) {
   if (lastSewOffAt >= 0 && sinceTheSewOff >= 0 && sinceTheSewOff < headStopPauseMs()) {
     machinePause(headStopPauseMs() - sinceTheSewOff);
   }
+}
+
+void forgetTheBoardWatch() {
+  forgetTheStopsReadings();
+  stopSentAt = -1;
+  lastSewOffAt = -1;
+  sewOffUnconfirmed = false;
+  sewOffsSent = {};
+  forgetTheLastSewOff();
 }
 
 bool switchMotorsOff() {

@@ -106,6 +106,15 @@ const char* whyTheHeadDidNotStart(HeadStart start);
 // believes it off already; then `meanwhile`; last the rest of the head's own time to stop.
 void switchTheHeadOff(const std::function<void()>& meanwhile = {});
 
+// Everything the watch kept of the boards it watched before forgotten: its last stop (the STOP's
+// time, the readings held against it, where the head went off) and the last SEW OFF, whose
+// head's time to stop a later stop waits out (and whose refusal the link looks for). Its times
+// are of the clock they were taken on: for boards opened on a clock begun afresh (the tests'
+// fake clock begins each test at the same time), a SEW OFF kept from before would fall in that
+// clock's recent past, and the next stop would wait out a head's stop that no board of this
+// clock began. The program's own clock never goes back, so it never needs this.
+void forgetTheBoardWatch();
+
 // The motors switched off, held against what the board answers: MOTOR DISABLE, then DISENGAGE,
 // each sent again while the board refuses it (either one taken lets the carriage go, so one
 // lost on the cable with nothing refused is made up by the other). The motors count as off

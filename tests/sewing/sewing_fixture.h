@@ -13,6 +13,7 @@
 #include "frontpanel/panel_fixture.h"
 #include "machinelink/head_commands.h"
 #include "machinelink/motor_commands.h"
+#include "sewing/board_watch.h"
 #include "sewing/calibration.h"
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
@@ -68,6 +69,9 @@ class SewingOnSim : public PanelOnSim {
     commandBuffer.setLimit(52);
     // A new machine for the next test: nothing written, no pace measured.
     runWriter() = MoveWriter{};
+    // The next test's clock begins at this one's start again: a SEW OFF kept from here would
+    // have its first stop wait out a head's time to stop.
+    forgetTheBoardWatch();
     forgetUnreadStop();
     forgetFinishedSectionEnd();
     PanelOnSim::TearDown();

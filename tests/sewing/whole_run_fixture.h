@@ -400,6 +400,15 @@ class WholeRun : public SewingOnSim {
     return end;
   }
 
+  // The next case (nextCase) presses no key of this one's: a stop key whose moment never came
+  // (the run stopped before it) would otherwise be pressed in the next run once its moment
+  // holds there, as soon as the next case's clock reaches this timer's last tick.
+  void TearDown() override {
+    stopTimer.setEnabled(false);
+    faultStruck = false;
+    SewingOnSim::TearDown();
+  }
+
   Timer stopTimer;
   bool faultStruck = false;
 };
