@@ -70,7 +70,6 @@ class DisplayFraming {
   // A byte read from the board, and when it came (tickCount): stamped at cameAt, and no
   // earlier than cameAfter (at most cameAt).
   void add(std::uint8_t value, std::int64_t cameAt, std::int64_t cameAfter);
-  void add(std::uint8_t value, std::int64_t cameAt) { add(value, cameAt, cameAt); }
   // Takes the first piece the bytes held make, once they tell it: nothing while that needs
   // bytes still to come. allRead: no byte the board sent by `now` waits unread, so bytes yet
   // to come come after it.

@@ -62,8 +62,7 @@ class SimFtdiDevice final : public FtdiDevice {
   FT_STATUS heardUntil(std::int64_t* heard) override {
     if (!connected()) return FT_IO_ERROR;
     if (FtdiReceiveQueue* received = readerQueue()) return received->heardUntil(heard);
-    *heard = tickCount();
-    return FT_OK;
+    return FtdiDevice::heardUntil(heard);
   }
   FT_STATUS keepArrivalTimes() override {
     if (!connected()) return FT_IO_ERROR;

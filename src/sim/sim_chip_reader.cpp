@@ -25,9 +25,7 @@ void SimChipReader::begin(std::int64_t at) {
 void SimChipReader::finish(std::int64_t at, const Returned& returned) {
   const std::int64_t stall = stall_ ? stall_() : 0;
   if (stall > 0) {
-    stalled_ = std::exchange(got_, {});
     stalledUntil_ = at + stall;
-    stalledReadBegan_ = readFrom_;
     return;
   }
   returned(got_, readFrom_, at);
@@ -41,8 +39,7 @@ void SimChipReader::catchUp(std::int64_t now, const TakePacket& takePacket,
     if (stalledUntil_ >= 0) {
       if (stalledUntil_ > now) return;
       const std::int64_t at = std::exchange(stalledUntil_, -1);
-      returned(stalled_, stalledReadBegan_, at);
-      stalled_.clear();
+      returned(got_, readFrom_, at);
       begin(at);
       continue;
     }

@@ -65,11 +65,9 @@ class SimChipReader {
   Request request_;
   std::size_t room_;
   Stall stall_;
-  // What a read returned, until the reader's thread comes back to hand it over, and when it
-  // does (-1: not stalled).
-  std::vector<std::uint8_t> stalled_;
+  // When the reader's thread comes back to hand over what the read returned (-1: not stalled).
+  // Meanwhile the read's bytes and its beginning stay as it returned them.
   std::int64_t stalledUntil_ = -1;
-  std::int64_t stalledReadBegan_ = 0;
   std::deque<std::uint8_t> held_;  // what the library took from packets and has not handed over
   std::vector<std::uint8_t> got_;  // what the open read has got so far
   std::size_t asked_ = 1;
