@@ -34,6 +34,14 @@ bool nearStitch(std::int32_t j, double x, double y) {
       .near;
 }
 
+// A reading before the head starts got no answer: NO CARRIAGE REPLY for the stop that follows,
+// unless a stop was asked meanwhile. A stop key ends the reading before its answer comes (late
+// on the cable, or held on a busy computer): the board did not go quiet, and the stop is the
+// key's, which says so itself.
+void noteNoReplyUnlessStopped() {
+  if (!carriageStopAsked()) noteStopReasonFooter(kNoPositionFooter);
+}
+
 // Before the head starts at stitch n: the board answers, no limit switch is set, and the
 // carriage stands within the arrival tolerance of the stitch (n 0: where the caller found it).
 // False, with the reason noted for the stop that follows, when not.
@@ -41,8 +49,11 @@ bool boardClearAtStitch(std::int32_t n) {
   double x = 0, y = 0;
   const std::uint32_t refusedBefore = refusalsSoFar();
   if (!askLimitSwitches()) {
-    noteStopReasonFooter(refusalsSoFar() != refusedBefore ? kFrameRefusedFooter
-                                                          : kNoPositionFooter);
+    if (refusalsSoFar() != refusedBefore) {
+      noteStopReasonFooter(kFrameRefusedFooter);
+    } else {
+      noteNoReplyUnlessStopped();
+    }
     return false;
   }
   if (limitFlagsSet()) return false;  // the stop shows which way to move off the switch
@@ -85,7 +96,7 @@ bool boardClearWithMotorsEngaged(std::int32_t n) {
       return false;
     }
     if (!engageWhereTheCarriageStands()) {
-      noteStopReasonFooter(kNoPositionFooter);
+      noteNoReplyUnlessStopped();
       return false;
     }
   }

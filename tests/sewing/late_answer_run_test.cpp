@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,30 @@ class LateAnswerRun : public WholeRun {
     runUntilScreenLeaves(kSewingScreen);
     runFor(2000);
     look.setEnabled(false);
+  }
+
+  // Sews as sewLookedOn does, with a stop key: `strike` is asked on every look until it answers
+  // that it struck the fault, and the key is pressed keyAfterMs after the time `since` first gives
+  // from then on (-1 while there is none). The first footer that says why a run stopped goes to
+  // faultFooter. Answers whether the key was pressed.
+  bool sewWithAStopKey(const std::function<bool()>& strike,
+                       const std::function<std::int64_t()>& since, std::int64_t keyAfterMs,
+                       std::string& faultFooter) {
+    bool struck = false;
+    std::int64_t from = -1;
+    bool keyPressed = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      noteAFaultFooter(faultFooter);
+      if (!struck) struck = strike();
+      if (struck && from < 0) from = since();
+      if (from >= 0 && !keyPressed && tickCount() >= from + keyAfterMs) {
+        keyPressed = machine->display().pressKey(3);
+      }
+    });
+    sewLookedOn(look);
+    return keyPressed;
   }
 
   // The first footer shown that says why a run stopped, kept in `seen` ("" until one shows).
@@ -164,33 +189,61 @@ TEST_F(LateAnswerRun, AStopKeyWhileTheRunWaitsForALateAnswerStopsItWithoutAFault
       SCOPED_TRACE("head " + std::to_string(model) + ", the key " + std::to_string(keyAfterMs) +
                    " ms after the run's own STOP");
       ASSERT_NO_FATAL_FAILURE(ready(model, ++seed));
-      bool struck = false;
-      std::int64_t ownStopAt = -1;
-      bool keyPressed = false;
       std::string faultFooter;
-      Timer look;
-      look.setInterval(1);
-      look.onTick([&] {
-        noteAFaultFooter(faultFooter);
-        if (!struck && momentOf(Where::midSeam)) {
-          answerLate(Where::midSeam, 800);
-          struck = true;
-        }
-        const std::vector<std::string>& commands = machine->motor().commandLog();
-        if (struck && ownStopAt < 0 &&
-            std::find(commands.begin(), commands.end(), "STOP") != commands.end()) {
-          ownStopAt = tickCount();
-        }
-        if (ownStopAt >= 0 && !keyPressed && tickCount() >= ownStopAt + keyAfterMs) {
-          keyPressed = machine->display().pressKey(3);
-        }
-      });
-      ASSERT_NO_FATAL_FAILURE(sewLookedOn(look));
+      const bool keyPressed = sewWithAStopKey(
+          [this] {
+            if (!momentOf(Where::midSeam)) return false;
+            answerLate(Where::midSeam, 800);
+            return true;
+          },
+          [this]() -> std::int64_t {
+            const std::vector<std::string>& commands = machine->motor().commandLog();
+            const bool ownStop =
+                std::find(commands.begin(), commands.end(), "STOP") != commands.end();
+            return ownStop ? tickCount() : -1;
+          },
+          keyAfterMs, faultFooter);
+      ASSERT_FALSE(HasFatalFailure());
       ASSERT_TRUE(keyPressed) << "the run never stopped for the late answer";
       EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
       EXPECT_EQ(faultFooter, "");
       nextCase();
     }
+  }
+}
+
+// As section 2's head 22 is to start (its foot down), the board is asked whether the way is
+// clear, and its answer comes 600 ms late (a sound cable's worst, or a reader held on a busy
+// computer). A stop key pressed while that answer is awaited, soon after the question or just
+// before the answer: the run stands stopped as the key asked, and no footer says that the board
+// did not answer.
+TEST_F(LateAnswerRun, AStopKeyWhileTheBoardIsAskedBeforeTheHeadStartsIsNoSilentBoard) {
+  std::uint64_t seed = 90;
+  for (const std::int64_t keyAfterMs : {40, 300, 550}) {
+    SCOPED_TRACE("the key " + std::to_string(keyAfterMs) + " ms after the question");
+    ASSERT_NO_FATAL_FAILURE(ready(22, ++seed));
+    SimFaults& faults = machine->motor().faults();
+    std::string faultFooter;
+    const bool keyPressed = sewWithAStopKey(
+        [this, &faults] {
+          // On at section 2's start with the foot down: the next position question is the one
+          // asked before the head starts.
+          const std::vector<std::string>& commands = machine->motor().commandLog();
+          if (cutsMade().empty() || commands.empty() || commands.back() != "FOOT DOWN") {
+            return false;
+          }
+          faults.lateAnswerMs = 600;
+          faults.faultAnswerTo = "^RM";
+          return true;
+        },
+        [&faults]() -> std::int64_t { return faults.faultAnswerTo.empty() ? tickCount() : -1; },
+        keyAfterMs, faultFooter);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(keyPressed) << "the question before section 2's head start never went out";
+    EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+    EXPECT_EQ(faultFooter, "");
+    EXPECT_FALSE(machine->motor().headRunning());
+    nextCase();
   }
 }
 
