@@ -384,11 +384,13 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   if (motorRepliesLate()) {
     // A refusal would come as late as the replies, after the carriage had carried the seam on
     // with the head off: STOP goes twice, back to back (SEW OFF twice after it), and the
-    // readings are left to the wait after the stop.
+    // readings are left to the wait after the stop. The operator is told once the head is off:
+    // a frame to the display, which a busy computer draws out, would keep it running over the
+    // standing carriage meanwhile.
     writeStop();
     writeStopOnceMore();
-    if (onceOut) onceOut();
     if (headRuns) writeTheStopsSewOff();
+    if (onceOut) onceOut();
     return true;
   }
   readMotorAnswers();

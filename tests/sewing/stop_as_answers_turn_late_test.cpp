@@ -4,7 +4,8 @@
 // late to tell within the stop's half second. The STOP goes again before then, the footer says
 // the machine stops within 0.3 s, and the stopped screen never stands over a moving carriage. And
 // a stop key read while the run stops for an answer late on the cable (the head's pause after its
-// SEW OFF): the run stays stopped.
+// SEW OFF): the run stays stopped. And a stop key while the answers run late, the display's
+// reader held now and then: the head goes off right behind the STOPs, before the panel is told.
 
 #include "whole_run_fixture.h"
 
@@ -20,17 +21,31 @@ class StopAsAnswersTurnLate : public WholeRun {
  protected:
   std::size_t commandsLike(const std::string& prefix) { return motorCommands(prefix).size(); }
 
+  // Key 8 of the at-start screen begins the work, which runs until the machine is no longer
+  // busy and 3 s more, `look` looking on all along; the motor board's faults are cleared after.
+  void runTheWorkLookedOn(Timer& look) {
+    look.setEnabled(true);
+    press(8);
+    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
+    runFor(3000);
+    look.setEnabled(false);
+    machine->motor().faults() = {};
+  }
+
 
   struct Outcome {
     std::int64_t stopMs = -1;      // from the key to a STOP the board took (-1: none)
     std::int64_t stoppingMs = -1;  // from the key to the footer saying the machine stops
     bool stoppedScreenOverAMovingCarriage = false;
     std::int64_t lastMoveMs = -1;  // from the key to the carriage's last move
+    std::int64_t headOffMs = -1;   // from the key to the head off after the STOP (-1: never)
+    std::size_t stops = 0;         // the STOPs the board took after the key
   };
 
   // Key 8 of the at-start screen begins the work; once `moment` holds the board's answers turn
-  // `lateMs` late and the stop key is pressed, its STOP to be lost on the cable.
-  Outcome stopAsAnswersTurnLate(const std::function<bool()>& moment, std::int64_t lateMs) {
+  // `lateMs` late and the stop key is pressed, its STOP to be lost on the cable (stopLost).
+  Outcome stopAsAnswersTurnLate(const std::function<bool()>& moment, std::int64_t lateMs,
+                                bool stopLost = true) {
     Outcome outcome;
     std::int64_t keyAt = -1;
     std::size_t stopsAtTheKey = 0;
@@ -41,7 +56,7 @@ class StopAsAnswersTurnLate : public WholeRun {
       if (keyAt < 0) {
         if (!moment()) return;
         faults.sendDelayMs = lateMs;
-        faults.loseFrameWith = "ST";
+        if (stopLost) faults.loseFrameWith = "ST";
         stopsAtTheKey = commandsLike("STOP");
         keyAt = tickCount();
         machine->display().pressKey(3);
@@ -49,6 +64,9 @@ class StopAsAnswersTurnLate : public WholeRun {
       }
       if (outcome.stopMs < 0 && commandsLike("STOP") > stopsAtTheKey) {
         outcome.stopMs = tickCount() - keyAt;
+      }
+      if (outcome.stopMs >= 0 && outcome.headOffMs < 0 && !machine->motor().headRunning()) {
+        outcome.headOffMs = tickCount() - keyAt;
       }
       if (machine->motor().moving()) outcome.lastMoveMs = tickCount() - keyAt;
       if (outcome.stoppingMs < 0 && footer().find(kStoppingFooter) == 0) {
@@ -60,13 +78,9 @@ class StopAsAnswersTurnLate : public WholeRun {
         outcome.stoppedScreenOverAMovingCarriage = true;
       }
     });
-    look.setEnabled(true);
-    press(8);
-    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
-    runFor(3000);
-    look.setEnabled(false);
+    runTheWorkLookedOn(look);
+    outcome.stops = commandsLike("STOP") - stopsAtTheKey;
     EXPECT_GE(keyAt, 0) << "the moment to stop never came";
-    machine->motor().faults() = {};
     return outcome;
   }
 
@@ -171,6 +185,49 @@ TEST_F(StopAsAnswersTurnLate, ItsStopLostBehindASplitAnswerTheStopGoesAgainWithi
   }
 }
 
+// The motor board's answers running 250 ms late mid-seam (within a sound cable's worst), a
+// stop key pressed on, heads 7, 16 and 22, with the display board's reader now and then held
+// on a busy computer: STOP goes twice, and the head goes off right behind them, before the
+// panel is told (a frame to the display, drawn out on a busy computer, would keep the head
+// running over the standing carriage). The footer says the machine stops all the same.
+TEST_F(StopAsAnswersTurnLate, WithTheAnswersLateTheHeadGoesOffRightBehindTheStop) {
+  constexpr std::int64_t kLateMs = 250;
+  // The STOP once more and the SEW OFF: two frames with their pauses behind the first STOP.
+  constexpr std::int64_t kHeadOffWithinMs = 130;
+  // The busy display's own held reads included.
+  constexpr std::int64_t kStoppingWithinMs = 800;
+  for (const int model : {7, 16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(model, sectionsPattern(2, 80)));
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(model)));
+    SimLinkTiming busyDisplay = SimLinkTiming::realistic(static_cast<std::uint64_t>(model) + 1);
+    busyDisplay.timedByReader = true;
+    busyDisplay.readerStallOneIn = 20;
+    busyDisplay.readerStallMs = 150;
+    machine->display().setLinkTiming(busyDisplay);
+    const Outcome outcome = stopAsAnswersTurnLate(
+        [this] {
+          // Late well before the key, so that the program has seen them late.
+          if (sewnCount() >= 15) machine->motor().faults().sendDelayMs = kLateMs;
+          return sewnCount() >= 30;
+        },
+        kLateMs, false);
+    std::printf("[ stop     ] head %d: STOP %lld ms, the head off %lld ms, STOPPING %lld ms after "
+                "the key\n",
+                model, static_cast<long long>(outcome.stopMs),
+                static_cast<long long>(outcome.headOffMs),
+                static_cast<long long>(outcome.stoppingMs));
+    ASSERT_GE(outcome.stopMs, 0) << "no STOP reached the board after the key";
+    EXPECT_EQ(outcome.stops, 2u) << "the replies were not late at the key";
+    ASSERT_GE(outcome.headOffMs, 0) << "the head never went off";
+    EXPECT_LE(outcome.headOffMs - outcome.stopMs, kHeadOffWithinMs);
+    EXPECT_GE(outcome.stoppingMs, 0) << "the footer never said the machine stops";
+    EXPECT_LE(outcome.stoppingMs, kStoppingWithinMs);
+    EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+    nextCase();
+  }
+}
+
 // The writer's answers 500 ms late for 0.4 s mid-seam, heads 7 and 22 (whose head has its own
 // time to stop after SEW OFF): the run stops for the answer, which comes while the stop is
 // made, so that the run would go on from where the carriage stands. A stop key read in the
@@ -202,12 +259,7 @@ TEST_F(StopAsAnswersTurnLate, AKeyReadWhileTheRunStopsForALateAnswerKeepsItStopp
         machine->display().pressKey(3);
       }
     });
-    look.setEnabled(true);
-    press(8);
-    for (int i = 0; i < 300 && machineBusy(); ++i) runFor(100);
-    runFor(3000);
-    look.setEnabled(false);
-    machine->motor().faults() = {};
+    runTheWorkLookedOn(look);
     ASSERT_GE(keyAt, 0) << "the run did not stop for the late answer";
     EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
     EXPECT_FALSE(machine->motor().moving());
