@@ -5,10 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
@@ -45,6 +47,23 @@ struct TestLine {
   double x1, y1, x2, y2;
 };
 
+// A line of a test this long or longer has its speed ramped up and down in 100-count steps,
+// at these speeds with one move at full speed between them; a shorter one is a single move.
+constexpr double kRampedLineCounts = 1200;
+constexpr std::array<int, 6> kRampUp = {4, 7, 10, 13, 16, 19};
+constexpr std::array<int, 5> kRampDown = {22, 19, 16, 13, 10};
+
+// The moves sewTestLine writes for `line`.
+std::size_t movesOfALine(const TestLine& line) {
+  const double d = getDistance(line.x1, line.y1, line.x2, line.y2);
+  if (d == 0) return 0;
+  return d < kRampedLineCounts ? 1 : kRampUp.size() + 1 + kRampDown.size();
+}
+
+// While the carriage stands halted for a late answer (stopTheTestForALateAnswer), a key's stop
+// needs no STOP to go out first: the panel says at once that the machine stops.
+bool haltedForALateAnswer = false;
+
 // A move of a test line, through the run's writer; false once it stopped writing.
 bool moveAbs(double x, double y, int speed) {
   const std::string letter = speedLetter(speed);
@@ -63,6 +82,78 @@ WriterFault moveAlong(std::span<const TestLine> lines) {
     if (!sewTestLine(line.x1, line.y1, line.x2, line.y2)) break;
   }
   return carryOutTheWrittenMoves(writer);
+}
+
+// The lines of a test still to go with the carriage standing at (x, y), the moves along `lines`
+// (moveAlong) stopped short: from there to the end of the line it stands on, then the lines
+// after it. Where it stands on those moves the writer tells, as it tells every reading (where
+// the lines meet again, as the rectangle's last corner meets its first, the carriage lies no
+// earlier than where it was last seen). None when it stands on none of them.
+std::optional<std::vector<TestLine>> linesLeft(std::span<const TestLine> lines, double x,
+                                               double y) {
+  const int move = runWriter().moveAfter(0, x, y, tickCount());
+  if (move == 0) {
+    if (!withinArrivalTolerance(x, y, lines.front().x1, lines.front().y1)) return std::nullopt;
+    return std::vector<TestLine>(lines.begin(), lines.end());
+  }
+  std::size_t movesBefore = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const TestLine& line = lines[k];
+    movesBefore += movesOfALine(line);
+    if (static_cast<std::size_t>(move) > movesBefore) continue;
+    std::vector<TestLine> left{{x, y, line.x2, line.y2}};
+    left.insert(left.end(), lines.begin() + static_cast<std::ptrdiff_t>(k) + 1, lines.end());
+    return left;
+  }
+  return std::nullopt;
+}
+
+// After the writer gave up on a position answer (WriterFault::noAnswer), as the run does: the
+// carriage stops where it is and the head goes off at once (it must not stitch in one hole),
+// and the answer is awaited as long as a sound cable may take to bring it, a stop key read
+// meanwhile. True when it came with no stop asked and the carriage stands: the board answers,
+// late, and the test goes on from there.
+bool stopTheTestForALateAnswer() {
+  const PositionAnswerAwaited answer = thePositionAnswerGivenUp();
+  // From the STOP on, a key's stop is said at once; one read before it, as the STOP goes out
+  // (again once it returns, for a carriage halted already, where no STOP went).
+  const auto sayAKeysStopFromNowOn = [] {
+    haltedForALateAnswer = true;
+    if (machineStopAsked()) sayTheMachineStops();
+  };
+  haltCarriage(sayAKeysStopFromNowOn);
+  sayAKeysStopFromNowOn();
+  bool came = false;
+  switchTheHeadOff([&] {
+    came = awaitThePositionAnswer(answer, carriageStopAsked) && waitForCarriageToStand();
+  });
+  haltedForALateAnswer = false;
+  return came && !carriageStopAsked();
+}
+
+// The moves of a test along `lines` (moveAlong), gone on with after each answer that came late
+// (stopTheTestForALateAnswer): the rest of the lines from where the carriage stands, `restart`
+// run first (the head switched on again; false: it did not start, and the test stops as a
+// refused start does). Ends as moveAlong does; stopAsked for a key while an answer was awaited,
+// and noAnswer still for one that never came.
+WriterFault moveAlongThroughLateAnswers(std::span<const TestLine> lines,
+                                        const std::function<bool()>& restart) {
+  std::vector<TestLine> left(lines.begin(), lines.end());
+  WriterFault fault = moveAlong(left);
+  while (fault == WriterFault::noAnswer) {
+    if (!stopTheTestForALateAnswer()) return carriageStopAsked() ? WriterFault::stopAsked : fault;
+    double x = 0, y = 0;
+    if (!lastMotorPosition(x, y)) return fault;
+    const std::optional<std::vector<TestLine>> rest = linesLeft(left, x, y);
+    if (!rest) return WriterFault::offThePath;
+    const bool nothingLeft = std::all_of(rest->begin(), rest->end(),
+                                         [](const TestLine& l) { return movesOfALine(l) == 0; });
+    if (nothingLeft) return WriterFault::none;
+    if (!restart()) return WriterFault::refused;
+    left = *rest;
+    fault = moveAlong(left);
+  }
+  return fault;
 }
 
 // Why a test stopped short, as the run tells it: the footer on the display board (none: the way
@@ -124,7 +215,10 @@ namespace {
 // count as the stop while they do.
 class KeysStopTheTest {
  public:
-  KeysStopTheTest() : keys_([] { requestMachineStop(); }) {
+  KeysStopTheTest() : keys_([] {
+    requestMachineStop();
+    if (haltedForALateAnswer) sayTheMachineStops();
+  }) {
     if (displayConnected()) frontPanel.showKeysAsStops();
   }
   ~KeysStopTheTest() {
@@ -207,18 +301,16 @@ bool sewTestLine(double x1, double y1, double x2, double y2) {
   const double n = d > 100 ? d / 100 : 1;
   const double rx = (x2 - x1) / n;
   const double ry = (y2 - y1) / n;
-  if (n < 12) {
+  if (movesOfALine({x1, y1, x2, y2}) == 1) {
     if (!moveAbs(x2, y2, 5)) return false;
   } else {
     const auto at = [&](double i, int speed) { return moveAbs(x1 + i * rx, y1 + i * ry, speed); };
-    static constexpr std::array<int, 6> rampUp = {4, 7, 10, 13, 16, 19};
-    for (std::size_t i = 0; i < rampUp.size(); ++i) {
-      if (!at(static_cast<double>(i), rampUp[i])) return false;
+    for (std::size_t i = 0; i < kRampUp.size(); ++i) {
+      if (!at(static_cast<double>(i), kRampUp[i])) return false;
     }
     if (!at(n - 5, 22)) return false;
-    static constexpr std::array<int, 5> rampDown = {22, 19, 16, 13, 10};
-    for (std::size_t k = 0; k < rampDown.size(); ++k) {
-      if (!at(n - 4 + static_cast<double>(k), rampDown[k])) return false;
+    for (std::size_t k = 0; k < kRampDown.size(); ++k) {
+      if (!at(n - 4 + static_cast<double>(k), kRampDown[k])) return false;
     }
   }
   return writer.flush();
@@ -270,7 +362,8 @@ MotorTestResult runMotorTest(bool askOperator) {
   double x0 = 0, y0 = 0;
   getMotorPosition(x0, y0);
   const TestLine diagonal{x0, y0, x0 + kSelfTestLongCounts, y0 + kSelfTestLongCounts};
-  const WriterFault fault = standTheTestCarriage(moveAlong({&diagonal, 1}));
+  const WriterFault fault =
+      standTheTestCarriage(moveAlongThroughLateAnswers({&diagonal, 1}, [] { return true; }));
   if (fault == WriterFault::none) {
     result.ran = true;
     result.commandedX = diagonal.x2;
@@ -307,10 +400,10 @@ bool sewTestRectangle() {
   enableMotors();
   // A stop asked while the head starts leaves the rest of its start unsent. A start the board
   // still refused after it was sent again would have the carriage go round without a stitch.
-  const bool headStarted = switchTheHeadOn(carriageStopAsked) == HeadStart::on;
+  const auto startTheHead = [] { return switchTheHeadOn(carriageStopAsked) == HeadStart::on; };
   // The head runs until the board's answers show every move carried out.
-  const WriterFault fault =
-      standTheTestCarriage(headStarted ? moveAlong(sides) : WriterFault::refused);
+  const WriterFault fault = standTheTestCarriage(
+      startTheHead() ? moveAlongThroughLateAnswers(sides, startTheHead) : WriterFault::refused);
   switchMotorsOff();
   tellWhyItStopped(fault, true);
   if (fault == WriterFault::none && headIs(22)) cutTheTestThread();

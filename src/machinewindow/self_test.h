@@ -8,7 +8,9 @@
 // every move before the head or the motors go off. While the carriage moves a key of the display
 // board (or the window's Stop) stops it: the carriage where it is, the head off at once, then
 // the motors off once it stands. A fault of the board or the link stops it the same way and is
-// said on the display board and in the window.
+// said on the display board and in the window. An answer of the board that comes late, yet
+// within a sound cable's worst, is no fault: the carriage and the head stop while it is
+// awaited, as in a sewing run, and once it came the test goes on from where the carriage stands.
 
 #include <cstdint>
 #include <string>

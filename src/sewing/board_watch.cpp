@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -539,6 +540,23 @@ bool awaitALateRecord(char type, std::uint32_t recordsBefore, std::int64_t until
     pollStopKeys();
   }
   return came();
+}
+
+PositionAnswerAwaited thePositionAnswerGivenUp() {
+  const std::optional<PositionAnswerGivenUp> givenUp = lastPositionAnswerGivenUp();
+  const std::int64_t askedAt =
+      motorQuestions().askedAt(givenUp ? givenUp->question : lastMotorQuestion('M'));
+  return {askedAt >= 0 ? askedAt : tickCount(),
+          givenUp ? givenUp->recordsRead : motorReplyCount('M')};
+}
+
+bool awaitThePositionAnswer(const PositionAnswerAwaited& answer,
+                            const std::function<bool()>& stopAsked) {
+  // An answer that began on the cable as late as a sound cable brings it is handed on within
+  // the adapter's latency timer after that.
+  const std::int64_t lateBy =
+      kSoundCableLatestMs + motorReplyLateMs() + QuestionLedger::kHandOnSpreadMs;
+  return awaitALateRecord('M', answer.recordsBefore, answer.askedAt + lateBy, stopAsked);
 }
 
 bool headTellsWhetherItRuns() { return headModel() == 22; }

@@ -81,6 +81,24 @@ std::optional<std::int64_t> headWentOffUnplacedAt();
 bool awaitALateRecord(char type, std::uint32_t recordsBefore, std::int64_t until,
                       const std::function<bool()>& stopAsked);
 
+// A sound cable brings an answer at most this late.
+inline constexpr std::int64_t kSoundCableLatestMs = 800;
+// The motor position answer the head's bound last gave up on (the writer's question beside its
+// moves, a reading of a wait for the carriage): when its question went out, and the position
+// records read by the time it was given up on (any read after it says the board answers).
+// Taken before the stop for it, whose own readings may read it.
+struct PositionAnswerAwaited {
+  std::int64_t askedAt = 0;
+  std::uint32_t recordsBefore = 0;
+};
+PositionAnswerAwaited thePositionAnswerGivenUp();
+// With the carriage stopped and the head off, that answer awaited as long as a sound cable takes
+// (with the link's measured latency and the adapter's hand-on on top), the keys read all along:
+// true when it, or a later position record, came before that time passed and before
+// `stopAsked` said so.
+bool awaitThePositionAnswer(const PositionAnswerAwaited& answer,
+                            const std::function<bool()>& stopAsked);
+
 // Whether the head answers whether it runs (the 8-series head's state).
 bool headTellsWhetherItRuns();
 

@@ -108,16 +108,10 @@ bool isTheFinishedEnd(std::int32_t n) {
 // the stopped screen comes (sayTheRunStopsAsTheStopGoesOut).
 bool stoppingOverTheSewingScreen = false;
 
-// A sound cable brings an answer at most this late.
-constexpr std::int64_t kSoundCableLatestMs = 800;
-
-// The position answer the head's bound gave up on, while the run's stop for it is made: when
-// its question went out, and the board's position records read by the time it was given up on
-// (any read after it, the stop's own readings' included, says the board answers).
+// The position answer the head's bound gave up on, while the run's stop for it is made.
 struct LateAnswer {
   bool awaited = false;
-  std::int64_t askedAt = 0;
-  std::uint32_t recordsBefore = 0;
+  PositionAnswerAwaited answer;
   bool came = false;      // it came, and no key asked for the stop before then
   bool keyRead = false;   // a stop key read meanwhile, the head's pause included: stays stopped
   bool answered = false;  // it came, a key pressed meanwhile or not: the board answers
@@ -134,8 +128,7 @@ bool carryOnAfterTheStop = false;
 // at all along, not only as answers come: a stop key pressed meanwhile is answered at once.
 void awaitTheLateAnswer() {
   if (!lateAnswer.awaited) return;
-  const std::int64_t until = lateAnswer.askedAt + kSoundCableLatestMs + motorReplyLateMs();
-  lateAnswer.came = awaitALateRecord('M', lateAnswer.recordsBefore, until, carriageStopAsked);
+  lateAnswer.came = awaitThePositionAnswer(lateAnswer.answer, carriageStopAsked);
   lateAnswer.answered = lateAnswer.came;
 }
 
@@ -828,12 +821,8 @@ void distrustTheMotors() { motorsEnabled = false; }
 std::int32_t stopForALateAnswer(std::int32_t i, std::int32_t first) {
   // The records are counted from when the question was given up on: the wait that gave up may
   // have sent its STOP already, whose readings read the answer.
-  const std::optional<PositionAnswerGivenUp> givenUp = lastPositionAnswerGivenUp();
-  const std::int64_t askedAt =
-      motorQuestions().askedAt(givenUp ? givenUp->question : lastMotorQuestion('M'));
   const std::uint32_t refusalsBefore = runWriter().refusalsAtStart();
-  lateAnswer = {true, askedAt >= 0 ? askedAt : tickCount(),
-                givenUp ? givenUp->recordsRead : motorReplyCount('M'), false};
+  lateAnswer = {true, thePositionAnswerGivenUp()};
   stopSewingLoopAt(i, first);
   const LateAnswer late = std::exchange(lateAnswer, {});
   // A refusal read meanwhile (the board answers a frame it refused before the question after

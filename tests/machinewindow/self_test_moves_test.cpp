@@ -3,7 +3,8 @@
 // move, and the motors go off with the carriage standing; the Run Test's move is carried out
 // before the motors go off; a key of the display board (or the window's Stop) stops either
 // within half a second with the head off; a fault of the link stops them and is said on the
-// display board and in the window.
+// display board and in the window. An answer of the board as late as a sound cable brings it
+// stops neither: the test goes on once it came.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +38,9 @@
 #include "sewing/run_stop.h"
 #include "sewing/sewing_loop.h"
 #include "sim/motor_timeline.h"
+#include "support/head_over_a_standing_carriage.h"
 #include "support/motors_let_go.h"
+#include "support/sewn_piece.h"
 #include "support/test_support.h"
 
 namespace farnolia {
@@ -46,6 +51,8 @@ constexpr int kHeads[] = {7, 16, 22};
 constexpr int kLongSideEnds[] = {0, 100, 200, 300, 400, 500, 1800, 1900, 2000, 2100, 2200, 2300};
 constexpr int kShortSide = 230;
 constexpr std::int64_t kStopWithinMs = 500;
+// The panel says the machine stops this soon after a key that stops a test.
+constexpr std::int64_t kStoppingShownWithinMs = 300;
 
 std::string sewLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   return "sew " + std::to_string(x1) + "," + std::to_string(y1) + " -> " + std::to_string(x2) +
@@ -65,6 +72,27 @@ std::vector<std::string> rectangleStitches(std::int64_t x0, std::int64_t y0) {
   }
   lines.push_back(sewLine(x0, y0 + kShortSide, x0, y0));
   return lines;
+}
+
+// The pieces sewn go round the rectangle from (x0, y0) once: each on its outline, each from
+// where the one before ended, from the start back to it, their lengths the outline's.
+void expectTheRectangleSewnRound(const std::vector<std::string>& sewn, std::int64_t x0,
+                                 std::int64_t y0) {
+  const std::int64_t x1 = x0 + 2300, y1 = y0 + kShortSide;
+  long long atX = x0, atY = y0, length = 0;
+  for (const std::string& line : sewn) {
+    const std::optional<SewnPiece> piece = sewnPiece(line);
+    ASSERT_TRUE(piece) << line;
+    EXPECT_TRUE(piece->x1 == atX && piece->y1 == atY) << line << " after " << atX << "," << atY;
+    const bool alongX = piece->y1 == piece->y2 && (piece->y1 == y0 || piece->y1 == y1);
+    const bool alongY = piece->x1 == piece->x2 && (piece->x1 == x0 || piece->x1 == x1);
+    EXPECT_TRUE(alongX || alongY) << line << " off the rectangle";
+    length += std::llabs(piece->x2 - piece->x1) + std::llabs(piece->y2 - piece->y1);
+    atX = piece->x2;
+    atY = piece->y2;
+  }
+  EXPECT_TRUE(atX == x0 && atY == y0) << "ends at " << atX << "," << atY;
+  EXPECT_EQ(length, 2 * (2300 + kShortSide));
 }
 
 // What the board's record shows of the carriage and the head from `from` on.
@@ -150,6 +178,23 @@ class SelfTestMoves : public PanelOnSim {
       if (move.steps > 0) after.standingMs = std::max(after.standingMs, move.end - askedAt);
     }
     return after;
+  }
+
+  // The motor board's answer to its next position question comes lateMs late.
+  void answerLate(std::int64_t lateMs) {
+    SimFaults& faults = machine->motor().faults();
+    faults.lateAnswerMs = lateMs;
+    faults.faultAnswerTo = "^RM";
+  }
+  // The moment to make an answer late: the rectangle's long side at speed.
+  bool longSideUnderWay() { return machine->motor().moving() && sewn().size() >= 4; }
+  // The first footer shown that says why a test stopped, kept in `seen` ("" until one shows).
+  void noteAFaultFooter(std::string& seen) {
+    const std::string footer = machine->display().screen().footer;
+    for (const char* fault :
+         {kNoPositionFooter, kNotArrivedFooter, kFrameRefusedFooter, kOffThePathFooter}) {
+      if (seen.empty() && footer.find(fault) != std::string::npos) seen = footer;
+    }
   }
 
   // Runs `test`, asking for a stop with `ask` once `reached` holds; answers when it was asked
@@ -279,7 +324,6 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
       {"long side, Stop clicked", false, 8, 0},
       {"Run Test under way", true, 0, 6},
   };
-  constexpr std::int64_t kStoppingShownWithinMs = 300;
   AfterTheAsk worst;
   std::int64_t worstStoppingMs = 0;
   for (int model : kHeads) {
@@ -359,6 +403,108 @@ TEST_F(SelfTestMoves, AKeyStopsTheTestWithinHalfASecond) {
   std::cout << "[ stop     ] worst: head off " << worst.headOffMs << " ms, carriage standing "
             << worst.standingMs << " ms, STOPPING shown " << worstStoppingMs
             << " ms after the key\n";
+}
+
+// One position answer of the motor board's late while the rectangle is sewn, on heads 7, 16
+// and 22: as late as a sound cable brings it (600-800 ms), the carriage and the head stop
+// meanwhile (the head never runs over a standing carriage for over half a second), and once it
+// came the rectangle is sewn on from where the carriage stands, whole, with no footer or
+// message of a fault. Later than a sound cable's worst, the test stops as for a board that
+// does not answer, and says so.
+TEST_F(SelfTestMoves, AnAnswerASoundCableBringsLateNeverStopsTheRectangle) {
+  constexpr std::int64_t kBeyondASoundCableMs = 2500;
+  for (int model : kHeads) {
+    for (const std::int64_t lateMs : {std::int64_t{600}, std::int64_t{800}, kBeyondASoundCableMs}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", " + std::to_string(lateMs) + " ms late");
+      const bool faultSaid = lateMs == kBeyondASoundCableMs;
+      open(model);
+      const std::array<std::int64_t, 2> start = machine->motor().motorCounters();
+      std::string faultFooter;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] { noteAFaultFooter(faultFooter); });
+      look.setEnabled(true);
+      if (faultSaid) dialogs().expectMessage("Motor Test", msgbox::kOk);
+      const std::int64_t struckAt = askWhen([&] { return longSideUnderWay(); },
+                                            [&] { answerLate(lateMs); },
+                                            [&] { clickTest(window->btnStartSewing); });
+      look.setEnabled(false);
+      ASSERT_GE(struckAt, 0) << "the moment never came";
+      EXPECT_TRUE(machine->motor().faults().faultAnswerTo.empty())
+          << "the question never went out";
+      const std::vector<std::string>& commands = machine->motor().commandLog();
+      EXPECT_NE(std::find(commands.begin(), commands.end(), "STOP"), commands.end())
+          << "the carriage never stopped for the answer";
+      EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), kStopWithinMs);
+      expectLetGoStanding();
+      if (faultSaid) {
+        EXPECT_NE(faultFooter.find(kNoPositionFooter), std::string::npos) << faultFooter;
+        ASSERT_EQ(dialogs().asked().size(), 2u);
+        EXPECT_NE(dialogs().asked()[1].prompt.find("did not answer"), std::string::npos)
+            << dialogs().asked()[1].prompt;
+      } else {
+        EXPECT_EQ(faultFooter, "");
+        EXPECT_EQ(dialogs().asked().size(), 1u);  // the question only
+        expectTheRectangleSewnRound(sewn(), start[0], start[1]);
+      }
+      dialogs().verifyAndReset();
+    }
+  }
+}
+
+// A key of the display board pressed while the rectangle waits for an answer 800 ms late (the
+// carriage halted and the head off): before the answer came, or as it comes. The test stops as
+// the key asked, within half a second, the panel saying so within 0.3 s, and no footer or
+// message says the board did not answer: it did.
+TEST_F(SelfTestMoves, AKeyWhileTheTestWaitsForALateAnswerStopsItWithoutAFault) {
+  for (int model : kHeads) {
+    for (const std::int64_t keyAfterMs : {50, 450, 780}) {
+      SCOPED_TRACE("head " + std::to_string(model) + ", the key " + std::to_string(keyAfterMs) +
+                   " ms after the test's own STOP");
+      open(model);
+      std::string faultFooter;
+      std::int64_t ownStopAt = -1, keyAt = -1, stoppingAt = -1;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        noteAFaultFooter(faultFooter);
+        if (keyAt >= 0 && stoppingAt < 0 &&
+            panelNow(machine->display()).footer == kStoppingFooter) {
+          stoppingAt = tickCount();
+        }
+        const std::vector<std::string>& commands = machine->motor().commandLog();
+        const bool stopSent = std::find(commands.begin(), commands.end(), "STOP") != commands.end();
+        if (ownStopAt < 0 && stopSent) ownStopAt = tickCount();
+        if (ownStopAt >= 0 && keyAt < 0 && tickCount() >= ownStopAt + keyAfterMs &&
+            machine->display().pressKey(4)) {
+          keyAt = tickCount();
+        }
+      });
+      look.setEnabled(true);
+      const std::int64_t struckAt =
+          askWhen([&] { return longSideUnderWay(); },
+                  [&] {
+                    machine->motor().clearLogs();
+                    answerLate(800);
+                  },
+                  [&] { clickTest(window->btnStartSewing); });
+      look.setEnabled(false);
+      ASSERT_GE(struckAt, 0) << "the moment never came";
+      ASSERT_GE(keyAt, 0) << "the test never stopped for the late answer";
+      EXPECT_GE(stoppingAt, 0) << "the panel never said the machine stops";
+      if (stoppingAt >= 0) {
+        EXPECT_LE(stoppingAt - keyAt, kStoppingShownWithinMs);
+      }
+      EXPECT_EQ(faultFooter, "");
+      EXPECT_EQ(dialogs().asked().size(), 1u);  // the question only
+      const AfterTheAsk after = afterTheAsk(keyAt);
+      EXPECT_LE(after.headOffMs, kStopWithinMs);
+      EXPECT_LE(after.standingMs, kStopWithinMs);
+      EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), kStopWithinMs);
+      expectLetGoStanding();
+      dialogs().verifyAndReset();
+    }
+  }
 }
 
 // The 8-series head cuts the thread once the rectangle is sewn whole. The cut's steps are the

@@ -9,6 +9,7 @@
 #include "machinewindow/machine_busy.h"
 #include "sewing/sewing_trace.h"
 #include "sim/motor_timeline.h"
+#include "support/head_over_a_standing_carriage.h"
 #include "support/sewn_piece.h"
 
 #include <algorithm>
@@ -356,25 +357,10 @@ class WholeRun : public SewingOnSim {
     return originY + (1000 + 300 * r) / kCountsPerInch;
   }
 
-  // The longest the head ran over the carriage standing after it had begun to move (the head's
-  // own start, before the first move, is not counted): between two moves, or after the last.
-  static std::int64_t longestHeadOverAStandingCarriage(const MotorTimeline& timeline) {
-    std::int64_t longest = 0;
-    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
-      if (run.moveCount() == 0) continue;
-      for (const MotorTimeline::Stand& stand : timeline.standsWithin(run)) {
-        longest = std::max(longest, stand.ms());
-      }
-      const std::int64_t off = run.off < 0 ? tickCount() : run.off;
-      longest = std::max(longest, off - timeline.moves()[run.endMove - 1].end);
-    }
-    return longest;
-  }
-
-  // The same from the head's start on: before the first move (or, with none, until the head
-  // went off) less the head model's own wait after its start commands (the 8-series head's
-  // first start waits 3 s; the others of no PK head 1 s), and a frame's time for the first
-  // move to reach the board.
+  // longestHeadOverAStandingCarriage (support/head_over_a_standing_carriage.h) from the head's
+  // start on: before the first move (or, with none, until the head went off) less the head
+  // model's own wait after its start commands (the 8-series head's first start waits 3 s; the
+  // others of no PK head 1 s), and a frame's time for the first move to reach the board.
   static std::int64_t longestHeadOverAStandingCarriageFromItsStart(const MotorTimeline& timeline,
                                                                    int model,
                                                                    bool firstStartWaits) {
