@@ -759,6 +759,8 @@ KeysKeptPastTheStopScope::~KeysKeptPastTheStopScope() {
   }
 }
 
+void dropTheKeyKeptForAfterTheAction() { dropTheKeptKey(); }
+
 void dropTheKeyKeptPastTheStop() {
   if (keptKey && keptKey->pastTheStop) dropTheKeptKey();
 }

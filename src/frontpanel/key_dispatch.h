@@ -124,6 +124,9 @@ class KeysWaitForTheActionScope {
  private:
   KeysOnlyStopScope keep_;
 };
+// The key kept for after the action goes without acting, its label shown as before: the action
+// was refused (the reason stands in the footer), and the key was pressed to go on from it.
+void dropTheKeyKeptForAfterTheAction();
 // While one exists, a stop's work goes on behind the stopped screen with the carriage standing
 // (the 8-series head checked for seconds): its labels are drawn (keys held back so far come),
 // and a key it acts on, pressed once the stop's burst of presses is over, is no stop but kept,
