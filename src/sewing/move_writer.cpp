@@ -67,8 +67,11 @@ constexpr std::int64_t kStandingAnswersMs = 40;
 // reading is the pace itself and when only a bound below it).
 constexpr std::int64_t kPaceSampleMs = 20;
 constexpr double kMovesAheadToMeasure = 0.25;
-// Two places on the path nearer than this (moves) are one place, not a retraced path.
+// Two places on the path nearer than this (moves) are one place, not a retraced path, unless
+// they lie further apart along it than samePlaceCounts gives.
 constexpr double kSamePlaceMoves = 0.5;
+// The board carries a move out in whole counts, each axis rounded on its own.
+constexpr double kBoardRoundingCounts = 1;
 // The carriage never goes back along its moves, but two readings of it on one move may: the
 // counters round to whole counts off a slanted line. A reading this far (counts) behind the
 // last one on the same move is taken as the same place.
@@ -105,6 +108,22 @@ int speedOfLetter(const std::string& letter) {
   return letter.empty() ? 10 : static_cast<unsigned char>(letter[0]) - '@';
 }
 
+// How far apart along the path two places of one reading may lie and be one place, in counts: a
+// reading within the arrival tolerance of a corner lies on both its moves, each place within
+// the tolerance of the corner. Further apart, the path comes back over itself there, however
+// small a share of its moves that is: a trace that goes back to the start of the stitch the
+// carriage stood on and then on along it passes each place on the way twice, and the carriage
+// may be read at the same counters on its way back and on its way on.
+double samePlaceCounts() {
+  return 2 * std::max(arrivalToleranceCounts(0), arrivalToleranceCounts(1)) +
+         kBoardRoundingCounts;
+}
+
+// A move's length in counts.
+double moveCounts(double fromX, double fromY, double toX, double toY) {
+  return std::hypot(toX - fromX, toY - fromY);
+}
+
 // Where (x, y) falls on the move from (x1, y1) to (x2, y2), and whether the carriage may be there:
 // within the arrival tolerance of the move, and in any case within the board's rounding, which
 // carries a move out in whole counts, each axis rounded on its own (less than a count off a
@@ -113,7 +132,6 @@ int speedOfLetter(const std::string& letter) {
 PlaceOnMove placeOnTheMove(double x1, double y1, double x2, double y2, double x, double y) {
   PlaceOnMove foot = placeOnMove(x1, y1, x2, y2, x, y);
   if (!foot.near) {
-    constexpr double kBoardRoundingCounts = 1;
     foot.near = std::fabs(x - (x1 + foot.along * (x2 - x1))) <= kBoardRoundingCounts &&
                 std::fabs(y - (y1 + foot.along * (y2 - y1))) <= kBoardRoundingCounts;
   }
@@ -533,14 +551,23 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   const double expected = pace > 0 ? unitsExpectedAt(at, pace) : -1;
   PathPlace place;
   double leastNearAnEnd = -1;
+  // Along the path from the start of the first move looked at: to the start of move k, and to
+  // the earliest place.
+  double countsToTheMove = 0;
+  double countsToTheEarliest = -1;
   for (std::size_t k = seenIndex_; k <= written_ && k < path_.size(); ++k) {
     const Move& m = path_[k];
+    const double length = moveCounts(m.fromX, m.fromY, m.toX, m.toY);
+    countsToTheMove += length;
     const PlaceOnMove foot = placeOnTheMove(m.fromX, m.fromY, m.toX, m.toY, x, y);
     if (!foot.near) continue;
     const double done = k == 0 ? 0 : static_cast<double>(k - 1) + foot.along;
+    const double counts = countsToTheMove - (1 - foot.along) * length;
     if (place.earliest < 0) {
       place.earliest = done;
-    } else if (done - place.earliest > kSamePlaceMoves) {
+      countsToTheEarliest = counts;
+    } else if (done - place.earliest > kSamePlaceMoves ||
+               counts - countsToTheEarliest > samePlaceCounts()) {
       place.ambiguous = true;
     }
     if (notBehindTheLastReading(k, done)) {

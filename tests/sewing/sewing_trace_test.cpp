@@ -272,6 +272,41 @@ TEST_F(TraceOnSim, AnswersLateWithinTheCablesWorstStopNoTrace) {
   }
 }
 
+// A continuous trace forward from part way along a long stitch: the carriage goes back to the
+// stitch's start and then on along the same line, through every place it passed on its way
+// back. Two answers a question apart, one either side of the turn, may find it at the same
+// counters, which is no carriage standing short of its moves. Where it stands along the stitch
+// goes a count at a time over more than two questions' time, so that for some of them the turn
+// falls half way between two answers. The trace runs to its last stitch every time, with no
+// fault on the panel and no STOP.
+TEST_F(TraceOnSim, BackOverTheWayItCameIsNoCarriageStanding) {
+  std::vector<TestStitch> rows{{1000, 1000, 3000, 1000, 5, 5}};
+  for (const TestStitch& row : sectionsPattern(1, 60, 143)) {
+    rows.push_back({row.x1 + 2000, row.y1, row.x2 + 2000, row.y2, 5, 5});
+  }
+  connectCalibrated(22);
+  fillTable(rows);
+  machine->setLinkTiming(SimLinkTiming::realistic(22));
+  const auto stops = [this] {
+    const std::vector<std::string>& log = machine->motor().commandLog();
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& c) { return c.rfind("STOP", 0) == 0; });
+  };
+  for (std::int32_t back = 330; back <= 560; ++back) {
+    SCOPED_TRACE("standing " + std::to_string(back) + " counts along the stitch");
+    motorsOnAndCarriageAt(1000 + back, 1000);
+    machine->motor().clearLogs();
+    resumeStitch = 1;
+    loadktScreen(kResumePointScreen);
+    press(5);
+    for (int k = 0; k < 100 && machineBusy(); ++k) runFor(100);
+    ASSERT_EQ(resumeStitch, lastStitch) << machine->display().screen().footer;
+    ASSERT_EQ(stops(), 0);
+    ASSERT_EQ(faultFlag, 0);
+    ASSERT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
+  }
+}
+
 // The trace's Stop (key 1 or 5 of its screen) pressed just as a continuous trace ends by itself,
 // as the carriage comes to stand at the last stitch: it is not taken for Trace Back or Trace
 // Forward, the keys the resume point screen has in their place. Nothing moves after it.
