@@ -804,10 +804,6 @@ void showWhileTheMachineWorks(const std::string& footer, const std::function<voi
       frontPanel.changeFooterText(footerBefore);
     }
   };
-  const auto readTheKeysWaiting = [] {
-    while (pollDisplay() >= 2) {
-    }
-  };
   readTheKeysWaiting();
   footerBack();
   // The labels hidden meanwhile come back once the footer says the work is done.
@@ -828,8 +824,7 @@ namespace {
 // pressed to stop: they are of its burst.
 void dropKeysPressedMeanwhile(KeysTaken taken) {
   const KeysOnlyStopScope dropped([] {}, taken);
-  while (pollDisplay() >= 2) {
-  }
+  readTheKeysWaiting();
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ struct KeyRead {
   std::size_t taken = 0;
   bool acted = false;  // a key was acted on
 };
-KeyRead lookAtTheDisplay();
+KeyRead lookAtTheDisplay(std::optional<std::int64_t> followNoLaterThan = {});
 
 LinkTimers& timers() {
   if (!link().timers) link().timers = std::make_unique<LinkTimers>();
@@ -1207,11 +1207,14 @@ struct DisplayRead {
 // and records no one asked for are dropped on the way, so a key behind them is read in the same
 // read. A message without a key, and keys while a record is asked for, are dropped too. With
 // nothing held or waiting it waits for the first byte as long as a reply is waited for; bytes
-// that need more to tell are waited for only while more can still come with them.
-DisplayRead readDisplayPieces(bool recordAsked) {
+// that need more to tell are waited for only while more can still come with them, and never
+// past followNoLaterThan when given (what is read then is only what has come).
+DisplayRead readDisplayPieces(bool recordAsked, std::optional<std::int64_t> followNoLaterThan) {
   DisplayRead read;
   DisplayFraming& framing = displayFraming();
-  const std::int64_t deadline = tickCount() + kDisplayReadMs;
+  const std::int64_t deadline =
+      std::min(tickCount() + kDisplayReadMs,
+               followNoLaterThan.value_or(std::numeric_limits<std::int64_t>::max()));
   // Bytes still to come are followed no longer than a message takes: a burst that goes on is
   // left held for the next look, so that no look waits on line noise for as long as it lasts.
   std::optional<std::int64_t> followUntil;
@@ -1243,7 +1246,9 @@ DisplayRead readDisplayPieces(bool recordAsked) {
     }
     const bool waitForTheFirst = framing.empty() && (recordAsked || read.taken == 0);
     const std::int64_t now = tickCount();
-    if (!framing.empty() && !followUntil) followUntil = now + kDisplayBytesTogetherMs + 1;
+    if (!framing.empty() && !followUntil) {
+      followUntil = std::min(now + kDisplayBytesTogetherMs + 1, deadline);
+    }
     std::int64_t until = waitForTheFirst ? deadline : 0;
     if (!framing.empty()) {
       // What is held is told once the line was heard past its end, followed no longer than
@@ -1259,7 +1264,7 @@ DisplayRead readDisplayPieces(bool recordAsked) {
 }
 
 // ReadKey: one read of the display board, and the key found acted on.
-KeyRead readTheDisplay() {
+KeyRead readTheDisplay(std::optional<std::int64_t> followNoLaterThan = {}) {
   if (!displayConnected() || machineIoBusy()) {
     displayReplyDone = -1;
     return {};
@@ -1268,7 +1273,7 @@ KeyRead readTheDisplay() {
   {
     IoScope io(false);
     const bool recordAsked = expectDisplayRecord != 0;
-    read = readDisplayPieces(recordAsked);
+    read = readDisplayPieces(recordAsked, followNoLaterThan);
     if (recordAsked && read.taken > 0) {
       if (read.record) handleDisplayRecord(*read.record);
       expectDisplayRecord = 0;
@@ -1547,15 +1552,25 @@ namespace {
 
 // One look at the display board: what waits is read up to the first key, which acts (strays and
 // records before it cost no look). A byte waiting alone is read too: the rest of its message
-// comes with it, or it is stale.
-KeyRead lookAtTheDisplay() {
+// comes with it, or it is stale. Bytes still to come are followed no later than
+// followNoLaterThan when given.
+KeyRead lookAtTheDisplay(std::optional<std::int64_t> followNoLaterThan) {
   if (!displayConnected() || machineIoBusy()) return {};
   if (!displayBytesUnread() && displayFraming().empty()) return {};
-  return readTheDisplay();
+  return readTheDisplay(followNoLaterThan);
 }
 
 }  // namespace
 
 std::int16_t pollDisplay() { return readCount(lookAtTheDisplay().taken); }
+
+void readTheKeysWaiting() {
+  // A key whose first byte came before now has its second within a message's time. What the
+  // line brings after that is left for the key poll: a line that goes on chattering would
+  // otherwise hold the caller for as long as it lasts.
+  const std::int64_t followUntil = tickCount() + kDisplayBytesTogetherMs + 1;
+  while (lookAtTheDisplay(followUntil).taken >= 2 && tickCount() < followUntil) {
+  }
+}
 
 }  // namespace farnolia

@@ -185,6 +185,11 @@ void readMotorAnswers();
 // The display board's keys are read this often.
 inline constexpr std::int64_t kKeyPollMs = 250;
 std::int16_t pollDisplay();
+// Reads the keys waiting on the display board now, a key whose message has begun followed to
+// its end, each taken or kept as the scopes in force decide. Returns once the line has brought
+// no more, or a message's time on (kDisplayBytesTogetherMs) whatever it goes on bringing: that
+// is left for the key poll.
+void readTheKeysWaiting();
 // When the message of the key in keystate came from the display board (tickCount), while the
 // key read is handled; now for a key not read from the board now.
 std::int64_t keyCameAt();

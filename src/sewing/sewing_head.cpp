@@ -379,8 +379,7 @@ namespace {
 void jogCarriageKeepingTheNextKey(std::int16_t key) {
   const KeysWaitForTheActionScope keysWait;
   jogCarriage(key);
-  while (pollDisplay() >= 2) {
-  }
+  readTheKeysWaiting();
 }
 
 }  // namespace

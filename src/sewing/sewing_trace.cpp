@@ -272,8 +272,7 @@ void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKe
       takeThePressAsAStopAfterAll(keyMeanwhileReadAt, keyMeanwhileCameAt);
     }
   }
-  while (pollDisplay() >= 2) {
-  }
+  readTheKeysWaiting();
 }
 
 }  // namespace

@@ -715,5 +715,64 @@ TEST_F(KeyFraming, AChatteringLineMakesNoKeyAndTheKeyAfterItIsReadOnce) {
   EXPECT_EQ(chatters, 300);
 }
 
+// The keys waiting read as a key's action ends, while the display's line goes on bringing
+// bytes for seconds (chattering, or a key message every 30 ms from a key that bounces): a key
+// pressed before the read is read, its second byte followed when it comes late, and the read
+// returns a message's time on whatever the line goes on bringing (that is the key poll's): the
+// window's thread is never held for as long as the line goes on. What the line brings begins
+// more than a message's time after the key, so that it is no part of the key's burst.
+TEST_F(KeyFraming, TheKeysWaitingAreReadAndWhatTheLineBringsOnHoldsTheReadNoLonger) {
+  struct Case {
+    std::int64_t chatterEveryUs;    // 0: no chatter
+    std::int64_t keyEveryMs;        // 0: no key brought on and on
+    std::int64_t secondByteLateMs;  // 0: the key's message comes whole
+  };
+  const Case cases[] = {{300, 0, 0},  {700, 0, 0},  {1000, 0, 0}, {300, 0, 25},
+                        {1000, 0, 35}, {0, 30, 0},  {0, 2, 0},   {0, 30, 25}};
+  constexpr int kKey = 5;
+  constexpr int kBouncingKey = 2;
+  constexpr std::int64_t kGoesOnForMs = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("chatter every " + std::to_string(c.chatterEveryUs) + " us, a key every " +
+                 std::to_string(c.keyEveryMs) + " ms, second byte " +
+                 std::to_string(c.secondByteLateMs) + " ms late");
+    closeDevices();
+    resetWireProtocol();
+    connectSimMachine({});
+    SimDisplayBoard& display = machine->display();
+    display.setLogging(false);
+    SimLinkTiming timing = SimLinkTiming::realistic(static_cast<std::uint64_t>(c.chatterEveryUs));
+    timing.timedByReader = true;
+    display.setLinkTiming(timing);
+    std::vector<int> keysRead;
+    setFrontPanelHandlers({[&keysRead] { keysRead.push_back(std::stoi(keystate)); }, {}, {}});
+    const bool split = c.secondByteLateMs > 0;
+    if (split) {
+      display.faults().splitAnswerAt = 1;
+      display.faults().splitDelayMs = c.secondByteLateMs;
+    }
+    display.pressKey(kKey);
+    const std::int64_t goesOnFrom = display.lastSent().last + kDisplayBytesTogetherMs + 5;
+    if (c.chatterEveryUs > 0) {
+      display.faults().lineChatter = {goesOnFrom, kGoesOnForMs, c.chatterEveryUs, 11};
+    }
+    for (std::int64_t at = goesOnFrom; c.keyEveryMs > 0 && at < goesOnFrom + kGoesOnForMs;
+         at += c.keyEveryMs) {
+      display.faults().sendDelayMs = at - tickCount();
+      display.pressKey(kBouncingKey);
+    }
+    display.faults().sendDelayMs = 0;
+    // The read begins as the key's first byte is there to read, or, the key whole, as what
+    // the line brings on has begun.
+    const std::uint32_t beginAtBytes = split ? 1 : 4;
+    while (getQueueStatus(displayIndex) < beginAtBytes) advanceFakeClock(1);
+    const std::int64_t calledAt = tickCount();
+    readTheKeysWaiting();
+    EXPECT_LE(tickCount() - calledAt, kDisplayBytesTogetherMs + 2);
+    ASSERT_FALSE(keysRead.empty());
+    EXPECT_EQ(keysRead.front(), keyByte(kKey));
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
