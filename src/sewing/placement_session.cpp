@@ -303,8 +303,7 @@ namespace {
 void recordPlacementPointKeepingTheNextKey(std::int16_t key) {
   const KeysWaitForTheActionScope keysWait;
   const bool recorded = recordPlacementPoint(key);
-  while (pollDisplay() >= 2) {
-  }
+  readTheKeysWaiting();
   if (!recorded) dropTheKeyKeptForAfterTheAction();
 }
 
