@@ -607,8 +607,18 @@ std::int32_t MoveWriter::stitchOfPlace(double done) const {
 }
 
 std::int32_t MoveWriter::stitchAt(double x, double y, std::int64_t at) const {
-  const double done = placeOnPath(x, y, at).done;
-  return done < 0 ? 0 : stitchOfPlace(done);
+  const PathPlace place = placeOnPath(x, y, at);
+  if (place.done < 0) return 0;
+  // Two passes through the place that the pace sets no further apart than it may be out by (a
+  // seam that turns back a few counts past where the carriage stands): which of them the
+  // carriage got to is not known, and the earlier is taken. The resume then sews over again the
+  // little it may have sewn since, rather than go on past the turn and leave the rest of the
+  // stitch before it unsewn.
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  const bool earlierPassAsLikely = place.least >= 0 && place.least < place.done && pace > 0 &&
+                                   unitsAt(place.done) - unitsAt(place.least) <=
+                                       pace * kRanOnBeyondItsPaceMs;
+  return stitchOfPlace(earlierPassAsLikely ? place.least : place.done);
 }
 
 bool MoveWriter::placeAt(std::int64_t at, double x1, double y1, std::int64_t t1, double x2,

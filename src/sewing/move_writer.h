@@ -95,8 +95,8 @@ class MoveWriter {
   std::int32_t stitchLastSeenOn() const;
   // The stitch of the table (x, y) lies on, at its end or part way, among the moves from the one
   // the carriage was last seen on to the last written, with the carriage there at `at`: where
-  // the moves run over themselves, the pass it got to by then at its pace (0 when it lies on
-  // none of them).
+  // the moves run over themselves, the pass it got to by then at its pace, or the earlier of two
+  // the pace cannot tell apart (0 when it lies on none of them).
   std::int32_t stitchAt(double x, double y, std::int64_t at) const;
   // Where the moves run over themselves (an END tie-off's passes back and forth along one line),
   // a place the carriage stands at lies on several of them. For the knot, the three calls below

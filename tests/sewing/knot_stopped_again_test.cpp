@@ -920,5 +920,59 @@ TEST_F(KnotStoppedAgain, APlaceAFewCountsPastAMovesEndIsOnTheMoveAfterIt) {
   }
 }
 
+// A seam that turns back on itself (stitch 2 out along +X, stitch 3 back over it), the carriage
+// read as it goes until it is half way along stitch 2, so that the writer knows the pace. Then
+// a place `before` counts short of the turn, asked for `afterTheTurnMs` after the carriage got
+// to the turn (a STOP sent late, when the carriage halted before it): the place lies on both
+// stitches. Twenty counts apart along the seam the pace cannot tell which pass the carriage got
+// to, and the stop takes stitch 2, whose rest the resume sews, never stitch 3, which would leave
+// it out; three hundred apart it can, and takes the pass it got to.
+TEST_F(KnotStoppedAgain, AStopJustShortOfATurnIsPlacedOnTheStitchBeforeIt) {
+  struct Case {
+    const char* what;
+    double before;           // counts short of the turn
+    std::int64_t afterTheTurnMs;
+    std::int32_t stitch;
+  };
+  const Case cases[] = {
+      {"ten counts short, asked as the carriage turns", 10, 0, 2},
+      {"ten counts short, asked 10 ms after the turn", 10, 10, 2},
+      {"ten counts short, asked as the carriage passes it again", 10, 30, 2},
+      {"150 counts short, asked on the way out", 150, -250, 2},
+      {"150 counts short, asked as the carriage passes it again", 150, 250, 3},
+  };
+  constexpr double kStitch = 400;
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    MoveWriter& writer = runWriter();
+    writer.restart(kX, kY);
+    const double ends[] = {kStitch, 2 * kStitch, kStitch, 0};
+    for (std::int32_t i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(writer.move(kX + ends[i - 1], kY, "N", "N", i));
+    }
+    ASSERT_TRUE(writer.flush());
+    // Read every 20 ms until half way along stitch 2; the turn's time then found on the board.
+    std::int64_t turnedAt = -1;
+    bool reading = true;
+    for (int ms = 0; ms < 5000 && turnedAt < 0; ms += 2) {
+      runFor(2);
+      const auto at = machine->motor().motorCounters();
+      if (reading && ms % 20 == 0) {
+        writer.carriageSeen(static_cast<double>(at[0]), static_cast<double>(at[1]), tickCount());
+        ASSERT_EQ(writer.fault(), WriterFault::none);
+        reading = at[0] < kX + 1.5 * kStitch;
+      }
+      if (at[0] >= kX + 2 * kStitch) turnedAt = tickCount();
+    }
+    ASSERT_GE(turnedAt, 0) << "the carriage never got to the turn";
+    EXPECT_EQ(writer.stitchAt(kX + 2 * kStitch - c.before, kY, turnedAt + c.afterTheTurnMs),
+              c.stitch);
+    runFor(3000);
+    writer.close();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
