@@ -802,6 +802,11 @@ bool motorsOnAtEncoderPosition(double& x, double& y) {
   double encoderX = 0, encoderY = 0;
   getEncoderPosition(encoderX, encoderY);
   if (syncMotorToEncoder(x, y)) return true;
+  // The counters were not set from the encoders: they may still be where the carriage stood
+  // before a push with the motors off. Taken as engaged over the carriage, the next jog would
+  // trust them and find it elsewhere (CARRIAGE NOT ARRIVED before a move): it reads the
+  // carriage again and engages the motors as after motors off.
+  motorsEnabled = false;
   if (stoppedInTheSetUp()) return false;
   refuse(kNoPositionFooter);
   return false;

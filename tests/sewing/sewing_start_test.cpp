@@ -257,6 +257,29 @@ TEST_F(JogOnSim, AJogMovesOnlyFromAStartTheEncodersConfirm) {
   }
 }
 
+// A start whose reading of the encoders went unanswered after a push with the motors off (a
+// noisy line) sets no counters: the next jog (Move Away from the bobbin screen) reads the
+// carriage again and goes from where it stands, not CARRIAGE NOT ARRIVED over counters still
+// where the carriage was before the push.
+TEST_F(JogOnSim, AJogAfterAStartThatCouldNotReadThePushedCarriageGoesFromWhereItStands) {
+  connectCalibrated(16);
+  ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(5000, 4000));
+  disableMotors();
+  push(2.0, 1.0);
+  machine->motor().faults().silent = true;
+  double x = 0, y = 0;
+  EXPECT_FALSE(motorsOnAtEncoderPosition(x, y));
+  machine->motor().faults() = {};
+  runFor(500);
+  ASSERT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{5000, 4000}));
+  machine->motor().clearLogs();
+  EXPECT_TRUE(jogCarriageTo(8000, 6000));
+  EXPECT_EQ(jogFailure, JogFailure::none);
+  EXPECT_FALSE(motorCommands("MOVE").empty());
+  EXPECT_EQ(machine->motor().motorCounters(), (std::array<std::int64_t, 2>{8000, 6000}));
+  expectCountersOnTheCarriage();
+}
+
 // A carriage pushed by hand with the motors off by less than the arrival tolerance keeps its
 // counters only where they still read where it stands within an encoder count or two: else the
 // encoders' rounding at the jog's end adds to the push, and a jog that arrived would be taken
