@@ -288,6 +288,8 @@ void clsFrontPanel::sendKeyAsSet(int n) {
   }
 }
 
+bool clsFrontPanel::keyHeldBack(int n) const { return keyHeldBack_[keyIndex(n)]; }
+
 void clsFrontPanel::showHeldKeys(const std::function<void()>& betweenKeys) {
   keysHeld_ = false;
   for (int n = 1; n <= 8; ++n) {

@@ -115,6 +115,8 @@ class clsFrontPanel {
   void holdKeys() { keysHeld_ = true; }
   void showHeldKeys(const std::function<void()>& betweenKeys = {});
   bool keysHeld() const { return keysHeld_; }
+  // Whether key n's label is held back still (showHeldKeys has not sent it yet).
+  bool keyHeldBack(int n) const;
 
   // The shown screen's fields after the key overrides.
   const ScreenRecord& screenFields() const { return screenFields_; }

@@ -1,7 +1,10 @@
 #include "frontpanel/key_dispatch.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -724,6 +727,35 @@ KeysWaitForTheActionScope::KeysWaitForTheActionScope()
     : keep_(keepKeyForAfterTheAction, KeysTaken::forAfter) {}
 KeysWaitForTheActionScope::~KeysWaitForTheActionScope() = default;
 
+namespace {
+
+// When each held-back label went out to the display (showHeldKeys), for the key read meanwhile.
+class LabelsSent {
+ public:
+  LabelsSent() {
+    sentAt_.fill(kNotYet);
+    note();
+  }
+  // The labels no longer held back were sent by now.
+  void note() {
+    for (int n = 1; n <= 8; ++n) {
+      std::int64_t& at = sentAt_[static_cast<std::size_t>(n - 1)];
+      if (at == kNotYet && !frontPanel.keyHeldBack(n)) at = tickCount();
+    }
+  }
+  // Whether the key in hand came before its own label was sent.
+  bool pressedBeforeItsLabel() const {
+    const std::int16_t key = convertToButtonNum(keystate);
+    return key != 0 && keyCameAt() < sentAt_[static_cast<std::size_t>(key - 1)];
+  }
+
+ private:
+  static constexpr std::int64_t kNotYet = std::numeric_limits<std::int64_t>::max();
+  std::array<std::int64_t, 8> sentAt_{};
+};
+
+}  // namespace
+
 KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPress,
                                                    std::string keptFooter)
     : keep_(keepKeyPastTheStop, KeysTaken::forAfter) {
@@ -731,12 +763,14 @@ KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPre
   keptPastTheStopFooter = std::move(keptFooter);
   // The labels stand from now on: a key pressed is what its label says. Read between their
   // lines (they come in a row), a press of the burst is answered once they stand, so that no
-  // footer line holds them up.
+  // footer line holds them up; so is a press whose own label had not yet gone out as its
+  // message came: it was pressed on the label it replaces, the sewing screen's Stop.
   if (!frontPanel.keysHeld()) return;
   bool stopPressed = false;
+  LabelsSent sent;
   const KeysOnlyStopScope whileDrawn(
-      [&stopPressed] {
-        if (!pressOfTheBurst()) {
+      [&stopPressed, &sent] {
+        if (!pressOfTheBurst() && !sent.pressedBeforeItsLabel()) {
           keepKeyPastTheStop();
           return;
         }
@@ -744,7 +778,10 @@ KeysKeptPastTheStopScope::KeysKeptPastTheStopScope(std::function<void()> stopPre
         stopPressed = true;
       },
       KeysTaken::forAfter);
-  frontPanel.showHeldKeys([] { pollDisplay(); });
+  frontPanel.showHeldKeys([&sent] {
+    sent.note();
+    pollDisplay();
+  });
   if (stopPressed && stopPressPastTheStop) stopPressPastTheStop();
 }
 KeysKeptPastTheStopScope::~KeysKeptPastTheStopScope() {

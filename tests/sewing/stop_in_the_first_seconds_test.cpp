@@ -471,8 +471,11 @@ TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenActs
         stoppingOverTheStand = std::max(stoppingOverTheStand, tickCount() - stoodSince);
       }
       if (checkShownAt < 0 && footer == kCheckingTheHeadFooter) checkShownAt = tickCount();
+      // Past the burst, the key is pressed as its label reads Resume (before, it read Stop).
+      const bool resumeShown = display.screen().keys[6].lines[0].rfind("Resume", 0) == 0;
       const bool pressNow = c.pastTheBurst ? tickCount() - checkShownAt >= 200 &&
-                                                 tickCount() - stopAt > kStopBurstGapMs + 100
+                                                 tickCount() - stopAt > kStopBurstGapMs + 100 &&
+                                                 resumeShown
                                            : true;
       if (checkShownAt >= 0 && pressedAt < 0 && pressNow && footer == kCheckingTheHeadFooter &&
           display.pressKey(7)) {
@@ -515,6 +518,38 @@ TEST_F(StopInTheFirstSeconds, HeadTwentyTwosCheckAfterAStopSaysSoAndAKeyThenActs
     EXPECT_GT(sewnCount(), sewnAtThePress) << "the Resume kept during the check never acted";
     nextCase();
   }
+}
+
+// Head 22's stopped screen puts its labels in a row over the sewing screen's Stop labels. A key
+// pressed past the stop's burst while its own label still reads Stop was pressed to stop: it is
+// the stop again, not the stopped screen's key (Resume No Tie Off would sew on after the check).
+TEST_F(StopInTheFirstSeconds, AKeyPressedOnItsStopLabelAsTheStoppedScreensLabelsComeStops) {
+  ASSERT_NO_FATAL_FAILURE(readyToSew(22, sectionsPattern(2, 40, 100, 14)));
+  machine->setLinkTiming(SimLinkTiming::realistic(31));
+  SimDisplayBoard& display = machine->display();
+  constexpr int kKey = 8;
+  std::int64_t stopAt = -1, pressedAt = -1;
+  std::size_t sewnAtThePress = 0;
+  ASSERT_NO_FATAL_FAILURE(stopTenStitchesInWatching([&] {
+    if (stopAt < 0) stopAt = tickCount();
+    if (pressedAt >= 0) return;
+    display.advance();
+    const SimScreen& screen = display.screen();
+    const bool stoppedTitle = screen.title.find("SEWING STOPPED") != std::string::npos;
+    // The key before it still reads Stop too: the program has not sent the key's own label.
+    const auto readsStop = [&screen](int key) {
+      return screen.keys[static_cast<std::size_t>(key - 1)].lines[0].rfind("Stop", 0) == 0;
+    };
+    const bool stillStop = readsStop(kKey) && readsStop(kKey - 1);
+    if (!stoppedTitle || !stillStop || tickCount() - stopAt <= kStopBurstGapMs + 60) return;
+    if (display.pressKey(kKey)) {
+      pressedAt = tickCount();
+      sewnAtThePress = sewnCount();
+    }
+  }));
+  ASSERT_GE(pressedAt, 0) << "the labels stood before the burst was over";
+  EXPECT_EQ(currentScreen, kStoppedScreen) << display.screen().footer;
+  EXPECT_EQ(sewnCount(), sewnAtThePress) << "a press on a Stop label sewed on";
 }
 
 }  // namespace
