@@ -106,7 +106,12 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
 }
 
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
-  if (onlyPasses && (wait == CarriageWait::refused || wait == CarriageWait::stood)) return true;
+  // A limit switch read on them (a status byte damaged on the cable reads as every switch set)
+  // stops the carriage where it is on them, as a refusal does.
+  if (onlyPasses && (wait == CarriageWait::refused || wait == CarriageWait::stood ||
+                     wait == CarriageWait::onLimitSwitch)) {
+    return true;
+  }
   return wait == CarriageWait::stopAsked || wait == CarriageWait::unseen ||
          wait == CarriageWait::gaveUp;
 }

@@ -21,8 +21,9 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
 // Whether a stop that ended that wait short of the knot places the resume on the passes: a stop
 // asked, or one for answers lost meanwhile. A refusal or a carriage seen standing short say the
 // board dropped moves: after the section's last stitch, the carriage may stand short on the
-// stitches the passes go back over. Only where every move written since the carriage stood was
-// a pass (onlyPasses: a resume on them) does it stand on the passes all the same.
+// stitches the passes go back over, and so may a limit switch read. Only where every
+// move written since the carriage stood was a pass (onlyPasses: a resume on them) does it stand
+// on the passes all the same.
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses);
 // The same for a stop the writer met while it wrote the passes: a stop asked, or a question of
 // its own left unanswered (the stop then reads where the carriage stands); a refusal or moves
