@@ -117,7 +117,12 @@ bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
 }
 
 bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses) {
-  if (onlyPasses && (fault == WriterFault::refused || fault == WriterFault::dropped)) return true;
+  // The writer's own questions read the limit switches too, and a damaged status byte read as
+  // the carriage sets off on the passes stops it there as a refusal does.
+  if (onlyPasses && (fault == WriterFault::refused || fault == WriterFault::dropped ||
+                     fault == WriterFault::onLimitSwitch)) {
+    return true;
+  }
   return fault == WriterFault::stopAsked || fault == WriterFault::noAnswer;
 }
 

@@ -26,8 +26,8 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
 // on the passes all the same.
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses);
 // The same for a stop the writer met while it wrote the passes: a stop asked, or a question of
-// its own left unanswered (the stop then reads where the carriage stands); a refusal or moves
-// dropped where only passes were written.
+// its own left unanswered (the stop then reads where the carriage stands); a refusal, moves
+// dropped or a limit switch read where only passes were written.
 bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses);
 // After a stop the operator asked (or answers lost) while the END tie-off passes firstPass.. of
 // stitch i were written (from the writer's move passesFrom on), the carriage halted at

@@ -752,28 +752,36 @@ TEST_F(KnotStoppedAgain, ASectionsEndPickedAfterGoingToTheStartSewsItsKnotAlone)
 // Heads 16 and 22, 4 passes, at a trim and at the pattern's end: the carriage pushed near the
 // end of the section's last stitch after a stop, and Nearest Stitch there, so that Resume sews
 // the whole knot from that end; the board refuses the frame after the one the carriage sets off on
-// (a frame damaged on the cable), or the status byte of a position answer read as it sets off
-// comes damaged and reads as a limit switch; the run stops with the carriage on the first
-// passes. The passes run back over
-// the stitch before, or beside it: wherever the carriage stands on them, only passes were written
-// since it stood at the stitch's end, so the next Resume sews on from there, the rest of its pass
-// and the passes after it, never a START tie-off and the section's last stitches again.
+// (a frame damaged on the cable), or the status byte of a position answer comes damaged and reads
+// as a limit switch, as the carriage sets off (the writer's question reads it) or further along
+// pass 1 (the wait for the passes reads it); the run stops with the carriage on the first
+// passes. The passes run back over the stitch before, or beside it: wherever the carriage stands
+// on them, only passes were written since it stood at the stitch's end, so the next Resume sews
+// on from there, the rest of its pass and the passes after it, never a START tie-off and the
+// section's last stitches again.
 TEST_F(KnotStoppedAgain, AFrameRefusedOrASwitchMisreadOnTheResumedPassesLeavesTheStopOnThem) {
   struct Case {
     int model;
     int row;  // the section whose end the knot is at (row 1: the pattern's end)
     std::int32_t across;  // counts the last stitch goes across the one before
     bool statusDamaged;   // else a frame of moves refused
+    // Counts the carriage is along pass 1 when the fault comes: a status byte damaged as it sets
+    // off is read by the writer's question beside the passes, one further on by the wait for
+    // the passes written.
+    int along;
   };
-  const Case cases[] = {{16, 0, 0, false},       {22, 1, 0, false}, {16, 1, kAcross, false},
-                        {16, 0, kAcross, true}, {22, 1, 0, true}};
+  const Case cases[] = {{16, 0, 0, false, 0},       {22, 1, 0, false, 0},
+                        {16, 1, kAcross, false, 0}, {16, 0, kAcross, true, 0},
+                        {22, 1, 0, true, 0},        {16, 0, kAcross, true, 40},
+                        {22, 1, 0, true, 40}};
   constexpr int kPasses = 4;
   // The status byte of the board's position answer.
   constexpr int kStatusByte = 16;
   for (const Case& c : cases) {
     SCOPED_TRACE("head " + std::to_string(c.model) + ", row " + std::to_string(c.row) +
                  ", across " + std::to_string(c.across) +
-                 (c.statusDamaged ? ", status damaged" : ", frame refused"));
+                 (c.statusDamaged ? ", status damaged" : ", frame refused") + " " +
+                 std::to_string(c.along) + " counts along");
     std::int32_t n = 0;  // the section's last stitch
     std::string lastSewn;
     ASSERT_NO_FATAL_FAILURE(
@@ -782,10 +790,13 @@ TEST_F(KnotStoppedAgain, AFrameRefusedOrASwitchMisreadOnTheResumedPassesLeavesTh
     ASSERT_NO_FATAL_FAILURE(sewAndStopMidWayAlong(2, lastSewn));
     ASSERT_NO_FATAL_FAILURE(nearestStitchAtTheLastStitchsEnd());
     const std::size_t resumedFrom = sewn.size();
-    // The frame after the one the carriage first sets off on with the head running is refused.
+    // The fault comes once the carriage, the head running, is c.along counts on its way.
+    const Point setOffAt = carriage();
     stopTimer.setInterval(1);
-    stopTimer.onTick([this, &c] {
+    stopTimer.onTick([this, &c, setOffAt] {
       if (!machine->motor().headRunning() || !machine->motor().moving()) return;
+      const Point at = carriage();
+      if (std::hypot(at.x - setOffAt.x, at.y - setOffAt.y) < c.along) return;
       stopTimer.setEnabled(false);
       SimFaults& faults = machine->motor().faults();
       if (c.statusDamaged) {
