@@ -796,7 +796,14 @@ KeysKeptPastTheStopScope::~KeysKeptPastTheStopScope() {
   }
 }
 
-void dropTheKeyKeptForAfterTheAction() { dropTheKeptKey(); }
+void actKeepingTheNextKey(const std::function<bool()>& action) {
+  const KeysWaitForTheActionScope keysWait;
+  const bool done = action();
+  readTheKeysWaiting();
+  // Refused: the reason stands in the footer, and the key kept, pressed to go on from the
+  // action, goes without acting, its label shown as before.
+  if (!done) dropTheKeptKey();
+}
 
 void dropTheKeyKeptPastTheStop() {
   if (keptKey && keptKey->pastTheStop) dropTheKeptKey();

@@ -124,9 +124,12 @@ class KeysWaitForTheActionScope {
  private:
   KeysOnlyStopScope keep_;
 };
-// The key kept for after the action goes without acting, its label shown as before: the action
-// was refused (the reason stands in the footer), and the key was pressed to go on from it.
-void dropTheKeyKeptForAfterTheAction();
+// A key's action with the carriage standing or moved by the key itself (a jog, a placement
+// point read): the keys pressed while it runs wait for it (KeysWaitForTheActionScope), and the
+// first of them, or one pressed as it ends, acts once it is done, so that a key pressed again
+// is taken, never dropped unseen. An action that returns false was refused: the key kept goes
+// without acting, as it was pressed to go on from what the refusal stopped.
+void actKeepingTheNextKey(const std::function<bool()>& action);
 // While one exists, a stop's work goes on behind the stopped screen with the carriage standing
 // (the 8-series head checked for seconds): its labels are drawn (keys held back so far come),
 // and a key it acts on, pressed once the stop's burst of presses is over, is no stop but kept,

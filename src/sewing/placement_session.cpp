@@ -292,23 +292,6 @@ void finishMultiPoint() {
   finishOnReadyOrStart();
 }
 
-namespace {
-
-// A point key's action. The carriage stands while it is read, whether the motors are on or off:
-// a key pressed meanwhile (the same key pressed twice, Done right after the point) stops
-// nothing, and taken as a stop it would only end the reading before the board's answer is in.
-// It waits instead, its label shown kept, and acts as labelled once the point is recorded; so
-// does a key pressed as the reading ends. A point refused keeps its screen and footer: the key
-// pressed to go on from it does not act.
-void recordPlacementPointKeepingTheNextKey(std::int16_t key) {
-  const KeysWaitForTheActionScope keysWait;
-  const bool recorded = recordPlacementPoint(key);
-  readTheKeysWaiting();
-  if (!recorded) dropTheKeyKeptForAfterTheAction();
-}
-
-}  // namespace
-
 void installPlacementSession() {
   installPlacement(drawPlacementView);
   setSewingKeyAction("startPlacementSession", [] { startPlacementSession(); });
@@ -318,8 +301,13 @@ void installPlacementSession() {
   setSewingKeyAction("showOnePointScreen", [] { showOnePointScreen(); });
   setKeyAction("placementPointKey", [](std::int16_t& key) {
     const std::int16_t pressed = key;
-    runGuarded("placementPointKey",
-               [pressed] { recordPlacementPointKeepingTheNextKey(pressed); });
+    // The carriage stands while a point is read, whether the motors are on or off: a key
+    // pressed meanwhile (the same key twice, Done right after the point) stops nothing, and
+    // taken as a stop it would only end the reading before the board's answer is in. It waits
+    // and acts once the point is recorded; a point refused keeps its screen and footer.
+    runGuarded("placementPointKey", [pressed] {
+      actKeepingTheNextKey([pressed] { return recordPlacementPoint(pressed); });
+    });
   });
   setSewingKeyAction("initPlacementPoints", [] { initPlacementPoints(); });
   setSewingKeyAction("finishPlacementPoints", [] { finishPlacementPoints(); });

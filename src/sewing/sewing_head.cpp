@@ -371,19 +371,6 @@ void jogCarriage(std::int16_t key) {
   sendMotorCommand("SEND");
 }
 
-namespace {
-
-// A jog key's action. The keys pressed while it runs (the carriage read, the move written) wait
-// for it, and the first acts once it is done: the next jog of a key held down or pressed again,
-// read as this one ends, is taken, never dropped unseen (its label shows it kept).
-void jogCarriageKeepingTheNextKey(std::int16_t key) {
-  const KeysWaitForTheActionScope keysWait;
-  jogCarriage(key);
-  readTheKeysWaiting();
-}
-
-}  // namespace
-
 void installSewingHead() {
   setSewingKeyAction("pulseTieOff", [] { pulseTieOff(); });
   setSewingKeyAction("singleStitchFootUp",
@@ -404,7 +391,13 @@ void installSewingHead() {
   });
   setKeyAction("jogCarriage", [](std::int16_t& key) {
     const std::int16_t pressed = key;
-    runGuarded("jogCarriage", [pressed] { jogCarriageKeepingTheNextKey(pressed); });
+    // The next jog of a key held down or pressed again, read as this one ends, is taken.
+    runGuarded("jogCarriage", [pressed] {
+      actKeepingTheNextKey([pressed] {
+        jogCarriage(pressed);
+        return true;
+      });
+    });
   });
 }
 
