@@ -856,22 +856,10 @@ void showWhileTheMachineWorks(const std::string& footer, const std::function<voi
   footerBack();
 }
 
-namespace {
-
-// Keys pressed while a key's action drew another screen (a run, with its stop or its end), or
-// before the screen the key led to stood whole, were pressed on a screen going away or not yet
-// whole; keys pressed while the action had the machine act (a cut, a jog, the head's check)
-// were pressed before the operator could see where it left the machine. Either way they are
-// read here and go no further, never taken afterwards as keys of the screen then shown
-// (Resume seconds after a Cut Thread, Sew Again). Keys pressed while the screen shown stayed,
-// whole, and the machine was not asked to act, are acted on in turn. After a stop they were
-// pressed to stop: they are of its burst.
 void dropKeysPressedMeanwhile(KeysTaken taken) {
   const KeysOnlyStopScope dropped([] {}, taken);
   readTheKeysWaiting();
 }
-
-}  // namespace
 
 void dispatchKey() {
   std::int16_t buttonNum = convertToButtonNum(keystate);

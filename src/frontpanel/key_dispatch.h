@@ -79,6 +79,16 @@ class KeysOnlyStopScope {
   KeysTaken previousTaken_;
 };
 
+// Keys pressed while a key's action drew another screen (a run, with its stop or its end), or
+// before the screen the key led to stood whole, were pressed on a screen going away or not yet
+// whole; keys pressed while the action had the machine act (a cut, a jog, the head's check)
+// were pressed before the operator could see where it left the machine. Either way they are
+// read here and go no further, never taken afterwards as keys of the screen then shown
+// (Resume seconds after a Cut Thread, Sew Again). Keys pressed while the screen shown stayed,
+// whole, and the machine was not asked to act, are acted on in turn. After a stop they were
+// pressed to stop: they are of its burst.
+void dropKeysPressedMeanwhile(KeysTaken taken);
+
 // A quilter who wants the machine to stop presses again and again, whatever the labels say, and
 // goes on a moment after the screen that follows the stop (SEWING STOPPED, the resume point
 // screen after a trace, the screen a jog was pressed on) has put Resume or a key that moves the

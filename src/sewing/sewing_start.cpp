@@ -787,6 +787,10 @@ void refuseTheStitchTable(const StitchResult& table) {
              table.outcome == StitchOutcome::speedsInvalid) {
     refuse(("NO SPEEDS, HEAD " + sewModelCode).c_str());
     warnUser(table.title, table.message);
+    // No key was read while the window stood, over labels that all read Stop: the keys pressed
+    // then go no further, never taken as keys of the screen that comes back (Trace Pattern
+    // where Stop stood).
+    dropKeysPressedMeanwhile(KeysTaken::asNothing);
   } else {
     refuse("STITCH TABLE ERROR");
   }

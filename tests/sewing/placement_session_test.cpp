@@ -333,5 +333,38 @@ TEST_F(PlacementOnSim, AHeadTheMachineSettingsLackIsNamedWithTheFile) {
   }
 }
 
+// The window saying why stands over the run's or the trace's screen, whose labels all read
+// Stop: a key pressed at the machine meanwhile, once or twice, was pressed to stop. Nothing
+// runs, so it stops nothing, and it goes no further once the ready screen is back: no trace or
+// run is asked of the keys the ready screen puts where Stop stood.
+TEST_F(PlacementOnSim, AKeyPressedWhileTheWindowSaysWhyActsNotAsTheScreenBackSays) {
+  connectCalibrated(7);
+  placeBlock();
+  struct Case {
+    int refused;
+    std::vector<int> meanwhile;
+  };
+  for (const Case& c : {Case{6, {2}}, Case{6, {6, 6}}, Case{2, {6}}, Case{2, {2, 6}}}) {
+    SCOPED_TRACE(testing::Message() << "key " << c.refused << ", then " << c.meanwhile.size()
+                                    << " keys, the first " << c.meanwhile.front());
+    ASSERT_EQ(currentScreen, kReadyScreen);
+    machine->motor().clearLogs();
+    dialogs().expectWarning("Cannot Sew").whileShown([this, &c] {
+      for (int key : c.meanwhile) {
+        EXPECT_TRUE(machine->display().pressKey(key));
+        runFor(300);
+      }
+    });
+    press(c.refused);
+    runFor(2000);
+    EXPECT_EQ(dialogs().asked().size(), 1u);
+    dialogs().verifyAndReset();
+    EXPECT_EQ(currentScreen, kReadyScreen);
+    EXPECT_NE(machine->display().screen().footer.find("NO SPEEDS, HEAD 7"), std::string::npos)
+        << machine->display().screen().footer;
+    EXPECT_TRUE(motorCommands("MOVE").empty());
+  }
+}
+
 }  // namespace
 }  // namespace farnolia

@@ -66,6 +66,15 @@ ScriptedDialogs& ScriptedDialogs::expectColor(std::optional<RgbColor> color) {
   return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::whileShown(std::function<void()> meanwhile) {
+  if (expected_.empty()) {
+    ADD_FAILURE() << "whileShown without a dialog expected";
+  } else {
+    expected_.back().meanwhile = std::move(meanwhile);
+  }
+  return *this;
+}
+
 std::vector<std::string> ScriptedDialogs::messageTitles() const {
   std::vector<std::string> titles;
   for (const AskedQuestion& q : asked_) {
@@ -106,6 +115,7 @@ int ScriptedDialogs::messageBox(const std::string& prompt, int style, const std:
       ADD_FAILURE() << "Message box \"" << title << "\" shown with style " << style
                     << " instead of " << *e->style << "; prompt \"" << prompt << "\"";
     }
+    if (e->meanwhile) e->meanwhile();
     return e->answer;
   }
   ADD_FAILURE() << "Unexpected message box: title \"" << title << "\", prompt \"" << prompt

@@ -11,6 +11,7 @@
 
 #include "platform/dialogs.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ class ScriptedDialogs : public DialogBackend {
                                   std::optional<std::string> title = std::nullopt);
   // The next colour dialog returns `color`; nullopt cancels it.
   ScriptedDialogs& expectColor(std::optional<RgbColor> color);
+  // What the user does elsewhere while the dialog last expected stands (a key pressed at the
+  // machine, time passing), before it is answered.
+  ScriptedDialogs& whileShown(std::function<void()> meanwhile);
 
   const std::vector<AskedQuestion>& asked() const { return asked_; }
   // Titles of the message boxes asked, in order.
@@ -67,6 +71,7 @@ class ScriptedDialogs : public DialogBackend {
     std::optional<int> style;
     std::string path;
     std::optional<RgbColor> color;
+    std::function<void()> meanwhile;
   };
   std::optional<Expectation> take(QuestionKind kind, const std::string& title,
                                   const std::string& prompt);
