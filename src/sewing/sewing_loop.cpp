@@ -1382,7 +1382,7 @@ bool startTheRunShownAtOnce(const std::function<bool()>& start,
 
 void resumeSewing() {
   currentProcedure = "resumeSewing ";
-  if (lastStitch < 1) return;
+  if (!stitchTableOrWhyNot()) return;
   const bool atTheResumePoint = currentScreen == kResumePointScreen;
   // The resume began unless the sewing screen still stands: the run, or its stop or end, left it.
   // A STOP of a jog's set-up before the run began only says STOPPING over it: that stop is still

@@ -760,6 +760,14 @@ bool jogCarriageTo(double toX, double toY) {
 
 namespace {
 
+// Why the last stitch table could not be made: the sides of the sewable area that cut its
+// stitches, or else the footer that said why. A key that needs the table says it again.
+struct WhyNoStitchTable {
+  std::int16_t cutSides = 0;
+  std::string footer = kNoStitchesFooter;
+};
+WhyNoStitchTable whyNoStitchTable;
+
 // Whether the stitches just made for the run (the pattern's or the ditch border's) lie wholly
 // within the sewable area. Stitches cut by it would sew the pieces left inside, along its
 // edges, which are not what was placed: nothing is sewn and no stitch table is left, the
@@ -768,35 +776,48 @@ bool stitchesUncut() {
   const std::int16_t cutSides = thePlotObject.clipOK();
   if (cutSides == 0) return true;
   lastStitch = 0;
+  whyNoStitchTable = {cutSides, {}};
   showSafetyIndication(cutSides);
   keepCurrentScreen();
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // A stitch table that could not be made: the footer says why in brief. Without the head's
 // speeds (the machine settings file unread, or no entry or a bad one for this head) nothing can
 // be sewn or traced on it: the window names the file and the head, which the footer cannot.
+// A placement that leaves nothing to sew (a block of no width fits the pattern into a point)
+// says so, as a table made empty does.
 void refuseTheStitchTable(const StitchResult& table) {
-  if (table.ok()) {
-    refuse("NO STITCHES");
-  } else if (table.outcome == StitchOutcome::profileUnreadable ||
-             table.outcome == StitchOutcome::speedsInvalid) {
-    refuse(("NO SPEEDS, HEAD " + sewModelCode).c_str());
-    warnUser(table.title, table.message);
-    // No key was read while the window stood, over labels that all read Stop: the keys pressed
-    // then go no further, never taken as keys of the screen that comes back (Trace Pattern
-    // where Stop stood).
-    dropKeysPressedMeanwhile(KeysTaken::asNothing);
-  } else {
-    refuse("STITCH TABLE ERROR");
+  const bool noSpeeds = table.outcome == StitchOutcome::profileUnreadable ||
+                        table.outcome == StitchOutcome::speedsInvalid;
+  std::string footer = "STITCH TABLE ERROR";
+  if (table.ok() || table.outcome == StitchOutcome::noStitches) {
+    footer = kNoStitchesFooter;
+  } else if (noSpeeds) {
+    footer = "NO SPEEDS, HEAD " + sewModelCode;
   }
+  whyNoStitchTable = {0, footer};
+  refuse(footer.c_str());
+  if (!noSpeeds) return;
+  warnUser(table.title, table.message);
+  // No key was read while the window stood, over labels that all read Stop: the keys pressed
+  // then go no further, never taken as keys of the screen that comes back (Trace Pattern where
+  // Stop stood).
+  dropKeysPressedMeanwhile(KeysTaken::asNothing);
 }
 
 }  // namespace
+
+bool stitchTableOrWhyNot() {
+  if (lastStitch >= 1) return true;
+  if (whyNoStitchTable.cutSides != 0) {
+    showSafetyIndication(whyNoStitchTable.cutSides);
+    keepCurrentScreen();
+  } else {
+    refuse(whyNoStitchTable.footer.c_str());
+  }
+  return false;
+}
 
 bool motorsOnAtEncoderPosition(double& x, double& y) {
   // A stop asked before (a key read as the screen said what goes on) or while the board was
@@ -948,6 +969,8 @@ void stayOnTheScreenSayingWhy() {
 
 void findClosestPoint() {
   currentProcedure = "findClosestPoint ";
+  // With no stitch table there is no stitch to go to: the key says why, and the motors stay off.
+  if (!stitchTableOrWhyNot()) return;
   // The Motors Off screen's title would not be so over the motors engaged for the jog: its own
   // goes before they engage, twice, so that one line lost on the cable does not leave it.
   frontPanel.changeTitleText(kNearestStitchTitle);
@@ -984,7 +1007,6 @@ void findClosestPoint() {
     jogFailure = JogFailure::stopped;
     stopCarriageSayingSo();
   }
-  if (!stoppedAlready && lastStitch < 1) return;
   std::int32_t nearest = 0;
   bool there = false;
   if (!stoppedAlready) {

@@ -32,6 +32,8 @@ extern bool motorPositionSaved;
 
 // The footer shown when a move would leave the calibrated area.
 inline constexpr const char* kOutsideAreaFooter = "OUTSIDE SEWING AREA";
+// The footer shown when the placed pattern leaves no stitch to sew.
+inline constexpr const char* kNoStitchesFooter = "NO STITCHES";
 // The footer shown when no ditch border can be made for the placement.
 inline constexpr const char* kNoBorderFooter = "NO BORDER POSSIBLE";
 // Place Pattern with no pattern in the machine window.
@@ -242,6 +244,10 @@ bool movesRefusedSince(std::uint32_t refusedBefore);
 // whether it got there). Stitches that the sewable area cut when they were generated are not
 // sewn: no table, the safety indication (red, "Out of Safety Area") and the screen stays.
 bool sewingStartPosition();
+// Whether there is a stitch table to sew or trace. Without one the key that asked is refused
+// with why the last table could not be made, as it was said then (the safety indication of the
+// cut sides, or the footer), and the screen stays.
+bool stitchTableOrWhyNot();
 // The ditch border as the stitch table, and the carriage to its first stitch. False (the
 // screen stays, the footer says why) when the marked points give no border or the carriage
 // did not get there.

@@ -229,7 +229,9 @@ void oneStitch(int direction) {
 
 void stepTrace(std::int16_t key, std::int16_t continuousKey, std::int16_t stepKey,
                int direction) {
-  if (key == continuousKey && lastStitch >= 1) {
+  // With no stitch table there is no way to trace: the key says why, and nothing engages.
+  if ((key == continuousKey || key == stepKey) && !stitchTableOrWhyNot()) return;
+  if (key == continuousKey) {
     continuousTrace(key, direction);
     return;
   }
