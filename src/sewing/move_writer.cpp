@@ -92,6 +92,10 @@ constexpr double kBehindTheBoardsPaceMs = 90;
 // before the SEW OFF: standing further on than the pace puts it at the SEW OFF by more than
 // this, it went on with the head off.
 constexpr double kRanOnBeyondItsPaceMs = 50;
+// A carriage carries its moves out no faster than the pace measured, which is taken over
+// runs of moves at full speed (a short move's acceleration only slows it): this much faster
+// allows for the readings' rounding and timing.
+constexpr double kFastestForThePace = 1.25;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -251,6 +255,8 @@ void MoveWriter::begin() {
   pace_ = 0;
   setOffDone_ = setOffPlace();
   firstMoveUnits_ = 0;
+  firstFrameAt_ = -1;
+  backWhereItStood_ = false;
 }
 
 double MoveWriter::setOffPlace() const {
@@ -378,6 +384,7 @@ bool MoveWriter::writeFrame() {
       motorFramesWritten() > framesBefore ? lastMotorFrameTakenAt() : tickCount();
   unconfirmedFrameAt_ = writtenAt;
   written_ = path_.size() - 1;
+  if (framesWritten_ == 0) firstFrameAt_ = writtenAt;
   ++framesWritten_;
   if (seenAt_ < 0) seenAt_ = writtenAt;
   framesSinceSeen_.emplace_back(writtenAt, written_);
@@ -450,6 +457,19 @@ bool MoveWriter::refusalMayComeTooLate(std::int64_t now) const {
   const std::int64_t refusalActedOnAt =
       unconfirmedFrameAt_ + kQuestionFramePauseMs + motorReplyLateMs() + kRefusalActedOnMs;
   return static_cast<double>(now) + busyMs < static_cast<double>(refusalActedOnAt);
+}
+
+double MoveWriter::unitsWrittenFromTheSetOff() const {
+  const std::size_t first = seeds_ + 1;
+  if (written_ < first) return 0;
+  return firstMoveUnits_ + unitsUpTo_[written_] - unitsUpTo_[first];
+}
+
+bool MoveWriter::couldHaveCarriedThemOutBy(std::int64_t at) const {
+  const double pace = pace_ > 0 ? pace_ : boardPace_;
+  if (pace <= 0 || firstFrameAt_ < 0) return true;
+  const double reach = kFastestForThePace * pace * static_cast<double>(at - firstFrameAt_);
+  return reach >= unitsWrittenFromTheSetOff();
 }
 
 void MoveWriter::confirmEachFrame(bool on) {
@@ -747,6 +767,16 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   if (done < 0) return fail(WriterFault::offThePath);
   const Move& target = path_[written_];
   const bool movesLeft = x != target.toX || y != target.toY;
+  const bool whereItStood = standingKnown_ && x == standingX_ && y == standingY_;
+  // Moves that end where the carriage stood, found there at the first answer and again at this
+  // one, sooner after the first frame than the carriage could have gone out along them and
+  // back: it never set off. The board refused the frame and its refusal was lost on the cable;
+  // the next frame would set it sewing on from there, none of the first one's moves made (a
+  // seam begun without its START tie-off).
+  if (std::exchange(backWhereItStood_, false) && whereItStood &&
+      at - seenAt_ >= kStandingAnswersMs && !couldHaveCarriedThemOutBy(at)) {
+    return fail(WriterFault::dropped);
+  }
   const bool sameCounters = seenKnown_ && x == seenX_ && y == seenY_ && movesLeft &&
                             at - seenAt_ >= kStandingAnswersMs;
   // Where the path runs over itself the carriage may have come round to the same place: a third
@@ -785,9 +815,11 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   // board may have refused that frame with its refusal record lost on the cable, and will carry
   // out none of it. It is asked again before the next frame goes: at the same counters then, the
   // carriage is not carrying out the moves (the next frame would set it sewing on from there,
-  // none of the first one's stitches made).
-  if (!seenKnown_ && movesLeft && standingKnown_ && x == standingX_ && y == standingY_) {
+  // none of the first one's stitches made). So with moves that come back to where it stood:
+  // the pace tells whether it went out along them and back meanwhile.
+  if (!seenKnown_ && whereItStood && (movesLeft || unitsWrittenFromTheSetOff() > 0)) {
     recheck_ = true;
+    backWhereItStood_ = !movesLeft;
   }
   noteSeen(place, x, y, at);
   return true;

@@ -191,6 +191,11 @@ class MoveWriter {
   // board's pace measured before, from where it places the carriage now.
   bool movesOutlastAQuestionAtTheBoardsPace(std::int64_t now) const;
   bool refusalMayComeTooLate(std::int64_t now) const;
+  // The units of the moves of this run written so far, from where the carriage set off.
+  double unitsWrittenFromTheSetOff() const;
+  // Whether the carriage, at its fastest for the pace measured (or none measured), could have
+  // carried out every move written between the first frame and `at`.
+  bool couldHaveCarriedThemOutBy(std::int64_t at) const;
   std::int64_t answerWaitMs() const;
   bool ask();
   bool checkAnswer(std::int64_t at);
@@ -294,6 +299,12 @@ class MoveWriter {
   double setOffDone_ = 0;
   // The units of the run's first move from there (0 until it is queued).
   double firstMoveUnits_ = 0;
+  // When the board took the run's first frame (-1: none yet).
+  std::int64_t firstFrameAt_ = -1;
+  // The run's first answer found the carriage where it stood, with every move written going out
+  // from there and ending back at it (a START tie-off's passes): the answer asked again tells
+  // whether it ever set off.
+  bool backWhereItStood_ = false;
   double seenX_ = 0, seenY_ = 0;
   bool seenKnown_ = false;
   double pace_ = 0;

@@ -30,6 +30,7 @@
 #include "sewing/motor_control.h"
 #include "sewing/move_writer.h"
 #include "sewing/sewing_loop.h"
+#include "sewing/sewing_loop_steps.h"
 #include "sewing/placement.h"
 #include "sewing/run_stop.h"
 #include "sewing/sewing_run.h"
@@ -84,11 +85,18 @@ void moveAbs(double x, double y, const std::string& letter) {
 // A key read while a jog is under way is its stop. Before the jog's first move the carriage
 // stands, and once a STOP went out behind its last move (the jog stopped on a fault of its own
 // and reads the carriage until it stands) it is stopping already: either way the footer says
-// so as the key is read. Otherwise the STOP goes first and the footer right behind it.
+// so as the key is read. Otherwise the STOP goes first and the footer right behind it. A key
+// read again while the carriage is read until it stands (which a slow link draws out) is
+// answered in the footer, turning between STOPPING and STOP TAKEN as over the run's stop.
 std::function<void()> aKeyStopsTheJog() {
   return [movesBefore = jogMovesQueued] {
+    const bool again = machineStopAsked();
     requestMachineStop();
-    if (jogMovesQueued == movesBefore || jogMovesQueued == jogMovesAtTheLastHalt) {
+    if (jogMovesQueued != movesBefore && jogMovesQueued != jogMovesAtTheLastHalt) return;
+    const char* answer = again ? footerAnsweringAKeyOver(frontPanel.footerShown()) : nullptr;
+    if (answer != nullptr) {
+      frontPanel.showWhatGoesOn(answer);
+    } else {
       sayTheMachineStops();
     }
   };

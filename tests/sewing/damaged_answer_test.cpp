@@ -1,12 +1,16 @@
 // Position answers damaged on the cable, one character of the counts a letter: the answer is
-// lost, asked again, and the run goes on as with an answer cut short.
+// lost, asked again, and the run goes on as with an answer cut short. And a START tie-off's
+// frame damaged on its way to the board, whose refusal is lost on the cable.
 
+#include "judged_passes.h"
 #include "lost_frame_fixture.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "sewing/motor_control.h"
+#include "sewing/sewing_run.h"
 
 namespace farnolia {
 namespace {
@@ -74,6 +78,65 @@ TEST_F(LostFrame, APositionAnswerWithADamagedDigitIsAskedAgainAndNothingElseCome
       }
       EXPECT_EQ(currentScreen, kDoneScreen) << footer;
       expectEveryStitchOnceInPieces();
+      startAfresh();
+    }
+  }
+}
+
+// The frame of a START tie-off's two passes (out along the section's first stitch and back to
+// where the carriage stands) damaged on its way to the board, which refuses it, and every byte
+// of the refusal lost on the cable, at the run's first start and at section 2's, heads 7, 16
+// and 22 on the link's timing. The carriage never sets off, and the answers find it where it
+// stood, which is also where the passes end: the run must not sew the seam on without its knot.
+// It stops, and the resume sews the knot and then every stitch once, as the soak judges a run.
+TEST_F(LostFrame, AStartTieOffRefusedWithItsRefusalLostIsNeverSewnPast) {
+  const struct {
+    const char* name;
+    std::int32_t stitch;  // the section's first
+  } starts[] = {{"the run's first start", 1}, {"section 2's start", kSectionStitches + 1}};
+  for (const auto& start : starts) {
+    for (const int model : {7, 16, 22}) {
+      const std::string what = std::string(start.name) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, what, 1));
+      SewParameters.tieOffs = 2;
+      const std::array<std::int64_t, 2> sectionStart{sewStitchTable(start.stitch, 1),
+                                                     sewStitchTable(start.stitch, 2)};
+      JudgedPasses judged(*machine);
+      judged.passes.atTheStart();
+      bool struck = false;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        judged.follow(*machine);
+        SimMotorBoard& motor = machine->motor();
+        if (struck || !motor.headRunning() || motor.moving() ||
+            motor.motorCounters() != sectionStart) {
+          return;
+        }
+        // The head runs over the section's start: the next frame of moves is the knot's.
+        struck = true;
+        SimFaults& faults = motor.faults();
+        faults.refuseMovesFrame = 1;
+        faults.faultAnswerTo = "^MA";
+        faults.dropSentBytes = 17;
+      });
+      ASSERT_NO_FATAL_FAILURE(sewWatching(look));
+      const SimFaults& faults = machine->motor().faults();
+      ASSERT_TRUE(struck) << "the head never ran over the section's start";
+      EXPECT_EQ(faults.refuseMovesFrame, 0) << "no frame of moves was refused";
+      EXPECT_TRUE(faults.faultAnswerTo.empty() && faults.dropSentBytes == 0)
+          << "the refusal was not lost";
+      EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
+      look.setEnabled(true);
+      ASSERT_NO_FATAL_FAILURE(resumeFromTheStop());
+      runFor(5000);
+      look.setEnabled(false);
+      const soak::SoakReport& report = judged.context.report;
+      EXPECT_TRUE(report.ok()) << report.summary();
+      EXPECT_EQ(report.stitchesSewn, lastStitch) << report.summary();
+      EXPECT_FALSE(machine->motor().headRunning());
+      SewParameters.tieOffs = 0;
       startAfresh();
     }
   }

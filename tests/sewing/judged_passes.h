@@ -43,6 +43,13 @@ struct JudgedPasses {
       }
     }
   }
+  // look, and PATTERN DONE told as the done screen comes: what a whole run's watcher does on
+  // every tick.
+  void follow(SimMachine& machine) {
+    look(machine);
+    if (currentScreen == kDoneScreen && lastScreen != kDoneScreen) passes.patternDone();
+    lastScreen = currentScreen;
+  }
   void sew(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     passes.sewn("sew " + std::to_string(x0) + "," + std::to_string(y0) + " -> " +
                 std::to_string(x1) + "," + std::to_string(y1));
@@ -52,6 +59,7 @@ struct JudgedPasses {
   soak::PassJudge passes;
   std::size_t linesJudged = 0;
   bool headWasRunning = false;
+  std::int16_t lastScreen = currentScreen;
 };
 
 }  // namespace farnolia

@@ -2,12 +2,14 @@
 // to Work, Nearest Stitch), heads 7, 16 and 22, with the STOP, the next position question or the
 // next answer lost: the carriage stands within 0.5 s of the key, STOPPING shows within 0.3 s,
 // the stop is taken no more than a frame or two later than with nothing lost, and nothing is
-// sewn along the move. And Motors Off with its frames refused or lost: the Motors Off screen
-// never stands over motors that hold the carriage.
+// sewn along the move. A key pressed again while Move Away's or Return to Work's stop reads the
+// carriage on a late link is answered at once. And Motors Off with its frames refused or lost:
+// the Motors Off screen never stands over motors that hold the carriage.
 
 #include "lost_frame_fixture.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,6 +156,70 @@ TEST_F(LostInAMove, TheCarriageStandsWithinHalfASecondAndTheStopIsTakenAFrameLat
         EXPECT_FALSE(machine->motor().headRunning());
         startAfresh();
       }
+    }
+  }
+}
+
+// A stop key on the way of Move Away and of Return to Work, the motor board's answers coming
+// 700 ms late from then on (within a sound cable's worst), heads 7, 16 and 22: the stop's
+// readings take over a second to find the carriage standing, and a key pressed again 200 ms
+// after STOPPING shows is answered within 0.3 s in the footer (STOP TAKEN), as over the run's
+// stop, not left unanswered until the stop is done.
+TEST_F(LostFrame, AKeyPressedAgainWhileAJogsStopReadsALateLinkIsAnsweredAtOnce) {
+  constexpr std::int64_t kLateMs = 700;
+  constexpr std::int64_t kAgainAfterMs = 200;
+  constexpr std::int64_t kAnsweredWithinMs = 300;
+  const struct {
+    const char* name;
+    bool movedAwayFirst;
+  } jogs[] = {{"Move Away", false}, {"Return to Work", true}};
+  const auto stoppingShown = [this] {
+    return machine->display().screen().footer.rfind(kStoppingFooter, 0) == 0;
+  };
+  for (const auto& jog : jogs) {
+    for (const int model : {7, 16, 22}) {
+      const std::string what = std::string(jog.name) + ", head " + std::to_string(model);
+      SCOPED_TRACE(what);
+      ASSERT_NO_FATAL_FAILURE(readyOnTheLinksTiming(model, what, 1));
+      ASSERT_NO_FATAL_FAILURE(onTheBobbinScreen());
+      if (jog.movedAwayFirst) {
+        ASSERT_NO_FATAL_FAILURE(pressWhenIdle(8));
+        ASSERT_EQ(currentScreen, kMovedAwayScreen) << machine->display().screen().footer;
+      }
+      const auto from = machine->motor().motorCounters();
+      std::int64_t stoppingAt = -1, againAt = -1, answeredAt = -1;
+      Timer look;
+      look.setInterval(1);
+      look.onTick([&] {
+        SimMotorBoard& motor = machine->motor();
+        if (keyAt < 0) {
+          if (!motor.moving() || std::abs(motor.motorCounters()[0] - from[0]) < 800) return;
+          motor.faults().sendDelayMs = kLateMs;
+          keyAt = tickCount();
+          machine->display().pressKey(8);
+        } else if (stoppingAt < 0) {
+          if (stoppingShown()) stoppingAt = tickCount();
+        } else if (againAt < 0) {
+          if (tickCount() - stoppingAt < kAgainAfterMs) return;
+          againAt = tickCount();
+          machine->display().pressKey(8);
+        } else if (answeredAt < 0 && !stoppingShown()) {
+          answeredAt = tickCount();
+        }
+      });
+      keyAt = -1;
+      look.setEnabled(true);
+      ASSERT_TRUE(machine->display().pressKey(8));
+      runUntilIdle();
+      look.setEnabled(false);
+      ASSERT_GE(keyAt, 0) << "the jog was not under way";
+      ASSERT_GE(againAt, 0) << "STOPPING never showed";
+      ASSERT_GE(answeredAt, 0) << "the footer never changed";
+      EXPECT_LE(answeredAt - againAt, kAnsweredWithinMs)
+          << "STOPPING stood " << answeredAt - stoppingAt << " ms in all";
+      EXPECT_FALSE(machine->motor().moving());
+      machine->motor().faults().sendDelayMs = 0;
+      startAfresh();
     }
   }
 }
