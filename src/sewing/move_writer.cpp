@@ -604,6 +604,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   }
   // A reading behind the last one everywhere (which a carriage going on along its moves does not
   // give): the earliest place it may be.
+  place.behind = place.least < 0 && leastNearAnEnd < 0;
   if (place.least < 0) place.least = leastNearAnEnd >= 0 ? leastNearAnEnd : place.earliest;
   return place;
 }
@@ -615,6 +616,10 @@ bool MoveWriter::notBehindTheLastReading(std::size_t k, double done) const {
   const Move& m = path_[k];
   const double counts = std::max(std::fabs(m.toX - m.fromX), std::fabs(m.toY - m.fromY));
   return (seenLeast_ - done) * counts <= kReadingRoundingCounts;
+}
+
+bool MoveWriter::wentBackAlongTheMoves(const PathPlace& place) const {
+  return seenKnown_ && place.behind && !place.ambiguous && !seenAmbiguous_;
 }
 
 std::int32_t MoveWriter::stitchOfPlace(double done) const {
@@ -764,7 +769,7 @@ bool MoveWriter::checkAnswer(std::int64_t at) {
   if (!lastMotorPosition(x, y)) return fail(WriterFault::noAnswer);
   const PathPlace place = placeOnPath(x, y, at);
   const double done = place.done;
-  if (done < 0) return fail(WriterFault::offThePath);
+  if (done < 0 || wentBackAlongTheMoves(place)) return fail(WriterFault::offThePath);
   const Move& target = path_[written_];
   const bool movesLeft = x != target.toX || y != target.toY;
   const bool whereItStood = standingKnown_ && x == standingX_ && y == standingY_;
@@ -851,6 +856,7 @@ bool MoveWriter::carriageSeen(double x, double y, std::int64_t at) {
   readingToldAt_ = tickCount();
   const PathPlace place = placeOnPath(x, y, at < 0 ? tickCount() : at);
   if (place.done < 0) return fail(WriterFault::offThePath);
+  if (at >= 0 && wentBackAlongTheMoves(place)) return fail(WriterFault::offThePath);
   // When the board took it is not known (an answer was lost before it, so each may answer the
   // question before): it tells no pace. The board answers in order, though, so the carriage
   // got at least as far as the first place at or after the last reading where this one lies:

@@ -6,14 +6,15 @@
 //   - after each frame it reads what the board sent: a refusal record, or a record cut short
 //     on the cable (which cannot be told from a refusal), stops the writing;
 //   - it asks the board for its limit switches and the carriage's position, and checks the
-//     answer: a switch set, a carriage off the moves written (beyond the arrival tolerance),
-//     or one standing at the same counters at two answers while moves beyond it were written
-//     (the board dropped them, as it does at a limit switch that has cleared again) stops it,
-//     and so does a question left unanswered; an answer that finds the carriage further behind
-//     the place its pace gives than a carriage carrying out its moves is found is followed by
-//     another before the next frame, which would set it going again from where it stands, and
-//     that one is judged from the answer before (a frame written meanwhile may have set it
-//     going again already);
+//     answer: a switch set, a carriage off the moves written (beyond the arrival tolerance) or
+//     gone back along them from where the answer before found it (taken off them towards a
+//     later move, while still near a stitch it sewed), or one standing at the same counters at
+//     two answers while moves beyond it were written (the board dropped them, as it does at a
+//     limit switch that has cleared again) stops it, and so does a question left unanswered;
+//     an answer that finds the carriage further behind the place its pace gives than a
+//     carriage carrying out its moves is found is followed by another before the next frame,
+//     which would set it going again from where it stands, and that one is judged from the
+//     answer before (a frame written meanwhile may have set it going again already);
 //   - it asks only while the moves already on the board keep the carriage busy for longer than
 //     the question and the next frame take, so that the carriage never waits for a question
 //     while the head sews. How long the moves ahead last is measured from the answers (the
@@ -130,9 +131,10 @@ class MoveWriter {
   // A reading of the carriage at (x, y) that the board took at `at` (-1: not known), while the
   // moves written are carried out and no more are written (the wait for a section's last
   // moves). Checked as an answer is, and where it lies on the moves it is where the carriage
-  // was last seen. False, with the fault, when it lies off them, or when the carriage went less
-  // than half the way its pace gives at two readings in a row: the board dropped moves (at a
-  // limit switch that cleared again) and carries out a later one, slower, from where it stood.
+  // was last seen. False, with the fault, when it lies off them or behind the reading before
+  // (a reading whose time is known), or when the carriage went less than half the way its pace
+  // gives at two readings in a row: the board dropped moves (at a limit switch that cleared
+  // again) and carries out a later one, slower, from where it stood.
   bool carriageSeen(double x, double y, std::int64_t at);
   // After a stop at `before`: the answers to the questions asked before it that came too late
   // for anyone to wait for them (read since by a later question's wait), each where the carriage
@@ -231,6 +233,8 @@ class MoveWriter {
     double earliest = -1;
     double least = -1;
     bool ambiguous = false;
+    // Behind the last reading on every move it lies on (least is then the earliest place).
+    bool behind = false;
   };
   PathPlace placeOnPath(double x, double y, std::int64_t at) const;
   // The stitch of the move a place on the path lies on (a tie-off pass counts as the stitch it
@@ -246,6 +250,12 @@ class MoveWriter {
   // Whether `done`, a place on move k, lies at or after the least place of the last reading (no
   // further behind it on its move than the counters' rounding).
   bool notBehindTheLastReading(std::size_t k, double done) const;
+  // Whether a reading at `place` went back along moves that do not run over themselves (behind
+  // the last reading by more than the counters' rounding): a carriage carrying out its moves
+  // never does, one taken off them does while it is still within the arrival tolerance of a
+  // stitch it sewed (the board dropped its moves at a limit switch, and a later move carried
+  // out from there runs back across the seam).
+  bool wentBackAlongTheMoves(const PathPlace& place) const;
   void noteSeen(const PathPlace& place, double x, double y, std::int64_t at);
 
   bool open_ = false;

@@ -14,6 +14,7 @@
 #include "sim/motor_timeline.h"
 #include "judged_passes.h"
 #include "support/sewn_piece.h"
+#include "support/soak_limit_reach.h"
 
 namespace farnolia {
 namespace {
@@ -600,6 +601,55 @@ TEST_F(RunChecks, ASwitchMetBeforeTheRunsPaceIsMeasuredIsSeenBeforeAFrameSetsThe
     EXPECT_NE(footer().find(kNotArrivedFooter), std::string::npos) << footer();
     EXPECT_LE(longestStitchAlongX(), kStitch) << "a seam sewn on from the switch";
     expectStoppedThenResumeToTheEnd();
+  }
+}
+
+// A row that turns and comes back 30 counts nearer the front, with a limit switch moved in on
+// its last stitches before the turn. The switch stops the carriage and the board drops the moves
+// it had; a frame written before any answer could show that sets the carriage going from the
+// switch (off it, so that the status reads clear again) straight to a stitch far back along the
+// way back: back along the row it just sewed, within the arrival tolerance of it for a long way.
+// The first answer taken after the switch finds it behind the answer before, which a carriage
+// carrying out its moves never is: the next frame the board takes stops it, instead of the run
+// asking again while the head sews off the table. The switch at places 50 counts apart over one
+// round of the writer's frames and questions, so that the hit comes just before such a frame at
+// some of them (at the others the next answer finds the carriage standing on the switch). Heads
+// 16 and 22.
+TEST_F(RunChecks, ACarriageGoingBackAlongTheRowFromASwitchIsStoppedAtTheFirstAnswer) {
+  constexpr std::int32_t kStitch = 143, kBackOffset = 30, kOut = 40;
+  constexpr std::int32_t kTurnX = 1000 + kOut * kStitch;
+  constexpr double kCountsPerInch = 8000.0 / 7.0;
+  StitchPen pen(14);
+  for (int k = 0; k <= kOut; ++k) pen.stitchBy(kStitch, 0);
+  pen.stitchBy(0, kBackOffset);
+  for (int k = 0; k < kOut; ++k) pen.stitchBy(-kStitch, 0);
+  for (int model : {16, 22}) {
+    int sewnFromTheSwitch = 0;
+    for (std::int32_t shortOfTheTurn = 0; shortOfTheTurn <= 400; shortOfTheTurn += 50) {
+      SCOPED_TRACE(testing::Message() << "head " << model << ", " << shortOfTheTurn << " counts");
+      ASSERT_NO_FATAL_FAILURE(readyToSew(model, pen.rows));
+      SimMotorBoard& motor = machine->motor();
+      const double originX = motor.positionInches()[0] -
+                             static_cast<double>(motor.motorCounters()[0]) / kCountsPerInch;
+      motor.setTravelInches({originX + (kTurnX - shortOfTheTurn) / kCountsPerInch,
+                             SimMotorConfig{}.travelInches[1]});
+      const auto timeline = recordTimeline(motor);
+      restartFromFirstStitch();
+      runUntilScreenLeaves(kSewingScreen);
+      motor.setTimeline(nullptr);
+      EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+      ASSERT_EQ(timeline->limitHits().size(), 1u);
+      const std::array<std::int64_t, 2> hit = timeline->limitHits().front().counters;
+      for (const MotorTimeline::Piece& piece : timeline->piecesSewn()) {
+        if (piece.from != hit) continue;
+        ++sewnFromTheSwitch;
+        EXPECT_TRUE(soak::sewnBeforeAnAnswerCouldTell(
+            *timeline, {piece.from[0], piece.from[1], piece.to[0], piece.to[1]}))
+            << "sewn from the switch to " << piece.to[0] << "," << piece.to[1];
+      }
+      nextCase();
+    }
+    EXPECT_GT(sewnFromTheSwitch, 0) << "no frame set the carriage going from the switch";
   }
 }
 
