@@ -157,20 +157,6 @@ void sayTheRunStopsAsTheStopGoesOut() {
 namespace {
 
 
-// SEW OFF at a trim, the carriage standing there while the head stops: a stop asked during the
-// head's pause is shown at once, the pause running on while the screen is drawn. True when it
-// was.
-bool sewOffShowingAStopAtOnce() {
-  const bool running = sewState == 1;
-  bool stopShown = false;
-  switchTheHeadOff([running, &stopShown] {
-    if (!running || waitUnlessStopped(headStopPauseMs())) return;
-    showStoppedScreenAtOnce();
-    stopShown = true;
-  });
-  return stopShown;
-}
-
 // Keys pressed while a stop went on were pressed to stop: on the sewing screen's Stop keys, or
 // on the stopped screen before it stood whole or while the carriage and the head were still
 // read. They are read here, as the stop ends, and taken as stops, never afterwards as the keys
@@ -184,12 +170,28 @@ void markFinishedEnd(std::int32_t n) {
 
 // The head stops at a section's end for the automatic cut: from then until the cut is done the
 // carriage stands, and the footer says what goes on.
-// A stop key read before (the footer says the stop comes) leaves that footer standing: no cut
-// comes.
+// A stop key read before (the footer says the stop comes), or waiting to be read as the head
+// goes off, leaves the footer to the stop: no cut comes.
 void showTheCutComing() {
   if (autoTrimCut != -1 || finishedEnd.cut || currentScreen != kSewingScreen) return;
+  if (carriageStopAsked()) return;
   const std::string& shown = frontPanel.footerShown();
   if (shown != kAutoCutFooter && shown != kStoppingFooter) frontPanel.showWhatGoesOn(kAutoCutFooter);
+}
+
+// SEW OFF at a trim, the carriage standing there while the head stops: the footer that says the
+// cut comes goes with the head's pause, and a stop asked during it is shown at once, the pause
+// running on while the screen is drawn. True when it was.
+bool sewOffShowingAStopAtOnce() {
+  const bool running = sewState == 1;
+  bool stopShown = false;
+  switchTheHeadOff([running, &stopShown] {
+    showTheCutComing();
+    if (!running || waitUnlessStopped(headStopPauseMs())) return;
+    showStoppedScreenAtOnce();
+    stopShown = true;
+  });
+  return stopShown;
 }
 
 // The automatic cut at the finished end, made once there: after the head's 2 s to stop, none
@@ -330,8 +332,13 @@ bool finishPattern(bool resumedAtTheEnd) {
   if (!resumedAtTheEnd) {
     const std::uint32_t refusedBefore = refusalsSoFar();
     const bool chained = std::exchange(endTieOffChainedAt, 0) == lastStitch;
-    showTheCutComing();
-    if (chained) switchTheHeadOff();
+    // With the tie-off carried out already the carriage stands under the running head: SEW OFF
+    // goes before the footer's frame, which a busy computer may hold up.
+    if (chained) {
+      switchTheHeadOff(showTheCutComing);
+    } else {
+      showTheCutComing();
+    }
     const bool tiedOff = chained || tieOff(lastStitch, "END");
     if (tiedOff) markFinishedEnd(lastStitch);
     if (carriageStopAsked()) return stopBetweenSteps(lastStitch);
@@ -694,8 +701,9 @@ bool tieOffTheSectionsEnd(bool& stopShown) {
 // cut, when it was not made, is left of it.
 bool endSection(bool resumedAtTheEnd = false) {
   // The section's stitches are sewn: the carriage stands there (but for the END tie-off's passes
-  // not yet made) until the cut is done.
-  showTheCutComing();
+  // not yet made) until the cut is done. Where the tie-off was carried out behind them the head
+  // runs over the standing carriage: the footer then comes with its SEW OFF.
+  if (resumedAtTheEnd || endTieOffChainedAt != currentStitch) showTheCutComing();
   bool stopShown = false;
   if (!resumedAtTheEnd && !tieOffTheSectionsEnd(stopShown)) return false;
   cutThreadIfAuto(resumedAtTheEnd);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,6 +244,45 @@ TEST_F(LateAnswerRun, AStopKeyWhileTheBoardIsAskedBeforeTheHeadStartsIsNoSilentB
     EXPECT_EQ(currentScreen, kStoppedScreen) << machine->display().screen().footer;
     EXPECT_EQ(faultFooter, "");
     EXPECT_FALSE(machine->motor().headRunning());
+    nextCase();
+  }
+}
+
+// A busy computer whose display reader is held now and then (one read in 3 handed over up to
+// 150 ms late, a frame to the display waiting with it), heads 7, 16 and 22. At each section's
+// end the END tie-off is carried out behind the seam and the carriage stands under the running
+// head: SEW OFF goes before the footer that says the cut comes, so that no frame to the display
+// keeps the head running over the standing carriage. The run goes on to the done screen.
+TEST_F(LateAnswerRun, ABusyDisplayNeverKeepsTheHeadRunningAtASectionsEnd) {
+  constexpr std::int64_t kHeadOverAStandMs = 300;
+  std::uint64_t seed = 120;
+  for (const int model : {7, 16, 22}) {
+    SCOPED_TRACE("head " + std::to_string(model));
+    ASSERT_NO_FATAL_FAILURE(ready(model, ++seed));
+    SimLinkTiming busyDisplay = SimLinkTiming::realistic(seed + 50);
+    busyDisplay.timedByReader = true;
+    busyDisplay.readerStallOneIn = 3;
+    busyDisplay.readerStallMs = 150;
+    machine->display().setLinkTiming(busyDisplay);
+    const std::shared_ptr<MotorTimeline> timeline = recordTimeline(machine->motor());
+    int cutFootersOverTheHead = 0;
+    bool cutFooterShown = false;
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      const bool shown = machine->display().screen().footer.find(kAutoCutFooter) == 0;
+      if (shown && !cutFooterShown && machine->motor().headRunning()) ++cutFootersOverTheHead;
+      cutFooterShown = shown;
+    });
+    ASSERT_NO_FATAL_FAILURE(sewLookedOn(look));
+    EXPECT_EQ(currentScreen, kDoneScreen) << machine->display().screen().footer;
+    EXPECT_EQ(cutFootersOverTheHead, 0);
+    const std::int64_t longest = longestHeadOverAStandingCarriage(*timeline);
+    std::printf("[ head     ] head %d: over a standing carriage %lld ms at the longest\n", model,
+                static_cast<long long>(longest));
+    EXPECT_LE(longest, kHeadOverAStandMs);
+    expectEachPlaceCutOnce(2);
+    machine->motor().setTimeline(nullptr);
     nextCase();
   }
 }
