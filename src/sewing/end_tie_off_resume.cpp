@@ -1,5 +1,6 @@
 #include "sewing/end_tie_off_resume.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "machinelink/head_commands.h"
@@ -80,6 +81,13 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
   sewOnAfterTheSectionsEnd(n);
 }
 
+// When the carriage came to stand where the seam ended: by the stop's first STOP, or as the
+// head went off where it went on after it (its STOP lost) and stands elsewhere.
+std::int64_t stoodBy(const SeamEndPlace& ended) {
+  const std::int64_t firstStop = carriageFirstStopSentAt();
+  return ended.ranOn || firstStop < 0 ? ended.at : std::min(ended.at, firstStop);
+}
+
 }  // namespace
 
 bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int64_t haltedAt) {
@@ -102,7 +110,7 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
     return writer.seenOnItsLastMove() && ended->x == writer.targetX() &&
            ended->y == writer.targetY();
   }
-  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at);
+  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at, stoodBy(*ended));
 }
 
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
@@ -137,7 +145,8 @@ void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPa
   runWriter().seeTheAnswersReadLate(ended->at);
   ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
-  const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
+  const int onMove =
+      runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at, stoodBy(*ended));
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;
   stopOnTheEndTieOff = StopOnTheEndTieOff{
