@@ -81,11 +81,15 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
   sewOnAfterTheSectionsEnd(n);
 }
 
-// When the carriage came to stand where the seam ended: by the stop's first STOP, or as the
-// head went off where it went on after it (its STOP lost) and stands elsewhere.
-std::int64_t stoodBy(const SeamEndPlace& ended) {
+// When the carriage came to stand where the seam ended, after a stop the operator asked while it
+// carried out its moves (carryingOut): by the stop's first STOP. -1 for any other stop: a frame
+// refused, moves dropped or lost on the cable (its answers lost with them) or a limit switch
+// leave it short of where its pace would have taken it; and where the STOP was lost the carriage
+// went on with the head off, and the seam's end is placed from readings after it.
+std::int64_t stoodBy(const SeamEndPlace& ended, bool carryingOut) {
   const std::int64_t firstStop = carriageFirstStopSentAt();
-  return ended.ranOn || firstStop < 0 ? ended.at : std::min(ended.at, firstStop);
+  if (!carryingOut || ended.ranOn || firstStop < 0) return -1;
+  return std::min(ended.at, firstStop);
 }
 
 }  // namespace
@@ -110,7 +114,8 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
     return writer.seenOnItsLastMove() && ended->x == writer.targetX() &&
            ended->y == writer.targetY();
   }
-  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at, stoodBy(*ended));
+  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at,
+                                    stoodBy(*ended, wait == CarriageWait::stopAsked));
 }
 
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
@@ -145,8 +150,7 @@ void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPa
   runWriter().seeTheAnswersReadLate(ended->at);
   ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
-  const int onMove =
-      runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at, stoodBy(*ended));
+  const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;
   stopOnTheEndTieOff = StopOnTheEndTieOff{

@@ -566,8 +566,13 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   PathPlace place;
   double leastNearAnEnd = -1;
   double pacedNearAnEnd = -1;
+  // Not after a frame refused or a record cut short on the cable, nor a fault the writer met:
+  // the board may have dropped moves (the carriage then stands short of where its pace would
+  // take it), and an answer's time is not known as well.
   const bool pacedFromAReading = pace > 0 && seenKnown_ && seenAt_ >= 0 && stoppedBy >= seenAt_ &&
-                                 stoppedBy - seenAt_ <= kPaceHoldsMs;
+                                 stoppedBy - seenAt_ <= kPaceHoldsMs &&
+                                 motorRefusals() == refusalsAtStart_ &&
+                                 (fault_ == WriterFault::none || fault_ == WriterFault::stopAsked);
   const double expectedStopped = pacedFromAReading ? unitsExpectedAt(stoppedBy, pace) : -1;
   // Nearer the place the pace gives than `paced`, where the readings skip across the passes.
   const auto pacedNearer = [&](double done, double paced, double least) {
@@ -748,9 +753,8 @@ bool MoveWriter::seenOnItsLastMove() const {
          seenLeast_ > static_cast<double>(written_ - 1);
 }
 
-int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at,
-                         std::int64_t stoppedBy) const {
-  const double done = placeOnPath(x, y, at, stoppedBy).paced;
+int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at) const {
+  const double done = placeOnPath(x, y, at).least;
   if (done <= static_cast<double>(from)) return 0;
   return static_cast<int>(std::ceil(done - static_cast<double>(from)));
 }

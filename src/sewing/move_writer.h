@@ -102,13 +102,13 @@ class MoveWriter {
   // a place the carriage stands at lies on several of them. For the knot, the three calls below
   // go by where the carriage was last seen: it never goes back along its moves, so it stands no
   // earlier than there, and they take the earliest of those places at or after that one. A pass
-  // it may not have finished is sewn again rather than left out. Only where a reading came
-  // shortly before the STOP that stood the carriage (stoppedBy: when the stop's first STOP went
-  // out, -1 not known), and the readings came too few a pass to follow the passes, does its
-  // pace pick, of those places, the one the carriage had got to by then: the passes of a knot
-  // over one short stitch come back to the same place every other pass, readings some 50 ms
-  // apart lose count of them, and a stop that came as the last of them ended would otherwise
-  // be taken for one two passes before, and those passes sewn again over the knot made.
+  // it may not have finished is sewn again rather than left out. Only whether the knot was
+  // made goes by the pace too, where a reading came shortly before the STOP that stood the
+  // carriage (stoppedBy: when the stop's first STOP went out, -1 not known) and the readings
+  // came too few a pass to follow the passes: the passes of a knot over one short stitch come
+  // back to the same place every other pass, readings some 50 ms apart lose count of them, and
+  // a stop that came as the last of them ended would otherwise be taken for one two passes
+  // before, and those passes sewn again over the knot made.
   //
   // Whether the carriage standing at (x, y) at `at` (after a stop) had carried out every move
   // written, none waiting: at the end of the last one, and on no earlier pass through that place
@@ -125,8 +125,7 @@ class MoveWriter {
   // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`
   // is on, at its end or part way (1: the first of them; where they run over themselves, the
   // earliest it may be on, as for carriedOutEveryMove); 0 when it is on none of them.
-  int moveAfter(std::size_t from, double x, double y, std::int64_t at,
-                std::int64_t stoppedBy = -1) const;
+  int moveAfter(std::size_t from, double x, double y, std::int64_t at) const;
   // Where the last move written or queued goes.
   double targetX() const;
   double targetY() const;
