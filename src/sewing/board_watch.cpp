@@ -41,6 +41,9 @@ constexpr int kHeadQuestions = 2;
 constexpr int kStartsAgain = 2;
 
 std::int64_t stopSentAt = -1;
+// When the stop's first STOP went out (as the board took it): STOPs sent again after it move
+// stopSentAt on.
+std::int64_t firstStopSentAt = -1;
 // The last reading since the last STOP went out, and the STOPs sent again since the stop began.
 std::optional<TimedReading> lastReading;
 int stopsAgain = 0;
@@ -75,6 +78,7 @@ void forgetTheStopsReadings() {
   stopsAgain = 0;
   standingSinceTheStop = false;
   stopsHeadOffAt = -1;
+  firstStopSentAt = -1;
   headWentOff.reset();
   ranOn.reset();
   headOffUnanswered = false;
@@ -98,6 +102,7 @@ void writeStop() {
   sendMotorCommand("STOP");
   sendMotorCommand("SEND");
   stopSentAt = lastMotorFrameWrittenAt();
+  if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
 }
 
 // STOP once more behind one that nothing has confirmed or refused yet, without waiting for a
@@ -113,6 +118,7 @@ void writeStopOnceMore() {
 bool sendStopUntilAccepted() {
   if (sendUntilAccepted("STOP")) {
     stopSentAt = lastMotorFrameWrittenAt();
+    if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
     return true;
   }
   stopSentAt = tickCount();
@@ -502,6 +508,8 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
 }
 
 std::int64_t carriageStopSentAt() { return stopSentAt; }
+
+std::int64_t carriageFirstStopSentAt() { return firstStopSentAt; }
 
 bool carriageSeenStandingSinceTheStop() { return standingSinceTheStop; }
 

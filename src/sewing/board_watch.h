@@ -42,6 +42,9 @@ struct TimedReading {
 bool stopTheCarriage(const std::function<void()>& onceOut = {});
 // When the STOP that stood the carriage last went out (as the board took it; -1 before any).
 std::int64_t carriageStopSentAt();
+// When the last stop's first STOP went out (as the board took it; -1 before any): unless it was
+// lost on the cable, the carriage stood by then, wherever the STOPs sent again after it found it.
+std::int64_t carriageFirstStopSentAt();
 // Whether the readings held against the last stop's STOP have found the carriage standing (the
 // last two at the same counters, or, the head off, one where it stood before the STOP), none
 // since finding it moving; true too when no board is there to read.

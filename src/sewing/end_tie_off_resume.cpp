@@ -1,5 +1,6 @@
 #include "sewing/end_tie_off_resume.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "machinelink/head_commands.h"
@@ -80,6 +81,18 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
   sewOnAfterTheSectionsEnd(n);
 }
 
+// When the carriage came to stand where the seam ended, after a stop that came while it carried
+// out its moves (carryingOut: a stop asked, or one for answers that came too late, as on a busy
+// computer): by the stop's first STOP. -1 for any other stop: a frame refused, moves dropped or
+// a limit switch leave it short of where its pace would have taken it (the writer does not go
+// by the pace either after a refusal or a record cut short); and where the STOP was lost the
+// carriage went on with the head off, and the seam's end is placed from readings after it.
+std::int64_t stoodBy(const SeamEndPlace& ended, bool carryingOut) {
+  const std::int64_t firstStop = carriageFirstStopSentAt();
+  if (!carryingOut || ended.ranOn || firstStop < 0) return -1;
+  return std::min(ended.at, firstStop);
+}
+
 }  // namespace
 
 bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int64_t haltedAt) {
@@ -102,7 +115,9 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
     return writer.seenOnItsLastMove() && ended->x == writer.targetX() &&
            ended->y == writer.targetY();
   }
-  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at);
+  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at,
+                                    stoodBy(*ended, wait == CarriageWait::stopAsked ||
+                                                        wait == CarriageWait::unseen));
 }
 
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {

@@ -96,6 +96,18 @@ constexpr double kRanOnBeyondItsPaceMs = 50;
 // runs of moves at full speed (a short move's acceleration only slows it): this much faster
 // allows for the readings' rounding and timing.
 constexpr double kFastestForThePace = 1.25;
+// A reading of the carriage going on along its moves places it by their pace for this long
+// after it: the wait for the last moves reads it some 50 ms apart, and on a busy computer a
+// reading may come 150 ms late and the next be asked only after it. Long enough to tell, at a
+// stop soon after it, which of a knot's passes back and forth over one place it stood on; the
+// time of a stop long after the last reading is not known well enough for that.
+constexpr std::int64_t kPaceHoldsMs = 500;
+// Passes each read this many times at least as the carriage goes along them are followed by
+// the readings, the turns between them seen on the way: there the least place is where the
+// carriage is, and the pace (which such moves do not measure: every place on them lies on
+// several) would only be out. Shorter ones, a knot over a short stitch, the readings skip
+// across.
+constexpr double kReadingsThatFollowAPass = 4;
 
 std::string countText(double value) {
   return std::to_string(static_cast<long long>(roundHalfEven(value)));
@@ -237,6 +249,7 @@ void MoveWriter::begin() {
   seenIndex_ = 0;
   seenDone_ = static_cast<double>(seeds_);
   seenAt_ = -1;
+  readingGapMs_ = 0;
   readingToldAt_ = tickCount();
   seenKnown_ = false;
   seenAmbiguous_ = false;
@@ -561,7 +574,8 @@ bool MoveWriter::ask() {
   return checkAnswer(at);
 }
 
-MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t at) const {
+MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t at,
+                                              std::int64_t stoppedBy) const {
   // Where the moves run over themselves (tie-off passes, a pattern that goes back along a line),
   // the place the carriage gets to nearest the time it should be there by its pace: the pace of
   // these moves, or until it is measured the board's pace measured before (the units allow
@@ -571,6 +585,21 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   const double expected = pace > 0 ? unitsExpectedAt(at, pace) : -1;
   PathPlace place;
   double leastNearAnEnd = -1;
+  double pacedNearAnEnd = -1;
+  // Not after a frame refused or a record cut short on the cable, nor a fault the writer met:
+  // the board may have dropped moves (the carriage then stands short of where its pace would
+  // take it), and an answer's time is not known as well.
+  const bool pacedFromAReading = pace > 0 && seenKnown_ && seenAt_ >= 0 && stoppedBy >= seenAt_ &&
+                                 stoppedBy - seenAt_ <= kPaceHoldsMs &&
+                                 motorRefusals() == refusalsAtStart_ &&
+                                 (fault_ == WriterFault::none || fault_ == WriterFault::stopAsked);
+  const double expectedStopped = pacedFromAReading ? unitsExpectedAt(stoppedBy, pace) : -1;
+  // Nearer the place the pace gives than `paced`, where the readings skip across the passes.
+  const auto pacedNearer = [&](double done, double paced, double least) {
+    return !readingsFollowThePasses(least, pace) &&
+           std::fabs(unitsAt(done) - expectedStopped) <
+               std::fabs(unitsAt(paced) - expectedStopped);
+  };
   // Along the path from the start of the first move looked at: to the start of move k, and to
   // the earliest place.
   double countsToTheMove = 0;
@@ -596,6 +625,8 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
       const bool loose = onlyNearAnEnd(m.fromX, m.fromY, m.toX, m.toY, foot, x, y);
       double& least = loose ? leastNearAnEnd : place.least;
       if (least < 0) least = done;
+      double& paced = loose ? pacedNearAnEnd : place.paced;
+      if (paced < 0 || (pacedFromAReading && pacedNearer(done, paced, least))) paced = done;
     }
     if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
                                                  std::fabs(unitsAt(place.done) - expected))) {
@@ -606,7 +637,15 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   // give): the earliest place it may be.
   place.behind = place.least < 0 && leastNearAnEnd < 0;
   if (place.least < 0) place.least = leastNearAnEnd >= 0 ? leastNearAnEnd : place.earliest;
+  if (place.paced < 0) place.paced = pacedNearAnEnd >= 0 ? pacedNearAnEnd : place.least;
   return place;
+}
+
+bool MoveWriter::readingsFollowThePasses(double least, double pace) const {
+  if (readingGapMs_ <= 0) return false;
+  const std::size_t k =
+      std::min(static_cast<std::size_t>(std::floor(std::max(least, 0.0))) + 1, path_.size() - 1);
+  return path_[k].units >= kReadingsThatFollowAPass * pace * static_cast<double>(readingGapMs_);
 }
 
 bool MoveWriter::notBehindTheLastReading(std::size_t k, double done) const {
@@ -710,9 +749,10 @@ MoveWriter::TimedPlace MoveWriter::placeOf(double done) const {
   return place;
 }
 
-bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at) const {
+bool MoveWriter::carriedOutEveryMove(double x, double y, std::int64_t at,
+                                     std::int64_t stoppedBy) const {
   if (written_ == 0 || movesWaiting() > 0) return false;
-  return placeOnPath(x, y, at).least >= static_cast<double>(written_) ||
+  return placeOnPath(x, y, at, stoppedBy).paced >= static_cast<double>(written_) ||
          atTheLastMovesEndAlone(x, y);
 }
 
@@ -754,6 +794,7 @@ void MoveWriter::noteSeen(const PathPlace& place, double x, double y, std::int64
   const double from = std::min(place.ambiguous ? place.earliest : place.done, place.least);
   seenIndex_ = from <= 0 ? 0 : static_cast<std::size_t>(std::floor(from)) + 1;
   seenIndex_ = std::min(seenIndex_, written_);
+  readingGapMs_ = seenAt_ >= 0 && at > seenAt_ ? at - seenAt_ : 0;
   seenAt_ = at;
   seenX_ = x;
   seenY_ = y;

@@ -101,14 +101,20 @@ class MoveWriter {
   std::int32_t stitchAt(double x, double y, std::int64_t at) const;
   // Where the moves run over themselves (an END tie-off's passes back and forth along one line),
   // a place the carriage stands at lies on several of them. For the knot, the three calls below
-  // do not go by the pace: the carriage never goes back along its moves, so it stands no earlier
-  // than where it was last seen, and they take the earliest of those places at or after that
-  // one. A pass it may not have finished is sewn again rather than left out.
+  // go by where the carriage was last seen: it never goes back along its moves, so it stands no
+  // earlier than there, and they take the earliest of those places at or after that one. A pass
+  // it may not have finished is sewn again rather than left out. Only whether the knot was
+  // made goes by the pace too, where a reading came shortly before the STOP that stood the
+  // carriage (stoppedBy: when the stop's first STOP went out, -1 not known) and the readings
+  // came too few a pass to follow the passes: the passes of a knot over one short stitch come
+  // back to the same place every other pass, readings some 50 ms apart lose count of them, and
+  // a stop that came as the last of them ended would otherwise be taken for one two passes
+  // before, and those passes sewn again over the knot made.
   //
   // Whether the carriage standing at (x, y) at `at` (after a stop) had carried out every move
   // written, none waiting: at the end of the last one, and on no earlier pass through that place
   // (tie-off passes end where they began).
-  bool carriedOutEveryMove(double x, double y, std::int64_t at) const;
+  bool carriedOutEveryMove(double x, double y, std::int64_t at, std::int64_t stoppedBy = -1) const;
   // Whether the last reading the writer was told of placed the carriage on the last move
   // written, none waiting, and on no earlier pass through that place.
   bool seenOnItsLastMove() const;
@@ -232,11 +238,14 @@ class MoveWriter {
     double done = -1;
     double earliest = -1;
     double least = -1;
+    // Of the places at or after least, the one the pace from the last reading puts the carriage
+    // at when a STOP stood it at stoppedBy (least when no such reading tells).
+    double paced = -1;
     bool ambiguous = false;
     // Behind the last reading on every move it lies on (least is then the earliest place).
     bool behind = false;
   };
-  PathPlace placeOnPath(double x, double y, std::int64_t at) const;
+  PathPlace placeOnPath(double x, double y, std::int64_t at, std::int64_t stoppedBy = -1) const;
   // The stitch of the move a place on the path lies on (a tie-off pass counts as the stitch it
   // follows).
   std::int32_t stitchOfPlace(double done) const;
@@ -256,6 +265,9 @@ class MoveWriter {
   // stitch it sewed (the board dropped its moves at a limit switch, and a later move carried
   // out from there runs back across the seam).
   bool wentBackAlongTheMoves(const PathPlace& place) const;
+  // Whether the last two readings came close enough together, at `pace`, for readings to follow
+  // the passes back and forth over one place, the one `least` lies on (kReadingsThatFollowAPass).
+  bool readingsFollowThePasses(double least, double pace) const;
   void noteSeen(const PathPlace& place, double x, double y, std::int64_t at);
 
   bool open_ = false;
@@ -275,6 +287,8 @@ class MoveWriter {
   double seenDone_ = 0;
   std::size_t seenIndex_ = 0;
   std::int64_t seenAt_ = -1;
+  // How long before the last answer or reading the one before it came (0: none).
+  std::int64_t readingGapMs_ = 0;
   bool seenAmbiguous_ = false;
   std::size_t writtenAtSeen_ = 0;
   // The earliest place the carriage may have been at the last answer or reading, whatever the
