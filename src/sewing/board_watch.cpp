@@ -324,7 +324,8 @@ bool headAnswersLate(std::int64_t firstAskedAt, std::uint32_t repliesBefore,
 // come is asked for again; with none twice in a row the head is switched off, or it would stand
 // stitching in one hole for as long as an answer is waited for. The answers may only be late on
 // the cable, though: with the head off they are waited for as long as a sound cable takes, and
-// one that comes then has the head started again (once), as after a start frame lost.
+// one that comes then has the head started again, as after a start frame lost. Started again
+// so, it is not switched off once more for want of a prompt answer: its answers come as late.
 HeadStart confirmTheHeadOn(const std::function<bool()>& stopAsked) {
   int unanswered = 0;
   int startsAgain = 0;
@@ -340,18 +341,21 @@ HeadStart confirmTheHeadOn(const std::function<bool()>& stopAsked) {
     if (anotherStopAsked(stopAsked)) return HeadStart::on;
     if (says == HeadSays::nothing) {
       if (++unanswered < kHeadQuestions && tickCount() < until) continue;
+      // Started again after its answers were found late: the question now out is answered as
+      // late, past the head's bound. The head runs on, and that answer, read as any of the
+      // head's words, stops the run should it say the head does not run.
+      if (waitedOn) return HeadStart::on;
       const std::int64_t firstAsked = asked.empty() ? -1 : motorQuestions().askedAt(asked.front());
       switchTheHeadOff();
-      if (std::exchange(waitedOn, true) || !headAnswersLate(firstAsked, repliesBefore, stopAsked)) {
-        return HeadStart::unanswered;
-      }
+      waitedOn = true;
+      if (!headAnswersLate(firstAsked, repliesBefore, stopAsked)) return HeadStart::unanswered;
       unanswered = 0;
       asked.clear();
-      until = headUnansweredUntil();
       forgetHeadNotRunning();
       sewState = 0;
       if (!sewOn(stopAsked)) return HeadStart::refused;
       if (stopAsked()) return HeadStart::on;
+      until = headUnansweredUntil();
       continue;
     }
     unanswered = 0;

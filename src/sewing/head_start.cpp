@@ -42,13 +42,22 @@ void noteNoReplyUnlessStopped() {
   if (!carriageStopAsked()) noteStopReasonFooter(kNoPositionFooter);
 }
 
+// How long the check before the head starts waits for the board's answer to begin. Nothing runs
+// over the standing carriage yet: while the board's replies run late, it is waited for as long
+// as a sound cable takes (the link's measured lateness on top), not taken for a board gone quiet.
+std::int64_t answerBeforeTheHeadWithinMs() {
+  constexpr std::int64_t kPromptAnswerMs = 500;
+  if (!motorRepliesLate()) return kPromptAnswerMs;
+  return kSoundCableLatestMs + motorReplyLateMs() + QuestionLedger::kHandOnSpreadMs;
+}
+
 // Before the head starts at stitch n: the board answers, no limit switch is set, and the
 // carriage stands within the arrival tolerance of the stitch (n 0: where the caller found it).
 // False, with the reason noted for the stop that follows, when not.
 bool boardClearAtStitch(std::int32_t n) {
   double x = 0, y = 0;
   const std::uint32_t refusedBefore = refusalsSoFar();
-  if (!askLimitSwitches()) {
+  if (!askLimitSwitches(answerBeforeTheHeadWithinMs())) {
     if (refusalsSoFar() != refusedBefore) {
       noteStopReasonFooter(kFrameRefusedFooter);
     } else {

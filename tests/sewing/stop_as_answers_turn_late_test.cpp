@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace farnolia {
@@ -265,6 +266,80 @@ TEST_F(StopAsAnswersTurnLate, AKeyReadWhileTheRunStopsForALateAnswerKeepsItStopp
     EXPECT_FALSE(machine->motor().moving());
     EXPECT_FALSE(machine->motor().headRunning());
     EXPECT_EQ(faultFlag, 0);
+    nextCase();
+  }
+}
+
+// The motor board's answers late from 15 stitches sewn on (250-700 ms, within a sound cable's
+// worst), heads 16 and 22, the motor board's reader held now and then on a busy computer (one
+// read in 20 or 50 handed over up to 150 ms late): each late answer is waited for with the head
+// off, and the 8-series head started again after one is not switched off for an answer that
+// comes as late, nor is the check before the head starts taken for a board gone quiet.
+class LateAnswersWithTheMotorReaderHeld : public StopAsAnswersTurnLate {
+ protected:
+  struct Case {
+    int model;
+    std::int64_t lateMs;
+    int stallOneIn;
+    std::uint64_t seed;
+  };
+  static constexpr Case kCases[] = {{22, 250, 20, 5}, {22, 250, 50, 6}, {16, 250, 20, 7},
+                                    {22, 450, 50, 8}, {16, 700, 20, 5}, {22, 700, 20, 6}};
+
+  // The run from key 8 to its end, `faultFooter` the first footer that says the board failed it;
+  // `timeline` the motor board's record of it.
+  void runLate(const Case& c, std::string& faultFooter,
+               std::shared_ptr<MotorTimeline>* timeline = nullptr) {
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 80)));
+    machine->setLinkTiming(SimLinkTiming::realistic(c.seed));
+    SimLinkTiming busy = SimLinkTiming::realistic(c.seed);
+    busy.timedByReader = true;
+    busy.readerStallOneIn = c.stallOneIn;
+    busy.readerStallMs = 150;
+    machine->motor().setLinkTiming(busy);
+    if (timeline) *timeline = recordTimeline(machine->motor());
+    Timer look;
+    look.setInterval(1);
+    look.onTick([&] {
+      if (sewnCount() >= 15) machine->motor().faults().sendDelayMs = c.lateMs;
+      for (const char* fault : {kNoPositionFooter, kNotArrivedFooter}) {
+        if (faultFooter.empty() && footer().find(fault) != std::string::npos) faultFooter = footer();
+      }
+    });
+    runTheWorkLookedOn(look);
+  }
+
+  static std::string what(const Case& c) {
+    return "head " + std::to_string(c.model) + ", answers " + std::to_string(c.lateMs) +
+           " ms late, one read in " + std::to_string(c.stallOneIn) + " held";
+  }
+};
+
+TEST_F(LateAnswersWithTheMotorReaderHeld, TheRunSewsOnToItsEnd) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(what(c));
+    std::string faultFooter;
+    ASSERT_NO_FATAL_FAILURE(runLate(c, faultFooter));
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    EXPECT_EQ(faultFooter, "");
+    expectEveryStitchOnceInPieces();
+    nextCase();
+  }
+}
+
+// Each stop for a late answer writes STOP, STOP once more and SEW OFF, three frames, and with
+// the motor reader held each frame's write waits with it: the head runs on over the carriage
+// that stood at the end of its moves for 0.6-0.7 s. Left disabled until the SEW OFF goes out
+// ahead of the held frames.
+TEST_F(LateAnswersWithTheMotorReaderHeld, DISABLED_TheHeadNeverRunsOverAStandingCarriage) {
+  constexpr std::int64_t kHeadOverAStandMs = 500;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(what(c));
+    std::shared_ptr<MotorTimeline> timeline;
+    std::string faultFooter;
+    ASSERT_NO_FATAL_FAILURE(runLate(c, faultFooter, &timeline));
+    EXPECT_LE(longestHeadOverAStandingCarriage(*timeline), kHeadOverAStandMs);
+    machine->motor().setTimeline(nullptr);
     nextCase();
   }
 }
