@@ -890,8 +890,8 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   replyTypeCode = std::to_string(record.type);
   replyFieldA = record.fieldA;
   replyFieldB = record.fieldB;
-  if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB};
-  if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB};
+  if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB, record.status};
+  if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB, record.status};
   replyStatusByte = record.status;
   bool headRecord = false;
   if (!storeIdentityRecord(record)) {
@@ -1020,7 +1020,7 @@ void restOfTheCutRecordCame(std::string_view bytes) {
   if (question == 0 || whole.front() != 'M' || positionRecordDamaged(whole)) return;
   if (const std::optional<ReplyRecord> record = decodeReply(whole);
       record && motorRecordFieldsReadable(*record)) {
-    notePositionAnswered(question, {record->fieldA, record->fieldB}, true);
+    notePositionAnswered(question, {record->fieldA, record->fieldB, record->status}, true);
   }
 }
 

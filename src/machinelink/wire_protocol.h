@@ -30,6 +30,9 @@ extern std::int16_t replyState;
 struct PositionTexts {
   std::string X;
   std::string Y;
+  // The record's own status byte: the limit switches as the board found them with these counts
+  // (replyStatusByte is the last record's of any type, one a noisy line made up included).
+  std::uint8_t status = 0;
 };
 extern PositionTexts encoderPosition;
 extern PositionTexts motorPosition;

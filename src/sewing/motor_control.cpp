@@ -61,7 +61,9 @@ bool askForPositionReply(const char* procedure, const char* command, char replyT
   const bool fresh = askTheMachineUntilAnswered(
       replyType, replyWaitMs, ask,
       besideQueuedMoves ? AskAgain::whenLost : AskAgain::whenOverdue);
-  if (fresh) limitSwitchStatus = replyStatusByte;
+  // The switches are the answer's own: a record read after it in the same read (one a
+  // chattering line made of its noise) says nothing of them.
+  if (fresh) limitSwitchStatus = (replyType == 'E' ? encoderPosition : motorPosition).status;
   if (replyType == 'M') {
     positionAnswerGivenUp.reset();
     if (!fresh) positionAnswerGivenUp = {lastMotorQuestion('M'), motorReplyCount('M')};

@@ -502,6 +502,9 @@ std::optional<std::int64_t> SimBoard::send(std::string_view bytes) {
     if (lastSent_.first < 0) lastSent_.first = lastReadable;
     lastSent_.last = lastReadable;
   }
+  for (const char noise : faults_.noiseBehindEachAnswer) {
+    queueForHost(static_cast<std::uint8_t>(noise), lastReadable);
+  }
   if (noiseWithin > 0) {
     logEvent(std::to_string(noiseWithin) + " noise bytes within the answer");
     ++answersStruckByNoise_;

@@ -65,6 +65,8 @@ struct SimFaults {
   std::string loseAnswerTo;       // the board acts on the next frame holding this text, and its
                                   // answer to it is lost on the cable
   SimLineChatter lineChatter;     // noise bytes on the line towards the host
+  std::string noiseBehindEachAnswer;  // bytes the line brings right behind every answer, read
+                                      // with it (noise that makes a record of a known type)
 };
 
 // How long bytes take between the host and a board. Off (the default), a frame reaches the

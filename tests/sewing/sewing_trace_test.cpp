@@ -605,6 +605,33 @@ TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
   EXPECT_TRUE(machine->motor().limitLog().empty());
 }
 
+// A chattering line may make a record of its noise right behind an answer, of a type the board
+// sends and with a limit switch's bit in its last byte. The switches are the position answer's
+// own: the program trace follows its whole table and returns to stitch 1, with no STOP and
+// nothing on the panel.
+TEST_F(TraceOnSim, ANoiseRecordBehindEachAnswerSetsNoLimitSwitch) {
+  for (const char type : {'B', 'N'}) {
+    SCOPED_TRACE(type);
+    connectCalibrated(16);
+    fillTable(sectionsPattern(3, 5, 100, 6));
+    atStitchStart(1);
+    machine->motor().faults().noiseBehindEachAnswer = replyRecord(type, 144, "", "", 64);
+    loadktScreen(kProgramTraceScreen);
+    traceProgLoop();
+    machine->motor().faults().noiseBehindEachAnswer.clear();
+    std::size_t along = 0;
+    for (const std::string& move : motorCommands("MOVE")) {
+      if (move.size() > 4 && move.substr(move.size() - 3) == "F F") ++along;
+    }
+    EXPECT_EQ(along, static_cast<std::size_t>(lastStitch));
+    EXPECT_TRUE(motorCommands("STOP").empty());
+    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{1000, 1000}));
+    EXPECT_EQ(faultFlag, 0);
+    EXPECT_EQ(machine->display().screen().backlight & 1, 0) << machine->display().screen().footer;
+    nextCase();
+  }
+}
+
 // Three sections with trims between them, whose jogs are long enough to be ramped: from the
 // end of section 1 at x 1000 to section 2 at 3000, and from its end at 3300 back to section 3
 // at 1300. The trace follows the table through both trims, each jog from the trim's end, and
