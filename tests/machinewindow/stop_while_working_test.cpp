@@ -39,12 +39,12 @@
 #include "shell/mail_box.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
+#include "support/panel_screens.h"
 
 namespace farnolia {
 namespace {
 
 constexpr int kPerSection = 40;
-constexpr std::int16_t kManualRunningScreen = 54;
 
 // How a stop is asked for. windowSystemQuit: the program's quit, which the window system asks
 // of the main window while the machine window is modal.
@@ -440,7 +440,6 @@ class NotedMessages : public DialogBackend {
 // the window goes on a second close.
 TEST_F(StopWhileWorking, AKeyPressedWhileTheMachineWorksGoesWithTheClose) {
   enum class From { atStart, stopped, done, bobbin, motorsOff, jogScreen };
-  constexpr std::int16_t kBobbinScreen = 32;
   // Whether the key pressed while the machine works waits for the work (its label inverted):
   // on head 22 only (head 16's stitch reads the keys as stops, or is done before
   // a key is read), or on neither (a jog, which a key stops; work over before a key is read; a

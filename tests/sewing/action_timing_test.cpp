@@ -15,6 +15,7 @@
 #include "sewing/sewing_trace.h"
 #include "support/answer_faults.h"
 #include "support/soak_context.h"
+#include "support/panel_screens.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,6 @@
 namespace farnolia {
 namespace {
 
-constexpr std::int16_t kJogScreen = 65;
 constexpr int kJogKey = 1;  // a step of 25 counts along X
 
 class ActionTiming : public WholeRunWithTrace {

@@ -8,6 +8,7 @@
 #include "whole_run_fixture.h"
 
 #include "sim/motor_timeline.h"
+#include "support/panel_screens.h"
 
 #include <algorithm>
 #include <array>
@@ -24,9 +25,6 @@ namespace farnolia {
 
 class LostFrame : public WholeRunWithTrace {
  protected:
-  static constexpr std::int16_t kResumePointScreen = 1;
-  static constexpr std::int16_t kBobbinScreen = 32;
-  static constexpr std::int16_t kMovedAwayScreen = 3;
   static constexpr int kSingleStitchKey = 5;
 
   // Where in the run the frame is lost.

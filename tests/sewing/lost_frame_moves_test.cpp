@@ -7,6 +7,7 @@
 // the Motors Off screen never stands over motors that hold the carriage.
 
 #include "lost_frame_fixture.h"
+#include "support/panel_screens.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 namespace farnolia {
 namespace {
 
-constexpr std::int16_t kMotorsOffScreen = 13;
 
 // A stop key in each of the machine's moves with the head off (going to the start, a trace,
 // Move Away, Return to Work, Nearest Stitch), on the link's timing, with one frame lost as the

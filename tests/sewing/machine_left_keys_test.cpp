@@ -11,14 +11,11 @@
 
 #include "frontpanel/panel_navigation.h"
 #include "placement_on_sim.h"
+#include "support/panel_screens.h"
 
 namespace farnolia {
 namespace {
 
-constexpr std::int16_t kHelpScreen = 2;
-constexpr std::int16_t kMotorsOffScreen = 13;
-constexpr std::int16_t kBobbinScreen = 32;
-constexpr std::int16_t kMovedAwayScreen = 3;
 constexpr double kInchesPerEncoderCount = 14.0 / 5120;
 
 class MachineLeftKeys : public WholeRun {

@@ -13,12 +13,11 @@
 #include "sewing/sewing_loop.h"
 #include "sewing/sewing_start.h"
 #include "sewing/sewing_trace.h"
+#include "support/panel_screens.h"
 
 namespace farnolia {
 namespace {
 
-constexpr std::int16_t kDoneOptionsScreen = 49;
-constexpr std::int16_t kMotorsOffScreen = 13;
 
 class NoStitchTableOnSim : public PlacementOnSim {
  public:

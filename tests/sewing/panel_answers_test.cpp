@@ -9,6 +9,7 @@
 #include "sewing/sewing_head.h"
 #include "sewing/sewing_start.h"
 #include "sewing/sewing_trace.h"
+#include "support/panel_screens.h"
 
 #include <algorithm>
 #include <array>
@@ -219,11 +220,10 @@ TEST_F(PanelAnswers, CutThreadSaysSoAndOnlyAKeyThatLeadsElsewhereActsAfterIt) {
     std::int16_t screenAfter;  // where the first key leads once the cut is done; kNoScreen: none
   };
   // The screens this test knows (Main Menu, Done Options).
-  constexpr std::int16_t kMainMenuScreen = 12, kDoneOptionsScreen = 49;
   const Case cases[] = {
-      {"done, then Main Menu", From::done, {{4, 1500}}, kMainMenuScreen},
+      {"done, then Main Menu", From::done, {{4, 1500}}, kMainScreen},
       {"done, then More twice", From::done, {{5, 1500}, {5, 2500}}, kDoneOptionsScreen},
-      {"done, then Main Menu and Sew Again", From::done, {{4, 1500}, {8, 2500}}, kMainMenuScreen},
+      {"done, then Main Menu and Sew Again", From::done, {{4, 1500}, {8, 2500}}, kMainScreen},
       {"done, then Cut Thread again", From::done, {{1, 1500}}, kNoScreen},
       {"done, then Sew Again", From::done, {{8, 1500}}, kNoScreen},
       {"stopped, then Resume", From::stopped, {{7, 1500}}, kNoScreen},
@@ -460,10 +460,6 @@ TEST_F(PanelAnswers, AFaultWhileTheMachineWorksDropsTheKeyPressedMeanwhile) {
 // MOTOR DISABLE and DISENGAGE.
 TEST_F(PanelAnswers, AKeyThatHasTheMachineActSaysWhatGoesOnAndTheKeysPressedMeanwhileWait) {
   enum class From { atStart, bobbin, stopped, resumePoint, jog };
-  constexpr std::int16_t kBobbinScreen = 32;
-  constexpr std::int16_t kMovedAwayScreen = 3;
-  constexpr std::int16_t kMotorsOffScreen = 13;
-  constexpr std::int16_t kJogScreen = 65;
   struct Case {
     const char* what;
     int model;
@@ -579,7 +575,6 @@ struct Look {
 
 class PanelSaysWhatGoesOn : public PanelAnswers {
  protected:
-  static constexpr std::int16_t kMotorsOffScreen = 13;
   std::vector<Look> looks;
 
   // Where a case's key is pressed: the at-start screen, or after a stop part way through the
@@ -676,7 +671,6 @@ TEST_F(PanelSaysWhatGoesOn, WhileTheMachineWorksOnItsOwnThePanelSaysWhat) {
   std::int64_t stopsSeenAt = -1;
   // Bytes the motor board sends that are lost on the cable: the answers of two readings.
   constexpr int kLostAnswersBytes = 34;
-  constexpr std::int16_t kBobbinScreen = 32;
   const auto stopsTaken = [this] {
     const std::vector<std::string>& log = machine->motor().commandLog();
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), std::string("STOP")));
@@ -988,7 +982,6 @@ TEST_F(PanelSaysWhatGoesOn, AKeyWhileTheMachineGoesOnItsOwnSaysWhatItDoes) {
 // every label on the display says so: none offers what the screen's key does at rest. A jog
 // stopped by a second press leaves its screen with its own labels again.
 TEST_F(PanelSaysWhatGoesOn, WhileAKeysJogMovesTheCarriageEveryLabelSaysStop) {
-  constexpr std::int16_t kBobbinScreen = 32, kMovedAwayScreen = 3;
   struct Case {
     const char* what;
     From from;

@@ -15,6 +15,7 @@
 #include "support/sewing_soak.h"
 #include "judged_passes.h"
 #include "whole_run_fixture.h"
+#include "support/panel_screens.h"
 
 #include <algorithm>
 #include <array>
@@ -1140,7 +1141,6 @@ TEST_F(SoakCheckOfARun, TheHeadRunningOverAStandingCarriageIsFlagged) {
   // Started off the sewing screen (the bobbin's, as a key's single stitch), the head stands
   // over the carriage the motors hold for as long as its stitch takes; 2.5 s is a SEW OFF lost
   // (soak seed 5081: 13 s).
-  constexpr std::int16_t kBobbinScreen = 32;
   for (const Case& c :
        {Case{0, false, 0, 0}, Case{400, false, 1, 0}, Case{700, false, 1, 1}, Case{400, true, 0, 0},
         Case{700, true, 0, 1}, Case{1200, false, 0, 0, kBobbinScreen, 0},

@@ -14,6 +14,7 @@
 
 #include "machinewindow/machine_busy.h"
 #include "sewing/sewing_trace.h"
+#include "support/panel_screens.h"
 
 namespace farnolia {
 namespace {
@@ -364,7 +365,6 @@ TEST_F(TraceOnSim, AStopPressedAsTheTraceEndsStartsNoNewTrace) {
 // every 250 ms and a first line of some 51 ms: the display changes within 320 ms of the press.
 TEST_F(TraceOnSim, AKeyThatMovesTheCarriageIsShownTakenAtOnceAfterAHandPush) {
   constexpr std::int64_t kKeyReadAndLineMs = 320;
-  constexpr std::int16_t kJogScreen = 65;
   struct Case {
     int head;
     std::int16_t screen;

@@ -12,6 +12,7 @@
 #include "frontpanel/front_panel.h"
 #include "frontpanel/key_dispatch.h"
 #include "sewing/sewing_head.h"
+#include "support/panel_screens.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,8 +34,6 @@ enum class Scene {
   returnToWork,  // the first press is Return to Work, the next its Stop
 };
 
-constexpr std::int16_t kBobbinScreen = 32;
-constexpr std::int16_t kMovedAwayScreen = 3;
 
 class StopBurstOnTheLink : public WholeRunWithTrace {
  protected:

@@ -9,6 +9,7 @@
 #include "whole_run_fixture.h"
 
 #include "frontpanel/key_dispatch.h"
+#include "support/panel_screens.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,6 @@
 namespace farnolia {
 namespace {
 
-constexpr std::int16_t kBobbinScreen = 32;
 constexpr const char* kPositionQuestion = "REPORT MOTOR POSITION";
 constexpr const char* kHeadStateQuestion = "QUERY";
 
