@@ -457,9 +457,10 @@ bool failJog(JogFailure failure) {
 // longer set once it stands was none.
 //
 // Such a doubt of the readings (that switch, a reading off the moves or short of them, as a
-// noisy line makes of records) fails no jog that has an `end` (the caller's jog): once the
-// carriage stands where its counters and its encoders agree, at the jog's end the jog got there
-// (true), and short of it the jog goes on from there, as often as `end` allows.
+// noisy line makes of records) fails no jog that has an `end` (the caller's jog, or a trace's
+// moves that end there): once the carriage stands where its counters and its encoders agree, at
+// the jog's end the jog got there (true), and short of it the jog goes on from there, as often
+// as `end` allows.
 bool failJogOnTheWay(JogFailure failure, const JogEnd* end) {
   if (failure == JogFailure::onLimitSwitch) {
     stopCarriageWhereItIs();
@@ -703,13 +704,26 @@ bool jogEndsWithTheFootDown() {
 
 }  // namespace
 
-bool stopMovesOnTheWay(WriterFault fault) {
+namespace {
+
+// stopMovesOnTheWay, the doubt of the readings judged against `end` when there is one (see
+// failJogOnTheWay).
+bool stopMovesShortOf(WriterFault fault, const JogEnd* end) {
   const JogFailure failure = jogWriterFailure(fault);
   if (failure == JogFailure::stopped) {
     jogFailure = failure;
     return stopJogWhereItStands();
   }
-  return failJogOnTheWay(failure, nullptr);
+  return failJogOnTheWay(failure, end);
+}
+
+}  // namespace
+
+bool stopMovesOnTheWay(WriterFault fault) { return stopMovesShortOf(fault, nullptr); }
+
+bool stopMovesOnTheWayTo(WriterFault fault, double toX, double toY) {
+  const JogEnd end{toX, toY, 0};
+  return stopMovesShortOf(fault, &end);
 }
 
 namespace {
@@ -731,11 +745,7 @@ bool jogLeg(double fromX, double fromY, double toX, double toY,
   MoveWriter& writer = runWriter();
   const WriterFault fault = writer.fault();
   writer.close();
-  if (!written) {
-    const JogFailure failure = jogWriterFailure(fault);
-    return failure == JogFailure::stopped ? stopMovesOnTheWay(fault)
-                                          : failJogOnTheWay(failure, &end);
-  }
+  if (!written) return stopMovesShortOf(fault, &end);
   // The wait checks each reading against the moves written: a carriage standing short of them
   // (the board dropped them at a limit switch that cleared again) is not waited for until the
   // wait gives up, with the panel saying it goes on. A reading off them alone (a record damaged

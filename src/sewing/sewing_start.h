@@ -216,6 +216,12 @@ bool jogToPoint(double fromX, double fromY, double toX, double toY,
 // where it is and the screen shown stays (jogFailure stopped); any other fault stops it too and
 // shows why, as a jog's failure. Answers false.
 bool stopMovesOnTheWay(WriterFault fault);
+// stopMovesOnTheWay for moves that end at (toX, toY), in motor counts. A doubt of the readings
+// that stopped them (a limit switch no longer set once the carriage stands, a reading off the
+// moves) fails nothing when the carriage, stopped, stands there by its counters and its
+// encoders: they got there (true, nothing shown). Anything else is shown as stopMovesOnTheWay
+// shows it (false).
+bool stopMovesOnTheWayTo(WriterFault fault, double toX, double toY);
 // jogToPoint from where the carriage stands (syncedCarriagePosition).
 bool jogCarriageTo(double toX, double toY);
 

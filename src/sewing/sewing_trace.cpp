@@ -298,6 +298,28 @@ void showReadyScreen() { loadktScreen(kReadyScreen); }
 
 namespace {
 
+// The traced moves written out, and the carriage waited for at (x, y), where the last of them
+// ends. False when a stop was asked (the caller's to make), or (the reason on the panel) when
+// the writer stopped on a fault or the carriage did not get there: it is stopped where it is.
+// A doubt of the readings on the way (a limit switch no longer set once the carriage stands, a
+// reading off the moves) with the carriage standing at (x, y) once stopped is no failure: the
+// moves got there.
+bool tracedMovesCarriedOutTo(double x, double y) {
+  MoveWriter& writer = runWriter();
+  const std::uint32_t refusedBefore = writer.refusalsAtStart();
+  if (!writer.flush()) {
+    const WriterFault fault = writer.fault();
+    writer.close();
+    return fault != WriterFault::stopAsked && stopMovesOnTheWayTo(fault, x, y);
+  }
+  writer.close();
+  // A wait that fails has stopped the carriage where it was.
+  const CarriageWait wait = waitForCarriage(x, y, refusedBefore);
+  if (wait == CarriageWait::arrived) return true;
+  return wait != CarriageWait::stopAsked &&
+         stopMovesOnTheWayTo(faultOfTheWait(wait, writer), x, y);
+}
+
 // From the end of trim stitch i to the start of the next section. The jog starts where the
 // carriage stands: the traced moves are written out and carried out first, so that it starts at
 // the trim and not part way along the section; the moves after it go on from the section's
@@ -308,20 +330,7 @@ bool jogOverTheTrim(std::int32_t i) {
   MoveWriter& writer = runWriter();
   const double x = sewStitchTable(i, 3);
   const double y = sewStitchTable(i, 4);
-  const std::uint32_t refusedBefore = writer.refusalsAtStart();
-  if (!writer.flush()) {
-    // A stop is the caller's to make; any other fault stops the carriage and says why.
-    if (writer.fault() != WriterFault::stopAsked) stopMovesOnTheWay(writer.fault());
-    return false;
-  }
-  writer.close();
-  const CarriageWait wait = waitForCarriage(x, y, refusedBefore);
-  if (wait != CarriageWait::arrived) {
-    // The wait stopped the carriage where it was: a stop did what was asked; anything else is
-    // shown for what it was, once the carriage stands.
-    if (wait != CarriageWait::stopAsked) stopMovesOnTheWay(faultOfTheWait(wait, writer));
-    return false;
-  }
+  if (!tracedMovesCarriedOutTo(x, y)) return false;
   if (!jogToPoint(x, y, sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2))) return false;
   writer.restart(sewStitchTable(i + 1, 1), sewStitchTable(i + 1, 2));
   return true;
@@ -400,18 +409,10 @@ void traceTheTableAndJogBack() {
     stoppedOnTheWay = true;
     break;
   }
-  if (!stoppedOnTheWay) {
-    // The carriage has to finish the traced moves before the jog back starts from their end.
-    const std::uint32_t refusedBefore = writer.refusalsAtStart();
-    const bool written = writer.flush();
-    if (!written && !cutShortOnTheWay(writer.fault())) return;
-    writer.close();
-    if (written &&
-        waitForCarriage(sewStitchTable(k, 3), sewStitchTable(k, 4), refusedBefore) ==
-            CarriageWait::stopAsked &&
-        !cutShortOnTheWay(WriterFault::none)) {
-      return;
-    }
+  // The carriage has to finish the traced moves before the jog back starts from their end.
+  if (!stoppedOnTheWay && !tracedMovesCarriedOutTo(sewStitchTable(k, 3), sewStitchTable(k, 4)) &&
+      !cutShortOnTheWay(WriterFault::none)) {
+    return;
   }
   goBackToStitchOne(k);
   double x = 0, y = 0;

@@ -816,6 +816,83 @@ TEST_F(TraceOnSim, AWaitOverATrimThatFailsStandsTheCarriage) {
   }
 }
 
+// A status byte damaged on the cable reads as every limit switch set: the program trace stops
+// the carriage, and once it stands no switch is set. Where it then stands at the end of the
+// moves it was carrying out (at a trim, or at the trace's last stitch), they got there: the
+// trace goes on, or ends as a finished trace, with nothing on the panel. Short of that end
+// (the doubt came 400 counts before it), the trace did not get there: the panel says so, the
+// moves after a trim are not traced, and the carriage goes back to stitch 1 all the same. A
+// switch really in the way (a frame knocked out of place) gives the way off it.
+TEST_F(TraceOnSim, ADoubtOfTheLimitSwitchesFailsNoTraceThatGotThere) {
+  // Two sections of eight stitches of 100 counts: the trim at (1800, 1000), the trace's end at
+  // (1800, 1300); each is come at along X.
+  struct Case {
+    const char* what;
+    std::int32_t targetY;
+    std::int32_t countsBefore;  // how far before the end the fault comes
+    bool switchInTheWay;        // else a status byte arrives damaged
+    const char* footer;         // nullptr: the trace got there
+  };
+  const Case cases[] = {
+      {"arriving at the trim", 1000, 30, false, nullptr},
+      {"arriving at the last stitch", 1300, 30, false, nullptr},
+      {"well short of the trim", 1000, 400, false, kNotArrivedFooter},
+      {"well short of the last stitch", 1300, 400, false, kNotArrivedFooter},
+      {"a switch in the way of the last stitch", 1300, 400, true, "MOVE TOWARDS LEFT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(16);
+    fillTable(sectionsPattern(2, 8, 100, 6));
+    atStitchStart(1);
+    loadktScreen(kProgramTraceScreen);
+    SimMotorBoard& motor = machine->motor();
+    bool struck = false;
+    std::string faultShown;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      const std::array<std::int64_t, 2> at = motor.motorCounters();
+      if (!struck && motor.moving() && at[1] == c.targetY && at[0] >= 1800 - c.countsBefore) {
+        struck = true;
+        if (c.switchInTheWay) {
+          const std::array<double, 2> inches = motor.positionInches();
+          motor.setTravelInches({inches[0] + 0.15, inches[1] + 5.0});
+        } else {
+          motor.faults().corruptSentByte = 16;
+        }
+      }
+      // Every footer shown under the red backlight (it lights up before the footer comes).
+      const SimScreen& screen = machine->display().screen();
+      if ((screen.backlight & 1) != 0 && faultShown.find(screen.footer) == std::string::npos) {
+        faultShown += screen.footer + "|";
+      }
+    });
+    look_.setEnabled(true);
+    traceProgLoop();
+    look_.setEnabled(false);
+    ASSERT_TRUE(struck);
+    EXPECT_FALSE(motorCommands("STOP").empty()) << "the fault stopped nothing";
+    std::size_t traced = 0;
+    for (const std::string& move : motorCommands("MOVE")) {
+      if (move.size() > 4 && move.substr(move.size() - 3) == "F F") ++traced;
+    }
+    if (c.footer == nullptr) {
+      EXPECT_EQ(faultShown, "");
+      EXPECT_EQ(traced, static_cast<std::size_t>(lastStitch));
+    } else {
+      EXPECT_NE(faultShown.find(c.footer), std::string::npos) << faultShown;
+      // Stopped short of the trim, the trace goes no further than the first section.
+      if (c.targetY == 1000) {
+        EXPECT_LE(traced, 8u);
+      }
+    }
+    EXPECT_EQ(motor.limitLog().size(), c.switchInTheWay ? 1u : 0u);
+    EXPECT_EQ(currentScreen, kReadyScreen);
+    EXPECT_EQ(settledCarriage(), (std::array<std::int64_t, 2>{1000, 1000}));
+    nextCase();
+  }
+}
+
 // The trace's stop key read on the way back to stitch 1: the stop is honoured there and then
 // forgotten, so that the next jog (to the start, say) is not stopped at once.
 TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {
