@@ -1,6 +1,7 @@
 #include "sewing/placement.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -162,24 +163,29 @@ void placeTwoPointsStretch() { placeTwoPointsScaled(false); }
 
 // ---- Block, Tilted Block, Four Points ------------------------------------------------------
 
-// The size left inside the margins. A margin that would leave nothing (or less) leaves 0,
-// which the rules read as "do not scale this axis", so a large margin never mirrors.
-double availableSize(double size, double margin) {
+// The size left inside the margins: none where they would meet or cross (a block wider than
+// one margin but no wider than two), which the rules read as "do not scale this axis", so a
+// large margin never mirrors. A block no wider than one margin takes no margin.
+std::optional<double> availableSize(double size, double margin) {
   if (size > 2 * margin) return size - 2 * margin;
   if (size <= margin) return size;
-  return 0;
+  return std::nullopt;
 }
 
-double axisFactor(double available, double patternSize) {
-  return patternSize != 0 && available != 0 ? available / patternSize : 1;
+// The factor that brings a pattern size to the size available; 1 where the pattern has no size
+// on the axis or the margins leave none. A block of no width shrinks the pattern to nothing
+// across, as a block a hair wide does: left full size it would spill over the block.
+double axisFactor(std::optional<double> available, double patternSize) {
+  return patternSize != 0 && available ? *available / patternSize : 1;
 }
 
 template <typename Scale>
 void placeInBlock(Scale scale) {
   placeWith([scale](plotObject& plot, const PatternExtents& a, const PlacementParms& p) {
     plot.SetTranslateMatrix(-a.centreX, -a.centreY);
-    const double wAvail = availableSize(p.width, SewParameters.patternMarginWidth);
-    const double hAvail = availableSize(p.height, SewParameters.patternMarginHeight);
+    const std::optional<double> wAvail = availableSize(p.width, SewParameters.patternMarginWidth);
+    const std::optional<double> hAvail =
+        availableSize(p.height, SewParameters.patternMarginHeight);
     const auto [sx, sy] = scale(a, wAvail, hAvail);
     if (sx != 1 || sy != 1) plot.SetScaleMatrix(sx, sy);
     plot.setRotateMatrixDeg(p.angle);
@@ -188,19 +194,23 @@ void placeInBlock(Scale scale) {
 }
 
 void placeBlockCenter() {
-  placeInBlock([](const PatternExtents&, double, double) { return std::pair{1.0, 1.0}; });
+  placeInBlock([](const PatternExtents&, std::optional<double>, std::optional<double>) {
+    return std::pair{1.0, 1.0};
+  });
 }
 
 void placeBlockFit() {
-  placeInBlock([](const PatternExtents& a, double wAvail, double hAvail) {
+  placeInBlock([](const PatternExtents& a, std::optional<double> wAvail,
+                  std::optional<double> hAvail) {
     double s = axisFactor(wAvail, a.width);
-    if (a.height * s > hAvail && hAvail != 0) s = axisFactor(hAvail, a.height);
+    if (hAvail && a.height * s > *hAvail) s = axisFactor(hAvail, a.height);
     return std::pair{s, s};
   });
 }
 
 void placeBlockStretch() {
-  placeInBlock([](const PatternExtents& a, double wAvail, double hAvail) {
+  placeInBlock([](const PatternExtents& a, std::optional<double> wAvail,
+                  std::optional<double> hAvail) {
     return std::pair{axisFactor(wAvail, a.width), axisFactor(hAvail, a.height)};
   });
 }

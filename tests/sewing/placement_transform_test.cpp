@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,55 @@ TEST_F(PlacementTransformTest, TwoPointsWithAReversedPattern) {
       EXPECT_NEAR(chain[k].x, c.expected[k].x, 0.002) << c.what << " point " << k;
       EXPECT_NEAR(chain[k].y, c.expected[k].y, 0.002) << c.what << " point " << k;
     }
+  }
+}
+
+// Fit and Stretch into a Tilted Block (turned by 30 degrees about (10, 10)) that narrows to
+// nothing: the pattern shrinks with the block down to a point or a line across it, a block of
+// no width or height included, margins or none. Measured in the block's own frame, the
+// pattern's half extents across and along.
+TEST_F(PlacementTransformTest, APatternShrinksWithItsBlockDownToABlockOfNoSize) {
+  struct Narrowing {
+    const char* what;
+    const char* fill;
+    double width, height, marginWidth;
+    double halfAcross, halfAlong;
+  };
+  const Narrowing cases[] = {
+      {"fit, no width", "Fit", 0, 6, 0, 0, 0},
+      {"fit, 1e-9 wide", "Fit", 1e-9, 6, 0, 5e-10, 2.5e-10},
+      {"fit, 4e-8 wide", "Fit", 4e-8, 6, 0, 2e-8, 1e-8},
+      {"fit, 0.05 in wide", "Fit", 0.05, 6, 0, 0.025, 0.0125},
+      {"fit, no width, a margin", "Fit", 0, 6, 0.125, 0, 0},
+      {"fit, 0.05 in wide, a larger margin", "Fit", 0.05, 6, 0.125, 0.025, 0.0125},
+      {"fit, no height", "Fit", 6, 0, 0, 0, 0},
+      {"stretch, no width", "Stretch", 0, 6, 0, 0, 3},
+      {"stretch, 4e-8 wide", "Stretch", 4e-8, 6, 0, 2e-8, 3},
+      {"stretch, 0.05 in wide", "Stretch", 0.05, 6, 0, 0.025, 3},
+  };
+  loadPattern({{0, 0, 2, 2}, {2, 2, 4, 0}});  // 4 x 2 in
+  for (const Narrowing& c : cases) {
+    SCOPED_TRACE(c.what);
+    SewParameters.placementMethod = "Tilted Block";
+    SewParameters.fillMethod = c.fill;
+    SewParameters.patternMarginWidth = static_cast<float>(c.marginWidth);
+    SewParameters.patternMarginHeight = 0;
+    thePlotObject.pointsInit("Tilted Block", c.fill);
+    thePlotObject.tiltCenter = {10, 10};
+    thePlotObject.tiltAngle = 30;
+    thePlotObject.tiltWidth = c.width;
+    thePlotObject.tiltHeight = c.height;
+    transformPattern();
+    const double turn = 30 * 3.14159265358979 / 180;
+    double across = 0, along = 0;
+    for (const P& at : chainOfB()) {
+      const double dx = at.x - 10, dy = at.y - 10;
+      across = std::max(across, std::fabs(dx * std::cos(turn) + dy * std::sin(turn)));
+      along = std::max(along, std::fabs(-dx * std::sin(turn) + dy * std::cos(turn)));
+    }
+    // "b" holds thousandths of an inch.
+    EXPECT_NEAR(across, c.halfAcross, 0.001);
+    EXPECT_NEAR(along, c.halfAlong, 0.001);
   }
 }
 
