@@ -72,6 +72,45 @@ struct SewOffsSent {
 };
 SewOffsSent sewOffsSent;
 
+// The head's starts counted when the last stop's SEW OFF went (headStarts()).
+std::uint64_t headStartsAtTheStopsSewOff = UINT64_MAX;
+
+// Where the head went off at a stop that never saw the carriage stand (its STOP lost or refused,
+// its readings lost or refused in turn): a stop made after it, the head off by then and not
+// started since, halts the same carriage, and the seam still ends where that SEW OFF put it, not
+// where this stop finds the carriage standing after it went on with the head off. The carriage
+// may have gone on over a knot's passes, and only that SEW OFF's time and answer tell on which
+// of them the head went off.
+struct HeadOffAtAStop {
+  std::int64_t sewOffAt = -1;
+  std::int64_t firstStopAt = -1;
+  std::optional<TimedReading> wentOff;
+  std::optional<CarriageRanOn> ranOn;
+  bool unanswered = false;
+  QuestionId question = 0;
+};
+
+std::optional<HeadOffAtAStop> headOffOfAStopNotYetStood(bool headRuns) {
+  if (headRuns || stopsHeadOffAt < 0 || standingSinceTheStop ||
+      headStarts() != headStartsAtTheStopsSewOff) {
+    return std::nullopt;
+  }
+  return HeadOffAtAStop{stopsHeadOffAt, firstStopSentAt,   headWentOff,
+                        ranOn,          headOffUnanswered, sewOffsQuestion};
+}
+
+// The stop just made sent no SEW OFF of its own: the earlier one's tells where the seam ended,
+// and its first STOP is the stop's first.
+void takeOverTheHeadOff(const HeadOffAtAStop& earlier) {
+  if (stopsHeadOffAt >= 0) return;
+  stopsHeadOffAt = earlier.sewOffAt;
+  firstStopSentAt = earlier.firstStopAt;
+  headWentOff = earlier.wentOff;
+  ranOn = earlier.ranOn;
+  headOffUnanswered = earlier.unanswered;
+  sewOffsQuestion = earlier.question;
+}
+
 // What the stop before found (its readings, where the head went off), forgotten for a new one.
 void forgetTheStopsReadings() {
   lastReading.reset();
@@ -129,6 +168,7 @@ bool sendStopUntilAccepted() {
 void writeTheStopsSewOff() {
   writeSewOff(false);
   stopsHeadOffAt = lastMotorFrameWrittenAt();
+  headStartsAtTheStopsSewOff = headStarts();
   noteSewOff();
   sewOffUnconfirmed = true;
 }
@@ -380,10 +420,8 @@ void holdTheHeadOff() {
   }
 }
 
-}  // namespace
-
-bool stopTheCarriage(const std::function<void()>& onceOut) {
-  forgetTheStopsReadings();
+// The STOP, the SEW OFF with it and the readings held against them (stopTheCarriage).
+bool standTheCarriage(const std::function<void()>& onceOut) {
   const bool headRuns = sewState == 1;
   if (!motorConnected()) {
     standingSinceTheStop = true;
@@ -509,6 +547,16 @@ bool stopTheCarriage(const std::function<void()>& onceOut) {
   // The head that went off with the STOP, held against what it answers before the stop goes on.
   if (headRuns) holdTheHeadOff();
   return true;
+}
+
+}  // namespace
+
+bool stopTheCarriage(const std::function<void()>& onceOut) {
+  const std::optional<HeadOffAtAStop> earlier = headOffOfAStopNotYetStood(sewState == 1);
+  forgetTheStopsReadings();
+  const bool accepted = standTheCarriage(onceOut);
+  if (earlier) takeOverTheHeadOff(*earlier);
+  return accepted;
 }
 
 std::int64_t carriageStopSentAt() { return stopSentAt; }

@@ -38,7 +38,9 @@ struct TimedReading {
 // soon as STOP is out, before SEW OFF and the readings (the panel says the machine stops: one
 // display frame, told before the work whose frames a loaded computer draws out).
 // Once the carriage stands, a SEW OFF of the stop is held against the head as switchTheHeadOff
-// does. False when the board still refused the STOP.
+// does. False when the board still refused the STOP. A stop made with the head off, after one
+// whose readings never found the carriage standing (the head not started since), keeps where
+// that one's SEW OFF put the head off: it halts the same carriage, and the seam ends there.
 bool stopTheCarriage(const std::function<void()>& onceOut = {});
 // When the STOP that stood the carriage last went out (as the board took it; -1 before any).
 std::int64_t carriageStopSentAt();

@@ -7,6 +7,8 @@
 #include "whole_run_fixture.h"
 #include "support/sewn_piece.h"
 
+#include "sim/sim_board.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,11 +20,11 @@ namespace {
 
 class KnotEndStop : public WholeRunWithTrace {
  protected:
-  // A first section of one stitch (kLength counts along X, a trim after it) and a second of
-  // a few stitches further on.
+  // A first section of one stitch (kLength counts along X unless told, a trim after it) and a
+  // second of a few stitches further on.
   static constexpr std::int32_t kX = 1000, kY = 1000, kLength = 57;
-  static std::vector<TestStitch> oneStitchSectionFirst() {
-    std::vector<TestStitch> rows = {{kX, kY, kX + kLength, kY, -8, -8}};
+  static std::vector<TestStitch> oneStitchSectionFirst(std::int32_t length = kLength) {
+    std::vector<TestStitch> rows = {{kX, kY, kX + length, kY, -8, -8}};
     for (std::int32_t k = 0; k < 5; ++k) {
       const std::int32_t x = kX + 100 * k;
       rows.push_back({x, kY + 300, x + 100, kY + 300, 8, 8});
@@ -94,6 +96,57 @@ TEST_F(KnotEndStop, AStopAsTheLastPassEndsSewsEveryPassOnce) {
     EXPECT_NEAR(countsSewnAlong(kY), (2 * c.passes + 1) * kLength, 2.0)
         << "the knot's passes sewn again or left out";
     EXPECT_NEAR(countsSewnAlong(kY + 300), 500 + 2 * c.passes * 100, 2.0);
+    nextCase();
+  }
+}
+
+// Heads 16 and 22, 4 and 5 passes over a stitch of 143 counts: the stop key is pressed part way
+// along one of the END tie-off's passes, its STOP is lost on the cable and the motor board's
+// line chatters from then on, so that the stop's readings come damaged and it gives up without
+// ever seeing the carriage stand. The head went off at the SEW OFF behind the lost STOP, and the
+// carriage ran on with it off into the next pass, which lies over the same counts as the one
+// before, until a STOP sent again stood it. The resume sews on from the pass the head went off
+// on: every pass of the knot is sewn (a start or an odd number of passes takes the stitch into
+// its passes), none sewn over again beyond one pass's length in all, and the next section's
+// stitches once.
+TEST_F(KnotEndStop, AStopWhoseStopFrameIsLostOnThePassesResumesOnThePassTheHeadLeft) {
+  struct Case {
+    int model;
+    int passes;
+    int keyOnPass;  // the END pass the key comes on, part way along it
+    std::int64_t chatterEveryUs;
+  };
+  const Case cases[] = {{16, 4, 3, 951}, {16, 4, 3, 700}, {22, 4, 3, 951},
+                        {22, 4, 3, 700}, {16, 5, 2, 951}, {16, 4, 2, 951}};
+  constexpr std::int32_t kStitch = 143;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("head " + std::to_string(c.model) + ", " + std::to_string(c.passes) +
+                 " passes, the key on pass " + std::to_string(c.keyOnPass));
+    ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, oneStitchSectionFirst(kStitch)));
+    SewParameters.tieOffs = c.passes;
+    machine->setLinkTiming(SimLinkTiming::realistic(static_cast<std::uint64_t>(c.model)));
+    // The START passes with the stitch, and the END passes before the key's.
+    const int withTheStitch = c.passes % 2 == 0 ? c.passes + 1 : c.passes;
+    const std::size_t beforeThePass = static_cast<std::size_t>(withTheStitch + c.keyOnPass - 1);
+    SimFaults& faults = machine->motor().faults();
+    ASSERT_NO_FATAL_FAILURE(sewAndStopOnce([&] {
+      const double x = static_cast<double>(machine->motor().motorCounters()[0]);
+      if (piecesSewn() != beforeThePass || x < kX + 40 || x > kX + kStitch - 40) return false;
+      faults.loseFrameWith = "ST";
+      faults.lineChatter = {tickCount(), 2500, c.chatterEveryUs, 7};
+      return true;
+    }));
+    EXPECT_TRUE(faults.loseFrameWith.empty()) << "no STOP was sent";
+    const std::optional<SewnPiece> last = sewnPiece(machine->motor().sewnLog().back());
+    ASSERT_TRUE(last.has_value());
+    EXPECT_GT(std::abs(machine->motor().motorCounters()[0] - last->x2), 20)
+        << "the carriage stood where the head went off";
+    runFor(3000);
+    resumeToTheEnd();
+    const double knot = (withTheStitch + c.passes) * kStitch;
+    EXPECT_GE(countsSewnAlong(kY), knot - 2.0) << "a pass of the knot left out";
+    EXPECT_LE(countsSewnAlong(kY), knot + kStitch + 2.0) << "the knot's passes sewn twice";
+    EXPECT_NEAR(countsSewnAlong(kY + 300), 100 * (5 + withTheStitch - 1 + c.passes), 2.0);
     nextCase();
   }
 }
