@@ -97,12 +97,17 @@ bool sewOffSentTwice() {
   return sewOffsSent.sinceStart == headStarts() && sewOffsSent.count >= 2;
 }
 
+// A STOP went out in the last frame written: the board took it then.
+void noteTheStopTaken() {
+  stopSentAt = lastMotorFrameWrittenAt();
+  if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+}
+
 // STOP in a frame of its own; stopSentAt is when the board took it.
 void writeStop() {
   sendMotorCommand("STOP");
   sendMotorCommand("SEND");
-  stopSentAt = lastMotorFrameWrittenAt();
-  if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+  noteTheStopTaken();
 }
 
 // STOP once more behind one that nothing has confirmed or refused yet, without waiting for a
@@ -117,8 +122,7 @@ void writeStopOnceMore() {
 // STOP, sent again while the board refuses it, each try waiting for the refusal.
 bool sendStopUntilAccepted() {
   if (sendUntilAccepted("STOP")) {
-    stopSentAt = lastMotorFrameWrittenAt();
-    if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+    noteTheStopTaken();
     return true;
   }
   stopSentAt = tickCount();
