@@ -67,6 +67,13 @@ constexpr std::int64_t kRefusalWithinMs = 25;
 // The head's own time to stop after SEW OFF (all but the PK heads), before the next command.
 constexpr std::int64_t kHeadStopsMs = 500;
 
+// SEW OFF went out: the head counts as off, and a refusal read from now on may be that frame's.
+void noteSewOffWritten() {
+  sewOffSentAt() = tickCount();
+  lateSewOffRetries() = 0;
+  sewState = 0;
+}
+
 }  // namespace
 
 int headModel() { return static_cast<int>(leadingNumber(sewModelCode)); }
@@ -94,7 +101,11 @@ void askMotorBoard(const std::string& name) {
 }
 
 bool askBehind(const std::string& question, const std::function<void()>& write) {
-  const std::optional<MotorWireText> wire = motorWireText(upperText(question), {});
+  return writeBehind(question, write);
+}
+
+bool writeBehind(const std::string& command, const std::function<void()>& write) {
+  const std::optional<MotorWireText> wire = motorWireText(upperText(command), {});
   if (!wire || wire->queued || wire->send) return false;
   questionBehind = wire->text;
   write();
@@ -286,9 +297,15 @@ void writeSewOff(bool awaitRefusal) {
   };
   send();
   if (motorRepliesLate()) send();
-  sewOffSentAt() = tickCount();
-  lateSewOffRetries() = 0;
-  sewState = 0;
+  noteSewOffWritten();
+}
+
+void writeSewOffBehind(const std::function<void()>& write) {
+  if (!writeBehind("SEW OFF", write)) {
+    sendMotorCommand("SEW OFF");
+    sendMotorCommand("SEND");
+  }
+  noteSewOffWritten();
 }
 
 void sewOff(const std::function<void()>& meanwhile) {

@@ -38,6 +38,9 @@ void askMotorBoard(const std::string& name);
 // effect (where the carriage was as a SEW OFF or a STOP came). False when `write` wrote no
 // such frame (nothing is asked then).
 bool askBehind(const std::string& question, const std::function<void()>& write);
+// askBehind for a command that asks nothing (SEW OFF behind a STOP): the two travel in one
+// frame, so the board takes, refuses or loses them together.
+bool writeBehind(const std::string& command, const std::function<void()>& write);
 // The two buffering rules; both answer the length of the buffer afterwards.
 std::int16_t queueMotorText(const std::string& text);
 std::int16_t queueMotorTextBN(const std::string& text);
@@ -75,6 +78,9 @@ void sewOff();
 // written without waiting for the board's refusal, which the caller reads with what follows (a
 // stop's readings of the carriage: the board answers in order).
 void writeSewOff(bool awaitRefusal);
+// One SEW OFF, carried in the frame of the first command `write` writes (writeBehind; a frame of
+// its own should `write` write none), nothing waited for; the head counts as off.
+void writeSewOffBehind(const std::function<void()>& write);
 // sewOff with `meanwhile` run as soon as SEW OFF has gone out (at once when the head is off):
 // the head's pause after SEW OFF counts from there, so that what `meanwhile` takes (the
 // stopped screen, say) is taken off the pause instead of waiting for it.

@@ -1129,10 +1129,15 @@ std::int16_t readMotorRecordsUntil(std::int64_t until) {
     if (waiting == 0) return 0;
     lastWaiting = waiting;
     if (waiting < kReplyRecordLength) {
+      FT_ClrRts(motorHandle);
+      // A call on the device waits for the reader's read under way: one held on a busy computer
+      // hands the rest of the record over as it returns. Whole records waiting now (the board's
+      // records end where the bytes waiting end) are read as any others.
+      const std::uint32_t now = getQueueStatus(motorIndex);
+      if (now >= kReplyRecordLength && now % kReplyRecordLength == 0) continue;
       // The rest of this record is not coming: its bytes are dropped so that the next record
       // starts on its type letter, and the loss is counted.
       replyState = 3;
-      FT_ClrRts(motorHandle);
       motorBytesDropped(wholeRecordRead, readAllBytes(motorHandle));
       break;
     }

@@ -136,12 +136,18 @@ bool sewOffSentTwice() {
   return sewOffsSent.sinceStart == headStarts() && sewOffsSent.count >= 2;
 }
 
-// STOP in a frame of its own; stopSentAt is when the board took it.
+// A STOP went out in the last frame written: the board took it then.
+void noteTheStopTaken() {
+  stopSentAt = lastMotorFrameWrittenAt();
+  if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+}
+
+// STOP in a frame of its own (or with what rides behind it: writeBehind); stopSentAt is when the
+// board took it.
 void writeStop() {
   sendMotorCommand("STOP");
   sendMotorCommand("SEND");
-  stopSentAt = lastMotorFrameWrittenAt();
-  if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+  noteTheStopTaken();
 }
 
 // STOP once more behind one that nothing has confirmed or refused yet, without waiting for a
@@ -156,21 +162,34 @@ void writeStopOnceMore() {
 // STOP, sent again while the board refuses it, each try waiting for the refusal.
 bool sendStopUntilAccepted() {
   if (sendUntilAccepted("STOP")) {
-    stopSentAt = lastMotorFrameWrittenAt();
-    if (firstStopSentAt < 0) firstStopSentAt = stopSentAt;
+    noteTheStopTaken();
     return true;
   }
   stopSentAt = tickCount();
   return false;
 }
 
-// SEW OFF for a stop, right behind its STOP; nothing waited for.
-void writeTheStopsSewOff() {
-  writeSewOff(false);
-  stopsHeadOffAt = lastMotorFrameWrittenAt();
+// The stop's SEW OFF went out in the last frame written: the head went off at the first such
+// frame of the stop (the others are copies of it).
+void noteTheStopsSewOff() {
+  if (stopsHeadOffAt < 0) stopsHeadOffAt = lastMotorFrameWrittenAt();
   headStartsAtTheStopsSewOff = headStarts();
   noteSewOff();
   sewOffUnconfirmed = true;
+}
+
+// SEW OFF for a stop, right behind its STOP; nothing waited for.
+void writeTheStopsSewOff() {
+  writeSewOff(false);
+  noteTheStopsSewOff();
+}
+
+// The stop's SEW OFF in the frame of the STOP `writeTheStop` writes: a frame lost or refused on
+// the cable takes both, so the head never goes off over a carriage that runs on (the seam left
+// unsewn), and the head goes off as the carriage stands, not a frame or two later.
+void writeTheStopWithItsSewOff(const std::function<void()>& writeTheStop) {
+  writeSewOffBehind(writeTheStop);
+  noteTheStopsSewOff();
 }
 
 // SEW OFF again, waiting for its refusal.
@@ -432,13 +451,18 @@ bool standTheCarriage(const std::function<void()>& onceOut) {
   }
   if (motorRepliesLate()) {
     // A refusal would come as late as the replies, after the carriage had carried the seam on
-    // with the head off: STOP goes twice, back to back (SEW OFF twice after it), and the
-    // readings are left to the wait after the stop. The operator is told once the head is off:
-    // a frame to the display, which a busy computer draws out, would keep it running over the
-    // standing carriage meanwhile.
-    writeStop();
-    writeStopOnceMore();
-    if (headRuns) writeTheStopsSewOff();
+    // with the head off: STOP goes twice, back to back, SEW OFF in each STOP's frame (a frame
+    // of its own behind them would keep the head running over the standing carriage while a
+    // busy computer draws the frames out), and the readings are left to the wait after the
+    // stop. The operator is told once the head is off: a frame to the display would keep it
+    // running meanwhile too.
+    if (headRuns) {
+      writeTheStopWithItsSewOff(writeStop);
+      writeTheStopWithItsSewOff(writeStopOnceMore);
+    } else {
+      writeStop();
+      writeStopOnceMore();
+    }
     if (onceOut) onceOut();
     return true;
   }

@@ -1142,7 +1142,7 @@ TEST_F(RunChecks, AMoveOfNoLengthAtTheSectionsEndNeedsOneReadingThere) {
     // the run goes on once it came, its replies still late; the head's bound holds from then on.
     std::int64_t firstStopAt = std::numeric_limits<std::int64_t>::max();
     for (const MotorTimeline::Frame& frame : timeline->frames()) {
-      if (frame.text == "ST") firstStopAt = std::min(firstStopAt, frame.at);
+      if (frame.text.starts_with("ST")) firstStopAt = std::min(firstStopAt, frame.at);
     }
     for (const MotorTimeline::HeadRun& run : timeline->headRuns()) {
       if (run.moveCount() == 0 || run.off < 0) continue;
@@ -1200,9 +1200,10 @@ TEST_F(RunChecks, ASewOffRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainAtOnc
 
 // The same wait, the carriage still on the section's last moves when no reading has come
 // within the head's bound: the carriage is stopped first, and that STOP is damaged on the cable,
-// its refusal as late as the replies. With the replies late, STOP goes a second time before SEW
-// OFF: the carriage stops with the head still running, instead of carrying the seam on unsewn
-// until the refusal is read, and the resume sews every stitch once from where it stood.
+// its refusal as late as the replies. With the replies late, STOP goes a second time, each with
+// the head's SEW OFF in its frame: the refused frame takes its SEW OFF with it, so the carriage
+// stops with the head still running, instead of carrying the seam on unsewn until the refusal
+// is read, and the resume sews every stitch once from where it stood.
 TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeTheHeadGoesOff) {
   for (int model : {7, 16}) {
     SCOPED_TRACE(model);
@@ -1214,7 +1215,8 @@ TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeT
       if (!boardTookMove(trim)) return;
       SimFaults& faults = machine->motor().faults();
       faults.sendDelayMs = 470;
-      faults.refuseFrame = "ST";
+      // The STOP's frame, which carries the head's SEW OFF.
+      faults.refuseFrame = "STSEW0";
       fault.setEnabled(false);
     });
     fault.setEnabled(true);
@@ -1231,8 +1233,8 @@ TEST_F(RunChecks, AStopRefusedInTheEndsWaitWhileRepliesAreLateIsSentAgainBeforeT
 // 16: the ramp writes the rest of that stitch, and the question before the section's end is
 // left unanswered, so the run stops over the carriage that stood since that short move. While
 // replies are late STOP goes twice, and its two frames go back to back (a refusal would come as
-// late as the replies, not within the wait for a prompt one): the head's SEW OFF follows two
-// frames after the first STOP.
+// late as the replies, not within the wait for a prompt one): the head's SEW OFF rides in the
+// STOPs' frames.
 TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
   for (int model : {7, 16}) {
     SCOPED_TRACE(model);
@@ -1246,7 +1248,7 @@ TEST_F(RunChecks, AStopWhileRepliesAreLateSendsItsTwoStopsBackToBack) {
     machine->motor().faults() = {};
     std::int64_t firstStopAt = -1;
     for (const MotorTimeline::Frame& frame : timeline->frames()) {
-      if (frame.text == "ST") {
+      if (frame.text.starts_with("ST")) {
         firstStopAt = frame.at;
         break;
       }

@@ -9,11 +9,13 @@
 
 #include "whole_run_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace farnolia {
 namespace {
@@ -284,11 +286,15 @@ class LateAnswersWithTheMotorReaderHeld : public StopAsAnswersTurnLate {
     std::uint64_t seed;
   };
   static constexpr Case kCases[] = {{22, 250, 20, 5}, {22, 250, 50, 6}, {16, 250, 20, 7},
-                                    {22, 450, 50, 8}, {16, 700, 20, 5}, {22, 700, 20, 6}};
+                                    {22, 450, 50, 8}, {16, 700, 20, 5}, {22, 700, 20, 6},
+                                    {16, 700, 20, 2}};
 
-  // The run from key 8 to its end, `faultFooter` the first footer that says the board failed it.
-  void runLate(const Case& c, std::string& faultFooter) {
+  // The run from key 8 to its end (or to a stop), `faultFooter` the first footer that says the
+  // board failed it.
+  // `ready` runs once the machine stands ready to sew, before key 8.
+  void runLate(const Case& c, std::string& faultFooter, const std::function<void()>& ready = {}) {
     ASSERT_NO_FATAL_FAILURE(readyToSew(c.model, sectionsPattern(2, 80)));
+    if (ready) ready();
     machine->setLinkTiming(SimLinkTiming::realistic(c.seed));
     SimLinkTiming busy = SimLinkTiming::realistic(c.seed);
     busy.timedByReader = true;
@@ -306,11 +312,75 @@ class LateAnswersWithTheMotorReaderHeld : public StopAsAnswersTurnLate {
     runTheWorkLookedOn(look);
   }
 
+  // The longest the head ran over the standing carriage where a STOP came (the stop stood the
+  // carriage there, or found it standing), until the head went off or the carriage moved on.
+  static std::int64_t longestHeadOverTheCarriageAtAStop(const MotorTimeline& timeline) {
+    const auto aStopWithin = [&timeline](std::int64_t from, std::int64_t to) {
+      return std::any_of(timeline.frames().begin(), timeline.frames().end(),
+                         [from, to](const MotorTimeline::Frame& frame) {
+                           return frame.text.starts_with("ST") && frame.at >= from && frame.at <= to;
+                         });
+    };
+    std::int64_t longest = 0;
+    for (const MotorTimeline::HeadRun& run : timeline.headRuns()) {
+      if (run.moveCount() == 0) continue;
+      std::vector<MotorTimeline::Stand> stands = timeline.standsWithin(run);
+      MotorTimeline::Stand afterTheLastMove;
+      afterTheLastMove.from = timeline.moves()[run.endMove - 1].end;
+      afterTheLastMove.to = run.off < 0 ? tickCount() : run.off;
+      stands.push_back(afterTheLastMove);
+      for (const MotorTimeline::Stand& stand : stands) {
+        if (aStopWithin(stand.from, stand.to)) longest = std::max(longest, stand.ms());
+      }
+    }
+    return longest;
+  }
+
   static std::string what(const Case& c) {
     return "head " + std::to_string(c.model) + ", answers " + std::to_string(c.lateMs) +
            " ms late, one read in " + std::to_string(c.stallOneIn) + " held";
   }
 };
+
+// The same late answers and held reader, with the run's own stops for an answer given up on, and
+// a stop key pressed mid-seam or on the section's last stitch (the run resumed to its end): at
+// every stop the head goes off with the STOP, whatever frame the held reader draws out, and never
+// runs over the carriage the stop stood (or found standing) past the half second. Every stitch
+// sewn once, no fault shown.
+TEST_F(LateAnswersWithTheMotorReaderHeld, NoStopKeepsTheHeadOverTheStandingCarriage) {
+  constexpr std::int64_t kHeadOverAStandMs = 500;
+  struct StopCase {
+    Case run;
+    std::size_t keyAtSewn;  // the stop key once this many stitches are sewn (0: none)
+  };
+  const StopCase cases[] = {{{16, 250, 20, 7}, 0},  {{22, 250, 20, 5}, 0},
+                            {{16, 450, 20, 11}, 40}, {{22, 700, 20, 12}, 40},
+                            {{16, 700, 20, 13}, 79}, {{22, 450, 20, 14}, 79}};
+  for (const StopCase& c : cases) {
+    const std::string stop =
+        c.keyAtSewn == 0 ? "no key" : "the key at " + std::to_string(c.keyAtSewn) + " sewn";
+    SCOPED_TRACE(what(c.run) + ", " + stop);
+    std::string faultFooter;
+    std::shared_ptr<MotorTimeline> timeline;
+    ASSERT_NO_FATAL_FAILURE(runLate(c.run, faultFooter, [&] {
+      timeline = recordTimeline(machine->motor());
+      if (c.keyAtSewn != 0) stopOnceSewn(c.keyAtSewn, 1);
+    }));
+    if (c.keyAtSewn != 0) {
+      EXPECT_EQ(currentScreen, kStoppedScreen) << footer();
+      resumeToTheEnd();
+    }
+    const std::int64_t longest = longestHeadOverTheCarriageAtAStop(*timeline);
+    std::printf("[ head     ] %s, %s: over the carriage at a stop %lld ms at the longest\n",
+                what(c.run).c_str(), stop.c_str(), static_cast<long long>(longest));
+    EXPECT_LE(longest, kHeadOverAStandMs);
+    EXPECT_EQ(currentScreen, kDoneScreen) << footer();
+    EXPECT_EQ(faultFooter, "");
+    expectEveryStitchOnceInPieces();
+    machine->motor().setTimeline(nullptr);
+    nextCase();
+  }
+}
 
 TEST_F(LateAnswersWithTheMotorReaderHeld, TheRunSewsOnToItsEnd) {
   for (const Case& c : kCases) {
