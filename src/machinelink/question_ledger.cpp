@@ -269,6 +269,13 @@ QuestionId QuestionLedger::newest(char type) const {
   return found == questions_.rend() ? 0 : found->id;
 }
 
+bool QuestionLedger::mayBeALateAnswer(char type, std::int64_t cameAt) const {
+  const auto newestBefore =
+      std::find_if(questions_.rbegin(), questions_.rend(),
+                   [type, cameAt](const Question& q) { return q.type == type && q.at <= cameAt; });
+  return newestBefore != questions_.rend() && !answeredBeyondDoubt(newestBefore->id);
+}
+
 bool QuestionLedger::answeredBeyondDoubt(QuestionId id) const {
   const Question* question = find(id);
   if (!question || question->state != State::answered) return false;

@@ -94,6 +94,15 @@ class QuestionLedger {
   // The question the last record of `type` answered (0: none yet), and the newest asked.
   QuestionId lastAnswered(char type) const;
   QuestionId newest(char type) const;
+  // Whether a record of `type` that came at `cameAt` and answered no question (answerRead gave 0)
+  // may still be the board's: the newest question of its kind asked before it was left
+  // unanswered (let go for its age, or its answer seen lost), and its answer can come later than
+  // the ledger waits (a busy computer hands records on late); or the record that answered it may
+  // have been an earlier question's (answeredBeyondDoubt), and this one its own. The board
+  // answers in order: behind the answer to that question, matched beyond doubt, a record of its
+  // kind answers nothing (the line made it of its noise), and so does one of a kind no question
+  // was asked of.
+  bool mayBeALateAnswer(char type, std::int64_t cameAt) const;
   // Whether the record that answered `id` can have been no earlier question's: when it came,
   // each question of its kind asked before was answered already, or asked too long before for
   // its answer still to come. One let go as overdue for a later one answered promptly, or closed

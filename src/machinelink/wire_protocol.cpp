@@ -151,7 +151,8 @@ class MoveRefusalWatch {
 
 // The motor board's questions by their codes, each with the record it is answered with.
 constexpr std::pair<std::string_view, char> kQuestions[] = {
-    {"RM", 'M'}, {"RP", 'E'}, {"QY", 'F'}, {"PC", 'P'}, {"BF7", 'T'}, {"BF8", 'G'}};
+    {"RM", 'M'}, {"RP", 'E'}, {"QY", 'F'}, {"PC", 'P'}, {"BF7", 'T'},
+    {"BF8", 'G'}, {"VR", 'V'}, {"TD", 'D'}, {"EER", 'N'}};
 
 // The record each question of the motor board is answered with, by its code at the end of the
 // frame (a question rides alone, or behind a command: the stop's SEW OFF); 0 for none. Frames
@@ -162,6 +163,12 @@ char answerTypeOfFrame(std::string_view text) {
     if (text.ends_with(code)) return answer;
   }
   return 0;
+}
+
+// Whether records of this type answer the board's questions (and come only as their answers).
+bool answersQuestions(char type) {
+  return std::any_of(std::begin(kQuestions), std::end(kQuestions),
+                     [type](const auto& question) { return question.second == type; });
 }
 
 // Whether a frame only asks the board something (a question's code alone).
@@ -504,6 +511,39 @@ bool storeIdentityRecord(const ReplyRecord& record) {
       return true;
     default:
       return false;
+  }
+}
+
+// Whether a motor board's record is the board's word: the answer to a question open for it
+// (`answered`), one that may be a question's answer come later than the ledger waits, or a
+// record of a kind that comes unasked (a refusal, the head model, the encoder positions the
+// board reports while the carriage path is recorded).
+bool motorRecordTaken(char type, QuestionId answered, std::int64_t cameAt) {
+  if (answered != 0 || !answersQuestions(type)) return true;
+  return (type == 'E' && recordingFlag != 0) || link().questions.mayBeALateAnswer(type, cameAt);
+}
+
+// Takes what a motor board's record says (one taken: motorRecordTaken). The head's state is
+// taken only from the answer to a question asked of it (`answered`): the question may have been
+// one of several asked again, and the head's word is not taken from a record the ledger could
+// give to none of them.
+void storeMotorRecord(const ReplyRecord& record, QuestionId answered) {
+  switch (record.type) {
+    case 'E':
+      encoderPosition = {record.fieldA, record.fieldB, record.status};
+      break;
+    case 'M':
+      motorPosition = {record.fieldA, record.fieldB, record.status};
+      break;
+    case 'N':
+      motorSerialText = record.fieldA + record.fieldB;
+      break;
+    case 'B':
+      bootloaderValue = record.fieldA;
+      break;
+    default:
+      if (!storeIdentityRecord(record) && answered != 0) storeHeadRecord(record);
+      break;
   }
 }
 
@@ -890,33 +930,19 @@ void handleMotorRecord(const std::string& bytes, std::int64_t cameAt) {
   replyTypeCode = std::to_string(record.type);
   replyFieldA = record.fieldA;
   replyFieldB = record.fieldB;
-  if (record.type == 'E') encoderPosition = {record.fieldA, record.fieldB, record.status};
-  if (record.type == 'M') motorPosition = {record.fieldA, record.fieldB, record.status};
   replyStatusByte = record.status;
-  bool headRecord = false;
-  if (!storeIdentityRecord(record)) {
-    switch (record.type) {
-      case 'N':
-        motorSerialText = record.fieldA + record.fieldB;
-        break;
-      case 'X':
-        replyState = 2;
-        motorRefusalRead();
-        break;
-      case 'B':
-        bootloaderValue = record.fieldA;
-        break;
-      default:
-        headRecord = true;
-        break;
-    }
+  if (record.type == QuestionLedger::kRefusal) {
+    replyState = 2;
+    motorRefusalRead();
   }
-  countReply(link().motorReplies, record.type);
   const QuestionId answered = link().questions.answerRead(static_cast<char>(record.type), cameAt);
-  // The head's records answer the questions asked of it: one no question was open for is one a
-  // noisy line made of other bytes, and the head's state (a stop for a head fault among it) is
-  // not taken from it.
-  if (headRecord && answered != 0) storeHeadRecord(record);
+  // A record of a type the board answers questions with, come behind the answer to the last
+  // question of its kind, is one a chattering line made of its noise (read right behind the
+  // answer, say): neither the carriage's position, nor the board's model or serial, nor the
+  // head's state (a stop for a head fault among it), nor a reply anyone waits for.
+  if (!motorRecordTaken(static_cast<char>(record.type), answered, cameAt)) return;
+  countReply(link().motorReplies, record.type);
+  storeMotorRecord(record, answered);
   if (answered != 0) ++link().answersMatched;
   if (answered != 0 && record.type == 'M') {
     link().moveRefusals.positionAnswerRead(answered, refusalsWithDamagedUncounted());

@@ -55,7 +55,8 @@ extern bool firmwareCheckActive;
 extern bool checkingMotor;
 
 // How many records of a type each board has sent; a caller notes the count before a request
-// and knows a reply is fresh when it has grown.
+// and knows a reply is fresh when it has grown. A motor board's record of a type that answers
+// questions counts only as the answer to one (a chattering line can make one of its noise).
 std::uint32_t motorReplyCount(char type);
 // How many records of the motor board were lost on the cable (cut short: their rest lost, or so
 // late that it could not be told from the next record; or come with a type letter the board

@@ -338,6 +338,74 @@ TEST_F(LinkOnSim, PartialOrSilentRepliesEndInBoundedTime) {
   }
 }
 
+// A chattering line can make a record of a type the board sends out of its noise, right behind
+// an answer and read with it. A position record no question was open for is not where the
+// carriage is: each reading gives the board's own counts, and an encoder record come behind
+// another answer does not spare the refresh its question.
+TEST_F(LinkOnSim, APositionRecordNoQuestionWasOpenForIsNotTheCarriagesPosition) {
+  enum class Reading { encoder, motor, refresh };
+  struct Case {
+    const char* what;
+    char noise;
+    Reading reading;
+  };
+  const Case cases[] = {
+      {"encoder record behind the encoder answer", 'E', Reading::encoder},
+      {"motor record behind the motor answer", 'M', Reading::motor},
+      {"encoder record behind a motor answer, then a refresh", 'E', Reading::refresh},
+  };
+  for (const Case& c : cases) {
+    connect();
+    ASSERT_TRUE(machine->motor().pushCarriage(1.5, 0.75)) << c.what;
+    const auto encoder = machine->motor().encoderCounts();
+    const auto counters = machine->motor().motorCounters();
+    machine->motor().faults().noiseBehindEachAnswer = replyRecord(c.noise, 0, "-4321", "987");
+    double x = 0;
+    double y = 0;
+    switch (c.reading) {
+      case Reading::encoder:
+        EXPECT_TRUE(getEncoderPosition(x, y)) << c.what;
+        EXPECT_EQ(x, static_cast<double>(encoder[0])) << c.what;
+        EXPECT_EQ(y, static_cast<double>(encoder[1])) << c.what;
+        break;
+      case Reading::motor:
+        EXPECT_TRUE(getMotorPosition(x, y)) << c.what;
+        EXPECT_EQ(x, static_cast<double>(counters[0])) << c.what;
+        EXPECT_EQ(y, static_cast<double>(counters[1])) << c.what;
+        break;
+      case Reading::refresh:
+        sendMotorCommand("REPORT MOTOR POSITION");
+        sendMotorCommand("SEND");
+        runFor(20);
+        refreshPositions();
+        EXPECT_TRUE(positionOf(encoderPosition, x, y)) << c.what;
+        EXPECT_EQ(x, static_cast<double>(encoder[0])) << c.what;
+        EXPECT_EQ(y, static_cast<double>(encoder[1])) << c.what;
+        break;
+    }
+    closeDevices();
+  }
+}
+
+// The board's model, firmware version and date, and its serial number are its answers to the
+// questions asked for them: a record of one of those types the line made of its noise behind
+// each answer changes none of them.
+TEST_F(LinkOnSim, IdentityRecordsNoQuestionWasOpenForLeaveTheBoardsTexts) {
+  connect();
+  queryMotorVersion();
+  const std::vector<std::string> asAnswered = {motorModelText, motorVersionText, motorDateText,
+                                               motorTimeText, motorSerialText};
+  ASSERT_EQ(motorSerialText, "KM240117      ");
+  for (const char noise : {'V', 'D', 'N'}) {
+    SCOPED_TRACE(noise);
+    machine->motor().faults().noiseBehindEachAnswer = replyRecord(noise, 0, "0917251", "X1Y2Z3W");
+    queryMotorVersion();
+    EXPECT_EQ((std::vector<std::string>{motorModelText, motorVersionText, motorDateText,
+                                        motorTimeText, motorSerialText}),
+              asAnswered);
+  }
+}
+
 TEST_F(LinkOnSim, RecordedPositionsReachTheTraceOnlyWithRecordModeOn) {
   for (const std::int16_t recordMode : {std::int16_t{-1}, std::int16_t{0}}) {
     connect();

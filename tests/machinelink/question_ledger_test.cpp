@@ -265,6 +265,47 @@ TEST(QuestionLedger, AQuestionOpenLongerThanAnyAnswerTakesIsLetGo) {
 // The board answers a frame only as it ends: a record that came sooner after a question asked
 // again than the board ever answered is the earlier question's, late, and the link's latency is
 // measured from it; the answer to the one asked again is its own.
+// A record that answers no question may still be the board's answer, later than the ledger
+// waits, to the newest question of its kind asked before it, if that one went unanswered; come
+// behind that question's answer, or of a kind nobody asked, it is nobody's.
+TEST(QuestionLedger, ARecordThatAnswersNoQuestionMayBeALateAnswerOnlyWhereOneIsOwed) {
+  // A position question at 0, its answer read (or seen lost) at 60, then maybe one more question
+  // (answered at answeredAt when given).
+  struct Case {
+    const char* what;
+    bool asked;
+    bool firstAnswered;
+    char laterKind;  // 0: none asked
+    std::int64_t laterAt;
+    std::int64_t answeredAt;  // 0: not answered
+    std::int64_t cameAt;
+    bool mayBeLate;
+  };
+  const Case cases[] = {
+      {"no question asked", false, false, 0, 0, 0, 100, false},
+      {"behind the answer to the last question", true, true, 0, 0, 0, 70, false},
+      {"the last question let go for its age", true, true, 'M', 100, 0, 1200, true},
+      {"the last question's answer seen lost", true, false, 0, 0, 0, 1100, true},
+      {"behind an answer that may be the lost one's", true, false, 'M', 100, 160, 170, true},
+      {"only a question of another kind unanswered", true, true, 'E', 100, 0, 1200, false},
+      {"the unanswered question asked after it came", true, true, 'M', 200, 0, 150, false},
+  };
+  for (const Case& c : cases) {
+    QuestionLedger ledger;
+    if (c.asked) {
+      ledger.asked('M', 0);
+      if (c.firstAnswered) ledger.answerRead('M', 60);
+      else ledger.answerLost('M', 60);
+    }
+    if (c.laterKind != 0) ledger.asked(c.laterKind, c.laterAt);
+    if (c.answeredAt != 0) {
+      ASSERT_NE(ledger.answerRead(c.laterKind, c.answeredAt), 0u) << c.what;
+    }
+    ASSERT_EQ(ledger.answerRead('M', c.cameAt), 0u) << c.what;
+    EXPECT_EQ(ledger.mayBeALateAnswer('M', c.cameAt), c.mayBeLate) << c.what;
+  }
+}
+
 TEST(QuestionLedger, ARecordSoonerAfterAQuestionAskedAgainThanTheBoardEverAnswersIsTheEarliers) {
   QuestionLedger ledger;
   ledger.asked('M', 0);

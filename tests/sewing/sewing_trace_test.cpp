@@ -606,16 +606,20 @@ TEST_F(TraceOnSim, ProgramTraceFollowsThePathAndReturnsToStitchOne) {
 }
 
 // A chattering line may make a record of its noise right behind an answer, of a type the board
-// sends and with a limit switch's bit in its last byte. The switches are the position answer's
-// own: the program trace follows its whole table and returns to stitch 1, with no STOP and
-// nothing on the panel.
-TEST_F(TraceOnSim, ANoiseRecordBehindEachAnswerSetsNoLimitSwitch) {
-  for (const char type : {'B', 'N'}) {
-    SCOPED_TRACE(type);
+// sends and with a limit switch's bit in its last byte, or a position record whose counts are
+// not the carriage's. The switches and the counts are the position answer's own: the program
+// trace follows its whole table and returns to stitch 1, with no STOP and nothing on the panel.
+TEST_F(TraceOnSim, ANoiseRecordBehindEachAnswerSetsNoLimitSwitchNorPosition) {
+  const std::string noises[] = {replyRecord('B', 144, "", "", 64),
+                                replyRecord('N', 144, "", "", 64),
+                                replyRecord('M', 0, "1000", "1100", 0),
+                                replyRecord('E', 0, "1000", "1100", 0)};
+  for (const std::string& noise : noises) {
+    SCOPED_TRACE(noise.front());
     connectCalibrated(16);
     fillTable(sectionsPattern(3, 5, 100, 6));
     atStitchStart(1);
-    machine->motor().faults().noiseBehindEachAnswer = replyRecord(type, 144, "", "", 64);
+    machine->motor().faults().noiseBehindEachAnswer = noise;
     loadktScreen(kProgramTraceScreen);
     traceProgLoop();
     machine->motor().faults().noiseBehindEachAnswer.clear();
