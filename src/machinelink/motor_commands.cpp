@@ -106,7 +106,12 @@ bool askBehind(const std::string& question, const std::function<void()>& write) 
 
 bool writeBehind(const std::string& command, const std::function<void()>& write) {
   const std::optional<MotorWireText> wire = motorWireText(upperText(command), {});
-  if (!wire || wire->queued || wire->send) return false;
+  // A command that cannot ride in a frame never holds back what `write` writes (a STOP, a SEW
+  // OFF): that goes alone.
+  if (!wire || wire->queued || wire->send) {
+    write();
+    return false;
+  }
   questionBehind = wire->text;
   write();
   return !std::exchange(questionBehind, std::nullopt).has_value();

@@ -35,8 +35,9 @@ void askMotorBoard(const std::string& name);
 // Runs `write` with the question (a command without arguments, as for askMotorBoard) carried
 // right behind the first command `write` writes as a frame of its own (not moves): the board
 // acts on a frame's commands in order, so the answer tells what held as that command took
-// effect (where the carriage was as a SEW OFF or a STOP came). False when `write` wrote no
-// such frame (nothing is asked then).
+// effect (where the carriage was as a SEW OFF or a STOP came). `write` runs whatever the
+// question: false when it wrote no such frame, or the question cannot ride in one (nothing is
+// asked then).
 bool askBehind(const std::string& question, const std::function<void()>& write);
 // askBehind for a command that asks nothing (SEW OFF behind a STOP): the two travel in one
 // frame, so the board takes, refuses or loses them together.

@@ -259,6 +259,35 @@ TEST_F(LinkOnSim, WireTextsReachTheMotorBoard) {
   }
 }
 
+// A STOP written with something behind it goes whether or not that can ride in its frame: a
+// command the board takes as moves, or one it does not know, never holds the STOP back.
+TEST_F(LinkOnSim, AStopGoesWhateverIsToRideBehindIt) {
+  struct Case {
+    const char* behind;
+    bool rides;
+  };
+  const Case cases[] = {{"SEW OFF", true}, {"MOVE ABS", false}, {"FLY AWAY", false}};
+  connect();
+  machine->motor().clearLogs();
+  sendMotorCommand("STOP");
+  sendMotorCommand("SEND");
+  ASSERT_EQ(machine->motor().frameLog().size(), 1u);
+  const std::string stopAlone = machine->motor().frameLog()[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behind);
+    machine->motor().clearLogs();
+    const bool rode = writeBehind(c.behind, [] {
+      sendMotorCommand("STOP");
+      sendMotorCommand("SEND");
+    });
+    EXPECT_EQ(rode, c.rides);
+    ASSERT_EQ(machine->motor().frameLog().size(), 1u);
+    const std::string& frame = machine->motor().frameLog()[0];
+    EXPECT_EQ(frame.rfind(stopAlone.substr(0, 2), 0), 0u) << frame;  // the STOP's code first
+    EXPECT_EQ(frame.size() > stopAlone.size(), c.rides) << frame;
+  }
+}
+
 TEST_F(LinkOnSim, EightSeriesHeadWritesThreeMovesInOneFrame) {
   connect();
   for (int i = 1; i <= 3; ++i) {
