@@ -87,7 +87,8 @@ void resumeOnThePasses(const StopOnTheEndTieOff stop) {
 // a limit switch leave it short of where its pace would have taken it (the writer does not go
 // by the pace either after a refusal or a record cut short); and where the STOP was lost the
 // carriage went on with the head off, and the seam's end is placed from readings after it.
-std::int64_t stoodBy(const SeamEndPlace& ended, bool carryingOut) {
+std::int64_t stoodBy(const SeamEndPlace& ended, std::optional<CarriageWait> wait) {
+  const bool carryingOut = wait == CarriageWait::stopAsked || wait == CarriageWait::unseen;
   const std::int64_t firstStop = carriageFirstStopSentAt();
   if (!carryingOut || ended.ranOn || firstStop < 0) return -1;
   return std::min(ended.at, firstStop);
@@ -115,9 +116,7 @@ bool knotMadeBeforeTheStop(const MoveWriter& writer, CarriageWait wait, std::int
     return writer.seenOnItsLastMove() && ended->x == writer.targetX() &&
            ended->y == writer.targetY();
   }
-  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at,
-                                    stoodBy(*ended, wait == CarriageWait::stopAsked ||
-                                                        wait == CarriageWait::unseen));
+  return writer.carriedOutEveryMove(ended->x, ended->y, ended->at, stoodBy(*ended, wait));
 }
 
 bool stopFoundOnThePasses(CarriageWait wait, bool onlyPasses) {
@@ -142,7 +141,7 @@ bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses) {
 }
 
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
-                             std::int64_t haltedAt) {
+                             std::int64_t haltedAt, std::optional<CarriageWait> wait) {
   if (carriageOffThePath || stopPlaceUnread()) return;
   std::optional<SeamEndPlace> ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
@@ -152,7 +151,12 @@ void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPa
   runWriter().seeTheAnswersReadLate(ended->at);
   ended = whereTheHeadStoppedSewing(runWriter(), haltedAt);
   if (!ended) return;
-  const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at);
+  // A STOP made as the carriage went on along the passes stood it where their pace had taken
+  // it by then: where the passes run back over the place, that tells which of them it was on
+  // (the earliest one at or after the last reading may lie a pass or two back, and its resume
+  // would sew those passes over the knot again).
+  const int onMove = runWriter().moveAfter(passesFrom, ended->x, ended->y, ended->at,
+                                           stoodBy(*ended, wait));
   const int pass = firstPass + onMove - 1;
   if (onMove == 0 || pass > passes) return;
   stopOnTheEndTieOff = StopOnTheEndTieOff{

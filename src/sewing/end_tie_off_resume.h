@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace farnolia {
 
@@ -33,9 +34,12 @@ bool stopFoundOnThePasses(WriterFault fault, bool onlyPasses);
 // stitch i were written (from the writer's move passesFrom on), the carriage halted at
 // haltedAt: where the head stopped sewing on one of them, the run resumes there with the rest
 // of the passes, not with the stitches before (an END tie-off after a short stitch goes back
-// along the one before it, where the carriage stands too).
+// along the one before it, where the carriage stands too). `wait`: what ended the wait for the
+// passes, none for a stop the writer met: a stop that came while the carriage carried them out
+// is placed on the pass its pace puts it on, as knotMadeBeforeTheStop judges the knot.
 void noteAStopOnTheEndTieOff(std::int32_t i, std::size_t passesFrom, int firstPass, int passes,
-                             std::int64_t haltedAt);
+                             std::int64_t haltedAt,
+                             std::optional<CarriageWait> wait = std::nullopt);
 void forgetTheStopOnTheEndTieOff();
 // Whether the run stopped on the END tie-off of the section ending at resumeStitch, its stitch
 // table as it was then.

@@ -586,14 +586,23 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   PathPlace place;
   double leastNearAnEnd = -1;
   double pacedNearAnEnd = -1;
-  // Not after a frame refused or a record cut short on the cable, nor a fault the writer met:
-  // the board may have dropped moves (the carriage then stands short of where its pace would
-  // take it), and an answer's time is not known as well.
+  double orEarlierNearAnEnd = -1;
+  // Not after a frame of moves refused (or a record cut short that may have been its refusal),
+  // nor a fault the writer met: the board may have dropped moves (the carriage then stands short
+  // of where its pace would take it). Records cut short that can only be of frames written
+  // after the last moves (a line chattering as the carriage goes on) drop none of them, and an
+  // answer read among them is its own question's: one in doubt is not read until its doubt ends.
   const bool pacedFromAReading = pace > 0 && seenKnown_ && seenAt_ >= 0 && stoppedBy >= seenAt_ &&
-                                 stoppedBy - seenAt_ <= kPaceHoldsMs &&
-                                 motorRefusals() == refusalsAtStart_ &&
+                                 stoppedBy - seenAt_ <= kPaceHoldsMs && !linkFaultSince() &&
                                  (fault_ == WriterFault::none || fault_ == WriterFault::stopAsked);
-  const double expectedStopped = pacedFromAReading ? unitsExpectedAt(stoppedBy, pace) : -1;
+  // From the earliest place the last reading may be (where the passes run over themselves the
+  // place the pace gave it may be a pass or two on): a carriage placed further on than it got
+  // would have a pass left out.
+  const double expectedStopped =
+      pacedFromAReading ? unitsExpectedFrom(unitsAt(seenLeast_), stoppedBy, pace) : -1;
+  // How far behind that place (units) the carriage may stand: the board's pace measured before
+  // this run places it less closely than the run's own.
+  const double paceDoubt = pace * (pace_ > 0 ? kRanOnBeyondItsPaceMs : kBehindTheBoardsPaceMs);
   // Nearer the place the pace gives than `paced`, where the readings skip across the passes.
   const auto pacedNearer = [&](double done, double paced, double least) {
     return !readingsFollowThePasses(least, pace) &&
@@ -627,6 +636,10 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
       if (least < 0) least = done;
       double& paced = loose ? pacedNearAnEnd : place.paced;
       if (paced < 0 || (pacedFromAReading && pacedNearer(done, paced, least))) paced = done;
+      double& orEarlier = loose ? orEarlierNearAnEnd : place.pacedOrEarlier;
+      if (orEarlier < 0 && pacedFromAReading && unitsAt(done) >= expectedStopped - paceDoubt) {
+        orEarlier = done;
+      }
     }
     if (place.done < 0 || (expected >= 0 && std::fabs(unitsAt(done) - expected) <
                                                  std::fabs(unitsAt(place.done) - expected))) {
@@ -638,6 +651,10 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   place.behind = place.least < 0 && leastNearAnEnd < 0;
   if (place.least < 0) place.least = leastNearAnEnd >= 0 ? leastNearAnEnd : place.earliest;
   if (place.paced < 0) place.paced = pacedNearAnEnd >= 0 ? pacedNearAnEnd : place.least;
+  if (place.pacedOrEarlier < 0) place.pacedOrEarlier = orEarlierNearAnEnd;
+  if (place.pacedOrEarlier < 0 || place.pacedOrEarlier > place.paced) {
+    place.pacedOrEarlier = place.paced;
+  }
   return place;
 }
 
@@ -778,8 +795,9 @@ bool MoveWriter::seenOnItsLastMove() const {
          seenLeast_ > static_cast<double>(written_ - 1);
 }
 
-int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at) const {
-  const double done = placeOnPath(x, y, at).least;
+int MoveWriter::moveAfter(std::size_t from, double x, double y, std::int64_t at,
+                          std::int64_t stoppedBy) const {
+  const double done = placeOnPath(x, y, at, stoppedBy).pacedOrEarlier;
   if (done <= static_cast<double>(from)) return 0;
   return static_cast<int>(std::ceil(done - static_cast<double>(from)));
 }

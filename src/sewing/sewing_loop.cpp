@@ -948,7 +948,7 @@ std::int32_t finishTheSectionsMoves(std::int32_t i, std::int32_t first, std::int
       resumeStitch = i;
       markFinishedEnd(i);
     } else if (chain && stopFoundOnThePasses(wait, onlyPasses)) {
-      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt);
+      noteAStopOnTheEndTieOff(i, passesFrom, firstPass, passes, haltedAt, wait);
     }
     return stopped;
   }

@@ -998,5 +998,75 @@ TEST_F(KnotStoppedAgain, AStopJustShortOfATurnIsPlacedOnTheStitchBeforeIt) {
   }
 }
 
+// Passes back and forth over one line (out 100 counts and back, twice), the carriage read every
+// 50 ms as it goes until a reading finds it on its way back along the first return, and read
+// no more (a chattering line damages every answer after that). A STOP then stands it on the
+// first return or on the second, well past any turn: the STOP's time tells which at the pace,
+// where the least place at or after the last reading would put it on the first return every
+// time (and its resume sew two passes over the knot again). A record cut short on the cable
+// after the last reading (the chatter) is no frame of moves refused: the pace holds. Just short
+// of a turn, with the STOP's time as late as the pace may be out by, the pass before the turn
+// is kept: one placed after it would leave the rest of that pass unsewn.
+TEST_F(KnotStoppedAgain, AStopOnThePassesAfterTheReadingsEndIsPlacedByItsTime) {
+  struct Case {
+    const char* what;
+    bool cutShort;          // a record cut short after the last reading
+    int onMove;             // the move the STOP comes on
+    double stopAt;          // counts out along the line, or less, where it comes
+    std::int64_t lateByMs;  // how much later than the carriage's the STOP's time is given
+    int placed;             // the move it is placed on
+  };
+  const Case cases[] = {
+      {"on the first return", false, 2, 40, 0, 2},
+      {"on the second return", false, 4, 40, 0, 4},
+      {"on the first return, a record cut short since", true, 2, 40, 0, 2},
+      {"on the second return, a record cut short since", true, 4, 40, 0, 4},
+      {"on the first return just short of its turn, the pace out", false, 2, 6, 80, 2},
+  };
+  constexpr double kPass = 100;
+  connectCalibrated(16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(motorsOnAndCarriageAt(kX, kY));
+    MoveWriter& writer = runWriter();
+    writer.restart(kX, kY);
+    const double ends[] = {kPass, 0, kPass, 0};
+    for (const double end : ends) ASSERT_TRUE(writer.move(kX + end, kY, "C", "C"));
+    ASSERT_TRUE(writer.flush());
+    // Asked behind the moves, as the run's own questions are: its answer says the board took
+    // them.
+    askMotorBoard("REPORT MOTOR POSITION");
+    const std::uint32_t refusals = motorRefusals();
+    int move = 1;
+    double lastRead = -1;
+    std::int64_t stoppedAt = -1;
+    for (int ms = 0; ms < 8000 && stoppedAt < 0; ms += 2) {
+      runFor(2);
+      const double x = static_cast<double>(machine->motor().motorCounters()[0]) - kX;
+      if (move % 2 == 1 && x >= kPass) ++move;
+      if (move % 2 == 0 && x <= 0) ++move;
+      if (lastRead < 0 && ms % 50 == 0) {
+        writer.carriageSeen(x + kX, kY, tickCount());
+        ASSERT_EQ(writer.fault(), WriterFault::none);
+        if (move == 2) lastRead = x;
+        if (move == 2 && c.cutShort) {
+          machine->motor().faults().partialAnswerBytes = 3;
+          askMotorBoard("REPORT MOTOR POSITION");
+        }
+      }
+      if (move == c.onMove && lastRead >= 0 && x <= c.stopAt) stoppedAt = tickCount();
+    }
+    ASSERT_GE(stoppedAt, 0) << "the carriage never got there";
+    ASSERT_GT(lastRead, c.stopAt + 20) << "read too near the stop";
+    readMotorAnswers();
+    ASSERT_EQ(motorRefusals() > refusals, c.cutShort);
+    const double x = static_cast<double>(machine->motor().motorCounters()[0]);
+    EXPECT_EQ(writer.moveAfter(0, x, kY, stoppedAt, stoppedAt + c.lateByMs), c.placed);
+    runFor(3000);
+    readMotorAnswers();
+    writer.close();
+  }
+}
+
 }  // namespace
 }  // namespace farnolia
