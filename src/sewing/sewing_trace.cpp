@@ -74,19 +74,22 @@ void resumeAtTheStartOf(std::int32_t i) {
 // refusals counted before they were written): the carriage is waited for at the start of stitch
 // `to` before the screen says the trace is done, with the stop keys live. False when a stop
 // came first (a stop key of the trace, or any other) or the carriage did not get there: it is
-// stopped where it is.
+// stopped where it is, and the panel says why. A doubt of the readings on the way with the
+// carriage standing at that start once stopped is no failure: the moves got there.
 bool carriageGotTo(std::int32_t to, std::uint32_t refusedBefore) {
-  const CarriageWait wait =
-      waitForCarriage(sewStitchTable(to, 1), sewStitchTable(to, 2), refusedBefore, false,
-                      [](double, double, std::int64_t) { return traceStopFlag != 1; });
+  const double x = sewStitchTable(to, 1);
+  const double y = sewStitchTable(to, 2);
+  const CarriageWait wait = waitForCarriage(x, y, refusedBefore, false,
+                                            [](double, double, std::int64_t) {
+                                              return traceStopFlag != 1;
+                                            });
   if (wait == CarriageWait::arrived) return true;
   // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
   if (wait == CarriageWait::stopAsked) {
     stopCarriageSayingSo();
-  } else {
-    stopCarriageWhereItIs();
+    return false;
   }
-  return false;
+  return stopMovesOnTheWayTo(faultOfTheWait(wait, runWriter()), x, y);
 }
 
 // The move to the start of stitch i, through the run's writer from where the carriage stands,

@@ -897,6 +897,66 @@ TEST_F(TraceOnSim, ADoubtOfTheLimitSwitchesFailsNoTraceThatGotThere) {
   }
 }
 
+// The step traces meet the same doubt: a status byte damaged on the cable reads as every limit
+// switch set, and the carriage is stopped. Standing once stopped at the stitch it went to, it
+// got there: the resume point is that stitch, and nothing is shown. Short of it (the doubt
+// came 400 counts before), the panel says it did not get there, and the resume point is the
+// stitch the carriage stands on.
+TEST_F(TraceOnSim, ADoubtOfTheLimitSwitchesFailsNoStepTraceThatGotThere) {
+  // Stitches of 600 counts along X at y 1000, from x 1000; the trace goes from stitch 2.
+  struct Case {
+    const char* what;
+    std::int16_t key;           // 6: one stitch forward, 5: continuous forwards
+    std::int32_t countsBefore;  // how far before the trace's end the fault comes
+    std::int32_t resume;        // the resume point after it
+    const char* footer;         // nullptr: the trace got there
+  };
+  const Case cases[] = {
+      {"one stitch, arriving", 6, 90, 3, nullptr},
+      {"one stitch, well short", 6, 400, 2, kNotArrivedFooter},
+      {"continuous, arriving at the last stitch", 5, 90, 6, nullptr},
+      {"continuous, well short of the last stitch", 5, 400, 5, kNotArrivedFooter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    connectCalibrated(16);
+    fillTable(sectionsPattern(1, 6, 600, 5));
+    atStitchStart(2);
+    resumeStitch = 2;
+    loadktScreen(kResumePointScreen);
+    const std::int32_t endX = sewStitchTable(c.key == 6 ? 3 : 6, 1);
+    SimMotorBoard& motor = machine->motor();
+    bool struck = false;
+    std::string faultShown;
+    look_.setInterval(1);
+    look_.onTick([&] {
+      if (!struck && motor.moving() && motor.motorCounters()[0] >= endX - c.countsBefore) {
+        struck = true;
+        motor.faults().corruptSentByte = 16;
+      }
+      const SimScreen& screen = machine->display().screen();
+      if ((screen.backlight & 1) != 0 && faultShown.find(screen.footer) == std::string::npos) {
+        faultShown += screen.footer + "|";
+      }
+    });
+    look_.setEnabled(true);
+    traceForward(c.key);
+    runFor(1000);  // the last footer on its way to the display
+    look_.setEnabled(false);
+    ASSERT_TRUE(struck);
+    EXPECT_FALSE(motorCommands("STOP").empty()) << "the fault stopped nothing";
+    if (c.footer == nullptr) {
+      EXPECT_EQ(faultShown, "");
+    } else {
+      EXPECT_NE(faultShown.find(c.footer), std::string::npos) << faultShown;
+    }
+    EXPECT_EQ(resumeStitch, c.resume);
+    EXPECT_TRUE(motor.limitLog().empty());
+    EXPECT_EQ(currentScreen, kResumePointScreen);
+    nextCase();
+  }
+}
+
 // The trace's stop key read on the way back to stitch 1: the stop is honoured there and then
 // forgotten, so that the next jog (to the start, say) is not stopped at once.
 TEST_F(TraceOnSim, AStopOnTheWayBackIsNotLeftForTheNextJog) {
