@@ -83,13 +83,20 @@ bool carriageGotTo(std::int32_t to, std::uint32_t refusedBefore) {
                                             [](double, double, std::int64_t) {
                                               return traceStopFlag != 1;
                                             });
-  if (wait == CarriageWait::arrived) return true;
-  // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
-  if (wait == CarriageWait::stopAsked) {
-    stopCarriageSayingSo();
-    return false;
+  switch (wait) {
+    case CarriageWait::arrived:
+      return true;
+    case CarriageWait::stopAsked:
+      // (A wait ended by a stop has sent the STOP already: it is not sent twice.)
+      stopCarriageSayingSo();
+      return false;
+    case CarriageWait::offTheMoves:
+      // The trace's own stop key, read with a reading: the wait has halted the carriage.
+      stopCarriageWhereItIs();
+      return false;
+    default:
+      return stopMovesOnTheWayTo(faultOfTheWait(wait, runWriter()), x, y);
   }
-  return stopMovesOnTheWayTo(faultOfTheWait(wait, runWriter()), x, y);
 }
 
 // The move to the start of stitch i, through the run's writer from where the carriage stands,
