@@ -595,14 +595,16 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
   const bool pacedFromAReading = pace > 0 && seenKnown_ && seenAt_ >= 0 && stoppedBy >= seenAt_ &&
                                  stoppedBy - seenAt_ <= kPaceHoldsMs && !linkFaultSince() &&
                                  (fault_ == WriterFault::none || fault_ == WriterFault::stopAsked);
-  // From the earliest place the last reading may be (where the passes run over themselves the
-  // place the pace gave it may be a pass or two on): a carriage placed further on than it got
-  // would have a pass left out.
-  const double expectedStopped =
-      pacedFromAReading ? unitsExpectedFrom(unitsAt(seenLeast_), stoppedBy, pace) : -1;
-  // How far behind that place (units) the carriage may stand: the board's pace measured before
-  // this run places it less closely than the run's own.
+  const double expectedStopped = pacedFromAReading ? unitsExpectedAt(stoppedBy, pace) : -1;
+  // The place the carriage may have got no further than: by the pace from the earliest place
+  // the last reading may be (where the passes run over themselves, the place the pace gave it
+  // may be a pass or two on), less what the pace may be out by (the board's pace measured
+  // before this run places it less closely than the run's own). A carriage placed further on
+  // than it got would have a pass left out.
   const double paceDoubt = pace * (pace_ > 0 ? kRanOnBeyondItsPaceMs : kBehindTheBoardsPaceMs);
+  const double surelyGotTo =
+      pacedFromAReading ? unitsExpectedFrom(unitsAt(seenLeast_), stoppedBy, pace) - paceDoubt
+                        : -1;
   // Nearer the place the pace gives than `paced`, where the readings skip across the passes.
   const auto pacedNearer = [&](double done, double paced, double least) {
     return !readingsFollowThePasses(least, pace) &&
@@ -637,7 +639,7 @@ MoveWriter::PathPlace MoveWriter::placeOnPath(double x, double y, std::int64_t a
       double& paced = loose ? pacedNearAnEnd : place.paced;
       if (paced < 0 || (pacedFromAReading && pacedNearer(done, paced, least))) paced = done;
       double& orEarlier = loose ? orEarlierNearAnEnd : place.pacedOrEarlier;
-      if (orEarlier < 0 && pacedFromAReading && unitsAt(done) >= expectedStopped - paceDoubt) {
+      if (orEarlier < 0 && pacedFromAReading && unitsAt(done) >= surelyGotTo) {
         orEarlier = done;
       }
     }
