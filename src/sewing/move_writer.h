@@ -125,8 +125,8 @@ class MoveWriter {
   bool movedSinceTheRestart() const { return path_.size() - 1 > seeds_; }
   // Which of the moves written after the first `from` the carriage standing at (x, y) at `at`
   // is on, at its end or part way (1: the first of them; where they run over themselves, the
-  // earliest it may be on, or the one the pace puts it on when a STOP stood it at `stoppedBy`,
-  // as for carriedOutEveryMove); 0 when it is on none of them.
+  // earliest it may be on, or, when a STOP stood it at `stoppedBy`, the one the pace surely
+  // took it to: PathPlace::pacedOrEarlier); 0 when it is on none of them.
   int moveAfter(std::size_t from, double x, double y, std::int64_t at,
                 std::int64_t stoppedBy = -1) const;
   // Where the last move written or queued goes.
@@ -243,10 +243,11 @@ class MoveWriter {
     // Of the places at or after least, the one the pace from the last reading puts the carriage
     // at when a STOP stood it at stoppedBy (least when no such reading tells).
     double paced = -1;
-    // Of the places at or after least, the earliest not before the paced one by more than the
-    // pace may be out by (paced where no such reading tells): where the carriage may have got no
-    // further. A carriage slower than its pace (setting off from standing, a stop just after a
-    // turn) stands there, and a place any further on would leave a pass out.
+    // Of the places at or after least, the earliest not short of where the pace from the
+    // earliest place of the last reading puts the carriage at stoppedBy, less what the pace may
+    // be out by; never past paced (paced where no such reading tells): where the carriage surely
+    // got. A carriage slower than its pace (setting off from standing, a stop just after a turn)
+    // may stand there, and a place any further on would leave a pass out.
     double pacedOrEarlier = -1;
     bool ambiguous = false;
     // Behind the last reading on every move it lies on (least is then the earliest place).
